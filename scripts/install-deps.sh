@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Idempotent: installs only what is missing, and refreshes the package lists once
+# only when something has to be installed.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  clang-format
+  qt6-base-dev qt6-websockets-dev qt6-multimedia-dev
+  libmosquitto-dev mosquitto mosquitto-clients
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libssl-dev openssl
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  python3 python3-websockets python3-paho-mqtt
+  fonts-noto-cjk tzdata
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,230 @@
+#include "foundation/Core.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <sys/time.h>
+
+namespace varnok {
+
+namespace {
+
+// Days from 1970-01-01 for a civil date (Howard Hinnant's algorithm).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+// Milliseconds since 1899-12-30 00:00, rounded to the nearest millisecond.
+int64_t ToMs(TDateTime v) { return static_cast<int64_t>(std::llround(v * kMsPerDay)); }
+
+class TSystemClock final : public IClock {
+public:
+    TDateTime Now() const override {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        tm lt{};
+        time_t secs = tv.tv_sec;
+        localtime_r(&secs, &lt);
+        return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
+                              static_cast<int>(tv.tv_usec / 1000));
+    }
+};
+
+TSystemClock gSystemClock;
+std::atomic<const IClock*> gClock{nullptr};
+std::mutex gModuleMutex;
+std::string gModuleName;
+
+}  // namespace
+
+TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, int AMilliSecond) {
+    const int64_t days = DaysFromCivil(AYear, static_cast<unsigned>(AMonth), static_cast<unsigned>(ADay)) + 25569;
+    const int64_t ms = ((static_cast<int64_t>(AHour) * 60 + AMinute) * 60 + ASecond) * 1000 + AMilliSecond;
+    return static_cast<double>(days) + static_cast<double>(ms) / kMsPerDay;
+}
+
+TDateTimeParts DecodeDateTime(TDateTime AValue) {
+    TDateTimeParts p;
+    const int64_t total = ToMs(AValue);
+    int64_t days = total / 86400000;
+    int64_t ms = total % 86400000;
+    if (ms < 0) {
+        ms += 86400000;
+        --days;
+    }
+    CivilFromDays(days - 25569, p.Year, p.Month, p.Day);
+    p.Hour = static_cast<int>(ms / 3600000);
+    p.Minute = static_cast<int>(ms / 60000 % 60);
+    p.Second = static_cast<int>(ms / 1000 % 60);
+    p.MilliSecond = static_cast<int>(ms % 1000);
+    return p;
+}
+
+TDateTime DateOf(TDateTime AValue) {
+    const TDateTimeParts p = DecodeDateTime(AValue);
+    return EncodeDateTime(p.Year, p.Month, p.Day);
+}
+
+TDateTime TimeOf(TDateTime AValue) { return AValue - DateOf(AValue); }
+
+TDateTime LocalToUtc(TDateTime ALocal) {
+    const TDateTimeParts p = DecodeDateTime(ALocal);
+    tm lt{};
+    lt.tm_year = p.Year - 1900;
+    lt.tm_mon = p.Month - 1;
+    lt.tm_mday = p.Day;
+    lt.tm_hour = p.Hour;
+    lt.tm_min = p.Minute;
+    lt.tm_sec = p.Second;
+    lt.tm_isdst = -1;
+    const time_t secs = mktime(&lt);
+    if (secs == static_cast<time_t>(-1)) return ALocal;
+    tm ut{};
+    gmtime_r(&secs, &ut);
+    return EncodeDateTime(ut.tm_year + 1900, ut.tm_mon + 1, ut.tm_mday, ut.tm_hour, ut.tm_min, ut.tm_sec,
+                          p.MilliSecond);
+}
+
+TDateTime UtcToLocal(TDateTime AUtc) {
+    const TDateTimeParts p = DecodeDateTime(AUtc);
+    tm ut{};
+    ut.tm_year = p.Year - 1900;
+    ut.tm_mon = p.Month - 1;
+    ut.tm_mday = p.Day;
+    ut.tm_hour = p.Hour;
+    ut.tm_min = p.Minute;
+    ut.tm_sec = p.Second;
+    const time_t secs = timegm(&ut);
+    if (secs == static_cast<time_t>(-1)) return AUtc;
+    tm lt{};
+    localtime_r(&secs, &lt);
+    return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
+                          p.MilliSecond);
+}
+
+std::string DateTimeToISO8601UTC(TDateTime ALocal) {
+    const TDateTimeParts p = DecodeDateTime(LocalToUtc(ALocal));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second, p.MilliSecond);
+    return buf;
+}
+
+bool TryISO8601ToDateTime(const std::string& AText, TDateTime& AResult) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    double frac = 0;
+    const char* c = AText.c_str();
+    int n = 0;
+    if (std::sscanf(c, "%4d-%2d-%2d%n", &y, &mo, &d, &n) != 3) return false;
+    c += n;
+    if (*c == 'T' || *c == 't' || *c == ' ') {
+        ++c;
+        if (std::sscanf(c, "%2d:%2d%n", &h, &mi, &n) != 2) return false;
+        c += n;
+        if (*c == ':') {
+            ++c;
+            if (std::sscanf(c, "%2d%n", &s, &n) != 1) return false;
+            c += n;
+            if (*c == '.' || *c == ',') {
+                const char* start = c + 1;
+                char* end = nullptr;
+                std::string digits;
+                for (const char* q = start; *q >= '0' && *q <= '9'; ++q) digits += *q;
+                if (digits.empty()) return false;
+                frac = std::strtod(("0." + digits).c_str(), &end);
+                c = start + digits.size();
+            }
+        }
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return false;
+    const int ms = static_cast<int>(std::lround(frac * 1000.0));
+    TDateTime value = EncodeDateTime(y, mo, d, h, mi, s) + ms / kMsPerDay;
+    if (*c == 'Z' || *c == 'z') {
+        AResult = UtcToLocal(value);
+        return c[1] == '\0';
+    }
+    if (*c == '+' || *c == '-') {
+        const int sign = *c == '-' ? -1 : 1;
+        int oh = 0, om = 0;
+        if (std::sscanf(c + 1, "%2d:%2d", &oh, &om) < 1 && std::sscanf(c + 1, "%2d%2d", &oh, &om) < 1) return false;
+        value -= sign * (oh * 60 + om) / 1440.0;
+        AResult = UtcToLocal(value);
+        return true;
+    }
+    if (*c != '\0') return false;
+    AResult = value;
+    return true;
+}
+
+const IClock& Clock() {
+    const IClock* c = gClock.load();
+    return c ? *c : gSystemClock;
+}
+
+void SetClock(const IClock* AClock) { gClock.store(AClock); }
+
+TDateTime Now() { return Clock().Now(); }
+
+TDateTime Today() { return DateOf(Now()); }
+
+std::string BaseDir() {
+    std::string dir;
+    if (const char* env = std::getenv("VARNOK_BASE_DIR"); env && *env) {
+        dir = env;
+    } else {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) {
+            buf[n] = '\0';
+            dir = buf;
+            dir = dir.substr(0, dir.find_last_of('/') + 1);
+        } else {
+            dir = "./";
+        }
+    }
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string ModuleName() {
+    std::lock_guard<std::mutex> g(gModuleMutex);
+    if (gModuleName.empty()) {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("varnok");
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+        gModuleName = name;
+    }
+    return gModuleName;
+}
+
+void SetModuleName(const std::string& AName) {
+    std::lock_guard<std::mutex> g(gModuleMutex);
+    gModuleName = AName;
+}
+
+}  // namespace varnok

@@ -1,0 +1,82 @@
+#pragma once
+// The one reader/writer helper for JSON values. Every record, frame and file goes through these
+// conversions, so their rules live here once:
+//  - numbers convert between kinds; a floating-point number read as an integer is truncated toward zero;
+//  - a text holding a number converts (tried as an integer first, then as a floating-point number);
+//  - a number reads as a Boolean that is true when non-zero, the text "true" as true;
+//  - null reads as 0, false, the empty text or the zero date-time;
+//  - a date-time element is ISO 8601 text in UTC ("...T..:..:..mmmZ") read into local time, or a
+//    number taken as the TDateTime serial;
+//  - an array or object where a single value is expected, or a text that is no number where a number
+//    is expected, raises EJsonConversion.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/Core.h"
+
+namespace varnok {
+
+// Object members keep the order in which they were added: frames and files are written in a fixed order.
+using TJson = nlohmann::ordered_json;
+
+class EJsonConversion : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int32_t JsonToInt(const TJson& AValue);
+int64_t JsonToInt64(const TJson& AValue);
+uint32_t JsonToUInt(const TJson& AValue);
+uint64_t JsonToUInt64(const TJson& AValue);
+double JsonToFloat(const TJson& AValue);
+bool JsonToBool(const TJson& AValue);
+std::string JsonToString(const TJson& AValue);
+TDateTime JsonToDateTime(const TJson& AValue);
+
+// A date-time element as written on the wire and in files.
+TJson DateTimeToJson(TDateTime AValue);
+
+// Parses a text; raises EJsonConversion with the parser's message when it is not JSON.
+TJson ParseJson(const std::string& AText);
+// Parses a text; gives a discarded value (is_discarded()) when it is not JSON.
+TJson TryParseJson(const std::string& AText);
+// Compact text with non-ASCII characters written as themselves.
+std::string JsonToText(const TJson& AValue);
+// Indented text (two blanks).
+std::string JsonToPrettyText(const TJson& AValue);
+
+// Typed access to the positions of an item array. Position out of range or a non-array raises.
+namespace JA {
+const TJson& At(const TJson& AArray, size_t AIndex);
+inline int32_t I(const TJson& A, size_t AIndex) { return JsonToInt(At(A, AIndex)); }
+inline int64_t I64(const TJson& A, size_t AIndex) { return JsonToInt64(At(A, AIndex)); }
+inline uint32_t U32(const TJson& A, size_t AIndex) { return JsonToUInt(At(A, AIndex)); }
+inline uint64_t U64(const TJson& A, size_t AIndex) { return JsonToUInt64(At(A, AIndex)); }
+inline double D(const TJson& A, size_t AIndex) { return JsonToFloat(At(A, AIndex)); }
+inline bool B(const TJson& A, size_t AIndex) { return JsonToBool(At(A, AIndex)); }
+inline std::string S(const TJson& A, size_t AIndex) { return JsonToString(At(A, AIndex)); }
+inline TDateTime DT(const TJson& A, size_t AIndex) { return JsonToDateTime(At(A, AIndex)); }
+// A nested array (raises when the element is not an array).
+const TJson& Arr(const TJson& A, size_t AIndex);
+// A nested object (raises when the element is not an object).
+const TJson& Obj(const TJson& A, size_t AIndex);
+// Number of elements; 0 for anything that is not an array.
+inline size_t Count(const TJson& A) { return A.is_array() ? A.size() : 0; }
+}  // namespace JA
+
+// Typed access to object members. A missing member or null reads as the zero value.
+namespace JO {
+const TJson* Find(const TJson& AObject, const std::string& AKey);
+inline int32_t I(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToInt(*v) : 0; }
+inline int64_t I64(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToInt64(*v) : 0; }
+inline uint64_t U64(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToUInt64(*v) : 0; }
+inline double D(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToFloat(*v) : 0.0; }
+inline bool B(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToBool(*v) : false; }
+inline std::string S(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToString(*v) : std::string(); }
+inline TDateTime DT(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToDateTime(*v) : 0.0; }
+}  // namespace JO
+
+}  // namespace varnok

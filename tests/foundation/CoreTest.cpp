@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "foundation/Core.h"
+#include "foundation/Format.h"
+#include "foundation/JsonRW.h"
+#include "foundation/MessageManager.h"
+#include "kit/Kit.h"
+
+using namespace varnok;
+
+TEST(DateTime, EncodeDecodeRoundTrip) {
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1970, 1, 1), 25569.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30), 0.0);
+    const TDateTime dt = EncodeDateTime(2024, 3, 5, 9, 7, 3, 45);
+    const TDateTimeParts p = DecodeDateTime(dt);
+    EXPECT_EQ(p.Year, 2024);
+    EXPECT_EQ(p.Month, 3);
+    EXPECT_EQ(p.Day, 5);
+    EXPECT_EQ(p.Hour, 9);
+    EXPECT_EQ(p.Minute, 7);
+    EXPECT_EQ(p.Second, 3);
+    EXPECT_EQ(p.MilliSecond, 45);
+    EXPECT_DOUBLE_EQ(DateOf(dt), EncodeDateTime(2024, 3, 5));
+}
+
+TEST(DateTime, Iso8601InUtcWithThreeMillisecondDigits) {
+    // Tests run in Asia/Seoul (UTC+9).
+    const TDateTime local = EncodeDateTime(2024, 3, 5, 9, 7, 3, 5);
+    EXPECT_EQ(DateTimeToISO8601UTC(local), "2024-03-05T00:07:03.005Z");
+    TDateTime back = 0;
+    ASSERT_TRUE(TryISO8601ToDateTime("2024-03-05T00:07:03.005Z", back));
+    EXPECT_NEAR(back, local, 1e-9);
+    ASSERT_TRUE(TryISO8601ToDateTime("2024-03-05T09:07:03.005+09:00", back));
+    EXPECT_NEAR(back, local, 1e-9);
+    EXPECT_FALSE(TryISO8601ToDateTime("yesterday", back));
+}
+
+TEST(DateTime, FakeClockReplacesNow) {
+    testkit::FakeClock clock(EncodeDateTime(2024, 1, 2, 23, 59, 59));
+    EXPECT_DOUBLE_EQ(Now(), EncodeDateTime(2024, 1, 2, 23, 59, 59));
+    clock.AdvanceMs(1000);
+    EXPECT_DOUBLE_EQ(Today(), EncodeDateTime(2024, 1, 3));
+}
+
+TEST(BaseDir, FollowsTheEnvironment) {
+    testkit::TempBaseDir base;
+    EXPECT_EQ(BaseDir(), base.Path());
+}
+
+TEST(Format, Directives) {
+    struct Case {
+        std::string fmt;
+        std::string expected;
+    };
+    EXPECT_EQ(Format("%s|%d", {std::string("a"), 5}), "a|5");
+    EXPECT_EQ(Format("%.0n", {1234567.0}), "1,234,567");
+    EXPECT_EQ(Format("%.0n", {1234}), "1,234");
+    EXPECT_EQ(Format("%.2f", {1.005}), "1.00");
+    EXPECT_EQ(Format("%5d|%-5s|", {42, "ab"}), "   42|ab   |");
+    EXPECT_EQ(Format("100%%", {}), "100%");
+    EXPECT_EQ(Format("%.4d", {7}), "0007");
+    EXPECT_EQ(Format("%x", {255}), "FF");
+    EXPECT_EQ(Format("%s", {"한글"}), "한글");
+}
+
+TEST(Format, MismatchRaises) {
+    EXPECT_THROW(Format("%s %s", {"one"}), EConvertError);
+    EXPECT_THROW(Format("%d", {"text"}), EConvertError);
+    EXPECT_THROW(Format("%s", {3}), EConvertError);
+    EXPECT_THROW(Format("%q", {3}), EConvertError);
+}
+
+TEST(JsonRW, ConversionTable) {
+    const TJson a = TJson::parse(R"([12, "34", "5.9", 7.9, -7.9, null, true, "true", "x", [1], {"a":1},
+                                    4294967296, 18446744073709551615, "9007199254740993"])");
+    EXPECT_EQ(JA::I(a, 0), 12);
+    EXPECT_EQ(JA::I(a, 1), 34);
+    EXPECT_EQ(JA::I(a, 2), 5);
+    EXPECT_EQ(JA::I(a, 3), 7);
+    EXPECT_EQ(JA::I(a, 4), -7);
+    EXPECT_EQ(JA::I(a, 5), 0);
+    EXPECT_EQ(JA::S(a, 5), "");
+    EXPECT_FALSE(JA::B(a, 5));
+    EXPECT_EQ(JA::I(a, 6), 1);
+    EXPECT_TRUE(JA::B(a, 7));
+    EXPECT_TRUE(JA::B(a, 0));
+    EXPECT_FALSE(JA::B(a, 8));
+    EXPECT_THROW(JA::I(a, 8), EJsonConversion);
+    EXPECT_THROW(JA::I(a, 9), EJsonConversion);
+    EXPECT_THROW(JA::S(a, 10), EJsonConversion);
+    EXPECT_EQ(JA::I64(a, 11), 4294967296LL);
+    EXPECT_EQ(JA::U64(a, 12), 18446744073709551615ULL);
+    EXPECT_EQ(JA::I64(a, 13), 9007199254740993LL);
+    EXPECT_EQ(JA::S(a, 0), "12");
+    EXPECT_DOUBLE_EQ(JA::D(a, 2), 5.9);
+    EXPECT_THROW(JA::I(a, 99), EJsonConversion);
+    EXPECT_EQ(JA::Arr(a, 9).size(), 1u);
+    EXPECT_THROW(JA::Arr(a, 0), EJsonConversion);
+}
+
+TEST(JsonRW, DateTimeElementRoundTrip) {
+    const TDateTime local = EncodeDateTime(2024, 3, 5, 9, 7, 3, 5);
+    TJson a = TJson::array();
+    a.push_back(DateTimeToJson(local));
+    a.push_back(local);
+    EXPECT_EQ(a[0].get<std::string>(), "2024-03-05T00:07:03.005Z");
+    EXPECT_NEAR(JA::DT(a, 0), local, 1e-9);
+    EXPECT_NEAR(JA::DT(a, 1), local, 1e-9);
+    EXPECT_THROW(JsonToDateTime(TJson("not a date")), EJsonConversion);
+}
+
+TEST(JsonRW, ObjectMembersMissingReadAsZero) {
+    const TJson o = TJson::parse(R"({"a": "7", "b": null, "c": "한글"})");
+    EXPECT_EQ(JO::I(o, "a"), 7);
+    EXPECT_EQ(JO::I(o, "b"), 0);
+    EXPECT_EQ(JO::I(o, "missing"), 0);
+    EXPECT_EQ(JO::S(o, "c"), "한글");
+    EXPECT_EQ(JsonToText(o), R"({"a":"7","b":null,"c":"한글"})");
+}
+
+namespace {
+struct TMsgA : TMessageBase {
+    int V = 0;
+};
+struct TMsgB : TMsgA {};
+}  // namespace
+
+TEST(MessageManager, ExactTypeInOrderAndUnsubscribeDuringDelivery) {
+    TMessageManager man;
+    std::vector<std::string> got;
+    TMessageManager::TSubscriptionId second = 0;
+    man.SubscribeToMessage<TMsgA>([&](const void*, const TMsgA& m) {
+        got.push_back("1:" + std::to_string(m.V));
+        man.Unsubscribe(second);
+    });
+    second = man.SubscribeToMessage<TMsgA>([&](const void*, const TMsgA&) { got.push_back("2"); });
+    man.SubscribeToMessage<TMsgB>([&](const void* s, const TMsgB&) { got.push_back(s == &man ? "B" : "?"); });
+    TMsgA a;
+    a.V = 3;
+    man.SendMessage(&man, a);
+    man.SendMessage(&man, TMsgB{});
+    EXPECT_EQ(got, (std::vector<std::string>{"1:3", "B"}));
+}
+
+TEST(MessageManager, RecorderAndScopedSubscription) {
+    testkit::MessageRecorder rec;
+    rec.Watch<TMessage<int>>([](const TMessage<int>& m) { return std::to_string(m.Value()); });
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMessage<int>(7));
+    {
+        auto sub = Subscribe<TMessage<int>>([](const void*, const TMessage<int>&) { FAIL(); });
+        sub.Reset();
+        TMessageManager::DefaultManager().SendMessage(nullptr, TMessage<int>(8));
+    }
+    EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"7", "8"}));
+}

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/MyDebug.h"
+#include "kit/Kit.h"
+
+using namespace varnok;
+namespace fs = std::filesystem;
+
+namespace {
+std::string LogFile(const std::string& ARoot, const std::string& ATag, const char* ANum = "00") {
+    return ARoot + "logs/" + ModuleName() + "." + ANum + "." + ATag + ".log";
+}
+}  // namespace
+
+TEST(MyLog, FileNamesAndLineLayout) {
+    testkit::TempBaseDir base;
+    TMyLog log(base.Path(), 2, 50000);
+    log.Debug("general|x=1", "");
+    log.Debug("한글 태그", "테마");
+    log.Flush();
+    const std::string general = testkit::ReadFile(LogFile(base.Path(), ""));
+    EXPECT_TRUE(fs::exists(base.Path() + "logs/" + ModuleName() + ".00..log"));
+    // "YYYY-MM-DD HH:NN:SS:ZZZ [TID        n][DEBUG  ] message"
+    ASSERT_GE(general.size(), 24u);
+    EXPECT_EQ(general[4], '-');
+    EXPECT_EQ(general[19], ':');
+    EXPECT_EQ(general.substr(23, 6), " [TID ");
+    EXPECT_NE(general.find("][DEBUG  ] general|x=1\n"), std::string::npos);
+    EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "테마")).find("한글 태그"), std::string::npos);
+}
+
+TEST(MyLog, RotatesBySizeKeepingTwoFiles) {
+    testkit::TempBaseDir base;
+    TMyLog log(base.Path(), 2, 1);  // 1 KB
+    const std::string line(300, 'a');
+    for (int i = 0; i < 13; ++i) log.Debug(line + std::to_string(i), "rot");
+    log.Flush();
+    EXPECT_TRUE(fs::exists(LogFile(base.Path(), "rot", "00")));
+    EXPECT_TRUE(fs::exists(LogFile(base.Path(), "rot", "01")));
+    EXPECT_FALSE(fs::exists(LogFile(base.Path(), "rot", "02")));
+    EXPECT_LE(fs::file_size(LogFile(base.Path(), "rot", "01")), 1024u + 400u);
+    // three lines pass 1 KB: the twelfth closed a file, the thirteenth began a new one
+    EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "rot", "01")).find(line + "11"), std::string::npos);
+    EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "rot", "00")).find(line + "12"), std::string::npos);
+}
+
+TEST(MyLog, UserIdMovesTheFolder) {
+    testkit::TempBaseDir base;
+    TMyLog log(base.Path(), 2, 50000);
+    log.SetUserId("kim");
+    log.Debug("x", "u");
+    log.Flush();
+    EXPECT_TRUE(fs::exists(base.Path() + "logs/users/kim/" + ModuleName() + ".00.u.log"));
+}
+
+TEST(MyDebug, OverloadsAndTags) {
+    // The process-wide log writes beside the test program unless a base folder is set first; its
+    // events tell what was written without reading files.
+    std::vector<std::string> lines;
+    MyDebug().OnLog = [&](const void*, int, const std::string& m, const std::string& t) {
+        lines.push_back(t + ">" + m);
+    };
+    MyDebug().DebugOutput("100% plain", true);
+    MyDebug().DebugOutput("text", false, true, "T1");
+    MyDebug().DebugOutput("not written", false, false, "T1");
+    MyDebug().DebugOutput("%s=%d", {"n", 5}, false, true, "T2");
+    MyDebug().DebugOutput("%s %s", {"one"}, false, true, "T2");  // bad format: nothing, no raise
+    MyDebug().DebugOutput("%s|Exception=%s", {"Op", "boom"}, false, true, {"", "Exception"});
+    MyDebug().DebugOutput("%s", {"none"}, false, true, std::initializer_list<std::string>{});
+    MyDebug().OnLog = nullptr;
+    EXPECT_EQ(lines, (std::vector<std::string>{">100% plain", "T1>text", ">text", "T2>n=5", ">Op|Exception=boom",
+                                               "Exception>Op|Exception=boom"}));
+}

@@ -1,0 +1,55 @@
+#include "kit/Kit.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace varnok::testkit {
+
+FakeClock::FakeClock(TDateTime ANow) : FNow(ANow) { SetClock(this); }
+
+FakeClock::~FakeClock() { SetClock(nullptr); }
+
+TempBaseDir::TempBaseDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "varnok-test-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = templ + "/";
+    if (const char* prev = std::getenv("VARNOK_BASE_DIR")) {
+        FHadPrevious = true;
+        FPrevious = prev;
+    }
+    setenv("VARNOK_BASE_DIR", FPath.c_str(), 1);
+}
+
+TempBaseDir::~TempBaseDir() {
+    if (FHadPrevious) setenv("VARNOK_BASE_DIR", FPrevious.c_str(), 1);
+    else unsetenv("VARNOK_BASE_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!APredicate()) {
+        if (timer.elapsed() > AMaxMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& APath, const std::string& AContent) {
+    std::filesystem::create_directories(std::filesystem::path(APath).parent_path());
+    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+    out << AContent;
+}
+
+}  // namespace varnok::testkit

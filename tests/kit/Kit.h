@@ -1,0 +1,83 @@
+#pragma once
+// Shared fixtures of the tests: a fake clock, a temporary base folder and a message recorder.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "foundation/Core.h"
+#include "foundation/MessageManager.h"
+
+namespace varnok::testkit {
+
+// A clock that stands still until the test moves it. Installed while it lives.
+class FakeClock final : public IClock {
+public:
+    explicit FakeClock(TDateTime ANow = EncodeDateTime(2024, 3, 5, 10, 0, 0));
+    ~FakeClock() override;
+    TDateTime Now() const override { return FNow; }
+    void Set(TDateTime ANow) { FNow = ANow; }
+    void AdvanceMs(int64_t AMs) { FNow += static_cast<double>(AMs) / kMsPerDay; }
+
+private:
+    TDateTime FNow;
+};
+
+// A fresh folder named by VARNOK_BASE_DIR while it lives; removed with everything in it afterwards.
+class TempBaseDir {
+public:
+    TempBaseDir();
+    ~TempBaseDir();
+    const std::string& Path() const { return FPath; }  // with trailing "/"
+    std::string File(const std::string& ARelative) const { return FPath + ARelative; }
+
+private:
+    std::string FPath;
+    std::string FPrevious;
+    bool FHadPrevious = false;
+};
+
+// Records the messages of the types it is told to watch, in the order they arrive.
+class MessageRecorder {
+public:
+    struct Entry {
+        std::type_index Type;
+        const void* Sender;
+        std::function<std::string()> Describe;
+    };
+
+    template <class M>
+    MessageRecorder& Watch(std::function<std::string(const M&)> ADescribe = nullptr) {
+        FSubs.push_back(Subscribe<M>([this, ADescribe](const void* s, const M& m) {
+            std::string text = ADescribe ? ADescribe(m) : std::string(typeid(M).name());
+            FEntries.push_back(Entry{std::type_index(typeid(M)), s, [text] { return text; }});
+            FTexts.push_back(text);
+        }));
+        return *this;
+    }
+
+    const std::vector<std::string>& Texts() const { return FTexts; }
+    const std::vector<Entry>& Entries() const { return FEntries; }
+    size_t Count() const { return FEntries.size(); }
+    void Clear() {
+        FEntries.clear();
+        FTexts.clear();
+    }
+
+private:
+    std::vector<TMessageSubscription> FSubs;
+    std::vector<Entry> FEntries;
+    std::vector<std::string> FTexts;
+};
+
+// Runs the main loop until APredicate holds or AMaxMs pass; gives whether it held.
+bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs = 5000);
+
+// Reads a whole file; empty when missing.
+std::string ReadFile(const std::string& APath);
+void WriteFile(const std::string& APath, const std::string& AContent);
+
+}  // namespace varnok::testkit
