@@ -1,0 +1,41 @@
+#pragma once
+// Starts a stand-in server of localstack/ (or any program) for one test and stops it afterwards.
+// The program must print a line "LISTENING <port>" on standard output once it accepts connections;
+// given port 0 it picks a free loopback port itself.
+
+#include <QProcess>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+namespace varnok::testkit {
+
+class LocalServer {
+public:
+    LocalServer() = default;
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    // Starts AProgram with AArgs and waits (up to ATimeoutMs) for its "LISTENING <port>" line.
+    // Gives false (and stops the program) when it does not come.
+    bool Start(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs = 15000);
+    // A script of localstack/, run with /usr/bin/python3.
+    bool StartPython(const std::string& AScript, const QStringList& AArgs, int ATimeoutMs = 15000);
+    void Stop();
+
+    int Port() const { return FPort; }
+    bool Running() const;
+    // Everything the program printed so far (standard output and error).
+    std::string Output();
+
+private:
+    std::unique_ptr<QProcess> FProcess;
+    int FPort = 0;
+    std::string FOutput;
+};
+
+// The folder of the project's sources (for localstack/ scripts and fixtures).
+std::string SourceDir();
+
+}  // namespace varnok::testkit
