@@ -15,27 +15,33 @@ namespace varnok {
 using TStringArray = std::vector<std::string>;
 
 // A response record: the echoed request and the result of one operation, then any further fields.
-#define VARNOK_JO_RESPONSE(Op, ...)                                                                \
-    VARNOK_JSON_RECORD(T##Op##Resp, (T##Op##Req, Op##Request),                                    \
-                       (T##Op##Result, Op##Result) __VA_OPT__(, ) __VA_ARGS__)
+#define VARNOK_JO_RESPONSE(Op, ...)                            \
+    VARNOK_JSON_RECORD(T##Op##Resp, (T##Op##Req, Op##Request), \
+                       (T##Op##Result, Op##Result)__VA_OPT__(, ) __VA_ARGS__)
 // A result test of a response record: true when the result has the given ordinal.
-#define VARNOK_JO_IS(Name, Op, Ordinal) \
-    bool Is##Name() const { return static_cast<int>(Op##Result) == (Ordinal); }
+#define VARNOK_JO_IS(Name, Op, Ordinal)                   \
+    bool Is##Name() const {                               \
+        return static_cast<int>(Op##Result) == (Ordinal); \
+    }
 #define VARNOK_JO_IS_SE(Op) VARNOK_JO_IS(Op##Success, Op, 0) VARNOK_JO_IS(Op##Error, Op, 1)
 // The usual response shapes: Success/Error, plus AlreadyExists or NotExist at ordinal 2.
-#define VARNOK_JO_RESP_SE(Op, ...) \
-    struct T##Op##Resp {           \
+#define VARNOK_JO_RESP_SE(Op, ...)                                            \
+    struct T##Op##Resp {                                                      \
         VARNOK_JO_RESPONSE(Op __VA_OPT__(, ) __VA_ARGS__) VARNOK_JO_IS_SE(Op) \
     };
-#define VARNOK_JO_RESP_SEA(Op) \
-    struct T##Op##Resp { VARNOK_JO_RESPONSE(Op) VARNOK_JO_IS_SE(Op) VARNOK_JO_IS(Op##AlreadyExists, Op, 2) };
-#define VARNOK_JO_RESP_SEN(Op) \
-    struct T##Op##Resp { VARNOK_JO_RESPONSE(Op) VARNOK_JO_IS_SE(Op) VARNOK_JO_IS(Op##NotExist, Op, 2) };
+#define VARNOK_JO_RESP_SEA(Op)                                                            \
+    struct T##Op##Resp {                                                                  \
+        VARNOK_JO_RESPONSE(Op) VARNOK_JO_IS_SE(Op) VARNOK_JO_IS(Op##AlreadyExists, Op, 2) \
+    };
+#define VARNOK_JO_RESP_SEN(Op)                                                       \
+    struct T##Op##Resp {                                                             \
+        VARNOK_JO_RESPONSE(Op) VARNOK_JO_IS_SE(Op) VARNOK_JO_IS(Op##NotExist, Op, 2) \
+    };
 
 // ---- result enumerations ----
 VARNOK_JSON_ENUM(TIDCheckResult, crSuccess, crAlreadyExists)
-VARNOK_JSON_ENUM(TSignupResult, srSuccess, srError, srEmailExists, srUserIdExists, srInvalidPwd, srInvalidUserId,
-                 srInvalidMobilePhone)
+VARNOK_JSON_ENUM(TSignupResult, srSuccess, srError, srEmailExists, srUserIdExists, srInvalidPwd,
+                 srInvalidUserId, srInvalidMobilePhone)
 VARNOK_JSON_ENUM(TAlterUserResult, auSuccess, auError)
 VARNOK_JSON_ENUM(TDeleteUserResult, duSuccess, duError)
 VARNOK_JSON_ENUM(TSelectUserListResult, suSuccess, suError)
@@ -73,9 +79,9 @@ VARNOK_JSON_ENUM(TSearchPWResult, swSuccess, swError)
 
 // ---- login information (no response record) ----
 struct TLoginInfoSave {
-    VARNOK_JSON_RECORD(TLoginInfoSave, (std::string, UserId), (std::string, UserStatus), (std::string, LoginIp),
-                       (std::string, ServerIp), (std::string, UserSystem), (std::string, LoginDevice),
-                       (std::string, Version), (std::string, MobileDeviceid))
+    VARNOK_JSON_RECORD(TLoginInfoSave, (std::string, UserId), (std::string, UserStatus),
+                       (std::string, LoginIp), (std::string, ServerIp), (std::string, UserSystem),
+                       (std::string, LoginDevice), (std::string, Version), (std::string, MobileDeviceid))
 };
 
 // ---- users ----
@@ -89,7 +95,7 @@ struct TIDCheckResp {
 };
 
 // The account attributes of sign-up; alter-user carries the same with ExpId after MgrId.
-#define VARNOK_JO_USER_HEAD                                                                             \
+#define VARNOK_JO_USER_HEAD                                                                                \
     (std::string, UserId), (std::string, UserPw), (std::string, UserName), (std::string, UserLevel),       \
         (std::string, TelPhone), (std::string, Email), (std::string, JoinDate), (std::string, EndDate_PC), \
         (std::string, Novation_PC), (std::string, EndDate_MO), (std::string, Novation_MO),                 \
@@ -116,7 +122,8 @@ struct TDeleteUserReq {
 VARNOK_JO_RESP_SE(DeleteUser)
 
 struct TSelectUserListReq {
-    VARNOK_JSON_RECORD(TSelectUserListReq, (int32_t, QryMode), (int32_t, OffSetPageNum), (std::string, SearchText))
+    VARNOK_JSON_RECORD(TSelectUserListReq, (int32_t, QryMode), (int32_t, OffSetPageNum),
+                       (std::string, SearchText))
 };
 VARNOK_JO_RESP_SE(SelectUserList)
 
@@ -148,7 +155,8 @@ struct TSelectThemeListReq {
 VARNOK_JO_RESP_SE(SelectThemeList)
 
 struct TAddThemeReq {
-    VARNOK_JSON_RECORD(TAddThemeReq, (std::string, ThemeCode), (std::string, ThemeBodNum), (std::string, ThemeName))
+    VARNOK_JSON_RECORD(TAddThemeReq, (std::string, ThemeCode), (std::string, ThemeBodNum),
+                       (std::string, ThemeName))
 };
 VARNOK_JO_RESP_SEA(AddTheme)
 
@@ -192,13 +200,14 @@ struct TSelectTopStockListReq {
 VARNOK_JO_RESP_SE(SelectTopStockList)
 
 struct TAddTopStockReq {
-    VARNOK_JSON_RECORD(TAddTopStockReq, (std::string, TraderID), (std::string, StockCode), (std::string, StockName),
-                       (int32_t, LossPrice))
+    VARNOK_JSON_RECORD(TAddTopStockReq, (std::string, TraderID), (std::string, StockCode),
+                       (std::string, StockName), (int32_t, LossPrice))
 };
 VARNOK_JO_RESP_SEA(AddTopStock)
 
 struct TAlterTopStockReq {
-    VARNOK_JSON_RECORD(TAlterTopStockReq, (std::string, TraderID), (std::string, StockCode), (int32_t, LossPrice))
+    VARNOK_JSON_RECORD(TAlterTopStockReq, (std::string, TraderID), (std::string, StockCode),
+                       (int32_t, LossPrice))
 };
 VARNOK_JO_RESP_SEN(AlterTopStock)
 
@@ -214,12 +223,14 @@ struct TSelectGroupListReq {
 VARNOK_JO_RESP_SE(SelectGroupList)
 
 struct TAddGroupReq {
-    VARNOK_JSON_RECORD(TAddGroupReq, (std::string, GroupId), (std::string, GroupName), (std::string, TraderID))
+    VARNOK_JSON_RECORD(TAddGroupReq, (std::string, GroupId), (std::string, GroupName),
+                       (std::string, TraderID))
 };
 VARNOK_JO_RESP_SEA(AddGroup)
 
 struct TAlterGroupReq {
-    VARNOK_JSON_RECORD(TAlterGroupReq, (std::string, GroupId), (std::string, GroupName), (std::string, TraderID))
+    VARNOK_JSON_RECORD(TAlterGroupReq, (std::string, GroupId), (std::string, GroupName),
+                       (std::string, TraderID))
 };
 VARNOK_JO_RESP_SEN(AlterGroup)
 
@@ -229,7 +240,8 @@ struct TDeleteGroupReq {
 VARNOK_JO_RESP_SEN(DeleteGroup)
 
 struct TSelectAllUserReq {
-    VARNOK_JSON_RECORD(TSelectAllUserReq, (int32_t, QryMode), (int32_t, OffSetPageNum), (std::string, SearchText))
+    VARNOK_JSON_RECORD(TSelectAllUserReq, (int32_t, QryMode), (int32_t, OffSetPageNum),
+                       (std::string, SearchText))
 };
 VARNOK_JO_RESP_SE(SelectAllUser)
 
@@ -251,8 +263,8 @@ VARNOK_JO_RESP_SEN(DeleteGroupUser)
 
 // ---- pushes ----
 struct TSendPushReq {
-    VARNOK_JSON_RECORD(TSendPushReq, (std::string, GroupId), (std::string, GroupName), (std::string, PushTitle),
-                       (std::string, PushText))
+    VARNOK_JSON_RECORD(TSendPushReq, (std::string, GroupId), (std::string, GroupName),
+                       (std::string, PushTitle), (std::string, PushText))
 };
 VARNOK_JO_RESP_SE(SendPush)
 
@@ -289,7 +301,8 @@ VARNOK_JO_RESP_SE(SearchPW, (std::string, UserPw))
 
 // ---- stock search and details (no result field) ----
 struct TSearchStockReq {
-    VARNOK_JSON_RECORD(TSearchStockReq, (std::string, UserId), (std::string, FormId), (std::string, SearchText))
+    VARNOK_JSON_RECORD(TSearchStockReq, (std::string, UserId), (std::string, FormId),
+                       (std::string, SearchText))
 };
 struct TSearchStockResp {
     VARNOK_JSON_RECORD(TSearchStockResp, (TSearchStockReq, Req), (TStringArray, StockCodes))

@@ -15,7 +15,8 @@ std::string Caption(const std::array<const char*, N>& ACaptions, int AOrdinal) {
 }  // namespace
 
 std::string ToString(TPointOpType AValue) {
-    static constexpr std::array<const char*, 6> kCaptions = {"", "결제 요청", "출금 요청", "적립", "결제", "출금"};
+    static constexpr std::array<const char*, 6> kCaptions = {"",     "결제 요청", "출금 요청",
+                                                             "적립", "결제",      "출금"};
     return Caption(kCaptions, static_cast<int>(AValue));
 }
 
@@ -24,6 +25,8 @@ std::string ToString(TPointReqType AValue) {
     return Caption(kCaptions, static_cast<int>(AValue));
 }
 
-bool IsValid(TPointReqType AValue) { return AValue == TPointReqType::prtPay || AValue == TPointReqType::prtWithdraw; }
+bool IsValid(TPointReqType AValue) {
+    return AValue == TPointReqType::prtPay || AValue == TPointReqType::prtWithdraw;
+}
 
 }  // namespace varnok

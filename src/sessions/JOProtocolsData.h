@@ -22,9 +22,9 @@ std::string ToString(TPointReqType AValue);
 bool IsValid(TPointReqType AValue);
 
 struct TPointUpdateReqData {
-    VARNOK_JA_RECORD(TPointUpdateReqData, true, (std::string, UserId), (int64_t, NewPoint), (int64_t, ReqPoint),
-                     (int64_t, DeltaPoint), (std::string, OpId), (TPointOpType, OpType), (std::string, OpDesc),
-                     (bool, ShowMsg))
+    VARNOK_JA_RECORD(TPointUpdateReqData, true, (std::string, UserId), (int64_t, NewPoint),
+                     (int64_t, ReqPoint), (int64_t, DeltaPoint), (std::string, OpId), (TPointOpType, OpType),
+                     (std::string, OpDesc), (bool, ShowMsg))
 };
 
 struct TPointUpdateRespData {
@@ -59,7 +59,8 @@ struct TPointHistoryReqData {
 };
 
 struct TPointHistoryRespData {
-    VARNOK_JA_RECORD(TPointHistoryRespData, false, (TPointHistoryReqData, Req), (TPointHistoryItemsData, Items))
+    VARNOK_JA_RECORD(TPointHistoryRespData, false, (TPointHistoryReqData, Req),
+                     (TPointHistoryItemsData, Items))
     VARNOK_JA_FROM_JO
 };
 

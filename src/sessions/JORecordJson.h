@@ -25,9 +25,12 @@
 // ---- preprocessor iteration ---------------------------------------------------------------------
 
 #define VARNOK_PP_PARENS ()
-#define VARNOK_PP_EXPAND(...) VARNOK_PP_EXPAND3(VARNOK_PP_EXPAND3(VARNOK_PP_EXPAND3(VARNOK_PP_EXPAND3(__VA_ARGS__))))
-#define VARNOK_PP_EXPAND3(...) VARNOK_PP_EXPAND2(VARNOK_PP_EXPAND2(VARNOK_PP_EXPAND2(VARNOK_PP_EXPAND2(__VA_ARGS__))))
-#define VARNOK_PP_EXPAND2(...) VARNOK_PP_EXPAND1(VARNOK_PP_EXPAND1(VARNOK_PP_EXPAND1(VARNOK_PP_EXPAND1(__VA_ARGS__))))
+#define VARNOK_PP_EXPAND(...) \
+    VARNOK_PP_EXPAND3(VARNOK_PP_EXPAND3(VARNOK_PP_EXPAND3(VARNOK_PP_EXPAND3(__VA_ARGS__))))
+#define VARNOK_PP_EXPAND3(...) \
+    VARNOK_PP_EXPAND2(VARNOK_PP_EXPAND2(VARNOK_PP_EXPAND2(VARNOK_PP_EXPAND2(__VA_ARGS__))))
+#define VARNOK_PP_EXPAND2(...) \
+    VARNOK_PP_EXPAND1(VARNOK_PP_EXPAND1(VARNOK_PP_EXPAND1(VARNOK_PP_EXPAND1(__VA_ARGS__))))
 #define VARNOK_PP_EXPAND1(...) __VA_ARGS__
 // VARNOK_FOR_EACH(M, a, b, c) gives M(a) M(b) M(c) (up to 64 arguments).
 #define VARNOK_FOR_EACH(macro, ...) __VA_OPT__(VARNOK_PP_EXPAND(VARNOK_FOR_EACH_STEP(macro, __VA_ARGS__)))
@@ -200,64 +203,73 @@ T JORecordFromJson(const std::string& AText) {
 
 // An enumeration of one byte whose values travel by name in the object form and by ordinal in the
 // array form. Declared at namespace scope.
-#define VARNOK_JSON_ENUM(Type, ...)                                                                \
-    enum class Type : uint8_t { __VA_ARGS__ };                                                     \
-    inline const ::varnok::TJsonEnumNames& JsonEnumNames(Type) {                                   \
-        static const ::varnok::TJsonEnumNames names{#Type, {VARNOK_FOR_EACH(VARNOK_JR_STRING, __VA_ARGS__)}}; \
-        return names;                                                                              \
-    }                                                                                              \
-    inline void to_json(::varnok::TJson& AJson, Type AValue) { ::varnok::jrec::WriteValue(AJson, AValue); } \
-    inline void from_json(const ::varnok::TJson& AJson, Type& AValue) { ::varnok::jrec::ReadValue(AJson, AValue); }
+#define VARNOK_JSON_ENUM(Type, ...)                                                                    \
+    enum class Type : uint8_t { __VA_ARGS__ };                                                         \
+    inline const ::varnok::TJsonEnumNames& JsonEnumNames(Type) {                                       \
+        static const ::varnok::TJsonEnumNames names{#Type,                                             \
+                                                    {VARNOK_FOR_EACH(VARNOK_JR_STRING, __VA_ARGS__)}}; \
+        return names;                                                                                  \
+    }                                                                                                  \
+    inline void to_json(::varnok::TJson& AJson, Type AValue) {                                         \
+        ::varnok::jrec::WriteValue(AJson, AValue);                                                     \
+    }                                                                                                  \
+    inline void from_json(const ::varnok::TJson& AJson, Type& AValue) {                                \
+        ::varnok::jrec::ReadValue(AJson, AValue);                                                      \
+    }
 
 // Inside a struct: declares the fields, each written (type, name), and their object form. The ADL
 // functions to_json/from_json make the record usable with nlohmann's conversions as well.
-#define VARNOK_JSON_RECORD(Type, ...)                                                              \
-    VARNOK_FOR_EACH(VARNOK_JR_FIELD, __VA_ARGS__)                                                  \
-    void WriteJson(::varnok::TJson& AJson) const {                                                 \
-        AJson = ::varnok::TJson::object();                                                         \
-        VARNOK_FOR_EACH(VARNOK_JR_WRITE, __VA_ARGS__)                                              \
-    }                                                                                              \
-    void ReadJson(const ::varnok::TJson& AJson) {                                                  \
-        ::varnok::jrec::RequireObject(AJson, #Type);                                               \
-        Type fresh{};                                                                              \
-        VARNOK_FOR_EACH(VARNOK_JR_READ, __VA_ARGS__)                                               \
-        *this = std::move(fresh);                                                                  \
-    }                                                                                              \
-    friend void to_json(::varnok::TJson& AJson, const Type& ARecord) { ARecord.WriteJson(AJson); } \
-    friend void from_json(const ::varnok::TJson& AJson, Type& ARecord) { ARecord.ReadJson(AJson); } \
+#define VARNOK_JSON_RECORD(Type, ...)                                    \
+    VARNOK_FOR_EACH(VARNOK_JR_FIELD, __VA_ARGS__)                        \
+    void WriteJson(::varnok::TJson& AJson) const {                       \
+        AJson = ::varnok::TJson::object();                               \
+        VARNOK_FOR_EACH(VARNOK_JR_WRITE, __VA_ARGS__)                    \
+    }                                                                    \
+    void ReadJson(const ::varnok::TJson& AJson) {                        \
+        ::varnok::jrec::RequireObject(AJson, #Type);                     \
+        Type fresh{};                                                    \
+        VARNOK_FOR_EACH(VARNOK_JR_READ, __VA_ARGS__)                     \
+        *this = std::move(fresh);                                        \
+    }                                                                    \
+    friend void to_json(::varnok::TJson& AJson, const Type& ARecord) {   \
+        ARecord.WriteJson(AJson);                                        \
+    }                                                                    \
+    friend void from_json(const ::varnok::TJson& AJson, Type& ARecord) { \
+        ARecord.ReadJson(AJson);                                         \
+    }                                                                    \
     friend bool operator==(const Type&, const Type&) = default;
 
 // Inside a struct: declares the fields, each written (type, name), and their positional-array form.
 // FromJA reads nothing from a missing or too short array; with AClearFirst the record is emptied
 // first, otherwise it keeps what it held.
-#define VARNOK_JA_RECORD(Type, AClearFirst, ...)                                                   \
-    VARNOK_FOR_EACH(VARNOK_JR_FIELD, __VA_ARGS__)                                                  \
-    static constexpr size_t kElementCount = 0 VARNOK_FOR_EACH(VARNOK_JA_COUNT, __VA_ARGS__);       \
-    void ToJA(::varnok::TJson& AJA) const {                                                        \
-        if (!AJA.is_array()) AJA = ::varnok::TJson::array();                                       \
-        VARNOK_FOR_EACH(VARNOK_JA_APPEND, __VA_ARGS__)                                             \
-    }                                                                                              \
-    ::varnok::TJson ToJA() const {                                                                 \
-        ::varnok::TJson result = ::varnok::TJson::array();                                         \
-        ToJA(result);                                                                              \
-        return result;                                                                             \
-    }                                                                                              \
-    std::string ToJson(bool ACompact = true) const {                                               \
-        return ACompact ? ::varnok::JsonToText(ToJA()) : ::varnok::JsonToPrettyText(ToJA());      \
-    }                                                                                              \
-    void FromJA(const ::varnok::TJson& AJA) {                                                      \
-        if (AClearFirst) *this = Type{};                                                           \
-        if (::varnok::JA::Count(AJA) < kElementCount) return;                                      \
-        Type fresh{};                                                                              \
-        size_t index = 0;                                                                          \
-        VARNOK_FOR_EACH(VARNOK_JA_READ, __VA_ARGS__)                                               \
-        *this = std::move(fresh);                                                                  \
-    }                                                                                              \
+#define VARNOK_JA_RECORD(Type, AClearFirst, ...)                                             \
+    VARNOK_FOR_EACH(VARNOK_JR_FIELD, __VA_ARGS__)                                            \
+    static constexpr size_t kElementCount = 0 VARNOK_FOR_EACH(VARNOK_JA_COUNT, __VA_ARGS__); \
+    void ToJA(::varnok::TJson& AJA) const {                                                  \
+        if (!AJA.is_array()) AJA = ::varnok::TJson::array();                                 \
+        VARNOK_FOR_EACH(VARNOK_JA_APPEND, __VA_ARGS__)                                       \
+    }                                                                                        \
+    ::varnok::TJson ToJA() const {                                                           \
+        ::varnok::TJson result = ::varnok::TJson::array();                                   \
+        ToJA(result);                                                                        \
+        return result;                                                                       \
+    }                                                                                        \
+    std::string ToJson(bool ACompact = true) const {                                         \
+        return ACompact ? ::varnok::JsonToText(ToJA()) : ::varnok::JsonToPrettyText(ToJA()); \
+    }                                                                                        \
+    void FromJA(const ::varnok::TJson& AJA) {                                                \
+        if (AClearFirst) *this = Type{};                                                     \
+        if (::varnok::JA::Count(AJA) < kElementCount) return;                                \
+        Type fresh{};                                                                        \
+        size_t index = 0;                                                                    \
+        VARNOK_FOR_EACH(VARNOK_JA_READ, __VA_ARGS__)                                         \
+        *this = std::move(fresh);                                                            \
+    }                                                                                        \
     friend bool operator==(const Type&, const Type&) = default;
 
 // Inside an array record: FromJO reads the array under "+" of an object (nothing when it is missing).
-#define VARNOK_JA_FROM_JO                                                                          \
-    void FromJO(const ::varnok::TJson& AJO) {                                                      \
-        const ::varnok::TJson* plus = ::varnok::JO::Find(AJO, "+");                                \
-        FromJA(plus ? *plus : ::varnok::TJson());                                                  \
+#define VARNOK_JA_FROM_JO                                           \
+    void FromJO(const ::varnok::TJson& AJO) {                       \
+        const ::varnok::TJson* plus = ::varnok::JO::Find(AJO, "+"); \
+        FromJA(plus ? *plus : ::varnok::TJson());                   \
     }

@@ -30,7 +30,8 @@ std::string Excerpt(const std::string& AText) {
 // ---- TMyWebSocketProtocol ----
 
 void TMyWebSocketProtocol::FromJO(TJson& AJO) {
-    if (!AJO.is_object()) throw EJsonConversion(std::string("JSON: a frame must be an object, not ") + AJO.type_name());
+    if (!AJO.is_object())
+        throw EJsonConversion(std::string("JSON: a frame must be an object, not ") + AJO.type_name());
     TMyWebSocketProtocol fresh;
     fresh.MainCmd = JO::I(AJO, "c");
     fresh.SubCmd = JO::I(AJO, "s");
@@ -55,7 +56,9 @@ void TMyWebSocketProtocol::ToJO(TJson& AJO) const {
     AJO["g"] = SenderGuid;
 }
 
-std::string TMyWebSocketProtocol::DataJsonText() const { return DataJO.is_object() ? JsonToText(DataJO) : std::string(); }
+std::string TMyWebSocketProtocol::DataJsonText() const {
+    return DataJO.is_object() ? JsonToText(DataJO) : std::string();
+}
 
 // ---- TMyProtocols ----
 
@@ -75,12 +78,14 @@ TJson TMyProtocols::NewCmdJO(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
     return NewCmdJO(AMainCmd, ASubCmd, 0, 0, "", ADataJO);
 }
 
-TJson TMyProtocols::NewCmdChannelJO(const std::string& AChannelId, int ASubCmd, int ACmdWParam, int ACmdLParam,
-                                    const TJson* ADataJO) {
+TJson TMyProtocols::NewCmdChannelJO(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
+                                    int ACmdLParam, const TJson* ADataJO) {
     return NewCmdJO(kCmdChannelPublish, ASubCmd, ACmdWParam, ACmdLParam, AChannelId, ADataJO);
 }
 
-TJson& TMyProtocols::DataJO(TJson& AProtocolJO) { return *TJsonUtil::GetJO(&AProtocolJO, "d"); }
+TJson& TMyProtocols::DataJO(TJson& AProtocolJO) {
+    return *TJsonUtil::GetJO(&AProtocolJO, "d");
+}
 
 // ---- TJsonUtil ----
 
@@ -88,7 +93,8 @@ namespace {
 
 TJson* GetChild(TJson* AParentJO, const std::string& AName, bool AArray) {
     if (!AParentJO) return nullptr;
-    if (!AParentJO->is_object()) throw EJsonConversion(std::string("JSON: an object expected, not ") + AParentJO->type_name());
+    if (!AParentJO->is_object())
+        throw EJsonConversion(std::string("JSON: an object expected, not ") + AParentJO->type_name());
     TJson& child = (*AParentJO)[AName];
     if (child.is_null()) child = AArray ? TJson::array() : TJson::object();
     if (AArray ? !child.is_array() : !child.is_object())
@@ -99,16 +105,21 @@ TJson* GetChild(TJson* AParentJO, const std::string& AName, bool AArray) {
 
 }  // namespace
 
-TJson* TJsonUtil::GetJA(TJson* AParentJO, const std::string& AName) { return GetChild(AParentJO, AName, true); }
+TJson* TJsonUtil::GetJA(TJson* AParentJO, const std::string& AName) {
+    return GetChild(AParentJO, AName, true);
+}
 
-TJson* TJsonUtil::GetJO(TJson* AParentJO, const std::string& AName) { return GetChild(AParentJO, AName, false); }
+TJson* TJsonUtil::GetJO(TJson* AParentJO, const std::string& AName) {
+    return GetChild(AParentJO, AName, false);
+}
 
 const TJson* TJsonUtil::GetJsonObject(const TJson* AJO, const std::string& AMultiPath) {
     const TJson* node = AJO;
     size_t start = 0;
     while (node && start < AMultiPath.size()) {
         const size_t dot = AMultiPath.find('.', start);
-        const std::string key = AMultiPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string key =
+            AMultiPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         const TJson* next = JO::Find(*node, key);
         node = next && next->is_object() ? next : nullptr;
         if (dot == std::string::npos) break;
@@ -119,7 +130,8 @@ const TJson* TJsonUtil::GetJsonObject(const TJson* AJO, const std::string& AMult
 
 bool TJsonUtil::IsJson(const std::string& AJsonText) {
     const std::string text = Trimmed(AJsonText);
-    return !text.empty() && (text.front() == '[' || text.front() == '{') && (text.back() == ']' || text.back() == '}');
+    return !text.empty() && (text.front() == '[' || text.front() == '{') &&
+           (text.back() == ']' || text.back() == '}');
 }
 
 TJson* TJsonUtil::SetJO(TJson* AParentJO, const std::string& AKey, const TJson& AValueJO) {
@@ -165,8 +177,10 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
     FPingTimer->setInterval(FTimings.PingIntervalMs);
     FConnectTimer->setInterval(FTimings.ConnectTimeoutMs);
     FConnectTimer->setSingleShot(true);
-    QObject::connect(FReconnectTimer.get(), &QTimer::timeout, [this] { Guard("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
-    QObject::connect(FPingTimer.get(), &QTimer::timeout, [this] { Guard("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
+    QObject::connect(FReconnectTimer.get(), &QTimer::timeout,
+                     [this] { Guard("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
+    QObject::connect(FPingTimer.get(), &QTimer::timeout,
+                     [this] { Guard("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
     QObject::connect(FConnectTimer.get(), &QTimer::timeout,
                      [this] { Guard("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); }); });
 
@@ -179,7 +193,8 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
     };
 
     QWebSocket* ws = FClient.get();
-    QObject::connect(ws, &QWebSocket::connected, ws, [this] { Guard("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
+    QObject::connect(ws, &QWebSocket::connected, ws,
+                     [this] { Guard("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
     QObject::connect(ws, &QWebSocket::disconnected, ws,
                      [this] { Guard("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& AText) {
@@ -215,7 +230,8 @@ void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
         host.resize(colon);
         char* end = nullptr;
         const long value = std::strtol(portText.c_str(), &end, 10);
-        if (!portText.empty() && *end == '\0' && value > 0 && value <= 65535) port = static_cast<uint16_t>(value);
+        if (!portText.empty() && *end == '\0' && value > 0 && value <= 65535)
+            port = static_cast<uint16_t>(value);
     }
     FServerHost = host.empty() ? "127.0.0.1" : host;
     FServerPort = port;
@@ -239,7 +255,9 @@ bool TMyWebSocketClient::IsConnnected() const {
     return FActive && FClient && FClient->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TMyWebSocketClient::Reconnecting() const { return FReconnectTimer->isActive(); }
+bool TMyWebSocketClient::Reconnecting() const {
+    return FReconnectTimer->isActive();
+}
 
 void TMyWebSocketClient::Start() {
     if (FActive) return;
@@ -321,7 +339,8 @@ void TMyWebSocketClient::PingTick() {
 }
 
 void TMyWebSocketClient::CheckSubscribeChannels() {
-    FClientChannel.Iterate([this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
+    FClientChannel.Iterate(
+        [this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
 }
 
 void TMyWebSocketClient::DoMessage(const std::string& AText) {
@@ -422,7 +441,9 @@ void TMyWebSocketClient::SendChannelPublish(const std::string& AChannelId, int A
     SendCmd(kCmdChannelPublish, ASubCmd, ACmdWParam, ACmdLParam, AChannelId, ADataJO);
 }
 
-void TMyWebSocketClient::SendPing() { SendCmd(kCmdPing, 0, 0, 0, "", nullptr); }
+void TMyWebSocketClient::SendPing() {
+    SendCmd(kCmdPing, 0, 0, 0, "", nullptr);
+}
 
 void TMyWebSocketClient::SendText(const std::string& AText) {
     if (!IsConnnected()) return;

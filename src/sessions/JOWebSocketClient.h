@@ -56,10 +56,10 @@ struct TMyWebSocketProtocol {
 
 // Frame builders.
 class TMyProtocols {
-public:
+  public:
     // "c", "s", "w", "l", "t" in this order and, when ADataJO is given, "d" holding a copy of it.
-    static TJson NewCmdJO(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam, const std::string& ACmdParamText,
-                          const TJson* ADataJO);
+    static TJson NewCmdJO(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+                          const std::string& ACmdParamText, const TJson* ADataJO);
     static TJson NewCmdJO(int AMainCmd, int ASubCmd, const TJson* ADataJO);
     // A channel publish (16) with the channel id as "t".
     static TJson NewCmdChannelJO(const std::string& AChannelId, int ASubCmd, int ACmdWParam, int ACmdLParam,
@@ -70,7 +70,7 @@ public:
 
 // Small helpers over frame objects.
 class TJsonUtil {
-public:
+  public:
     // The array under AName, put there empty when missing or null; nullptr for a null parent.
     // Raises EJsonConversion when the member is of another kind.
     static TJson* GetJA(TJson* AParentJO, const std::string& AName);
@@ -88,8 +88,9 @@ enum class TClientChannelChangeAction { caAdd, caRemove };
 
 // The registry of subscribed channel ids, in the order they were added.
 class TClientChannel {
-public:
-    using TClientChannelChange = std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
+  public:
+    using TClientChannelChange =
+        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
     using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
 
     // Nothing when present; otherwise adds and raises OnChange(caAdd).
@@ -106,7 +107,7 @@ public:
 
     TClientChannelChange OnChange;
 
-private:
+  private:
     std::vector<std::string> FList;
     std::unordered_set<std::string> FDic;
 };
@@ -119,7 +120,7 @@ struct TMyWebSocketClientTimings {
 };
 
 class TMyWebSocketClient {
-public:
+  public:
     // A frame for one command; AJO is the whole received frame (the handler may add to it).
     using TCmdProc = std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol)>;
     // A frame for one command with its array "+" of "d" (created empty in the frame when missing).
@@ -183,22 +184,24 @@ public:
     TMyWebSocketClientCmd OnCmd;
     TMyWebSocketClientCmdChannel OnCmdChannel;
 
-protected:
+  protected:
     virtual void DoBinary(const QByteArray& AData);
     virtual void DoDisconnect();
     virtual void DoError(const std::string& AError);
     virtual void DoMessage(const std::string& AText);
     virtual void DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol);
-    virtual void DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol, const std::string& AChannelId);
+    virtual void DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
+                              const std::string& AChannelId);
     virtual void Reconnect();
     virtual void CheckSubscribeChannels();
     virtual void ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol);
-    virtual void ProcessCmdChannel(TJson& AJO, const std::string& AChannelId, const TMyWebSocketProtocol& AProtocol);
+    virtual void ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
+                                   const TMyWebSocketProtocol& AProtocol);
     virtual void ProcessProtocol(TJson& AJO);
     virtual void Start();
     virtual void Stop();
 
-private:
+  private:
     void DoConnect();
     void Open();
     void StartReconnectTimer();

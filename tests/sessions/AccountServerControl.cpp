@@ -4,7 +4,9 @@
 
 namespace varnok::testkit {
 
-AccountServerControl::~AccountServerControl() { Stop(); }
+AccountServerControl::~AccountServerControl() {
+    Stop();
+}
 
 bool AccountServerControl::Start() {
     if (!FServer.StartPython("accountserver.py", {"--port", "0"})) return false;
@@ -20,12 +22,15 @@ void AccountServerControl::Stop() {
     FServer.Stop();
 }
 
-std::string AccountServerControl::Address() const { return "127.0.0.1:" + std::to_string(Port()); }
+std::string AccountServerControl::Address() const {
+    return "127.0.0.1:" + std::to_string(Port());
+}
 
 TJson AccountServerControl::Call(const TJson& ARequest, int ATimeoutMs) {
     FReplies.clear();
     FControl.sendTextMessage(QString::fromStdString(JsonToText(ARequest)));
-    if (!ProcessEventsUntil([this] { return !FReplies.empty(); }, ATimeoutMs)) return TJson(TJson::value_t::discarded);
+    if (!ProcessEventsUntil([this] { return !FReplies.empty(); }, ATimeoutMs))
+        return TJson(TJson::value_t::discarded);
     const TJson reply = TryParseJson(FReplies.front());
     FReplies.pop_front();
     return reply;
@@ -47,7 +52,8 @@ std::vector<AccountServerControl::Received> AccountServerControl::ReceivedFrames
     std::vector<Received> result;
     const TJson reply = Call(TJson{{"op", "received"}});
     if (const TJson* frames = JO::Find(reply, "frames"); frames && frames->is_array())
-        for (const TJson& f : *frames) result.push_back({JO::I(f, "conn"), JO::S(f, "path"), JO::S(f, "text")});
+        for (const TJson& f : *frames)
+            result.push_back({JO::I(f, "conn"), JO::S(f, "path"), JO::S(f, "text")});
     return result;
 }
 
@@ -57,9 +63,12 @@ std::vector<std::string> AccountServerControl::ReceivedTexts() {
     return texts;
 }
 
-void AccountServerControl::ClearReceived() { Call(TJson{{"op", "clear"}}); }
+void AccountServerControl::ClearReceived() {
+    Call(TJson{{"op", "clear"}});
+}
 
-bool AccountServerControl::WaitReceived(const std::function<bool(const Received&)>& APredicate, int ATimeoutMs) {
+bool AccountServerControl::WaitReceived(const std::function<bool(const Received&)>& APredicate,
+                                        int ATimeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ATimeoutMs) {

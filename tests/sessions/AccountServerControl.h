@@ -13,7 +13,7 @@
 namespace varnok::testkit {
 
 class AccountServerControl {
-public:
+  public:
     ~AccountServerControl();
 
     // Starts the server on a free port and opens the control channel.
@@ -46,7 +46,7 @@ public:
     // Connected clients as the server lists them.
     TJson Clients();
 
-private:
+  private:
     LocalServer FServer;
     QWebSocket FControl;
     std::deque<std::string> FReplies;

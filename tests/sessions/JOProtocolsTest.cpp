@@ -47,11 +47,13 @@ const std::string kThemeList = R"({"ThemeBodNum":"7"})";
 const std::string kTheme = R"({"ThemeCode":"T1","ThemeBodNum":"7","ThemeName":"반도체"})";
 const std::string kThemeDel = R"({"ThemeCode":"T1","ThemeBodNum":"7"})";
 const std::string kThemeItems = R"({"ThemeCode":"T1"})";
-const std::string kThemeItemAdd = R"({"StockCode":"005930","ThemeCode":"T1","StockName":"삼성전자","ThemeBodNum":"7"})";
+const std::string kThemeItemAdd =
+    R"({"StockCode":"005930","ThemeCode":"T1","StockName":"삼성전자","ThemeBodNum":"7"})";
 const std::string kThemeItemDel = R"({"StockCode":"005930","ThemeCode":"T1","ThemeBodNum":"7"})";
 const std::string kTraders = R"({"UserLevel":""})";
 const std::string kTopList = R"({"TraderID":"t1"})";
-const std::string kTopAdd = R"({"TraderID":"t1","StockCode":"000660","StockName":"SK하이닉스","LossPrice":150000})";
+const std::string kTopAdd =
+    R"({"TraderID":"t1","StockCode":"000660","StockName":"SK하이닉스","LossPrice":150000})";
 const std::string kTopAlter = R"({"TraderID":"t1","StockCode":"000660","LossPrice":-5})";
 const std::string kTopDel = R"({"TraderID":"t1","StockCode":"000660"})";
 const std::string kGroupList = R"({"TraderID":"t1"})";
@@ -96,7 +98,8 @@ const std::vector<RecordCase>& Cases() {
         {"TDataDeleteReq", RoundTrip<TDataDeleteReq>, kDataKey},
         {"TDataDeleteResp", RoundTrip<TDataDeleteResp>, Resp("DataDelete", kDataKey, "ddError")},
         {"TSelectThemeListReq", RoundTrip<TSelectThemeListReq>, kThemeList},
-        {"TSelectThemeListResp", RoundTrip<TSelectThemeListResp>, Resp("SelectThemeList", kThemeList, "stError")},
+        {"TSelectThemeListResp", RoundTrip<TSelectThemeListResp>,
+         Resp("SelectThemeList", kThemeList, "stError")},
         {"TAddThemeReq", RoundTrip<TAddThemeReq>, kTheme},
         {"TAddThemeResp", RoundTrip<TAddThemeResp>, Resp("AddTheme", kTheme, "atAlreadyExists")},
         {"TAlterThemeReq", RoundTrip<TAlterThemeReq>, kTheme},
@@ -107,23 +110,28 @@ const std::vector<RecordCase>& Cases() {
         {"TSelectThemeItemListResp", RoundTrip<TSelectThemeItemListResp>,
          Resp("SelectThemeItemList", kThemeItems, "stiError")},
         {"TAddThemeItemReq", RoundTrip<TAddThemeItemReq>, kThemeItemAdd},
-        {"TAddThemeItemResp", RoundTrip<TAddThemeItemResp>, Resp("AddThemeItem", kThemeItemAdd, "atiAlreadyExists")},
+        {"TAddThemeItemResp", RoundTrip<TAddThemeItemResp>,
+         Resp("AddThemeItem", kThemeItemAdd, "atiAlreadyExists")},
         {"TDeleteThemeItemReq", RoundTrip<TDeleteThemeItemReq>, kThemeItemDel},
         {"TDeleteThemeItemResp", RoundTrip<TDeleteThemeItemResp>,
          Resp("DeleteThemeItem", kThemeItemDel, "dtiNotExist")},
         {"TSelectTraderListReq", RoundTrip<TSelectTraderListReq>, kTraders},
-        {"TSelectTraderListResp", RoundTrip<TSelectTraderListResp>, Resp("SelectTraderList", kTraders, "tlError")},
+        {"TSelectTraderListResp", RoundTrip<TSelectTraderListResp>,
+         Resp("SelectTraderList", kTraders, "tlError")},
         {"TSelectTopStockListReq", RoundTrip<TSelectTopStockListReq>, kTopList},
         {"TSelectTopStockListResp", RoundTrip<TSelectTopStockListResp>,
          Resp("SelectTopStockList", kTopList, "tslError")},
         {"TAddTopStockReq", RoundTrip<TAddTopStockReq>, kTopAdd},
         {"TAddTopStockResp", RoundTrip<TAddTopStockResp>, Resp("AddTopStock", kTopAdd, "tsAlreadyExists")},
         {"TAlterTopStockReq", RoundTrip<TAlterTopStockReq>, kTopAlter},
-        {"TAlterTopStockResp", RoundTrip<TAlterTopStockResp>, Resp("AlterTopStock", kTopAlter, "atsNotExist")},
+        {"TAlterTopStockResp", RoundTrip<TAlterTopStockResp>,
+         Resp("AlterTopStock", kTopAlter, "atsNotExist")},
         {"TDeleteTopStockReq", RoundTrip<TDeleteTopStockReq>, kTopDel},
-        {"TDeleteTopStockResp", RoundTrip<TDeleteTopStockResp>, Resp("DeleteTopStock", kTopDel, "dtsNotExist")},
+        {"TDeleteTopStockResp", RoundTrip<TDeleteTopStockResp>,
+         Resp("DeleteTopStock", kTopDel, "dtsNotExist")},
         {"TSelectGroupListReq", RoundTrip<TSelectGroupListReq>, kGroupList},
-        {"TSelectGroupListResp", RoundTrip<TSelectGroupListResp>, Resp("SelectGroupList", kGroupList, "sgError")},
+        {"TSelectGroupListResp", RoundTrip<TSelectGroupListResp>,
+         Resp("SelectGroupList", kGroupList, "sgError")},
         {"TAddGroupReq", RoundTrip<TAddGroupReq>, kGroup},
         {"TAddGroupResp", RoundTrip<TAddGroupResp>, Resp("AddGroup", kGroup, "agAlreadyExists")},
         {"TAlterGroupReq", RoundTrip<TAlterGroupReq>, kGroup},
@@ -133,26 +141,33 @@ const std::vector<RecordCase>& Cases() {
         {"TSelectAllUserReq", RoundTrip<TSelectAllUserReq>, kAllUser},
         {"TSelectAllUserResp", RoundTrip<TSelectAllUserResp>, Resp("SelectAllUser", kAllUser, "sauError")},
         {"TSelectGroupUserReq", RoundTrip<TSelectGroupUserReq>, kGroupUsers},
-        {"TSelectGroupUserResp", RoundTrip<TSelectGroupUserResp>, Resp("SelectGroupUser", kGroupUsers, "sguError")},
+        {"TSelectGroupUserResp", RoundTrip<TSelectGroupUserResp>,
+         Resp("SelectGroupUser", kGroupUsers, "sguError")},
         {"TAddGroupUserReq", RoundTrip<TAddGroupUserReq>, kGroupMember},
-        {"TAddGroupUserResp", RoundTrip<TAddGroupUserResp>, Resp("AddGroupUser", kGroupMember, "aguAlreadyExists")},
+        {"TAddGroupUserResp", RoundTrip<TAddGroupUserResp>,
+         Resp("AddGroupUser", kGroupMember, "aguAlreadyExists")},
         {"TDeleteGroupUserReq", RoundTrip<TDeleteGroupUserReq>, kGroupMember},
         {"TDeleteGroupUserResp", RoundTrip<TDeleteGroupUserResp>,
          Resp("DeleteGroupUser", kGroupMember, "dguNotExist")},
         {"TSendPushReq", RoundTrip<TSendPushReq>, kSendPush},
         {"TSendPushResp", RoundTrip<TSendPushResp>, Resp("SendPush", kSendPush, "spError")},
         {"TSelectPushListReq", RoundTrip<TSelectPushListReq>, kPushList},
-        {"TSelectPushListResp", RoundTrip<TSelectPushListResp>, Resp("SelectPushList", kPushList, "splError")},
+        {"TSelectPushListResp", RoundTrip<TSelectPushListResp>,
+         Resp("SelectPushList", kPushList, "splError")},
         {"TRecvPushListReq", RoundTrip<TRecvPushListReq>, kRecvPush},
         {"TRecvPushListResp", RoundTrip<TRecvPushListResp>, Resp("RecvPushList", kRecvPush, "rplError")},
         {"TSearchIDCheckReq", RoundTrip<TSearchIDCheckReq>, kSearchIDCheck},
-        {"TSearchIDCheckResp", RoundTrip<TSearchIDCheckResp>, Resp("SearchIDCheck", kSearchIDCheck, "sicError")},
+        {"TSearchIDCheckResp", RoundTrip<TSearchIDCheckResp>,
+         Resp("SearchIDCheck", kSearchIDCheck, "sicError")},
         {"TSearchIDReq", RoundTrip<TSearchIDReq>, kSearchID},
-        {"TSearchIDResp", RoundTrip<TSearchIDResp>, Resp("SearchID", kSearchID, "siSuccess", R"(,"UserId":"kim")")},
+        {"TSearchIDResp", RoundTrip<TSearchIDResp>,
+         Resp("SearchID", kSearchID, "siSuccess", R"(,"UserId":"kim")")},
         {"TSearchPWCheckReq", RoundTrip<TSearchPWCheckReq>, kSearchPWCheck},
-        {"TSearchPWCheckResp", RoundTrip<TSearchPWCheckResp>, Resp("SearchPWCheck", kSearchPWCheck, "spcError")},
+        {"TSearchPWCheckResp", RoundTrip<TSearchPWCheckResp>,
+         Resp("SearchPWCheck", kSearchPWCheck, "spcError")},
         {"TSearchPWReq", RoundTrip<TSearchPWReq>, kSearchPW},
-        {"TSearchPWResp", RoundTrip<TSearchPWResp>, Resp("SearchPW", kSearchPW, "swError", R"(,"UserPw":"비밀")")},
+        {"TSearchPWResp", RoundTrip<TSearchPWResp>,
+         Resp("SearchPW", kSearchPW, "swError", R"(,"UserPw":"비밀")")},
         {"TSearchStockReq", RoundTrip<TSearchStockReq>, kSearchStock},
         {"TSearchStockResp", RoundTrip<TSearchStockResp>,
          R"({"Req":)" + kSearchStock + R"(,"StockCodes":["005930","005935"]})"},
@@ -174,8 +189,9 @@ TEST(JOProtocolsTest, AZeroRecordWritesEveryKeyWithItsZeroValue) {
     EXPECT_EQ(JORecordToJson(TSelectUserListReq{}), R"({"QryMode":0,"OffSetPageNum":0,"SearchText":""})");
     EXPECT_EQ(JORecordToJson(TSearchStockResp{}),
               R"({"Req":{"UserId":"","FormId":"","SearchText":""},"StockCodes":[]})");
-    EXPECT_EQ(JORecordToJson(TAddGroupResp{}),
-              R"({"AddGroupRequest":{"GroupId":"","GroupName":"","TraderID":""},"AddGroupResult":"agSuccess"})");
+    EXPECT_EQ(
+        JORecordToJson(TAddGroupResp{}),
+        R"({"AddGroupRequest":{"GroupId":"","GroupName":"","TraderID":""},"AddGroupResult":"agSuccess"})");
 }
 
 TEST(JOProtocolsTest, KoreanTextIsWrittenUnescaped) {
@@ -208,7 +224,8 @@ TEST(JOProtocolsTest, ResultTestsFollowTheOrdinals) {
     EXPECT_TRUE(JORecordFromJson<TIDCheckResp>("{}").IsIDCheckSuccess());
     EXPECT_TRUE(JORecordFromJson<TSignupResp>(R"({"SignupResult":"srEmailExists"})").IsEmailExists());
     EXPECT_TRUE(JORecordFromJson<TSignupResp>(R"({"SignupResult":"srError"})").IsSignupError());
-    EXPECT_TRUE(JORecordFromJson<TDeleteGroupResp>(R"({"DeleteGroupResult":"dglNotExist"})").IsDeleteGroupNotExist());
+    EXPECT_TRUE(
+        JORecordFromJson<TDeleteGroupResp>(R"({"DeleteGroupResult":"dglNotExist"})").IsDeleteGroupNotExist());
     EXPECT_TRUE(JORecordFromJson<TAddThemeResp>(R"({"AddThemeResult":"atError"})").IsAddThemeError());
     const auto searchId = JORecordFromJson<TSearchIDResp>(R"({"SearchIDResult":"siSuccess","UserId":"kim"})");
     EXPECT_TRUE(searchId.IsSearchIDSuccess());
@@ -259,13 +276,15 @@ TEST(JOProtocolsTest, TextThatIsNotARecordRaises) {
 TEST(JOProtocolsTest, AFailedReadLeavesTheRecordAsItWas) {
     TAddGroupResp resp;
     resp.AddGroupRequest.GroupName = "그대로";
-    EXPECT_THROW(resp.ReadJson(ParseRecordJson(R"({"AddGroupRequest":{"GroupName":"새"},"AddGroupResult":"x"})")),
-                 EJsonConversion);
+    EXPECT_THROW(
+        resp.ReadJson(ParseRecordJson(R"({"AddGroupRequest":{"GroupName":"새"},"AddGroupResult":"x"})")),
+        EJsonConversion);
     EXPECT_EQ(resp.AddGroupRequest.GroupName, "그대로");
 }
 
 TEST(JOProtocolsTest, RecordsConvertThroughNlohmannToo) {
-    const TAddTopStockReq req{.TraderID = "t", .StockCode = "005930", .StockName = "삼성전자", .LossPrice = 7};
+    const TAddTopStockReq req{
+        .TraderID = "t", .StockCode = "005930", .StockName = "삼성전자", .LossPrice = 7};
     const TJson json = req;
     EXPECT_EQ(JsonToText(json), JORecordToJson(req));
     EXPECT_EQ(json.get<TAddTopStockReq>(), req);
@@ -283,7 +302,8 @@ TEST(JOProtocolsDataTest, PointRecordsWriteTheirElementsInOrder) {
                                   .OpDesc = "적립",
                                   .ShowMsg = true};
     EXPECT_EQ(req.ToJson(), R"(["demo",1500,0,500,"op1",3,"적립",true])");
-    const TPointUseReqData use{.UserId = "demo", .ReqType = TPointReqType::prtWithdraw, .ReqPoint = 10, .TotalPoint = 20};
+    const TPointUseReqData use{
+        .UserId = "demo", .ReqType = TPointReqType::prtWithdraw, .ReqPoint = 10, .TotalPoint = 20};
     const TPointUseRespData resp{.Req = use, .ExecResult = false, .ErrText = "부족"};
     EXPECT_EQ(resp.ToJson(), R"([["demo",2,10,20],false,"부족"])");
     TJson appended = TJson::array({"x"});
@@ -309,8 +329,15 @@ TEST(JOProtocolsDataTest, PointAmountsBeyondTwoToTheFiftyThirdSurvive) {
 TEST(JOProtocolsDataTest, NestedRecordsRoundTrip) {
     TPointHistoryItemsData items;
     items.Update({.UserId = "demo", .UserName = "김데모", .Point = 1500, .TimeStamp = 45355.25});
-    items.AddItem({.No = 1, .OpType = TPointOpType::poPay, .Point = 1500, .ReqPoint = 100, .DeltaPoint = -100,
-                   .OpId = "o", .OpName = "결제", .OpDesc = "설명", .OpTime = 45355.0});
+    items.AddItem({.No = 1,
+                   .OpType = TPointOpType::poPay,
+                   .Point = 1500,
+                   .ReqPoint = 100,
+                   .DeltaPoint = -100,
+                   .OpId = "o",
+                   .OpName = "결제",
+                   .OpDesc = "설명",
+                   .OpTime = 45355.0});
     items.AddItem({.No = 2, .OpType = TPointOpType::poWithdraw});
     const TPointHistoryRespData resp{.Req = {.UserId = "demo", .Offset = 0, .Count = 100}, .Items = items};
     TPointHistoryRespData back;

@@ -61,8 +61,14 @@ TEST(JOFrameTest, JsonUtil) {
         const char* Text;
         bool Json;
     };
-    for (const Case& c : std::vector<Case>{{"{}", true}, {" [1] ", true}, {"{]", true}, {"", false}, {"  ", false},
-                                           {"x{}", false}, {"{x", false}, {"12", false}}) {
+    for (const Case& c : std::vector<Case>{{"{}", true},
+                                           {" [1] ", true},
+                                           {"{]", true},
+                                           {"", false},
+                                           {"  ", false},
+                                           {"x{}", false},
+                                           {"{x", false},
+                                           {"12", false}}) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(TJsonUtil::IsJson(c.Text), c.Json);
     }
@@ -148,7 +154,7 @@ TEST(JOClientChannelTest, AddsAndRemovesOnceAndWalksNewestFirst) {
 // ---- the link against the local account server ----
 
 class JOLinkTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         FServer = new testkit::AccountServerControl();
         ASSERT_TRUE(FServer->Start()) << FServer->Port();
@@ -185,7 +191,8 @@ protected:
             FCmds.push_back(AProtocol);
             FFrames.push_back(AJO);
         };
-        FClient->OnCmdChannel = [this](TJson&, const TMyWebSocketProtocol& AProtocol, const std::string& AChannelId) {
+        FClient->OnCmdChannel = [this](TJson&, const TMyWebSocketProtocol& AProtocol,
+                                       const std::string& AChannelId) {
             FChannelEvents.push_back(std::to_string(AProtocol.MainCmd) + ":" + AChannelId);
         };
         return *FClient;
@@ -217,7 +224,9 @@ protected:
     }
 
     // Runs the loop for a while so that anything still in flight arrives.
-    static void Settle(int AMs = 200) { ProcessEventsUntil([] { return false; }, AMs); }
+    static void Settle(int AMs = 200) {
+        ProcessEventsUntil([] { return false; }, AMs);
+    }
 
     static testkit::AccountServerControl* FServer;
     std::unique_ptr<TMyWebSocketClient> FClient;
@@ -242,13 +251,15 @@ TEST_F(JOLinkTest, ConnectsOnTheParameterPathAndWritesFramesInKeyOrder) {
     client.SendCmd(own);
     EXPECT_EQ(JsonToText(own), R"({"c":2150,"s":0,"w":0,"l":0,"t":"","u":"","g":""})");
 
-    ASSERT_TRUE(FServer->WaitReceived([](const auto& r) { return r.Text.find("2150") != std::string::npos; }));
+    ASSERT_TRUE(
+        FServer->WaitReceived([](const auto& r) { return r.Text.find("2150") != std::string::npos; }));
     const auto frames = FServer->ReceivedFrames();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].Path, "/_VarnokAdmin_");
     EXPECT_EQ(frames[0].Text, R"({"c":1001,"s":0,"w":0,"l":0,"t":"","u":"","g":""})");
-    EXPECT_EQ(frames[1].Text,
-              R"({"c":2005,"s":0,"w":0,"l":0,"t":"","d":{"uid":"demo","did":5101,"gid":-1,"sc_idx":3,"tg_idx":0},"u":"","g":""})");
+    EXPECT_EQ(
+        frames[1].Text,
+        R"({"c":2005,"s":0,"w":0,"l":0,"t":"","d":{"uid":"demo","did":5101,"gid":-1,"sc_idx":3,"tg_idx":0},"u":"","g":""})");
     EXPECT_EQ(frames[2].Text, JsonToText(own));
 }
 
@@ -275,14 +286,16 @@ TEST_F(JOLinkTest, HandlersByCommandComeBeforeTheCommandEvent) {
     TMyWebSocketClient& client = Connected();
     std::vector<std::string> calls;
     client.AddCmdProc(500, [&](TJson&, const TMyWebSocketProtocol&) { calls.push_back("proc500"); });
-    client.AddCmdJAProc(500, [&](TJson&, TJson&, int, const TMyWebSocketProtocol&) { calls.push_back("ja500"); });
+    client.AddCmdJAProc(500,
+                        [&](TJson&, TJson&, int, const TMyWebSocketProtocol&) { calls.push_back("ja500"); });
     TJson lastFrame;
     client.AddCmdJAProc(501, [&](TJson& AJO, TJson& AJA, int ACmd, const TMyWebSocketProtocol&) {
         calls.push_back("ja" + std::to_string(ACmd) + ":" + JsonToText(AJA));
         lastFrame = AJO;
     });
     std::vector<TJson> rows;
-    client.AddCmdJAProc(2141, [&](TJson&, TJson& AJA, int, const TMyWebSocketProtocol&) { rows.push_back(AJA); });
+    client.AddCmdJAProc(2141,
+                        [&](TJson&, TJson& AJA, int, const TMyWebSocketProtocol&) { rows.push_back(AJA); });
 
     FServer->Push({{"c", 500}});
     FServer->Push({{"c", 501}});
@@ -341,7 +354,8 @@ TEST_F(JOLinkTest, TheServersSubscribeAndUnsubscribeAreEchoedOnce) {
 TEST_F(JOLinkTest, APublishGoesToTheChannelsSubscribers) {
     TMyWebSocketClient& client = Connected();
     FServer->Push({{"c", 12}, {"t", "room"}});
-    ASSERT_TRUE(ProcessEventsUntil([&] { return FServer->Clients()[0]["channels"] == TJson::array({"room"}); }));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return FServer->Clients()[0]["channels"] == TJson::array({"room"}); }));
     FChannelEvents.clear();
     const TJson data = {{"msg", "안녕"}};
     client.SendChannelPublish("room", 1, 2, 3, &data);
@@ -370,7 +384,8 @@ TEST_F(JOLinkTest, AfterALostLinkItReconnectsAndSubscribesTheRegistryAgain) {
     client.SendPing();  // nothing is queued while down
     ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 3000));
     EXPECT_FALSE(client.Reconnecting());
-    ASSERT_TRUE(FServer->WaitReceived([](const auto& r) { return r.Text.find(R"("t":"A")") != std::string::npos; }));
+    ASSERT_TRUE(
+        FServer->WaitReceived([](const auto& r) { return r.Text.find(R"("t":"A")") != std::string::npos; }));
     Settle();
     EXPECT_EQ(FServer->ReceivedTexts(),
               (std::vector<std::string>{R"({"c":1001,"s":0,"w":0,"l":0,"t":"","u":"","g":""})",
@@ -431,7 +446,8 @@ TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
     EXPECT_FALSE(client.IsConnnected());
     EXPECT_GE(disconnects, 1);
     // The first attempt was given up: its socket is closed from the client's side.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return accepted[0]->state() == QAbstractSocket::UnconnectedState; }, 1000));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return accepted[0]->state() == QAbstractSocket::UnconnectedState; }, 1000));
     client.SetActive(false);
 }
 
