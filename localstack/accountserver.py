@@ -1,0 +1,567 @@
+#!/usr/bin/env python3
+"""Local stand-in of the account server.
+
+A WebSocket server (python3-websockets 10.x) whose text frames are JSON objects with the keys
+"c" (command), "s", "w", "l" (integers), "t" (text; for requests the request record's JSON text),
+"d" (data object, optional), "u" and "g" (sender texts), written compactly with non-ASCII text as is.
+It keeps small fixed demo data in memory: the user "demo" (password "demo1234", name "김데모") with
+the partner ids "exp01,exp02", three watch groups per user, points, partner lists and pushes.
+
+Commands answered (reply with the same command unless noted):
+  3 ping                      -> 3
+  101 login (TLoginReq)       -> 101 TLoginResp; a second live login of the same user is refused with
+                                 lrAlreadyExists unless ForceLogin, which sends 102 to the older session
+  103 login information       -> 103 with an empty "t" (stored)
+  125 user info               -> 125 with "d" {"+": [user object]} (keys "um", "ui", "EXP_ID", ...)
+  140 trader list, 159 received pushes, 193/194/195 key/value data, 151 add group (agAlreadyExists for a
+      known GroupId) and every other request/response command of the catalogue (generic success reply)
+  200 stock search -> 202, 204 stock details -> 206, 210 manager list -> 211
+  220 point update -> 221, 222 point history -> 223, 224 point use -> 225 (positional arrays in "d"."+")
+  2001-2007 watch list: "d" {"result", ">>": the request's "d", "+" (2001 only)}; replies 2002-2007
+      go to every connection of the same user id
+  2140 -> 2141, 2145 -> 2146, 2150 -> 2151 partner lists in "d"."+"
+  12 / 14 channel subscribe / unsubscribe: recorded and echoed to the sender
+  16 channel publish: forwarded to every subscriber of the channel "t"
+
+Control channel: a WebSocket connection to the path "/_control_" on the same port. Each message is
+one JSON object with "op"; each gets one JSON object reply with "ok":
+  {"op":"push","frame":{...}}      send a frame object (or "text": any raw text) to the clients;
+                                    "conn": id or "user": user id narrows the targets; -> "sent": n
+  {"op":"drop"}                     close the clients' connections ("abrupt": true cuts the TCP
+                                    connection without a close handshake; "conn"/"user" narrow it)
+  {"op":"kick","user":"demo"}       send kick-out 102 to the user's connections
+  {"op":"received"}                 -> "frames": [{"conn","path","text"}] every text the clients sent,
+                                    in order ("since": n skips the first n)
+  {"op":"clear"}                    forget the received texts
+  {"op":"clients"}                  -> "clients": [{"conn","path","user","channels"}]
+  {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
+
+Usage: accountserver.py [--host 127.0.0.1] [--port 0]. Prints "LISTENING <port>" once listening
+(port 0 picks a free port).
+"""
+
+import argparse
+import asyncio
+import copy
+import datetime
+import itertools
+import json
+import sys
+
+import websockets
+
+CONTROL_PATH = "/_control_"
+ORIGIN = datetime.datetime(1899, 12, 30)
+WATCH_DATA_IDS = (5100, 5101, 5102)
+WATCH_LIMIT = 100
+
+
+def dumps(value):
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+
+def serial(year, month, day, hour=0, minute=0):
+    """A local date-time as days since 1899-12-30 with the time of day as the fraction."""
+    delta = datetime.datetime(year, month, day, hour, minute) - ORIGIN
+    return delta.days + delta.seconds / 86400.0
+
+
+def iso_now():
+    now = datetime.datetime.now(datetime.timezone.utc)
+    return now.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (now.microsecond // 1000)
+
+
+def frame(cmd, text="", data=None, sub=0, wparam=0, lparam=0):
+    result = {"c": cmd, "s": sub, "w": wparam, "l": lparam, "t": text}
+    if data is not None:
+        result["d"] = data
+    result["u"] = ""
+    result["g"] = ""
+    return result
+
+
+STOCKS = {
+    "005930": "삼성전자",
+    "005935": "삼성전자우",
+    "000660": "SK하이닉스",
+    "035420": "NAVER",
+    "035720": "카카오",
+    "005380": "현대차",
+    "051910": "LG화학",
+}
+
+EXPERTS = [
+    {"ti": "exp01", "tn": "이전문", "cp": "cp01", "cn": "바르녹투자연구소"},
+    {"ti": "exp02", "tn": "최분석", "cp": "cp01", "cn": "바르녹투자연구소"},
+]
+
+# Partner lists: [ExpId, RegDate, StockCode, StockName, Idx], [ExpId, StockCode, StockName,
+# StopLossPrice, Idx] and [PushTime, GroupId, GroupName, Title, BodyText, Idx].
+STOCK_COMP = [
+    ["exp01", serial(2024, 3, 4), "005930", "삼성전자", 1],
+    ["exp01", serial(2024, 3, 4), "000660", "SK하이닉스", 2],
+    ["exp02", serial(2024, 3, 5), "035420", "NAVER", 3],
+]
+TOP_PICKS = [
+    ["exp01", "005380", "현대차", 235000, 1],
+    ["exp02", "051910", "LG화학", 410000, 2],
+]
+PUSHES = [
+    [serial(2024, 3, 5, 8, 50), "g1", "이전문 회원방", "장 시작 전 점검", "반도체 업종을 주목하세요.", 1],
+    [serial(2024, 3, 5, 15, 40), "g2", "최분석 회원방", "마감 시황", "코스피가 1% 올랐습니다.", 2],
+]
+
+# Request/response commands answered with a plain success: command -> (operation, success value).
+GENERIC_REPLIES = {
+    119: ("SelectUserList", "suSuccess"),
+    121: ("IDCheck", "crSuccess"),
+    122: ("Signup", "srSuccess"),
+    123: ("AlterUser", "auSuccess"),
+    124: ("DeleteUser", "duSuccess"),
+    126: ("SearchID", "siSuccess"),
+    127: ("SearchIDCheck", "sicSuccess"),
+    128: ("SearchPW", "swSuccess"),
+    129: ("SearchPWCheck", "spcSuccess"),
+    130: ("SelectThemeList", "stSuccess"),
+    131: ("AddTheme", "atSuccess"),
+    132: ("AlterTheme", "altSuccess"),
+    133: ("DeleteTheme", "dtSuccess"),
+    135: ("SelectThemeItemList", "stiSuccess"),
+    136: ("AddThemeItem", "atiSuccess"),
+    137: ("DeleteThemeItem", "dtiSuccess"),
+    141: ("SelectTopStockList", "tslSuccess"),
+    142: ("AddTopStock", "tsSuccess"),
+    143: ("AlterTopStock", "atsSuccess"),
+    144: ("DeleteTopStock", "dtsSuccess"),
+    150: ("SelectGroupList", "sgSuccess"),
+    152: ("AlterGroup", "algSuccess"),
+    153: ("DeleteGroup", "dglSuccess"),
+    154: ("SelectGroupUser", "sguSuccess"),
+    155: ("AddGroupUser", "aguSuccess"),
+    156: ("DeleteGroupUser", "dguSuccess"),
+    157: ("SelectAllUser", "sauSuccess"),
+    160: ("SendPush", "spSuccess"),
+    161: ("SelectPushList", "splSuccess"),
+}
+
+
+def new_user(user_id, password, name, level_id, exp_id):
+    return {
+        "password": password,
+        "info": {
+            "um": name, "ui": user_id, "up": password, "tp": "010-1234-5678",
+            "ma": user_id + "@varnok.local", "jd": "2023-01-15", "ul": str(level_id), "POINT": 15000,
+            "MGR_ID": "mgr01", "MGR_NM": "박매니저", "EXP_ID": exp_id, "EXP_NM": "이전문,최분석",
+            "MY_REF_CD": "REF-" + user_id.upper(),
+        },
+        "level_id": level_id,
+        "point": 15000,
+        "history": [],
+        "watch": {
+            5100: [
+                [0, "005930", 71000, "삼성전자", 0, 0, ""],
+                [1, "000660", 0, "SK하이닉스", 1, 0, ""],
+                [2, "", 0, "", 0, 1, "반도체"],
+                [3, "035420", 0, "NAVER", 0, 0, ""],
+            ],
+            5101: [[0, "035720", 0, "카카오", 0, 0, ""]],
+            5102: [],
+        },
+        "data": {},
+    }
+
+
+class Conn:
+    def __init__(self, conn_id, ws, path):
+        self.id = conn_id
+        self.ws = ws
+        self.path = path
+        self.user = None
+        self.watch_users = set()
+
+
+class AccountServer:
+    def __init__(self):
+        self.users = {"demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02")}
+        self.conns = {}
+        self.ids = itertools.count(1)
+        self.received = []
+        self.channels = {}
+        self.groups = set()
+        self.login_info = {}
+
+    # ---- connections ----
+
+    async def handler(self, ws, path=None):
+        path = path if path is not None else ws.path
+        if path == CONTROL_PATH:
+            await self.control(ws)
+            return
+        conn = Conn(next(self.ids), ws, path)
+        self.conns[conn.id] = conn
+        try:
+            async for message in ws:
+                if isinstance(message, bytes):
+                    continue
+                self.received.append({"conn": conn.id, "path": path, "text": message})
+                try:
+                    await self.on_frame(conn, message)
+                except Exception as error:  # a bad request never ends the connection
+                    print("frame error: %r in %s" % (error, message[:200]), file=sys.stderr)
+        except websockets.ConnectionClosed:
+            pass
+        finally:
+            self.conns.pop(conn.id, None)
+            for members in self.channels.values():
+                members.discard(conn.id)
+
+    async def send(self, conn, value):
+        text = value if isinstance(value, str) else dumps(value)
+        try:
+            await conn.ws.send(text)
+            return True
+        except websockets.ConnectionClosed:
+            return False
+
+    def targets(self, request):
+        conns = list(self.conns.values())
+        if "conn" in request:
+            conns = [c for c in conns if c.id == request["conn"]]
+        if "user" in request:
+            conns = [c for c in conns if c.user == request["user"]]
+        return conns
+
+    def user_conns(self, user_id, sender):
+        result = [sender]
+        for c in self.conns.values():
+            if c is not sender and (c.user == user_id or user_id in c.watch_users):
+                result.append(c)
+        return result
+
+    # ---- frames ----
+
+    async def on_frame(self, conn, text):
+        try:
+            request = json.loads(text)
+        except ValueError:
+            return
+        if not isinstance(request, dict):
+            return
+        cmd = request.get("c", 0)
+        param = request.get("t", "") or ""
+        data = request.get("d")
+        if cmd == 3:
+            await self.send(conn, frame(3))
+        elif cmd in (12, 14):
+            members = self.channels.setdefault(param, set())
+            if cmd == 12:
+                members.add(conn.id)
+            else:
+                members.discard(conn.id)
+            await self.send(conn, frame(cmd, param))
+        elif cmd == 16:
+            for member in list(self.channels.get(param, ())):
+                if member in self.conns:
+                    await self.send(self.conns[member], request)
+        elif cmd == 101:
+            await self.login(conn, json.loads(param))
+        elif cmd == 103:
+            info = json.loads(param)
+            self.login_info[info.get("UserId", "")] = info
+            await self.send(conn, frame(103))
+        elif cmd == 125:
+            await self.user_info(conn, json.loads(param))
+        elif cmd == 140:
+            await self.reply(conn, cmd, "SelectTraderList", json.loads(param), "tlSuccess", {"+": EXPERTS})
+        elif cmd == 151:
+            request_record = json.loads(param)
+            group_id = request_record.get("GroupId", "")
+            result = "agAlreadyExists" if group_id in self.groups else "agSuccess"
+            self.groups.add(group_id)
+            await self.reply(conn, cmd, "AddGroup", request_record, result)
+        elif cmd == 159:
+            rows = [{"pti": "2024-03-05 %02d:%02d" % (9 + i, 0), "pt": p[3], "ptx": p[4]} for i, p in enumerate(PUSHES)]
+            await self.reply(conn, cmd, "RecvPushList", json.loads(param), "rplSuccess", {"+": rows})
+        elif cmd in (193, 194, 195):
+            await self.key_value(conn, cmd, json.loads(param))
+        elif cmd in GENERIC_REPLIES:
+            operation, success = GENERIC_REPLIES[cmd]
+            await self.reply(conn, cmd, operation, json.loads(param), success, {"+": []})
+        elif cmd == 200:
+            req = json.loads(param)
+            words = req.get("SearchText", "")
+            codes = [code for code, name in STOCKS.items() if words and (words in name or words in code)]
+            await self.send(conn, frame(202, dumps({"Req": req, "StockCodes": codes})))
+        elif cmd == 204:
+            req = json.loads(param)
+            name = STOCKS.get(req.get("StockCode", ""), "")
+            details = {"Req": req, "Html": "<p>%s</p>" % name, "Text": name}
+            await self.send(conn, frame(206, dumps(details)))
+        elif cmd == 210:
+            await self.send(conn, frame(211, dumps({"+": [{"MGR_ID": "mgr01", "MGR_NM": "박매니저"}]})))
+        elif cmd in (220, 222, 224):
+            await self.points(conn, cmd, (data or {}).get("+", []))
+        elif 2001 <= cmd <= 2007:
+            await self.watch(conn, cmd, data or {})
+        elif cmd == 2140:
+            rows = [r for r in STOCK_COMP if not param or r[0] == param]
+            await self.send(conn, frame(2141, data={"+": rows}))
+        elif cmd == 2145:
+            await self.send(conn, frame(2146, data={"+": TOP_PICKS}))
+        elif cmd == 2150:
+            await self.send(conn, frame(2151, data={"+": PUSHES}))
+
+    async def reply(self, conn, cmd, operation, request_record, result, data=None):
+        body = {operation + "Request": request_record, operation + "Result": result}
+        await self.send(conn, frame(cmd, dumps(body), data))
+
+    async def login(self, conn, req):
+        user_id = req.get("UserId", "")
+        user = self.users.get(user_id)
+        resp = {
+            "LoginRequest": req, "LoginResult": "lrSuccess", "HtsId": "", "OpenApiType": req.get("OpenApiType", "oatNone"),
+            "UserId": "", "UserLevelId": 0, "UserLevel": "ulNone", "CpId": "", "CpName": "", "LoginResultExt": 0,
+            "ExpId": "",
+        }
+        others = [c for c in self.conns.values() if c is not conn and c.user == user_id]
+        if user is None:
+            resp["LoginResult"] = "lrInvalidUserid"
+        elif req.get("UserPwd", "") != user["password"]:
+            resp["LoginResult"] = "lrInvalidUserPw"
+        elif others and not req.get("ForceLogin", False):
+            resp["LoginResult"] = "lrAlreadyExists"
+        else:
+            for other in others:
+                other.user = None
+                await self.send(other, frame(102))
+            conn.user = user_id
+            levels = {2: "ulExpert", 3: "ulAdmin", 7: "ulMaster"}
+            resp.update({
+                "UserId": user_id, "UserLevelId": user["level_id"], "UserLevel": levels.get(user["level_id"], "ulNone"),
+                "CpId": "cp01", "CpName": "바르녹투자연구소", "ExpId": user["info"]["EXP_ID"],
+            })
+        await self.send(conn, frame(101, dumps(resp)))
+
+    async def user_info(self, conn, req):
+        user = self.users.get(req.get("UserId", ""))
+        if user is None:
+            await self.reply(conn, 125, "SelectUserInfo", req, "suiError", {"+": []})
+            return
+        info = dict(user["info"], POINT=user["point"])
+        await self.reply(conn, 125, "SelectUserInfo", req, "suiSuccess", {"+": [info]})
+
+    async def key_value(self, conn, cmd, req):
+        user = self.users.get(req.get("UserId", ""))
+        store = user["data"] if user else {}
+        key = req.get("DataKey", "")
+        if cmd == 193:
+            if user:
+                store[key] = req.get("DataValue", "")
+            await self.reply(conn, cmd, "DataSet", req, "dsSuccess" if user else "dsError")
+        elif cmd == 194:
+            found = user is not None and key in store
+            await self.reply(conn, cmd, "DataGet", req, "dgSuccess" if found else "dgError",
+                             {"DataKey": key, "DataValue": store.get(key, "")})
+        else:
+            found = user is not None and key in store
+            store.pop(key, None)
+            await self.reply(conn, cmd, "DataDelete", req, "ddSuccess" if found else "ddError")
+
+    # ---- points ----
+
+    async def points(self, conn, cmd, req):
+        user = self.users.get(req[0] if req else "")
+        if cmd == 220:
+            # [UserId, NewPoint, ReqPoint, DeltaPoint, OpId, OpType, OpDesc, ShowMsg]
+            ok = user is not None and len(req) >= 8
+            if ok:
+                user["point"] = req[1]
+                self.add_history(user, req[5], req[2], req[3], req[4], req[6])
+            await self.send(conn, frame(221, data={"+": [req, ok, "" if ok else "사용자가 없습니다."]}))
+        elif cmd == 222:
+            # [UserId, Offset, Count]
+            offset = req[1] if len(req) > 1 else 0
+            count = req[2] if len(req) > 2 else 0
+            items = []
+            point = [req[0] if req else "", "", 0, iso_now()]
+            if user is not None:
+                point = [req[0], user["info"]["um"], user["point"], iso_now()]
+                items = user["history"][offset:offset + count]
+            await self.send(conn, frame(223, data={"+": [req, [point, items]]}))
+        else:
+            # [UserId, ReqType, ReqPoint, TotalPoint]
+            req_type = req[1] if len(req) > 1 else 0
+            amount = req[2] if len(req) > 2 else 0
+            error = ""
+            if user is None:
+                error = "사용자가 없습니다."
+            elif req_type not in (1, 2):
+                error = "요청 종류가 올바르지 않습니다."
+            elif amount <= 0 or amount > user["point"]:
+                error = "포인트가 부족합니다."
+            else:
+                self.add_history(user, req_type, amount, 0, "", "결제 요청" if req_type == 1 else "출금 요청")
+            await self.send(conn, frame(225, data={"+": [req, not error, error]}))
+
+    @staticmethod
+    def add_history(user, op_type, req_point, delta, op_id, desc):
+        names = ["", "결제 요청", "출금 요청", "적립", "결제", "출금"]
+        op_name = names[op_type] if 0 <= op_type < len(names) else ""
+        number = len(user["history"]) + 1
+        user["history"].insert(0, [number, op_type, user["point"], req_point, delta, op_id, op_name, desc, iso_now()])
+
+    # ---- watch list ----
+
+    async def watch(self, conn, cmd, req):
+        user_id = req.get("uid", "")
+        data_id = req.get("did", 0)
+        user = self.users.get(user_id)
+        if user is None:
+            user = self.users[user_id] = new_user(user_id, "", user_id, 0, "")
+            for rows in user["watch"].values():
+                rows.clear()
+        conn.watch_users.add(user_id)
+        rows = user["watch"].get(data_id)
+        reply = {"result": False, ">>": req}
+        if cmd == 2001:
+            reply["result"] = rows is not None
+            reply["+"] = copy.deepcopy(rows or [])
+            await self.send(conn, frame(cmd, data=reply))
+            return
+        if rows is not None:
+            reply["result"] = self.apply_watch(rows, cmd, req)
+        for target in self.user_conns(user_id, conn):
+            await self.send(target, frame(cmd, data=reply))
+
+    @staticmethod
+    def renumber(rows):
+        for i, row in enumerate(rows):
+            row[0] = i
+
+    def apply_watch(self, rows, cmd, req):
+        row = req.get("+")
+        if cmd in (2002, 2003, 2004) and (not isinstance(row, list) or len(row) < 7):
+            return False
+        if cmd == 2002:
+            return self.insert_row(rows, list(row))
+        if cmd == 2003:
+            for i, old in enumerate(rows):
+                if old[0] == row[0]:
+                    rows[i] = list(row)
+                    return True
+            return False
+        if cmd == 2004:
+            kept = [r for r in rows if r[0] != row[0]]
+            found = len(kept) != len(rows)
+            rows[:] = sorted(kept, key=lambda r: r[0])
+            self.renumber(rows)
+            return found
+        if cmd == 2005:
+            source = next((r for r in rows if r[0] == req.get("sc_idx")), None)
+            if source is None:
+                return False
+            rows.remove(source)
+            self.renumber(rows)
+            moved = list(source)
+            moved[0] = req.get("tg_idx", 0)
+            return self.insert_row(rows, moved)
+        target = next((r for r in rows if r[0] == req.get("idx")), None)
+        if target is None:
+            return False
+        if cmd == 2006:
+            target[4] = 1 if req.get("hl") else 0
+            return True
+        if cmd == 2007:
+            if target[1] != req.get("sc", ""):
+                return False
+            target[2] = req.get("ap", 0)
+            return True
+        return False
+
+    def insert_row(self, rows, row):
+        if len(rows) >= WATCH_LIMIT:
+            return False
+        rows.sort(key=lambda r: r[0])
+        position = row[0]
+        if position < 0:
+            rows.insert(0, row)
+        elif position < len(rows):
+            rows.insert(position, row)
+        else:
+            rows.append(row)
+        self.renumber(rows)
+        return True
+
+    # ---- control channel ----
+
+    async def control(self, ws):
+        try:
+            async for message in ws:
+                try:
+                    request = json.loads(message)
+                    answer = await self.control_op(request)
+                except Exception as error:
+                    answer = {"ok": False, "error": repr(error)}
+                await ws.send(dumps(answer))
+        except websockets.ConnectionClosed:
+            pass
+
+    async def control_op(self, request):
+        op = request.get("op")
+        if op == "push":
+            value = request["text"] if "text" in request else request.get("frame", {})
+            sent = 0
+            for conn in self.targets(request):
+                sent += 1 if await self.send(conn, value) else 0
+            return {"ok": True, "sent": sent}
+        if op == "drop":
+            conns = self.targets(request)
+            for conn in conns:
+                if request.get("abrupt"):
+                    conn.ws.transport.abort()
+                else:
+                    await conn.ws.close(1001, "dropped")
+            return {"ok": True, "dropped": len(conns)}
+        if op == "kick":
+            conns = [c for c in self.conns.values() if c.user == request.get("user")]
+            for conn in conns:
+                await self.send(conn, frame(102))
+            return {"ok": True, "sent": len(conns)}
+        if op == "received":
+            return {"ok": True, "frames": self.received[request.get("since", 0):]}
+        if op == "clear":
+            self.received.clear()
+            return {"ok": True}
+        if op == "clients":
+            clients = []
+            for conn in self.conns.values():
+                channels = sorted(ch for ch, members in self.channels.items() if conn.id in members)
+                clients.append({"conn": conn.id, "path": conn.path, "user": conn.user, "channels": channels})
+            return {"ok": True, "clients": clients}
+        if op == "state":
+            user = self.users.get(request.get("user", ""))
+            if user is None:
+                return {"ok": False, "error": "no such user"}
+            watch = {str(k): v for k, v in user["watch"].items()}
+            return {"ok": True, "watch": watch, "point": user["point"], "data": user["data"]}
+        return {"ok": False, "error": "unknown op %r" % op}
+
+
+async def main():
+    parser = argparse.ArgumentParser(description="Local stand-in of the account server")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    server = AccountServer()
+    async with websockets.serve(server.handler, args.host, args.port, compression=None, ping_interval=None,
+                                max_size=16 * 1024 * 1024) as ws_server:
+        port = ws_server.sockets[0].getsockname()[1]
+        print("LISTENING %d" % port, flush=True)
+        await asyncio.Future()
+
+
+if __name__ == "__main__":
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        pass

@@ -1,0 +1,463 @@
+#include "sessions/JOWebSocketClient.h"
+
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/MyDebug.h"
+
+namespace varnok::jo {
+
+namespace {
+
+std::string Trimmed(const std::string& AText) {
+    const auto notSpace = [](unsigned char ch) { return !std::isspace(ch); };
+    const auto first = std::find_if(AText.begin(), AText.end(), notSpace);
+    const auto last = std::find_if(AText.rbegin(), AText.rend(), notSpace).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+// A received text cut short for a log line.
+std::string Excerpt(const std::string& AText) {
+    constexpr size_t kMax = 200;
+    return AText.size() <= kMax ? AText : AText.substr(0, kMax) + "...";
+}
+
+}  // namespace
+
+// ---- TMyWebSocketProtocol ----
+
+void TMyWebSocketProtocol::FromJO(TJson& AJO) {
+    if (!AJO.is_object())
+        throw EJsonConversion(std::string("JSON: a frame must be an object, not ") + AJO.type_name());
+    TMyWebSocketProtocol fresh;
+    fresh.MainCmd = JO::I(AJO, "c");
+    fresh.SubCmd = JO::I(AJO, "s");
+    fresh.CmdWParam = JO::I(AJO, "w");
+    fresh.CmdLParam = JO::I(AJO, "l");
+    fresh.CmdParamText = JO::S(AJO, "t");
+    fresh.DataJO = TMyProtocols::DataJO(AJO);
+    fresh.SenderUserId = JO::S(AJO, "u");
+    fresh.SenderGuid = JO::S(AJO, "g");
+    *this = std::move(fresh);
+}
+
+void TMyWebSocketProtocol::ToJO(TJson& AJO) const {
+    if (!AJO.is_object()) AJO = TJson::object();
+    AJO["c"] = MainCmd;
+    AJO["s"] = SubCmd;
+    AJO["w"] = CmdWParam;
+    AJO["l"] = CmdLParam;
+    AJO["t"] = CmdParamText;
+    if (DataJO.is_object()) AJO["d"] = DataJO;
+    AJO["u"] = SenderUserId;
+    AJO["g"] = SenderGuid;
+}
+
+std::string TMyWebSocketProtocol::DataJsonText() const {
+    return DataJO.is_object() ? JsonToText(DataJO) : std::string();
+}
+
+// ---- TMyProtocols ----
+
+TJson TMyProtocols::NewCmdJO(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+                             const std::string& ACmdParamText, const TJson* ADataJO) {
+    TJson jo = TJson::object();
+    jo["c"] = AMainCmd;
+    jo["s"] = ASubCmd;
+    jo["w"] = ACmdWParam;
+    jo["l"] = ACmdLParam;
+    jo["t"] = ACmdParamText;
+    if (ADataJO) jo["d"] = *ADataJO;
+    return jo;
+}
+
+TJson TMyProtocols::NewCmdJO(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
+    return NewCmdJO(AMainCmd, ASubCmd, 0, 0, "", ADataJO);
+}
+
+TJson TMyProtocols::NewCmdChannelJO(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
+                                    int ACmdLParam, const TJson* ADataJO) {
+    return NewCmdJO(kCmdChannelPublish, ASubCmd, ACmdWParam, ACmdLParam, AChannelId, ADataJO);
+}
+
+TJson& TMyProtocols::DataJO(TJson& AProtocolJO) {
+    return *TJsonUtil::GetJO(&AProtocolJO, "d");
+}
+
+// ---- TJsonUtil ----
+
+namespace {
+
+TJson* GetChild(TJson* AParentJO, const std::string& AName, bool AArray) {
+    if (!AParentJO) return nullptr;
+    if (!AParentJO->is_object())
+        throw EJsonConversion(std::string("JSON: an object expected, not ") + AParentJO->type_name());
+    TJson& child = (*AParentJO)[AName];
+    if (child.is_null()) child = AArray ? TJson::array() : TJson::object();
+    if (AArray ? !child.is_array() : !child.is_object())
+        throw EJsonConversion("JSON: \"" + AName + "\" holds " + child.type_name() + ", not " +
+                              (AArray ? "an array" : "an object"));
+    return &child;
+}
+
+}  // namespace
+
+TJson* TJsonUtil::GetJA(TJson* AParentJO, const std::string& AName) {
+    return GetChild(AParentJO, AName, true);
+}
+
+TJson* TJsonUtil::GetJO(TJson* AParentJO, const std::string& AName) {
+    return GetChild(AParentJO, AName, false);
+}
+
+const TJson* TJsonUtil::GetJsonObject(const TJson* AJO, const std::string& AMultiPath) {
+    const TJson* node = AJO;
+    size_t start = 0;
+    while (node && start < AMultiPath.size()) {
+        const size_t dot = AMultiPath.find('.', start);
+        const std::string key =
+            AMultiPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const TJson* next = JO::Find(*node, key);
+        node = next && next->is_object() ? next : nullptr;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return node;
+}
+
+bool TJsonUtil::IsJson(const std::string& AJsonText) {
+    const std::string text = Trimmed(AJsonText);
+    return !text.empty() && (text.front() == '[' || text.front() == '{') &&
+           (text.back() == ']' || text.back() == '}');
+}
+
+TJson* TJsonUtil::SetJO(TJson* AParentJO, const std::string& AKey, const TJson& AValueJO) {
+    TJson* child = GetJO(AParentJO, AKey);
+    if (child && AValueJO.is_object())
+        for (const auto& [key, value] : AValueJO.items()) (*child)[key] = value;
+    return child;
+}
+
+// ---- TClientChannel ----
+
+void TClientChannel::Add(const std::string& AChannelId) {
+    if (!FDic.insert(AChannelId).second) return;
+    FList.push_back(AChannelId);
+    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caAdd);
+}
+
+void TClientChannel::Remove(const std::string& AChannelId) {
+    if (FDic.erase(AChannelId) == 0) return;
+    FList.erase(std::find(FList.begin(), FList.end(), AChannelId));
+    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caRemove);
+}
+
+void TClientChannel::Clear() {
+    while (!FList.empty()) Remove(FList.back());
+}
+
+void TClientChannel::Iterate(const TClientChannelIterate& AIter) const {
+    const std::vector<std::string> ids = FList;
+    bool stop = false;
+    for (auto it = ids.rbegin(); it != ids.rend() && !stop; ++it) AIter(*it, stop);
+}
+
+// ---- TMyWebSocketClient ----
+
+TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
+    : FTimings(ATimings),
+      FClient(std::make_unique<QWebSocket>()),
+      FReconnectTimer(std::make_unique<QTimer>()),
+      FPingTimer(std::make_unique<QTimer>()),
+      FConnectTimer(std::make_unique<QTimer>()) {
+    FReconnectTimer->setInterval(FTimings.ReconnectIntervalMs);
+    FPingTimer->setInterval(FTimings.PingIntervalMs);
+    FConnectTimer->setInterval(FTimings.ConnectTimeoutMs);
+    FConnectTimer->setSingleShot(true);
+    QObject::connect(FReconnectTimer.get(), &QTimer::timeout,
+                     [this] { Guard("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
+    QObject::connect(FPingTimer.get(), &QTimer::timeout,
+                     [this] { Guard("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
+    QObject::connect(FConnectTimer.get(), &QTimer::timeout,
+                     [this] { Guard("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); }); });
+
+    // Registry changes come from the server's 12 and 14 and are answered at once.
+    FClientChannel.OnChange = [this](const std::string& AChannelId, TClientChannelChangeAction AAction) {
+        if (AAction == TClientChannelChangeAction::caAdd)
+            SendChannelSubscribe(AChannelId);
+        else
+            SendChannelUnsubscribe(AChannelId);
+    };
+
+    QWebSocket* ws = FClient.get();
+    QObject::connect(ws, &QWebSocket::connected, ws,
+                     [this] { Guard("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
+    QObject::connect(ws, &QWebSocket::disconnected, ws,
+                     [this] { Guard("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
+    QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& AText) {
+        const std::string text = AText.toStdString();
+        Guard("TMyWebSocketClient.DoMessage", [this, &text] { DoMessage(text); });
+    });
+    QObject::connect(ws, &QWebSocket::binaryMessageReceived, ws, [this](const QByteArray& AData) {
+        Guard("TMyWebSocketClient.DoBinary", [this, &AData] { DoBinary(AData); });
+    });
+    QObject::connect(ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), ws,
+                     [this](QAbstractSocket::SocketError) {
+                         const std::string error = FClient->errorString().toStdString();
+                         Guard("TMyWebSocketClient.DoError", [this, &error] { DoError(error); });
+                     });
+}
+
+TMyWebSocketClient::~TMyWebSocketClient() {
+    FClientChannel.OnChange = nullptr;
+    FActive = false;
+    FReconnectTimer->stop();
+    FPingTimer->stop();
+    FConnectTimer->stop();
+    QObject::disconnect(FClient.get(), nullptr, nullptr, nullptr);
+    FClient->abort();
+}
+
+void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
+    std::string host = Trimmed(AHostPort);
+    uint16_t port = 80;
+    const size_t colon = host.rfind(':');
+    if (colon != std::string::npos) {
+        const std::string portText = host.substr(colon + 1);
+        host.resize(colon);
+        char* end = nullptr;
+        const long value = std::strtol(portText.c_str(), &end, 10);
+        if (!portText.empty() && *end == '\0' && value > 0 && value <= 65535)
+            port = static_cast<uint16_t>(value);
+    }
+    FServerHost = host.empty() ? "127.0.0.1" : host;
+    FServerPort = port;
+}
+
+std::string TMyWebSocketClient::Url() const {
+    std::string path = FURLParameterText;
+    if (path.empty() || path.front() != '/') path.insert(0, "/");
+    return "ws://" + FServerHost + ":" + std::to_string(FServerPort) + path;
+}
+
+void TMyWebSocketClient::SetActive(bool AValue) {
+    if (AValue == FActive) return;
+    if (AValue)
+        Start();
+    else
+        Stop();
+}
+
+bool TMyWebSocketClient::IsConnnected() const {
+    return FActive && FClient && FClient->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TMyWebSocketClient::Reconnecting() const {
+    return FReconnectTimer->isActive();
+}
+
+void TMyWebSocketClient::Start() {
+    if (FActive) return;
+    FActive = true;
+    Open();
+}
+
+void TMyWebSocketClient::Stop() {
+    if (!FActive) return;
+    FActive = false;
+    FPingTimer->stop();
+    // A reconnect timer left running would open the link again after the owner closed it.
+    FReconnectTimer->stop();
+    FConnectTimer->stop();
+    FClient->abort();
+}
+
+void TMyWebSocketClient::Open() {
+    FClient->open(QUrl(QString::fromStdString(Url())));
+    FConnectTimer->start();
+}
+
+void TMyWebSocketClient::StartReconnectTimer() {
+    if (FAutoReconnectEnabled && FActive && !FReconnectTimer->isActive()) FReconnectTimer->start();
+}
+
+void TMyWebSocketClient::ConnectTimedOut() {
+    if (FClient->state() == QAbstractSocket::ConnectedState) return;
+    FClient->abort();
+    StartReconnectTimer();
+}
+
+void TMyWebSocketClient::DoConnect() {
+    FConnectTimer->stop();
+    FIsConnected = true;
+    FReconnectTimer->stop();
+    FPingTimer->start();
+    Guard("TMyWebSocketClient.OnConnect", [this] {
+        if (OnConnect) OnConnect();
+    });
+    CheckSubscribeChannels();
+}
+
+void TMyWebSocketClient::DoDisconnect() {
+    FPingTimer->stop();
+    FConnectTimer->stop();
+    const int code = static_cast<int>(FClient->closeCode());
+    Guard("TMyWebSocketClient.OnDisconnect", [this, code] {
+        if (OnDisconnect) OnDisconnect(code);
+    });
+    FIsConnected = false;
+    StartReconnectTimer();
+}
+
+void TMyWebSocketClient::DoError(const std::string& AError) {
+    Guard("TMyWebSocketClient.OnError", [this, &AError] {
+        if (OnError) OnError(AError);
+    });
+    // A connection attempt that failed outright may end without a disconnection.
+    if (FClient->state() == QAbstractSocket::UnconnectedState) StartReconnectTimer();
+}
+
+void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
+    if (FActive && OnBinary) OnBinary(AData);
+}
+
+void TMyWebSocketClient::Reconnect() {
+    if (FIsConnected || !FActive) {
+        FReconnectTimer->stop();
+        return;
+    }
+    if (FClient->state() != QAbstractSocket::UnconnectedState) FClient->abort();
+    // The abort may have reported a disconnection whose owner stopped the client meanwhile.
+    if (FActive) Open();
+}
+
+void TMyWebSocketClient::PingTick() {
+    if (IsConnnected()) SendPing();
+}
+
+void TMyWebSocketClient::CheckSubscribeChannels() {
+    FClientChannel.Iterate(
+        [this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
+}
+
+void TMyWebSocketClient::DoMessage(const std::string& AText) {
+    if (!FActive) return;
+    if (!TJsonUtil::IsJson(AText)) {
+        LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
+        return;
+    }
+    TJson frame = TryParseJson(AText);
+    if (frame.is_discarded() || !frame.is_object()) {
+        LogException("TMyWebSocketClient.DoMessage", "Frame is not a JSON object|" + Excerpt(AText));
+        return;
+    }
+    ProcessProtocol(frame);
+}
+
+void TMyWebSocketClient::ProcessProtocol(TJson& AJO) {
+    TMyWebSocketProtocol protocol;
+    protocol.FromJO(AJO);
+    switch (protocol.MainCmd) {
+        case kCmdChannelSubscribe:
+        case kCmdChannelUnsubscribe:
+        case kCmdChannelPublish:
+            ProcessCmdChannel(AJO, protocol.CmdParamText, protocol);
+            break;
+        default:
+            ProcessCmd(AJO, protocol);
+    }
+}
+
+void TMyWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
+                                           const TMyWebSocketProtocol& AProtocol) {
+    if (AProtocol.MainCmd == kCmdChannelSubscribe)
+        FClientChannel.Add(AChannelId);
+    else if (AProtocol.MainCmd == kCmdChannelUnsubscribe)
+        FClientChannel.Remove(AChannelId);
+    DoCmdChannel(AJO, AProtocol, AChannelId);
+}
+
+void TMyWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+    try {
+        if (const auto proc = FCmdProcDic.find(AProtocol.MainCmd); proc != FCmdProcDic.end()) {
+            proc->second(AJO, AProtocol);
+        } else if (const auto jaProc = FCmdJAProcDic.find(AProtocol.MainCmd); jaProc != FCmdJAProcDic.end()) {
+            TJson* ja = TJsonUtil::GetJA(&TMyProtocols::DataJO(AJO), "+");
+            jaProc->second(AJO, *ja, AProtocol.MainCmd, AProtocol);
+        } else {
+            DoCmd(AJO, AProtocol);
+        }
+    } catch (const std::exception& e) {
+        MyDebug().DebugOutput("%s", {e.what()}, false, true, "Exception");
+    } catch (...) {
+        MyDebug().DebugOutput("%s", {"unknown exception"}, false, true, "Exception");
+    }
+}
+
+void TMyWebSocketClient::DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+    if (OnCmd) OnCmd(AJO, AProtocol);
+}
+
+void TMyWebSocketClient::DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
+                                      const std::string& AChannelId) {
+    if (OnCmdChannel) OnCmdChannel(AJO, AProtocol, AChannelId);
+}
+
+// ---- sending ----
+
+void TMyWebSocketClient::SendCmd(TJson& AJO) {
+    if (!IsConnnected() || !AJO.is_object()) return;
+    AJO["u"] = FUserId;
+    AJO["g"] = "";
+    SendText(JsonToText(AJO));
+}
+
+void TMyWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
+    if (!IsConnnected()) return;
+    TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ADataJO);
+    SendCmd(jo);
+}
+
+void TMyWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+                                 const std::string& ACmdParamText, const TJson* ADataJO) {
+    if (!IsConnnected()) return;
+    TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ACmdWParam, ACmdLParam, ACmdParamText, ADataJO);
+    SendCmd(jo);
+}
+
+void TMyWebSocketClient::SendChannelSubscribe(const std::string& AChannelId) {
+    SendCmd(kCmdChannelSubscribe, 0, 0, 0, AChannelId, nullptr);
+}
+
+void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId) {
+    SendCmd(kCmdChannelUnsubscribe, 0, 0, 0, AChannelId, nullptr);
+}
+
+void TMyWebSocketClient::SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
+                                            int ACmdLParam, const TJson* ADataJO) {
+    SendCmd(kCmdChannelPublish, ASubCmd, ACmdWParam, ACmdLParam, AChannelId, ADataJO);
+}
+
+void TMyWebSocketClient::SendPing() {
+    SendCmd(kCmdPing, 0, 0, 0, "", nullptr);
+}
+
+void TMyWebSocketClient::SendText(const std::string& AText) {
+    if (!IsConnnected()) return;
+    FClient->sendTextMessage(QString::fromStdString(AText));
+}
+
+void TMyWebSocketClient::Guard(const char* AOperation, const std::function<void()>& AProc) {
+    try {
+        AProc();
+    } catch (const std::exception& e) {
+        LogException(AOperation, e.what());
+    } catch (...) {
+        LogException(AOperation, "unknown exception");
+    }
+}
+
+}  // namespace varnok::jo

@@ -1,0 +1,230 @@
+#pragma once
+// The client of the account server's WebSocket protocol: every text frame is one JSON object with the
+// short keys "c", "s", "w", "l", "t", "d", "u", "g". The data server's client has classes of the same
+// names for its own array protocol; these live in namespace jo.
+//
+// Everything runs on the thread that created the client (the main thread): the socket's signals, the
+// connect time-out, the application ping and the reconnect timer. Nothing is queued while the link is
+// down; only the channel registry is remembered and subscribed again on every connect.
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/JsonRW.h"
+
+class QWebSocket;
+class QTimer;
+
+namespace varnok::jo {
+
+// Commands of the client itself.
+inline constexpr int kCmdPing = 3;
+inline constexpr int kCmdChannelSubscribe = 12;
+inline constexpr int kCmdChannelUnsubscribe = 14;
+inline constexpr int kCmdChannelPublish = 16;
+
+// What the account-server session sets on its client.
+inline constexpr const char* kAccountServerDefaultAddress = "127.0.0.1:80";
+inline constexpr const char* kAccountServerURLParameterText = "_VarnokAdmin_";
+
+// One frame read into its eight fields.
+struct TMyWebSocketProtocol {
+    int32_t MainCmd = 0;
+    int32_t SubCmd = 0;
+    int32_t CmdWParam = 0;
+    int32_t CmdLParam = 0;
+    std::string CmdParamText;
+    TJson DataJO;  // a copy of the frame's "d"; null when the frame had none (before FromJO)
+    std::string SenderUserId;
+    std::string SenderGuid;
+
+    void Clear() { *this = TMyWebSocketProtocol{}; }
+    // Reads the frame; a missing "d" is added to the frame as an empty object, so DataJO is always
+    // an object afterwards. Raises EJsonConversion for a frame that is no object or a "d" that is none.
+    void FromJO(TJson& AJO);
+    // Writes "c", "s", "w", "l", "t", then "d" when DataJO is an object, then "u" and "g".
+    void ToJO(TJson& AJO) const;
+    // The compact text of DataJO; empty when there is none.
+    std::string DataJsonText() const;
+};
+
+// Frame builders.
+class TMyProtocols {
+  public:
+    // "c", "s", "w", "l", "t" in this order and, when ADataJO is given, "d" holding a copy of it.
+    static TJson NewCmdJO(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+                          const std::string& ACmdParamText, const TJson* ADataJO);
+    static TJson NewCmdJO(int AMainCmd, int ASubCmd, const TJson* ADataJO);
+    // A channel publish (16) with the channel id as "t".
+    static TJson NewCmdChannelJO(const std::string& AChannelId, int ASubCmd, int ACmdWParam, int ACmdLParam,
+                                 const TJson* ADataJO);
+    // The object under "d", created empty when missing (raises when "d" is no object).
+    static TJson& DataJO(TJson& AProtocolJO);
+};
+
+// Small helpers over frame objects.
+class TJsonUtil {
+  public:
+    // The array under AName, put there empty when missing or null; nullptr for a null parent.
+    // Raises EJsonConversion when the member is of another kind.
+    static TJson* GetJA(TJson* AParentJO, const std::string& AName);
+    // The object under AName, put there empty when missing or null; nullptr for a null parent.
+    static TJson* GetJO(TJson* AParentJO, const std::string& AName);
+    // Follows a "."-separated path of object keys; nullptr where it ends; AJO itself for "".
+    static const TJson* GetJsonObject(const TJson* AJO, const std::string& AMultiPath);
+    // The trimmed text is not empty, begins with "[" or "{" and ends with "]" or "}".
+    static bool IsJson(const std::string& AJsonText);
+    // GetJO, then the members of AValueJO copied into that child; returns the child.
+    static TJson* SetJO(TJson* AParentJO, const std::string& AKey, const TJson& AValueJO);
+};
+
+enum class TClientChannelChangeAction { caAdd, caRemove };
+
+// The registry of subscribed channel ids, in the order they were added.
+class TClientChannel {
+  public:
+    using TClientChannelChange =
+        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
+    using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
+
+    // Nothing when present; otherwise adds and raises OnChange(caAdd).
+    void Add(const std::string& AChannelId);
+    // Nothing when absent; otherwise removes and raises OnChange(caRemove).
+    void Remove(const std::string& AChannelId);
+    bool Exists(const std::string& AChannelId) const { return FDic.count(AChannelId) > 0; }
+    // Removes every id, each removal announced.
+    void Clear();
+    // Walks a copy of the ids from the last added to the first, until the iterator sets its stop flag.
+    // An exception of the iterator ends the walk and reaches the caller.
+    void Iterate(const TClientChannelIterate& AIter) const;
+    size_t Count() const { return FList.size(); }
+
+    TClientChannelChange OnChange;
+
+  private:
+    std::vector<std::string> FList;
+    std::unordered_set<std::string> FDic;
+};
+
+// The intervals of the link; tests shorten them.
+struct TMyWebSocketClientTimings {
+    int ConnectTimeoutMs = 2000;
+    int PingIntervalMs = 30000;
+    int ReconnectIntervalMs = 5000;
+};
+
+class TMyWebSocketClient {
+  public:
+    // A frame for one command; AJO is the whole received frame (the handler may add to it).
+    using TCmdProc = std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol)>;
+    // A frame for one command with its array "+" of "d" (created empty in the frame when missing).
+    using TCmdJAProc =
+        std::function<void(TJson& AJO, TJson& AJA, int ACmd, const TMyWebSocketProtocol& AProtocol)>;
+    using TMyWebSocketClientCmd = TCmdProc;
+    using TMyWebSocketClientCmdChannel =
+        std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol, const std::string& AChannelId)>;
+
+    explicit TMyWebSocketClient(TMyWebSocketClientTimings ATimings = {});
+    virtual ~TMyWebSocketClient();
+    TMyWebSocketClient(const TMyWebSocketClient&) = delete;
+    TMyWebSocketClient& operator=(const TMyWebSocketClient&) = delete;
+
+    // Written before activation.
+    const std::string& ServerHost() const { return FServerHost; }
+    void SetServerHost(const std::string& AValue) { FServerHost = AValue; }
+    uint16_t ServerPort() const { return FServerPort; }
+    void SetServerPort(uint16_t AValue) { FServerPort = AValue; }
+    // "host:port"; a missing or unreadable port gives 80, an empty host the loopback address.
+    void SetServerAddress(const std::string& AHostPort);
+    const std::string& URLParameterText() const { return FURLParameterText; }
+    void SetURLParameterText(const std::string& AValue) { FURLParameterText = AValue; }
+    // The handshake URL, "ws://host:port/" followed by the URL parameter text.
+    std::string Url() const;
+
+    bool Active() const { return FActive; }
+    void SetActive(bool AValue);
+    // Active, and the socket holds a live connection.
+    bool IsConnnected() const;
+    bool AutoReconnectEnabled() const { return FAutoReconnectEnabled; }
+    void SetAutoReconnectEnabled(bool AValue) { FAutoReconnectEnabled = AValue; }
+    // True while the reconnect timer runs (after a lost or failed connection of an active client).
+    bool Reconnecting() const;
+
+    TClientChannel& ClientChannel() { return FClientChannel; }
+
+    // Handlers by command; a TCmdProc wins over a TCmdJAProc of the same command.
+    void AddCmdProc(int ACmd, TCmdProc AProc) { FCmdProcDic[ACmd] = std::move(AProc); }
+    void AddCmdJAProc(int ACmd, TCmdJAProc AProc) { FCmdJAProcDic[ACmd] = std::move(AProc); }
+
+    // When connected: sets "u" and "g" on AJO itself and sends its compact text.
+    void SendCmd(TJson& AJO);
+    void SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO);
+    void SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam, const std::string& ACmdParamText,
+                 const TJson* ADataJO);
+    // None of these touches the registry.
+    void SendChannelSubscribe(const std::string& AChannelId);
+    void SendChannelUnsubscribe(const std::string& AChannelId);
+    void SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam, int ACmdLParam,
+                            const TJson* ADataJO);
+    void SendPing();
+    // Writes one text when connected; nothing otherwise.
+    virtual void SendText(const std::string& AText);
+
+    // Events, all raised on the client's thread.
+    std::function<void()> OnConnect;
+    std::function<void(int ACloseCode)> OnDisconnect;
+    std::function<void(const std::string& AError)> OnError;
+    std::function<void(const QByteArray& AData)> OnBinary;
+    TMyWebSocketClientCmd OnCmd;
+    TMyWebSocketClientCmdChannel OnCmdChannel;
+
+  protected:
+    virtual void DoBinary(const QByteArray& AData);
+    virtual void DoDisconnect();
+    virtual void DoError(const std::string& AError);
+    virtual void DoMessage(const std::string& AText);
+    virtual void DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol);
+    virtual void DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
+                              const std::string& AChannelId);
+    virtual void Reconnect();
+    virtual void CheckSubscribeChannels();
+    virtual void ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol);
+    virtual void ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
+                                   const TMyWebSocketProtocol& AProtocol);
+    virtual void ProcessProtocol(TJson& AJO);
+    virtual void Start();
+    virtual void Stop();
+
+  private:
+    void DoConnect();
+    void Open();
+    void StartReconnectTimer();
+    void PingTick();
+    void ConnectTimedOut();
+    // Runs an event handler; an exception is logged under AOperation and goes no further.
+    void Guard(const char* AOperation, const std::function<void()>& AProc);
+
+    TMyWebSocketClientTimings FTimings;
+    bool FActive = false;
+    std::unique_ptr<QWebSocket> FClient;
+    std::unique_ptr<QTimer> FReconnectTimer;
+    std::unique_ptr<QTimer> FPingTimer;
+    std::unique_ptr<QTimer> FConnectTimer;
+    uint16_t FServerPort = 80;
+    std::string FServerHost = "127.0.0.1";
+    std::string FURLParameterText = "test";
+    std::string FUserId;  // sent as "u"; nothing assigns it
+    bool FIsConnected = false;
+    bool FAutoReconnectEnabled = true;
+    TClientChannel FClientChannel;
+    std::map<int, TCmdProc> FCmdProcDic;
+    std::map<int, TCmdJAProc> FCmdJAProcDic;
+};
+
+}  // namespace varnok::jo

@@ -1,0 +1,473 @@
+// The account-server WebSocket client: frames, registry, and the link against the local account server.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+#include "AccountServerControl.h"
+#include "foundation/MyDebug.h"
+#include "kit/Kit.h"
+#include "sessions/JOProtocols.h"
+#include "sessions/JOWebSocketClient.h"
+
+namespace varnok::jo {
+namespace {
+
+using testkit::ProcessEventsUntil;
+
+const std::string kPingText = R"({"c":3,"s":0,"w":0,"l":0,"t":"","u":"","g":""})";
+
+// ---- frames and helpers ----
+
+TEST(JOFrameTest, BuildersWriteTheKeysInTheirFixedOrder) {
+    EXPECT_EQ(JsonToText(TMyProtocols::NewCmdJO(1001, 0, nullptr)), R"({"c":1001,"s":0,"w":0,"l":0,"t":""})");
+    const TJson data = {{"x", "한글"}};
+    EXPECT_EQ(JsonToText(TMyProtocols::NewCmdJO(7, 1, 2, 3, "text", &data)),
+              R"({"c":7,"s":1,"w":2,"l":3,"t":"text","d":{"x":"한글"}})");
+    EXPECT_EQ(JsonToText(TMyProtocols::NewCmdChannelJO("CH", 4, 5, 6, nullptr)),
+              R"({"c":16,"s":4,"w":5,"l":6,"t":"CH"})");
+
+    TMyWebSocketProtocol protocol{.MainCmd = 9, .CmdParamText = "t", .DataJO = data, .SenderUserId = "u"};
+    TJson jo;
+    protocol.ToJO(jo);
+    EXPECT_EQ(JsonToText(jo), R"({"c":9,"s":0,"w":0,"l":0,"t":"t","d":{"x":"한글"},"u":"u","g":""})");
+    EXPECT_EQ(protocol.DataJsonText(), R"({"x":"한글"})");
+    protocol.Clear();
+    EXPECT_EQ(protocol.DataJsonText(), "");
+}
+
+TEST(JOFrameTest, ReadingAFrameAddsAMissingDataObject) {
+    TJson frame = ParseJson(R"({"g":"G","u":"U","t":"T","c":"12","s":1})");
+    TMyWebSocketProtocol protocol;
+    protocol.FromJO(frame);
+    EXPECT_EQ(protocol.MainCmd, 12);
+    EXPECT_EQ(protocol.SubCmd, 1);
+    EXPECT_EQ(protocol.CmdParamText, "T");
+    EXPECT_EQ(protocol.SenderUserId, "U");
+    EXPECT_EQ(protocol.SenderGuid, "G");
+    EXPECT_EQ(protocol.DataJO, TJson::object());
+    EXPECT_EQ(frame["d"], TJson::object());
+
+    TJson badData = ParseJson(R"({"c":1,"d":5})");
+    EXPECT_THROW(protocol.FromJO(badData), EJsonConversion);
+    TJson array = ParseJson("[1]");
+    EXPECT_THROW(protocol.FromJO(array), EJsonConversion);
+    EXPECT_EQ(protocol.MainCmd, 12);  // a failed read keeps the record
+}
+
+TEST(JOFrameTest, JsonUtil) {
+    struct Case {
+        const char* Text;
+        bool Json;
+    };
+    for (const Case& c : std::vector<Case>{{"{}", true},
+                                           {" [1] ", true},
+                                           {"{]", true},
+                                           {"", false},
+                                           {"  ", false},
+                                           {"x{}", false},
+                                           {"{x", false},
+                                           {"12", false}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(TJsonUtil::IsJson(c.Text), c.Json);
+    }
+    TJson root = ParseJson(R"({"a":{"b":{"c":1}},"n":null,"s":"x"})");
+    EXPECT_EQ(TJsonUtil::GetJsonObject(&root, "a.b"), &root["a"]["b"]);
+    EXPECT_EQ(TJsonUtil::GetJsonObject(&root, ""), &root);
+    EXPECT_EQ(TJsonUtil::GetJsonObject(&root, "a.x.c"), nullptr);
+    EXPECT_EQ(TJsonUtil::GetJsonObject(&root, "s"), nullptr);
+    EXPECT_EQ(TJsonUtil::GetJA(nullptr, "x"), nullptr);
+    EXPECT_EQ(*TJsonUtil::GetJA(&root, "n"), TJson::array());
+    EXPECT_EQ(*TJsonUtil::GetJO(&root, "new"), TJson::object());
+    EXPECT_THROW(TJsonUtil::GetJA(&root, "s"), EJsonConversion);
+    TJsonUtil::SetJO(&root, "a", ParseJson(R"({"z":2})"));
+    EXPECT_EQ(JsonToText(root["a"]), R"({"b":{"c":1},"z":2})");
+}
+
+TEST(JOFrameTest, ServerAddressAndUrl) {
+    struct Case {
+        const char* Address;
+        const char* Host;
+        uint16_t Port;
+    };
+    for (const Case& c : std::vector<Case>{{"127.0.0.1:80", "127.0.0.1", 80},
+                                           {"account.local:8080", "account.local", 8080},
+                                           {"10.1.2.3", "10.1.2.3", 80},
+                                           {"10.1.2.3:x", "10.1.2.3", 80},
+                                           {"10.1.2.3:70000", "10.1.2.3", 80},
+                                           {"", "127.0.0.1", 80}}) {
+        SCOPED_TRACE(c.Address);
+        TMyWebSocketClient client;
+        client.SetServerAddress(c.Address);
+        EXPECT_EQ(client.ServerHost(), c.Host);
+        EXPECT_EQ(client.ServerPort(), c.Port);
+    }
+    TMyWebSocketClient client;
+    EXPECT_EQ(client.Url(), "ws://127.0.0.1:80/test");
+    client.SetURLParameterText(kAccountServerURLParameterText);
+    EXPECT_EQ(client.Url(), "ws://127.0.0.1:80/_VarnokAdmin_");
+    EXPECT_FALSE(client.Active());
+    EXPECT_FALSE(client.IsConnnected());
+}
+
+TEST(JOClientChannelTest, AddsAndRemovesOnceAndWalksNewestFirst) {
+    TClientChannel registry;
+    std::vector<std::string> changes;
+    registry.OnChange = [&](const std::string& id, TClientChannelChangeAction a) {
+        changes.push_back((a == TClientChannelChangeAction::caAdd ? "+" : "-") + id);
+    };
+    registry.Add("A");
+    registry.Add("B");
+    registry.Add("A");
+    registry.Add("C");
+    registry.Remove("X");
+    registry.Remove("B");
+    EXPECT_EQ(changes, (std::vector<std::string>{"+A", "+B", "+C", "-B"}));
+    EXPECT_TRUE(registry.Exists("A"));
+    EXPECT_FALSE(registry.Exists("B"));
+
+    std::vector<std::string> walked;
+    registry.Iterate([&](const std::string& id, bool&) { walked.push_back(id); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"C", "A"}));
+    walked.clear();
+    registry.Iterate([&](const std::string& id, bool& stop) {
+        walked.push_back(id);
+        stop = true;
+    });
+    EXPECT_EQ(walked, (std::vector<std::string>{"C"}));
+    // An exception of the iterator ends the walk and reaches the caller.
+    walked.clear();
+    EXPECT_THROW(registry.Iterate([&](const std::string& id, bool&) {
+        walked.push_back(id);
+        throw std::runtime_error("x");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(walked.size(), 1u);
+
+    changes.clear();
+    registry.Clear();
+    EXPECT_EQ(changes, (std::vector<std::string>{"-C", "-A"}));
+    EXPECT_EQ(registry.Count(), 0u);
+}
+
+// ---- the link against the local account server ----
+
+class JOLinkTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        FServer = new testkit::AccountServerControl();
+        ASSERT_TRUE(FServer->Start()) << FServer->Port();
+    }
+    static void TearDownTestSuite() {
+        delete FServer;
+        FServer = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(FServer && FServer->Running());
+        FServer->Drop();
+        ProcessEventsUntil([] { return FServer->Clients().empty(); }, 2000);
+        FServer->ClearReceived();
+        MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
+            if (ATag == "Exception") FExceptionLines.push_back(AMessage);
+        };
+    }
+    void TearDown() override {
+        MyDebug().OnLog = nullptr;
+        FClient.reset();
+    }
+
+    // A client on the local server, with the events recorded.
+    TMyWebSocketClient& NewClient(TMyWebSocketClientTimings ATimings = {.ConnectTimeoutMs = 2000,
+                                                                        .PingIntervalMs = 30000,
+                                                                        .ReconnectIntervalMs = 150}) {
+        FClient = std::make_unique<TMyWebSocketClient>(ATimings);
+        FClient->SetServerAddress(FServer->Address());
+        FClient->SetURLParameterText(kAccountServerURLParameterText);
+        FClient->OnConnect = [this] { FEvents.push_back("connect"); };
+        FClient->OnDisconnect = [this](int) { FEvents.push_back("disconnect"); };
+        FClient->OnCmd = [this](TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+            FCmds.push_back(AProtocol);
+            FFrames.push_back(AJO);
+        };
+        FClient->OnCmdChannel = [this](TJson&, const TMyWebSocketProtocol& AProtocol,
+                                       const std::string& AChannelId) {
+            FChannelEvents.push_back(std::to_string(AProtocol.MainCmd) + ":" + AChannelId);
+        };
+        return *FClient;
+    }
+
+    TMyWebSocketClient& Connected(TMyWebSocketClientTimings ATimings = {.ConnectTimeoutMs = 2000,
+                                                                        .PingIntervalMs = 30000,
+                                                                        .ReconnectIntervalMs = 150}) {
+        TMyWebSocketClient& client = NewClient(ATimings);
+        client.SetActive(true);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }));
+        return client;
+    }
+
+    bool WaitCmd(int ACmd, int AMaxMs = 3000) {
+        return ProcessEventsUntil(
+            [&] {
+                for (const auto& p : FCmds)
+                    if (p.MainCmd == ACmd) return true;
+                return false;
+            },
+            AMaxMs);
+    }
+
+    static size_t CountTexts(const std::string& AText) {
+        size_t n = 0;
+        for (const std::string& t : FServer->ReceivedTexts()) n += t == AText ? 1 : 0;
+        return n;
+    }
+
+    // Runs the loop for a while so that anything still in flight arrives.
+    static void Settle(int AMs = 200) {
+        ProcessEventsUntil([] { return false; }, AMs);
+    }
+
+    static testkit::AccountServerControl* FServer;
+    std::unique_ptr<TMyWebSocketClient> FClient;
+    std::vector<std::string> FEvents;
+    std::vector<TMyWebSocketProtocol> FCmds;
+    std::vector<TJson> FFrames;
+    std::vector<std::string> FChannelEvents;
+    std::vector<std::string> FExceptionLines;
+    testkit::TempBaseDir FBase;
+};
+
+testkit::AccountServerControl* JOLinkTest::FServer = nullptr;
+
+TEST_F(JOLinkTest, ConnectsOnTheParameterPathAndWritesFramesInKeyOrder) {
+    TMyWebSocketClient& client = Connected();
+    EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
+
+    client.SendCmd(1001, 0, nullptr);
+    const TJson data = {{"uid", "demo"}, {"did", 5101}, {"gid", -1}, {"sc_idx", 3}, {"tg_idx", 0}};
+    client.SendCmd(2005, 0, &data);
+    TJson own = TMyProtocols::NewCmdJO(2150, 0, nullptr);
+    client.SendCmd(own);
+    EXPECT_EQ(JsonToText(own), R"({"c":2150,"s":0,"w":0,"l":0,"t":"","u":"","g":""})");
+
+    ASSERT_TRUE(
+        FServer->WaitReceived([](const auto& r) { return r.Text.find("2150") != std::string::npos; }));
+    const auto frames = FServer->ReceivedFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].Path, "/_VarnokAdmin_");
+    EXPECT_EQ(frames[0].Text, R"({"c":1001,"s":0,"w":0,"l":0,"t":"","u":"","g":""})");
+    EXPECT_EQ(
+        frames[1].Text,
+        R"({"c":2005,"s":0,"w":0,"l":0,"t":"","d":{"uid":"demo","did":5101,"gid":-1,"sc_idx":3,"tg_idx":0},"u":"","g":""})");
+    EXPECT_EQ(frames[2].Text, JsonToText(own));
+}
+
+TEST_F(JOLinkTest, PingGoesOutOnItsIntervalWhileConnected) {
+    Connected({.ConnectTimeoutMs = 2000, .PingIntervalMs = 100, .ReconnectIntervalMs = 150});
+    ASSERT_TRUE(FServer->WaitReceived([&](const auto&) { return CountTexts(kPingText) >= 3; }, 3000));
+    // The server's answer to a ping arrives like any other command.
+    EXPECT_TRUE(WaitCmd(kCmdPing));
+}
+
+TEST_F(JOLinkTest, AReplyReachesTheCommandHandlerWithItsRecordAndData) {
+    TMyWebSocketClient& client = Connected();
+    client.SendCmd(125, 0, 0, 0, JORecordToJson(TSelectUserInfoReq{.UserId = "demo"}), nullptr);
+    ASSERT_TRUE(WaitCmd(125));
+    const TMyWebSocketProtocol& reply = FCmds.back();
+    const auto resp = JORecordFromJson<TSelectUserInfoResp>(reply.CmdParamText);
+    EXPECT_TRUE(resp.IsSelectUserInfoSuccess());
+    EXPECT_EQ(resp.SelectUserInfoRequest.UserId, "demo");
+    EXPECT_EQ(JO::S(reply.DataJO["+"][0], "um"), "김데모");
+    EXPECT_EQ(JO::S(FFrames.back()["d"]["+"][0], "ui"), "demo");
+}
+
+TEST_F(JOLinkTest, HandlersByCommandComeBeforeTheCommandEvent) {
+    TMyWebSocketClient& client = Connected();
+    std::vector<std::string> calls;
+    client.AddCmdProc(500, [&](TJson&, const TMyWebSocketProtocol&) { calls.push_back("proc500"); });
+    client.AddCmdJAProc(500,
+                        [&](TJson&, TJson&, int, const TMyWebSocketProtocol&) { calls.push_back("ja500"); });
+    TJson lastFrame;
+    client.AddCmdJAProc(501, [&](TJson& AJO, TJson& AJA, int ACmd, const TMyWebSocketProtocol&) {
+        calls.push_back("ja" + std::to_string(ACmd) + ":" + JsonToText(AJA));
+        lastFrame = AJO;
+    });
+    std::vector<TJson> rows;
+    client.AddCmdJAProc(2141,
+                        [&](TJson&, TJson& AJA, int, const TMyWebSocketProtocol&) { rows.push_back(AJA); });
+
+    FServer->Push({{"c", 500}});
+    FServer->Push({{"c", 501}});
+    FServer->Push({{"c", 501}, {"d", {{"+", {1, 2}}}}});
+    FServer->Push({{"c", 502}});
+    client.SendCmd(2140, 0, 0, 0, "exp01", nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !rows.empty() && WaitCmd(502, 0); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"proc500", "ja501:[]", "ja501:[1,2]"}));
+    EXPECT_EQ(JsonToText(lastFrame["d"]), R"({"+":[1,2]})");
+    ASSERT_EQ(FCmds.size(), 1u);
+    EXPECT_EQ(FCmds[0].MainCmd, 502);
+    ASSERT_TRUE(rows[0].is_array());
+    EXPECT_EQ(rows[0].size(), 2u);  // the two entries of exp01
+    EXPECT_EQ(rows[0][0][3], "삼성전자");
+}
+
+TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
+    TMyWebSocketClient& client = Connected();
+    int thrown = 0;
+    client.AddCmdProc(600, [&](TJson&, const TMyWebSocketProtocol&) {
+        ++thrown;
+        throw EJsonConversion("Error parsing JSON string");
+    });
+    for (const char* text : {"not json", "[1,2]", "{bad}", "", R"({"c":"x"})", R"({"c":7,"d":5})"})
+        FServer->PushText(text);
+    FServer->Push({{"c", 600}});
+    FServer->Push({{"c", 77}, {"t", "뒤"}});
+    ASSERT_TRUE(WaitCmd(77));
+    ASSERT_EQ(FCmds.size(), 1u);
+    EXPECT_EQ(FCmds[0].CmdParamText, "뒤");
+    EXPECT_EQ(thrown, 1);
+    EXPECT_TRUE(client.IsConnnected());
+    EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
+    // Six malformed frames and the handler's exception.
+    EXPECT_EQ(FExceptionLines.size(), 7u);
+    EXPECT_NE(std::find(FExceptionLines.begin(), FExceptionLines.end(), "Error parsing JSON string"),
+              FExceptionLines.end());
+}
+
+TEST_F(JOLinkTest, TheServersSubscribeAndUnsubscribeAreEchoedOnce) {
+    TMyWebSocketClient& client = Connected();
+    FServer->Push({{"c", 12}, {"t", "A"}});
+    FServer->Push({{"c", 12}, {"t", "B"}});
+    FServer->Push({{"c", 14}, {"t", "B"}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FChannelEvents.size() >= 3; }));
+    Settle();  // the server's echoes come back and change nothing
+    EXPECT_TRUE(client.ClientChannel().Exists("A"));
+    EXPECT_FALSE(client.ClientChannel().Exists("B"));
+    EXPECT_EQ(CountTexts(R"({"c":12,"s":0,"w":0,"l":0,"t":"A","u":"","g":""})"), 1u);
+    EXPECT_EQ(CountTexts(R"({"c":12,"s":0,"w":0,"l":0,"t":"B","u":"","g":""})"), 1u);
+    EXPECT_EQ(CountTexts(R"({"c":14,"s":0,"w":0,"l":0,"t":"B","u":"","g":""})"), 1u);
+    EXPECT_EQ(FServer->Clients()[0]["channels"], TJson::array({"A"}));
+    EXPECT_TRUE(FCmds.empty());  // channel frames never reach the command event
+}
+
+TEST_F(JOLinkTest, APublishGoesToTheChannelsSubscribers) {
+    TMyWebSocketClient& client = Connected();
+    FServer->Push({{"c", 12}, {"t", "room"}});
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return FServer->Clients()[0]["channels"] == TJson::array({"room"}); }));
+    FChannelEvents.clear();
+    const TJson data = {{"msg", "안녕"}};
+    client.SendChannelPublish("room", 1, 2, 3, &data);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FChannelEvents.empty(); }));
+    EXPECT_EQ(FChannelEvents, (std::vector<std::string>{"16:room"}));
+    EXPECT_EQ(CountTexts(R"({"c":16,"s":1,"w":2,"l":3,"t":"room","d":{"msg":"안녕"},"u":"","g":""})"), 1u);
+    EXPECT_EQ(client.ClientChannel().Count(), 1u);
+}
+
+TEST_F(JOLinkTest, AfterALostLinkItReconnectsAndSubscribesTheRegistryAgain) {
+    TMyWebSocketClient& client = Connected();
+    // The owner's connect handler runs before the registry is subscribed again.
+    client.OnConnect = [&] {
+        FEvents.push_back("connect");
+        client.SendCmd(1001, 0, nullptr);
+    };
+    FServer->Push({{"c", 12}, {"t", "A"}});
+    FServer->Push({{"c", 12}, {"t", "C"}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.ClientChannel().Count() == 2; }));
+    Settle();
+    FServer->ClearReceived();
+
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !client.IsConnnected(); }));
+    EXPECT_TRUE(client.Reconnecting());
+    client.SendPing();  // nothing is queued while down
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 3000));
+    EXPECT_FALSE(client.Reconnecting());
+    ASSERT_TRUE(
+        FServer->WaitReceived([](const auto& r) { return r.Text.find(R"("t":"A")") != std::string::npos; }));
+    Settle();
+    EXPECT_EQ(FServer->ReceivedTexts(),
+              (std::vector<std::string>{R"({"c":1001,"s":0,"w":0,"l":0,"t":"","u":"","g":""})",
+                                        R"({"c":12,"s":0,"w":0,"l":0,"t":"C","u":"","g":""})",
+                                        R"({"c":12,"s":0,"w":0,"l":0,"t":"A","u":"","g":""})"}));
+    EXPECT_EQ(FEvents, (std::vector<std::string>{"connect", "disconnect", "connect"}));
+}
+
+TEST_F(JOLinkTest, StopEndsTheLinkForGoodEvenWhileReconnecting) {
+    TMyWebSocketClient& client = Connected();
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.Reconnecting(); }));
+    client.SetActive(false);
+    EXPECT_FALSE(client.Reconnecting());
+    Settle(600);  // four reconnect intervals
+    EXPECT_TRUE(FServer->Clients().empty());
+    EXPECT_FALSE(client.IsConnnected());
+
+    // Stopping a connected client starts no reconnection either.
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }));
+    client.SetActive(false);
+    EXPECT_FALSE(client.Reconnecting());
+    Settle(400);
+    EXPECT_TRUE(FServer->Clients().empty());
+}
+
+TEST_F(JOLinkTest, AHandlerMayStopTheClientWhileItsFrameIsHandled) {
+    TMyWebSocketClient& client = Connected();
+    client.AddCmdProc(102, [&](TJson&, const TMyWebSocketProtocol&) { client.SetActive(false); });
+    FServer->Push({{"c", 102}});
+    FServer->Push({{"c", 88}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !client.Active(); }));
+    Settle(400);
+    EXPECT_FALSE(client.IsConnnected());
+    EXPECT_FALSE(client.Reconnecting());
+    EXPECT_TRUE(FCmds.empty());  // the frame after the kick-out is not handled
+    client.SendCmd(1001, 0, nullptr);
+    Settle(100);
+    EXPECT_EQ(CountTexts(R"({"c":1001,"s":0,"w":0,"l":0,"t":"","u":"","g":""})"), 0u);
+}
+
+// ---- connecting to a server that does not answer ----
+
+TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) accepted.emplace_back(s);
+    });
+    TMyWebSocketClient client({.ConnectTimeoutMs = 150, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
+    client.SetServerAddress("127.0.0.1:" + std::to_string(silent.serverPort()));
+    int disconnects = 0;
+    client.OnDisconnect = [&](int) { ++disconnects; };
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return accepted.size() >= 2; }, 3000));
+    EXPECT_FALSE(client.IsConnnected());
+    EXPECT_GE(disconnects, 1);
+    // The first attempt was given up: its socket is closed from the client's side.
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return accepted[0]->state() == QAbstractSocket::UnconnectedState; }, 1000));
+    client.SetActive(false);
+}
+
+TEST(JOConnectTest, AServerThatIsDownAtTheStartIsConnectedOnceItComesUp) {
+    testkit::TempBaseDir base;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const uint16_t port = probe.serverPort();
+    probe.close();
+
+    TMyWebSocketClient client({.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
+    client.SetServerAddress("127.0.0.1:" + std::to_string(port));
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.Reconnecting(); }, 2000));
+
+    testkit::LocalServer server;
+    ASSERT_TRUE(server.StartPython("accountserver.py", {"--port", QString::number(port)}));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 3000));
+    client.SetActive(false);
+}
+
+}  // namespace
+}  // namespace varnok::jo
