@@ -55,24 +55,25 @@ void BM_RefreshUnchanged2000(benchmark::State& AState) {
 }
 BENCHMARK(BM_RefreshUnchanged2000);
 
+// Refreshes that alternate between two lists of 2,000 items.
+void RefreshAlternating(benchmark::State& AState, const TJson& AFirst, const TJson& ASecond) {
+    TBenchItems store;
+    size_t n = 0;
+    for (auto _ : AState) store.FromJA(n++ % 2 ? ASecond : AFirst);
+    AState.SetItemsProcessed(AState.iterations() * 2000);
+}
+
 // Every price differs from the previous refresh: 2,000 update reports per run.
 void BM_RefreshAllChanged2000(benchmark::State& AState) {
-    TBenchItems store;
-    const TJson lists[2] = {MakeList(2000, 1000), MakeList(2000, 2000)};
-    size_t n = 0;
-    for (auto _ : AState) store.FromJA(lists[n++ % 2]);
-    AState.SetItemsProcessed(AState.iterations() * 2000);
+    RefreshAlternating(AState, MakeList(2000, 1000), MakeList(2000, 2000));
 }
 BENCHMARK(BM_RefreshAllChanged2000);
 
 // Half of the list replaced: 1,000 removals and 1,000 additions per run.
 void BM_RefreshHalfReplaced2000(benchmark::State& AState) {
-    TBenchItems store;
-    TJson lists[2] = {MakeList(2000, 1000), MakeList(3000, 1000)};
-    lists[1].erase(lists[1].begin(), lists[1].begin() + 1000);
-    size_t n = 0;
-    for (auto _ : AState) store.FromJA(lists[n++ % 2]);
-    AState.SetItemsProcessed(AState.iterations() * 2000);
+    TJson shifted = MakeList(3000, 1000);
+    shifted.erase(shifted.begin(), shifted.begin() + 1000);
+    RefreshAlternating(AState, MakeList(2000, 1000), shifted);
 }
 BENCHMARK(BM_RefreshHalfReplaced2000);
 

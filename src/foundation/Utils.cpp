@@ -114,7 +114,7 @@ std::string KorUnitText(uint64_t AMagnitude, bool ANegative, int AMinUnit, const
         group = 0;
     }
     if (!result.empty() && !ASuffix.empty()) result += ASuffix;
-    if (ANegative && !result.empty()) result.insert(0, "-");
+    if (ANegative && !result.empty()) result = "-" + result;
     return result;
 }
 
