@@ -10,11 +10,10 @@ namespace {
 
 std::string GroupThousands(const std::string& ADigits) {
     // ADigits: optional "-", integer digits, optional ".fraction"
-    std::string sign, intPart = ADigits, frac;
-    if (!intPart.empty() && intPart[0] == '-') {
-        sign = "-";
-        intPart.erase(0, 1);
-    }
+    const bool negative = !ADigits.empty() && ADigits[0] == '-';
+    const std::string sign = negative ? "-" : "";
+    std::string intPart = negative ? ADigits.substr(1) : ADigits;
+    std::string frac;
     if (const auto dot = intPart.find('.'); dot != std::string::npos) {
         frac = intPart.substr(dot);
         intPart.resize(dot);

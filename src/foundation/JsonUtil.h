@@ -54,7 +54,7 @@ bool IsJsonArrayText(const std::string& AText);
 
 // --- records as JSON text ---
 // A record takes part by defining to_json(TJson&, const T&) and from_json(const TJson&, T&) beside
-// it (VARNOK_JSON_RECORD writes both). from_json sets only the members the JSON holds.
+// it (VARNOK_JSON_MEMBERS writes both). from_json sets only the members the JSON holds.
 
 // The record's JSON text. With AJB, AJB receives the value and the text is AJB written out (indented
 // when APretty); without, the text is always compact with non-ASCII characters as themselves.
@@ -97,7 +97,7 @@ void RequireObject(const TJson& AJson);
 #define VARNOK_JSON_TO_MEMBER(m) AJson[#m] = AValue.m;
 #define VARNOK_JSON_FROM_MEMBER(m) ::varnok::json_util::ReadPresent(AJson, #m, AValue.m);
 // Defines to_json/from_json of a record over the members named, by their declared names.
-#define VARNOK_JSON_RECORD(Type, ...)                                                   \
+#define VARNOK_JSON_MEMBERS(Type, ...)                                                  \
     inline void to_json(::varnok::TJson& AJson, const Type& AValue) {                   \
         AJson = ::varnok::TJson::object();                                              \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VARNOK_JSON_TO_MEMBER, __VA_ARGS__))   \

@@ -16,7 +16,7 @@ struct TSample {
     double Rate = 0;
     std::vector<int> Values;
 };
-VARNOK_JSON_RECORD(TSample, Name, Count, Rate, Values)
+VARNOK_JSON_MEMBERS(TSample, Name, Count, Rate, Values)
 
 }  // namespace
 
