@@ -42,17 +42,19 @@ std::string NewClientId() {
 
 bool SameText(const std::string& A, const std::string& B) {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 // The text is taken as a frame when, trimmed, it starts with "[" or "{" and ends with "]" or "}",
 // and the text itself starts with "[".
 bool IsArrayShaped(const std::string& AText) {
-    const auto first = AText.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return false;
-    const auto last = AText.find_last_not_of(" \t\r\n");
-    const char a = AText[first], z = AText[last];
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const auto first = std::find_if_not(AText.begin(), AText.end(), blank);
+    if (first == AText.end()) return false;
+    const auto last = std::find_if_not(AText.rbegin(), AText.rend(), blank);
+    const char a = *first, z = *last;
     return (a == '[' || a == '{') && (z == ']' || z == '}') && AText[0] == '[';
 }
 
@@ -170,7 +172,6 @@ struct TMQTTCallbacks {
     }
 };
 
-
 void SplitHostPort(const std::string& AText, uint16_t ADefaultPort, std::string& AHost, uint16_t& APort) {
     std::string host = AText;
     std::string port;
@@ -186,7 +187,8 @@ void SplitHostPort(const std::string& AText, uint16_t ADefaultPort, std::string&
         host = host.substr(0, colon);
     }
     APort = ADefaultPort;
-    if (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    if (!port.empty() && port.size() <= 5 &&
+        std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
         const int value = std::stoi(port);
         if (value > 0 && value <= 65535) APort = static_cast<uint16_t>(value);
     }
@@ -253,8 +255,10 @@ void TMQTTClientBase::Defer(std::function<void()> AProc) {
 
 void TMQTTClientBase::SetActive(bool AValue) {
     if (AValue == FActive) return;
-    if (AValue) Start();
-    else Stop();
+    if (AValue)
+        Start();
+    else
+        Stop();
 }
 
 void TMQTTClientBase::Start() {
@@ -302,7 +306,8 @@ void TMQTTClientBase::Activate() {
     mosquitto_message_v5_callback_set(handle->Mosq, &TMQTTCallbacks::OnMessage);
     FHandle = std::move(handle);
 
-    int rc = mosquitto_connect_async(FHandle->Mosq, FServerHost.c_str(), FServerPort, std::max(5, FKeepAlive));
+    int rc =
+        mosquitto_connect_async(FHandle->Mosq, FServerHost.c_str(), FServerPort, std::max(5, FKeepAlive));
     if (rc != MOSQ_ERR_SUCCESS) {
         DoMQTTError("Connect|" + ErrorText(rc));
         return;
@@ -339,13 +344,15 @@ void TMQTTClientBase::HandleConnect(uint64_t AGeneration, int AReasonCode, const
     SafeCall("DoMQTTConnect", [&] { DoMQTTConnect(AReasonCode, AReasonName); });
 }
 
-void TMQTTClientBase::HandleDisconnect(uint64_t AGeneration, int AReasonCode, const std::string& AReasonName) {
+void TMQTTClientBase::HandleDisconnect(uint64_t AGeneration, int AReasonCode,
+                                       const std::string& AReasonName) {
     if (!IsCurrent(AGeneration)) return;
     FConnectTimer->stop();
     SafeCall("DoMQTTDisconnect", [&] { DoMQTTDisconnect(AReasonCode, AReasonName); });
 }
 
-void TMQTTClientBase::HandleMessage(uint64_t AGeneration, const std::string& ATopic, const std::string& AText) {
+void TMQTTClientBase::HandleMessage(uint64_t AGeneration, const std::string& ATopic,
+                                    const std::string& AText) {
     if (!IsCurrent(AGeneration)) return;
     SafeCall("DoMQTTPublish", [&] { DoMQTTPublish(ATopic, AText); });
 }
@@ -410,7 +417,9 @@ void TMQTTClientBase::StartWatchDog() {
     EnableWatchDog();
 }
 
-void TMQTTClientBase::StopWatchDog() { FWatchDogTimer->stop(); }
+void TMQTTClientBase::StopWatchDog() {
+    FWatchDogTimer->stop();
+}
 
 void TMQTTClientBase::EnableWatchDog() {
     if (!FWatchDogTimer->isActive()) FWatchDogTimer->start();
@@ -431,8 +440,10 @@ void TMQTTClientBase::DoWatchdogTimer() {
             });
         }
     });
-    if (FIsConnected) StopWatchDog();
-    else EnableWatchDog();
+    if (FIsConnected)
+        StopWatchDog();
+    else
+        EnableWatchDog();
 }
 
 void TMQTTClientBase::Reconnect(int ADelayMS) {
@@ -503,8 +514,10 @@ void TMQTTClientBase::RemoveChannelRefCount(const std::string& AChannelId) {
     if (it == FChannelIdRefCountDic.end()) return;  // not counted: not ours to unsubscribe
     if (--it->second > 0) return;
     FChannelIdRefCountDic.erase(it);
-    if (FIsConnected) UnSubscribe(AChannelId);
-    else FSubDic.erase(AChannelId);  // nobody uses it any more: not to be replayed at the next connection
+    if (FIsConnected)
+        UnSubscribe(AChannelId);
+    else
+        FSubDic.erase(AChannelId);  // nobody uses it any more: not to be replayed at the next connection
 }
 
 int TMQTTClientBase::ChannelRefCount(const std::string& AChannelId) const {
@@ -515,8 +528,8 @@ int TMQTTClientBase::ChannelRefCount(const std::string& AChannelId) const {
 void TMQTTClientBase::Publish(const std::string& ATopic, const std::string& AText) {
     if (FIsDestroying || !FIsConnected || ATopic.empty() || !FHandle) return;
     if (AText.size() > static_cast<size_t>(INT_MAX)) return;
-    const int rc = mosquitto_publish_v5(FHandle->Mosq, nullptr, ATopic.c_str(), static_cast<int>(AText.size()),
-                                       AText.data(), 0, false, nullptr);
+    const int rc = mosquitto_publish_v5(FHandle->Mosq, nullptr, ATopic.c_str(),
+                                        static_cast<int>(AText.size()), AText.data(), 0, false, nullptr);
     if (rc != MOSQ_ERR_SUCCESS)
         Log("[%s][%s] Publish|ServerHost=%s|ServerPort=%d|Topic=%s|Error=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), ATopic, ErrorText(rc)});

@@ -100,9 +100,9 @@ public:
     void Publish(const std::string& ATopic, const std::string& AText);
 
     // --- Events (raised on the main thread; exceptions they raise are logged and swallowed) ---
-    TNotifyEvent OnConnect;     // after an accepted CONNACK, once the registry is subscribed again
-    TNotifyEvent OnDisconnect;  // after every disconnection
-    TPublishEvent OnPublish;    // every received publish, as text
+    TNotifyEvent OnConnect;       // after an accepted CONNACK, once the registry is subscribed again
+    TNotifyEvent OnDisconnect;    // after every disconnection
+    TPublishEvent OnPublish;      // every received publish, as text
     TPublishJAEvent OnPublishJA;  // every received publish that is a JSON array (default ProcessProtocolJA)
 
 protected:

@@ -45,9 +45,13 @@ int FreeTcpPort() {
     return port;
 }
 
-Mosquitto::~Mosquitto() { Stop(); }
+Mosquitto::~Mosquitto() {
+    Stop();
+}
 
-std::string Mosquitto::HostPort() const { return "127.0.0.1:" + std::to_string(FPort); }
+std::string Mosquitto::HostPort() const {
+    return "127.0.0.1:" + std::to_string(FPort);
+}
 
 bool Mosquitto::WriteFiles() {
     if (!FDir) {
@@ -79,13 +83,8 @@ bool Mosquitto::Start(int APort, int ATimeoutMs) {
     if (FPort <= 0) FPort = FreeTcpPort();
     if (FPort <= 0 || !WriteFiles()) return false;
 
-    FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    FProcess->start("/usr/sbin/mosquitto", {"-c", FDir->path() + "/mosquitto.conf"});
-    if (!FProcess->waitForStarted(ATimeoutMs)) {
-        Stop();
-        return false;
-    }
+    FProcess = StartProcess("/usr/sbin/mosquitto", {"-c", FDir->path() + "/mosquitto.conf"}, ATimeoutMs);
+    if (!FProcess) return false;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ATimeoutMs) {
@@ -98,19 +97,12 @@ bool Mosquitto::Start(int APort, int ATimeoutMs) {
 }
 
 void Mosquitto::Stop() {
-    if (!FProcess) return;
-    if (FProcess->state() != QProcess::NotRunning) {
-        FProcess->terminate();
-        if (!FProcess->waitForFinished(5000)) {
-            FProcess->kill();
-            FProcess->waitForFinished(3000);
-        }
-    }
-    FOutput += FProcess->readAll().toStdString();
-    FProcess.reset();
+    StopProcess(FProcess, FOutput);
 }
 
-bool Mosquitto::Running() const { return FProcess && FProcess->state() == QProcess::Running; }
+bool Mosquitto::Running() const {
+    return FProcess && FProcess->state() == QProcess::Running;
+}
 
 std::string Mosquitto::Output() {
     if (FProcess) FOutput += FProcess->readAll().toStdString();
