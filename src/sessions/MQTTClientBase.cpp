@@ -66,7 +66,7 @@ int gReleasing = 0;
 
 }  // namespace
 
-// Where the network-loop threads post their events. The client clears FRelay before it goes, under
+// Where the network-loop threads post their events. The client clears Relay before it goes, under
 // the mutex, so a late event of a released handle never reaches a destroyed client.
 struct TMQTTClientBase::TSink {
     std::mutex Mutex;
