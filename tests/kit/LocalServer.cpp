@@ -10,13 +10,8 @@ LocalServer::~LocalServer() { Stop(); }
 
 bool LocalServer::Start(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs) {
     Stop();
-    FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    FProcess->start(AProgram, AArgs);
-    if (!FProcess->waitForStarted(ATimeoutMs)) {
-        Stop();
-        return false;
-    }
+    FProcess = StartProcess(AProgram, AArgs, ATimeoutMs);
+    if (!FProcess) return false;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ATimeoutMs) {
@@ -42,17 +37,30 @@ bool LocalServer::StartPython(const std::string& AScript, const QStringList& AAr
     return Start("/usr/bin/python3", args, ATimeoutMs);
 }
 
-void LocalServer::Stop() {
-    if (!FProcess) return;
-    if (FProcess->state() != QProcess::NotRunning) {
-        FProcess->terminate();
-        if (!FProcess->waitForFinished(3000)) {
-            FProcess->kill();
-            FProcess->waitForFinished(3000);
+std::unique_ptr<QProcess> StartProcess(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(AProgram, AArgs);
+    if (!process->waitForStarted(ATimeoutMs)) return nullptr;
+    return process;
+}
+
+void StopProcess(std::unique_ptr<QProcess>& AProcess, std::string& AOutput) {
+    if (!AProcess) return;
+    if (AProcess->state() != QProcess::NotRunning) {
+        AProcess->terminate();
+        if (!AProcess->waitForFinished(3000)) {
+            AProcess->kill();
+            AProcess->waitForFinished(3000);
         }
     }
-    FOutput += FProcess->readAll().toStdString();
-    FProcess.reset();
+    AOutput += AProcess->readAll().toStdString();
+    AProcess.reset();
+}
+
+void LocalServer::Stop() {
+    if (!FProcess) return;
+    StopProcess(FProcess, FOutput);
     FPort = 0;
 }
 

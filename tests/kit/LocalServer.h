@@ -38,4 +38,10 @@ private:
 // The folder of the project's sources (for localstack/ scripts and fixtures).
 std::string SourceDir();
 
+// Starts a program with standard output and error merged; empty when it does not start in time.
+std::unique_ptr<QProcess> StartProcess(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs);
+// Ends a program started for a test (terminate, then kill), adds what it printed last to AOutput
+// and frees it. Nothing when AProcess is empty.
+void StopProcess(std::unique_ptr<QProcess>& AProcess, std::string& AOutput);
+
 }  // namespace varnok::testkit

@@ -1,0 +1,122 @@
+#include "kit/Mosquitto.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+
+namespace varnok::testkit {
+
+namespace {
+
+std::string RunUser() {
+    if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
+    return "root";
+}
+
+std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::string& ATo) {
+    for (size_t pos = 0; (pos = AText.find(AFrom, pos)) != std::string::npos; pos += ATo.size())
+        AText.replace(pos, AFrom.size(), ATo);
+    return AText;
+}
+
+bool Accepts(int APort) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(APort));
+    const bool ok = socket.waitForConnected(200);
+    socket.abort();
+    return ok;
+}
+
+}  // namespace
+
+int FreeTcpPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+Mosquitto::~Mosquitto() {
+    Stop();
+}
+
+std::string Mosquitto::HostPort() const {
+    return "127.0.0.1:" + std::to_string(FPort);
+}
+
+bool Mosquitto::WriteFiles() {
+    if (!FDir) {
+        FDir = std::make_unique<QTemporaryDir>();
+        if (!FDir->isValid()) return false;
+    }
+    const std::string dir = FDir->path().toStdString();
+    const std::string passwd = dir + "/passwd";
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start("/usr/bin/mosquitto_passwd",
+               {"-b", "-c", QString::fromStdString(passwd), kUserName, QString::fromUtf8(kPassword)});
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        FOutput += tool.readAll().toStdString();
+        return false;
+    }
+    std::string conf = ReadFile(SourceDir() + "/localstack/mosquitto/mosquitto.conf.in");
+    if (conf.empty()) return false;
+    conf = ReplaceAll(conf, "@PORT@", std::to_string(FPort));
+    conf = ReplaceAll(conf, "@PASSWORD_FILE@", passwd);
+    conf = ReplaceAll(conf, "@RUN_USER@", RunUser());
+    WriteFile(dir + "/mosquitto.conf", conf);
+    return true;
+}
+
+bool Mosquitto::Start(int APort, int ATimeoutMs) {
+    Stop();
+    if (APort > 0) FPort = APort;
+    if (FPort <= 0) FPort = FreeTcpPort();
+    if (FPort <= 0 || !WriteFiles()) return false;
+
+    FProcess = StartProcess("/usr/sbin/mosquitto", {"-c", FDir->path() + "/mosquitto.conf"}, ATimeoutMs);
+    if (!FProcess) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ATimeoutMs) {
+        if (Accepts(FPort)) return true;
+        if (FProcess->state() != QProcess::Running) break;  // port taken, bad config ...
+        QThread::msleep(20);
+    }
+    Stop();
+    return false;
+}
+
+void Mosquitto::Stop() {
+    StopProcess(FProcess, FOutput);
+}
+
+bool Mosquitto::Running() const {
+    return FProcess && FProcess->state() == QProcess::Running;
+}
+
+std::string Mosquitto::Output() {
+    if (FProcess) FOutput += FProcess->readAll().toStdString();
+    return FOutput;
+}
+
+bool Mosquitto::Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser,
+                        const std::string& APassword) const {
+    QProcess pub;
+    pub.start("/usr/bin/mosquitto_pub",
+              {"-h", "127.0.0.1", "-p", QString::number(FPort), "-V", "mqttv5", "-q", "0", "-u",
+               QString::fromStdString(AUser), "-P", QString::fromStdString(APassword), "-t",
+               QString::fromStdString(ATopic), "-m", QString::fromStdString(APayload)});
+    return pub.waitForFinished(10000) && pub.exitStatus() == QProcess::NormalExit && pub.exitCode() == 0;
+}
+
+}  // namespace varnok::testkit

@@ -1,0 +1,51 @@
+#pragma once
+// A real Eclipse Mosquitto broker for one test: generated config (localstack/mosquitto/mosquitto.conf.in)
+// and password file holding the broker account, anonymous log-in refused, listening on 127.0.0.1.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace varnok::testkit {
+
+// A loopback TCP port that was free a moment ago (bound to port 0, then closed).
+int FreeTcpPort();
+
+class Mosquitto {
+public:
+    // The broker account written into the password file.
+    static constexpr const char* kUserName = "varnok";
+    static constexpr const char* kPassword = "#!qelbrd!#";
+
+    Mosquitto() = default;
+    ~Mosquitto();
+    Mosquitto(const Mosquitto&) = delete;
+    Mosquitto& operator=(const Mosquitto&) = delete;
+
+    // Starts the broker on APort (0: a free port; after a Stop, 0 reuses the previous port) and
+    // waits until it accepts connections. False (and stopped) when it does not within ATimeoutMs.
+    bool Start(int APort = 0, int ATimeoutMs = 10000);
+    void Stop();
+    bool Running() const;
+
+    int Port() const { return FPort; }
+    // "127.0.0.1:<port>", the form the clients take.
+    std::string HostPort() const;
+    // Everything the broker printed so far.
+    std::string Output();
+
+    // Publishes one message with mosquitto_pub (QoS 0) and waits for it to finish.
+    bool Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser = kUserName,
+                 const std::string& APassword = kPassword) const;
+
+private:
+    bool WriteFiles();
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QProcess> FProcess;
+    int FPort = 0;
+    std::string FOutput;
+};
+
+}  // namespace varnok::testkit

@@ -1,0 +1,406 @@
+// The MQTT client base against a real Mosquitto broker on a loopback port.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/MqttMessages.h"
+#include "foundation/MyDebug.h"
+#include "kit/Kit.h"
+#include "kit/Mosquitto.h"
+#include "sessions/MQTTClientBase.h"
+
+using namespace varnok;
+using testkit::ProcessEventsUntil;
+
+namespace {
+
+constexpr int kWatchDogMs = 200;
+
+// Collects the log lines ("tag>message") written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
+            FLines.push_back(ATag + ">" + AMessage);
+        };
+    }
+    ~LogCapture() { MyDebug().OnLog = nullptr; }
+    int Count(const std::string& APart) const {
+        return static_cast<int>(std::count_if(FLines.begin(), FLines.end(), [&](const std::string& l) {
+            return l.find(APart) != std::string::npos;
+        }));
+    }
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+private:
+    std::vector<std::string> FLines;
+};
+
+struct Received {
+    std::string Topic;
+    std::string Text;
+};
+
+// A client of the broker under test that records what it is told.
+struct Client {
+    std::unique_ptr<TMQTTClientBase> Mq;
+    std::vector<Received> Texts;   // every publish, as text
+    std::vector<Received> Arrays;  // the publishes that reached the owner as arrays (compact text)
+    int Connects = 0;
+    int Disconnects = 0;
+
+    explicit Client(const std::string& AServer) : Mq(std::make_unique<TMQTTClientBase>(AServer)) {
+        Mq->SetName("TestMQ");
+        Mq->SetWatchDogInterval(kWatchDogMs);
+        Mq->SetConnectTimeout(1000);
+        Mq->SetSendPubSubMessages(true);
+        Mq->OnConnect = [this](TMQTTClientBase&) { ++Connects; };
+        Mq->OnDisconnect = [this](TMQTTClientBase&) { ++Disconnects; };
+        Mq->OnPublish = [this](const std::string& t, const std::string& s) { Texts.push_back({t, s}); };
+        Mq->OnPublishJA = [this](const std::string& t, const TJson& ja) {
+            Arrays.push_back({t, JsonToText(ja)});
+        };
+    }
+
+    bool WaitConnected(int AMs = 5000) {
+        return ProcessEventsUntil([this] { return Mq->IsConnected(); }, AMs);
+    }
+    bool Got(const std::string& ATopic, const std::string& AText) const {
+        return std::any_of(Texts.begin(), Texts.end(),
+                           [&](const Received& r) { return r.Topic == ATopic && r.Text == AText; });
+    }
+    // Publishes through this very connection: the broker handles our SUBSCRIBE/UNSUBSCRIBE and
+    // PUBLISH packets in order, so what comes back tells the subscriptions exactly.
+    bool Echoes(const std::string& ATopic, const std::string& AText, int AMs = 3000) {
+        Mq->Publish(ATopic, AText);
+        return ProcessEventsUntil([&] { return Got(ATopic, AText); }, AMs);
+    }
+    // ATopic is not subscribed: its publish does not come back, while one on AControl (subscribed)
+    // sent after it does.
+    bool Silent(const std::string& ATopic, const std::string& AControl) {
+        static int seq = 0;
+        const std::string mark = "[\"silence check " + std::to_string(++seq) + "\"]";
+        Mq->Publish(ATopic, mark);
+        if (!Echoes(AControl, mark)) return false;
+        return !Got(ATopic, mark);
+    }
+};
+
+class MQTTClientBaseTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Broker.Start()) << Broker.Output();
+        Recorder
+            .Watch<TMsgPubSubClientConnected>([](const TMsgPubSubClientConnected&) { return "connected"; })
+            .Watch<TMsgPubSubClientDisconnected>(
+                [](const TMsgPubSubClientDisconnected&) { return "disconnected"; });
+    }
+    int Messages(const std::string& AText) const {
+        return static_cast<int>(std::count(Recorder.Texts().begin(), Recorder.Texts().end(), AText));
+    }
+
+    testkit::Mosquitto Broker;
+    testkit::MessageRecorder Recorder;
+};
+
+}  // namespace
+
+TEST(SplitHostPort, Forms) {
+    struct Case {
+        const char* Text;
+        const char* Host;
+        uint16_t Port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:19013", "127.0.0.1", 19013},
+        {"broker.local:1883", "broker.local", 1883},
+        {"broker.local", "broker.local", 19013},
+        {"broker.local:", "broker.local", 19013},
+        {"broker.local:abc", "broker.local", 19013},
+        {"broker.local:70000", "broker.local", 19013},
+        {":1884", "127.0.0.1", 1884},
+        {"", "127.0.0.1", 19013},
+        {"[::1]:1885", "::1", 1885},
+        {"[::1]", "::1", 19013},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        uint16_t port = 0;
+        SplitHostPort(c.Text, kMessageBrokerPort, host, port);
+        EXPECT_EQ(host, c.Host) << c.Text;
+        EXPECT_EQ(port, c.Port) << c.Text;
+    }
+}
+
+TEST_F(MQTTClientBaseTest, ConnectsWithTheBrokerAccountAndAnnouncesItAfterTheConnack) {
+    LogCapture log;
+    Client c(Broker.HostPort());  // user name and password left at the broker account
+    EXPECT_EQ(c.Mq->ServerPort(), Broker.Port());
+    c.Mq->SetActive(true);
+    EXPECT_FALSE(c.Mq->IsConnected());  // only the CONNACK makes it connected
+    EXPECT_EQ(Messages("connected"), 0);
+    ASSERT_TRUE(c.WaitConnected()) << Broker.Output();
+
+    EXPECT_EQ(c.Connects, 1);
+    ASSERT_EQ(Messages("connected"), 1);
+    EXPECT_EQ(Recorder.Entries().front().Sender, c.Mq.get());
+    EXPECT_EQ(c.Mq->ClientId().size(), 23u);
+    EXPECT_EQ(
+        log.Count("MQ_EX>[TMQTTClientBase][TestMQ] ======>Connect|Success|ServerHost=127.0.0.1|ServerPort=" +
+                  std::to_string(Broker.Port()) + "|ReasonCode=0|ReasonName=Success"),
+        1);
+
+    c.Mq->SetActive(true);  // same value: nothing
+    ProcessEventsUntil([] { return false; }, 3 * kWatchDogMs);
+    EXPECT_EQ(c.Connects, 1);
+
+    // Stop: disconnected at once, announced once, and no watchdog brings it back.
+    c.Mq->SetActive(false);
+    EXPECT_FALSE(c.Mq->IsConnected());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Messages("disconnected") == 1; }));
+    EXPECT_EQ(c.Disconnects, 1);
+    ProcessEventsUntil([] { return false; }, 4 * kWatchDogMs);
+    EXPECT_FALSE(c.Mq->IsConnected());
+    EXPECT_EQ(c.Connects, 1);
+    EXPECT_EQ(Messages("connected"), 1);
+    EXPECT_EQ(Messages("disconnected"), 1);
+    EXPECT_EQ(log.Count("WatchDogTimer"), 0);
+}
+
+TEST_F(MQTTClientBaseTest, RefusedLoginIsNeverAnnouncedAndTheWatchdogKeepsTrying) {
+    struct Case {
+        const char* What;
+        const char* User;
+        const char* Password;
+    };
+    const Case cases[] = {
+        {"wrong password", testkit::Mosquitto::kUserName, "wrong"},
+        {"unknown user", "nobody", testkit::Mosquitto::kPassword},
+        {"anonymous", "", ""},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.What);
+        LogCapture log;
+        Recorder.Clear();
+        Client c(Broker.HostPort());
+        c.Mq->SetUserName(cs.User);
+        c.Mq->SetPassword(cs.Password);
+        c.Mq->Start();
+        // several watchdog rounds: every attempt refused, none announced as connected
+        ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("======>Connect|Refused") >= 3; }, 5000));
+        EXPECT_FALSE(c.Mq->IsConnected());
+        EXPECT_EQ(c.Connects, 0);
+        EXPECT_EQ(Messages("connected"), 0);
+        EXPECT_GE(log.Count("MQ_EX>[TestMQ] WatchDogTimer|Active=False|IsConnected=0"), 2);
+        EXPECT_EQ(log.Count("Connect|Success"), 0);
+
+        // The next attempt takes the credentials as they are now.
+        c.Mq->SetUserName(testkit::Mosquitto::kUserName);
+        c.Mq->SetPassword(testkit::Mosquitto::kPassword);
+        ASSERT_TRUE(c.WaitConnected());
+        EXPECT_EQ(Messages("connected"), 1);
+        c.Mq.reset();
+    }
+}
+
+TEST_F(MQTTClientBaseTest, ReceivesWhatAnotherClientPublishesOnASubscribedTopic) {
+    Client c(Broker.HostPort());
+    c.Mq->Start();
+    c.Mq->Subscribe("early");  // before the CONNACK: neither sent nor remembered
+    EXPECT_FALSE(c.Mq->IsRegistered("early"));
+    ASSERT_TRUE(c.WaitConnected());
+    EXPECT_FALSE(c.Mq->IsRegistered("early"));
+
+    c.Mq->Subscribe("smpl/sise");
+    c.Mq->Subscribe("ruri/E1/#");
+    EXPECT_TRUE(c.Mq->IsRegistered("smpl/sise"));
+    EXPECT_EQ(c.Mq->RegisteredTopics(), (std::vector<std::string>{"ruri/E1/#", "smpl/sise"}));
+
+    // mosquitto_pub is another connection: repeat until our SUBSCRIBE has surely been handled
+    const std::string frame = R"([3,"TSP",196,[["005930",71000]]])";
+    bool got = false;
+    for (int i = 0; i < 10 && !got; ++i) {
+        ASSERT_TRUE(Broker.Publish("smpl/sise", frame));
+        got = ProcessEventsUntil([&] { return c.Got("smpl/sise", frame); }, 500);
+    }
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(Broker.Publish("ruri/E1/kw/7", "[22,[]]"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.Got("ruri/E1/kw/7", "[22,[]]"); }));
+    ASSERT_TRUE(Broker.Publish("early", "[1,[]]"));
+    ASSERT_TRUE(c.Echoes("smpl/sise", "[2,[]]"));
+    EXPECT_FALSE(c.Got("early", "[1,[]]"));
+
+    // the owner gets the parsed array with its topic
+    ASSERT_GE(c.Arrays.size(), 1u);
+    EXPECT_EQ(c.Arrays.front().Topic, "smpl/sise");
+    EXPECT_EQ(c.Arrays.front().Text, frame);
+
+    c.Mq->UnSubscribe("smpl/sise");
+    EXPECT_FALSE(c.Mq->IsRegistered("smpl/sise"));
+    c.Mq->Subscribe("control");
+    EXPECT_TRUE(c.Silent("smpl/sise", "control"));
+}
+
+TEST_F(MQTTClientBaseTest, RegistryAndSharedTopicCountsSurviveAReconnect) {
+    Client c(Broker.HostPort());
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+
+    c.Mq->Subscribe("control");
+    c.Mq->Subscribe("plain");
+    c.Mq->AddChannelRefCount("TPI/0001");
+    c.Mq->AddChannelRefCount("TPI/0001");
+    c.Mq->AddChannelRefCount("0001");
+    EXPECT_EQ(c.Mq->ChannelRefCount("TPI/0001"), 2);
+    // A removal of a topic nobody counted leaves its plain subscription alone.
+    c.Mq->RemoveChannelRefCount("plain");
+    EXPECT_EQ(c.Mq->ChannelRefCount("plain"), 0);
+    EXPECT_TRUE(c.Mq->IsRegistered("plain"));
+    ASSERT_TRUE(c.Echoes("plain", "[1]"));
+    ASSERT_TRUE(c.Echoes("TPI/0001", "[1]"));
+    ASSERT_TRUE(c.Echoes("0001", "[1]"));
+
+    // The broker goes away and comes back on the same port.
+    const int port = Broker.Port();
+    Broker.Stop();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !c.Mq->IsConnected(); }));
+    EXPECT_EQ(Messages("disconnected"), 1);
+
+    // While disconnected: a new user is counted, the last user of "0001" leaves, and a plain
+    // unsubscribe is not sent (the topic stays registered).
+    c.Mq->AddChannelRefCount("TPI/1001");
+    c.Mq->RemoveChannelRefCount("0001");
+    c.Mq->UnSubscribe("plain");
+    EXPECT_EQ(c.Mq->ChannelRefCount("TPI/1001"), 1);
+    EXPECT_EQ(c.Mq->ChannelRefCount("0001"), 0);
+    EXPECT_FALSE(c.Mq->IsRegistered("0001"));
+    EXPECT_TRUE(c.Mq->IsRegistered("plain"));
+    ProcessEventsUntil([] { return false; }, 2 * kWatchDogMs);  // a few failed watchdog rounds
+
+    ASSERT_TRUE(Broker.Start(port)) << Broker.Output();
+    ASSERT_TRUE(c.WaitConnected());
+    EXPECT_EQ(c.Connects, 2);
+    EXPECT_EQ(Messages("connected"), 2);
+
+    EXPECT_EQ(c.Mq->ChannelRefCount("TPI/0001"), 2);
+    EXPECT_EQ(c.Mq->ChannelRefCount("TPI/1001"), 1);
+    for (const char* topic : {"control", "plain", "TPI/0001", "TPI/1001"})
+        EXPECT_TRUE(c.Echoes(topic, "[2]")) << topic;
+    EXPECT_TRUE(c.Silent("0001", "control"));
+
+    // Two users of TPI/0001 counted before the reconnect: the first removal keeps it.
+    c.Mq->RemoveChannelRefCount("TPI/0001");
+    EXPECT_TRUE(c.Echoes("TPI/0001", "[3]"));
+    c.Mq->RemoveChannelRefCount("TPI/0001");
+    EXPECT_FALSE(c.Mq->IsRegistered("TPI/0001"));
+    EXPECT_TRUE(c.Silent("TPI/0001", "control"));
+    c.Mq->RemoveChannelRefCount("TPI/0001");  // below zero: nothing
+    EXPECT_EQ(c.Mq->ChannelRefCount("TPI/0001"), 0);
+}
+
+TEST_F(MQTTClientBaseTest, MalformedPublishIsDroppedAndTheConnectionStays) {
+    LogCapture log;
+    Client c(Broker.HostPort());
+    // The owner reads [command, data array]; the wrong kinds raise inside it.
+    c.Mq->OnPublishJA = [&](const std::string& t, const TJson& ja) {
+        const int cmd = JA::I(ja, 0);
+        const TJson& data = JA::Arr(ja, 1);
+        c.Arrays.push_back({t, std::to_string(cmd) + ":" + JsonToText(data)});
+    };
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+    c.Mq->Subscribe("f");
+
+    struct Case {
+        const char* Text;
+        const char* Log;  // the line under "Exception", or "" for none
+    };
+    const Case cases[] = {
+        {"[1,]", "Exception>TMQTTClientBase.ProcessPublish|Cmd|"},          // array-shaped, not JSON
+        {"[22,\"text\"]", "Exception>TMQTTClientBase.ProcessProtocolJA|"},  // data is no array
+        {"[\"x\",[]]", "Exception>TMQTTClientBase.ProcessProtocolJA|"},     // command is no number
+        {"{\"a\":1}", ""},                                                  // an object: not a frame
+        {" [22,[]]", ""},                                                   // a blank before "["
+        {"hello", ""},
+        {"", ""},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.Text);
+        const int before = log.Count("Exception>");
+        const int beforeLine = *cs.Log ? log.Count(cs.Log) : 0;
+        ASSERT_TRUE(c.Echoes("f", cs.Text));
+        if (*cs.Log) {
+            EXPECT_EQ(log.Count(cs.Log), beforeLine + 1);
+        }
+        EXPECT_EQ(log.Count("Exception>"), before + (*cs.Log ? 1 : 0));
+        EXPECT_TRUE(c.Mq->IsConnected());
+    }
+    EXPECT_TRUE(c.Arrays.empty());
+    ASSERT_TRUE(c.Echoes("f", "[22,[1,2]]"));
+    ASSERT_EQ(c.Arrays.size(), 1u);
+    EXPECT_EQ(c.Arrays[0].Text, "22:[1,2]");
+    EXPECT_EQ(c.Disconnects, 0);
+    EXPECT_EQ(c.Connects, 1);
+}
+
+TEST_F(MQTTClientBaseTest, WatchdogConnectsOnceTheBrokerComesUp) {
+    const int port = testkit::FreeTcpPort();
+    LogCapture log;
+    Client c("127.0.0.1:" + std::to_string(port));
+    c.Mq->Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("WatchDogTimer|Active=True") >= 2; }, 5000));
+    EXPECT_FALSE(c.Mq->IsConnected());
+    EXPECT_GE(log.Count("MQ_EX>[TMQTTClientBase][TestMQ]======>Error|ServerHost=127.0.0.1|ServerPort=" +
+                        std::to_string(port)),
+              1);
+
+    testkit::Mosquitto late;
+    ASSERT_TRUE(late.Start(port)) << late.Output();
+    ASSERT_TRUE(c.WaitConnected());
+    EXPECT_EQ(Messages("connected"), 1);
+    // connected: the watchdog has switched itself off
+    const int rounds = log.Count("WatchDogTimer|Active=False");
+    ProcessEventsUntil([] { return false; }, 3 * kWatchDogMs);
+    EXPECT_EQ(log.Count("WatchDogTimer|Active=False"), rounds);
+}
+
+TEST_F(MQTTClientBaseTest, ReconnectStartsAFreshConnectionAndReplaysTheRegistry) {
+    Client c(Broker.HostPort());
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+    c.Mq->Subscribe("LSP");
+    const std::string firstId = c.Mq->ClientId();
+
+    c.Mq->Reconnect(50);
+    EXPECT_FALSE(c.Mq->IsConnected());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.Connects == 2; }));
+    EXPECT_EQ(c.Disconnects, 1);
+    EXPECT_EQ(Messages("disconnected"), 1);
+    EXPECT_EQ(Messages("connected"), 2);
+    EXPECT_NE(c.Mq->ClientId(), firstId);
+    EXPECT_TRUE(c.Echoes("LSP", "[5]"));
+}
+
+TEST_F(MQTTClientBaseTest, DestroyingAClientWithEventsStillQueuedIsSafe) {
+    for (int round = 0; round < 3; ++round) {
+        Client c(Broker.HostPort());
+        c.Mq->Start();
+        ASSERT_TRUE(c.WaitConnected());
+        c.Mq->Subscribe("burst");
+        for (int i = 0; i < 200; ++i) c.Mq->Publish("burst", "[1,[" + std::to_string(i) + "]]");
+        // gone while the network thread is still delivering: nothing of it may be touched later
+        c.Mq.reset();
+        ProcessEventsUntil([] { return false; }, 100);
+    }
+    // a client stopped right after its start, before any CONNACK
+    Client d(Broker.HostPort());
+    d.Mq->Start();
+    d.Mq->Stop();
+    ProcessEventsUntil([] { return false; }, 3 * kWatchDogMs);
+    EXPECT_EQ(d.Connects, 0);
+    EXPECT_FALSE(d.Mq->IsConnected());
+}
