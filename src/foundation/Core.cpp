@@ -90,8 +90,21 @@ TDateTime DateOf(TDateTime AValue) {
 
 TDateTime TimeOf(TDateTime AValue) { return AValue - DateOf(AValue); }
 
-TDateTime LocalToUtc(TDateTime ALocal) {
-    const TDateTimeParts p = DecodeDateTime(ALocal);
+namespace {
+
+// The zone database gives dates before 1970 the local mean time of that era (Seoul +08:27:52), while
+// the peers that write our times apply today's rules to every date. Times of day (on 1899-12-30) and
+// other old dates therefore take the offset that the same calendar moment has in a modern year.
+TDateTimeParts ModernParts(TDateTimeParts p) {
+    if (p.Year >= 1970) return p;
+    p.Year = 2001;  // not a leap year
+    if (p.Month == 2 && p.Day == 29) p.Day = 28;
+    return p;
+}
+
+// Offset of local time from UTC, in days, for a local date-time.
+double LocalOffsetDays(const TDateTimeParts& ALocal) {
+    const TDateTimeParts p = ModernParts(ALocal);
     tm lt{};
     lt.tm_year = p.Year - 1900;
     lt.tm_mon = p.Month - 1;
@@ -101,15 +114,13 @@ TDateTime LocalToUtc(TDateTime ALocal) {
     lt.tm_sec = p.Second;
     lt.tm_isdst = -1;
     const time_t secs = mktime(&lt);
-    if (secs == static_cast<time_t>(-1)) return ALocal;
-    tm ut{};
-    gmtime_r(&secs, &ut);
-    return EncodeDateTime(ut.tm_year + 1900, ut.tm_mon + 1, ut.tm_mday, ut.tm_hour, ut.tm_min, ut.tm_sec,
-                          p.MilliSecond);
+    if (secs == static_cast<time_t>(-1)) return 0;
+    return static_cast<double>(lt.tm_gmtoff) / 86400.0;
 }
 
-TDateTime UtcToLocal(TDateTime AUtc) {
-    const TDateTimeParts p = DecodeDateTime(AUtc);
+// Offset of local time from UTC, in days, for a UTC date-time.
+double UtcOffsetDays(const TDateTimeParts& AUtc) {
+    const TDateTimeParts p = ModernParts(AUtc);
     tm ut{};
     ut.tm_year = p.Year - 1900;
     ut.tm_mon = p.Month - 1;
@@ -118,12 +129,19 @@ TDateTime UtcToLocal(TDateTime AUtc) {
     ut.tm_min = p.Minute;
     ut.tm_sec = p.Second;
     const time_t secs = timegm(&ut);
-    if (secs == static_cast<time_t>(-1)) return AUtc;
+    if (secs == static_cast<time_t>(-1)) return 0;
     tm lt{};
     localtime_r(&secs, &lt);
-    return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
-                          p.MilliSecond);
+    return static_cast<double>(lt.tm_gmtoff) / 86400.0;
 }
+
+TDateTime RoundToMs(TDateTime v) { return static_cast<double>(ToMs(v)) / kMsPerDay; }
+
+}  // namespace
+
+TDateTime LocalToUtc(TDateTime ALocal) { return RoundToMs(ALocal - LocalOffsetDays(DecodeDateTime(ALocal))); }
+
+TDateTime UtcToLocal(TDateTime AUtc) { return RoundToMs(AUtc + UtcOffsetDays(DecodeDateTime(AUtc))); }
 
 std::string DateTimeToISO8601UTC(TDateTime ALocal) {
     const TDateTimeParts p = DecodeDateTime(LocalToUtc(ALocal));

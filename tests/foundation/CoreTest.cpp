@@ -153,3 +153,13 @@ TEST(MessageManager, RecorderAndScopedSubscription) {
     }
     EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"7", "8"}));
 }
+
+TEST(DateTime, TimesOfDayTakeTodaysZoneRules) {
+    // 09:00 in Seoul is 00:00 UTC also for a bare time of day (dated 1899-12-30).
+    const TDateTime nine = EncodeDateTime(1899, 12, 30, 9, 0, 0);
+    EXPECT_EQ(DateTimeToISO8601UTC(nine), "1899-12-30T00:00:00.000Z");
+    TDateTime back = 0;
+    ASSERT_TRUE(TryISO8601ToDateTime("1899-12-30T00:00:00.000Z", back));
+    EXPECT_NEAR(back, nine, 1e-9);
+    EXPECT_NEAR(UtcToLocal(LocalToUtc(EncodeDateTime(1950, 6, 1, 12, 30))), EncodeDateTime(1950, 6, 1, 12, 30), 1e-9);
+}
