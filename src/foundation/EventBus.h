@@ -13,6 +13,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace varnok {
@@ -29,6 +30,29 @@ std::string TypeName(const char* AMangledName);
 inline std::string TypeName(const std::type_info& AType) {
     return TypeName(AType.name());
 }
+
+// An event of a hub: a copy of the payload, its type, the type's display name and the sender (may
+// be null). Object references in the payload are shared, not copied.
+template <class TType, class T>
+class TTypedEvent {
+  public:
+    TTypedEvent(const void* ASender, TType AEventType, T AData, std::string AEventTypeName)
+        : FEventType(AEventType),
+          FData(std::move(AData)),
+          FEventTypeName(std::move(AEventTypeName)),
+          FSender(ASender) {}
+
+    TType EventType() const { return FEventType; }
+    const T& Data() const { return FData; }
+    const std::string& EventTypeName() const { return FEventTypeName; }
+    const void* Sender() const { return FSender; }
+
+  private:
+    TType FEventType;
+    T FData;
+    std::string FEventTypeName;
+    const void* FSender;
+};
 
 class TEventBus {
   public:

@@ -16,26 +16,12 @@ enum class TEventBusType { etNone, etExecute, etAdd, etUpdate, etDelete, etBegin
 // The display name an event carries for its type ("추가" for etAdd).
 const std::string& EventBusTypeName(TEventBusType AType);
 
-// One event: a copy of the payload, its type, the type's display name and the sender (may be null).
 template <class T>
-class TEventBusEx {
+class TEventBusEx : public TTypedEvent<TEventBusType, T> {
   public:
     TEventBusEx(const void* ASender, TEventBusType AEventType, T AData)
-        : FEventType(AEventType),
-          FData(std::move(AData)),
-          FEventTypeName(EventBusTypeName(AEventType)),
-          FSender(ASender) {}
-
-    TEventBusType EventType() const { return FEventType; }
-    const T& Data() const { return FData; }
-    const std::string& EventTypeName() const { return FEventTypeName; }
-    const void* Sender() const { return FSender; }
-
-  private:
-    TEventBusType FEventType;
-    T FData;
-    std::string FEventTypeName;
-    const void* FSender;
+        : TTypedEvent<TEventBusType, T>(ASender, AEventType, std::move(AData), EventBusTypeName(AEventType)) {
+    }
 };
 
 struct TSimpleEventData {

@@ -26,24 +26,11 @@ enum class TOpenApiEventType {
 const std::string& OpenApiEventTypeName(TOpenApiEventType AType);
 
 template <class T>
-class TOpenApiEvent {
+class TOpenApiEvent : public TTypedEvent<TOpenApiEventType, T> {
   public:
     TOpenApiEvent(const void* ASender, TOpenApiEventType AEventType, T AData)
-        : FEventType(AEventType),
-          FData(std::move(AData)),
-          FEventTypeName(OpenApiEventTypeName(AEventType)),
-          FSender(ASender) {}
-
-    TOpenApiEventType EventType() const { return FEventType; }
-    const T& Data() const { return FData; }
-    const std::string& EventTypeName() const { return FEventTypeName; }
-    const void* Sender() const { return FSender; }
-
-  private:
-    TOpenApiEventType FEventType;
-    T FData;
-    std::string FEventTypeName;
-    const void* FSender;
+        : TTypedEvent<TOpenApiEventType, T>(ASender, AEventType, std::move(AData),
+                                            OpenApiEventTypeName(AEventType)) {}
 };
 
 // A payload wrapped with its own type, posted as TOpenApiEvent<TLocalEvent<T>>.
