@@ -1,0 +1,173 @@
+#pragma once
+// The per-installation settings: one JSON object kept in memory for the run and in
+// "<program>.settings.json" beside the program. Screens read and write the values and call
+// SaveToFile when they want a change kept; nothing is written back on its own.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/JsonRW.h"
+#include "foundation/OpenApiTypes.h"
+
+namespace varnok {
+
+// One server address of the "Servers" object: "host:port".
+struct TServerEndpoint {
+    std::string Host;
+    uint16_t Port = 0;
+    std::string Text() const { return Host + ":" + std::to_string(Port); }
+};
+
+// Plays a sound file given by its full path. The screen layer installs the player; without one the
+// settings' sound requests are silent.
+using TPlaySoundHook = std::function<void(const std::string& AFilePath)>;
+void SetPlaySoundHook(TPlaySoundHook AHook);
+
+class TMySettings {
+  public:
+    // Reads the file (or its backup); every missing key takes its default.
+    TMySettings();
+    TMySettings(const TMySettings&) = delete;
+    TMySettings& operator=(const TMySettings&) = delete;
+
+    // Writes the file after copying the previous one to the backup. A failure is logged and
+    // leaves the values in memory as they are.
+    void SaveToFile();
+
+    const std::string& FileName() const { return FFileName; }
+    const std::string& BackupFileName() const { return FBackupFileName; }
+    const std::string& FilePath() const { return FFilePath; }
+    // The whole file content; members the program does not know are kept and written back.
+    TJson& JO() { return FJO; }
+
+    // Sections, owned by the file content. A reference stays valid until a member is added to the
+    // top level of the content (JO()); look the section up again rather than keeping it.
+    TJson& FormsJO() { return Section("Forms", false); }
+    TJson& ControlsJO() { return Section("Controls", false); }
+    TJson& ChartUIJA() { return Section("ChartUI", true); }
+    TJson& MessengerJO() { return Section("Messenger", false); }
+    TJson& OpenFormsJA() { return Section("OpenForms", true); }
+
+    // The alarm switches of the condition-search screen, kept in "KWFilterStockAlram".
+    static std::string GetKWFilterStockAlarmKey(const std::string& AExpId, int AFilterId);
+    bool GetKWFilterStockAlarmEnabled(const std::string& AExpId, int AFilterId) const;
+    void SetWFilterStockAlarmEnabled(const std::string& AExpId, int AFilterId, bool AEnabled);
+
+    // Plays res/<name> when that file exists; nothing otherwise.
+    void PlaySound(const std::string& ASoundFileName) const;
+    void PlaySoundKWFilterStockSoundAlarm() const { PlaySound("ruri.wav"); }
+
+    // Server endpoints of the "Servers" object; a missing or malformed member gives its default.
+    TServerEndpoint ServerEndpoint(const std::string& AName) const;
+    TServerEndpoint DataServer() const { return ServerEndpoint("DataServer"); }
+    TServerEndpoint MessageBroker() const { return ServerEndpoint("MessageBroker"); }
+    TServerEndpoint AccountServer() const { return ServerEndpoint("AccountServer"); }
+    TServerEndpoint MessengerServer() const { return ServerEndpoint("MessengerServer"); }
+    TServerEndpoint ContentServer() const { return ServerEndpoint("ContentServer"); }
+    TServerEndpoint UploadServer() const { return ServerEndpoint("UploadServer"); }
+    TServerEndpoint UpdateService() const { return ServerEndpoint("UpdateService"); }
+
+    // Stored values. A write only changes memory.
+    const std::string& VuzizuUserId() const { return FVuzizuUserId; }
+    void SetVuzizuUserId(const std::string& AValue) { FVuzizuUserId = AValue; }
+    const std::string& VuzizuUserPwd() const { return FVuzizuUserPwd; }
+    void SetVuzizuUserPwd(const std::string& AValue) { FVuzizuUserPwd = AValue; }
+    const std::string& VuzizuCertPwd() const { return FVuzizuCertPwd; }
+    void SetVuzizuCertPwd(const std::string& AValue) { FVuzizuCertPwd = AValue; }
+    bool AutoSaveUserInfo() const { return FAutoSaveUserInfo; }
+    void SetAutoSaveUserInfo(bool AValue) { FAutoSaveUserInfo = AValue; }
+    int LoginPageIndex() const { return FLoginPageIndex; }
+    void SetLoginPageIndex(int AValue) { FLoginPageIndex = AValue; }
+    bool ShowStockInfo() const { return FShowStockInfo; }
+    void SetShowStockInfo(bool AValue) { FShowStockInfo = AValue; }
+    int StockInfoWidth() const { return FStockInfoWidth; }
+    void SetStockInfoWidth(int AValue) { FStockInfoWidth = AValue; }
+    bool SPDetailPanelOpened() const { return FSPDetailPanelOpened; }
+    void SetSPDetailPanelOpened(bool AValue) { FSPDetailPanelOpened = AValue; }
+    bool IsTreemapChartFormFulllscreen() const { return FIsTreemapChartFormFulllscreen; }
+    void SetIsTreemapChartFormFulllscreen(bool AValue) { FIsTreemapChartFormFulllscreen = AValue; }
+    bool HPriceFilterDup() const { return FHPriceFilterDup; }
+    void SetHPriceFilterDup(bool AValue) { FHPriceFilterDup = AValue; }
+    bool ShowKOSPIStockInfo() const { return FShowKOSPIStockInfo; }
+    void SetShowKOSPIStockInfo(bool AValue) { FShowKOSPIStockInfo = AValue; }
+    bool ShowKOSDAQStockInfo() const { return FShowKOSDAQStockInfo; }
+    void SetShowKOSDAQStockInfo(bool AValue) { FShowKOSDAQStockInfo = AValue; }
+    const std::string& LastTorvTradingStockCode() const { return FLastTorvTradingStockCode; }
+    void SetLastTorvTradingStockCode(const std::string& AValue) { FLastTorvTradingStockCode = AValue; }
+    const std::string& TorvTradingMRUText() const { return FTorvTradingMRUText; }
+    void SetTorvTradingMRUText(const std::string& AValue) { FTorvTradingMRUText = AValue; }
+    bool TorvTradingTopMiddleHidden() const { return FTorvTradingTopMiddleHidden; }
+    void SetTorvTradingTopMiddleHidden(bool AValue) { FTorvTradingTopMiddleHidden = AValue; }
+    bool TorvTradingTopRightHidden() const { return FTorvTradingTopRightHidden; }
+    void SetTorvTradingTopRightHidden(bool AValue) { FTorvTradingTopRightHidden = AValue; }
+    int TorvTradingTopRightWidth() const { return FTorvTradingTopRightWidth; }
+    void SetTorvTradingTopRightWidth(int AValue) { FTorvTradingTopRightWidth = AValue; }
+    int TorvTradingTopMiddleHeight() const { return FTorvTradingTopMiddleHeight; }
+    void SetTorvTradingTopMiddleHeight(int AValue) { FTorvTradingTopMiddleHeight = AValue; }
+    const std::string& LastStockCode() const { return FLastStockCode; }
+    void SetLastStockCode(const std::string& AValue) { FLastStockCode = AValue; }
+    TOpenApiType OpenApiType() const { return static_cast<TOpenApiType>(FOpenApiType); }
+    void SetOpenApiType(TOpenApiType AValue) { FOpenApiType = static_cast<int>(AValue); }
+    bool IsVuzizuUserIdLogin() const { return FIsVuzizuUserIdLogin; }
+    void SetIsVuzizuUserIdLogin(bool AValue) { FIsVuzizuUserIdLogin = AValue; }
+    bool MenubarStayOnTopEnabled() const { return FMenubarStayOnTopEnabled; }
+    void SetMenubarStayOnTopEnabled(bool AValue) { FMenubarStayOnTopEnabled = AValue; }
+    bool LazarusSoundAlarm() const { return FLazarusSoundAlarm; }
+    void SetLazarusSoundAlarm(bool AValue) { FLazarusSoundAlarm = AValue; }
+
+    // Values of the run only; never written.
+    int StockInfoTabIdx() const { return FStockInfoTabIdx; }
+    void SetStockInfoTabIdx(int AValue) { FStockInfoTabIdx = AValue; }
+    int UserLevel() const { return FUserLevel; }
+    void SetUserLevel(int AValue) { FUserLevel = AValue; }
+    bool IsAdmin() const { return FUserLevel == 2; }
+
+  private:
+    struct TScalarKey;
+    static const TScalarKey* ScalarKeys(size_t& ACount);
+
+    void LoadFromFile();
+    void ReadValues();
+    void StoreValues();
+    // The section under AKey, created empty when missing; a value of another kind is replaced.
+    TJson& Section(const char* AKey, bool AArray);
+
+    std::string FFileName;
+    std::string FBackupFileName;
+    std::string FFilePath;
+    TJson FJO = TJson::object();
+
+    std::string FVuzizuUserId;
+    std::string FVuzizuUserPwd;
+    std::string FVuzizuCertPwd;
+    bool FAutoSaveUserInfo = true;
+    int FLoginPageIndex = 0;
+    bool FShowStockInfo = true;
+    int FStockInfoWidth = 370;
+    bool FSPDetailPanelOpened = true;
+    bool FIsTreemapChartFormFulllscreen = false;
+    bool FHPriceFilterDup = true;
+    bool FShowKOSPIStockInfo = true;
+    bool FShowKOSDAQStockInfo = true;
+    std::string FLastTorvTradingStockCode = "005930";
+    std::string FTorvTradingMRUText;
+    bool FTorvTradingTopMiddleHidden = false;
+    bool FTorvTradingTopRightHidden = false;
+    int FTorvTradingTopRightWidth = 0;
+    int FTorvTradingTopMiddleHeight = 0;
+    std::string FLastStockCode;
+    int FOpenApiType = static_cast<int>(TOpenApiType::oatVuzizu);
+    bool FIsVuzizuUserIdLogin = false;
+    bool FMenubarStayOnTopEnabled = true;
+    bool FLazarusSoundAlarm = true;
+
+    int FStockInfoTabIdx = 0;
+    int FUserLevel = 0;
+};
+
+// The process-wide settings, read on the first call (the program's start-up makes that call before
+// any window exists). Used on the main thread only.
+TMySettings& MySettings();
+
+}  // namespace varnok

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/JsonRW.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/SettingsCipher.h"
+#include "kit/Kit.h"
+
+using namespace varnok;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SettingsFile(const testkit::TempBaseDir& ABase) {
+    return ABase.File(ModuleName() + ".settings.json");
+}
+std::string BackupFile(const testkit::TempBaseDir& ABase) {
+    return ABase.File(ModuleName() + ".settings.backup.json");
+}
+
+std::vector<std::string> Keys(const TJson& AObject) {
+    std::vector<std::string> keys;
+    for (auto it = AObject.begin(); it != AObject.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+}  // namespace
+
+TEST(MySettings, FirstSaveWritesSectionsAndDefaultsInOrder) {
+    testkit::TempBaseDir base;
+    TMySettings settings;
+    EXPECT_FALSE(fs::exists(SettingsFile(base)));
+    settings.SaveToFile();
+    ASSERT_TRUE(fs::exists(SettingsFile(base)));
+    EXPECT_FALSE(fs::exists(BackupFile(base)));
+
+    const std::string text = testkit::ReadFile(SettingsFile(base));
+    EXPECT_NE(text.find("\n  \"Forms\""), std::string::npos) << "indented";
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    const TJson jo = ParseJson(text);
+    EXPECT_EQ(Keys(jo), (std::vector<std::string>{"Forms",
+                                                  "Controls",
+                                                  "ChartUI",
+                                                  "Messenger",
+                                                  "OpenForms",
+                                                  "KWFilterStockAlram",
+                                                  "VuzizuUserId",
+                                                  "VuzizuUserPwd",
+                                                  "VuzizuCertPwd",
+                                                  "AutoSaveUserInfo",
+                                                  "LoginPageIndex",
+                                                  "ShowStockInfo",
+                                                  "StockInfoWidth",
+                                                  "SPDetailPanelOpened",
+                                                  "IsTreemapChartFormFulllscreen",
+                                                  "HPriceFilterDup2",
+                                                  "ShowKOSPIStockInfo",
+                                                  "ShowKOSDAQStockInfo",
+                                                  "LastTorvTradingStockCode",
+                                                  "TorvTradingMRUText",
+                                                  "TorvTradingTopMiddleHidden",
+                                                  "TorvTradingTopRightHidden",
+                                                  "TorvTradingTopRightWidth",
+                                                  "TorvTradingTopMiddleHeight",
+                                                  "StockCode",
+                                                  "OpenApiType",
+                                                  "IsVuzizuUserIdLogin",
+                                                  "MenubarStayOnTopEnabled",
+                                                  "LazarusSoundAlarm"}));
+    const TJson expected = TJson::parse(R"({
+        "Forms": {}, "Controls": {}, "ChartUI": [], "Messenger": {}, "OpenForms": [], "KWFilterStockAlram": {},
+        "VuzizuUserId": "", "VuzizuUserPwd": "", "VuzizuCertPwd": "", "AutoSaveUserInfo": true,
+        "LoginPageIndex": 0, "ShowStockInfo": true, "StockInfoWidth": 370, "SPDetailPanelOpened": true,
+        "IsTreemapChartFormFulllscreen": false, "HPriceFilterDup2": true, "ShowKOSPIStockInfo": true,
+        "ShowKOSDAQStockInfo": true, "LastTorvTradingStockCode": "005930", "TorvTradingMRUText": "",
+        "TorvTradingTopMiddleHidden": false, "TorvTradingTopRightHidden": false, "TorvTradingTopRightWidth": 0,
+        "TorvTradingTopMiddleHeight": 0, "StockCode": "", "OpenApiType": 1, "IsVuzizuUserIdLogin": false,
+        "MenubarStayOnTopEnabled": true, "LazarusSoundAlarm": true})");
+    EXPECT_EQ(jo, expected);
+}
+
+TEST(MySettings, SecondSaveKeepsThePreviousFileAsBackup) {
+    testkit::TempBaseDir base;
+    TMySettings settings;
+    settings.SaveToFile();
+    const std::string first = testkit::ReadFile(SettingsFile(base));
+    settings.SetLastStockCode("000660");
+    settings.SetStockInfoWidth(410);
+    settings.SaveToFile();
+    EXPECT_EQ(testkit::ReadFile(BackupFile(base)), first);
+    const std::string second = testkit::ReadFile(SettingsFile(base));
+    EXPECT_NE(second, first);
+
+    TMySettings again;
+    EXPECT_EQ(again.LastStockCode(), "000660");
+    EXPECT_EQ(again.StockInfoWidth(), 410);
+    EXPECT_EQ(ParseJson(second)["StockCode"], "000660");
+}
+
+TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
+    struct Case {
+        const char* Name;
+        const char* Main;
+        const char* Backup;  // nullptr: no backup file
+        const char* ExpectedCode;
+    };
+    const Case cases[] = {
+        {"broken main, good backup", "{\"StockCode\": \"0059", R"({"StockCode": "035720"})", "035720"},
+        {"main not an object", "[1,2]", R"({"StockCode": "035720"})", "035720"},
+        {"broken main, no backup", "not json", nullptr, ""},
+        {"both broken", "{", "{", ""},
+        {"good main wins over backup", R"({"StockCode": "111111"})", R"({"StockCode": "035720"})", "111111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testkit::TempBaseDir base;
+        testkit::WriteFile(SettingsFile(base), c.Main);
+        if (c.Backup) testkit::WriteFile(BackupFile(base), c.Backup);
+        TMySettings settings;
+        EXPECT_EQ(settings.LastStockCode(), c.ExpectedCode);
+        EXPECT_EQ(settings.StockInfoWidth(), 370);
+        // the next save keeps the broken file as the backup and writes a sound one
+        settings.SaveToFile();
+        EXPECT_EQ(testkit::ReadFile(BackupFile(base)), c.Main);
+        EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile(base)))["StockCode"], c.ExpectedCode);
+    }
+}
+
+TEST(MySettings, UnknownMembersSurviveAndServersHaveDefaults) {
+    testkit::TempBaseDir base;
+    testkit::WriteFile(SettingsFile(base), R"({
+        "MyOwn": {"a": [1, "둘"]},
+        "Servers": {"DataServer": "10.0.0.5:29011", "ContentServer": "content.local:8080",
+                    "UploadServer": "no-port", "MessageBroker": 19013},
+        "StockInfoWidth": 500})");
+    TMySettings settings;
+    EXPECT_EQ(settings.DataServer().Host, "10.0.0.5");
+    EXPECT_EQ(settings.DataServer().Port, 29011);
+    EXPECT_EQ(settings.ContentServer().Text(), "content.local:8080");
+    // missing, malformed or wrong-typed members take their defaults
+    EXPECT_EQ(settings.UploadServer().Text(), "127.0.0.1:19015");
+    EXPECT_EQ(settings.MessageBroker().Text(), "127.0.0.1:19013");
+    EXPECT_EQ(settings.AccountServer().Text(), "127.0.0.1:80");
+    EXPECT_EQ(settings.MessengerServer().Text(), "127.0.0.1:80");
+    EXPECT_EQ(settings.UpdateService().Text(), "127.0.0.1:80");
+    settings.SaveToFile();
+    const TJson saved = ParseJson(testkit::ReadFile(SettingsFile(base)));
+    EXPECT_EQ(saved["MyOwn"], TJson::parse(R"({"a": [1, "둘"]})"));
+    EXPECT_EQ(saved["Servers"]["UploadServer"], "no-port");
+    EXPECT_EQ(saved["StockInfoWidth"], 500);
+    EXPECT_EQ(Keys(saved).front(), "MyOwn") << "members keep their places";
+
+    testkit::WriteFile(SettingsFile(base), "{}");
+    TMySettings fresh;
+    EXPECT_EQ(fresh.DataServer().Text(), "127.0.0.1:19011");
+}
+
+TEST(MySettings, WrongTypedValuesReadAsDefaults) {
+    testkit::TempBaseDir base;
+    testkit::WriteFile(SettingsFile(base), R"({
+        "Forms": 5, "ChartUI": null, "OpenForms": {"x": 1},
+        "StockInfoWidth": "wide", "LoginPageIndex": [2], "ShowStockInfo": {"on": true},
+        "AutoSaveUserInfo": 0, "TorvTradingTopRightWidth": "250",
+        "LastTorvTradingStockCode": {"code": "1"}, "TorvTradingMRUText": ["a"], "StockCode": 5930,
+        "OpenApiType": 9, "VuzizuUserPwd": "plain-not-enciphered"})");
+    TMySettings settings;
+    EXPECT_EQ(settings.StockInfoWidth(), 370);
+    EXPECT_EQ(settings.LoginPageIndex(), 0);
+    EXPECT_TRUE(settings.ShowStockInfo());
+    EXPECT_FALSE(settings.AutoSaveUserInfo()) << "a number reads as a Boolean";
+    EXPECT_EQ(settings.TorvTradingTopRightWidth(), 250) << "numeric text reads as a number";
+    EXPECT_EQ(settings.LastTorvTradingStockCode(), "005930");
+    EXPECT_EQ(settings.TorvTradingMRUText(), "");
+    EXPECT_EQ(settings.LastStockCode(), "5930");
+    EXPECT_EQ(settings.OpenApiType(), TOpenApiType::oatVuzizu);
+    EXPECT_EQ(settings.VuzizuUserPwd(), "");
+    EXPECT_TRUE(settings.FormsJO().is_object());
+    EXPECT_TRUE(settings.ChartUIJA().is_array());
+    EXPECT_TRUE(settings.OpenFormsJA().is_array());
+    settings.SaveToFile();
+    const TJson saved = ParseJson(testkit::ReadFile(SettingsFile(base)));
+    EXPECT_EQ(saved["StockInfoWidth"], 370);
+    EXPECT_EQ(saved["ShowStockInfo"], true);
+    EXPECT_EQ(saved["Forms"], TJson::object());
+}
+
+TEST(MySettings, AlarmSwitchesAndRunOnlyValues) {
+    testkit::TempBaseDir base;
+    TMySettings settings;
+    EXPECT_EQ(TMySettings::GetKWFilterStockAlarmKey("exp7", 3), "exp7|3|");
+    EXPECT_TRUE(settings.GetKWFilterStockAlarmEnabled("exp7", 3));
+    settings.SetWFilterStockAlarmEnabled("exp7", 3, false);
+    EXPECT_FALSE(settings.GetKWFilterStockAlarmEnabled("exp7", 3));
+    EXPECT_TRUE(settings.GetKWFilterStockAlarmEnabled("exp7", 4));
+    settings.SetUserLevel(2);
+    settings.SetStockInfoTabIdx(3);
+    EXPECT_TRUE(settings.IsAdmin());
+    settings.SaveToFile();
+    const TJson saved = ParseJson(testkit::ReadFile(SettingsFile(base)));
+    EXPECT_EQ(saved["KWFilterStockAlram"], TJson::parse(R"({"exp7|3|": false})"));
+    EXPECT_FALSE(saved.contains("UserLevel"));
+    TMySettings again;
+    EXPECT_FALSE(again.GetKWFilterStockAlarmEnabled("exp7", 3));
+    EXPECT_FALSE(again.IsAdmin());
+}
+
+TEST(MySettings, FailedWriteIsLoggedAndKeepsMemory) {
+    testkit::TempBaseDir base;
+    TMySettings settings;
+    settings.SetLastStockCode("005380");
+    // a folder where the file should be makes the write fail
+    fs::create_directories(SettingsFile(base));
+    fs::create_directories(BackupFile(base));
+    std::vector<std::string> lines;
+    MyDebug().OnLog = [&](const void*, int, const std::string& m, const std::string& t) {
+        lines.push_back(t + ">" + m);
+    };
+    settings.SaveToFile();
+    MyDebug().OnLog = nullptr;
+    EXPECT_EQ(settings.LastStockCode(), "005380");
+    bool logged = false;
+    for (const auto& l : lines)
+        logged = logged || l.rfind("Exception>TMySettings.SaveToFile|Exception=", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST(MySettings, PasswordsAreStoredEnciphered) {
+    testkit::TempBaseDir base;
+    {
+        TMySettings settings;
+        settings.SetVuzizuUserId("kim");
+        settings.SetVuzizuUserPwd("pass워드1");
+        settings.SetVuzizuCertPwd("cert!");
+        settings.SaveToFile();
+    }
+    const TJson first = ParseJson(testkit::ReadFile(SettingsFile(base)));
+    const std::string storedPwd = first["VuzizuUserPwd"];
+    EXPECT_NE(storedPwd, "pass워드1");
+    EXPECT_EQ(DecipherSettingText(storedPwd), "pass워드1");
+    EXPECT_EQ(first["VuzizuUserId"], "kim");
+
+    TMySettings settings;
+    EXPECT_EQ(settings.VuzizuUserPwd(), "pass워드1");
+    EXPECT_EQ(settings.VuzizuCertPwd(), "cert!");
+    settings.SaveToFile();
+    const TJson second = ParseJson(testkit::ReadFile(SettingsFile(base)));
+    EXPECT_NE(second["VuzizuUserPwd"], storedPwd) << "a fresh vector per save";
+    EXPECT_EQ(DecipherSettingText(second["VuzizuUserPwd"]), "pass워드1");
+}
+
+// Vectors made with the openssl command line:
+//   key = SHA-256("TrueVolume") = 4c0139e5be4f6603aa7463da0d72c1ea0fdc611ce712ed64f5ac8409b8b3a35f
+//   openssl enc -aes-256-cfb -K <key> -iv <iv> -nopad -in <PKCS#7-padded text>, Base64 of iv || cipher.
+TEST(SettingsCipher, KnownAnswers) {
+    struct Case {
+        std::string Plain;
+        std::string IVHex;
+        std::string Stored;
+    };
+    const Case cases[] = {
+        {"pass워드1", "000102030405060708090a0b0c0d0e0f", "AAECAwQFBgcICQoLDA0OD7YDNNaGGZ8okJZs4EZ60zI="},
+        // a text of one whole block gets a whole block of padding
+        {"0123456789abcdef", "f0e1d2c3b4a5968778695a4b3c2d1e0f",
+         "8OHSw7Sllod4aVpLPC0eDzvRg5bXCObpf9a4UIg4P3u+nfvUFuA7Op24146zMM+k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Plain);
+        std::string iv;
+        for (size_t i = 0; i < c.IVHex.size(); i += 2)
+            iv.push_back(static_cast<char>(std::stoi(c.IVHex.substr(i, 2), nullptr, 16)));
+        EXPECT_EQ(EncipherSettingText(c.Plain, iv), c.Stored);
+        EXPECT_EQ(DecipherSettingText(c.Stored), c.Plain);
+    }
+    EXPECT_EQ(EncipherSettingText(""), "");
+    EXPECT_EQ(DecipherSettingText(""), "");
+}
+
+TEST(SettingsCipher, DamagedValuesReadAsEmptyOrGarbageNeverRaise) {
+    const std::string good = "AAECAwQFBgcICQoLDA0OD7YDNNaGGZ8okJZs4EZ60zI=";
+    const std::string bad[] = {
+        "not base64!",
+        "AAECAwQFBgcICQoLDA0ODw==",                          // the vector only
+        "AAECAwQFBgcICQoLDA0OD7YDNNaGGZ8okJZs4EZ60z",        // cut short
+        "AAECAwQFBgcICQoLDA0OD7YDNNaGGZ8okJZs4EZ60zI=AAAA",  // "=" inside
+        "AAECAwQFBgcICQoLDA0OD7YDNNaGGZ8okJZs4EZ60zM=",      // last padding byte changed
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(DecipherSettingText(b), "");
+    }
+    // every one-character change of the enciphered part gives garbage or the empty text
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t pos = 24; pos < good.size() - 1; ++pos) {
+        std::string tampered = good;
+        tampered[pos] =
+            alphabet[(alphabet.find(good[pos]) + 16) % alphabet.size()];  // a data bit, not a spare one
+        EXPECT_NE(DecipherSettingText(tampered), "pass워드1") << pos;
+    }
+}
