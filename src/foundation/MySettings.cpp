@@ -112,7 +112,7 @@ const TMySettings::TScalarKey* TMySettings::ScalarKeys(size_t& ACount) {
 TMySettings::TMySettings() {
     FFilePath = BaseDir();
     FFileName = FFilePath + ModuleName() + ".settings.json";
-    FBackupFileName = FFilePath + ModuleName() + ".settings.backup.json";
+    FBackupFileName = FFilePath + ModuleName() + ".backup.json";
     LoadFromFile();
     for (const auto& section : kSections) Section(section[0], section[1][0] == 'a');
     ReadValues();

@@ -17,7 +17,7 @@ std::string SettingsFile(const testkit::TempBaseDir& ABase) {
     return ABase.File(ModuleName() + ".settings.json");
 }
 std::string BackupFile(const testkit::TempBaseDir& ABase) {
-    return ABase.File(ModuleName() + ".settings.backup.json");
+    return ABase.File(ModuleName() + ".backup.json");
 }
 
 std::vector<std::string> Keys(const TJson& AObject) {
