@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datastore/StockItems.h"
 #include "datastore/StoreFiles.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
@@ -276,7 +275,7 @@ void TDayMAItem::CalcCross(bool AGolden) {
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("[TDayMAItem.%s] Exception|StockCode=%s|StockName=%s|Exception=%s",
                               {AGolden ? "CalcGoldenCrossData" : "CalcDeadCrossData", FStockCode,
-                               StockItems().StockName(FStockCode), e.what()},
+                               std::string(/*TODO stock name*/), e.what()},
                               true, true, {"Exception_Data_DayMA", "Exception"});
     }
 }

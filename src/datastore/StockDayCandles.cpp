@@ -9,11 +9,11 @@ using TGuard = std::lock_guard<std::recursive_mutex>;
 void TStockDayCandles::AddOrUpdate(const TDayCandle& ADayCandle) {
     TGuard g(FLock);
     if (auto stored = Find(ADayCandle.T())) {
-        stored->Assign(ADayCandle);
+        stored->Assign(&ADayCandle);
         return;
     }
     auto candle = std::make_shared<TDayCandle>();
-    candle->Assign(ADayCandle);
+    candle->Assign(&ADayCandle);
     if (!Add(candle)) return;
     std::sort(FList.begin(), FList.end(),
               [](const std::shared_ptr<TDayCandle>& a, const std::shared_ptr<TDayCandle>& b) { return a->T() < b->T(); });

@@ -36,10 +36,4 @@ void WriteTextFile(const std::string& AFileName, const std::string& AText) {
     if (!out) throw std::runtime_error("cannot write " + AFileName);
 }
 
-void MoveToBackup(const std::string& AFileName) {
-    if (!fs::exists(AFileName)) return;
-    // rename replaces an existing target on POSIX systems
-    fs::rename(AFileName, fs::path(AFileName).replace_extension(".backup"));
-}
-
 }  // namespace varnok

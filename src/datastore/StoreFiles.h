@@ -11,7 +11,5 @@ bool EnsureFolderOf(const std::string& AFileName);
 std::string ReadTextFile(const std::string& AFileName);
 // Writes the text without byte-order mark, replacing the file; raises when it cannot be written.
 void WriteTextFile(const std::string& AFileName, const std::string& AText);
-// Renames an existing file to the same name with the extension ".backup", replacing an older backup.
-void MoveToBackup(const std::string& AFileName);
 
 }  // namespace varnok
