@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "datastore/StockItems.h"
 #include "datastore/StoreFiles.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
@@ -275,7 +276,7 @@ void TDayMAItem::CalcCross(bool AGolden) {
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("[TDayMAItem.%s] Exception|StockCode=%s|StockName=%s|Exception=%s",
                               {AGolden ? "CalcGoldenCrossData" : "CalcDeadCrossData", FStockCode,
-                               std::string(/*TODO stock name*/), e.what()},
+                               StockItems().StockName(FStockCode), e.what()},
                               true, true, {"Exception_Data_DayMA", "Exception"});
     }
 }
