@@ -326,6 +326,17 @@ bool TDayMAItem::IsChanged() const {
     return FIsChanged;
 }
 
+bool TDayMAItem::IsDetached() const {
+    TGuard g(FLock);
+    return FOwner == nullptr;
+}
+
+void TDayMAItem::Detach() {
+    TGuard g(FLock);
+    FOwner = nullptr;
+    FOnItemUpdate = nullptr;
+}
+
 // ------------------------------------------------------------------------------------------ TDayMAItems
 
 TDayMAItems::TDayMAItems() : FFileName(BaseDir() + "data/dayma.json") {}
@@ -333,11 +344,7 @@ TDayMAItems::TDayMAItems() : FFileName(BaseDir() + "data/dayma.json") {}
 TDayMAItems::~TDayMAItems() {
     // Items may outlive the store in a receiver's hands: they must not call back into it.
     TGuard g(FLock);
-    for (const auto& item : FList) {
-        TGuard gi(item->FLock);
-        item->FOwner = nullptr;
-        item->FOnItemUpdate = nullptr;
-    }
+    for (const auto& item : FList) item->Detach();
 }
 
 std::shared_ptr<TDayMAItem> TDayMAItems::Find(const std::string& AStockCode) const {
@@ -362,6 +369,10 @@ bool TDayMAItems::Add(std::shared_ptr<TDayMAItem> ADayMAItem) {
     if (!ADayMAItem) return false;
     TGuard g(FLock);
     if (FDic.count(ADayMAItem->StockCode())) return false;
+    {
+        TGuard gi(ADayMAItem->FLock);
+        ADayMAItem->FOwner = this;
+    }
     FList.push_back(ADayMAItem);
     FDic[ADayMAItem->StockCode()] = ADayMAItem;
     SendItemChange(icAdd, ADayMAItem);
@@ -375,6 +386,7 @@ void TDayMAItems::RemoveAt(size_t AIndex) {
     const auto it = FDic.find(item->StockCode());
     if (it != FDic.end() && it->second == item) FDic.erase(it);
     SendItemChange(icRemove, item);
+    item->Detach();
 }
 
 void TDayMAItems::Remove(const std::string& AStockCode) {

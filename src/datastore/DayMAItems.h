@@ -112,15 +112,19 @@ public:
     std::vector<uint32_t> TA() const;
     std::vector<double> CA() const;
     bool IsChanged() const;
+    // True once the store has let the item go (or for an item no store holds).
+    bool IsDetached() const;
 
 private:
     friend class TDayMAItems;
     // Finds the newest day pair where the 5-day average crosses the 20-day one upward (AGolden) or
     // downward; (0, 0) when there is none.
     void CalcCross(bool AGolden);
+    // Cuts the item loose from its store, which no longer holds it.
+    void Detach();
 
     mutable std::recursive_mutex FLock;
-    TDayMAItems* FOwner;  // cleared when the store goes away
+    TDayMAItems* FOwner;  // the store while it holds the item
     std::string FStockCode;
     std::unordered_map<int, std::shared_ptr<TMAItem>> FDic;
     std::vector<std::shared_ptr<TMAItem>> FList;

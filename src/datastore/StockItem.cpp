@@ -161,7 +161,7 @@ TFinanceData TStockItem::FinanceDataQuarter() const {
 std::shared_ptr<TDayMAItem> TStockItem::DayMAItem() const {
     TGuard g(FLock);
     auto item = FDayMAItem.lock();
-    if (!item && !FCreateCode.empty()) {
+    if ((!item || item->IsDetached()) && !FCreateCode.empty()) {
         // The store dropped the item (a removal from the server); a later one for the code takes over.
         item = DayMAItems().Find(FCreateCode);
         FDayMAItem = item;
@@ -616,7 +616,7 @@ void TStockItem::UpdateDeadCrossData(const TJson& ADeadCrossDataJA) {
 
 void TStockItem::CheckLogConsecutiveLoss() {
     TGuard g(FLock);
-    if (FFinanceDataYear.IsConsecutiveLoss())
+    if (FFinanceDataYear.IsIsConsecutiveLoss())
         MyDebug().DebugOutput("%s|%s|%s", {FStockData.N, FStockData.S, FFinanceDataYear.ToJson()}, false, true,
                               "재무조회_연속적자");
 }

@@ -13,6 +13,7 @@
 #include "datastore/StockDayCandles.h"
 #include "foundation/Core.h"
 #include "foundation/DataTypes.h"
+#include "foundation/DataTypesSP.h"
 #include "foundation/JsonRW.h"
 
 namespace varnok {

@@ -10,7 +10,9 @@ using namespace varnok;
 
 TEST(BlackList, LoadsReplacesAndLooksUpExactly) {
     TBlackList list;
-    list.Add(TBlackListData{"999999", "old", 1, ""});
+    TBlackListData old;
+    old.StockCode = "999999";
+    list.Add(old);
     EXPECT_FALSE(list.IsLoaded());
     list.FromJA(TJson());  // null: nothing
     EXPECT_TRUE(list.IsBlackListed("999999"));

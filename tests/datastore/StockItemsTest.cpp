@@ -121,8 +121,11 @@ TEST_F(StockMaster, TheThreeLoadFormsKeepTheIndexesInStep) {
             if (form == Form::Simple) ja.push_back(SimpleJA(code, name, sp));
             if (form == Form::Compact) ja.push_back(TJson::array({code}));
         }
-        ja.push_back(TJson());                        // null: skipped
-        ja.push_back(TJson::array({"12345", "bad"}));  // not a six-character code: skipped
+        ja.push_back(TJson());  // null: skipped
+        // not a six-character code: skipped
+        if (form == Form::Full) ja.push_back(FullJA("12345", "Short", 1));
+        if (form == Form::Simple) ja.push_back(SimpleJA("1234567", "Long", 1));
+        if (form == Form::Compact) ja.push_back(TJson::array({"12345"}));
         if (form == Form::Full) master.FromJA(ja);
         if (form == Form::Simple) master.FromSimpleJA(ja);
         if (form == Form::Compact) master.FromCompactA(ja);
@@ -135,7 +138,7 @@ TEST_F(StockMaster, TheThreeLoadFormsKeepTheIndexesInStep) {
         EXPECT_TRUE(master.IsLoaded());
         // the code held by a nameless item is the same item, never a second one
         EXPECT_EQ(master.ToArray()[2], nameless);
-        std::vector<std::string> expected = {"remove:000005:Gone", "add:000004:"};
+        std::vector<std::string> expected = {"add:000004:", "remove:000005:Gone"};
         if (form == Form::Compact) {
             EXPECT_FALSE(master.Find("000003"));  // the compact form carries no name
             EXPECT_FALSE(master.Find("000004"));
@@ -145,7 +148,7 @@ TEST_F(StockMaster, TheThreeLoadFormsKeepTheIndexesInStep) {
             EXPECT_EQ(master.Find("000003"), nameless);
             EXPECT_EQ(master.StockCode("gamma"), "000003");
             EXPECT_EQ(nameless->Candle().C, 0);  // the list's candle replaced the tick's
-            expected.back() = "add:000004:Delta";
+            expected.front() = "add:000004:Delta";
             if (form == Form::Simple) expected.push_back("received");
         }
         EXPECT_EQ(rec.Texts(), expected);
@@ -154,14 +157,15 @@ TEST_F(StockMaster, TheThreeLoadFormsKeepTheIndexesInStep) {
 
 TEST_F(StockMaster, LoadsOrderByMarketCapAndSkipBadElements) {
     TStockItems master;
-    master.FromJA(TJson::array({FullJA("000001", "A", 1000, 1), FullJA("000002", "B", 1000, 300),
-                                FullJA("000003", "C", 1000, 20)}));
+    master.FromJA(TJson::array({FullJA("000001", "A", 1000, 100), FullJA("000002", "B", 1000, 30000),
+                                FullJA("000003", "C", 1000, 2000)}));
     EXPECT_EQ(master.StockAmtTopRankIdx("000002"), 0);
     EXPECT_EQ(master.StockAmtTopRankIdx("000003"), 1);
     EXPECT_EQ(master.StockAmtTopRankIdx("000001"), 2);
     EXPECT_EQ(master.StockAmtTopRankIdx("999999"), -1);
     EXPECT_TRUE(master.IsStockAmtInTop("000003", 2));
-    EXPECT_EQ(master.MarketCaps(), (1 + 300 + 20) * 1000ull * 1000 / 100000000);
+    EXPECT_EQ(master.MarketCaps(), 1u + 300u + 20u);
+    EXPECT_EQ(master.GetStockMarketCap("000002"), 300u);
 
     // The simple list drops an element without standard price; the sweep then removes that stock.
     master.FromSimpleJA(TJson::array({SimpleJA("000001", "A", 1000), SimpleJA("000002", "B", 0),
@@ -387,7 +391,7 @@ TEST_F(StockMaster, StocksJsonIsWrittenAfterAFullListAndReadsBack) {
     EXPECT_EQ(master.FileName(), Base.File("data/stocks.json"));
     master.FromJA(TJson::array({FullJA("000001", "Alpha", 1000), FullJA("000002", "Beta", 2000)}));
     master.UpdateCheData(Tick("000003", kNow, 1, 1, 1, 1, 1, 1));  // nameless: not written
-    master.Save();
+    master.CheckSave(false);  // the load changed the master
     const TJson written = ParseJson(testkit::ReadFile(master.FileName()));
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].size(), 21u);
