@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "datastore/BlackList.h"
+#include "foundation/JAForm.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "foundation/RecordUtil.h"
 
 namespace varnok {
 
@@ -295,8 +297,7 @@ uint64_t TStockItem::MarketCapMillion() const { return MarketCapFull() / 1000000
 // -------------------------------------------------------------------------------------- JSON forms
 
 void TStockItem::ToJA(TJson& AJA) const {
-    if (AJA.is_null()) AJA = TJson::array();
-    if (!AJA.is_array()) return;
+    if (!recordutil::CanAppend(AJA)) return;
     TGuard g(FLock);
     FStockData.ToJA(AJA);
     AJA.push_back(FNewHighPriceData.ToJA());
@@ -309,11 +310,7 @@ void TStockItem::ToJA(TJson& AJA) const {
     AJA.push_back(FStockScoreData.ToJA());
 }
 
-TJson TStockItem::ToJA() const {
-    TJson ja = TJson::array();
-    ToJA(ja);
-    return ja;
-}
+TJson TStockItem::ToJA() const { return NewJA(*this, &TStockItem::ToJA); }
 
 std::string TStockItem::ToJson() const { return JsonToText(ToJA()); }
 
@@ -335,8 +332,7 @@ void TStockItem::FromJA(const TJson& AJA) {
 }
 
 void TStockItem::ToSimpleJA(TJson& AJA) const {
-    if (AJA.is_null()) AJA = TJson::array();
-    if (!AJA.is_array()) return;
+    if (!recordutil::CanAppend(AJA)) return;
     TGuard g(FLock);
     AJA.push_back(FStockData.ToSimpleJA());
     AJA.push_back(FStockExtra.ToSimpleJA());
@@ -346,11 +342,7 @@ void TStockItem::ToSimpleJA(TJson& AJA) const {
     AJA.push_back(FStockScoreData.ToJA());
 }
 
-TJson TStockItem::ToSimpleJA() const {
-    TJson ja = TJson::array();
-    ToSimpleJA(ja);
-    return ja;
-}
+TJson TStockItem::ToSimpleJA() const { return NewJA(*this, &TStockItem::ToSimpleJA); }
 
 std::string TStockItem::ToSimpleJson() const { return JsonToText(ToSimpleJA()); }
 
@@ -373,17 +365,12 @@ void TStockItem::FromSimpleJA(const TJson& AJA) {
 }
 
 void TStockItem::ToCompactJA(TJson& AJA) const {
-    if (AJA.is_null()) AJA = TJson::array();
-    if (!AJA.is_array()) return;
+    if (!recordutil::CanAppend(AJA)) return;
     TGuard g(FLock);
     if (IsNormalStockEx()) AJA.push_back(FStockData.ToCompactJA());
 }
 
-TJson TStockItem::ToCompactJA() const {
-    TJson ja = TJson::array();
-    ToCompactJA(ja);
-    return ja;
-}
+TJson TStockItem::ToCompactJA() const { return NewJA(*this, &TStockItem::ToCompactJA); }
 
 std::string TStockItem::ToCompactJson() const { return JsonToText(ToCompactJA()); }
 

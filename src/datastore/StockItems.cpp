@@ -6,8 +6,10 @@
 #include "datastore/BlackList.h"
 #include "datastore/StoreFiles.h"
 #include "foundation/CustomItems.h"
+#include "foundation/JAForm.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "foundation/RecordUtil.h"
 
 namespace varnok {
 
@@ -43,6 +45,13 @@ const TJson* ListElement(const TJson& AElement) {
 const TJson& ListArray(const TJson& AJA) {
     if (!AJA.is_array()) throw EJsonConversion(std::string("JSON: cannot read ") + AJA.type_name() + " as a list");
     return AJA;
+}
+
+// A reading of the named stock of a code; zero when it is absent or nameless.
+template <class R, class F>
+R ReadNamed(const TStockItems& AMaster, const std::string& AStockCode, F AReader) {
+    const auto item = AMaster.Find(AStockCode);
+    return item ? static_cast<R>(AReader(*item)) : R{};
 }
 
 }  // namespace
@@ -134,8 +143,7 @@ TStockItems::TStockItemPtr TStockItems::StockItem(const std::string& AStockCode,
 bool TStockItems::Exists(const std::string& AStockCode) const { return Held(AStockCode) != nullptr; }
 
 std::string TStockItems::StockName(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->StockName() : std::string();
+    return ReadNamed<std::string>(*this, AStockCode, [](const TStockItem& i) { return i.StockName(); });
 }
 
 std::string TStockItems::StockCode(const std::string& AStockName) const {
@@ -163,45 +171,37 @@ bool TStockItems::IsStockAmtInTop(const std::string& AStockCode, int ATopCount) 
 }
 
 int TStockItems::StockPrice(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->Candle().C : 0;
+    return ReadNamed<int>(*this, AStockCode, [](const TStockItem& i) { return i.Candle().C; });
 }
 
 int64_t TStockItems::GetC(const std::string& AStockCode) const { return StockPrice(AStockCode); }
 
 double TStockItems::GetCR(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->ChangeRatePercnt() : 0.0;
+    return ReadNamed<double>(*this, AStockCode, [](const TStockItem& i) { return i.ChangeRatePercnt(); });
 }
 
 uint64_t TStockItems::GetVol(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->Candle().V : 0;
+    return ReadNamed<uint64_t>(*this, AStockCode, [](const TStockItem& i) { return i.Candle().V; });
 }
 
 TDateTime TStockItems::GetLastTradeTime(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->SPData().T : 0.0;
+    return ReadNamed<TDateTime>(*this, AStockCode, [](const TStockItem& i) { return i.SPData().T; });
 }
 
 int TStockItems::GetStockCodeValue(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->StockCodeValue() : 0;
+    return ReadNamed<int>(*this, AStockCode, [](const TStockItem& i) { return i.StockCodeValue(); });
 }
 
 uint64_t TStockItems::GetStockMarketCap(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->MarketCap() : 0;
+    return ReadNamed<uint64_t>(*this, AStockCode, [](const TStockItem& i) { return i.MarketCap(); });
 }
 
 double TStockItems::GetStockScoreChange(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->StockScoreData().ScoreChange : 0.0;
+    return ReadNamed<double>(*this, AStockCode, [](const TStockItem& i) { return i.StockScoreData().ScoreChange; });
 }
 
 double TStockItems::GetStockScoreTotal(const std::string& AStockCode) const {
-    const auto item = Find(AStockCode);
-    return item ? item->StockScoreData().TotalScore() : 0.0;
+    return ReadNamed<double>(*this, AStockCode, [](const TStockItem& i) { return i.StockScoreData().TotalScore(); });
 }
 
 bool TStockItems::IsBlackListed(const std::string& AStockCode) const {
@@ -433,109 +433,96 @@ void TStockItems::SweepAndFinish(bool AAnnounceReceived) {
     MyDebug().DebugOutput("StockItems|Count=%d", {Count()}, false);
 }
 
-void TStockItems::FromJA(const TJson& AJA) {
+void TStockItems::LoadList(const TJson& AJA, const std::function<void(const TJson&)>& AApply,
+                           bool AAnnounceReceived) {
     if (AJA.is_null()) return;
     const TJson& list = ListArray(AJA);
     MarkNamed();
-    for (const auto& element : list) {
-        const TJson* e = ListElement(element);
-        if (!e || e->size() < 2) continue;
-        const std::string code = JsonToString((*e)[0]);
-        if (!IsStockCode(code)) continue;
-        if (auto item = StockItem(code, true, *e)) item->SetTimeStamp(Now());
-    }
-    SweepAndFinish(false);
+    for (const auto& element : list)
+        if (const TJson* e = ListElement(element)) AApply(*e);
+    SweepAndFinish(AAnnounceReceived);
+}
+
+void TStockItems::FromJA(const TJson& AJA) {
+    LoadList(
+        AJA,
+        [this](const TJson& AElement) {
+            if (AElement.size() < 2) return;
+            const std::string code = JsonToString(AElement[0]);
+            if (!IsStockCode(code)) return;
+            if (auto item = StockItem(code, true, AElement)) item->SetTimeStamp(Now());
+        },
+        false);
 }
 
 void TStockItems::FromSimpleJA(const TJson& AJA) {
-    if (AJA.is_null()) return;
-    const TJson& list = ListArray(AJA);
-    MarkNamed();
-    for (const auto& element : list) {
-        const TJson* e = ListElement(element);
-        if (!e) continue;
-        TStockItem scratch("", nullptr);
-        scratch.FromSimpleJA(*e);
-        if (scratch.StockData().SP <= 0) {
-            MyDebug().DebugOutput("종목이상|%s", {scratch.ToJson()}, false);
-            continue;
-        }
-        const std::string code = scratch.StockCode();
-        if (!IsStockCode(code)) continue;
-        TGuard g(FLock);
-        auto item = Held(code);
-        const bool isNew = !item;
-        if (isNew) item = std::make_shared<TStockItem>(code, this);
-        item->FromSimpleJA(*e);
-        item->SetTimeStamp(Now());
-        if (isNew) Add(item);
-        else IndexName(item);
-    }
-    SweepAndFinish(true);
+    LoadList(
+        AJA,
+        [this](const TJson& AElement) {
+            TStockItem scratch("", nullptr);
+            scratch.FromSimpleJA(AElement);
+            if (scratch.StockData().SP <= 0) {
+                MyDebug().DebugOutput("종목이상|%s", {scratch.ToJson()}, false);
+                return;
+            }
+            const std::string code = scratch.StockCode();
+            if (!IsStockCode(code)) return;
+            TGuard g(FLock);
+            auto item = Held(code);
+            const bool isNew = !item;
+            if (isNew) item = std::make_shared<TStockItem>(code, this);
+            item->FromSimpleJA(AElement);
+            item->SetTimeStamp(Now());
+            if (isNew) Add(item);
+            else IndexName(item);
+        },
+        true);
 }
 
 void TStockItems::FromCompactA(const TJson& AJA) {
-    if (AJA.is_null()) return;
-    const TJson& list = ListArray(AJA);
-    MarkNamed();
-    for (const auto& element : list) {
-        const TJson* e = ListElement(element);
-        if (!e) continue;
-        TStockItem scratch("", nullptr);
-        scratch.FromCompactJA(*e);
-        const std::string code = scratch.StockCode();
-        if (!IsStockCode(code)) continue;
-        TGuard g(FLock);
-        if (auto held = Held(code)) {
-            held->SetTimeStamp(Now());  // the compact form carries nothing to refresh it with
-            continue;
-        }
-        auto item = std::make_shared<TStockItem>(code, this);
-        item->FromCompactJA(*e);
-        item->SetTimeStamp(Now());
-        Add(item);
-    }
-    SweepAndFinish(true);
+    LoadList(
+        AJA,
+        [this](const TJson& AElement) {
+            TStockItem scratch("", nullptr);
+            scratch.FromCompactJA(AElement);
+            const std::string code = scratch.StockCode();
+            if (!IsStockCode(code)) return;
+            TGuard g(FLock);
+            if (auto held = Held(code)) {
+                held->SetTimeStamp(Now());  // the compact form carries nothing to refresh it with
+                return;
+            }
+            auto item = std::make_shared<TStockItem>(code, this);
+            item->FromCompactJA(AElement);
+            item->SetTimeStamp(Now());
+            Add(item);
+        },
+        true);
 }
 
 void TStockItems::ToJA(TJson& AJA) const {
-    if (AJA.is_null()) AJA = TJson::array();
-    if (!AJA.is_array()) return;
+    if (!recordutil::CanAppend(AJA)) return;
     for (const auto& item : Snapshot())
         if (IsNamed(item)) AJA.push_back(item->ToJA());
 }
 
-TJson TStockItems::ToJA() const {
-    TJson ja = TJson::array();
-    ToJA(ja);
-    return ja;
-}
+TJson TStockItems::ToJA() const { return NewJA(*this, &TStockItems::ToJA); }
 
 void TStockItems::ToSimpleJA(TJson& AJA) const {
-    if (AJA.is_null()) AJA = TJson::array();
-    if (!AJA.is_array()) return;
+    if (!recordutil::CanAppend(AJA)) return;
     for (const auto& item : Snapshot())
         if (IsNamed(item)) AJA.push_back(item->ToSimpleJA());
 }
 
-TJson TStockItems::ToSimpleJA() const {
-    TJson ja = TJson::array();
-    ToSimpleJA(ja);
-    return ja;
-}
+TJson TStockItems::ToSimpleJA() const { return NewJA(*this, &TStockItems::ToSimpleJA); }
 
 void TStockItems::ToCompactJA(TJson& AJA) const {
-    if (AJA.is_null()) AJA = TJson::array();
-    if (!AJA.is_array()) return;
+    if (!recordutil::CanAppend(AJA)) return;
     for (const auto& item : Snapshot())
         if (IsNamed(item)) item->ToCompactJA(AJA);
 }
 
-TJson TStockItems::ToCompactA() const {
-    TJson ja = TJson::array();
-    ToCompactJA(ja);
-    return ja;
-}
+TJson TStockItems::ToCompactA() const { return NewJA(*this, &TStockItems::ToCompactJA); }
 
 // -------------------------------------------------------------------------------------------- files
 

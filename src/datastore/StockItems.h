@@ -142,6 +142,8 @@ private:
     // Removes the named items that a list load did not refresh, orders by market cap and tells the load
     // is over.
     void SweepAndFinish(bool AAnnounceReceived);
+    // A list load: mark, apply every element that is not null, sweep and finish.
+    void LoadList(const TJson& AJA, const std::function<void(const TJson&)>& AApply, bool AAnnounceReceived);
     void SortByStockAmtDesc();
     void ReadWhiteList();
     void OnNewHighPriceData(const std::string& AStockCode, const TNewHighPriceData& AData);

@@ -5,6 +5,7 @@
 #include "datastore/DayMAItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -28,22 +29,6 @@ TJson ItemData(const std::vector<double>& ACloses, const std::vector<std::pair<i
     for (const auto& [period, values] : ASeries) series.push_back(TJson::array({period, Numbers(values)}));
     return TJson::array({dates, Numbers(ACloses), series});
 }
-
-// Captures the log lines written while it lives.
-struct LogCapture {
-    std::vector<std::string> Lines;
-    LogCapture() {
-        MyDebug().OnLog = [this](const void*, int, const std::string& m, const std::string& t) {
-            Lines.push_back(t + ">" + m);
-        };
-    }
-    ~LogCapture() { MyDebug().OnLog = nullptr; }
-    bool Has(const std::string& APrefix) const {
-        for (const auto& l : Lines)
-            if (l.rfind(APrefix, 0) == 0) return true;
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -213,7 +198,7 @@ TEST(DayMAItems, WholeSetLoadAnnouncesAndStopsAtABadElement) {
         return std::to_string(static_cast<int>(m.ChangeType)) + ":" + m.Item->StockCode();
     });
     rec.Watch<TMsgDayMAItemsLoaded>([](const TMsgDayMAItemsLoaded&) { return std::string("loaded"); });
-    LogCapture log;
+    testkit::LogCapture log;
     TDayMAItems store;
     const TJson valid = ItemData({1, 2}, {{5, {1, 2}}});
 

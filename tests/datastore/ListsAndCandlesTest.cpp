@@ -4,6 +4,7 @@
 #include "datastore/StockDayCandles.h"
 #include "datastore/WhiteCL.h"
 #include "foundation/MyDebug.h"
+#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -18,13 +19,9 @@ TEST(BlackList, LoadsReplacesAndLooksUpExactly) {
     EXPECT_TRUE(list.IsBlackListed("999999"));
     EXPECT_FALSE(list.IsLoaded());
 
-    std::vector<std::string> logged;
-    MyDebug().OnLog = [&](const void*, int, const std::string& m, const std::string& t) {
-        logged.push_back(t + ">" + m);
-    };
+    auto log = std::make_unique<testkit::LogCapture>();
     list.FromJA(ParseJson(R"([["A00001","first",45000.5,"가"],["A00002","x"],["A00001","second",45001],
                               7,["A00003","bad",[1]],["A00004","no name",45002]])"));
-    MyDebug().OnLog = nullptr;
     EXPECT_TRUE(list.IsLoaded());
     EXPECT_FALSE(list.IsBlackListed("999999"));  // replaced
     EXPECT_EQ(list.Count(), 2u);
@@ -36,9 +33,8 @@ TEST(BlackList, LoadsReplacesAndLooksUpExactly) {
     EXPECT_EQ(d.StockName, "");  // no name carried over from the element before
     EXPECT_FALSE(list.IsBlackListed("a00001"));  // case-sensitive
     EXPECT_FALSE(list.IsBlackListed("A00002"));  // a short entry adds nothing
-    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                            [](const std::string& l) { return l.rfind("Exception>TBlackList.FromJA|Exception=", 0) == 0; }),
-              2);
+    EXPECT_EQ(log->Count("Exception>TBlackList.FromJA|Exception="), 2);
+    log.reset();
 
     list.FromJA(TJson::object());  // wrong kind: logged, the list stays
     EXPECT_EQ(list.Count(), 2u);

@@ -3,6 +3,7 @@
 #include "datastore/StockItem.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -23,13 +24,8 @@ TJson YearlyLossJA() {
 class StockRecord : public ::testing::Test {
 protected:
     testkit::FakeClock Clock{kNow};
-    std::vector<std::string> Log;
-    void SetUp() override {
-        MyDebug().OnLog = [this](const void*, int, const std::string& m, const std::string& t) {
-            Log.push_back(t + ">" + m);
-        };
-    }
-    void TearDown() override { MyDebug().OnLog = nullptr; }
+    testkit::LogCapture Capture;
+    std::vector<std::string>& Log = Capture.Lines;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -72,21 +73,6 @@ void ExpectIndexesInStep(const TStockItems& AMaster) {
     AMaster.Iterate([&](const TStockItems::TStockItemPtr&) { ++walked; });
     EXPECT_EQ(walked, named);
 }
-
-struct LogCapture {
-    std::vector<std::string> Lines;
-    LogCapture() {
-        MyDebug().OnLog = [this](const void*, int, const std::string& m, const std::string& t) {
-            Lines.push_back(t + ">" + m);
-        };
-    }
-    ~LogCapture() { MyDebug().OnLog = nullptr; }
-    int Count(const std::string& APrefix) const {
-        int n = 0;
-        for (const auto& l : Lines) n += l.rfind(APrefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-};
 
 class StockMaster : public ::testing::Test {
 protected:
@@ -297,7 +283,7 @@ TEST_F(StockMaster, TicksMoveTheLiveCandleAndAnnounceChanges) {
     testkit::MessageRecorder rec;
     rec.Watch<TMsgRTCandleChanged>([](const TMsgRTCandleChanged& m) { return m.Value()->StockCode(); });
     rec.Watch<TMsgStockItemChange>(ChangeText);
-    LogCapture log;
+    testkit::LogCapture log;
 
     struct Case {
         const char* Name;
@@ -417,7 +403,7 @@ TEST_F(StockMaster, StocksJsonIsWrittenAfterAFullListAndReadsBack) {
     ExpectIndexesInStep(loaded);
 
     testkit::WriteFile(master.FileName(), "[[\"000001\"");
-    LogCapture log;
+    testkit::LogCapture log;
     TStockItems broken;
     broken.Load();
     EXPECT_EQ(broken.Count(), 0);
@@ -441,7 +427,7 @@ TEST_F(StockMaster, WhiteListFileIsReadAtCreation) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove(Base.File("data/wcl.json"));
         if (c.Content) testkit::WriteFile(Base.File("data/wcl.json"), c.Content);
-        LogCapture log;
+        testkit::LogCapture log;
         TStockItems master;
         for (const auto& code : c.Listed) EXPECT_TRUE(master.IsIgnoreConsecutiveLossStock(code)) << code;
         for (const auto& code : c.NotListed) EXPECT_FALSE(master.IsIgnoreConsecutiveLossStock(code)) << code;
