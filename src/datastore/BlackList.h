@@ -13,7 +13,7 @@
 namespace varnok {
 
 class TBlackList {
-public:
+  public:
     TBlackList() = default;
     TBlackList(const TBlackList&) = delete;
     TBlackList& operator=(const TBlackList&) = delete;
@@ -31,7 +31,7 @@ public:
     bool IsLoaded() const;
     void SetIsLoaded(bool AValue);
 
-private:
+  private:
     mutable std::recursive_mutex FLock;
     std::unordered_map<std::string, TBlackListData> FDic;
     bool FIsLoaded = false;

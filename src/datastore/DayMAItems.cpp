@@ -20,7 +20,8 @@ using TGuard = std::lock_guard<std::recursive_mutex>;
 
 // An element read as an array: anything else, null included, raises.
 const TJson& AsArray(const TJson& AValue) {
-    if (!AValue.is_array()) throw EJsonConversion(std::string("JSON: cannot read ") + AValue.type_name() + " as an array");
+    if (!AValue.is_array())
+        throw EJsonConversion(std::string("JSON: cannot read ") + AValue.type_name() + " as an array");
     return AValue;
 }
 
@@ -69,8 +70,10 @@ double TMAItem::Value(int AIndex) const {
 void TMAItem::SetRA(std::vector<double> ARA) {
     if (ARA.size() > kMaxValues) ARA = LastOf(ARA, kMaxValues);
     if (!FIsChanged) {
-        if (ARA.size() != FRA.size()) FIsChanged = true;
-        else if (!ARA.empty() && ARA.back() != FRA.back()) FIsChanged = true;
+        if (ARA.size() != FRA.size())
+            FIsChanged = true;
+        else if (!ARA.empty() && ARA.back() != FRA.back())
+            FIsChanged = true;
     }
     FRA = std::move(ARA);
 }
@@ -80,7 +83,9 @@ void TMAItem::SetRA(std::vector<double> ARA) {
 TDayMAItem::TDayMAItem(std::string AStockCode, TDayMAItems* AOwner)
     : FOwner(AOwner), FStockCode(std::move(AStockCode)) {}
 
-std::string TDayMAItem::FileName() const { return BaseDir() + "_dayma/" + FStockCode + ".json"; }
+std::string TDayMAItem::FileName() const {
+    return BaseDir() + "_dayma/" + FStockCode + ".json";
+}
 
 std::shared_ptr<TMAItem> TDayMAItem::Find(int APeriod) const {
     TGuard g(FLock);
@@ -162,7 +167,8 @@ void TDayMAItem::ToJA(TJson& AJA, int ALimitCount) const {
     for (double c : LastOf(FCA, kMaxDays)) closes.push_back(c);
     TJson series = TJson::array();
     for (const auto& ma : FList) ma->ToJA(series, ALimitCount);
-    AJA.push_back(TJson::array({FStockCode, TJson::array({std::move(dates), std::move(closes), std::move(series)})}));
+    AJA.push_back(
+        TJson::array({FStockCode, TJson::array({std::move(dates), std::move(closes), std::move(series)})}));
 }
 
 TJson TDayMAItem::ToJA(int ALimitCount) const {
@@ -226,9 +232,13 @@ void TDayMAItem::CheckItemUpdateEvent() {
     if (handler) handler(*this);
 }
 
-void TDayMAItem::CalcGoldenCrossData() { CalcCross(true); }
+void TDayMAItem::CalcGoldenCrossData() {
+    CalcCross(true);
+}
 
-void TDayMAItem::CalcDeadCrossData() { CalcCross(false); }
+void TDayMAItem::CalcDeadCrossData() {
+    CalcCross(false);
+}
 
 void TDayMAItem::CalcCross(bool AGolden) {
     TGoldenCrossData result{};
@@ -266,7 +276,8 @@ void TDayMAItem::CalcCross(bool AGolden) {
         }
         if (!changed) return;
         if (AGolden) {
-            TMessageManager::DefaultManager().SendMessage(this, TMsgGoldenCrossDataUpdate(FStockCode, result));
+            TMessageManager::DefaultManager().SendMessage(this,
+                                                          TMsgGoldenCrossDataUpdate(FStockCode, result));
         } else {
             TDeadCrossData dead{};
             dead.MA5x20DateU = result.MA5x20DateU;
@@ -466,8 +477,9 @@ void TDayMAItems::FromJA(const TJson& AJA) {
             if (item->IsValid()) {
                 Add(item);
             } else {
-                MyDebug().DebugOutput("[%s] 이평데이터|이상|FromJA|Item=%s", {"TDayMAItems", item->ToJson(true)}, false,
-                                      true, {"", "Warning", "TDayMAItems"});
+                MyDebug().DebugOutput("[%s] 이평데이터|이상|FromJA|Item=%s",
+                                      {"TDayMAItems", item->ToJson(true)}, false, true,
+                                      {"", "Warning", "TDayMAItems"});
             }
         }
         {

@@ -27,7 +27,7 @@ struct TMAValue {
 
 // One averaging series of one stock. Guarded by the lock of its TDayMAItem.
 class TMAItem {
-public:
+  public:
     static constexpr size_t kMaxValues = 1300;
 
     explicit TMAItem(int APeriod);
@@ -51,7 +51,7 @@ public:
     TDateTime TimeStamp() const { return FTimeStamp; }
     bool IsChanged() const { return FIsChanged; }
 
-private:
+  private:
     int FPeriod;
     std::vector<double> FRA;
     bool FIsChanged = false;
@@ -60,7 +60,7 @@ private:
 
 // The moving averages of one stock.
 class TDayMAItem {
-public:
+  public:
     static constexpr size_t kMaxDays = 5;
     using TDayMAItemUpdate = std::function<void(TDayMAItem& AItem)>;
 
@@ -115,7 +115,7 @@ public:
     // True once the store has let the item go (or for an item no store holds).
     bool IsDetached() const;
 
-private:
+  private:
     friend class TDayMAItems;
     // Finds the newest day pair where the 5-day average crosses the 20-day one upward (AGolden) or
     // downward; (0, 0) when there is none.
@@ -138,7 +138,7 @@ private:
 
 // The store of every stock's moving averages.
 class TDayMAItems {
-public:
+  public:
     using TIter = std::function<void(const std::shared_ptr<TDayMAItem>& AItem)>;
 
     TDayMAItems();
@@ -180,7 +180,7 @@ public:
     const std::string& FileName() const { return FFileName; }
     void SetFileName(const std::string& AValue) { FFileName = AValue; }
 
-private:
+  private:
     void SendItemChange(TItemChangeType AChangeType, const std::shared_ptr<TDayMAItem>& AItem);
     void RemoveAt(size_t AIndex);
 

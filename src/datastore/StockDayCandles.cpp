@@ -16,7 +16,9 @@ void TStockDayCandles::AddOrUpdate(const TDayCandle& ADayCandle) {
     candle->Assign(&ADayCandle);
     if (!Add(candle)) return;
     std::sort(FList.begin(), FList.end(),
-              [](const std::shared_ptr<TDayCandle>& a, const std::shared_ptr<TDayCandle>& b) { return a->T() < b->T(); });
+              [](const std::shared_ptr<TDayCandle>& a, const std::shared_ptr<TDayCandle>& b) {
+                  return a->T() < b->T();
+              });
 }
 
 std::shared_ptr<TDayCandle> TStockDayCandles::Find(uint32_t ADateU) const {

@@ -13,7 +13,7 @@
 namespace varnok {
 
 class TStockDayCandles {
-public:
+  public:
     TStockDayCandles() = default;
     TStockDayCandles(const TStockDayCandles&) = delete;
     TStockDayCandles& operator=(const TStockDayCandles&) = delete;
@@ -29,7 +29,7 @@ public:
     // A snapshot of the stored candles, oldest first.
     std::vector<std::shared_ptr<TDayCandle>> ToArray() const;
 
-private:
+  private:
     mutable std::recursive_mutex FLock;
     std::unordered_map<uint32_t, std::shared_ptr<TDayCandle>> FDic;
     std::vector<std::shared_ptr<TDayCandle>> FList;

@@ -37,7 +37,9 @@ int CodeValue(const std::string& ACode) {
 }
 
 // Unix seconds of today's midnight, as the Unix-day fields hold them.
-uint32_t TodayUnix() { return static_cast<uint32_t>(std::trunc((Today() - kUnixEpochSerial) * 86400.0)); }
+uint32_t TodayUnix() {
+    return static_cast<uint32_t>(std::trunc((Today() - kUnixEpochSerial) * 86400.0));
+}
 
 bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
     if (A.size() != B.size()) return false;
@@ -251,7 +253,9 @@ std::string TStockItem::StockStateText() const {
     return text;
 }
 
-bool TStockItem::IsWarnStockState() const { return StockState() != TStockState::ssNone; }
+bool TStockItem::IsWarnStockState() const {
+    return StockState() != TStockState::ssNone;
+}
 
 bool TStockItem::IsNormalStock() const {
     TGuard g(FLock);
@@ -290,9 +294,13 @@ uint64_t TStockItem::MarketCapFull() const {
     return static_cast<uint64_t>(FStockExtra.CS) * 1000u * static_cast<uint64_t>(price);
 }
 
-uint64_t TStockItem::MarketCap() const { return MarketCapFull() / 100000000u; }
+uint64_t TStockItem::MarketCap() const {
+    return MarketCapFull() / 100000000u;
+}
 
-uint64_t TStockItem::MarketCapMillion() const { return MarketCapFull() / 1000000u; }
+uint64_t TStockItem::MarketCapMillion() const {
+    return MarketCapFull() / 1000000u;
+}
 
 // -------------------------------------------------------------------------------------- JSON forms
 
@@ -310,9 +318,13 @@ void TStockItem::ToJA(TJson& AJA) const {
     AJA.push_back(FStockScoreData.ToJA());
 }
 
-TJson TStockItem::ToJA() const { return NewJA(*this, &TStockItem::ToJA); }
+TJson TStockItem::ToJA() const {
+    return NewJA(*this, &TStockItem::ToJA);
+}
 
-std::string TStockItem::ToJson() const { return JsonToText(ToJA()); }
+std::string TStockItem::ToJson() const {
+    return JsonToText(ToJA());
+}
 
 void TStockItem::FromJA(const TJson& AJA) {
     if (!AJA.is_array()) return;
@@ -342,9 +354,13 @@ void TStockItem::ToSimpleJA(TJson& AJA) const {
     AJA.push_back(FStockScoreData.ToJA());
 }
 
-TJson TStockItem::ToSimpleJA() const { return NewJA(*this, &TStockItem::ToSimpleJA); }
+TJson TStockItem::ToSimpleJA() const {
+    return NewJA(*this, &TStockItem::ToSimpleJA);
+}
 
-std::string TStockItem::ToSimpleJson() const { return JsonToText(ToSimpleJA()); }
+std::string TStockItem::ToSimpleJson() const {
+    return JsonToText(ToSimpleJA());
+}
 
 void TStockItem::FromSimpleJA(const TJson& AJA) {
     if (!AJA.is_array()) return;
@@ -370,9 +386,13 @@ void TStockItem::ToCompactJA(TJson& AJA) const {
     if (IsNormalStockEx()) AJA.push_back(FStockData.ToCompactJA());
 }
 
-TJson TStockItem::ToCompactJA() const { return NewJA(*this, &TStockItem::ToCompactJA); }
+TJson TStockItem::ToCompactJA() const {
+    return NewJA(*this, &TStockItem::ToCompactJA);
+}
 
-std::string TStockItem::ToCompactJson() const { return JsonToText(ToCompactJA()); }
+std::string TStockItem::ToCompactJson() const {
+    return JsonToText(ToCompactJA());
+}
 
 void TStockItem::FromCompactJA(const TJson& AJA) {
     if (!AJA.is_array()) return;
@@ -518,9 +538,13 @@ double TStockItem::CandleTopTailPercent() const {
     return height > 0 ? static_cast<double>(CandleTopTailHeight()) / height * 100.0 : 0.0;
 }
 
-double TStockItem::CandleBodyTopChnagePercnt() const { return ChangeRatePercnt(CandleBodyTop()); }
+double TStockItem::CandleBodyTopChnagePercnt() const {
+    return ChangeRatePercnt(CandleBodyTop());
+}
 
-double TStockItem::CandleTopTailChangeRatePercnt() const { return ChangeRatePercnt(CandleTop()); }
+double TStockItem::CandleTopTailChangeRatePercnt() const {
+    return ChangeRatePercnt(CandleTop());
+}
 
 bool TStockItem::IsInCandleTail(double AValue) const {
     TGuard g(FLock);
@@ -533,8 +557,8 @@ double TStockItem::ChangeRatePercnt() const {
     TGuard g(FLock);
     const double rate = FStockData.ChangeRate();
     if (FStockData.SP <= 0)
-        MyDebug().DebugOutput("기준가오류|%s|%s|SP=%d|ChangeRate=%.2f", {FStockData.N, FStockData.S, FStockData.SP, rate},
-                              false, true, "_기준가오류");
+        MyDebug().DebugOutput("기준가오류|%s|%s|SP=%d|ChangeRate=%.2f",
+                              {FStockData.N, FStockData.S, FStockData.SP, rate}, false, true, "_기준가오류");
     return rate;
 }
 
@@ -546,9 +570,13 @@ double TStockItem::ChangeRatePercnt(int AValue) const {
 
 // -------------------------------------------------------------------------------------- membership
 
-bool TStockItem::IsStockAmtTopRank(int ATopCount) const { return MarketCapTopRankIdx() < ATopCount; }
+bool TStockItem::IsStockAmtTopRank(int ATopCount) const {
+    return MarketCapTopRankIdx() < ATopCount;
+}
 
-bool TStockItem::IsBlackListed() const { return BlackList().IsBlackListed(StockCode()); }
+bool TStockItem::IsBlackListed() const {
+    return BlackList().IsBlackListed(StockCode());
+}
 
 bool TStockItem::IsIgnoreConsecutiveLossStock() const {
     static const char* const kIndustries[] = {"제약", "의약품", "의료정밀", "의료\u00B7정밀기기"};
@@ -570,8 +598,10 @@ void TStockItem::UpdateFinanceData(const TJson& AFinanceDataJA) {
 void TStockItem::UpdateFinanceData(const TFinanceData& AFinanceData) {
     TGuard g(FLock);
     TFinanceData* target = nullptr;
-    if (AFinanceData.PeriodType == TFinanceDataPeriodType::fdQurter) target = &FFinanceDataQuarter;
-    else if (AFinanceData.PeriodType == TFinanceDataPeriodType::ftYear) target = &FFinanceDataYear;
+    if (AFinanceData.PeriodType == TFinanceDataPeriodType::fdQurter)
+        target = &FFinanceDataQuarter;
+    else if (AFinanceData.PeriodType == TFinanceDataPeriodType::ftYear)
+        target = &FFinanceDataYear;
     if (!target) return;
     *target = AFinanceData;
     target->CheckConsecutiveLoss();
@@ -588,7 +618,8 @@ void TStockItem::UpdateStockFinanceData(const TStockFinanceData& AData) {
     TGuard g(FLock);
     const bool changed = FStockFinanceData.IsChanged(AData);
     FStockFinanceData = AData;
-    if (changed) TMessageManager::DefaultManager().SendMessage(this, TMsgStockFinanceDataChanged(FStockData.S));
+    if (changed)
+        TMessageManager::DefaultManager().SendMessage(this, TMsgStockFinanceDataChanged(FStockData.S));
 }
 
 void TStockItem::UpdateGoldenCrossData(const TJson& AGoldenCrossDataJA) {
@@ -604,8 +635,8 @@ void TStockItem::UpdateDeadCrossData(const TJson& ADeadCrossDataJA) {
 void TStockItem::CheckLogConsecutiveLoss() {
     TGuard g(FLock);
     if (FFinanceDataYear.IsIsConsecutiveLoss())
-        MyDebug().DebugOutput("%s|%s|%s", {FStockData.N, FStockData.S, FFinanceDataYear.ToJson()}, false, true,
-                              "재무조회_연속적자");
+        MyDebug().DebugOutput("%s|%s|%s", {FStockData.N, FStockData.S, FFinanceDataYear.ToJson()}, false,
+                              true, "재무조회_연속적자");
 }
 
 void TStockItem::InitPrices() {
@@ -621,7 +652,8 @@ void TStockItem::ClearSPData() {
 void TStockItem::UpdateCheData(const TNetCheData& ACheData) {
     TGuard g(FLock);
     if (DateOf(ACheData.Candle.T) != DateOf(Now()))
-        MyDebug().DebugOutput("%s|%s|%s", {FStockData.N, FStockData.S, ACheData.ToJson()}, false, true, "체결시간_오류");
+        MyDebug().DebugOutput("%s|%s|%s", {FStockData.N, FStockData.S, ACheData.ToJson()}, false, true,
+                              "체결시간_오류");
     FStockData.SetCandle(ACheData.Candle);
     FLastDayCandle.Update(ACheData.Candle);
     FDayCandles.AddOrUpdate(FLastDayCandle);

@@ -21,7 +21,7 @@ namespace varnok {
 class TStockItems;
 
 class TStockItem {
-public:
+  public:
     using TIterLock = std::function<void(TStockItem& AItem)>;
 
     // An empty code makes a scratch item: it is attached to no moving-average item.
@@ -170,7 +170,7 @@ public:
     // another day is logged and applied all the same).
     void UpdateCheData(const TNetCheData& ACheData);
 
-private:
+  private:
     friend class TStockItems;
 
     // Takes the server's fields of another item (the stock data, extras, highs, supply/demand,

@@ -43,7 +43,8 @@ const TJson* ListElement(const TJson& AElement) {
 }
 
 const TJson& ListArray(const TJson& AJA) {
-    if (!AJA.is_array()) throw EJsonConversion(std::string("JSON: cannot read ") + AJA.type_name() + " as a list");
+    if (!AJA.is_array())
+        throw EJsonConversion(std::string("JSON: cannot read ") + AJA.type_name() + " as a list");
     return AJA;
 }
 
@@ -58,18 +59,21 @@ R ReadNamed(const TStockItems& AMaster, const std::string& AStockCode, F AReader
 
 TStockItems::TStockItems() : FFileName(BaseDir() + "data/stocks.json") {
     ReadWhiteList();
-    FSubscriptions.push_back(Subscribe<TMsgNewHighPriceData>(
-        [this](const void*, const TMsgNewHighPriceData& AMsg) { OnNewHighPriceData(AMsg.StockCode, AMsg.NewHighPriceData); }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
+            OnNewHighPriceData(AMsg.StockCode, AMsg.NewHighPriceData);
+        }));
     FSubscriptions.push_back(
         Subscribe<TMsgGoldenCrossDataUpdate>([this](const void*, const TMsgGoldenCrossDataUpdate& AMsg) {
             const TGoldenCrossData data = AMsg.GoldenCrossData;
-            IterateItem(AMsg.StockCode, [&data](const TStockItemPtr& AItem) { AItem->SetGoldenCrossData(data); });
+            IterateItem(AMsg.StockCode,
+                        [&data](const TStockItemPtr& AItem) { AItem->SetGoldenCrossData(data); });
         }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgDeadCrossDataUpdate>([this](const void*, const TMsgDeadCrossDataUpdate& AMsg) {
-            const TDeadCrossData data = AMsg.DeadCrossData;
-            IterateItem(AMsg.StockCode, [&data](const TStockItemPtr& AItem) { AItem->SetDeadCrossData(data); });
-        }));
+    FSubscriptions.push_back(Subscribe<TMsgDeadCrossDataUpdate>([this](const void*,
+                                                                       const TMsgDeadCrossDataUpdate& AMsg) {
+        const TDeadCrossData data = AMsg.DeadCrossData;
+        IterateItem(AMsg.StockCode, [&data](const TStockItemPtr& AItem) { AItem->SetDeadCrossData(data); });
+    }));
 }
 
 TStockItems::~TStockItems() {
@@ -106,7 +110,9 @@ void TStockItems::ReadWhiteList() {
 
 // ----------------------------------------------------------------------------------------- look-ups
 
-bool TStockItems::IsNamed(const TStockItemPtr& AItem) { return AItem && !AItem->StockName().empty(); }
+bool TStockItems::IsNamed(const TStockItemPtr& AItem) {
+    return AItem && !AItem->StockName().empty();
+}
 
 TStockItems::TStockItemPtr TStockItems::Held(const std::string& AStockCode) const {
     TGuard g(FLock);
@@ -140,7 +146,9 @@ TStockItems::TStockItemPtr TStockItems::StockItem(const std::string& AStockCode,
     return Add(item);
 }
 
-bool TStockItems::Exists(const std::string& AStockCode) const { return Held(AStockCode) != nullptr; }
+bool TStockItems::Exists(const std::string& AStockCode) const {
+    return Held(AStockCode) != nullptr;
+}
 
 std::string TStockItems::StockName(const std::string& AStockCode) const {
     return ReadNamed<std::string>(*this, AStockCode, [](const TStockItem& i) { return i.StockName(); });
@@ -158,7 +166,9 @@ TStockItems::TStockItemPtr TStockItems::GetItems(int AIndex) const {
     return FList[static_cast<size_t>(AIndex)];
 }
 
-std::vector<TStockItems::TStockItemPtr> TStockItems::ToArray() const { return Snapshot(); }
+std::vector<TStockItems::TStockItemPtr> TStockItems::ToArray() const {
+    return Snapshot();
+}
 
 int TStockItems::StockAmtTopRankIdx(const std::string& AStockCode) const {
     const auto item = Find(AStockCode);
@@ -174,7 +184,9 @@ int TStockItems::StockPrice(const std::string& AStockCode) const {
     return ReadNamed<int>(*this, AStockCode, [](const TStockItem& i) { return i.Candle().C; });
 }
 
-int64_t TStockItems::GetC(const std::string& AStockCode) const { return StockPrice(AStockCode); }
+int64_t TStockItems::GetC(const std::string& AStockCode) const {
+    return StockPrice(AStockCode);
+}
 
 double TStockItems::GetCR(const std::string& AStockCode) const {
     return ReadNamed<double>(*this, AStockCode, [](const TStockItem& i) { return i.ChangeRatePercnt(); });
@@ -197,11 +209,13 @@ uint64_t TStockItems::GetStockMarketCap(const std::string& AStockCode) const {
 }
 
 double TStockItems::GetStockScoreChange(const std::string& AStockCode) const {
-    return ReadNamed<double>(*this, AStockCode, [](const TStockItem& i) { return i.StockScoreData().ScoreChange; });
+    return ReadNamed<double>(*this, AStockCode,
+                             [](const TStockItem& i) { return i.StockScoreData().ScoreChange; });
 }
 
 double TStockItems::GetStockScoreTotal(const std::string& AStockCode) const {
-    return ReadNamed<double>(*this, AStockCode, [](const TStockItem& i) { return i.StockScoreData().TotalScore(); });
+    return ReadNamed<double>(*this, AStockCode,
+                             [](const TStockItem& i) { return i.StockScoreData().TotalScore(); });
 }
 
 bool TStockItems::IsBlackListed(const std::string& AStockCode) const {
@@ -229,7 +243,8 @@ void TStockItems::IndexName(const TStockItemPtr& AItem) {
 TStockItems::TStockItemPtr TStockItems::Add(const TStockItemPtr& AStockItem) {
     if (!AStockItem) return nullptr;
     TGuard g(FLock);
-    const std::string code = AStockItem->FCreateCode.empty() ? AStockItem->StockCode() : AStockItem->FCreateCode;
+    const std::string code =
+        AStockItem->FCreateCode.empty() ? AStockItem->StockCode() : AStockItem->FCreateCode;
     if (auto held = Held(code)) {
         if (held != AStockItem && !IsNamed(held) && IsNamed(AStockItem)) {
             held->AssignServerData(*AStockItem);
@@ -249,7 +264,8 @@ void TStockItems::ItemAdded(const TStockItemPtr& AItem) {
     FIsChanged = true;
     FDic[AItem->FCodeKey] = AItem;
     IndexName(AItem);
-    if (std::find(FSortedList.begin(), FSortedList.end(), AItem) == FSortedList.end()) FSortedList.push_back(AItem);
+    if (std::find(FSortedList.begin(), FSortedList.end(), AItem) == FSortedList.end())
+        FSortedList.push_back(AItem);
     ChangeNotice(icAdd, AItem);
 }
 
@@ -339,7 +355,8 @@ void TStockItems::SortByStockAmtDesc() {
     std::vector<std::pair<uint64_t, TStockItemPtr>> keyed;
     keyed.reserve(FSortedList.size());
     for (const auto& item : FSortedList) keyed.emplace_back(item->MarketCap(), item);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = 0; i < keyed.size(); ++i) {
         FSortedList[i] = keyed[i].second;
         FSortedList[i]->SetMarketCapTopRankIdx(static_cast<int>(i));
@@ -405,7 +422,8 @@ void TStockItems::IterateOrder(const TIterStockItemOrder& AIter) const {
 
 void TStockItems::IterateOrderByName(const TIterStockItem& AIter) const {
     if (!AIter) return;
-    WalkInOrder(SortedByName(Snapshot()), [&AIter](const TStockItemPtr& AItem, int, int, bool&) { AIter(AItem); });
+    WalkInOrder(SortedByName(Snapshot()),
+                [&AIter](const TStockItemPtr& AItem, int, int, bool&) { AIter(AItem); });
 }
 
 void TStockItems::IterateOrderByName(const TIterStockItemOrder& AIter) const {
@@ -473,8 +491,10 @@ void TStockItems::FromSimpleJA(const TJson& AJA) {
             if (isNew) item = std::make_shared<TStockItem>(code, this);
             item->FromSimpleJA(AElement);
             item->SetTimeStamp(Now());
-            if (isNew) Add(item);
-            else IndexName(item);
+            if (isNew)
+                Add(item);
+            else
+                IndexName(item);
         },
         true);
 }
@@ -506,7 +526,9 @@ void TStockItems::ToJA(TJson& AJA) const {
         if (IsNamed(item)) AJA.push_back(item->ToJA());
 }
 
-TJson TStockItems::ToJA() const { return NewJA(*this, &TStockItems::ToJA); }
+TJson TStockItems::ToJA() const {
+    return NewJA(*this, &TStockItems::ToJA);
+}
 
 void TStockItems::ToSimpleJA(TJson& AJA) const {
     if (!recordutil::CanAppend(AJA)) return;
@@ -514,7 +536,9 @@ void TStockItems::ToSimpleJA(TJson& AJA) const {
         if (IsNamed(item)) AJA.push_back(item->ToSimpleJA());
 }
 
-TJson TStockItems::ToSimpleJA() const { return NewJA(*this, &TStockItems::ToSimpleJA); }
+TJson TStockItems::ToSimpleJA() const {
+    return NewJA(*this, &TStockItems::ToSimpleJA);
+}
 
 void TStockItems::ToCompactJA(TJson& AJA) const {
     if (!recordutil::CanAppend(AJA)) return;
@@ -522,11 +546,15 @@ void TStockItems::ToCompactJA(TJson& AJA) const {
         if (IsNamed(item)) item->ToCompactJA(AJA);
 }
 
-TJson TStockItems::ToCompactA() const { return NewJA(*this, &TStockItems::ToCompactJA); }
+TJson TStockItems::ToCompactA() const {
+    return NewJA(*this, &TStockItems::ToCompactJA);
+}
 
 // -------------------------------------------------------------------------------------------- files
 
-void TStockItems::Save() { Save(FFileName); }
+void TStockItems::Save() {
+    Save(FFileName);
+}
 
 void TStockItems::Save(const std::string& AFileName) {
     TGuard g(FLock);

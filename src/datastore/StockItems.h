@@ -26,13 +26,15 @@
 namespace varnok {
 
 class TStockItems {
-public:
+  public:
     using TStockItemPtr = std::shared_ptr<TStockItem>;
     using TIterStockItem = std::function<void(const TStockItemPtr& AStockItem)>;
     using TIterStockItemOrder =
         std::function<void(const TStockItemPtr& AStockItem, int AIndex, int ACount, bool& AStop)>;
-    using TStockItemChange = std::function<void(TItemChangeType AItemChangeType, const TStockItemPtr& AStockItem)>;
-    using TDayCandleChange = std::function<void(const TStockItemPtr& AStockItem, const TDayCandle& ADayCandle)>;
+    using TStockItemChange =
+        std::function<void(TItemChangeType AItemChangeType, const TStockItemPtr& AStockItem)>;
+    using TDayCandleChange =
+        std::function<void(const TStockItemPtr& AStockItem, const TDayCandle& ADayCandle)>;
 
     // Reads the white list of data/wcl.json and subscribes to the high and cross messages.
     TStockItems();
@@ -127,7 +129,7 @@ public:
     TStockItemChange OnStockItemChange;
     TDayCandleChange OnDayCandleChange;  // never raised by the master
 
-private:
+  private:
     // The item of a code, named or not.
     TStockItemPtr Held(const std::string& AStockCode) const;
     static bool IsNamed(const TStockItemPtr& AItem);

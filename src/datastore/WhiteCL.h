@@ -12,7 +12,7 @@
 namespace varnok {
 
 class TWhiteCL {
-public:
+  public:
     TWhiteCL() = default;
     TWhiteCL(const TWhiteCL&) = delete;
     TWhiteCL& operator=(const TWhiteCL&) = delete;
@@ -29,7 +29,7 @@ public:
     bool IsLoaded() const;
     void SetIsLoaded(bool AValue);
 
-private:
+  private:
     mutable std::recursive_mutex FLock;
     std::unordered_map<std::string, TDateTime> FDic;
     bool FIsLoaded = false;

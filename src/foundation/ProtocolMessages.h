@@ -17,7 +17,7 @@ class TDayMAItem;
 
 // An addition, update or removal of a stock of the stock master.
 class TMsgStockItemChange : public TMessageBase {
-public:
+  public:
     TMsgStockItemChange() = default;
     TMsgStockItemChange(TItemChangeType AChangeType, std::shared_ptr<TStockItem> AStockItem)
         : ChangeType(AChangeType), StockItem(std::move(AStockItem)) {}
@@ -30,18 +30,18 @@ class TMsgStockItemsReceived : public TMessageBase {};
 
 // A tick changed the live candle of the stock.
 class TMsgRTCandleChanged : public TMessage<std::shared_ptr<TStockItem>> {
-public:
+  public:
     using TMessage<std::shared_ptr<TStockItem>>::TMessage;
 };
 
 // The valuation figures of the stock of this code changed.
 class TMsgStockFinanceDataChanged : public TMessage<std::string> {
-public:
+  public:
     using TMessage<std::string>::TMessage;
 };
 
 class TMsgNewHighPriceData : public TMessageBase {
-public:
+  public:
     TMsgNewHighPriceData() = default;
     TMsgNewHighPriceData(std::string AStockCode, const TNewHighPriceData& AData)
         : StockCode(std::move(AStockCode)), NewHighPriceData(AData) {}
@@ -51,7 +51,7 @@ public:
 
 // The newest golden cross of a stock's 5-day over its 20-day average changed.
 class TMsgGoldenCrossDataUpdate : public TMessageBase {
-public:
+  public:
     TMsgGoldenCrossDataUpdate() = default;
     TMsgGoldenCrossDataUpdate(std::string AStockCode, const TGoldenCrossData& AData)
         : StockCode(std::move(AStockCode)), GoldenCrossData(AData) {}
@@ -61,7 +61,7 @@ public:
 
 // The newest dead cross changed.
 class TMsgDeadCrossDataUpdate : public TMessageBase {
-public:
+  public:
     TMsgDeadCrossDataUpdate() = default;
     TMsgDeadCrossDataUpdate(std::string AStockCode, const TDeadCrossData& AData)
         : StockCode(std::move(AStockCode)), DeadCrossData(AData) {}
@@ -71,13 +71,13 @@ public:
 
 // A tick, sent after the stock master has applied it.
 class TMsgCheDataRemote : public TMessage<TNetCheData> {
-public:
+  public:
     using TMessage<TNetCheData>::TMessage;
 };
 
 // An addition, update or removal of a stock's moving-average item.
 class TMsgDayMAItemChange : public TMessageBase {
-public:
+  public:
     TMsgDayMAItemChange() = default;
     TMsgDayMAItemChange(TItemChangeType AChangeType, std::shared_ptr<TDayMAItem> AItem)
         : ChangeType(AChangeType), Item(std::move(AItem)) {}

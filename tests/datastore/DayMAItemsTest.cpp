@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "datastore/DayMAItems.h"
+#include "datastore/LogCapture.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -22,7 +22,8 @@ TJson Numbers(const std::vector<double>& AValues) {
 }
 
 // Item data with the dates d0.. and the given closes and series.
-TJson ItemData(const std::vector<double>& ACloses, const std::vector<std::pair<int, std::vector<double>>>& ASeries) {
+TJson ItemData(const std::vector<double>& ACloses,
+               const std::vector<std::pair<int, std::vector<double>>>& ASeries) {
     TJson dates = TJson::array();
     for (size_t i = 0; i < ACloses.size(); ++i) dates.push_back(kD0 + kDay * static_cast<uint32_t>(i));
     TJson series = TJson::array();
@@ -64,7 +65,8 @@ TEST(DayMAItem, FromJAKeepsTheLastFiveDaysAndTheNewest1300Values) {
 
 TEST(DayMAItem, Readings) {
     TDayMAItem item("005930", nullptr);
-    item.FromJA(ItemData({100, 200, 300, 400, 500}, {{5, {1, 2, 3, 4, 5}}, {10, {7, 8}}, {20, {1, 2, 3, 4}}}));
+    item.FromJA(
+        ItemData({100, 200, 300, 400, 500}, {{5, {1, 2, 3, 4, 5}}, {10, {7, 8}}, {20, {1, 2, 3, 4}}}));
     EXPECT_EQ(item.GetLastMA(5), 5);
     EXPECT_EQ(item.GetPrevMA(5), 4);
     EXPECT_EQ(item.GetPrePrevMA(5), 3);
@@ -76,7 +78,10 @@ TEST(DayMAItem, Readings) {
         uint32_t T;
         double Value;
     } cases[] = {
-        {5, 0, kD0 + 4 * kDay, 5}, {5, 4, kD0, 1}, {5, 5, 0, 0}, {5, -1, 0, 0},
+        {5, 0, kD0 + 4 * kDay, 5},
+        {5, 4, kD0, 1},
+        {5, 5, 0, 0},
+        {5, -1, 0, 0},
         {20, 0, 0, 0},  // four values against five dates
         {60, 0, 0, 0},
     };
@@ -111,11 +116,8 @@ TEST(DayMAItem, RAAssignmentMarksAChangeOfLengthOrOfTheNewestValue) {
         std::vector<double> Old, New;
         bool Changed;
     } cases[] = {
-        {{1, 2, 3}, {1, 2, 3}, false},
-        {{1, 2, 3}, {9, 9, 3}, false},  // only the newest value counts
-        {{1, 2, 3}, {1, 2, 4}, true},
-        {{1, 2, 3}, {1, 2}, true},
-        {{}, {}, false},
+        {{1, 2, 3}, {1, 2, 3}, false}, {{1, 2, 3}, {9, 9, 3}, false},  // only the newest value counts
+        {{1, 2, 3}, {1, 2, 4}, true},  {{1, 2, 3}, {1, 2}, true},     {{}, {}, false},
     };
     for (const auto& c : cases) {
         TMAItem ma(5);
@@ -142,8 +144,20 @@ TEST(DayMAItem, CrossDetection) {
         int32_t GoldenC;
         int DeadDay;
     } cases[] = {
-        {"equality on d2 is no crossing", {10, 11, 12, 13, 14}, {12, 12, 12, 12, 12}, {1, 2, 3, 4, 5}, 99, 0, -1},
-        {"golden on d3", {10, 11, 12, 13, 14}, {12.5, 12.5, 12.5, 12.5, 12.5}, {1, 2, 3, 4712.9, 5}, 3, 4712, -1},
+        {"equality on d2 is no crossing",
+         {10, 11, 12, 13, 14},
+         {12, 12, 12, 12, 12},
+         {1, 2, 3, 4, 5},
+         99,
+         0,
+         -1},
+        {"golden on d3",
+         {10, 11, 12, 13, 14},
+         {12.5, 12.5, 12.5, 12.5, 12.5},
+         {1, 2, 3, 4712.9, 5},
+         3,
+         4712,
+         -1},
         {"two crossings: the newer", {10, 13, 10, 13, 13}, {12, 12, 12, 12, 12}, {1, 2, 3, 4, 5}, 3, 4, 2},
         {"dead on d1", {13, 11, 11, 11, 11}, {12, 12, 12, 12, 12}, {1, 2, 3, 4, 5}, 99, 0, 1},
         {"series shorter than the dates", {10, 13, 13, 13}, {12, 12, 12, 12}, {1, 2, 3, 4, 5}, 99, 0, -1},
@@ -164,7 +178,8 @@ TEST(DayMAItem, CrossDetection) {
             EXPECT_EQ(g.MA5x20C, c.GoldenC) << c.Name;
         }
         const auto d = item.DeadCrossData();
-        EXPECT_EQ(d.MA5x20DateU, c.DeadDay < 0 ? 0u : kD0 + static_cast<uint32_t>(c.DeadDay) * kDay) << c.Name;
+        EXPECT_EQ(d.MA5x20DateU, c.DeadDay < 0 ? 0u : kD0 + static_cast<uint32_t>(c.DeadDay) * kDay)
+            << c.Name;
     }
 }
 
@@ -202,8 +217,9 @@ TEST(DayMAItems, WholeSetLoadAnnouncesAndStopsAtABadElement) {
     TDayMAItems store;
     const TJson valid = ItemData({1, 2}, {{5, {1, 2}}});
 
-    TJson set = TJson::array({TJson::array({"000001", valid}), TJson(), TJson::array({"000002"}),
-                              TJson::array({"000003", TJson::array({TJson::array(), TJson::array(), TJson::array()})})});
+    TJson set = TJson::array(
+        {TJson::array({"000001", valid}), TJson(), TJson::array({"000002"}),
+         TJson::array({"000003", TJson::array({TJson::array(), TJson::array(), TJson::array()})})});
     store.FromJA(set);
     EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"0:000001", "loaded"}));
     EXPECT_TRUE(store.IsLoaded());
@@ -213,7 +229,8 @@ TEST(DayMAItems, WholeSetLoadAnnouncesAndStopsAtABadElement) {
 
     // An existing item is updated and announced even when the element leaves it invalid.
     rec.Clear();
-    store.FromJA(TJson::array({TJson::array({"000001", TJson::array({TJson::array(), TJson::array(), TJson::array()})})}));
+    store.FromJA(TJson::array(
+        {TJson::array({"000001", TJson::array({TJson::array(), TJson::array(), TJson::array()})})}));
     EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"1:000001", "loaded"}));
     EXPECT_FALSE(store.Find("000001")->IsValid());
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "datastore/BlackList.h"
+#include "datastore/LogCapture.h"
 #include "datastore/StockDayCandles.h"
 #include "datastore/WhiteCL.h"
 #include "foundation/MyDebug.h"
-#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -30,7 +30,7 @@ TEST(BlackList, LoadsReplacesAndLooksUpExactly) {
     EXPECT_EQ(d.Desc, "second");  // the later entry of a code wins
     EXPECT_EQ(d.StockName, "");   // and takes nothing of the earlier one
     ASSERT_TRUE(list.Find("A00004", d));
-    EXPECT_EQ(d.StockName, "");  // no name carried over from the element before
+    EXPECT_EQ(d.StockName, "");                  // no name carried over from the element before
     EXPECT_FALSE(list.IsBlackListed("a00001"));  // case-sensitive
     EXPECT_FALSE(list.IsBlackListed("A00002"));  // a short entry adds nothing
     EXPECT_EQ(log->Count("Exception>TBlackList.FromJA|Exception="), 2);

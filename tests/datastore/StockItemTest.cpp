@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "datastore/LogCapture.h"
 #include "datastore/StockItem.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -14,15 +14,17 @@ const TDateTime kNow = EncodeDateTime(2024, 3, 5, 10, 0, 0);
 const uint32_t kTodayU = static_cast<uint32_t>((EncodeDateTime(2024, 3, 5) - kUnixEpochSerial) * 86400);
 
 TJson StockDataJA(const std::string& ACode, const std::string& AName, int ASP) {
-    return TJson::array({ACode, AName, TJson::array({kNow, 100, 120, 90, 110, 5, 50}), 2, ASP, ASP, 0, 0, 0, 0, 0, 0, 0});
+    return TJson::array(
+        {ACode, AName, TJson::array({kNow, 100, 120, 90, 110, 5, 50}), 2, ASP, ASP, 0, 0, 0, 0, 0, 0, 0});
 }
 
 TJson YearlyLossJA() {
-    return ParseJson(R"([1,[[0,"2023/12",100,-5,-5],[1,"2022/12",100,-3,0],[2,"2021/12",100,0,0],[3,"2020/12",100,-1,0]]])");
+    return ParseJson(
+        R"([1,[[0,"2023/12",100,-5,-5],[1,"2022/12",100,-3,0],[2,"2021/12",100,0,0],[3,"2020/12",100,-1,0]]])");
 }
 
 class StockRecord : public ::testing::Test {
-protected:
+  protected:
     testkit::FakeClock Clock{kNow};
     testkit::LogCapture Capture;
     std::vector<std::string>& Log = Capture.Lines;
@@ -71,9 +73,10 @@ TEST_F(StockRecord, FullFormPositionsAndShortArrays) {
 TEST_F(StockRecord, SimpleAndCompactForms) {
     TStockItem item("000001", nullptr);
     item.SetTimeStamp(0);
-    const TJson simple = TJson::array({StockDataJA("000001", "Alpha", 1000), TJson::array({10, 100, 0, 1.5, 2.5, 3, 0}),
-                                       TJson::array({"000001", 45000, 1, 2, 3, 4}), TJson::array({1, 2, 3, 4, 5, 6}),
-                                       TJson::array({5, 6, 7, 8}), TJson::array({70, 60})});
+    const TJson simple =
+        TJson::array({StockDataJA("000001", "Alpha", 1000), TJson::array({10, 100, 0, 1.5, 2.5, 3, 0}),
+                      TJson::array({"000001", 45000, 1, 2, 3, 4}), TJson::array({1, 2, 3, 4, 5, 6}),
+                      TJson::array({5, 6, 7, 8}), TJson::array({70, 60})});
     item.FromSimpleJA(simple);
     EXPECT_EQ(item.TimeStamp(), kNow);
     EXPECT_EQ(item.StockExtra().CS, 10);
@@ -125,7 +128,8 @@ TEST_F(StockRecord, ClassesStateAndMarketCap) {
     struct Case {
         const char* Industry;
         bool Exempt;
-    } cases[] = {{"의약품", true}, {"제약", true}, {"의료·정밀기기", true}, {"의약품유통", false}, {"", false}};
+    } cases[] = {
+        {"의약품", true}, {"제약", true}, {"의료·정밀기기", true}, {"의약품유통", false}, {"", false}};
     for (const auto& c : cases) {
         TStockExtra extra = item.StockExtra();
         extra.UN = c.Industry;
@@ -194,7 +198,7 @@ TEST_F(StockRecord, ValuationChangesAreAnnouncedOnce) {
     rec.Watch<TMsgStockFinanceDataChanged>([](const TMsgStockFinanceDataChanged& m) { return m.Value(); });
     const TJson figures = TJson::array({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11.111});
     item.UpdateStockFinanceData(figures);
-    item.UpdateStockFinanceData(figures);       // unchanged: no message
+    item.UpdateStockFinanceData(figures);               // unchanged: no message
     item.UpdateStockFinanceData(TJson::array({1, 2}));  // too short: nothing
     EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"000001"}));
     EXPECT_EQ(rec.Entries()[0].Sender, &item);

@@ -5,10 +5,10 @@
 
 #include "datastore/BlackList.h"
 #include "datastore/DayMAItems.h"
+#include "datastore/LogCapture.h"
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "datastore/LogCapture.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -18,9 +18,11 @@ namespace {
 const TDateTime kNow = EncodeDateTime(2024, 3, 5, 10, 0, 0);
 
 // The 13 stock-data values of the full and simple forms.
-TJson StockDataJA(const std::string& ACode, const std::string& AName, int ASP, int AC = 0, bool AIsETF = false) {
+TJson StockDataJA(const std::string& ACode, const std::string& AName, int ASP, int AC = 0,
+                  bool AIsETF = false) {
     const TJson candle = TJson::array({kNow, AC, AC, AC, AC, 100, 1000});
-    return TJson::array({ACode, AName, candle, 1, ASP, ASP, ASP * 13 / 10, ASP * 7 / 10, 0, 0, 0, AIsETF ? 1 : 0, 0});
+    return TJson::array(
+        {ACode, AName, candle, 1, ASP, ASP, ASP * 13 / 10, ASP * 7 / 10, 0, 0, 0, AIsETF ? 1 : 0, 0});
 }
 
 // A full item array: stock data, then highs, extras (listed shares in thousands), finance, supply/demand,
@@ -34,11 +36,12 @@ TJson FullJA(const std::string& ACode, const std::string& AName, int ASP, int64_
 }
 
 TJson SimpleJA(const std::string& ACode, const std::string& AName, int ASP, int64_t ACS = 1000) {
-    return TJson::array({StockDataJA(ACode, AName, ASP), TJson::array({ACS, 100, 0, 0, 0, 0, 0}), TJson::array(),
-                         TJson::array(), TJson::array(), TJson::array()});
+    return TJson::array({StockDataJA(ACode, AName, ASP), TJson::array({ACS, 100, 0, 0, 0, 0, 0}),
+                         TJson::array(), TJson::array(), TJson::array(), TJson::array()});
 }
 
-TNetCheData Tick(const std::string& ACode, TDateTime AT, int AO, int AH, int AL, int AC, uint64_t AV, uint64_t AM) {
+TNetCheData Tick(const std::string& ACode, TDateTime AT, int AO, int AH, int AL, int AC, uint64_t AV,
+                 uint64_t AM) {
     return TNetCheData::Create(ACode, AT, AO, AH, AL, AC, AV, AM);
 }
 
@@ -75,7 +78,7 @@ void ExpectIndexesInStep(const TStockItems& AMaster) {
 }
 
 class StockMaster : public ::testing::Test {
-protected:
+  protected:
     testkit::TempBaseDir Base;
     testkit::FakeClock Clock{kNow};
 };
@@ -98,9 +101,12 @@ TEST_F(StockMaster, TheThreeLoadFormsKeepTheIndexesInStep) {
 
         testkit::MessageRecorder rec;
         rec.Watch<TMsgStockItemChange>(ChangeText);
-        rec.Watch<TMsgStockItemsReceived>([](const TMsgStockItemsReceived&) { return std::string("received"); });
-        const std::vector<std::tuple<std::string, std::string, int>> list = {
-            {"000001", "Alpha", 1000}, {"000002", "Beta", 2000}, {"000003", "Gamma", 3000}, {"000004", "Delta", 4000}};
+        rec.Watch<TMsgStockItemsReceived>(
+            [](const TMsgStockItemsReceived&) { return std::string("received"); });
+        const std::vector<std::tuple<std::string, std::string, int>> list = {{"000001", "Alpha", 1000},
+                                                                             {"000002", "Beta", 2000},
+                                                                             {"000003", "Gamma", 3000},
+                                                                             {"000004", "Delta", 4000}};
         TJson ja = TJson::array();
         for (const auto& [code, name, sp] : list) {
             if (form == Form::Full) ja.push_back(FullJA(code, name, sp));
@@ -154,8 +160,8 @@ TEST_F(StockMaster, LoadsOrderByMarketCapAndSkipBadElements) {
     EXPECT_EQ(master.GetStockMarketCap("000002"), 300u);
 
     // The simple list drops an element without standard price; the sweep then removes that stock.
-    master.FromSimpleJA(TJson::array({SimpleJA("000001", "A", 1000), SimpleJA("000002", "B", 0),
-                                      SimpleJA("000003", "C", 1000)}));
+    master.FromSimpleJA(TJson::array(
+        {SimpleJA("000001", "A", 1000), SimpleJA("000002", "B", 0), SimpleJA("000003", "C", 1000)}));
     EXPECT_FALSE(master.Exists("000002"));
     ExpectIndexesInStep(master);
 
@@ -178,7 +184,9 @@ TEST_F(StockMaster, SingleStockChangesAndTheirMessages) {
     TStockItems master;
     std::vector<std::string> seen;
     std::vector<TItemChangeType> events;
-    master.OnStockItemChange = [&](TItemChangeType t, const TStockItems::TStockItemPtr&) { events.push_back(t); };
+    master.OnStockItemChange = [&](TItemChangeType t, const TStockItems::TStockItemPtr&) {
+        events.push_back(t);
+    };
     auto sub = Subscribe<TMsgStockItemChange>([&](const void* s, const TMsgStockItemChange& m) {
         EXPECT_EQ(s, &master);
         seen.push_back(ChangeText(m));
@@ -224,7 +232,8 @@ TEST_F(StockMaster, AStockKnownOnlyByItsCodeIsFilledInNotDuplicated) {
         const char* Name;
         std::function<void(TStockItems&)> Fill;
     } cases[] = {
-        {"full-form change", [](TStockItems& m) { m.StockItem("000007", true, FullJA("000007", "Seven", 700)); }},
+        {"full-form change",
+         [](TStockItems& m) { m.StockItem("000007", true, FullJA("000007", "Seven", 700)); }},
         {"simple-form change",
          [](TStockItems& m) {
              if (m.StockItem("000007")) return;
@@ -377,7 +386,7 @@ TEST_F(StockMaster, StocksJsonIsWrittenAfterAFullListAndReadsBack) {
     EXPECT_EQ(master.FileName(), Base.File("data/stocks.json"));
     master.FromJA(TJson::array({FullJA("000001", "Alpha", 1000), FullJA("000002", "Beta", 2000)}));
     master.UpdateCheData(Tick("000003", kNow, 1, 1, 1, 1, 1, 1));  // nameless: not written
-    master.CheckSave(false);  // the load changed the master
+    master.CheckSave(false);                                       // the load changed the master
     const TJson written = ParseJson(testkit::ReadFile(master.FileName()));
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].size(), 21u);
@@ -447,8 +456,8 @@ TEST_F(StockMaster, WhiteListFileIsReadAtCreation) {
 
 TEST_F(StockMaster, WalksAndValidity) {
     TStockItems master;
-    master.FromJA(TJson::array({FullJA("000003", "Cc", 1000), FullJA("000001", "Aa", 0), FullJA("000002", "Bb", 0),
-                                FullJA("000004", "Dd", 1000)}));
+    master.FromJA(TJson::array({FullJA("000003", "Cc", 1000), FullJA("000001", "Aa", 0),
+                                FullJA("000002", "Bb", 0), FullJA("000004", "Dd", 1000)}));
     master.UpdateCheData(Tick("000009", kNow, 1, 1, 1, 1, 1, 1));
     std::vector<std::string> visited;
     master.IterateOrder([&](const TStockItems::TStockItemPtr& AItem, int AIndex, int ACount, bool& AStop) {
@@ -459,7 +468,8 @@ TEST_F(StockMaster, WalksAndValidity) {
     });
     EXPECT_EQ(visited, (std::vector<std::string>{"0Cc", "1Aa", "2Bb"}));
     visited.clear();
-    master.IterateOrderByName([&](const TStockItems::TStockItemPtr& AItem) { visited.push_back(AItem->StockName()); });
+    master.IterateOrderByName(
+        [&](const TStockItems::TStockItemPtr& AItem) { visited.push_back(AItem->StockName()); });
     EXPECT_EQ(visited, (std::vector<std::string>{"Aa", "Bb", "Cc", "Dd"}));
 
     EXPECT_EQ(master.DataVaildCount(), 2);
