@@ -57,7 +57,6 @@ void ExpectIndexesInStep(const TStockItems& AMaster) {
     const auto all = AMaster.ToArray();
     ASSERT_EQ(static_cast<int>(all.size()), AMaster.Count());
     std::set<std::string> codes;
-    std::set<int> ranks;
     int named = 0;
     for (int i = 0; i < AMaster.Count(); ++i) EXPECT_EQ(AMaster.GetItems(i), all[static_cast<size_t>(i)]);
     for (const auto& item : all) {
@@ -70,7 +69,6 @@ void ExpectIndexesInStep(const TStockItems& AMaster) {
         ++named;
         EXPECT_EQ(AMaster.Find(item->StockCode()), item);
         EXPECT_EQ(AMaster.StockCode(item->StockName()), item->StockCode());
-        ranks.insert(item->MarketCapTopRankIdx());
     }
     int walked = 0;
     AMaster.Iterate([&](const TStockItems::TStockItemPtr&) { ++walked; });
@@ -124,6 +122,10 @@ TEST_F(StockMaster, TheThreeLoadFormsKeepTheIndexesInStep) {
 
         ExpectIndexesInStep(master);
         EXPECT_EQ(master.Count(), 4);
+        // the market-cap order holds every item once
+        std::set<int> ranks;
+        for (const auto& item : master.ToArray()) ranks.insert(item->MarketCapTopRankIdx());
+        EXPECT_EQ(ranks, (std::set<int>{0, 1, 2, 3}));
         EXPECT_FALSE(master.Exists("000005"));
         EXPECT_EQ(master.Find("000001"), alpha);  // held stocks keep their item
         EXPECT_EQ(master.Find("000001")->StockName(), "Alpha");
