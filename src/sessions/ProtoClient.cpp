@@ -238,6 +238,9 @@ void TProtoRequests::SendMarketTimeTypeUpdateFrame(int32_t AMarketTimeType, cons
 // ---- TWSClient ----
 
 TWSClient::TWSClient(QObject* AParent) : TMyWebSocketClient(AParent) {
+    // The data server's own port and resource; the owner sets the host from the settings.
+    FServerPort = 19011;
+    FURLParameterText = "$Varnok$";
     // Commands other parts of the program ask to send; a channel sent this way is not registered.
     FSubscriptions.push_back(
         Subscribe<TMsgSendCmd>([this](const void*, const TMsgSendCmd& m) { SendCmd(m.MainCmd, m.DataJA); }));

@@ -126,9 +126,11 @@ TLoginRespWS Login(TWSClient& AClient, ClientEvents& AEvents, const TLoginReqWS&
 
 TEST_F(DataServerTest, ConnectsToTheConfiguredResource) {
     TWSClient client;
-    client.SetServerAddress("example.org:19011");
-    client.FURLParameterText = "$Varnok$";
-    EXPECT_EQ(client.URL(), "ws://example.org:19011/$Varnok$");
+    EXPECT_EQ(client.URL(), "ws://127.0.0.1:19011/$Varnok$");
+    client.SetServerAddress("example.org:8000");
+    EXPECT_EQ(client.URL(), "ws://example.org:8000/$Varnok$");
+    client.SetServerAddress("data.example.org");  // the port stays
+    EXPECT_EQ(client.URL(), "ws://data.example.org:8000/$Varnok$");
 
     // a resource the server does not know is refused: the client keeps trying, never connected
     ClientEvents events;
