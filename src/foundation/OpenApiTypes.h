@@ -1,10 +1,10 @@
 #pragma once
-
-#include <cstdint>
+// The broker a trading session talks to. Its ordinal is what the settings file stores.
 
 namespace varnok {
 
-// The broker a session trades through; kept as its ordinal in the settings file.
-enum class TOpenApiType : uint8_t { oatNone = 0, oatVuzizu = 1, oatKiwoom = 2, oatKyobo = 3 };
+enum class TOpenApiType : int { oatNone = 0, oatVuzizu = 1, oatKiwoom = 2, oatKyobo = 3 };
+
+constexpr int kOpenApiTypeLast = static_cast<int>(TOpenApiType::oatKyobo);
 
 }  // namespace varnok
