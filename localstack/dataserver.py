@@ -2,7 +2,7 @@
 """Local stand-in of the data server: WebSocket text frames, each one JSON array.
 
     dataserver.py [--host 127.0.0.1] [--port 0] [--user ID:PASSWORD ...] [--users FILE]
-                  [--min-version X.Y.Z] [--fixtures FILE]
+                  [--min-version X.Y.Z] [--fixtures FILE] [--seed N] [--count N] [--market RATE]
 
 Prints "LISTENING <port>" once it accepts connections (port 0 picks a free port).
 
@@ -20,17 +20,27 @@ Frames (what the server understands):
       same user connected     0, 2 (unless forceLogin: the other connection then gets [294, []] and is closed)
       version below minimum   0, 3
       malformed request       0, 0
+  - requests answered from the simulated market (market.py; --seed, --count):
+      20 -> 22 the full stock list, 26 -> 27 the simple list, 270 -> 272 the compact list,
+      29 [code, ...] -> 28 [1, code, simple item] (nothing for an unknown code),
+      190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108),
+      210 -> 212 the rising-rate top 100, 215 -> 216 the volume top 100
   - requests answered with fixed, small data (a fixture file can replace or add any answer):
-      20->22 [], 26->27 [], 270->272 [], 30->32 [], 60->62 [], 100->102 [], 110->112 [],
-      150->152 [], 160->162 [], 200->202 [], 210->212 [], 215->216 [],
+      30->32 [], 60->62 [], 100->102 [], 110->112 [], 150->152 [], 160->162 [], 200->202 [],
       54/56 [code, ...] -> 52 [code, []], 170 -> 172 [1, 1, 0, 0.375],
-      190 [dataId, ...] -> 192 [dataId, []], 230 [text, len] -> 230 [text, len],
+      190 [dataId, ...] -> 192 [dataId, []] for other data ids, 230 [text, len] -> 230 [text, len],
       330 [localTime] -> 331 [localTime, serverTime] (day-count numbers),
       340 -> 340 [4, serverTime, [date, open, close]] (date-time texts)
     every other command gets no answer; 354 (logout) forgets the connection's user.
 
 Users: --user ID:PASSWORD (repeatable) and/or --users FILE with {"id": "password"} or
 {"id": {"password": "...", "extra": {...}}}. Without either, the user demo / demo is known.
+
+Market pushes: --market RATE steps the simulated market RATE times a second and sends each publish
+[3, channelId, dataCmd, data] to the connections subscribed to one of its channels (the frame names the
+channel the connection subscribed): ticks 40 on "SC|code", "FC|code", "SC", "FC", "/sise/slow/",
+"/sise/fast/", "smpl/sise"; new highs 70 on "NH|code", "smpl/nh"; valuation 92 on "RS|code", "smpl/rs";
+item changes 196 on "CD". 0 (the default) pushes nothing until the control channel asks.
 
 Fixtures: --fixtures FILE with {"<request cmd>": [frame, ...]}: the frames sent back for that request
 instead of the fixed answer ([] sends nothing).
@@ -50,6 +60,8 @@ Each text frame is one JSON object with "op"; the server answers each with one J
   {"op": "state"}                          -> {"clients": [{"id", "user", "channels"}],
                                                "received": [{"client", "text"}]}
   {"op": "clear"}                          forget the received frames
+  {"op": "market", "rate": r, "steps": n}  set the push rate (optional) and/or step the market n times
+                                           now, pushing what it publishes -> {"rate", "step", "sent"}
 """
 
 import argparse
@@ -62,23 +74,17 @@ import time
 
 import websockets
 
+from market import Market, compact, day_serial
+
 RESOURCE = "/$Varnok$"
 CONTROL = "/control"
 
+# Rankings: request -> (answer, data id of the ranking).
+RANK_ANSWERS = {210: (212, 14), 215: (216, 15)}
+
 FIXED_ANSWERS = {
-    20: 22, 26: 27, 270: 272, 30: 32, 60: 62, 100: 102, 110: 112,
-    150: 152, 160: 162, 200: 202, 210: 212, 215: 216,
+    30: 32, 60: 62, 100: 102, 110: 112, 150: 152, 160: 162, 200: 202,
 }
-
-
-def compact(value):
-    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
-
-
-def day_serial(epoch_seconds):
-    """Local day count (days since 1899-12-30) of a moment."""
-    offset = time.localtime(epoch_seconds).tm_gmtoff
-    return (epoch_seconds + offset) / 86400.0 + 25569.0
 
 
 def iso_utc(epoch_seconds):
@@ -114,10 +120,12 @@ class DataClient:
 
 
 class DataServer:
-    def __init__(self, users, min_version, fixtures):
+    def __init__(self, users, min_version, fixtures, market, rate=0.0):
         self.users = users
         self.min_version = min_version
         self.fixtures = fixtures
+        self.market = market
+        self.rate = rate
         self.clients = []
         self.received = []
         self.refuse_until = 0.0
@@ -208,6 +216,19 @@ class DataServer:
             return
         if cmd == 290:
             await self.on_login(client, data)
+        elif cmd == 20:
+            await self.send(client, [22, self.market.stock_list_full()])
+        elif cmd == 26:
+            await self.send(client, [27, self.market.stock_list_simple()])
+        elif cmd == 270:
+            await self.send(client, [272, self.market.stock_list_compact()])
+        elif cmd == 29:
+            item = self.market.stock_simple(data[0]) if data and isinstance(data[0], str) else None
+            if item is not None:
+                await self.send(client, [28, [1, data[0], item]])
+        elif cmd in RANK_ANSWERS:
+            answer, data_id = RANK_ANSWERS[cmd]
+            await self.send(client, [answer, self.market.rank_items(data_id)])
         elif cmd in FIXED_ANSWERS:
             await self.send(client, [FIXED_ANSWERS[cmd], []])
         elif cmd in (54, 56):
@@ -215,7 +236,9 @@ class DataServer:
         elif cmd == 170:
             await self.send(client, [172, [1, 1, 0, 0.375]])
         elif cmd == 190:
-            await self.send(client, [192, [data[0] if data else 0, []]])
+            data_id = data[0] if data else 0
+            items = self.market.data_items(data_id) if isinstance(data_id, int) else None
+            await self.send(client, [192, [data_id, items if items is not None else []]])
         elif cmd == 230:
             await self.send(client, [230, data])
         elif cmd == 330:
@@ -323,7 +346,46 @@ class DataServer:
         if op == "clear":
             self.received = []
             return {}
+        if op == "market":
+            if "rate" in request:
+                self.rate = float(request["rate"])
+            sent = 0
+            for _ in range(int(request.get("steps", 0))):
+                sent += await self.publish_step()
+            return {"rate": self.rate, "step": self.market.step_count, "sent": sent}
         raise ValueError("unknown op %r" % op)
+
+
+    # ---- market pushes ----
+
+    async def publish_step(self):
+        """Steps the market once and sends its publishes to the subscribed connections."""
+        sent = 0
+        for pub in self.market.step():
+            channels = pub.ws_channels + [pub.topic]
+            for client in list(self.clients):
+                channel = next((c for c in channels if c in client.channels), None)
+                if channel is not None:
+                    await self.send(client, pub.frame(channel))
+                    sent += 1
+        return sent
+
+    async def run_market(self):
+        """Keeps stepping the market at the rate in force (which the control channel may change)."""
+        tick = 0.05
+        due = 0.0
+        while True:
+            await asyncio.sleep(tick)
+            if self.rate <= 0 or self.frozen:
+                due = 0.0
+                continue
+            due += self.rate * tick
+            while due >= 1.0:
+                due -= 1.0
+                try:
+                    await self.publish_step()
+                except Exception as e:  # a failed push never stops the market
+                    print("MARKET %s" % e, flush=True)
 
 
 def load_users(args):
@@ -351,13 +413,18 @@ async def main():
     parser.add_argument("--users", help="JSON file of known users")
     parser.add_argument("--min-version", default="", help="lowest client version accepted")
     parser.add_argument("--fixtures", help="JSON file of answers by request command")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the simulated market")
+    parser.add_argument("--count", type=int, default=300, help="number of listed stocks")
+    parser.add_argument("--market", type=float, default=0.0, metavar="RATE",
+                        help="market events pushed per second to the subscribed connections")
     args = parser.parse_args()
 
     fixtures = {}
     if args.fixtures:
         with open(args.fixtures, encoding="utf-8") as f:
             fixtures = json.load(f)
-    server = DataServer(load_users(args), args.min_version, fixtures)
+    server = DataServer(load_users(args), args.min_version, fixtures,
+                        Market(seed=args.seed, count=args.count), args.market)
     async with websockets.serve(
         server.handler, args.host, args.port,
         process_request=server.process_request,
@@ -365,7 +432,7 @@ async def main():
     ) as ws_server:
         port = ws_server.sockets[0].getsockname()[1]
         print("LISTENING %d" % port, flush=True)
-        await asyncio.Future()
+        await server.run_market()
 
 
 if __name__ == "__main__":

@@ -273,7 +273,11 @@ class Market:
             self._add(Stock(code, next(names_iter), market, align_down(price), shares))
         etf_names = ["%s %s" % (rng.choice(["VARNOK", "누리", "한빛", "가람"]), idx)
                      for idx in ("200", "코스닥150", "레버리지", "인버스", "2차전지", "반도체", "배당성장")]
-        special = 0
+        for special in (1, 2):
+            spac = Stock(self._free_code(KOSDAQ), "%s스팩%d호" % (rng.choice(NAME_HEADS), special), KOSDAQ,
+                         2000 + 5 * rng.randrange(0, 40), rng.randrange(3000, 12000))
+            spac.spac = True
+            self._add(spac)
         while len(self.stocks) < count:
             remaining = count - len(self.stocks)
             kind = rng.random()
@@ -292,11 +296,6 @@ class Market:
                              base.shares // 10 + 1)
                 pref.preferred = True
                 stock = pref
-            elif kind < 0.085:
-                special += 1
-                stock = Stock(self._free_code(KOSDAQ), "%s스팩%d호" % (rng.choice(NAME_HEADS), special), KOSDAQ,
-                              2000 + 5 * rng.randrange(0, 40), rng.randrange(3000, 12000))
-                stock.spac = True
             else:
                 stock = Stock(self._free_code(market), next(names_iter), market, self._std_price(),
                               rng.randrange(3000, 400000))
@@ -372,8 +371,10 @@ class Market:
         self.index_quotes = {}
         for upcode, name, market, base in INDEXES:
             level = round(base * rng.uniform(0.95, 1.05), 2)
-            self.index_quotes[upcode] = {"name": name, "market": market, "std": level, "o": level,
-                                         "h": level, "l": level, "c": level, "v": 0.0}
+            opening = round(level * rng.uniform(0.995, 1.005), 2)
+            self.index_quotes[upcode] = {"name": name, "market": market, "std": level, "o": opening,
+                                         "h": max(level, opening), "l": min(level, opening), "c": opening,
+                                         "v": float(rng.randrange(100000, 900000))}
 
     # ---- forms ----
 
