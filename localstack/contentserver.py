@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Local stand-in of the content web server (plain HTTP) and its upload endpoint.
+
+    contentserver.py [--host 127.0.0.1] [--port 0] [--upload-port 0] [--public-host HOST]
+                     [--status PATH=CODE ...] [--delay PATH=MS ...] [--seed N] [--count N]
+                     [--update-needed] [--installer-size BYTES]
+
+Prints "LISTENING_UPLOAD <port>" and then "LISTENING <port>" once both ports accept connections
+(port 0 picks a free port). Addresses inside the files it serves (advertisement pictures and links,
+uploaded files, the installer) use --public-host (default: --host) and the content port.
+
+Content port, GET (and HEAD); the query text of an address is ignored:
+  /Varnok/DataFiles/PcAD.ini          three advertisements: blocks of ID=, IMAGE=, LINK= (and a TITLE=
+                                      line the client does not read), CRLF line ends, blocks separated by
+                                      an empty line, text in CP949
+  /Varnok/DataFiles/<file>            the other data files, CP949: TopStock.ini, MobileMenu.ini,
+                                      MobileAd.ini, StockScore.ini, ExpertsCodes.ini, Theme_1..4.ini,
+                                      StockComp.ini
+  /Varnok/DataFiles/ads/<id>.png      the advertisement pictures
+  /Varnok/Chart/real_index_Chart.html, /Varnok/Chart/real_index_Chart_torv.html,
+  /Varnok/Chart/real_Jisu_Chart.html, /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html,
+  /Varnok/treemap.html, /Varnok/msg/msg.html, /Varnok/msg/viewer.html
+                                      fixture pages (UTF-8): each defines the script entry points the
+                                      program calls (processApp2Web, loadData, loadItems, torvMsg.*,
+                                      imageViewer.*) and records every call in window.varnokCalls
+  /Varnok/msg/icons/<name>            a small picture
+  /TORV/DataFiles/StockInfo/<code>.html  a stock profile page (CP949) for a listed code; pictures of the
+                                      folder are small pictures
+  /Varnok/_imgs_/<name>               a file uploaded earlier
+  /fixtures/<name>.html               a plain page (advertisement and notice links point here)
+  /Varnok/update/VarnokSetup.exe      the installer (--installer-size bytes)
+Update service (interface-based HTTP service under the root "_Varnok"):
+  GET  /_Varnok/timestamp             the server time as a bit-packed time-log number (text)
+  POST /_Varnok/UpdateHttpService.CheckUpdate2   (or .../UpdateHttpService/CheckUpdate2)
+       body ["Varnok", "1.14.6.0"] -> {"result": [updateNeeded, downUrl, noticeUrl,
+       "{\\"UpdateFileSize\\":n,\\"ServerTime\\":\\"YYYY-MM-DDTHH:MM:SS\\"}"]}
+
+Upload port: POST /Varnok/_imgs_/_upload_/ with HTTP Basic authentication (user "varnok", password
+"$qezdub$"; otherwise 401), the file's bytes as the body and the header "req_data" holding the request
+array [CpId, ChId, TimeStamp, FileName] (missing or malformed: 400). The file is kept in memory under a
+new name made of a number and the file name with every character outside A-Z a-z 0-9 . _ - replaced
+by "_", and the answer (200, UTF-8 JSON) is [request array, stored name, URL of the stored file].
+
+Test controls: --status PATH=CODE answers PATH with that status, --delay PATH=MS waits MS milliseconds
+before answering PATH (a PATH ending in "*" is a prefix; both options repeatable, both ports).
+The same at run time: POST /_control_ on the content port with one JSON object, answered with a JSON
+object holding "ok":
+  {"op": "status", "path": p, "code": n}    n = 0 removes the rule
+  {"op": "delay", "path": p, "ms": n}       n = 0 removes the rule
+  {"op": "update", "needed": bool, "size": n}   what the update service answers
+  {"op": "requests"}  -> {"requests": [{"port": "content"|"upload", "method", "path", "headers"}]}
+  {"op": "uploads"}   -> {"uploads": [{"name", "size", "req_data", "url"}]}
+  {"op": "clear"}     forget the requests and the uploads
+"""
+
+import argparse
+import base64
+import datetime
+import http.server
+import json
+import re
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+import zlib
+
+from market import Market, compact
+
+UPLOAD_PATH = "/Varnok/_imgs_/_upload_/"
+UPLOAD_USER = "varnok"
+UPLOAD_PASSWORD = "$qezdub$"
+CONTROL_PATH = "/_control_"
+SERVICE_ROOT = "/_Varnok"
+INSTALLER_PATH = "/Varnok/update/VarnokSetup.exe"
+
+PAGES = {
+    "/Varnok/Chart/real_index_Chart.html": "차트",
+    "/Varnok/Chart/real_index_Chart_torv.html": "주문 차트",
+    "/Varnok/Chart/real_Jisu_Chart.html": "지수 차트",
+    "/Varnok/Chart/IndexMChart.html": "지수 분봉",
+    "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
+    "/Varnok/treemap.html": "트리맵",
+    "/Varnok/msg/msg.html": "메신저",
+    "/Varnok/msg/viewer.html": "이미지 뷰어",
+}
+
+# Every fixture page records the program's calls so that a test can read them back.
+PAGE_TEMPLATE = """<!DOCTYPE html>
+<html lang="ko"><head><meta charset="utf-8"><title>%(title)s</title></head>
+<body><h1>%(title)s</h1><pre id="log"></pre>
+<script>
+window.varnokCalls = [];
+function varnokRecord(name, args) {
+  var entry = {name: name, args: Array.prototype.slice.call(args)};
+  window.varnokCalls.push(entry);
+  document.getElementById("log").textContent += JSON.stringify(entry) + "\\n";
+}
+function varnokRecorder(prefix) {
+  return new Proxy({}, {get: function (target, name) {
+    return function () { varnokRecord(prefix + "." + String(name), arguments); };
+  }});
+}
+function processApp2Web() { varnokRecord("processApp2Web", arguments); }
+function loadData() { varnokRecord("loadData", arguments); }
+function loadItems() { varnokRecord("loadItems", arguments); }
+window.torvMsg = varnokRecorder("torvMsg");
+window.imageViewer = varnokRecorder("imageViewer");
+</script></body></html>
+"""
+
+
+def crlf(lines):
+    return "\r\n".join(lines)
+
+
+def png(width, height, rgb):
+    """A one-colour PNG picture."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    row = b"\x00" + bytes(rgb) * width
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def time_log(moment):
+    """The bit-packed time-log number of a local date-time (seconds, minutes, hours, day-1, month-1, year)."""
+    return (moment.second | moment.minute << 6 | moment.hour << 12 | (moment.day - 1) << 17
+            | (moment.month - 1) << 22 | moment.year << 26)
+
+
+ADS = [
+    ("AD001", (36, 99, 235), "바르녹 신규 가입 이벤트"),
+    ("AD002", (234, 88, 12), "실시간 수급 포착 서비스"),
+    ("AD003", (22, 163, 74), "전문가 채팅방 오픈"),
+]
+
+
+class Content:
+    """What the two ports serve and the test rules they follow; shared by the handler threads."""
+
+    def __init__(self, public_host, market, statuses, delays, update_needed, installer_size):
+        self.public_host = public_host
+        self.port = 0
+        self.market = market
+        self.lock = threading.Lock()
+        self.statuses = dict(statuses)
+        self.delays = dict(delays)
+        self.update_needed = update_needed
+        self.installer_size = installer_size
+        self.requests = []
+        self.uploads = {}
+        self.upload_order = []
+        self.upload_count = 0
+
+    def base(self):
+        return "http://%s:%d" % (self.public_host, self.port)
+
+    @staticmethod
+    def match(rules, path):
+        if path in rules:
+            return rules[path]
+        for pattern, value in rules.items():
+            if pattern.endswith("*") and path.startswith(pattern[:-1]):
+                return value
+        return None
+
+    def rule(self, path):
+        with self.lock:
+            return self.match(self.statuses, path), self.match(self.delays, path)
+
+    # ---- data files ----
+
+    def data_file(self, name):
+        base = self.base()
+        if name == "PcAD.ini":
+            blocks = [crlf(["ID=%s" % ad_id,
+                            "IMAGE=%s/Varnok/DataFiles/ads/%s.png" % (base, ad_id),
+                            "LINK=%s/fixtures/ad.html?id=%s&from=pc" % (base, ad_id),
+                            "TITLE=%s" % title]) for ad_id, _, title in ADS]
+            return "\r\n\r\n".join(blocks) + "\r\n"
+        codes = [s.code for s in self.market.stocks[:4]]
+        files = {
+            "TopStock.ini": "\r\n\r\n".join([
+                crlf(["ID=exp01", "NAME=김전문", "ExpertsCodes=exp01", "JCode=%s,%s" % tuple(codes[:2]),
+                      "LossPrice=%d,%d" % tuple(s.dp for s in self.market.stocks[:2])]),
+                crlf(["ID=exp02", "NAME=이분석", "ExpertsCodes=exp02", "JCode=%s" % codes[2],
+                      "LossPrice=%d" % self.market.stocks[2].dp]),
+            ]),
+            "MobileMenu.ini": crlf(["ID=menu1", "NAME=시세", "LINK=%s/fixtures/menu.html" % base]),
+            "MobileAd.ini": crlf(["ID=MAD01", "IMAGE=%s/Varnok/DataFiles/ads/AD001.png" % base,
+                                  "LINK=%s/fixtures/ad.html?id=MAD01" % base]),
+            "StockScore.ini": crlf(["DATE=%s" % datetime.date.today().isoformat(), "COUNT=0"]),
+            "ExpertsCodes.ini": crlf(["ExpertsCodes=exp01,exp02"]),
+            "StockComp.ini": crlf(["ExpertsCodes=exp01", "Title=반도체 압축", "Date=%s" % datetime.date.today(),
+                                   "JCode=%s" % ",".join(codes)]),
+        }
+        for n in range(1, 5):
+            files["Theme_%d.ini" % n] = crlf(["ID=theme%d" % n, "NAME=테마 %d" % n, "JCode=%s" % ",".join(codes)])
+        return files.get(name)
+
+    def stock_page(self, code):
+        stock = self.market.by_code.get(code)
+        if stock is None:
+            return None
+        return ("<html><head><meta charset=\"euc-kr\"><title>%s</title></head><body>"
+                "<h2>%s (%s)</h2><p>업종: %s</p><p>기준가: %d원</p><img src=\"logo.png\"></body></html>"
+                % (stock.name, stock.name, stock.code, stock.industry or "-", stock.sp))
+
+    # ---- uploads ----
+
+    def store_upload(self, file_name, body, req):
+        safe = re.sub(r"[^A-Za-z0-9._-]", "_", file_name.replace("\\", "/").rsplit("/", 1)[-1]) or "file"
+        with self.lock:
+            self.upload_count += 1
+            name = "%d_%s" % (self.upload_count, safe)
+            url = "%s/Varnok/_imgs_/%s" % (self.base(), urllib.parse.quote(name))
+            self.uploads[name] = body
+            self.upload_order.append({"name": name, "size": len(body), "req_data": req, "url": url})
+        return name, url
+
+    # ---- update service ----
+
+    def check_update(self):
+        with self.lock:
+            needed, size = self.update_needed, self.installer_size
+        out = {"UpdateFileSize": size if needed else 0,
+               "ServerTime": datetime.datetime.now().strftime("%Y-%m-%dT%H:%M:%S")}
+        down = self.base() + INSTALLER_PATH if needed else ""
+        notice = self.base() + "/fixtures/notice.html" if needed else ""
+        return {"result": [needed, down, notice, compact(out)]}
+
+    # ---- control ----
+
+    def control(self, request):
+        op = request.get("op")
+        with self.lock:
+            if op in ("status", "delay"):
+                rules = self.statuses if op == "status" else self.delays
+                value = int(request.get("code" if op == "status" else "ms", 0))
+                if value:
+                    rules[request["path"]] = value
+                else:
+                    rules.pop(request["path"], None)
+                return {}
+            if op == "update":
+                self.update_needed = bool(request.get("needed", self.update_needed))
+                self.installer_size = int(request.get("size", self.installer_size))
+                return {}
+            if op == "requests":
+                return {"requests": list(self.requests)}
+            if op == "uploads":
+                return {"uploads": list(self.upload_order)}
+            if op == "clear":
+                self.requests = []
+                self.uploads = {}
+                self.upload_order = []
+                return {}
+        raise ValueError("unknown op %r" % op)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    server_version = "VarnokContent/1.0"
+    content = None  # set per server class
+    port_name = "content"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def send_body(self, status, body, content_type="text/plain; charset=utf-8", headers=()):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-cache")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (BrokenPipeError, ConnectionResetError):  # the client gave up (a time-out test)
+            self.close_connection = True
+
+    def route(self):
+        path = urllib.parse.urlsplit(self.path).path
+        with self.content.lock:
+            self.content.requests.append({"port": self.port_name, "method": self.command, "path": self.path,
+                                          "headers": dict(self.headers.items())})
+        if path == CONTROL_PATH and self.port_name == "content":
+            return path, None
+        status, delay = self.content.rule(path)
+        if delay:
+            time.sleep(delay / 1000.0)
+        if status:
+            self.send_body(status, "%d\n" % status)
+            return path, True
+        return path, False
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+
+class ContentHandler(Handler):
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_GET(self):
+        path, done = self.route()
+        if done:
+            return
+        answer = self.answer_get(path)
+        if answer is None:
+            self.send_body(404, "not found\n")
+        else:
+            self.send_body(200, *answer)
+
+    def answer_get(self, path):
+        c = self.content
+        if path.startswith("/Varnok/DataFiles/ads/") and path.endswith(".png"):
+            ad = next((a for a in ADS if path == "/Varnok/DataFiles/ads/%s.png" % a[0]), None)
+            return (png(240, 60, ad[1]), "image/png") if ad else None
+        if path.startswith("/Varnok/DataFiles/"):
+            text = c.data_file(path[len("/Varnok/DataFiles/"):])
+            return (text.encode("cp949"), "text/plain; charset=euc-kr") if text is not None else None
+        if path in PAGES:
+            return PAGE_TEMPLATE % {"title": PAGES[path]}, "text/html; charset=utf-8"
+        if path.startswith("/Varnok/msg/icons/"):
+            return png(16, 16, (120, 120, 120)), "image/png"
+        if path.startswith("/TORV/DataFiles/StockInfo/"):
+            name = path[len("/TORV/DataFiles/StockInfo/"):]
+            if name.endswith(".html"):
+                page = c.stock_page(name[:-5])
+                return (page.encode("cp949"), "text/html; charset=euc-kr") if page else None
+            return png(32, 32, (200, 200, 200)), "image/png"
+        if path.startswith("/Varnok/_imgs_/"):
+            with c.lock:
+                body = c.uploads.get(urllib.parse.unquote(path[len("/Varnok/_imgs_/"):]))
+            return (body, "application/octet-stream") if body is not None else None
+        if path.startswith("/fixtures/") and path.endswith(".html"):
+            return PAGE_TEMPLATE % {"title": path[len("/fixtures/"):-5]}, "text/html; charset=utf-8"
+        if path == INSTALLER_PATH:
+            with c.lock:
+                size = c.installer_size
+            return b"\0" * size, "application/octet-stream"
+        if path == SERVICE_ROOT + "/timestamp":
+            return str(time_log(datetime.datetime.now())), "text/plain"
+        return None
+
+    def do_POST(self):
+        path, done = self.route()
+        if done:
+            return
+        body = self.read_body()
+        try:
+            if done is None:
+                try:
+                    answer = self.content.control(json.loads(body.decode("utf-8")))
+                    answer["ok"] = True
+                except Exception as e:
+                    answer = {"ok": False, "error": str(e)}
+                self.send_body(200, compact(answer), "application/json; charset=utf-8")
+                return
+            if path in (SERVICE_ROOT + "/UpdateHttpService.CheckUpdate2",
+                        SERVICE_ROOT + "/UpdateHttpService/CheckUpdate2"):
+                json.loads(body.decode("utf-8") or "[]")  # the client's name and version: any are served
+                self.send_body(200, compact(self.content.check_update()), "application/json; charset=utf-8")
+                return
+        except (ValueError, UnicodeDecodeError):
+            self.send_body(400, "bad request\n")
+            return
+        self.send_body(404, "not found\n")
+
+
+class UploadHandler(Handler):
+    port_name = "upload"
+
+    def authorized(self):
+        expected = base64.b64encode(("%s:%s" % (UPLOAD_USER, UPLOAD_PASSWORD)).encode()).decode()
+        return self.headers.get("Authorization", "").strip() == "Basic " + expected
+
+    def do_POST(self):
+        path, done = self.route()
+        if done:
+            return
+        body = self.read_body()
+        if path != UPLOAD_PATH:
+            self.send_body(404, "not found\n")
+            return
+        if not self.authorized():
+            self.send_body(401, "unauthorized\n", headers=[("WWW-Authenticate", 'Basic realm="upload"')])
+            return
+        try:
+            raw = self.headers.get("req_data", "")
+            try:  # header bytes arrive decoded as Latin-1; the client writes UTF-8
+                raw = raw.encode("latin-1").decode("utf-8")
+            except (UnicodeEncodeError, UnicodeDecodeError):
+                pass
+            req = json.loads(raw)
+            if not (isinstance(req, list) and len(req) >= 4 and isinstance(req[3], str) and req[3]):
+                raise ValueError("req_data is not a request array")
+        except ValueError:
+            self.send_body(400, "bad req_data\n")
+            return
+        name, url = self.content.store_upload(req[3], body, req)
+        self.send_body(200, compact([req, name, url]), "application/json; charset=utf-8")
+
+    def do_GET(self):
+        path, done = self.route()
+        if not done:
+            self.send_body(404, "not found\n")
+
+
+def parse_rules(items, what):
+    rules = {}
+    for item in items or []:
+        path, sep, value = item.rpartition("=")
+        if not sep or not path.startswith("/"):
+            raise SystemExit("--%s takes PATH=NUMBER, not %r" % (what, item))
+        rules[path] = int(value)
+    return rules
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Local stand-in of the content web server")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--upload-port", type=int, default=0)
+    parser.add_argument("--public-host", default="", help="host written into served addresses")
+    parser.add_argument("--status", action="append", metavar="PATH=CODE", help="answer PATH with CODE")
+    parser.add_argument("--delay", action="append", metavar="PATH=MS", help="wait MS before answering PATH")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the simulated market (stock pages)")
+    parser.add_argument("--count", type=int, default=300)
+    parser.add_argument("--update-needed", action="store_true", help="the update service offers an update")
+    parser.add_argument("--installer-size", type=int, default=3 * 1024 * 1024)
+    args = parser.parse_args()
+
+    content = Content(args.public_host or args.host, Market(seed=args.seed, count=args.count),
+                      parse_rules(args.status, "status"), parse_rules(args.delay, "delay"),
+                      args.update_needed, args.installer_size)
+    content_class = type("BoundContentHandler", (ContentHandler,), {"content": content})
+    upload_class = type("BoundUploadHandler", (UploadHandler,), {"content": content})
+    http.server.ThreadingHTTPServer.daemon_threads = True
+    main_server = http.server.ThreadingHTTPServer((args.host, args.port), content_class)
+    upload_server = http.server.ThreadingHTTPServer((args.host, args.upload_port), upload_class)
+    content.port = main_server.server_address[1]
+    threading.Thread(target=upload_server.serve_forever, daemon=True).start()
+    print("LISTENING_UPLOAD %d" % upload_server.server_address[1], flush=True)
+    print("LISTENING %d" % content.port, flush=True)
+    try:
+        main_server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    sys.exit(0)
+
+
+if __name__ == "__main__":
+    main()
