@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""Checks the local stand-in of the maker's servers as one stack: started on free loopback ports, it
+answers the data-server login and stock lists from the seeded market, publishes channel publishes of
+the Parts' shape on the broker, serves a CP949 advertisement file and obeys its test rules, writes a
+settings file the client can read, and stops every child on SIGTERM."""
+
+import asyncio
+import base64
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+import paho.mqtt.client as mqtt
+import websockets
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+LOCALSTACK = os.path.join(ROOT, "localstack")
+sys.path.insert(0, LOCALSTACK)
+
+import market  # noqa: E402
+import stack  # noqa: E402
+
+PYTHON = "/usr/bin/python3"
+SEED = 7
+
+
+def read_until(process, prefix, timeout):
+    """Output lines of a process up to and including the first that starts with prefix."""
+    lines = []
+    result = {}
+
+    def reader():
+        for line in process.stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith(prefix):
+                result["line"] = line.rstrip("\n")
+                return
+
+    thread = threading.Thread(target=reader, daemon=True)
+    thread.start()
+    thread.join(timeout)
+    if "line" not in result:
+        raise AssertionError("no %r line in time; output:\n%s" % (prefix, "\n".join(lines)))
+    return lines
+
+
+def http_get(url, timeout=3.0, method="GET", data=None, headers=None):
+    request = urllib.request.Request(url, data=data, method=method, headers=headers or {})
+    try:
+        with urllib.request.urlopen(request, timeout=timeout) as response:
+            return response.status, response.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
+
+
+async def ws_exchange(url, requests, answers_each=1):
+    async with websockets.connect(url, max_size=64 * 1024 * 1024) as ws:
+        answers = []
+        for request in requests:
+            await ws.send(json.dumps(request, ensure_ascii=False))
+            for _ in range(answers_each):
+                answers.append(json.loads(await asyncio.wait_for(ws.recv(), 5)))
+        return answers
+
+
+class StackTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.settings_path = os.path.join(cls.folder.name, "varnok.settings.json")
+        with open(cls.settings_path, "w", encoding="utf-8") as f:
+            json.dump({"Forms": {"Main": [1, 2]}, "Servers": {"Extra": "10.0.0.1:1"}}, f)
+        cls.process = subprocess.Popen(
+            [PYTHON, "-u", os.path.join(LOCALSTACK, "stack.py"), "--base-port", "0", "--seed", str(SEED),
+             "--rate", "200", "--settings-out", cls.settings_path],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        cls.lines = read_until(cls.process, "READY", 20)
+        cls.children = {}
+        cls.endpoints = {}
+        for line in cls.lines:
+            parts = line.split()
+            if parts[0] == "CHILD":
+                cls.children[parts[1]] = int(parts[2])
+            elif parts[0] == "ENDPOINT":
+                cls.endpoints[parts[1]] = parts[2]
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.process.poll() is None:
+            cls.process.kill()
+            cls.process.wait(5)
+        cls.folder.cleanup()
+
+    def url(self, name, path, scheme="http"):
+        return "%s://%s%s" % (scheme, self.endpoints[name], path)
+
+    # ---- the order of these tests does not matter, except the stop test, which runs last ----
+
+    def test_a_settings_file(self):
+        with open(self.settings_path, encoding="utf-8") as f:
+            settings = json.load(f)
+        self.assertEqual(settings["Forms"], {"Main": [1, 2]}, "other members are kept")
+        servers = settings["Servers"]
+        self.assertEqual(servers["Extra"], "10.0.0.1:1")
+        for name in ("DataServer", "MessageBroker", "AccountServer", "MessengerServer", "ContentServer",
+                     "UploadServer", "UpdateService"):
+            self.assertEqual(servers[name], self.endpoints[name])
+            host, port = servers[name].split(":")
+            self.assertEqual(host, "127.0.0.1")
+            self.assertGreater(int(port), 0)
+        self.assertEqual(len({servers[n] for n in ("DataServer", "MessageBroker", "AccountServer",
+                                                   "ContentServer", "UploadServer")}), 5, "distinct ports")
+        self.assertEqual(settings["VuzizuUserId"], "demo")
+        self.assertIs(settings["AutoSaveUserInfo"], True)
+        stored = settings["VuzizuUserPwd"]
+        self.assertNotIn("demo1234", stored)
+        raw = base64.b64decode(stored)
+        self.assertEqual(len(raw), 32, "16-byte vector and one padded block")
+        self.assertEqual(stack.decipher_password(stored), "demo1234")
+        self.assertNotEqual(stack.encipher_password("demo1234"), stack.encipher_password("demo1234"))
+        self.assertEqual(stack.decipher_password("not base64!"), "")
+        self.assertEqual(stack.decipher_password(base64.b64encode(raw[:16] + bytes(16)).decode()), "")
+
+    def test_b_market_is_deterministic(self):
+        moment = time.time()
+        a, b = (market.Market(seed=SEED, clock=lambda: moment) for _ in range(2))
+        other = market.Market(seed=SEED + 1, clock=lambda: moment)
+        self.assertEqual(a.stock_list_full(), b.stock_list_full())
+        self.assertNotEqual(a.stock_list_full(), other.stock_list_full())
+        self.assertEqual([compact_frames(a.step()) for _ in range(50)],
+                         [compact_frames(b.step()) for _ in range(50)])
+        codes = [s.code for s in a.stocks]
+        self.assertEqual(len(codes), 300)
+        self.assertEqual(len(set(codes)), 300)
+        self.assertEqual(len({s.name for s in a.stocks}), 300, "names are unique")
+        self.assertIn("005930", codes)
+        self.assertEqual({s.market for s in a.stocks}, {1, 2})
+        for s in a.stocks:
+            self.assertEqual(len(s.code), 6)
+            self.assertTrue(s.dp <= s.l <= s.c <= s.h <= s.up, s.code)
+            for price in (s.sp, s.up, s.dp, s.c):
+                self.assertEqual(price % market.tick_size(price), 0, s.code)
+        self.assertTrue(any(s.etf for s in a.stocks) and any(s.preferred for s in a.stocks)
+                        and any(s.spac for s in a.stocks))
+
+    def test_c_data_server_login_and_lists(self):
+        expected = market.Market(seed=SEED)
+        login, simple, full, compact_list, single, scores, unknown = asyncio.run(ws_exchange(
+            self.url("DataServer", "/$Varnok$", "ws"),
+            [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
+             [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]]]))
+        self.assertEqual(login, [292, ["demo", "demo1234", 1, 0, ""]])
+        self.assertEqual(simple, [27, expected.stock_list_simple()])
+        self.assertEqual(full, [22, expected.stock_list_full()])
+        self.assertEqual(compact_list, [272, expected.stock_list_compact()])
+        self.assertEqual(single, [28, [1, "005930", expected.stock_simple("005930")]])
+        self.assertEqual(scores, [192, [22, expected.data_items(22)]])
+        self.assertEqual(unknown, [192, [9999, []]])
+        # Shapes the stock record readers rely on.
+        for row in full[1]:
+            self.assertEqual(len(row), 21)
+            self.assertEqual(row[15], [])
+            self.assertEqual(len(row[2]), 7)
+            self.assertEqual(len(row[13]), 18)
+            self.assertEqual(len(row[14]), 9)
+            self.assertEqual(len(row[18]), 11)
+        for row in simple[1]:
+            self.assertEqual([len(part) for part in row], [13, 7, 6, 6, 18, 6])
+            self.assertGreater(row[0][4], 0, "a standard price, or the client skips the stock")
+        normal = [s for s in expected.stocks if s.normal_ex]
+        self.assertEqual([row for row in compact_list[1] if row], [[[s.code]] for s in normal])
+        self.assertIn([], compact_list[1])
+        wrong = asyncio.run(ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
+                                        [[290, ["demo", "wrong", False, "{G}", "1.14.6.0", 1]]]))
+        self.assertEqual(wrong, [[292, ["demo", "wrong", 0, 1, ""]]])
+
+    def test_d_publisher_frames_reach_a_subscriber(self):
+        host, port = self.endpoints["MessageBroker"].split(":")
+        got = {"CD": [], "smpl/sise": []}
+        done = threading.Event()
+        client = mqtt.Client(client_id="stack-test", protocol=mqtt.MQTTv5)
+        client.username_pw_set("varnok", "#!qelbrd!#")
+
+        def on_connect(c, userdata, flags, reason_code, properties=None):
+            c.subscribe([("CD", 0), ("smpl/sise", 0)])
+
+        def on_message(c, userdata, message):
+            got[message.topic].append(json.loads(message.payload.decode("utf-8")))
+            if len(got["CD"]) >= 5 and got["smpl/sise"]:
+                done.set()
+
+        client.on_connect = on_connect
+        client.on_message = on_message
+        client.connect(host, int(port))
+        client.loop_start()
+        try:
+            self.assertTrue(done.wait(8), "publishes in time: %r" % {k: len(v) for k, v in got.items()})
+        finally:
+            client.disconnect()
+            client.loop_stop()
+        for frame in got["CD"]:
+            self.assertEqual(frame[:3], [3, "CD", 196])
+            data_id, item_id, change, item = frame[3]
+            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90))
+            self.assertIsInstance(item_id, str)
+            self.assertIn(change, (0, 1, 2))
+            self.assertIsInstance(item, list)
+            if data_id == 90:
+                self.assertEqual(len(item), 10)
+                self.assertEqual(item[0], item_id)
+            else:
+                self.assertEqual(item[0], item_id, "the item id is the list's key, the stock code")
+                self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28) else 1)
+        tick = got["smpl/sise"][0]
+        self.assertEqual(tick[:3], [3, "smpl/sise", 40])
+        code, candle = tick[3]
+        self.assertEqual(len(code), 6)
+        self.assertEqual(len(candle), 7)
+        self.assertTrue(candle[2] >= candle[4] >= candle[3] > 0, "high >= close >= low")
+
+    def test_e_advertisement_file(self):
+        status, body = http_get(self.url("ContentServer", "/Varnok/DataFiles/PcAD.ini?46000.25"))
+        self.assertEqual(status, 200)
+        with self.assertRaises(UnicodeDecodeError):
+            body.decode("utf-8")  # Korean text in CP949, not UTF-8
+        text = body.decode("cp949")
+        blocks = [b.strip() for b in text.split("\r\n\r\n") if b.strip()]
+        self.assertEqual(len(blocks), 3)
+        ids = []
+        for block in blocks:
+            entries = dict(line.split("=", 1) for line in block.split("\r\n"))
+            ids.append(entries["ID"])
+            self.assertTrue(entries["LINK"].startswith("http://"))
+            self.assertIn("=", entries["LINK"].split("?", 1)[1], "a value with '=' in it")
+            self.assertRegex(entries["TITLE"], "[가-힣]")
+            status, picture = http_get(entries["IMAGE"])
+            self.assertEqual(status, 200)
+            self.assertTrue(picture.startswith(b"\x89PNG"))
+        self.assertEqual(len(set(ids)), 3)
+        status, codes = http_get(self.url("ContentServer", "/Varnok/DataFiles/ExpertsCodes.ini"))
+        self.assertEqual((status, codes.decode("cp949")), (200, "ExpertsCodes=exp01,exp02"))
+        for path in ("/Varnok/Chart/real_index_Chart.html", "/Varnok/treemap.html", "/Varnok/msg/msg.html"):
+            status, page = http_get(self.url("ContentServer", path + "?ver=1"))
+            self.assertEqual(status, 200, path)
+            self.assertIn(b"varnokCalls", page)
+        self.assertEqual(http_get(self.url("ContentServer", "/Varnok/DataFiles/Nothing.ini"))[0], 404)
+
+    def test_f_content_rules_at_run_time(self):
+        control = self.url("ContentServer", "/_control_")
+
+        def ctl(request):
+            status, body = http_get(control, method="POST", data=json.dumps(request).encode())
+            self.assertEqual(status, 200)
+            answer = json.loads(body)
+            self.assertTrue(answer["ok"], answer)
+            return answer
+
+        path = "/Varnok/DataFiles/PcAD.ini"
+        ctl({"op": "status", "path": path, "code": 503})
+        self.assertEqual(http_get(self.url("ContentServer", path))[0], 503)
+        ctl({"op": "status", "path": path, "code": 0})
+        ctl({"op": "delay", "path": path, "ms": 1500})
+        started = time.monotonic()
+        with self.assertRaises(OSError):  # the client's own time-out ends the wait
+            http_get(self.url("ContentServer", path), timeout=0.3)
+        self.assertLess(time.monotonic() - started, 1.0)
+        ctl({"op": "delay", "path": path, "ms": 0})
+        self.assertEqual(http_get(self.url("ContentServer", path))[0], 200)
+        self.assertFalse(json.loads(http_get(control, method="POST", data=b'{"op":"nope"}')[1])["ok"])
+
+    def test_g_content_rules_from_the_command_line(self):
+        process = subprocess.Popen(
+            [PYTHON, "-u", os.path.join(LOCALSTACK, "contentserver.py"), "--port", "0",
+             "--status", "/Varnok/DataFiles/PcAD.ini=500", "--delay", "/Varnok/Chart/*=400"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            lines = read_until(process, "LISTENING ", 10)
+            self.assertTrue(lines[0].startswith("LISTENING_UPLOAD "), "upload port announced first")
+            base = "http://127.0.0.1:%s" % lines[-1].split()[1]
+            self.assertEqual(http_get(base + "/Varnok/DataFiles/PcAD.ini")[0], 500)
+            started = time.monotonic()
+            self.assertEqual(http_get(base + "/Varnok/Chart/IndexMChart.html?1230")[0], 200)
+            self.assertGreaterEqual(time.monotonic() - started, 0.4)
+            started = time.monotonic()
+            self.assertEqual(http_get(base + "/Varnok/treemap.html")[0], 200)
+            self.assertLess(time.monotonic() - started, 0.4)
+        finally:
+            process.terminate()
+            process.wait(5)
+            process.stdout.close()
+
+    def test_h_upload(self):
+        upload = self.url("UploadServer", "/Varnok/_imgs_/_upload_/")
+        req = ["cp01", "exp01", "2024-01-02T03:04:05.6Z", "차트 1.png"]
+        auth = "Basic " + base64.b64encode(b"varnok:$qezdub$").decode()
+        body = b"\x89PNG fake picture"
+        status, answer = http_get(upload, method="POST", data=body, headers={
+            "Authorization": auth, "req_data": json.dumps(req, ensure_ascii=False).encode("utf-8").decode("latin-1")})
+        self.assertEqual(status, 200)
+        echoed, name, url = json.loads(answer.decode("utf-8"))
+        self.assertEqual(echoed, req)
+        self.assertRegex(name, r"^[A-Za-z0-9._-]+$")
+        self.assertTrue(url.startswith("http://%s/" % self.endpoints["ContentServer"]))
+        self.assertEqual(http_get(url), (200, body))
+        self.assertEqual(http_get(upload, method="POST", data=body, headers={
+            "Authorization": "Basic " + base64.b64encode(b"varnok:wrong").decode(),
+            "req_data": json.dumps(req)})[0], 401)
+        self.assertEqual(http_get(upload, method="POST", data=body, headers={"Authorization": auth})[0], 400)
+        self.assertEqual(http_get(upload, method="POST", data=body, headers={
+            "Authorization": auth, "req_data": "[1,2]"})[0], 400)
+
+    def test_i_update_service(self):
+        status, answer = http_get(self.url("UpdateService", "/_Varnok/UpdateHttpService.CheckUpdate2"),
+                                  method="POST", data=b'["Varnok","1.14.6.0"]')
+        self.assertEqual(status, 200)
+        needed, down, notice, out = json.loads(answer)["result"]
+        self.assertIs(needed, False)
+        self.assertIn("ServerTime", json.loads(out))
+
+    def test_z_stop_ends_every_child(self):
+        self.process.send_signal(signal.SIGTERM)
+        rest, _ = self.process.communicate(timeout=10)
+        self.assertEqual(self.process.returncode, 0, rest)
+        self.assertIn("STOPPED", rest)
+        for name, pid in self.children.items():
+            self.assertFalse(os.path.exists("/proc/%d" % pid), "%s (%d) still runs" % (name, pid))
+        host, port = self.endpoints["MessageBroker"].split(":")
+        self.assertFalse(stack.accepts(host, int(port)), "the broker is gone too")
+
+
+def compact_frames(pubs):
+    return [market.compact(p.frame()) for p in pubs]
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
