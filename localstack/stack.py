@@ -234,6 +234,9 @@ class Stack:
             if time.monotonic() > deadline or broker.process.poll() is not None:
                 raise RuntimeError("the broker did not start:\n%s" % "\n".join(broker.lines[-20:]))
             time.sleep(0.05)
+        time.sleep(0.2)  # a broker that lost the port to another one ends at once
+        if broker.process.poll() is not None:
+            raise RuntimeError("the broker ended:\n%s" % "\n".join(broker.lines[-20:]))
         ports["MessageBroker"] = broker_port
         ports["MessengerServer"] = ports["AccountServer"]
         ports["UpdateService"] = ports["ContentServer"]
