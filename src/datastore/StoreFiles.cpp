@@ -1,0 +1,39 @@
+#include "datastore/StoreFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace varnok {
+
+namespace fs = std::filesystem;
+
+bool EnsureFolderOf(const std::string& AFileName) {
+    const fs::path folder = fs::path(AFileName).parent_path();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+std::string ReadTextFile(const std::string& AFileName) {
+    std::ifstream in(AFileName, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + AFileName);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return text;
+}
+
+void WriteTextFile(const std::string& AFileName, const std::string& AText) {
+    std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot create " + AFileName);
+    out.write(AText.data(), static_cast<std::streamsize>(AText.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + AFileName);
+}
+
+}  // namespace varnok
