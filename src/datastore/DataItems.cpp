@@ -12,7 +12,8 @@ std::string DataFile(const std::string& AName) {
 
 }  // namespace
 
-TCRRankLogicItems::TCRRankLogicItems() : TOwnMsgDataSet(14, "상승률 상위 100종목", "TCRRankLogicItems", false) {
+TCRRankLogicItems::TCRRankLogicItems()
+    : TOwnMsgDataSet(14, "상승률 상위 100종목", "TCRRankLogicItems", false) {
     SetFileName(DataFile("CRRankLogic.json"));
 }
 
@@ -99,7 +100,8 @@ TPcAdItems::TItemPtr TPcAdItems::AddOrUpdate(const TPcAdData& AData) {
     return Base::AddOrUpdate(AData);
 }
 
-void TPcAdItems::ProcessItemChange(TItemChangeType AChangeType, const TJson& AJA, const std::string& AItemId) {
+void TPcAdItems::ProcessItemChange(TItemChangeType AChangeType, const TJson& AJA,
+                                   const std::string& AItemId) {
     TStoreLock lock(*this);
     Base::ProcessItemChange(AChangeType, AJA, AItemId);
 }

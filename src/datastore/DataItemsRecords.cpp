@@ -190,10 +190,10 @@ void TStockIndexData::ToJA(TJson& AJA) const {
 
 bool TStockIndexData::IsSame(const TStockIndexData& AData) const {
     return MarketType == AData.MarketType && DateText == AData.DateText && Jisu == AData.Jisu &&
-           Debi == AData.Debi && DebiRate == AData.DebiRate && Volume == AData.Volume && Money == AData.Money &&
-           Inmoney1 == AData.Inmoney1 && Inmoney2 == AData.Inmoney2 && Inmoney3 == AData.Inmoney3 &&
-           Inmoney4 == AData.Inmoney4 && Inmoney5 == AData.Inmoney5 && Inmoney6 == AData.Inmoney6 &&
-           Inmoney7 == AData.Inmoney7 && Inmoney8 == AData.Inmoney8;
+           Debi == AData.Debi && DebiRate == AData.DebiRate && Volume == AData.Volume &&
+           Money == AData.Money && Inmoney1 == AData.Inmoney1 && Inmoney2 == AData.Inmoney2 &&
+           Inmoney3 == AData.Inmoney3 && Inmoney4 == AData.Inmoney4 && Inmoney5 == AData.Inmoney5 &&
+           Inmoney6 == AData.Inmoney6 && Inmoney7 == AData.Inmoney7 && Inmoney8 == AData.Inmoney8;
 }
 
 }  // namespace varnok

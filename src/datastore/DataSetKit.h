@@ -93,8 +93,8 @@ class TDataSet : public TBase {
   public:
     using typename TBase::TItemPtr;
 
-    TDataSet(int ADataId, std::string ADataName, std::string AClassName, TCustomItemNotify<T> ANotifyProc = {},
-             int AMaxItemCount = dataset::kNoLimit)
+    TDataSet(int ADataId, std::string ADataName, std::string AClassName,
+             TCustomItemNotify<T> ANotifyProc = {}, int AMaxItemCount = dataset::kNoLimit)
         : TBase(ADataId, std::move(ADataName), dataset::RecordKey<T>(), dataset::RecordToJA<T>(),
                 dataset::RecordFromJA<T>(AClassName), std::move(ANotifyProc), dataset::RecordIsSame<T>(),
                 AMaxItemCount),
@@ -106,8 +106,8 @@ class TDataSet : public TBase {
 
     // A whole list; the item arrays the record does not take are logged and left out.
     void FromJA(const TJson& AJA) override {
-        const std::optional<TJson> accepted =
-            dataset::WithoutRejected(AJA, [this](const TJson& AElement) { (void)this->ItemFromJA(AElement); });
+        const std::optional<TJson> accepted = dataset::WithoutRejected(
+            AJA, [this](const TJson& AElement) { (void)this->ItemFromJA(AElement); });
         TBase::FromJA(accepted ? *accepted : AJA);
     }
 
@@ -146,9 +146,10 @@ class TOwnMsgDataSet : public TDataSet<T, TCustomItems<T>> {
 
     // AAnnounceUpdates false: only additions and removals are announced.
     TOwnMsgDataSet(int ADataId, std::string ADataName, std::string AClassName, bool AAnnounceUpdates)
-        : Base(
-              ADataId, std::move(ADataName), std::move(AClassName),
-              [this](TItemChangeType AChangeType, const TItemPtr& AItem) { SendMsgItemChange(AChangeType, AItem); }),
+        : Base(ADataId, std::move(ADataName), std::move(AClassName),
+               [this](TItemChangeType AChangeType, const TItemPtr& AItem) {
+                   SendMsgItemChange(AChangeType, AItem);
+               }),
           FAnnounceUpdates(AAnnounceUpdates) {
         // Created before the set, the manager outlives it and takes the removals announced at its end.
         TMessageManager::DefaultManager();

@@ -6,11 +6,11 @@ namespace varnok {
 
 namespace {
 
-const char* const kFilterCaptions[] = {"",        "급소0",    "급소1",    "급소2", "급소3",
-                                       "급소4",   "급소5_26", "급소5_52", "급소6"};
+const char* const kFilterCaptions[] = {"",      "급소0",    "급소1",    "급소2", "급소3",
+                                       "급소4", "급소5_26", "급소5_52", "급소6"};
 const char* const kCondExitCaptions[] = {"급소1",    "급소2", "급소3", "급소4", "급소5_26",
                                          "급소5_52", "급소6", "급소7", "급소8"};
-const char* const kExcludeCaptions[] = {"",         "상태",       "검색",     "양봉",     "순매수",  "시총",
+const char* const kExcludeCaptions[] = {"",         "상태",       "검색",     "양봉",      "순매수",  "시총",
                                         "연속적자", "블랙리스트", "외기수급", "등락률<10", "등락률>0"};
 const char* const kWhiteListCaptions[] = {"연속적자", "", "", "", "", "", "", "", ""};
 

@@ -28,7 +28,9 @@ class TLogicSet {
     }
     constexpr uint16_t Mask() const { return FMask; }
     constexpr bool Contains(E AValue) const { return (FMask >> static_cast<int>(AValue)) & 1u; }
-    constexpr void Include(E AValue) { FMask = static_cast<uint16_t>(FMask | (1u << static_cast<int>(AValue))); }
+    constexpr void Include(E AValue) {
+        FMask = static_cast<uint16_t>(FMask | (1u << static_cast<int>(AValue)));
+    }
     constexpr void Exclude(E AValue) {
         FMask = static_cast<uint16_t>(FMask & ~(1u << static_cast<int>(AValue)));
     }

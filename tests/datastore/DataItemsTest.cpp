@@ -33,12 +33,14 @@ std::function<SetInfo()> Describe(S& (*AAccessor)()) {
     return [AAccessor] {
         S& first = AAccessor();
         S& second = AAccessor();
-        return SetInfo{&first == &second, first.DataId(), first.DataName(), first.MaxItemCount(), first.FileName()};
+        return SetInfo{&first == &second, first.DataId(), first.DataName(), first.MaxItemCount(),
+                       first.FileName()};
     };
 }
 
 bool EndsWith(const std::string& AText, const std::string& ASuffix) {
-    return AText.size() >= ASuffix.size() && AText.compare(AText.size() - ASuffix.size(), ASuffix.size(), ASuffix) == 0;
+    return AText.size() >= ASuffix.size() &&
+           AText.compare(AText.size() - ASuffix.size(), ASuffix.size(), ASuffix) == 0;
 }
 
 }  // namespace
@@ -83,7 +85,8 @@ TEST(DataSetCatalogueTest, EverySetOnceWithItsIdTitleLimitAndFile) {
     EXPECT_EQ(StockScoreSPItems().MaxCount(), 50);
     EXPECT_EQ(TopSPItemsK().MaxCount(), 50);
     EXPECT_NE(&TopSPItemsF(), &TopSPItemsK());
-    EXPECT_NE(static_cast<void*>(&StockIndexDataItemsKospi()), static_cast<void*>(&StockIndexDataItemsKosdaq()));
+    EXPECT_NE(static_cast<void*>(&StockIndexDataItemsKospi()),
+              static_cast<void*>(&StockIndexDataItemsKosdaq()));
 }
 
 TEST(DataSetCatalogueTest, ScoreAndPickListsTakeMoreThanTheirNominalSize) {
@@ -114,14 +117,14 @@ TEST(DataItemsRecordsTest, ItemArraysReadAndWrittenBack) {
     const auto index = [](const TJson& a) {
         TCompositeIndexData d;
         if (!d.FromJA(a)) return std::string("short");
-        return d.Upcode + " V=" + std::to_string(static_cast<int>(d.V)) + (d.IsValid() ? " valid " : " invalid ") +
-               d.ToJson();
+        return d.Upcode + " V=" + std::to_string(static_cast<int>(d.V)) +
+               (d.IsValid() ? " valid " : " invalid ") + d.ToJson();
     };
     const auto sector = [](const TJson& a) {
         TUpjongData d;
         if (!d.FromJA(a)) return std::string("short");
-        return std::to_string(Ord(d.MarketType)) + "/" + d.Code + "/" + d.Name + (d.IsValid() ? " valid " : " invalid ") +
-               d.ToJson();
+        return std::to_string(Ord(d.MarketType)) + "/" + d.Code + "/" + d.Name +
+               (d.IsValid() ? " valid " : " invalid ") + d.ToJson();
     };
     const auto indicator = [](const TJson& a) {
         TStockIndexData d;
@@ -150,8 +153,10 @@ TEST(DataItemsRecordsTest, ItemArraysReadAndWrittenBack) {
          R"(0001 V=0 invalid ["0001",1.0,2.0,0.5,1.5,45000.5,1.25,0.75,"KOSPI",0.0])"},
         {"index quote of eight", index, R"(["0001",1,2,0.5,1.5,45000.5,1.25,0.75])", "short"},
         {"sector", sector, R"([2,"1001","코스닥"])", R"(2/1001/코스닥 valid [2,"1001","코스닥"])"},
-        {"sector market type from its low byte", sector, R"([257,"001","종합"])", R"(1/001/종합 valid [1,"001","종합"])"},
-        {"sector market type outside the type", sector, R"([3,"001","종합"])", R"(0/001/종합 invalid [0,"001","종합"])"},
+        {"sector market type from its low byte", sector, R"([257,"001","종합"])",
+         R"(1/001/종합 valid [1,"001","종합"])"},
+        {"sector market type outside the type", sector, R"([3,"001","종합"])",
+         R"(0/001/종합 invalid [0,"001","종합"])"},
         {"sector of two", sector, R"([1,"001"])", "short"},
         {"ad", ad, R"(["7","http://i/7.png","http://l/7"])", "7|http://i/7.png|http://l/7"},
         {"ad of two", ad, R"(["7","http://i/7.png"])", "short"},
@@ -195,7 +200,9 @@ TEST(DataItemsEqualityTest, UpdatesAnnounceOnlyWhenTheComparedFieldsChange) {
     const TRun index = [&](const TArrays& a) { return run(TCompositeIndexItems(90, "업종지수"), a); };
     const TRun ad = [&](const TArrays& a) { return run(TPcAdItems(106, "광고"), a); };
     const TRun sector = [&](const TArrays& a) { return run(TUpjongItems(108, "업종"), a); };
-    const TRun indicator = [&](const TArrays& a) { return run(TStockIndexDataItems(202, "증시지표-KOSPI"), a); };
+    const TRun indicator = [&](const TArrays& a) {
+        return run(TStockIndexDataItems(202, "증시지표-KOSPI"), a);
+    };
     struct Case {
         const char* Name;
         TRun Run;
@@ -256,7 +263,8 @@ TEST(DataItemsRejectTest, ShortArraysAndEmptyKeysAreSkippedNotStored) {
     sectors.FromJA(J(R"([[1,"001","종합"],[1,"002"],[],[2,"","이름없음"],[2,"1001","코스닥"]])"));
     // each refused array once, under the exception tag and the empty one
     EXPECT_EQ(log.Count("Exception>TUpjongItems.ItemFromJA|Exception=item array too short: "), 2);
-    EXPECT_EQ(log.Count(R"(Exception>TUpjongItems.ItemFromJA|Exception=record without key: [2,"","이름없음"])"), 1);
+    EXPECT_EQ(
+        log.Count(R"(Exception>TUpjongItems.ItemFromJA|Exception=record without key: [2,"","이름없음"])"), 1);
     EXPECT_EQ(log.Count(">TUpjongItems.ItemFromJA|"), 3);
     EXPECT_EQ(sectors.ToJson(true), R"([[1,"001","종합"],[2,"1001","코스닥"]])");
     EXPECT_FALSE(sectors.Exists(std::string()));
@@ -296,9 +304,13 @@ TEST(CRRankLogicItemsTest, RefreshesAnnounceAddsThenRemovesBetweenBeginLoadedEnd
     };
     const Step steps[] = {
         {R"([["A"],["B"]])", {"begin", "add:A", "add:B", "loaded", "end"}, R"([["A"],["B"]])"},
-        {R"([["C"],["B"],["D"]])", {"begin", "add:C", "add:D", "del:A", "loaded", "end"}, R"([["B"],["C"],["D"]])"},
+        {R"([["C"],["B"],["D"]])",
+         {"begin", "add:C", "add:D", "del:A", "loaded", "end"},
+         R"([["B"],["C"],["D"]])"},
         {R"([["B"],["C"],["D"]])", {"begin", "loaded", "end"}, R"([["B"],["C"],["D"]])"},
-        {R"([["B"],[""],[],["E"]])", {"begin", "add:E", "del:C", "del:D", "loaded", "end"}, R"([["B"],["E"]])"},
+        {R"([["B"],[""],[],["E"]])",
+         {"begin", "add:E", "del:C", "del:D", "loaded", "end"},
+         R"([["B"],["E"]])"},
         {"[]", {"begin", "del:B", "del:E", "loaded", "end"}, "[]"},
     };
     TCRRankLogicItems ranking;
@@ -326,10 +338,11 @@ TEST(CRRankLogicItemsTest, SingleChangesAnnounceAddAndRemoveOnly) {
     TCRRankLogicItems ranking;
     RankMessages msgs;
     std::shared_ptr<TCustomItem<TCRRankLogicData>> removed;
-    auto keep = Subscribe<TMsgCRRankLogicItemChange>([&](const void* ASender, const TMsgCRRankLogicItemChange& m) {
-        EXPECT_EQ(ASender, static_cast<const TCustomItems<TCRRankLogicData>*>(&ranking));
-        if (m.ChangeType == icRemove) removed = m.Item;
-    });
+    auto keep =
+        Subscribe<TMsgCRRankLogicItemChange>([&](const void* ASender, const TMsgCRRankLogicItemChange& m) {
+            EXPECT_EQ(ASender, static_cast<const TCustomItems<TCRRankLogicData>*>(&ranking));
+            if (m.ChangeType == icRemove) removed = m.Item;
+        });
     ranking.AddOrUpdate(ranking.ItemFromJA(J(R"(["A"])")));
     ranking.AddOrUpdate(ranking.ItemFromJA(J(R"(["A"])")));
     ranking.Updated(ranking.Item(std::string("A")));  // an update is never announced
@@ -347,7 +360,8 @@ TEST(DataItemsOperationsTest, IndexQuotesByMarketAndLastDate) {
     TCompositeIndexItems quotes(90, "업종지수");
     EXPECT_EQ(quotes.LastDate(), 0);
     EXPECT_EQ(quotes.GetItemByMarketType(TMarketType::mtKOSDAQ), nullptr);
-    quotes.FromJA(J(R"([["0001",1,2,0.5,1.5,45000.25,1,1,"KOSPI",9],["0005",1,2,0.5,1.5,45001.5,1,1,"음식료",9]])"));
+    quotes.FromJA(
+        J(R"([["0001",1,2,0.5,1.5,45000.25,1,1,"KOSPI",9],["0005",1,2,0.5,1.5,45001.5,1,1,"음식료",9]])"));
     EXPECT_EQ(quotes.GetItemByMarketType(TMarketType::mtKOSPI)->Data().UpName, "KOSPI");
     EXPECT_EQ(quotes.GetItemByMarketType(TMarketType::mtKOSDAQ), nullptr);
     EXPECT_EQ(quotes.GetItemByMarketType(TMarketType::mtNone), nullptr);
@@ -380,7 +394,8 @@ TEST(PcAdItemsTest, BackgroundCopiesAreWholeRecordsWhileTheListChanges) {
         while (!done) {
             for (const TPcAdData& ad : ads.Records()) {
                 const auto gen = ad.ImageURL.substr(ad.ImageURL.rfind('/') + 1);
-                if (ad.ImageURL != "img/" + ad.Id + "/" + gen || ad.Link != "link/" + ad.Id + "/" + gen) ++torn;
+                if (ad.ImageURL != "img/" + ad.Id + "/" + gen || ad.Link != "link/" + ad.Id + "/" + gen)
+                    ++torn;
             }
             TPcAdData one;
             if (ads.TryGetRecord("3", one) && one.Id != "3") ++torn;

@@ -19,12 +19,13 @@ inline const char* ChangeText(TItemChangeType AType) {
 struct DataIdMessages {
     testkit::MessageRecorder Rec;
     DataIdMessages() {
-        Rec.Watch<TMsgCustomItemsBeginUpdate>([](const auto& m) { return "begin#" + std::to_string(m.Value()); })
+        Rec.Watch<TMsgCustomItemsBeginUpdate>(
+               [](const auto& m) { return "begin#" + std::to_string(m.Value()); })
             .Watch<TMsgCustomItemsLoaded>([](const auto& m) { return "loaded#" + std::to_string(m.Value()); })
             .Watch<TMsgCustomItemsEndUpdate>([](const auto& m) { return "end#" + std::to_string(m.Value()); })
             .Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& m) {
-                return std::string(ChangeText(m.ChangeType)) + "#" + std::to_string(m.DataId) + ":" + m.ItemId +
-                       ":" + JsonToText(m.ItemJA);
+                return std::string(ChangeText(m.ChangeType)) + "#" + std::to_string(m.DataId) + ":" +
+                       m.ItemId + ":" + JsonToText(m.ItemJA);
             });
     }
     Strings Take() {

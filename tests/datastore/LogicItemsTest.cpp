@@ -19,8 +19,8 @@ using SPMessages = OwnMessages<TMsgSPLogicItemChange, TMsgSPLogicItemsLoaded, TM
 
 // A supply/demand entry of a stock with a foreign net buying figure and a verdict mask.
 std::string SPEntry(const std::string& ACode, int AForeign, int AFilterMask) {
-    return R"([")" + ACode + R"(",[")" + ACode + R"(",45356,0,)" + std::to_string(AForeign) + R"(,20,30,40],[)" +
-           std::to_string(AFilterMask) + ",0,0,0,1]]";
+    return R"([")" + ACode + R"(",[")" + ACode + R"(",45356,0,)" + std::to_string(AForeign) +
+           R"(,20,30,40],[)" + std::to_string(AFilterMask) + ",0,0,0,1]]";
 }
 
 }  // namespace
@@ -38,7 +38,8 @@ TEST(LogicTypesTest, SetCaptionsInOrdinalOrder) {
         const char* Expected;
     };
     const Case cases[] = {
-        {"filter: none has no caption", FilterTypesToText({F::ltNone, F::ltLogic1, F::ltLogic5_26}), "급소1|급소5_26"},
+        {"filter: none has no caption", FilterTypesToText({F::ltNone, F::ltLogic1, F::ltLogic5_26}),
+         "급소1|급소5_26"},
         {"filter: from mask 3", FilterTypesToText(TFilterTypes::FromMask(3)), "급소0"},
         {"filter: all", FilterTypesToText(TFilterTypes::FromMask(0x1FF)),
          "급소0|급소1|급소2|급소3|급소4|급소5_26|급소5_52|급소6"},
@@ -46,11 +47,12 @@ TEST(LogicTypesTest, SetCaptionsInOrdinalOrder) {
         {"filter: empty", FilterTypesToText({}), ""},
         {"exits", CondExitTypesToText({C::ceLogic8, C::ceLogic1, C::ceLogic5_52}), "급소1|급소5_52|급소8"},
         {"exclude", ExcludeTypesToText({E::etFKAmt, E::etMinChangeRatePercnt}), "외기수급|등락률>0"},
-        {"exclude: none after a caption", ExcludeTypesToText({E::etWarn, E::etMaxChangeRatePercnt, E::etNone}),
-         "상태|등락률<10"},
+        {"exclude: none after a caption",
+         ExcludeTypesToText({E::etWarn, E::etMaxChangeRatePercnt, E::etNone}), "상태|등락률<10"},
         {"exclude: every caption", ExcludeTypesToText(TExcludeTypes::FromMask(0x7FE)),
          "상태|검색|양봉|순매수|시총|연속적자|블랙리스트|외기수급|등락률<10|등락률>0"},
-        {"white list: lone bar", WhiteListTypesToText({W::wlIgnoreConsecutiveLoss, W::wlReserved1}), "연속적자|"},
+        {"white list: lone bar", WhiteListTypesToText({W::wlIgnoreConsecutiveLoss, W::wlReserved1}),
+         "연속적자|"},
         {"white list: reserved only", WhiteListTypesToText({W::wlReserved1, W::wlReserved8}), ""},
         {"white list: reserved after caption twice",
          WhiteListTypesToText({W::wlIgnoreConsecutiveLoss, W::wlReserved2, W::wlReserved8}), "연속적자||"},
@@ -159,7 +161,8 @@ TEST(LogicItemsTest, ChartSignalsAnnounceWithTheirOwnMessages) {
          {"begin", "del:A", "loaded", "end"},
          R"([["B",[5,0,0,0,0]],["C",[9,0,0,0,0]]])"},
         // a pushed change and a removal by stock code, whatever the removal's entry holds
-        {[&] { list.AddOrUpdate(list.ItemFromJA(J(R"(["B",[5,0,0,1,0]])"))); }, {"upd:B"},
+        {[&] { list.AddOrUpdate(list.ItemFromJA(J(R"(["B",[5,0,0,1,0]])"))); },
+         {"upd:B"},
          R"([["B",[5,0,0,1,0]],["C",[9,0,0,0,0]]])"},
         {[&] { list.ProcessItemChange(icRemove, J("[]"), "C"); }, {"del:C"}, R"([["B",[5,0,0,1,0]]])"},
         {[&] { list.Clear(false); }, {"del:B"}, "[]"},

@@ -137,7 +137,8 @@ TEST_F(SPItemsTest, SingleChangesAnnounceOnlyRealChanges) {
     EXPECT_EQ(a->Data().T, 45357);
     EXPECT_EQ(a->TimeStamp, Now());
     store.AddOrUpdate(Record(SP("A", 2)));
-    EXPECT_EQ(store.ItemToJson(store.ItemFromJA(J("[" + SP("B", 1, 4) + "]"))), "[" + Record(SP("B", 1, 4)).ToJson() + "]");
+    EXPECT_EQ(store.ItemToJson(store.ItemFromJA(J("[" + SP("B", 1, 4) + "]"))),
+              "[" + Record(SP("B", 1, 4)).ToJson() + "]");
     store.Remove("A");
     store.Remove("A");
     store.Remove("unknown");
@@ -185,7 +186,8 @@ TEST_F(SPItemsTest, SingleChangesAnnounceOnlyRealChanges) {
 
 TEST_F(SPItemsTest, FollowsTheStockMaster) {
     TSPItems store;
-    StockItems().StockItem("900001", true, J(R"(["900001","SP테스트",[45356,0,0,0,0,0,0],1,100,100,130,70,0,0,0,0,0])"));
+    StockItems().StockItem("900001", true,
+                           J(R"(["900001","SP테스트",[45356,0,0,0,0,0,0],1,100,100,130,70,0,0,0,0,0])"));
     ASSERT_TRUE(StockItems().StockItem("900001"));
     const auto linked = store.AddOrUpdate(Record(SP("900001", 1)));
     const auto unlinked = store.AddOrUpdate(Record(SP("900002", 1)));
