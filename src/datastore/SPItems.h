@@ -17,28 +17,12 @@
 #include "foundation/ItemChangeType.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
+#include "foundation/ProtocolMessages.h"
 
 namespace varnok {
 
 class TStockItem;
 class TSPItem;
-
-// An addition, update or removal of a stock's item, the store as sender. The item is shared: it stays
-// readable after the removal it announces.
-class TMsgSPItemChange : public TMessageBase {
-  public:
-    TMsgSPItemChange() = default;
-    TMsgSPItemChange(TItemChangeType AChangeType, std::shared_ptr<TSPItem> ASPItem)
-        : ChangeType(AChangeType), SPItem(std::move(ASPItem)) {}
-    TItemChangeType ChangeType = icAdd;
-    std::shared_ptr<TSPItem> SPItem;
-};
-
-// Around every whole-set refresh of the store, the store as sender.
-class TMsgSPItemsBeginUpdate : public TMessageBase {};
-class TMsgSPItemsEndUpdate : public TMessageBase {};
-// Sent by the session core once it has applied and saved a whole set.
-class TMsgSPItemsLoaded : public TMessageBase {};
 
 // One stock's supply/demand record, with a signal verdict a caller may attach.
 class TSPItem {
