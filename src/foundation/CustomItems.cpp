@@ -1,0 +1,75 @@
+#include "foundation/CustomItems.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/MyDebug.h"
+
+namespace varnok::custom_items {
+
+namespace fs = std::filesystem;
+
+namespace {
+void LogBoth(const std::string& AFormat, std::initializer_list<TVarRec> AArgs) {
+    MyDebug().DebugOutput(AFormat, AArgs, false, true, {"", "Exception"});
+}
+}  // namespace
+
+bool LoadArrayFile(const std::string& AFileName, TJson& AResult) {
+    std::error_code ec;
+    if (!fs::is_regular_file(AFileName, ec)) return false;
+    std::ifstream in(AFileName, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    // The parser skips a UTF-8 byte-order mark; a file without one is UTF-8 as well.
+    TJson parsed = TryParseJson(text.str());
+    if (parsed.is_discarded() || !parsed.is_array()) return false;
+    AResult = std::move(parsed);
+    return true;
+}
+
+bool SaveArrayFile(const std::string& AFileName, const TJson& AJA, bool ACompact,
+                   const std::string& AClassName) {
+    try {
+        const fs::path file(AFileName);
+        const fs::path folder = file.parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !fs::is_directory(folder, ec)) {
+            fs::create_directories(folder, ec);
+            if (!fs::is_directory(folder))
+                throw std::runtime_error("cannot create the folder " + folder.string());
+        }
+        if (fs::exists(file, ec)) {
+            const std::string backup = fs::path(file).replace_extension(".backup").string();
+            try {
+                fs::remove(backup);
+                fs::rename(file, backup, ec);  // a move that fails leaves the old file to be overwritten
+            } catch (const std::exception& e) {
+                LogBoth("[%s] Save|백업실패|백업파일명=%s|Exception=%s ", {AClassName, backup, e.what()});
+            }
+        }
+        const std::string text = ACompact ? JsonToText(AJA) : JsonToPrettyText(AJA);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot create the file " + AFileName);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) throw std::runtime_error("cannot write the file " + AFileName);
+        return true;
+    } catch (const std::exception& e) {
+        LogSaveException(AClassName, e.what());
+    }
+    return false;
+}
+
+void LogSaveException(const std::string& AClassName, const std::string& AMessage) {
+    LogBoth("[%s] Save|Exception=%s ", {AClassName, AMessage});
+}
+
+void LogStoreException(const std::string& AClassName, const std::string& AOperation,
+                       const std::string& AMessage) {
+    LogBoth("[%s] %s|Exception=%s", {AClassName, AOperation, AMessage});
+}
+
+}  // namespace varnok::custom_items
