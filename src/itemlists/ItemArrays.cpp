@@ -1,5 +1,6 @@
 #include "itemlists/ItemArrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,16 @@ bool SameTextAscii(const std::string& A, const std::string& B) {
     for (size_t i = 0; i < A.size(); ++i)
         if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
     return true;
+}
+
+int CompareTextAscii(const std::string& A, const std::string& B) {
+    const size_t n = std::min(A.size(), B.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto a = static_cast<unsigned char>(LowerAscii(A[i]));
+        const auto b = static_cast<unsigned char>(LowerAscii(B[i]));
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
 bool SameValue(double A, double B) {

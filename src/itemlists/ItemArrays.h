@@ -58,6 +58,8 @@ TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex);
 
 // Texts equal when the ASCII letters A-Z are compared without case.
 bool SameTextAscii(const std::string& A, const std::string& B);
+// Text order with the ASCII letters A-Z compared without case: <0, 0 or >0.
+int CompareTextAscii(const std::string& A, const std::string& B);
 // Equal within 1e-12 of the smaller magnitude (at least 1e-12).
 bool SameValue(double A, double B);
 // Equal to the millisecond.

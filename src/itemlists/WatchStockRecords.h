@@ -33,6 +33,8 @@ struct TWatchStockData {
     void ToJA(TJson& AJA) const;
     TJson ToJA() const;
     std::string ToJson(bool ACompact) const;
+    // The position in decimal.
+    std::string Key() const { return std::to_string(Idx); }
     // Everything but the blank text.
     bool IsSame(const TWatchStockData& AOther) const {
         return Idx == AOther.Idx && StockCode == AOther.StockCode && AvgPrice == AOther.AvgPrice &&
