@@ -73,11 +73,6 @@ int CompareTextAscii(const std::string& A, const std::string& B) {
     return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
-bool SameValue(double A, double B) {
-    const double eps = std::fmax(std::fmin(std::fabs(A), std::fabs(B)) * 1e-12, 1e-12);
-    return A > B ? (A - B) <= eps : (B - A) <= eps;
-}
-
 bool SameMilliSecond(TDateTime A, TDateTime B) { return ToMs(A) == ToMs(B); }
 
 std::string DateText(TDateTime AValue) {
@@ -143,14 +138,6 @@ std::string TrimBlanks(const std::string& AText) {
 bool LooksLikeJsonArray(const std::string& AText) {
     const std::string t = TrimBlanks(AText);
     return !t.empty() && t.front() == '[' && (t.back() == ']' || t.back() == '}');
-}
-
-double TruncDigits(double AValue, int ADigits) {
-    const double p = std::pow(10.0, ADigits);
-    const double scaled = AValue * p;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18)
-        throw EJsonConversion(Format("value %g cannot be cut to %d decimals", {AValue, ADigits}));
-    return static_cast<double>(static_cast<int64_t>(scaled)) / p;
 }
 
 }  // namespace varnok::itemarrays

@@ -60,8 +60,6 @@ TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex);
 bool SameTextAscii(const std::string& A, const std::string& B);
 // Text order with the ASCII letters A-Z compared without case: <0, 0 or >0.
 int CompareTextAscii(const std::string& A, const std::string& B);
-// Equal within 1e-12 of the smaller magnitude (at least 1e-12).
-bool SameValue(double A, double B);
 // Equal to the millisecond.
 bool SameMilliSecond(TDateTime A, TDateTime B);
 
@@ -84,8 +82,6 @@ std::string TrimBlanks(const std::string& AText);
 
 // The trimmed text begins with "[" and ends with "]" or "}" (no parse is made).
 bool LooksLikeJsonArray(const std::string& AText);
-// AValue cut toward zero to ADigits decimals.
-double TruncDigits(double AValue, int ADigits);
 
 }  // namespace itemarrays
 

@@ -1,6 +1,7 @@
 #include "itemlists/MarketFactRecords.h"
 
 #include "foundation/Core.h"
+#include "foundation/RecordUtil.h"
 #include "itemlists/ItemArrays.h"
 
 namespace varnok {
@@ -39,7 +40,7 @@ bool TSearchKeywordHistoryData::IsSame(const TSearchKeywordHistoryData& AOther) 
 }
 
 void TSearchKeywordHistoryData::SetTopAvg(double AValue) {
-    const double v = TruncDigits(AValue, 2);
+    const double v = recordutil::TruncToDigits(AValue, 2);
     if (v == FTopAvg) return;
     FTopAvg = v;
     FTopAvgTimeStamp = Now();
@@ -249,9 +250,9 @@ TJson TTodayCompIndexData::ToJA() const { return NewItemArray(*this); }
 std::string TTodayCompIndexData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
 
 bool TTodayCompIndexData::IsSame(const TTodayCompIndexData& AData) const {
-    return Upcode == AData.Upcode && UpName == AData.UpName && SameValue(jisu, AData.jisu) &&
-           SameValue(debi, AData.debi) && SameValue(debipercent, AData.debipercent) &&
-           SameValue(volume, AData.volume) && SameValue(volrate, AData.volrate) && cntup == AData.cntup &&
+    return Upcode == AData.Upcode && UpName == AData.UpName && recordutil::SameValue(jisu, AData.jisu) &&
+           recordutil::SameValue(debi, AData.debi) && recordutil::SameValue(debipercent, AData.debipercent) &&
+           recordutil::SameValue(volume, AData.volume) && recordutil::SameValue(volrate, AData.volrate) && cntup == AData.cntup &&
            cnthigh == AData.cnthigh && cntsame == AData.cntsame && cntdown == AData.cntdown &&
            cntlow == AData.cntlow && cntjong == AData.cntjong && fore == AData.fore && ki == AData.ki;
 }
