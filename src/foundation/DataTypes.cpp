@@ -152,16 +152,6 @@ void TCandle::ToJA(TJson& AJA) const {
     AJA.push_back(M);
 }
 
-TJson TCandle::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
-std::string TCandle::ToJson() const {
-    return JsonToText(ToJA());
-}
-
 int64_t TCandle::UT() const {
     const double secs = std::nearbyint(recordutil::UnixSeconds(T));  // the default mode rounds halves to even
     if (!std::isfinite(secs) || std::fabs(secs) >= 9.2e18) return 0;
@@ -260,12 +250,6 @@ void TDayCandle::ToChartJA(TJson& AJA) const {
     AJA.push_back(M);
 }
 
-TJson TDayCandle::ToChartJA() const {
-    TJson a = TJson::array();
-    ToChartJA(a);
-    return a;
-}
-
 bool TDayCandle::IsSame(const TDayCandle* ADayCandle) const {
     return ADayCandle && ADayCandle->O == O && ADayCandle->H == H && ADayCandle->L == L &&
            ADayCandle->C == C && ADayCandle->FT == FT;
@@ -317,16 +301,6 @@ void TNetCheData::ToJA(TJson& AJA) const {
     if (!CanAppend(AJA)) return;
     AJA.push_back(SC);
     AJA.push_back(Candle.ToJA());
-}
-
-TJson TNetCheData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
-std::string TNetCheData::ToJson() const {
-    return JsonToText(ToJA());
 }
 
 // ---- TStockData ----------------------------------------------------------------------------------
@@ -409,16 +383,6 @@ void TStockData::ToJA(TJson& AJA) const {
     AJA.push_back(Flag(IC));
 }
 
-TJson TStockData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
-std::string TStockData::ToJson() const {
-    return JsonToText(ToJA());
-}
-
 void TStockData::FromCompactJA(const TJson& AJA) {
     Clear();
     try {
@@ -430,16 +394,6 @@ void TStockData::FromCompactJA(const TJson& AJA) {
 
 void TStockData::ToCompactJA(TJson& AJA) const {
     if (CanAppend(AJA)) AJA.push_back(S);
-}
-
-TJson TStockData::ToCompactJA() const {
-    TJson a = TJson::array();
-    ToCompactJA(a);
-    return a;
-}
-
-std::string TStockData::ToCompactJson() const {
-    return JsonToText(ToCompactJA());
 }
 
 // ---- TStockExtra ---------------------------------------------------------------------------------
@@ -495,16 +449,6 @@ void TStockExtra::ToJA(TJson& AJA) const {
     AJA.push_back(ETPType);
 }
 
-TJson TStockExtra::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
-std::string TStockExtra::ToJson() const {
-    return JsonToText(ToJA());
-}
-
 void TStockExtra::ToSimpleJA(TJson& AJA) const {
     if (!CanAppend(AJA)) return;
     AJA.push_back(CS);
@@ -514,16 +458,6 @@ void TStockExtra::ToSimpleJA(TJson& AJA) const {
     AJA.push_back(PSP);
     AJA.push_back(SS);
     AJA.push_back(ETPType);
-}
-
-TJson TStockExtra::ToSimpleJA() const {
-    TJson a = TJson::array();
-    ToSimpleJA(a);
-    return a;
-}
-
-std::string TStockExtra::ToSimpleJson() const {
-    return JsonToText(ToSimpleJA());
 }
 
 // ---- TNewHighPriceData ---------------------------------------------------------------------------
@@ -570,12 +504,6 @@ void TNewHighPriceData::ToJA(TJson& AJA) const {
     }
 }
 
-TJson TNewHighPriceData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
 bool TNewHighPriceData::IsSame(const TNewHighPriceData& AData) const {
     for (size_t i = 0; i < 8; ++i) {
         const auto& f = kHighLowFields[i];
@@ -596,12 +524,6 @@ void TMA5x20CrossData::ToJA(TJson& AJA) const {
     if (!CanAppend(AJA)) return;
     AJA.push_back(int64_t{MA5x20DateU});
     AJA.push_back(MA5x20C);
-}
-
-TJson TMA5x20CrossData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
 }
 
 TDateTime TMA5x20CrossData::MA5x20Date() const {
@@ -625,16 +547,6 @@ void TBlackListData::ToJA(TJson& AJA) const {
     AJA.push_back(Desc);
     AJA.push_back(TimeStamp);
     AJA.push_back(StockName);
-}
-
-TJson TBlackListData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
-std::string TBlackListData::ToJson() const {
-    return JsonToText(ToJA());
 }
 
 // ---- TMarketStatusData ---------------------------------------------------------------------------
@@ -668,16 +580,6 @@ void TMarketStatusData::ToJA(TJson& AJA) const {
     AJA.push_back(Flag(FIsRealtime));
     AJA.push_back(FDelta);
     AJA.push_back(FBaseTime);
-}
-
-TJson TMarketStatusData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
-}
-
-std::string TMarketStatusData::ToJson() const {
-    return JsonToText(ToJA());
 }
 
 // ---- TMarketTimeData -----------------------------------------------------------------------------
@@ -719,12 +621,6 @@ void TMarketTimeData::ToJA(TJson& AJA) const {
     AJA.push_back(MarketTimeToJson(Date, Today()));
     AJA.push_back(MarketTimeToJson(OpenTime, day));
     AJA.push_back(MarketTimeToJson(CloseTime, day));
-}
-
-TJson TMarketTimeData::ToJA() const {
-    TJson a = TJson::array();
-    ToJA(a);
-    return a;
 }
 
 std::string TMarketTimeData::ToJsonText(bool ACompact) const {

@@ -11,6 +11,7 @@
 
 #include "foundation/Core.h"
 #include "foundation/EnumOrdinal.h"
+#include "foundation/JAForm.h"
 #include "foundation/JsonRW.h"
 
 namespace varnok {
@@ -79,7 +80,7 @@ bool HasStockState(TStockState AState);
 std::string MarketTimeTypeToStr(TMarketTimeType AValue);
 
 // One candle of a price series, or a tick's running day values.
-struct TCandle {
+struct TCandle : public TJAForm<TCandle> {
     TDateTime T = 0;
     int32_t O = 0, H = 0, L = 0, C = 0;
     uint64_t V = 0;
@@ -94,8 +95,7 @@ struct TCandle {
     // [T serial, O, H, L, C, V, M]; at least 6 elements. Conversion errors reach the caller.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
-    std::string ToJson() const;
+    using TJAForm<TCandle>::ToJA;
 
     int64_t UT() const;  // Unix seconds of T, halves to even
     bool IsValid() const;
@@ -135,7 +135,7 @@ class TDayCandle {
     // [day Unix seconds, O, H, L, C, V, M]; at least 6 elements. Conversion errors reach the caller.
     void FromChartJA(const TJson& AJA);
     void ToChartJA(TJson& AJA) const;
-    TJson ToChartJA() const;
+    TJson ToChartJA() const { return NewJA(*this, &TDayCandle::ToChartJA); }
 
     bool IsUp() const { return C > 0 && O < C; }
     int32_t BodyTop() const { return IsUp() ? C : O; }
@@ -156,7 +156,7 @@ class TDayCandle {
 };
 
 // One tick of a stock.
-struct TNetCheData {
+struct TNetCheData : public TJAForm<TNetCheData> {
     std::string SC;
     TCandle Candle;
 
@@ -169,12 +169,11 @@ struct TNetCheData {
     void FromJA(const TJson& AJA);
     void FromJson(const std::string& AJsonText);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
-    std::string ToJson() const;
+    using TJAForm<TNetCheData>::ToJA;
 };
 
 // The stock master's main record of one listed stock.
-class TStockData {
+class TStockData : public TJAForm<TStockData> {
   public:
     std::string S;  // stock code
     std::string N;  // stock name
@@ -205,8 +204,7 @@ class TStockData {
     // stay, the rest are cleared.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
-    std::string ToJson() const;
+    using TJAForm<TStockData>::ToJA;
     void FromSimpleJA(const TJson& AJA) { FromJA(AJA); }
     void ToSimpleJA(TJson& AJA) const { ToJA(AJA); }
     TJson ToSimpleJA() const { return ToJA(); }
@@ -214,8 +212,8 @@ class TStockData {
     // [S]
     void FromCompactJA(const TJson& AJA);
     void ToCompactJA(TJson& AJA) const;
-    TJson ToCompactJA() const;
-    std::string ToCompactJson() const;
+    TJson ToCompactJA() const { return NewJA(*this, &TStockData::ToCompactJA); }
+    std::string ToCompactJson() const { return JsonToText(ToCompactJA()); }
 
   private:
     TCandle FCandle;
@@ -223,7 +221,7 @@ class TStockData {
 };
 
 // Further attributes of a stock.
-struct TStockExtra {
+struct TStockExtra : public TJAForm<TStockExtra> {
     int64_t CS = 0;  // listed shares, thousands
     int32_t FP = 0;  // face value
     std::string UN;  // industry name; never written
@@ -243,17 +241,16 @@ struct TStockExtra {
     // [CS, FP, "", CP, RTS, CDS, PSP, SS, ETPType]
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
-    std::string ToJson() const;
+    using TJAForm<TStockExtra>::ToJA;
     // [CS, FP, CP, CDS, PSP, SS, ETPType]; CDS and PSP are read as whole numbers.
     void FromSimpleJA(const TJson& AJA);
     void ToSimpleJA(TJson& AJA) const;
-    TJson ToSimpleJA() const;
-    std::string ToSimpleJson() const;
+    TJson ToSimpleJA() const { return NewJA(*this, &TStockExtra::ToSimpleJA); }
+    std::string ToSimpleJson() const { return JsonToText(ToSimpleJA()); }
 };
 
 // Period highs and lows with the day (Unix seconds) each was reached.
-struct TNewHighPriceData {
+struct TNewHighPriceData : public TJAForm<TNewHighPriceData> {
     int32_t W26 = 0;
     uint32_t W26DateU = 0;
     int32_t W52 = 0;
@@ -277,26 +274,26 @@ struct TNewHighPriceData {
     // Conversion errors reach the caller.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
+    using TJAForm<TNewHighPriceData>::ToJA;
     bool IsSame(const TNewHighPriceData& AData) const;  // W260 and its day are not compared
 };
 
 // The newest crossing of the 5-day and 20-day moving averages.
-struct TMA5x20CrossData {
+struct TMA5x20CrossData : public TJAForm<TMA5x20CrossData> {
     uint32_t MA5x20DateU = 0;  // 0 when none
     int32_t MA5x20C = 0;
 
     // [day Unix seconds, close]; conversion errors reach the caller.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
+    using TJAForm<TMA5x20CrossData>::ToJA;
     TDateTime MA5x20Date() const;
 };
 struct TGoldenCrossData : TMA5x20CrossData {};
 struct TDeadCrossData : TMA5x20CrossData {};
 
 // One black-list entry.
-struct TBlackListData {
+struct TBlackListData : public TJAForm<TBlackListData> {
     std::string StockCode;
     std::string Desc;
     TDateTime TimeStamp = 0;
@@ -305,12 +302,11 @@ struct TBlackListData {
     // [StockCode, Desc, TimeStamp serial, StockName]; conversion errors reach the caller.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
-    std::string ToJson() const;
+    using TJAForm<TBlackListData>::ToJA;
 };
 
 // The market status as the server reports it.
-class TMarketStatusData {
+class TMarketStatusData : public TJAForm<TMarketStatusData> {
   public:
     bool IsChanged() const { return FIsChanged; }
     TMarketStatus MarketStatus() const { return FMarketStatus; }
@@ -325,8 +321,7 @@ class TMarketStatusData {
     // [status, realtime 0/1, delta, base time]; at least 2 elements. Conversion errors reach the caller.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
-    std::string ToJson() const;
+    using TJAForm<TMarketStatusData>::ToJA;
 
   private:
     bool FIsChanged = false;
@@ -337,7 +332,7 @@ class TMarketStatusData {
 };
 
 // One day's regular trading hours.
-struct TMarketTimeData {
+struct TMarketTimeData : public TJAForm<TMarketTimeData> {
     TDate Date = 0;
     TTime OpenTime = 0;
     TTime CloseTime = 0;
@@ -354,7 +349,7 @@ struct TMarketTimeData {
     // caller.
     void FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
-    TJson ToJA() const;
+    using TJAForm<TMarketTimeData>::ToJA;
     std::string ToJsonText(bool ACompact) const;
 };
 

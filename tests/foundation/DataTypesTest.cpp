@@ -6,38 +6,17 @@
 #include <limits>
 
 #include "foundation/DataTypes.h"
+#include "foundation/RecordTestUtil.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
+using recordtest::J;
+using recordtest::Kinds;
 
 namespace {
 
-TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
-
 TDateTime Hm(int AHour, int AMinute, int ASecond = 0, int AMs = 0) {
     return EncodeDateTime(1899, 12, 30, AHour, AMinute, ASecond, AMs);
-}
-
-// Kinds of the elements of an array, one letter each: i integer, u unsigned, f float, s text, a array.
-std::string Kinds(const TJson& AJA) {
-    std::string k;
-    for (const auto& e : AJA) {
-        if (e.is_number_unsigned())
-            k += 'u';
-        else if (e.is_number_integer())
-            k += 'i';
-        else if (e.is_number_float())
-            k += 'f';
-        else if (e.is_string())
-            k += 's';
-        else if (e.is_array())
-            k += 'a';
-        else
-            k += '?';
-    }
-    return k;
 }
 
 // Runs the test body in another time zone and puts the previous one back.
