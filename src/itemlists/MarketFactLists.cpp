@@ -12,6 +12,8 @@ TPerfGoldLogicItems::TPerfGoldLogicItems() : TRecordItems(150, "실적포착", "
 TPFTurnAroundLogicItems::TPFTurnAroundLogicItems()
     : TRecordItems(152, "실적포착-턴어라운드", "TPFTurnAroundLogicItems") {}
 
+TTopBizProfitsItems::TTopBizProfitsItems() : TRecordItems(154, "TOP100-영업이익", "TTopBizProfitsItems") {}
+
 TRealtimeVIItems::TRealtimeVIItems() : TRecordItems(156, "실시간 VI", "TRealtimeVIItems") {}
 
 TTopMarketCapItems::TTopMarketCapItems(TTopMarketCapType ATopMarketCapType)
@@ -38,6 +40,11 @@ TPerfGoldLogicItems* PerfGoldLogicItems() {
 
 TPFTurnAroundLogicItems* PFTurnAroundLogicItems() {
     static TPFTurnAroundLogicItems list;
+    return &list;
+}
+
+TTopBizProfitsItems* TopBizProfitsItems() {
+    static TTopBizProfitsItems list;
     return &list;
 }
 

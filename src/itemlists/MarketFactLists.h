@@ -32,6 +32,11 @@ public:
     TPFTurnAroundLogicItems();
 };
 
+class TTopBizProfitsItems : public TRecordItems<TTopBizProfitsData> {
+public:
+    TTopBizProfitsItems();
+};
+
 class TRealtimeVIItems : public TRecordItems<TRealtimeVIData> {
 public:
     TRealtimeVIItems();
@@ -62,6 +67,7 @@ TSearchKeywordHistoryItems* SearchKeywordHistoryItems();
 TTopDeclineStockItems* TopDeclineStockItems();
 TPerfGoldLogicItems* PerfGoldLogicItems();
 TPFTurnAroundLogicItems* PFTurnAroundLogicItems();
+TTopBizProfitsItems* TopBizProfitsItems();
 TRealtimeVIItems* RealtimeVIItems();
 TTopMarketCapItems* TopMarketCapItemsAll();
 TTopMarketCapItems* TopMarketCapItemsKospi();

@@ -124,6 +124,23 @@ TPFTurnAroundLogicData TPFTurnAroundLogicData::Create(const std::string& AStockC
     return d;
 }
 
+// ---- 154 ----------------------------------------------------------------------------------------
+
+bool TTopBizProfitsData::FromJA(const TJson& AJA) {
+    Clear();
+    if (JA::Count(AJA) < MinCount) return false;
+    StockCode = JA::S(AJA, 0);
+    Detail.FromJA(JA::Arr(AJA, 1));
+    return true;
+}
+
+void TTopBizProfitsData::ToJA(TJson& AJA) const {
+    AJA.push_back(StockCode);
+    AJA.push_back(Detail.ToJA());
+}
+
+TJson TTopBizProfitsData::ToJA() const { return NewItemArray(*this); }
+
 // ---- 156 ----------------------------------------------------------------------------------------
 
 std::string RealtimeVITypeText(TRealtimeVIType AType) {

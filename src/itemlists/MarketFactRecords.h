@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DataTypesSP.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 
@@ -95,6 +96,23 @@ struct TPerfGoldLogicData : TPerfLogicData<TPerfGoldLogicDataType> {
 struct TPFTurnAroundLogicData : TPerfLogicData<TPFTurnAroundLogicDataType> {
     static TPFTurnAroundLogicData Create(const std::string& AStockCode, TPFTurnAroundLogicDataType ADataType,
                                          int32_t ALogicIdx);
+};
+
+// List 154: a stock among the top operating profits, with its figures of one period.
+struct TTopBizProfitsData {
+    static constexpr size_t MinCount = 2;
+    std::string StockCode;
+    TFinanceDataDetail Detail;
+
+    void Clear() { *this = TTopBizProfitsData(); }
+    // [StockCode, [detail]].
+    bool FromJA(const TJson& AJA);
+    void ToJA(TJson& AJA) const;
+    TJson ToJA() const;
+    std::string Key() const { return StockCode; }
+    bool IsSame(const TTopBizProfitsData& AOther) const {
+        return StockCode == AOther.StockCode && Detail.IsSame(AOther.Detail);
+    }
 };
 
 enum TRealtimeVIType : uint8_t { rviStatic = 0, rviDynamic = 1 };

@@ -83,6 +83,8 @@ const std::vector<CatalogueRow>& Catalogue() {
          "005930|1|"},
         {Facts<TPFTurnAroundLogicItems>(PFTurnAroundLogicItems, R"(["005930",0,0])"), 152, "실적포착-턴어라운드",
          "TPFTurnAroundLogicItems", -1, "005930|0|"},
+        {Facts<TTopBizProfitsItems>(TopBizProfitsItems, R"(["005930",[1,"2023/4",100,10,5,0,0,0]])"), 154,
+         "TOP100-영업이익", "TTopBizProfitsItems", -1, "005930"},
         {Facts<TRealtimeVIItems>(RealtimeVIItems, R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12","09:07"])"), 156,
          "실시간 VI", "TRealtimeVIItems", -1, "005930|1|"},
         {Facts<TTopMarketCapItems>(TopMarketCapItemsAll, R"(["005930",1,1])"), 160, "종합 시가총액 상위 100종목",
@@ -155,7 +157,7 @@ TEST(Catalogue, EveryListOnceBehindItsAccessor) {
         EXPECT_TRUE(seen.insert(f.Self).second) << "two data ids share one object";
         EXPECT_TRUE(ids.insert(f.DataId).second);
     }
-    EXPECT_EQ(ids.size(), 32u);
+    EXPECT_EQ(ids.size(), 33u);
 }
 
 TEST(Catalogue, LookupsByTypeAndDataId) {

@@ -55,6 +55,10 @@ const RecordCase kRecordCases[] = {
     {"150", ReadAs<TPerfGoldLogicData>, R"(["005930",1,7])", true, "005930|1|", R"(["005930",1,0])"},
     {"150 short", ReadAs<TPerfGoldLogicData>, R"(["005930",1])", false, "|0|", R"(["",0,0])"},
     {"152", ReadAs<TPFTurnAroundLogicData>, R"(["000660",0,3,"extra"])", true, "000660|0|", R"(["000660",0,0])"},
+    // 154: the detail travels as its own nested array; its margins are worked out again.
+    {"154", ReadAs<TTopBizProfitsData>, R"(["005930",[1,"2023/4",200,10,5,99,7,1]])", true, "005930",
+     R"(["005930",[1,"2023/4",200.0,10.0,5.0,5.0,7.0,1]])"},
+    {"154 short", ReadAs<TTopBizProfitsData>, R"(["005930"])", false, "", nullptr},
     {"156", ReadAs<TRealtimeVIData>, R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12","09:07"])", true,
      "005930|1|", R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12","09:07"])"},
     {"156 64-bit", ReadAs<TRealtimeVIData>, R"(["A",0,5000000000,0,5000000001,-1,0,4999999999,"",""])", true, "A|0|",
@@ -155,6 +159,7 @@ TEST(ItemRecords, WrongKindsAndOrdinalsRaise) {
         {"236 type 7", ReadAs<TIndexSPSimpleData>, R"([7,0,0,0,0,0,0,0,0,0])", false, "", nullptr},
         {"5100 node 2", ReadAs<TWatchStockData>, R"([0,"A",0,"",0,2,""])", false, "", nullptr},
         {"160 cap text", ReadAs<TTopMarketCapData>, R"(["A","many",1])", false, "", nullptr},
+        {"154 detail text", ReadAs<TTopBizProfitsData>, R"(["A","[1]"])", false, "", nullptr},
         {"140 code array", ReadAs<TTopDeclineStockData>, R"([["A"]])", false, "", nullptr},
         {"142 row text", ReadAs<TExecutivesData>, R"(["A","202312",["row"]])", false, "", nullptr},
         {"60 pick text", ReadAs<TExpertData>, R"(["7","Kim","x","[\"005930\"]"])", false, "", nullptr},
