@@ -34,9 +34,13 @@ TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex) {
 }
 
 namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-int64_t ToMs(TDateTime v) { return static_cast<int64_t>(std::llround(v * kMsPerDay)); }
+int64_t ToMs(TDateTime v) {
+    return static_cast<int64_t>(std::llround(v * kMsPerDay));
+}
 
 bool ReadDigits(const std::string& s, size_t pos, size_t count, int& out) {
     if (pos + count > s.size()) return false;
@@ -73,7 +77,9 @@ int CompareTextAscii(const std::string& A, const std::string& B) {
     return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
-bool SameMilliSecond(TDateTime A, TDateTime B) { return ToMs(A) == ToMs(B); }
+bool SameMilliSecond(TDateTime A, TDateTime B) {
+    return ToMs(A) == ToMs(B);
+}
 
 std::string DateText(TDateTime AValue) {
     const TDateTimeParts p = DecodeDateTime(AValue);
@@ -93,7 +99,8 @@ std::string DateTimeText(TDateTime AValue) {
 bool TryDateFromText(const std::string& AText, TDateTime& AResult) {
     int y = 0, m = 0, d = 0;
     if (AText.size() != 10 || AText[4] != '-' || AText[7] != '-') return false;
-    if (!ReadDigits(AText, 0, 4, y) || !ReadDigits(AText, 5, 2, m) || !ReadDigits(AText, 8, 2, d)) return false;
+    if (!ReadDigits(AText, 0, 4, y) || !ReadDigits(AText, 5, 2, m) || !ReadDigits(AText, 8, 2, d))
+        return false;
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
     AResult = EncodeDateTime(y, m, d);
     return true;

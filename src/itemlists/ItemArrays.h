@@ -15,7 +15,7 @@ namespace varnok {
 // dropped as a whole: nothing is stored and nothing is removed. It has been logged already where
 // it was raised.
 class EShortItemArray : public EJsonConversion {
-public:
+  public:
     using EJsonConversion::EJsonConversion;
 };
 

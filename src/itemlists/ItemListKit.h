@@ -45,7 +45,7 @@ TCustomItemIsSame<T> RecordIsSame() {
 // functions and the class name of the log lines.
 template <class T>
 class TRecordItems : public TCustomItemsWithMsg<T> {
-public:
+  public:
     TRecordItems(int ADataId, std::string ADataName, std::string AClassName, int AMaxItemCount = kNoItemLimit,
                  TCustomItemNotify<T> AItemNotifyProc = {})
         : TCustomItemsWithMsg<T>(ADataId, std::move(ADataName), itemlists::RecordKey<T>(),
@@ -55,11 +55,19 @@ public:
 
     std::string ClassName() const override { return FClassName; }
 
-private:
+  private:
     std::string FClassName;
 };
 
 namespace itemlists {
+
+// The process-wide list of a class (and constant constructor arguments), created on the first call
+// and freed when the program ends.
+template <class TList, auto... AArgs>
+TList* ProcessWide() {
+    static TList list(AArgs...);
+    return &list;
+}
 
 // Puts a store's elements in the order of ASortProc (stable), under its lock and without a single
 // report: the elements themselves, their records and time stamps stay as they are.

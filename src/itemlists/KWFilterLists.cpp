@@ -16,17 +16,17 @@ TKWFilterItems::TKWFilterItems() : TRecordItems(240, "조건검색", "TKWFilterI
 
 std::string TKWFilterItems::FilterName(const std::string& AExpId, int32_t AFilterId) const {
     std::string name;
-    IterateItem(TKWFilterData::Key(AExpId, AFilterId), TIterItemBasic([&name](const TItemPtr& AItem) {
-                    name = AItem->Data().FilterName;
-                }));
+    IterateItem(TKWFilterData::Key(AExpId, AFilterId),
+                TIterItemBasic([&name](const TItemPtr& AItem) { name = AItem->Data().FilterName; }));
     return name;
 }
 
 // ---- 242 ----------------------------------------------------------------------------------------
 
 TKWFilterStockItems::TKWFilterStockItems()
-    : TRecordItems(242, "조건검색 결과", "TKWFilterStockItems", kNoItemLimit,
-                   [this](TItemChangeType AChangeType, const TItemPtr& AItem) { ItemChanged(AChangeType, AItem); }) {}
+    : TRecordItems(
+          242, "조건검색 결과", "TKWFilterStockItems", kNoItemLimit,
+          [this](TItemChangeType AChangeType, const TItemPtr& AItem) { ItemChanged(AChangeType, AItem); }) {}
 
 TKWFilterStockItems::~TKWFilterStockItems() {
     // The removals at the end still reach the index and the register, which must exist until then.
@@ -140,13 +140,11 @@ void TKWFilterStockItems::ProcessItemChangeEx(TItemChangeType AChangeType, const
 }
 
 TKWFilterItems* KWFilterItems() {
-    static TKWFilterItems list;
-    return &list;
+    return itemlists::ProcessWide<TKWFilterItems>();
 }
 
 TKWFilterStockItems* KWFilterStockItems() {
-    static TKWFilterStockItems list;
-    return &list;
+    return itemlists::ProcessWide<TKWFilterStockItems>();
 }
 
 }  // namespace varnok

@@ -9,13 +9,13 @@ namespace varnok {
 namespace {
 // Clears the batch flag however the batch ends.
 class TBatchGuard {
-public:
+  public:
     explicit TBatchGuard(TWatchStockItems& AItems) : FItems(AItems) { FItems.SetIsBatch(true); }
     ~TBatchGuard() { FItems.SetIsBatch(false); }
     TBatchGuard(const TBatchGuard&) = delete;
     TBatchGuard& operator=(const TBatchGuard&) = delete;
 
-private:
+  private:
     TWatchStockItems& FItems;
 };
 
@@ -67,8 +67,10 @@ void TWatchStockItems::InsertEx(const TWatchStockData& AData) {
     if (GetCount() >= kMaxRows) return;
     std::vector<TWatchStockData> rows = SortedRows();
     size_t pos = rows.size();
-    if (AData.Idx < 0) pos = 0;
-    else if (static_cast<size_t>(AData.Idx) < rows.size()) pos = static_cast<size_t>(AData.Idx);
+    if (AData.Idx < 0)
+        pos = 0;
+    else if (static_cast<size_t>(AData.Idx) < rows.size())
+        pos = static_cast<size_t>(AData.Idx);
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(pos), AData);
     WriteBatch(rows);
 }
@@ -79,8 +81,8 @@ void TWatchStockItems::InsertEx(const TItemPtr& ATargetItem, const std::string& 
 }
 
 void TWatchStockItems::InsertBlank(const TItemPtr& ATargetItem, const std::string& ABlankText) {
-    InsertEx(TWatchStockData::Create(ATargetItem ? ATargetItem->Data().Idx : GetCount(), "", ntBlank, 0, "", false,
-                                     ABlankText));
+    InsertEx(TWatchStockData::Create(ATargetItem ? ATargetItem->Data().Idx : GetCount(), "", ntBlank, 0, "",
+                                     false, ABlankText));
 }
 
 void TWatchStockItems::RemoveEx(const TWatchStockData& AData) {
