@@ -32,18 +32,7 @@ TExpertData TExpertData::Create(const std::string& AId, const std::string& AName
 }
 
 void TExpertData::SetTopPicksJson(const std::string& AJsonText) {
-    if (!LooksLikeJsonArray(AJsonText) || AJsonText == FTopPicksJson) return;
-    FTopPicksJson = AJsonText;
-    FTopPicks.clear();
-    const TJson parsed = TryParseJson(AJsonText);
-    if (!parsed.is_array()) return;
-    FTopPicks.resize(parsed.size());
-    for (size_t i = 0; i < parsed.size(); ++i) {
-        const TJson& e = parsed[i];
-        if (e.is_null()) continue;
-        if (!e.is_array()) throw EJsonConversion("JSON: a top pick is not an array");
-        FTopPicks[i].FromJA(e);
-    }
+    SetEntriesText(AJsonText, FTopPicksJson, FTopPicks);
 }
 
 bool TExpertData::FromJA(const TJson& AJA) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/JsonRW.h"
 
@@ -45,6 +46,29 @@ inline std::string ArrayText(const TJson& AJA, bool ACompact) {
     return ACompact ? JsonToText(AJA) : JsonToPrettyText(AJA);
 }
 
+// The trimmed text begins with "[" and ends with "]" or "}" (no parse is made).
+bool LooksLikeJsonArray(const std::string& AText);
+
+// A text field that holds a JSON array of entry arrays, and its parsed form: a text that looks like
+// a JSON array and differs from AStored is stored and parsed into one entry per element (null or
+// too short: an empty entry; any other kind raises EJsonConversion). Other texts change nothing.
+template <class TEntry>
+void SetEntriesText(const std::string& AText, std::string& AStored, std::vector<TEntry>& AEntries) {
+    if (!LooksLikeJsonArray(AText) || AText == AStored) return;
+    AStored = AText;
+    AEntries.clear();
+    const TJson parsed = TryParseJson(AText);
+    if (!parsed.is_array()) return;
+    AEntries.resize(parsed.size());
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const TJson& e = parsed[i];
+        if (e.is_null()) continue;
+        if (!e.is_array())
+            throw EJsonConversion(std::string("JSON: an entry is ") + e.type_name() + ", not an array");
+        AEntries[i].FromJA(e);
+    }
+}
+
 // An enumeration from its ordinal at a position; an ordinal outside 0..AMax raises EJsonConversion.
 int64_t ReadOrdinal(const TJson& AJA, size_t AIndex, int64_t AMax);
 template <class E>
@@ -79,9 +103,6 @@ std::string KoreanLongDayName(TDateTime AValue);
 std::string Utf8CopyFrom(const std::string& AText, size_t AIndex);
 // The text without leading and trailing control characters and blanks.
 std::string TrimBlanks(const std::string& AText);
-
-// The trimmed text begins with "[" and ends with "]" or "}" (no parse is made).
-bool LooksLikeJsonArray(const std::string& AText);
 
 }  // namespace itemarrays
 

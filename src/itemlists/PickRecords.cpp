@@ -67,18 +67,7 @@ TStockCompData TStockCompData::Create(const std::string& AId, const std::string&
 }
 
 void TStockCompData::SetStockCompJson(const std::string& AText) {
-    if (!LooksLikeJsonArray(AText) || AText == FStockCompJson) return;
-    FStockCompJson = AText;
-    FStockComp.clear();
-    const TJson parsed = TryParseJson(AText);
-    if (!parsed.is_array()) return;
-    FStockComp.resize(parsed.size());
-    for (size_t i = 0; i < parsed.size(); ++i) {
-        const TJson& e = parsed[i];
-        if (e.is_null()) continue;
-        if (!e.is_array()) throw EJsonConversion("JSON: a stock compression entry is not an array");
-        FStockComp[i].FromJA(e);
-    }
+    SetEntriesText(AText, FStockCompJson, FStockComp);
 }
 
 bool TStockCompData::FromJA(const TJson& AJA) {
