@@ -81,21 +81,6 @@ bool SameMilliSecond(TDateTime A, TDateTime B) {
     return ToMs(A) == ToMs(B);
 }
 
-std::string DateText(TDateTime AValue) {
-    const TDateTimeParts p = DecodeDateTime(AValue);
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-    return buf;
-}
-
-std::string DateTimeText(TDateTime AValue) {
-    const TDateTimeParts p = DecodeDateTime(AValue);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return buf;
-}
-
 bool TryDateFromText(const std::string& AText, TDateTime& AResult) {
     int y = 0, m = 0, d = 0;
     if (AText.size() != 10 || AText[4] != '-' || AText[7] != '-') return false;
@@ -140,11 +125,6 @@ std::string TrimBlanks(const std::string& AText) {
     while (b < e && static_cast<unsigned char>(AText[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ') --e;
     return AText.substr(b, e - b);
-}
-
-bool LooksLikeJsonArray(const std::string& AText) {
-    const std::string t = TrimBlanks(AText);
-    return !t.empty() && t.front() == '[' && (t.back() == ']' || t.back() == '}');
 }
 
 }  // namespace varnok::itemarrays

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "foundation/JsonUtil.h"
 
 namespace varnok {
 
@@ -46,15 +47,12 @@ inline std::string ArrayText(const TJson& AJA, bool ACompact) {
     return ACompact ? JsonToText(AJA) : JsonToPrettyText(AJA);
 }
 
-// The trimmed text begins with "[" and ends with "]" or "}" (no parse is made).
-bool LooksLikeJsonArray(const std::string& AText);
-
 // A text field that holds a JSON array of entry arrays, and its parsed form: a text that looks like
 // a JSON array and differs from AStored is stored and parsed into one entry per element (null or
 // too short: an empty entry; any other kind raises EJsonConversion). Other texts change nothing.
 template <class TEntry>
 void SetEntriesText(const std::string& AText, std::string& AStored, std::vector<TEntry>& AEntries) {
-    if (!LooksLikeJsonArray(AText) || AText == AStored) return;
+    if (!TJsonUtil::IsJsonArray(AText) || AText == AStored) return;
     AStored = AText;
     AEntries.clear();
     const TJson parsed = TryParseJson(AText);
@@ -87,10 +85,6 @@ int CompareTextAscii(const std::string& A, const std::string& B);
 // Equal to the millisecond.
 bool SameMilliSecond(TDateTime A, TDateTime B);
 
-// "yyyy-MM-dd" of a local date-time.
-std::string DateText(TDateTime AValue);
-// "yyyy-MM-dd HH:nn:ss" of a local date-time.
-std::string DateTimeText(TDateTime AValue);
 // Reads exactly "yyyy-MM-dd"; false for anything else.
 bool TryDateFromText(const std::string& AText, TDateTime& AResult);
 // Reads exactly "HH:mm:ss" or "HH:mm" as a time of day (day 0); false for anything else.

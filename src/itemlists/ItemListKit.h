@@ -1,7 +1,7 @@
 #pragma once
 // How the server-fed lists hand their records to the item store: the five functions built from a
-// record's own Key, ToJA, FromJA and IsSame, a reordering of a store's elements, and the queue by
-// which a list defers work to the main loop.
+// record's own Key, ToJA, FromJA and IsSame, the process-wide instances and a reordering of a
+// store's elements.
 
 #include <functional>
 #include <string>
@@ -94,10 +94,6 @@ void SortStoreItems(TCustomItems<T>& AStore, const typename TCustomItems<T>::TSo
     AStore.SetIsChanged(changed);
     AStore.Unlock();
 }
-
-// Runs AProc later on the main loop, also when called there. An exception of AProc is logged
-// under AOperation and dropped.
-void QueueOnMainThread(const std::string& AOperation, std::function<void()> AProc);
 
 }  // namespace itemlists
 }  // namespace varnok

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace varnok {
+#include "foundation/Utils.h"
 
-namespace {
-std::string WithTrailingSlash(const std::string& AText) {
-    return (!AText.empty() && AText.back() == '/') ? AText : AText + "/";
-}
-}  // namespace
+namespace varnok {
 
 // ---- 240 ----------------------------------------------------------------------------------------
 
@@ -61,7 +57,7 @@ void TKWFilterStockItems::ItemChanged(TItemChangeType AChangeType, const TItemPt
 }
 
 std::string TKWFilterStockItems::ChannelName(const std::string& AExpId, int32_t AFilterId) {
-    return "ruri/" + WithTrailingSlash(AExpId) + std::to_string(AFilterId);
+    return "ruri/" + IncludeTrailingSlash(AExpId) + std::to_string(AFilterId);
 }
 
 std::string TKWFilterStockItems::ChannelName(const TJson& AItemDataJA) {
@@ -71,7 +67,7 @@ std::string TKWFilterStockItems::ChannelName(const TJson& AItemDataJA) {
 }
 
 std::string TKWFilterStockItems::ChannelName(const std::string& AExpId, bool AIncludeWildCard) {
-    return AIncludeWildCard ? "ruri/" + WithTrailingSlash(AExpId) + "#" : "ruri/" + AExpId;
+    return AIncludeWildCard ? "ruri/" + IncludeTrailingSlash(AExpId) + "#" : "ruri/" + AExpId;
 }
 
 void TKWFilterStockItems::IterExp(const std::string& AExpId, const TExpIter& AIter) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Core.h"
 #include "foundation/RecordUtil.h"
+#include "foundation/Utils.h"
 #include "itemlists/ItemArrays.h"
 
 namespace varnok {
@@ -36,7 +37,7 @@ TJson TSearchKeywordHistoryData::ToJA() const {
 }
 
 std::string TSearchKeywordHistoryData::Key() const {
-    return DateTimeText(TimeStamp) + "|" + Keyword + "|" + UserId;
+    return DateTimeToText(TimeStamp, false) + "|" + Keyword + "|" + UserId;
 }
 
 bool TSearchKeywordHistoryData::IsSame(const TSearchKeywordHistoryData& AOther) const {
@@ -44,7 +45,7 @@ bool TSearchKeywordHistoryData::IsSame(const TSearchKeywordHistoryData& AOther) 
 }
 
 void TSearchKeywordHistoryData::SetTopAvg(double AValue) {
-    const double v = recordutil::TruncToDigits(AValue, 2);
+    const double v = TruncToDigits(AValue, 2);
     if (v == FTopAvg) return;
     FTopAvg = v;
     FTopAvgTimeStamp = Now();

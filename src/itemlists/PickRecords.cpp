@@ -156,7 +156,7 @@ void TStockCompExData::ToJO(TJson& AJO) const {
 }
 
 std::string TStockCompExData::RegDateText() const {
-    return DateText(RegDate);
+    return DateToText(RegDate, true);
 }
 
 std::string TStockCompExData::Title() const {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/MyDebug.h"
+#include "foundation/Utils.h"
 
 namespace varnok {
 
@@ -31,7 +31,6 @@ TWatchStockItems::TWatchStockItems(int ADataId)
                    }) {}
 
 TWatchStockItems::~TWatchStockItems() {
-    *FAlive = false;
     ClearOnDestroy();
 }
 
@@ -107,11 +106,9 @@ void TWatchStockItems::ReplaceEx(const TItemPtr& ATargetItem, const std::string&
 }
 
 void TWatchStockItems::MoveEx(int32_t ASourceIdx, int32_t ATargetIdx) {
-    std::weak_ptr<bool> alive = FAlive;
-    itemlists::QueueOnMainThread("TWatchStockItems.MoveEx", [this, alive, ASourceIdx, ATargetIdx] {
-        if (alive.expired()) return;  // the group is gone
-        DoMove(ASourceIdx, ATargetIdx);
-    });
+    // The token expires with the group: a move still queued then is skipped.
+    AsyncCallEx(0, std::weak_ptr<const void>(FAlive),
+                [this, ASourceIdx, ATargetIdx] { DoMove(ASourceIdx, ATargetIdx); });
 }
 
 void TWatchStockItems::DoMove(int32_t ASourceIdx, int32_t ATargetIdx) {

@@ -61,6 +61,7 @@ class TWatchStockItems : public TRecordItems<TWatchStockData> {
     void DoMove(int32_t ASourceIdx, int32_t ATargetIdx);
 
     int FStockCount = 0;
+    // Expires with the group, so that a move still queued then is skipped.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
