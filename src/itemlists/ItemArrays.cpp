@@ -27,8 +27,12 @@ int64_t ReadOrdinal(const TJson& AJA, size_t AIndex, int64_t AMax) {
 TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex) {
     const TJson& v = JA::At(AJA, AIndex);
     if (v.is_string()) {
+        std::string text = v.get_ref<const std::string&>();
+        // A time without a zone is UTC on this wire, like one with "Z"; a date alone stays local.
+        const size_t t = text.find_first_of("Tt");
+        if (t != std::string::npos && text.find_first_of("Zz+-", t) == std::string::npos) text += "Z";
         TDateTime dt = 0;
-        return TryISO8601ToDateTime(v.get_ref<const std::string&>(), dt) ? dt : 0.0;
+        return TryISO8601ToDateTime(text, dt) ? dt : 0.0;
     }
     return JsonToDateTime(v);
 }

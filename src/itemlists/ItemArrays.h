@@ -74,8 +74,9 @@ E ReadEnum(const TJson& AJA, size_t AIndex, E ALast) {
     return static_cast<E>(ReadOrdinal(AJA, AIndex, static_cast<int64_t>(ALast)));
 }
 
-// A date-time element where a text that is not an ISO 8601 date gives 0 instead of an error
-// (numbers are serials, null is 0; an array or object still raises).
+// A date-time element: an ISO 8601 text into local time (a time with "Z" or without a zone is UTC,
+// an offset applies, a date alone is that local date), a number as the serial, null as 0. A text
+// that is no ISO 8601 date gives 0 instead of an error; an array or object still raises.
 TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex);
 
 // Texts equal when the ASCII letters A-Z are compared without case.

@@ -117,6 +117,9 @@ const RecordCase kRecordCases[] = {
     // 228 and 230: date-times are written as UTC text; a number is a local serial.
     {"228", ReadAs<TLazarusData>, R"(["005930",45356.5,10000,9900,"2024-03-05T06:00:00Z"])", true, "005930",
      R"(["005930","2024-03-05T03:00:00.000Z",10000,9900,"2024-03-05T06:00:00.000Z"])"},
+    {"228 zones", ReadAs<TLazarusData>, R"(["A","2024-03-05T03:00:00","2",1,"2024-03-05T12:00:00+09:00"])",
+     true, "A", R"(["A","2024-03-05T03:00:00.000Z",2,1,"2024-03-05T03:00:00.000Z"])"},
+    {"228 date only", ReadAs<TLazarusData>, R"(["A","2024-03-05",2,1,null])", true, "A", nullptr},
     {"228 not a date", ReadAs<TLazarusData>, R"(["005930","soon",10000,9900,"2024-03-05T06:00:00Z"])", true,
      "005930", nullptr},
     {"230", ReadAs<TLazarusHistroyData>, R"(["005930",1,"2024-03-05T03:00:00Z",10000,9900])", true,
@@ -181,6 +184,16 @@ TEST(ItemRecords, WrongKindsAndOrdinalsRaise) {
         SCOPED_TRACE(c.Name);
         EXPECT_THROW(c.Read(J(c.In)), EJsonConversion);
     }
+}
+
+TEST(ItemRecords, LazarusTimesThatAreNoDatesGiveZero) {
+    TLazarusData d;
+    ASSERT_TRUE(d.FromJA(J(R"(["A","soon",1,1,"2024-13-01T00:00:00Z"])")));
+    EXPECT_EQ(d.SignalTime, 0.0);
+    EXPECT_EQ(d.UnSignalTime, 0.0);
+    ASSERT_TRUE(d.FromJA(J(R"(["A","2024-03-05",1,1,null])")));
+    EXPECT_EQ(d.SignalTime, EncodeDateTime(2024, 3, 5));
+    EXPECT_EQ(d.UnSignalTime, 0.0);
 }
 
 TEST(ItemRecords, RealtimeVITimesAreReadInTheirFixedFormats) {
