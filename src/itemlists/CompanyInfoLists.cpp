@@ -1,0 +1,20 @@
+#include "itemlists/CompanyInfoLists.h"
+
+namespace varnok {
+
+TExecutivesItems::TExecutivesItems() : TRecordItems(142, "재무종합 경영진", "TExecutivesItems") {}
+
+TMajorStockHolderItems::TMajorStockHolderItems()
+    : TRecordItems(144, "재무종합 대주주현황", "TMajorStockHolderItems") {}
+
+TExecutivesItems* ExecutivesItems() {
+    static TExecutivesItems list;
+    return &list;
+}
+
+TMajorStockHolderItems* MajorStockHolderItems() {
+    static TMajorStockHolderItems list;
+    return &list;
+}
+
+}  // namespace varnok
