@@ -8,13 +8,11 @@ TMajorStockHolderItems::TMajorStockHolderItems()
     : TRecordItems(144, "재무종합 대주주현황", "TMajorStockHolderItems") {}
 
 TExecutivesItems* ExecutivesItems() {
-    static TExecutivesItems list;
-    return &list;
+    return itemlists::ProcessWide<TExecutivesItems>();
 }
 
 TMajorStockHolderItems* MajorStockHolderItems() {
-    static TMajorStockHolderItems list;
-    return &list;
+    return itemlists::ProcessWide<TMajorStockHolderItems>();
 }
 
 }  // namespace varnok

@@ -7,12 +7,12 @@
 namespace varnok {
 
 class TExecutivesItems : public TRecordItems<TExecutivesData> {
-public:
+  public:
     TExecutivesItems();
 };
 
 class TMajorStockHolderItems : public TRecordItems<TMajorStockHolderData> {
-public:
+  public:
     TMajorStockHolderItems();
 };
 

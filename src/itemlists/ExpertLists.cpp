@@ -82,18 +82,15 @@ TExpertItems* ExpertItems() {
 }
 
 TCPExpertItems* CPExpertItems() {
-    static TCPExpertItems list;
-    return &list;
+    return itemlists::ProcessWide<TCPExpertItems>();
 }
 
 TCompanyItems* CompanyItems() {
-    static TCompanyItems list;
-    return &list;
+    return itemlists::ProcessWide<TCompanyItems>();
 }
 
 TExpertExItems* ExpertExItems() {
-    static TExpertExItems list;
-    return &list;
+    return itemlists::ProcessWide<TExpertExItems>();
 }
 
 }  // namespace varnok

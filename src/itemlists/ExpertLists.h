@@ -9,7 +9,7 @@
 namespace varnok {
 
 class TExpertItems : public TRecordItems<TExpertData> {
-public:
+  public:
     // AMaxCount is kept, not applied: the list has no limit.
     TExpertItems(int ADataId, const std::string& ADataName, int AMaxCount);
     int MaxCount() const { return FMaxCount; }
@@ -18,12 +18,12 @@ public:
     // Adds the three built-in experts "1", "2" and "3".
     void PrepareDefaults();
 
-private:
+  private:
     int FMaxCount;
 };
 
 class TCPExpertItems : public TRecordItems<TCPExpertData> {
-public:
+  public:
     TCPExpertItems();
     // The element of a company and an expert (the expert id names the chat channel), or null.
     TItemPtr ItemEx(const std::string& ACpId, const std::string& AChId) const;
@@ -36,7 +36,7 @@ public:
 };
 
 class TCompanyItems : public TRecordItems<TCompanyData> {
-public:
+  public:
     TCompanyItems();
     std::string NameById(const std::string& AId) const;
     // The id of the first company in list order with that name; empty when none has it.
@@ -44,7 +44,7 @@ public:
 };
 
 class TExpertExItems : public TRecordItems<TExpertExData> {
-public:
+  public:
     TExpertExItems();
     std::string ExpName(const std::string& AExpId) const;
 };

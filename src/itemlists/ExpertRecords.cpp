@@ -32,18 +32,7 @@ TExpertData TExpertData::Create(const std::string& AId, const std::string& AName
 }
 
 void TExpertData::SetTopPicksJson(const std::string& AJsonText) {
-    if (!LooksLikeJsonArray(AJsonText) || AJsonText == FTopPicksJson) return;
-    FTopPicksJson = AJsonText;
-    FTopPicks.clear();
-    const TJson parsed = TryParseJson(AJsonText);
-    if (!parsed.is_array()) return;
-    FTopPicks.resize(parsed.size());
-    for (size_t i = 0; i < parsed.size(); ++i) {
-        const TJson& e = parsed[i];
-        if (e.is_null()) continue;
-        if (!e.is_array()) throw EJsonConversion("JSON: a top pick is not an array");
-        FTopPicks[i].FromJA(e);
-    }
+    SetEntriesText(AJsonText, FTopPicksJson, FTopPicks);
 }
 
 bool TExpertData::FromJA(const TJson& AJA) {
@@ -66,7 +55,9 @@ void TExpertData::ToJA(TJson& AJA) const {
     AJA.push_back(FIdx);
 }
 
-TJson TExpertData::ToJA() const { return NewItemArray(*this); }
+TJson TExpertData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 bool TExpertData::IsSame(const TExpertData& AOther) const {
     return SameTextAscii(FId, AOther.FId) && SameTextAscii(FName, AOther.FName) &&
@@ -97,12 +88,17 @@ void TCPExpertData::ToJA(TJson& AJA) const {
     for (const std::string* s : {&CpId, &ExpId, &ExpName, &CpName, &IconLink}) AJA.push_back(*s);
 }
 
-TJson TCPExpertData::ToJA() const { return NewItemArray(*this); }
-std::string TCPExpertData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TCPExpertData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TCPExpertData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 // ---- 168 ----------------------------------------------------------------------------------------
 
-TCompanyData TCompanyData::Create(const std::string& AId, const std::string& AName, const std::string& AIconLink) {
+TCompanyData TCompanyData::Create(const std::string& AId, const std::string& AName,
+                                  const std::string& AIconLink) {
     return TCompanyData{AId, AName, AIconLink};
 }
 
@@ -119,8 +115,12 @@ void TCompanyData::ToJA(TJson& AJA) const {
     for (const std::string* s : {&Id, &Name, &IconLink}) AJA.push_back(*s);
 }
 
-TJson TCompanyData::ToJA() const { return NewItemArray(*this); }
-std::string TCompanyData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TCompanyData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TCompanyData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 // ---- 172 ----------------------------------------------------------------------------------------
 
@@ -148,7 +148,11 @@ void TExpertExData::ToJA(TJson& AJA) const {
     for (const std::string* s : {&ExpId, &ExpName, &IconLink, &CpId, &CpName}) AJA.push_back(*s);
 }
 
-TJson TExpertExData::ToJA() const { return NewItemArray(*this); }
-std::string TExpertExData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TExpertExData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TExpertExData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 }  // namespace varnok

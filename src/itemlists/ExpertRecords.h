@@ -27,9 +27,9 @@ struct TExpertData {
     std::string FName;
     std::string FLink;
     std::string FId;
-    std::string FTopPicksJson;               // a JSON array text of [code, price] arrays
+    std::string FTopPicksJson;                  // a JSON array text of [code, price] arrays
     std::vector<TExpertTopPickData> FTopPicks;  // FTopPicksJson parsed; rebuilt when the text changes
-    std::string FExpertCode;                 // never travels
+    std::string FExpertCode;                    // never travels
     int32_t FIdx = 0;
 
     static TExpertData Create(const std::string& AId, const std::string& AName, const std::string& ALink,
@@ -55,8 +55,9 @@ struct TCPExpertData {
     std::string CpName;
     std::string IconLink;
 
-    static TCPExpertData Create(const std::string& ACpId, const std::string& AExpId, const std::string& AExpName,
-                                const std::string& ACpName, const std::string& AIconLink);
+    static TCPExpertData Create(const std::string& ACpId, const std::string& AExpId,
+                                const std::string& AExpName, const std::string& ACpName,
+                                const std::string& AIconLink);
     void Clear() { *this = TCPExpertData(); }
     bool FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
@@ -64,7 +65,9 @@ struct TCPExpertData {
     std::string ToJson(bool ACompact) const;
     bool IsValid() const { return !CpId.empty() || !ExpId.empty(); }
     // "company|expert|"
-    static std::string Key(const std::string& ACpId, const std::string& AExpId) { return ACpId + "|" + AExpId + "|"; }
+    static std::string Key(const std::string& ACpId, const std::string& AExpId) {
+        return ACpId + "|" + AExpId + "|";
+    }
     std::string Key() const { return Key(CpId, ExpId); }
     // Company, expert and expert name equal.
     bool IsSame(const TCPExpertData& AOther) const {
@@ -79,7 +82,8 @@ struct TCompanyData {
     std::string Name;
     std::string IconLink;
 
-    static TCompanyData Create(const std::string& AId, const std::string& AName, const std::string& AIconLink);
+    static TCompanyData Create(const std::string& AId, const std::string& AName,
+                               const std::string& AIconLink);
     void Clear() { *this = TCompanyData(); }
     bool FromJA(const TJson& AJA);
     void ToJA(TJson& AJA) const;
@@ -99,7 +103,8 @@ struct TExpertExData {
     std::string CpName;
 
     static TExpertExData Create(const std::string& AExpId, const std::string& AExpName,
-                                const std::string& AIconLink, const std::string& ACpId, const std::string& ACpName);
+                                const std::string& AIconLink, const std::string& ACpId,
+                                const std::string& ACpName);
     void Clear() { *this = TExpertExData(); }
     // [ExpId, ExpName, IconLink, CpId?, CpName?]: the company is read only from five elements on.
     bool FromJA(const TJson& AJA);

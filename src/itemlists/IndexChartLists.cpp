@@ -35,9 +35,12 @@ void TMChartDataItems::ToChartJA(TJson& AJA) const {
 
 TMChartDataItems* TMChartDataItems::GetMChartDataItems(int ADataId) {
     switch (ADataId) {
-        case 510: return MChartDataItemsKospi();
-        case 512: return MChartDataItemsKosdaq();
-        default: return nullptr;
+        case 510:
+            return MChartDataItemsKospi();
+        case 512:
+            return MChartDataItemsKosdaq();
+        default:
+            return nullptr;
     }
 }
 
@@ -61,10 +64,17 @@ void TIndexSPMChartItems::ToChartJA(TIndexSPMChartType AChartType, TJson& AJA) c
         std::erase(time, ':');
         int32_t value = 0;
         switch (AChartType) {
-            case isFore: value = d.fore; break;
-            case isAnt: value = d.ant; break;
-            case isGigwan: value = d.gigwan; break;
-            default: break;
+            case isFore:
+                value = d.fore;
+                break;
+            case isAnt:
+                value = d.ant;
+                break;
+            case isGigwan:
+                value = d.gigwan;
+                break;
+            default:
+                break;
         }
         AJA.push_back(TJson::array({time, value}));
     });
@@ -78,15 +88,18 @@ TJson TIndexSPMChartItems::ToChartJA(TIndexSPMChartType AChartType) const {
 
 TIndexSPMChartItems* TIndexSPMChartItems::GetItems(TIndexChartMarketType AMarketType) {
     switch (AMarketType) {
-        case imKOSPI: return IndexSPMChartItemsKospi();
-        case imKOSDAQ: return IndexSPMChartItemsKosdaq();
+        case imKOSPI:
+            return IndexSPMChartItemsKospi();
+        case imKOSDAQ:
+            return IndexSPMChartItemsKosdaq();
     }
     return nullptr;
 }
 
 // ---- 236 ----------------------------------------------------------------------------------------
 
-TIndexSPSimpleItems::TIndexSPSimpleItems() : TRecordItems(236, "국내수급차트_지수(324021)", "TIndexSPSimpleItems") {}
+TIndexSPSimpleItems::TIndexSPSimpleItems()
+    : TRecordItems(236, "국내수급차트_지수(324021)", "TIndexSPSimpleItems") {}
 
 TMChartDataItems* MChartDataItemsKospi() {
     static TMChartDataItems list(510, "코스피 1분봉");
@@ -109,8 +122,7 @@ TIndexSPMChartItems* IndexSPMChartItemsKosdaq() {
 }
 
 TIndexSPSimpleItems* IndexSPSimpleItems() {
-    static TIndexSPSimpleItems list;
-    return &list;
+    return itemlists::ProcessWide<TIndexSPSimpleItems>();
 }
 
 }  // namespace varnok

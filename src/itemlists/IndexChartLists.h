@@ -10,7 +10,7 @@
 namespace varnok {
 
 class TMChartDataItems : public TRecordItems<TMChartData> {
-public:
+  public:
     TMChartDataItems(int ADataId, const std::string& ADataName);
 
     // Kept for the chart window; the list itself never reads it.
@@ -31,12 +31,12 @@ public:
     // 510 and 512; null for any other id.
     static TMChartDataItems* GetMChartDataItems(int ADataId);
 
-private:
+  private:
     std::string FLastDayTextForLocal;
 };
 
 class TIndexSPMChartItems : public TRecordItems<TIndexSPMChartData> {
-public:
+  public:
     TIndexSPMChartItems(int ADataId, const std::string& ADataName, TIndexChartMarketType AMarketType);
     TIndexChartMarketType MarketType() const { return FMarketType; }
 
@@ -50,15 +50,17 @@ public:
     // 232 for imKOSPI, 234 for imKOSDAQ; null otherwise.
     static TIndexSPMChartItems* GetItems(TIndexChartMarketType AMarketType);
 
-private:
+  private:
     TIndexChartMarketType FMarketType;
 };
 
 class TIndexSPSimpleItems : public TRecordItems<TIndexSPSimpleData> {
-public:
+  public:
     TIndexSPSimpleItems();
     // The key of a row type: its ordinal in decimal.
-    static std::string GetKey(TIndexSPSimpleType ADataType) { return std::to_string(static_cast<int>(ADataType)); }
+    static std::string GetKey(TIndexSPSimpleType ADataType) {
+        return std::to_string(static_cast<int>(ADataType));
+    }
 };
 
 TMChartDataItems* MChartDataItemsKospi();

@@ -10,13 +10,20 @@ using namespace itemarrays;
 
 std::string IndexSPSimpleTypeText(TIndexSPSimpleType AType) {
     switch (AType) {
-        case issKospi: return "코스피지수";
-        case issKosdaq: return "코스닥지수";
-        case issKospiFuture: return "코스피선물";
-        case issEminiNasdaq: return "E-Mini나스닥100";
-        case issSSEC: return "상해종합지수";
-        case issUSD_KRW: return "원/달러 환율";
-        default: return {};
+        case issKospi:
+            return "코스피지수";
+        case issKosdaq:
+            return "코스닥지수";
+        case issKospiFuture:
+            return "코스피선물";
+        case issEminiNasdaq:
+            return "E-Mini나스닥100";
+        case issSSEC:
+            return "상해종합지수";
+        case issUSD_KRW:
+            return "원/달러 환율";
+        default:
+            return {};
     }
 }
 
@@ -42,8 +49,12 @@ void TMChartData::ToJA(TJson& AJA) const {
     AJA.push_back(C);
 }
 
-TJson TMChartData::ToJA() const { return NewItemArray(*this); }
-std::string TMChartData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TMChartData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TMChartData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 bool TMChartData::IsSame(const TMChartData& AOther) const {
     return T == AOther.T && std::fabs(C - AOther.C) <= 1e-11;
@@ -69,10 +80,13 @@ void TIndexSPMChartData::ToJA(TJson& AJA) const {
     AJA.push_back(gigwan);
 }
 
-TJson TIndexSPMChartData::ToJA() const { return NewItemArray(*this); }
+TJson TIndexSPMChartData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 bool TIndexSPMChartData::IsSame(const TIndexSPMChartData& AOther) const {
-    return SameTextAscii(Time, AOther.Time) && fore == AOther.fore && ant == AOther.ant && gigwan == AOther.gigwan;
+    return SameTextAscii(Time, AOther.Time) && fore == AOther.fore && ant == AOther.ant &&
+           gigwan == AOther.gigwan;
 }
 
 // ---- 236 ----------------------------------------------------------------------------------------
@@ -107,8 +121,12 @@ void TIndexSPSimpleData::ToJA(TJson& AJA) const {
     AJA.push_back(stand);
 }
 
-TJson TIndexSPSimpleData::ToJA() const { return NewItemArray(*this); }
-std::string TIndexSPSimpleData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TIndexSPSimpleData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TIndexSPSimpleData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 bool TIndexSPSimpleData::IsSame(const TIndexSPSimpleData& AOther) const {
     return DataType == AOther.DataType && jisu == AOther.jisu && debi == AOther.debi && rate == AOther.rate &&
@@ -116,6 +134,8 @@ bool TIndexSPSimpleData::IsSame(const TIndexSPSimpleData& AOther) const {
            low == AOther.low && stand == AOther.stand;
 }
 
-std::string TIndexSPSimpleData::Key() const { return std::to_string(static_cast<int>(DataType)); }
+std::string TIndexSPSimpleData::Key() const {
+    return std::to_string(static_cast<int>(DataType));
+}
 
 }  // namespace varnok

@@ -22,11 +22,25 @@ enum TIndexSPSimpleType : uint8_t {
 // The caption of a summary row type; empty for issNone.
 std::string IndexSPSimpleTypeText(TIndexSPSimpleType AType);
 // KOSPI, KOSDAQ and KOSPI futures: the rows whose investor amounts are shown.
-inline bool IsDomesticIndexSPSimpleType(TIndexSPSimpleType AType) { return AType >= issKospi && AType <= issKospiFuture; }
+inline bool IsDomesticIndexSPSimpleType(TIndexSPSimpleType AType) {
+    return AType >= issKospi && AType <= issKospiFuture;
+}
 
 // The series of the investor chart; only the first three select a field.
 enum TIndexSPMChartType : uint8_t {
-    isFore = 0, isAnt, isGigwan, isSec, isBo, isTu, isSamo, isBank, isJong, isGi, isEtc, isCha, isBi
+    isFore = 0,
+    isAnt,
+    isGigwan,
+    isSec,
+    isBo,
+    isTu,
+    isSamo,
+    isBank,
+    isJong,
+    isGi,
+    isEtc,
+    isCha,
+    isBi
 };
 
 enum TIndexChartMarketType : uint8_t { imKOSPI = 0, imKOSDAQ = 1 };

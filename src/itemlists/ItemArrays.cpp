@@ -27,16 +27,24 @@ int64_t ReadOrdinal(const TJson& AJA, size_t AIndex, int64_t AMax) {
 TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex) {
     const TJson& v = JA::At(AJA, AIndex);
     if (v.is_string()) {
+        std::string text = v.get_ref<const std::string&>();
+        // A time without a zone is UTC on this wire, like one with "Z"; a date alone stays local.
+        const size_t t = text.find_first_of("Tt");
+        if (t != std::string::npos && text.find_first_of("Zz+-", t) == std::string::npos) text += "Z";
         TDateTime dt = 0;
-        return TryISO8601ToDateTime(v.get_ref<const std::string&>(), dt) ? dt : 0.0;
+        return TryISO8601ToDateTime(text, dt) ? dt : 0.0;
     }
     return JsonToDateTime(v);
 }
 
 namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-int64_t ToMs(TDateTime v) { return static_cast<int64_t>(std::llround(v * kMsPerDay)); }
+int64_t ToMs(TDateTime v) {
+    return static_cast<int64_t>(std::llround(v * kMsPerDay));
+}
 
 bool ReadDigits(const std::string& s, size_t pos, size_t count, int& out) {
     if (pos + count > s.size()) return false;
@@ -73,27 +81,15 @@ int CompareTextAscii(const std::string& A, const std::string& B) {
     return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
-bool SameMilliSecond(TDateTime A, TDateTime B) { return ToMs(A) == ToMs(B); }
-
-std::string DateText(TDateTime AValue) {
-    const TDateTimeParts p = DecodeDateTime(AValue);
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.Year, p.Month, p.Day);
-    return buf;
-}
-
-std::string DateTimeText(TDateTime AValue) {
-    const TDateTimeParts p = DecodeDateTime(AValue);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return buf;
+bool SameMilliSecond(TDateTime A, TDateTime B) {
+    return ToMs(A) == ToMs(B);
 }
 
 bool TryDateFromText(const std::string& AText, TDateTime& AResult) {
     int y = 0, m = 0, d = 0;
     if (AText.size() != 10 || AText[4] != '-' || AText[7] != '-') return false;
-    if (!ReadDigits(AText, 0, 4, y) || !ReadDigits(AText, 5, 2, m) || !ReadDigits(AText, 8, 2, d)) return false;
+    if (!ReadDigits(AText, 0, 4, y) || !ReadDigits(AText, 5, 2, m) || !ReadDigits(AText, 8, 2, d))
+        return false;
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
     AResult = EncodeDateTime(y, m, d);
     return true;
@@ -133,11 +129,6 @@ std::string TrimBlanks(const std::string& AText) {
     while (b < e && static_cast<unsigned char>(AText[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ') --e;
     return AText.substr(b, e - b);
-}
-
-bool LooksLikeJsonArray(const std::string& AText) {
-    const std::string t = TrimBlanks(AText);
-    return !t.empty() && t.front() == '[' && (t.back() == ']' || t.back() == '}');
 }
 
 }  // namespace varnok::itemarrays

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/JsonRW.h"
+#include "foundation/JsonUtil.h"
 
 namespace varnok {
 
@@ -15,7 +17,7 @@ namespace varnok {
 // dropped as a whole: nothing is stored and nothing is removed. It has been logged already where
 // it was raised.
 class EShortItemArray : public EJsonConversion {
-public:
+  public:
     using EJsonConversion::EJsonConversion;
 };
 
@@ -45,6 +47,26 @@ inline std::string ArrayText(const TJson& AJA, bool ACompact) {
     return ACompact ? JsonToText(AJA) : JsonToPrettyText(AJA);
 }
 
+// A text field that holds a JSON array of entry arrays, and its parsed form: a text that looks like
+// a JSON array and differs from AStored is stored and parsed into one entry per element (null or
+// too short: an empty entry; any other kind raises EJsonConversion). Other texts change nothing.
+template <class TEntry>
+void SetEntriesText(const std::string& AText, std::string& AStored, std::vector<TEntry>& AEntries) {
+    if (!TJsonUtil::IsJsonArray(AText) || AText == AStored) return;
+    AStored = AText;
+    AEntries.clear();
+    const TJson parsed = TryParseJson(AText);
+    if (!parsed.is_array()) return;
+    AEntries.resize(parsed.size());
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const TJson& e = parsed[i];
+        if (e.is_null()) continue;
+        if (!e.is_array())
+            throw EJsonConversion(std::string("JSON: an entry is ") + e.type_name() + ", not an array");
+        AEntries[i].FromJA(e);
+    }
+}
+
 // An enumeration from its ordinal at a position; an ordinal outside 0..AMax raises EJsonConversion.
 int64_t ReadOrdinal(const TJson& AJA, size_t AIndex, int64_t AMax);
 template <class E>
@@ -52,8 +74,9 @@ E ReadEnum(const TJson& AJA, size_t AIndex, E ALast) {
     return static_cast<E>(ReadOrdinal(AJA, AIndex, static_cast<int64_t>(ALast)));
 }
 
-// A date-time element where a text that is not an ISO 8601 date gives 0 instead of an error
-// (numbers are serials, null is 0; an array or object still raises).
+// A date-time element: an ISO 8601 text into local time (a time with "Z" or without a zone is UTC,
+// an offset applies, a date alone is that local date), a number as the serial, null as 0. A text
+// that is no ISO 8601 date gives 0 instead of an error; an array or object still raises.
 TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex);
 
 // Texts equal when the ASCII letters A-Z are compared without case.
@@ -63,10 +86,6 @@ int CompareTextAscii(const std::string& A, const std::string& B);
 // Equal to the millisecond.
 bool SameMilliSecond(TDateTime A, TDateTime B);
 
-// "yyyy-MM-dd" of a local date-time.
-std::string DateText(TDateTime AValue);
-// "yyyy-MM-dd HH:nn:ss" of a local date-time.
-std::string DateTimeText(TDateTime AValue);
 // Reads exactly "yyyy-MM-dd"; false for anything else.
 bool TryDateFromText(const std::string& AText, TDateTime& AResult);
 // Reads exactly "HH:mm:ss" or "HH:mm" as a time of day (day 0); false for anything else.
@@ -79,9 +98,6 @@ std::string KoreanLongDayName(TDateTime AValue);
 std::string Utf8CopyFrom(const std::string& AText, size_t AIndex);
 // The text without leading and trailing control characters and blanks.
 std::string TrimBlanks(const std::string& AText);
-
-// The trimmed text begins with "[" and ends with "]" or "}" (no parse is made).
-bool LooksLikeJsonArray(const std::string& AText);
 
 }  // namespace itemarrays
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the server-fed lists hand their records to the item store: the five functions built from a
-// record's own Key, ToJA, FromJA and IsSame, a reordering of a store's elements, and the queue by
-// which a list defers work to the main loop.
+// record's own Key, ToJA, FromJA and IsSame, the process-wide instances and a reordering of a
+// store's elements.
 
 #include <functional>
 #include <string>
@@ -45,7 +45,7 @@ TCustomItemIsSame<T> RecordIsSame() {
 // functions and the class name of the log lines.
 template <class T>
 class TRecordItems : public TCustomItemsWithMsg<T> {
-public:
+  public:
     TRecordItems(int ADataId, std::string ADataName, std::string AClassName, int AMaxItemCount = kNoItemLimit,
                  TCustomItemNotify<T> AItemNotifyProc = {})
         : TCustomItemsWithMsg<T>(ADataId, std::move(ADataName), itemlists::RecordKey<T>(),
@@ -55,11 +55,19 @@ public:
 
     std::string ClassName() const override { return FClassName; }
 
-private:
+  private:
     std::string FClassName;
 };
 
 namespace itemlists {
+
+// The process-wide list of a class (and constant constructor arguments), created on the first call
+// and freed when the program ends.
+template <class TList, auto... AArgs>
+TList* ProcessWide() {
+    static TList list(AArgs...);
+    return &list;
+}
 
 // Puts a store's elements in the order of ASortProc (stable), under its lock and without a single
 // report: the elements themselves, their records and time stamps stay as they are.
@@ -86,10 +94,6 @@ void SortStoreItems(TCustomItems<T>& AStore, const typename TCustomItems<T>::TSo
     AStore.SetIsChanged(changed);
     AStore.Unlock();
 }
-
-// Runs AProc later on the main loop, also when called there. An exception of AProc is logged
-// under AOperation and dropped.
-void QueueOnMainThread(const std::string& AOperation, std::function<void()> AProc);
 
 }  // namespace itemlists
 }  // namespace varnok

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace varnok {
+#include "foundation/Utils.h"
 
-namespace {
-std::string WithTrailingSlash(const std::string& AText) {
-    return (!AText.empty() && AText.back() == '/') ? AText : AText + "/";
-}
-}  // namespace
+namespace varnok {
 
 // ---- 240 ----------------------------------------------------------------------------------------
 
@@ -16,17 +12,17 @@ TKWFilterItems::TKWFilterItems() : TRecordItems(240, "조건검색", "TKWFilterI
 
 std::string TKWFilterItems::FilterName(const std::string& AExpId, int32_t AFilterId) const {
     std::string name;
-    IterateItem(TKWFilterData::Key(AExpId, AFilterId), TIterItemBasic([&name](const TItemPtr& AItem) {
-                    name = AItem->Data().FilterName;
-                }));
+    IterateItem(TKWFilterData::Key(AExpId, AFilterId),
+                TIterItemBasic([&name](const TItemPtr& AItem) { name = AItem->Data().FilterName; }));
     return name;
 }
 
 // ---- 242 ----------------------------------------------------------------------------------------
 
 TKWFilterStockItems::TKWFilterStockItems()
-    : TRecordItems(242, "조건검색 결과", "TKWFilterStockItems", kNoItemLimit,
-                   [this](TItemChangeType AChangeType, const TItemPtr& AItem) { ItemChanged(AChangeType, AItem); }) {}
+    : TRecordItems(
+          242, "조건검색 결과", "TKWFilterStockItems", kNoItemLimit,
+          [this](TItemChangeType AChangeType, const TItemPtr& AItem) { ItemChanged(AChangeType, AItem); }) {}
 
 TKWFilterStockItems::~TKWFilterStockItems() {
     // The removals at the end still reach the index and the register, which must exist until then.
@@ -61,7 +57,7 @@ void TKWFilterStockItems::ItemChanged(TItemChangeType AChangeType, const TItemPt
 }
 
 std::string TKWFilterStockItems::ChannelName(const std::string& AExpId, int32_t AFilterId) {
-    return "ruri/" + WithTrailingSlash(AExpId) + std::to_string(AFilterId);
+    return "ruri/" + IncludeTrailingSlash(AExpId) + std::to_string(AFilterId);
 }
 
 std::string TKWFilterStockItems::ChannelName(const TJson& AItemDataJA) {
@@ -71,7 +67,7 @@ std::string TKWFilterStockItems::ChannelName(const TJson& AItemDataJA) {
 }
 
 std::string TKWFilterStockItems::ChannelName(const std::string& AExpId, bool AIncludeWildCard) {
-    return AIncludeWildCard ? "ruri/" + WithTrailingSlash(AExpId) + "#" : "ruri/" + AExpId;
+    return AIncludeWildCard ? "ruri/" + IncludeTrailingSlash(AExpId) + "#" : "ruri/" + AExpId;
 }
 
 void TKWFilterStockItems::IterExp(const std::string& AExpId, const TExpIter& AIter) {
@@ -140,13 +136,11 @@ void TKWFilterStockItems::ProcessItemChangeEx(TItemChangeType AChangeType, const
 }
 
 TKWFilterItems* KWFilterItems() {
-    static TKWFilterItems list;
-    return &list;
+    return itemlists::ProcessWide<TKWFilterItems>();
 }
 
 TKWFilterStockItems* KWFilterStockItems() {
-    static TKWFilterStockItems list;
-    return &list;
+    return itemlists::ProcessWide<TKWFilterStockItems>();
 }
 
 }  // namespace varnok

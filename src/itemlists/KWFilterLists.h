@@ -15,14 +15,14 @@
 namespace varnok {
 
 class TKWFilterItems : public TRecordItems<TKWFilterData> {
-public:
+  public:
     TKWFilterItems();
     // The name of a formula; empty when the list does not hold it.
     std::string FilterName(const std::string& AExpId, int32_t AFilterId) const;
 };
 
 class TKWFilterStockItems : public TRecordItems<TKWFilterStockData> {
-public:
+  public:
     using TItemList = std::vector<TItemPtr>;
     using TExpIter = std::function<void(const TItemList& AList)>;
     using TDelayRemoveIter = std::function<void(const TKWFilterStockData& AData)>;
@@ -42,7 +42,9 @@ public:
 
     // "ruri/<expert>/<formula>" (the expert id gets a "/" unless it ends with one).
     static std::string ChannelName(const std::string& AExpId, int32_t AFilterId);
-    static std::string ChannelName(const TKWFilterStockData& AData) { return ChannelName(AData.ExpId, AData.FilterId); }
+    static std::string ChannelName(const TKWFilterStockData& AData) {
+        return ChannelName(AData.ExpId, AData.FilterId);
+    }
     // The channel of the hit an item array describes (a short array gives an empty expert and 0).
     static std::string ChannelName(const TJson& AItemDataJA);
     // "ruri/<expert>/#" with the wildcard, "ruri/<expert>" without.
@@ -66,7 +68,7 @@ public:
     void ProcessItemChangeEx(TItemChangeType AChangeType, const TJson& ADataJA, const std::string& AItemId,
                              const TStockClosePriceProc& AClosePriceProc);
 
-private:
+  private:
     void ItemChanged(TItemChangeType AChangeType, const TItemPtr& AItem);
 
     mutable std::recursive_mutex FExpIdLock;

@@ -21,8 +21,12 @@ void TKWFilterData::ToJA(TJson& AJA) const {
     AJA.push_back(ApiUserId);
 }
 
-TJson TKWFilterData::ToJA() const { return NewItemArray(*this); }
-std::string TKWFilterData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TKWFilterData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TKWFilterData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 bool TKWFilterStockData::FromJA(const TJson& AJA) {
     if (JA::Count(AJA) < MinCount) return false;
@@ -42,7 +46,11 @@ void TKWFilterStockData::ToJA(TJson& AJA) const {
     AJA.push_back(SignalPrice);
 }
 
-TJson TKWFilterStockData::ToJA() const { return NewItemArray(*this); }
-std::string TKWFilterStockData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TKWFilterStockData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TKWFilterStockData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 }  // namespace varnok

@@ -12,13 +12,11 @@ double TLazarusItems::GetSignalCR(const std::string& AStockCode, int32_t ACloseP
 TLazarusHistoryItems::TLazarusHistoryItems() : TRecordItems(230, "나사로 내역", "TLazarusHistoryItems") {}
 
 TLazarusItems* LazarusItems() {
-    static TLazarusItems list;
-    return &list;
+    return itemlists::ProcessWide<TLazarusItems>();
 }
 
 TLazarusHistoryItems* LazarusHistoryItems() {
-    static TLazarusHistoryItems list;
-    return &list;
+    return itemlists::ProcessWide<TLazarusHistoryItems>();
 }
 
 }  // namespace varnok

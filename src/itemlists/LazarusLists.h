@@ -9,14 +9,14 @@
 namespace varnok {
 
 class TLazarusItems : public TRecordItems<TLazarusData> {
-public:
+  public:
     TLazarusItems();
     // The percentage of a close price against the stock's signal price; 0 without a signal.
     double GetSignalCR(const std::string& AStockCode, int32_t AClosePrice) const;
 };
 
 class TLazarusHistoryItems : public TRecordItems<TLazarusHistroyData> {
-public:
+  public:
     TLazarusHistoryItems();
 };
 

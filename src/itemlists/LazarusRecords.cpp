@@ -33,8 +33,12 @@ void TLazarusData::ToJA(TJson& AJA) const {
     AJA.push_back(DateTimeToJson(UnSignalTime));
 }
 
-TJson TLazarusData::ToJA() const { return NewItemArray(*this); }
-std::string TLazarusData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TLazarusData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TLazarusData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 bool TLazarusData::IsSame(const TLazarusData& AOther) const {
     return StockCode == AOther.StockCode && SameMilliSecond(SignalTime, AOther.SignalTime) &&
@@ -67,8 +71,12 @@ void TLazarusHistroyData::ToJA(TJson& AJA) const {
     AJA.push_back(SignalStdPrice);
 }
 
-TJson TLazarusHistroyData::ToJA() const { return NewItemArray(*this); }
-std::string TLazarusHistroyData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TLazarusHistroyData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TLazarusHistroyData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 bool TLazarusHistroyData::IsSame(const TLazarusHistroyData& AOther) const {
     return SignalType == AOther.SignalType && StockCode == AOther.StockCode &&

@@ -5,7 +5,8 @@ namespace varnok {
 TSearchKeywordHistoryItems::TSearchKeywordHistoryItems()
     : TRecordItems(136, "종목 키워드 검색 내역", "TSearchKeywordHistoryItems", 100) {}
 
-TTopDeclineStockItems::TTopDeclineStockItems() : TRecordItems(140, "하락률 상위 100 종목", "TTopDeclineStockItems") {}
+TTopDeclineStockItems::TTopDeclineStockItems()
+    : TRecordItems(140, "하락률 상위 100 종목", "TTopDeclineStockItems") {}
 
 TPerfGoldLogicItems::TPerfGoldLogicItems() : TRecordItems(150, "실적포착", "TPerfGoldLogicItems") {}
 
@@ -24,71 +25,68 @@ TTopMarketCapItems::TTopMarketCapItems(TTopMarketCapType ATopMarketCapType)
 TTodayCompIndexItems::TTodayCompIndexItems() : TRecordItems(200, "당일 지수 정보", "TTodayCompIndexItems") {}
 
 TSearchKeywordHistoryItems* SearchKeywordHistoryItems() {
-    static TSearchKeywordHistoryItems list;
-    return &list;
+    return itemlists::ProcessWide<TSearchKeywordHistoryItems>();
 }
 
 TTopDeclineStockItems* TopDeclineStockItems() {
-    static TTopDeclineStockItems list;
-    return &list;
+    return itemlists::ProcessWide<TTopDeclineStockItems>();
 }
 
 TPerfGoldLogicItems* PerfGoldLogicItems() {
-    static TPerfGoldLogicItems list;
-    return &list;
+    return itemlists::ProcessWide<TPerfGoldLogicItems>();
 }
 
 TPFTurnAroundLogicItems* PFTurnAroundLogicItems() {
-    static TPFTurnAroundLogicItems list;
-    return &list;
+    return itemlists::ProcessWide<TPFTurnAroundLogicItems>();
 }
 
 TTopBizProfitsItems* TopBizProfitsItems() {
-    static TTopBizProfitsItems list;
-    return &list;
+    return itemlists::ProcessWide<TTopBizProfitsItems>();
 }
 
 TRealtimeVIItems* RealtimeVIItems() {
-    static TRealtimeVIItems list;
-    return &list;
+    return itemlists::ProcessWide<TRealtimeVIItems>();
 }
 
 TTopMarketCapItems* TopMarketCapItemsAll() {
-    static TTopMarketCapItems list(tmcAll);
-    return &list;
+    return itemlists::ProcessWide<TTopMarketCapItems, tmcAll>();
 }
 
 TTopMarketCapItems* TopMarketCapItemsKospi() {
-    static TTopMarketCapItems list(tmcKospi);
-    return &list;
+    return itemlists::ProcessWide<TTopMarketCapItems, tmcKospi>();
 }
 
 TTopMarketCapItems* TopMarketCapItemsKosdaq() {
-    static TTopMarketCapItems list(tmcKosdaq);
-    return &list;
+    return itemlists::ProcessWide<TTopMarketCapItems, tmcKosdaq>();
 }
 
 TTopMarketCapItems* TopMarketCapItems(TTopMarketCapType AType) {
     switch (AType) {
-        case tmcAll: return TopMarketCapItemsAll();
-        case tmcKospi: return TopMarketCapItemsKospi();
-        case tmcKosdaq: return TopMarketCapItemsKosdaq();
+        case tmcAll:
+            return TopMarketCapItemsAll();
+        case tmcKospi:
+            return TopMarketCapItemsKospi();
+        case tmcKosdaq:
+            return TopMarketCapItemsKosdaq();
     }
     return nullptr;
 }
 
 TTopMarketCapItems* TopMarketCapItems(int ADataId) {
     switch (ADataId) {
-        case 160: return TopMarketCapItemsAll();
-        case 162: return TopMarketCapItemsKospi();
-        case 164: return TopMarketCapItemsKosdaq();
-        default: return nullptr;
+        case 160:
+            return TopMarketCapItemsAll();
+        case 162:
+            return TopMarketCapItemsKospi();
+        case 164:
+            return TopMarketCapItemsKosdaq();
+        default:
+            return nullptr;
     }
 }
 
 TTodayCompIndexItems* TodayCompIndexItems() {
-    static TTodayCompIndexItems list;
-    return &list;
+    return itemlists::ProcessWide<TTodayCompIndexItems>();
 }
 
 }  // namespace varnok

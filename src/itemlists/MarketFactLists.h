@@ -9,17 +9,17 @@
 namespace varnok {
 
 class TSearchKeywordHistoryItems : public TRecordItems<TSearchKeywordHistoryData> {
-public:
+  public:
     TSearchKeywordHistoryItems();
 };
 
 class TTopDeclineStockItems : public TRecordItems<TTopDeclineStockData> {
-public:
+  public:
     TTopDeclineStockItems();
 };
 
 class TPerfGoldLogicItems : public TRecordItems<TPerfGoldLogicData> {
-public:
+  public:
     TPerfGoldLogicItems();
     // The key of a stock and a period.
     static std::string Key(const std::string& AStockCode, TPerfGoldLogicDataType ADataType) {
@@ -28,20 +28,22 @@ public:
 };
 
 class TPFTurnAroundLogicItems : public TRecordItems<TPFTurnAroundLogicData> {
-public:
+  public:
     TPFTurnAroundLogicItems();
 };
 
 class TTopBizProfitsItems : public TRecordItems<TTopBizProfitsData> {
-public:
+  public:
     TTopBizProfitsItems();
 };
 
 class TRealtimeVIItems : public TRecordItems<TRealtimeVIData> {
-public:
+  public:
     TRealtimeVIItems();
     // The key of an element (empty for none), a record, or a stock and a type.
-    static std::string ItemKeyEx(const TItemPtr& AItem) { return AItem ? AItem->Data().Key() : std::string(); }
+    static std::string ItemKeyEx(const TItemPtr& AItem) {
+        return AItem ? AItem->Data().Key() : std::string();
+    }
     static std::string ItemKeyEx(const TRealtimeVIData& AData) { return AData.Key(); }
     static std::string ItemKeyEx(const std::string& AStockCode, TRealtimeVIType AType) {
         return TRealtimeVIData::Key(AStockCode, AType);
@@ -49,16 +51,16 @@ public:
 };
 
 class TTopMarketCapItems : public TRecordItems<TTopMarketCapData> {
-public:
+  public:
     explicit TTopMarketCapItems(TTopMarketCapType ATopMarketCapType);
     TTopMarketCapType TopMarketCapType() const { return FTopMarketCapType; }
 
-private:
+  private:
     TTopMarketCapType FTopMarketCapType;
 };
 
 class TTodayCompIndexItems : public TRecordItems<TTodayCompIndexData> {
-public:
+  public:
     TTodayCompIndexItems();
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Core.h"
 #include "foundation/RecordUtil.h"
+#include "foundation/Utils.h"
 #include "itemlists/ItemArrays.h"
 
 namespace varnok {
@@ -31,16 +32,20 @@ void TSearchKeywordHistoryData::ToJA(TJson& AJA) const {
     AJA.push_back(std::move(codes));
 }
 
-TJson TSearchKeywordHistoryData::ToJA() const { return NewItemArray(*this); }
+TJson TSearchKeywordHistoryData::ToJA() const {
+    return NewItemArray(*this);
+}
 
-std::string TSearchKeywordHistoryData::Key() const { return DateTimeText(TimeStamp) + "|" + Keyword + "|" + UserId; }
+std::string TSearchKeywordHistoryData::Key() const {
+    return DateTimeToText(TimeStamp, false) + "|" + Keyword + "|" + UserId;
+}
 
 bool TSearchKeywordHistoryData::IsSame(const TSearchKeywordHistoryData& AOther) const {
     return TimeStamp == AOther.TimeStamp && Keyword == AOther.Keyword && UserId == AOther.UserId;
 }
 
 void TSearchKeywordHistoryData::SetTopAvg(double AValue) {
-    const double v = recordutil::TruncToDigits(AValue, 2);
+    const double v = TruncToDigits(AValue, 2);
     if (v == FTopAvg) return;
     FTopAvg = v;
     FTopAvgTimeStamp = Now();
@@ -55,24 +60,32 @@ bool TTopDeclineStockData::FromJA(const TJson& AJA) {
     return true;
 }
 
-void TTopDeclineStockData::ToJA(TJson& AJA) const { AJA.push_back(StockCode); }
+void TTopDeclineStockData::ToJA(TJson& AJA) const {
+    AJA.push_back(StockCode);
+}
 
-TJson TTopDeclineStockData::ToJA() const { return NewItemArray(*this); }
+TJson TTopDeclineStockData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 // ---- 150, 152 -----------------------------------------------------------------------------------
 
 std::string PerfGoldLogicDataTypeText(TPerfGoldLogicDataType AType) {
     switch (AType) {
-        case pgQuarter: return "분기";
-        case pgYear: return "연간";
+        case pgQuarter:
+            return "분기";
+        case pgYear:
+            return "연간";
     }
     return {};
 }
 
 std::string PFTurnAroundLogicDataTypeText(TPFTurnAroundLogicDataType AType) {
     switch (AType) {
-        case taQuarter: return "분기";
-        case taYear: return "연간";
+        case taQuarter:
+            return "분기";
+        case taYear:
+            return "연간";
     }
     return {};
 }
@@ -116,7 +129,8 @@ TPerfGoldLogicData TPerfGoldLogicData::Create(const std::string& AStockCode, TPe
 }
 
 TPFTurnAroundLogicData TPFTurnAroundLogicData::Create(const std::string& AStockCode,
-                                                      TPFTurnAroundLogicDataType ADataType, int32_t ALogicIdx) {
+                                                      TPFTurnAroundLogicDataType ADataType,
+                                                      int32_t ALogicIdx) {
     TPFTurnAroundLogicData d;
     d.StockCode = AStockCode;
     d.DataType = ADataType;
@@ -139,14 +153,18 @@ void TTopBizProfitsData::ToJA(TJson& AJA) const {
     AJA.push_back(Detail.ToJA());
 }
 
-TJson TTopBizProfitsData::ToJA() const { return NewItemArray(*this); }
+TJson TTopBizProfitsData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 // ---- 156 ----------------------------------------------------------------------------------------
 
 std::string RealtimeVITypeText(TRealtimeVIType AType) {
     switch (AType) {
-        case rviStatic: return "정적";
-        case rviDynamic: return "동적";
+        case rviStatic:
+            return "정적";
+        case rviDynamic:
+            return "동적";
     }
     return {};
 }
@@ -182,9 +200,13 @@ void TRealtimeVIData::ToJA(TJson& AJA) const {
     AJA.push_back(FTimeOutText);
 }
 
-TJson TRealtimeVIData::ToJA() const { return NewItemArray(*this); }
+TJson TRealtimeVIData::ToJA() const {
+    return NewItemArray(*this);
+}
 
-std::string TRealtimeVIData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+std::string TRealtimeVIData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 std::string TRealtimeVIData::Key(const std::string& AStockCode, TRealtimeVIType AType) {
     return AStockCode + "|" + std::to_string(static_cast<int>(AType)) + "|";
@@ -199,17 +221,23 @@ bool TRealtimeVIData::IsSame(const TRealtimeVIData& AOther) const {
 
 int TopMarketCapDataId(TTopMarketCapType AType) {
     switch (AType) {
-        case tmcKospi: return 162;
-        case tmcKosdaq: return 164;
-        default: return 160;
+        case tmcKospi:
+            return 162;
+        case tmcKosdaq:
+            return 164;
+        default:
+            return 160;
     }
 }
 
 std::string TopMarketCapDataName(TTopMarketCapType AType) {
     switch (AType) {
-        case tmcKospi: return "코스피 시가총액 상위 100종목";
-        case tmcKosdaq: return "코스닥 시가총액 상위 100종목";
-        default: return "종합 시가총액 상위 100종목";
+        case tmcKospi:
+            return "코스피 시가총액 상위 100종목";
+        case tmcKosdaq:
+            return "코스닥 시가총액 상위 100종목";
+        default:
+            return "종합 시가총액 상위 100종목";
     }
 }
 
@@ -228,9 +256,13 @@ void TTopMarketCapData::ToJA(TJson& AJA) const {
     AJA.push_back(No);
 }
 
-TJson TTopMarketCapData::ToJA() const { return NewItemArray(*this); }
+TJson TTopMarketCapData::ToJA() const {
+    return NewItemArray(*this);
+}
 
-std::string TTopMarketCapData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+std::string TTopMarketCapData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 // ---- 200 ----------------------------------------------------------------------------------------
 
@@ -262,16 +294,21 @@ void TTodayCompIndexData::ToJA(TJson& AJA) const {
     for (int32_t v : {cntup, cnthigh, cntsame, cntdown, cntlow, cntjong, fore, ki}) AJA.push_back(v);
 }
 
-TJson TTodayCompIndexData::ToJA() const { return NewItemArray(*this); }
+TJson TTodayCompIndexData::ToJA() const {
+    return NewItemArray(*this);
+}
 
-std::string TTodayCompIndexData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+std::string TTodayCompIndexData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 bool TTodayCompIndexData::IsSame(const TTodayCompIndexData& AData) const {
     return Upcode == AData.Upcode && UpName == AData.UpName && recordutil::SameValue(jisu, AData.jisu) &&
            recordutil::SameValue(debi, AData.debi) && recordutil::SameValue(debipercent, AData.debipercent) &&
-           recordutil::SameValue(volume, AData.volume) && recordutil::SameValue(volrate, AData.volrate) && cntup == AData.cntup &&
-           cnthigh == AData.cnthigh && cntsame == AData.cntsame && cntdown == AData.cntdown &&
-           cntlow == AData.cntlow && cntjong == AData.cntjong && fore == AData.fore && ki == AData.ki;
+           recordutil::SameValue(volume, AData.volume) && recordutil::SameValue(volrate, AData.volrate) &&
+           cntup == AData.cntup && cnthigh == AData.cnthigh && cntsame == AData.cntsame &&
+           cntdown == AData.cntdown && cntlow == AData.cntlow && cntjong == AData.cntjong &&
+           fore == AData.fore && ki == AData.ki;
 }
 
 }  // namespace varnok

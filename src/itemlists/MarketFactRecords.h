@@ -18,8 +18,8 @@ namespace varnok {
 struct TSearchKeywordHistoryData {
     static constexpr size_t MinCount = 5;
 
-    double FTopAvg = 0;               // average change rate of the first stocks found; program only
-    TDateTime FTopAvgTimeStamp = 0;   // when FTopAvg last changed
+    double FTopAvg = 0;              // average change rate of the first stocks found; program only
+    TDateTime FTopAvgTimeStamp = 0;  // when FTopAvg last changed
     TDateTime TimeStamp = 0;
     std::string Keyword;
     int32_t ResultCount = 0;
@@ -41,7 +41,7 @@ struct TSearchKeywordHistoryData {
 
 // A search this client made, on its way to the data server as a change of list 136.
 class TMsgLocalSearchKeywordHistoryDataReceived : public TMessage<TSearchKeywordHistoryData> {
-public:
+  public:
     using TMessage<TSearchKeywordHistoryData>::TMessage;
 };
 

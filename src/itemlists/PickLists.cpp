@@ -28,8 +28,7 @@ bool TPushExItems::GetPushInfo(const TCPExpertData& ACpExpertData, TPushIdType& 
 }
 
 TTotalPickUpItems* TotalPickUpItems() {
-    static TTotalPickUpItems list;
-    return &list;
+    return itemlists::ProcessWide<TTotalPickUpItems>();
 }
 
 TStockCompItems* StockCompItems() {
@@ -38,18 +37,15 @@ TStockCompItems* StockCompItems() {
 }
 
 TStockCompExItems* StockCompExItems() {
-    static TStockCompExItems list;
-    return &list;
+    return itemlists::ProcessWide<TStockCompExItems>();
 }
 
 TTopPicksExItems* TopPicksExItems() {
-    static TTopPicksExItems list;
-    return &list;
+    return itemlists::ProcessWide<TTopPicksExItems>();
 }
 
 TPushExItems* PushExItems() {
-    static TPushExItems list;
-    return &list;
+    return itemlists::ProcessWide<TPushExItems>();
 }
 
 }  // namespace varnok

@@ -11,37 +11,38 @@
 namespace varnok {
 
 class TTotalPickUpItems : public TRecordItems<TTotalPickUpData> {
-public:
+  public:
     TTotalPickUpItems();
 };
 
 class TStockCompItems : public TRecordItems<TStockCompData> {
-public:
+  public:
     // AMaxCount is kept, not applied: the list has no limit.
     TStockCompItems(int ADataId, const std::string& ADataName, int AMaxCount);
     int MaxCount() const { return FMaxCount; }
     void PrepareDefaults() {}
 
-private:
+  private:
     int FMaxCount;
 };
 
 class TStockCompExItems : public TRecordItems<TStockCompExData> {
-public:
+  public:
     TStockCompExItems();
 };
 
 class TTopPicksExItems : public TRecordItems<TTopPicksExData> {
-public:
+  public:
     TTopPicksExItems();
 };
 
 class TPushExItems : public TRecordItems<TPushExData> {
-public:
+  public:
     TPushExItems();
     // Which id a push for a partner entry is addressed by: the company id when only it is set,
     // else the expert id. True when a type was chosen and the id is not empty.
-    static bool GetPushInfo(const TCPExpertData& ACpExpertData, TPushIdType& APushIdType, std::string& APushId);
+    static bool GetPushInfo(const TCPExpertData& ACpExpertData, TPushIdType& APushIdType,
+                            std::string& APushId);
 };
 
 TTotalPickUpItems* TotalPickUpItems();

@@ -10,7 +10,8 @@ using namespace itemarrays;
 
 // ---- 226 ----------------------------------------------------------------------------------------
 
-TTotalPickUpData TTotalPickUpData::Create(const std::string& AStockCode, bool AIsSP, bool AIsChart, bool AIsPerf) {
+TTotalPickUpData TTotalPickUpData::Create(const std::string& AStockCode, bool AIsSP, bool AIsChart,
+                                          bool AIsPerf) {
     TTotalPickUpData d;
     d.StockCode = AStockCode;
     d.IsSP = AIsSP;
@@ -35,7 +36,9 @@ void TTotalPickUpData::ToJA(TJson& AJA) const {
     for (bool f : {IsSP, IsChart, IsPerf}) AJA.push_back(f ? 1 : 0);
 }
 
-TJson TTotalPickUpData::ToJA() const { return NewItemArray(*this); }
+TJson TTotalPickUpData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 // ---- 66 -----------------------------------------------------------------------------------------
 
@@ -64,18 +67,7 @@ TStockCompData TStockCompData::Create(const std::string& AId, const std::string&
 }
 
 void TStockCompData::SetStockCompJson(const std::string& AText) {
-    if (!LooksLikeJsonArray(AText) || AText == FStockCompJson) return;
-    FStockCompJson = AText;
-    FStockComp.clear();
-    const TJson parsed = TryParseJson(AText);
-    if (!parsed.is_array()) return;
-    FStockComp.resize(parsed.size());
-    for (size_t i = 0; i < parsed.size(); ++i) {
-        const TJson& e = parsed[i];
-        if (e.is_null()) continue;
-        if (!e.is_array()) throw EJsonConversion("JSON: a stock compression entry is not an array");
-        FStockComp[i].FromJA(e);
-    }
+    SetEntriesText(AText, FStockCompJson, FStockComp);
 }
 
 bool TStockCompData::FromJA(const TJson& AJA) {
@@ -96,7 +88,9 @@ void TStockCompData::ToJA(TJson& AJA) const {
     AJA.push_back(FIdx);
 }
 
-TJson TStockCompData::ToJA() const { return NewItemArray(*this); }
+TJson TStockCompData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 bool TStockCompData::IsSame(const TStockCompData& AOther) const {
     return SameTextAscii(FId, AOther.FId) && SameTextAscii(FName, AOther.FName) &&
@@ -138,7 +132,9 @@ void TStockCompExData::ToJA(TJson& AJA) const {
     AJA.push_back(Idx);
 }
 
-TJson TStockCompExData::ToJA() const { return NewItemArray(*this); }
+TJson TStockCompExData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 void TStockCompExData::FromJO(const TJson& AJO) {
     Clear();
@@ -159,7 +155,9 @@ void TStockCompExData::ToJO(TJson& AJO) const {
     AJO["ix"] = static_cast<int32_t>(Idx);
 }
 
-std::string TStockCompExData::RegDateText() const { return DateText(RegDate); }
+std::string TStockCompExData::RegDateText() const {
+    return DateToText(RegDate, true);
+}
 
 std::string TStockCompExData::Title() const {
     const TDateTimeParts p = DecodeDateTime(RegDate);
@@ -193,12 +191,15 @@ void TTopPicksExData::ToJA(TJson& AJA) const {
     AJA.push_back(Idx);
 }
 
-TJson TTopPicksExData::ToJA() const { return NewItemArray(*this); }
+TJson TTopPicksExData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 // ---- 224 ----------------------------------------------------------------------------------------
 
-TPushExData TPushExData::Create(TDateTime APushTime, const std::string& AGroupId, const std::string& AGroupName,
-                                const std::string& ATitle, const std::string& ABodyText, int32_t AIdx) {
+TPushExData TPushExData::Create(TDateTime APushTime, const std::string& AGroupId,
+                                const std::string& AGroupName, const std::string& ATitle,
+                                const std::string& ABodyText, int32_t AIdx) {
     return TPushExData{APushTime, AGroupId, AGroupName, ATitle, ABodyText, AIdx};
 }
 
@@ -222,6 +223,8 @@ void TPushExData::ToJA(TJson& AJA) const {
     AJA.push_back(Idx);
 }
 
-TJson TPushExData::ToJA() const { return NewItemArray(*this); }
+TJson TPushExData::ToJA() const {
+    return NewItemArray(*this);
+}
 
 }  // namespace varnok

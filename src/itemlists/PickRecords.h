@@ -53,12 +53,13 @@ struct TStockCompData {
     static constexpr size_t MinCount = 3;
     std::string FName;
     std::string FId;
-    std::string FStockCompJson;                  // a JSON array text of entry arrays
+    std::string FStockCompJson;                    // a JSON array text of entry arrays
     std::vector<TExpertStockCompData> FStockComp;  // the text parsed; rebuilt when it changes
-    std::string FExpertCode;                     // set only by the content server's data file
+    std::string FExpertCode;                       // set only by the content server's data file
     int32_t FIdx = 0;
 
-    static TStockCompData Create(const std::string& AId, const std::string& AName, const std::string& AStockCompJson);
+    static TStockCompData Create(const std::string& AId, const std::string& AName,
+                                 const std::string& AStockCompJson);
     void Clear() { *this = TStockCompData(); }
     // [FId, FName, entries text, FIdx?]: note the id comes before the name.
     bool FromJA(const TJson& AJA);
@@ -79,11 +80,13 @@ struct TStockCompExData {
     std::string StockName;
     int64_t Idx = 0;
 
-    static TStockCompExData Create(const std::string& AExpId, TDateTime ARegDate, const std::string& AStockCode,
-                                   const std::string& AStockName, int64_t AIdx);
+    static TStockCompExData Create(const std::string& AExpId, TDateTime ARegDate,
+                                   const std::string& AStockCode, const std::string& AStockName,
+                                   int64_t AIdx);
     // The date text is read as "yyyy-MM-dd"; another text gives the date 0.
     static TStockCompExData Create(const std::string& AExpId, const std::string& ARegDateText,
-                                   const std::string& AStockCode, const std::string& AStockName, int64_t AIdx);
+                                   const std::string& AStockCode, const std::string& AStockName,
+                                   int64_t AIdx);
     void Clear() { *this = TStockCompExData(); }
     // [ExpId, RegDate serial, StockCode, StockName, Idx].
     bool FromJA(const TJson& AJA);
@@ -123,7 +126,8 @@ struct TTopPicksExData {
     TJson ToJA() const;
     std::string Key() const { return ExpId + "|" + StockCode; }
     bool IsSame(const TTopPicksExData& AOther) const {
-        return ExpId == AOther.ExpId && StockCode == AOther.StockCode && StopLossPrice == AOther.StopLossPrice;
+        return ExpId == AOther.ExpId && StockCode == AOther.StockCode &&
+               StopLossPrice == AOther.StopLossPrice;
     }
 };
 

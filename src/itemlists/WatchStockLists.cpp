@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "foundation/MyDebug.h"
+#include "foundation/Utils.h"
 
 namespace varnok {
 
 namespace {
 // Clears the batch flag however the batch ends.
 class TBatchGuard {
-public:
+  public:
     explicit TBatchGuard(TWatchStockItems& AItems) : FItems(AItems) { FItems.SetIsBatch(true); }
     ~TBatchGuard() { FItems.SetIsBatch(false); }
     TBatchGuard(const TBatchGuard&) = delete;
     TBatchGuard& operator=(const TBatchGuard&) = delete;
 
-private:
+  private:
     TWatchStockItems& FItems;
 };
 
@@ -31,7 +31,6 @@ TWatchStockItems::TWatchStockItems(int ADataId)
                    }) {}
 
 TWatchStockItems::~TWatchStockItems() {
-    *FAlive = false;
     ClearOnDestroy();
 }
 
@@ -67,8 +66,10 @@ void TWatchStockItems::InsertEx(const TWatchStockData& AData) {
     if (GetCount() >= kMaxRows) return;
     std::vector<TWatchStockData> rows = SortedRows();
     size_t pos = rows.size();
-    if (AData.Idx < 0) pos = 0;
-    else if (static_cast<size_t>(AData.Idx) < rows.size()) pos = static_cast<size_t>(AData.Idx);
+    if (AData.Idx < 0)
+        pos = 0;
+    else if (static_cast<size_t>(AData.Idx) < rows.size())
+        pos = static_cast<size_t>(AData.Idx);
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(pos), AData);
     WriteBatch(rows);
 }
@@ -79,8 +80,8 @@ void TWatchStockItems::InsertEx(const TItemPtr& ATargetItem, const std::string& 
 }
 
 void TWatchStockItems::InsertBlank(const TItemPtr& ATargetItem, const std::string& ABlankText) {
-    InsertEx(TWatchStockData::Create(ATargetItem ? ATargetItem->Data().Idx : GetCount(), "", ntBlank, 0, "", false,
-                                     ABlankText));
+    InsertEx(TWatchStockData::Create(ATargetItem ? ATargetItem->Data().Idx : GetCount(), "", ntBlank, 0, "",
+                                     false, ABlankText));
 }
 
 void TWatchStockItems::RemoveEx(const TWatchStockData& AData) {
@@ -105,11 +106,9 @@ void TWatchStockItems::ReplaceEx(const TItemPtr& ATargetItem, const std::string&
 }
 
 void TWatchStockItems::MoveEx(int32_t ASourceIdx, int32_t ATargetIdx) {
-    std::weak_ptr<bool> alive = FAlive;
-    itemlists::QueueOnMainThread("TWatchStockItems.MoveEx", [this, alive, ASourceIdx, ATargetIdx] {
-        if (alive.expired()) return;  // the group is gone
-        DoMove(ASourceIdx, ATargetIdx);
-    });
+    // The token expires with the group: a move still queued then is skipped.
+    AsyncCallEx(0, std::weak_ptr<const void>(FAlive),
+                [this, ASourceIdx, ATargetIdx] { DoMove(ASourceIdx, ATargetIdx); });
 }
 
 void TWatchStockItems::DoMove(int32_t ASourceIdx, int32_t ATargetIdx) {

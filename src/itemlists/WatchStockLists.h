@@ -15,7 +15,7 @@ namespace varnok {
 // One watch group. Every insert, removal and move rebuilds the group as one batch, because a
 // row's key is its position.
 class TWatchStockItems : public TRecordItems<TWatchStockData> {
-public:
+  public:
     static constexpr int kMaxRows = 100;
     using TComparer = std::function<int(const TItemPtr& A, const TItemPtr& B)>;
 
@@ -54,19 +54,20 @@ public:
     void RebuildStockCount();
     int StockCount() const { return FStockCount; }
 
-private:
+  private:
     std::vector<TWatchStockData> SortedRows() const;
     // Writes ARows back renumbered from 0 as one batch: rows not written are removed.
     void WriteBatch(std::vector<TWatchStockData>& ARows);
     void DoMove(int32_t ASourceIdx, int32_t ATargetIdx);
 
     int FStockCount = 0;
+    // Expires with the group, so that a move still queued then is skipped.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The holder of the three watch groups.
 class TWatchStockItemsCore {
-public:
+  public:
     // A group number, 0 to 2; group N has the data id 5100 + N.
     enum TMaxWatchStockItemsCount : int {};
     using TGroupIter = std::function<void(TWatchStockItems* AItems)>;
@@ -87,7 +88,7 @@ public:
     void Clear();
     bool ExistsStock(const std::string& AStockCode);
 
-private:
+  private:
     std::recursive_mutex FLock;
     std::map<int, std::unique_ptr<TWatchStockItems>> FDic;
 };

@@ -6,8 +6,9 @@ namespace varnok {
 
 using namespace itemarrays;
 
-TWatchStockData TWatchStockData::Create(int32_t AIdx, const std::string& AStockCode, TWatchStockNodeType ANodeType,
-                                        int32_t AAvgPrice, const std::string& AMemo, bool AIsHighlighted,
+TWatchStockData TWatchStockData::Create(int32_t AIdx, const std::string& AStockCode,
+                                        TWatchStockNodeType ANodeType, int32_t AAvgPrice,
+                                        const std::string& AMemo, bool AIsHighlighted,
                                         const std::string& ABlankText) {
     TWatchStockData d;
     d.Idx = AIdx;
@@ -43,8 +44,12 @@ void TWatchStockData::ToJA(TJson& AJA) const {
     AJA.push_back(BlankText);
 }
 
-TJson TWatchStockData::ToJA() const { return NewItemArray(*this); }
-std::string TWatchStockData::ToJson(bool ACompact) const { return ArrayText(ToJA(), ACompact); }
+TJson TWatchStockData::ToJA() const {
+    return NewItemArray(*this);
+}
+std::string TWatchStockData::ToJson(bool ACompact) const {
+    return ArrayText(ToJA(), ACompact);
+}
 
 double TWatchStockData::GetPercnt(int32_t ACurrPrice) const {
     if (AvgPrice <= 0 || ACurrPrice <= 0) return 0;

@@ -46,7 +46,7 @@ struct TWatchStockData {
 
 // Sent after a row was inserted into a group by the account server's reply.
 class TMsgWatchStockAfterInsert : public TMessageBase {
-public:
+  public:
     TMsgWatchStockAfterInsert(int32_t ADataId, int32_t AIdx) : DataId(ADataId), Idx(AIdx) {}
     int32_t DataId;
     int32_t Idx;
@@ -54,7 +54,7 @@ public:
 
 // Sent after a queued move of a row has run.
 class TMsgWatchStockAfterMove : public TMessageBase {
-public:
+  public:
     TMsgWatchStockAfterMove(int32_t ADataId, int32_t AIdx) : DataId(ADataId), Idx(AIdx) {}
     int32_t DataId;
     int32_t Idx;

@@ -17,7 +17,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 class ListOps : public testing::Test {
-protected:
+  protected:
     testkit::FakeClock Clock;
 };
 }  // namespace
@@ -57,7 +57,8 @@ TEST_F(ListOps, WholeListsAndRemovals) {
     TLazarusHistoryItems history;
     history.ProcessItemChange(icAdd, J(R"(["A",0,45356.5,100,99])"), "");
     history.ProcessItemChange(icAdd, J(R"(["A",1,45356.6,101,99])"), "");
-    history.ProcessItemChange(icAdd, J(R"(["A",0,45357.5,102,99])"), "");  // a new given signal replaces the old
+    history.ProcessItemChange(icAdd, J(R"(["A",0,45357.5,102,99])"),
+                              "");  // a new given signal replaces the old
     EXPECT_EQ(listtest::Rows(history), (Strings{R"(["A",0,"2024-03-06T03:00:00.000Z",102,99])",
                                                 R"(["A",1,"2024-03-05T05:24:00.000Z",101,99])"}));
     listtest::ListMessages hmsgs(230);
@@ -79,7 +80,8 @@ TEST_F(ListOps, WholeListsAndRemovals) {
     // 236: a removal by the type's ordinal.
     TIndexSPSimpleItems simple;
     simple.FromJA(J(R"([[1,1,0,0,0,0,0,0,0,0],[3,1,0,0,0,0,0,0,0,0]])"));
-    simple.ProcessItemChange(icRemove, J(R"([3,1,0,0,0,0,0,0,0,0])"), TIndexSPSimpleItems::GetKey(issKospiFuture));
+    simple.ProcessItemChange(icRemove, J(R"([3,1,0,0,0,0,0,0,0,0])"),
+                             TIndexSPSimpleItems::GetKey(issKospiFuture));
     EXPECT_EQ(simple.Count(), 1);
     EXPECT_TRUE(simple.Exists("1"));
 }
@@ -139,8 +141,8 @@ TEST_F(ListOps, ExpertLookups) {
         ex.SendMsgItemsLoaded();
         ex.EndUpdate();
     }
-    EXPECT_EQ(msgs.Take(), (Strings{"begin#172", "add:e1", "add:e2", "loaded#172", "end#172", "begin#172", "loaded#172",
-                                    "del:e1", "end#172"}));
+    EXPECT_EQ(msgs.Take(), (Strings{"begin#172", "add:e1", "add:e2", "loaded#172", "end#172", "begin#172",
+                                    "loaded#172", "del:e1", "end#172"}));
     EXPECT_EQ(ex.ExpName("e2"), "e2님");
     EXPECT_EQ(ex.ExpName("e1"), "");
 }
@@ -173,7 +175,8 @@ TEST_F(ListOps, PushAddressing) {
     EXPECT_EQ(comp.Count(), 2);  // two dates, two items
     listtest::ListMessages msgs(220);
     comp.FromJA(J("[]"));
-    EXPECT_EQ(msgs.Take(), (Strings{"begin#220", "del:e1|2024-03-05|A", "del:e1|2024-03-06|A", "loaded#220", "end#220"}));
+    EXPECT_EQ(msgs.Take(),
+              (Strings{"begin#220", "del:e1|2024-03-05|A", "del:e1|2024-03-06|A", "loaded#220", "end#220"}));
 }
 
 TEST_F(ListOps, MinuteChartPoints) {
@@ -259,7 +262,8 @@ TEST_F(ListOps, HitsIndexAndDelayedRemovals) {
 
     list.ProcessItemChange(icRemove, J(R"(["7",12,"A",45356.5,100])"), "7|12|A|");
     EXPECT_EQ(codes("7"), (Strings{"B", "C"}));
-    EXPECT_EQ(JsonToText(TKWFilterStockItems::ListToJA({list.Item("7|12|B|")})), R"([["7",12,"B",45356.5,200]])");
+    EXPECT_EQ(JsonToText(TKWFilterStockItems::ListToJA({list.Item("7|12|B|")})),
+              R"([["7",12,"B",45356.5,200]])");
 
     // The register of pending removals.
     TKWFilterStockData b = list.Item("7|12|B|")->Data();

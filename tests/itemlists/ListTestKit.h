@@ -11,7 +11,9 @@
 
 namespace varnok::listtest {
 
-inline TJson J(const std::string& AText) { return ParseJson(AText); }
+inline TJson J(const std::string& AText) {
+    return ParseJson(AText);
+}
 
 inline const char* TypeText(TItemChangeType AType) {
     return AType == icAdd ? "add" : AType == icUpdate ? "upd" : "del";
@@ -20,15 +22,17 @@ inline const char* TypeText(TItemChangeType AType) {
 // The change messages of one data id as "add:<key>", "upd:<key>", "del:<key>", and the refresh
 // messages as "begin", "loaded", "end".
 class ListMessages {
-public:
+  public:
     explicit ListMessages(int ADataId) {
         FRec.Watch<TMsgCustomItemChange>([ADataId](const TMsgCustomItemChange& m) {
                 return m.DataId == ADataId ? std::string(TypeText(m.ChangeType)) + ":" + m.ItemId
                                            : "other#" + std::to_string(m.DataId);
             })
-            .Watch<TMsgCustomItemsBeginUpdate>([](const auto& m) { return "begin#" + std::to_string(m.Value()); })
+            .Watch<TMsgCustomItemsBeginUpdate>(
+                [](const auto& m) { return "begin#" + std::to_string(m.Value()); })
             .Watch<TMsgCustomItemsLoaded>([](const auto& m) { return "loaded#" + std::to_string(m.Value()); })
-            .Watch<TMsgCustomItemsEndUpdate>([](const auto& m) { return "end#" + std::to_string(m.Value()); });
+            .Watch<TMsgCustomItemsEndUpdate>(
+                [](const auto& m) { return "end#" + std::to_string(m.Value()); });
     }
     std::vector<std::string> Take() {
         auto t = FRec.Texts();
@@ -36,13 +40,13 @@ public:
         return t;
     }
 
-private:
+  private:
     testkit::MessageRecorder FRec;
 };
 
 // The lines logged under the tag "Exception" while it lives.
 class ExceptionLog {
-public:
+  public:
     ExceptionLog() {
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             if (ATag == "Exception") Lines.push_back(AMessage);

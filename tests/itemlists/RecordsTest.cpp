@@ -43,10 +43,11 @@ struct RecordCase {
 
 const RecordCase kRecordCases[] = {
     // 136: the time stamp is ISO text in UTC; the key shows it in local time (Asia/Seoul).
-    {"136", ReadAs<TSearchKeywordHistoryData>, R"(["2024-03-05T01:02:03.000Z","삼성",2,"kim",["005930","000660"]])",
-     true, "2024-03-05 10:02:03|삼성|kim", R"(["2024-03-05T01:02:03.000Z","삼성",2,"kim",["005930","000660"]])"},
-    {"136 serial", ReadAs<TSearchKeywordHistoryData>, R"([45356.5,"k",0,"u",[]])", true, "2024-03-05 12:00:00|k|u",
-     R"(["2024-03-05T03:00:00.000Z","k",0,"u",[]])"},
+    {"136", ReadAs<TSearchKeywordHistoryData>,
+     R"(["2024-03-05T01:02:03.000Z","삼성",2,"kim",["005930","000660"]])", true,
+     "2024-03-05 10:02:03|삼성|kim", R"(["2024-03-05T01:02:03.000Z","삼성",2,"kim",["005930","000660"]])"},
+    {"136 serial", ReadAs<TSearchKeywordHistoryData>, R"([45356.5,"k",0,"u",[]])", true,
+     "2024-03-05 12:00:00|k|u", R"(["2024-03-05T03:00:00.000Z","k",0,"u",[]])"},
     {"136 short", ReadAs<TSearchKeywordHistoryData>, R"(["2024-03-05T01:02:03.000Z","삼성",2,"kim"])", false,
      "1899-12-30 00:00:00||", nullptr},
     {"140", ReadAs<TTopDeclineStockData>, R"(["005930"])", true, "005930", R"(["005930"])"},
@@ -54,34 +55,39 @@ const RecordCase kRecordCases[] = {
     // 150: the logic number is written, never read.
     {"150", ReadAs<TPerfGoldLogicData>, R"(["005930",1,7])", true, "005930|1|", R"(["005930",1,0])"},
     {"150 short", ReadAs<TPerfGoldLogicData>, R"(["005930",1])", false, "|0|", R"(["",0,0])"},
-    {"152", ReadAs<TPFTurnAroundLogicData>, R"(["000660",0,3,"extra"])", true, "000660|0|", R"(["000660",0,0])"},
+    {"152", ReadAs<TPFTurnAroundLogicData>, R"(["000660",0,3,"extra"])", true, "000660|0|",
+     R"(["000660",0,0])"},
     // 154: the detail travels as its own nested array; its margins are worked out again.
     {"154", ReadAs<TTopBizProfitsData>, R"(["005930",[1,"2023/4",200,10,5,99,7,1]])", true, "005930",
      R"(["005930",[1,"2023/4",200.0,10.0,5.0,5.0,7.0,1]])"},
     {"154 short", ReadAs<TTopBizProfitsData>, R"(["005930"])", false, "", nullptr},
     {"156", ReadAs<TRealtimeVIData>, R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12","09:07"])", true,
      "005930|1|", R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12","09:07"])"},
-    {"156 64-bit", ReadAs<TRealtimeVIData>, R"(["A",0,5000000000,0,5000000001,-1,0,4999999999,"",""])", true, "A|0|",
-     R"(["A",0,5000000000,0,5000000001,-1,0,4999999999,"",""])"},
-    {"156 short", ReadAs<TRealtimeVIData>, R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12"])", false, "|0|",
-     nullptr},
+    {"156 64-bit", ReadAs<TRealtimeVIData>, R"(["A",0,5000000000,0,5000000001,-1,0,4999999999,"",""])", true,
+     "A|0|", R"(["A",0,5000000000,0,5000000001,-1,0,4999999999,"",""])"},
+    {"156 short", ReadAs<TRealtimeVIData>, R"(["005930",1,5000,1.5,5100,100,2.5,5000,"09:05:12"])", false,
+     "|0|", nullptr},
     {"160", ReadAs<TTopMarketCapData>, R"(["005930",500000000000000,1])", true, "005930",
      R"(["005930",500000000000000,1])"},
-    {"200", ReadAs<TTodayCompIndexData>, R"(["001","코스피",2650.5,-3.2,-0.12,1000,1.1,300,2,50,500,1,900,-10,20])",
-     true, "001", R"(["001","코스피",2650.5,-3.2,-0.12,1000,1.1,300,2,50,500,1,900,-10,20])"},
-    {"200 short", ReadAs<TTodayCompIndexData>, R"(["001","코스피",2650.5,-3.2,-0.12,1000,1.1,300,2,50,500,1,900,-10])",
-     false, "", nullptr},
+    {"200", ReadAs<TTodayCompIndexData>,
+     R"(["001","코스피",2650.5,-3.2,-0.12,1000,1.1,300,2,50,500,1,900,-10,20])", true, "001",
+     R"(["001","코스피",2650.5,-3.2,-0.12,1000,1.1,300,2,50,500,1,900,-10,20])"},
+    {"200 short", ReadAs<TTodayCompIndexData>,
+     R"(["001","코스피",2650.5,-3.2,-0.12,1000,1.1,300,2,50,500,1,900,-10])", false, "", nullptr},
     // 142 and 144: a short detail row is an empty row at its place.
-    {"142", ReadAs<TExecutivesData>, R"(["005930","202312",[["대표이사","김",12345678901,"경력"],["이사","이"]]])",
-     true, "005930", R"(["005930","202312",[["대표이사","김",12345678901,"경력"],["","",0,""]]])"},
+    {"142", ReadAs<TExecutivesData>,
+     R"(["005930","202312",[["대표이사","김",12345678901,"경력"],["이사","이"]]])", true, "005930",
+     R"(["005930","202312",[["대표이사","김",12345678901,"경력"],["","",0,""]]])"},
     {"142 no rows", ReadAs<TExecutivesData>, R"(["005930","202312",[]])", true, "005930",
      R"(["005930","202312",[]])"},
     {"142 short", ReadAs<TExecutivesData>, R"(["005930","202312"])", false, "", R"(["","",[]])"},
-    {"144", ReadAs<TMajorStockHolderData>, R"(["005930","202312",[["이","본인","개인",9000000000,5.5,10,0.01]]])",
-     true, "005930", R"(["005930","202312",[["이","본인","개인",9000000000,5.5,10,0.01]]])"},
+    {"144", ReadAs<TMajorStockHolderData>,
+     R"(["005930","202312",[["이","본인","개인",9000000000,5.5,10,0.01]]])", true, "005930",
+     R"(["005930","202312",[["이","본인","개인",9000000000,5.5,10,0.01]]])"},
     {"60", ReadAs<TExpertData>, R"(["7","Kim","http://x","[[\"005930\",70000]]",3])", true, "7",
      R"(["7","Kim","http://x","[[\"005930\",70000]]",3])"},
-    {"60 four", ReadAs<TExpertData>, R"(["7","Kim","http://x","[]"])", true, "7", R"(["7","Kim","http://x","[]",0])"},
+    {"60 four", ReadAs<TExpertData>, R"(["7","Kim","http://x","[]"])", true, "7",
+     R"(["7","Kim","http://x","[]",0])"},
     {"60 not an array text", ReadAs<TExpertData>, R"(["7","Kim","http://x","{}"])", true, "7",
      R"(["7","Kim","http://x","",0])"},
     {"60 short", ReadAs<TExpertData>, R"(["7","Kim","http://x"])", false, "", nullptr},
@@ -90,7 +96,8 @@ const RecordCase kRecordCases[] = {
     {"166 short", ReadAs<TCPExpertData>, R"(["7","12","Kim","Corp"])", false, "||", nullptr},
     {"168", ReadAs<TCompanyData>, R"(["7","Corp","http://i"])", true, "7", R"(["7","Corp","http://i"])"},
     // 172: the company only from five elements on.
-    {"172 four", ReadAs<TExpertExData>, R"(["e1","Kim","http://i","cp"])", true, "e1", R"(["e1","Kim","http://i","",""])"},
+    {"172 four", ReadAs<TExpertExData>, R"(["e1","Kim","http://i","cp"])", true, "e1",
+     R"(["e1","Kim","http://i","",""])"},
     {"172 five", ReadAs<TExpertExData>, R"(["e1","Kim","http://i","cp","Corp"])", true, "e1",
      R"(["e1","Kim","http://i","cp","Corp"])"},
     {"226", ReadAs<TTotalPickUpData>, R"(["005930",3,0,1,0])", true, "005930", R"(["005930",3,0,1,0])"},
@@ -102,18 +109,23 @@ const RecordCase kRecordCases[] = {
      "e1|2024-03-05|005930", R"(["e1",45356,"005930","삼성전자",9007199254740993])"},
     {"220 date as text", ReadAs<TStockCompExData>, R"(["e1","45356.0","005930","삼성전자",1])", true,
      "e1|2024-03-05|005930", R"(["e1",45356.0,"005930","삼성전자",1])"},
-    {"222", ReadAs<TTopPicksExData>, R"(["e1","005930","삼성전자",65000,9007199254740993])", true, "e1|005930",
-     R"(["e1","005930","삼성전자",65000,9007199254740993])"},
-    {"224", ReadAs<TPushExData>, R"([45356.5,"g","G","t","b",7])", true, "7", R"([45356.5,"g","G","t","b",7])"},
+    {"222", ReadAs<TTopPicksExData>, R"(["e1","005930","삼성전자",65000,9007199254740993])", true,
+     "e1|005930", R"(["e1","005930","삼성전자",65000,9007199254740993])"},
+    {"224", ReadAs<TPushExData>, R"([45356.5,"g","G","t","b",7])", true, "7",
+     R"([45356.5,"g","G","t","b",7])"},
     {"224 short", ReadAs<TPushExData>, R"([45356.5,"g","G","t","b"])", false, "0", nullptr},
     // 228 and 230: date-times are written as UTC text; a number is a local serial.
     {"228", ReadAs<TLazarusData>, R"(["005930",45356.5,10000,9900,"2024-03-05T06:00:00Z"])", true, "005930",
      R"(["005930","2024-03-05T03:00:00.000Z",10000,9900,"2024-03-05T06:00:00.000Z"])"},
-    {"228 not a date", ReadAs<TLazarusData>, R"(["005930","soon",10000,9900,"2024-03-05T06:00:00Z"])", true, "005930",
+    {"228 zones", ReadAs<TLazarusData>, R"(["A","2024-03-05T03:00:00","2",1,"2024-03-05T12:00:00+09:00"])",
+     true, "A", R"(["A","2024-03-05T03:00:00.000Z",2,1,"2024-03-05T03:00:00.000Z"])"},
+    {"228 date only", ReadAs<TLazarusData>, R"(["A","2024-03-05",2,1,null])", true, "A", nullptr},
+    {"228 not a date", ReadAs<TLazarusData>, R"(["005930","soon",10000,9900,"2024-03-05T06:00:00Z"])", true,
+     "005930", nullptr},
+    {"230", ReadAs<TLazarusHistroyData>, R"(["005930",1,"2024-03-05T03:00:00Z",10000,9900])", true,
+     "005930|1|", R"(["005930",1,"2024-03-05T03:00:00.000Z",10000,9900])"},
+    {"230 short", ReadAs<TLazarusHistroyData>, R"(["005930",1,"2024-03-05T03:00:00Z",10000])", false, "|0|",
      nullptr},
-    {"230", ReadAs<TLazarusHistroyData>, R"(["005930",1,"2024-03-05T03:00:00Z",10000,9900])", true, "005930|1|",
-     R"(["005930",1,"2024-03-05T03:00:00.000Z",10000,9900])"},
-    {"230 short", ReadAs<TLazarusHistroyData>, R"(["005930",1,"2024-03-05T03:00:00Z",10000])", false, "|0|", nullptr},
     // 510 and 512 take exactly two elements.
     {"510", ReadAs<TMChartData>, R"(["0931",2650.5])", true, "0931", R"(["0931",2650.5])"},
     {"510 three", ReadAs<TMChartData>, R"(["0931",2650.5,1])", false, "", nullptr},
@@ -121,8 +133,10 @@ const RecordCase kRecordCases[] = {
     {"232 short", ReadAs<TIndexSPMChartData>, R"(["09:31",1,-2])", false, "", R"(["",0,0,0])"},
     {"236", ReadAs<TIndexSPSimpleData>, R"([3,350.5,-1.5,-0.4,-120,300,351,352,349,352])", true, "3",
      R"([3,350.5,-1.5,-0.4,-120,300,351,352,349,352])"},
-    {"236 short", ReadAs<TIndexSPSimpleData>, R"([3,350.5,-1.5,-0.4,-120,300,351,352,349])", false, "0", nullptr},
-    {"240 three", ReadAs<TKWFilterData>, R"(["7",12,"골든크로스"])", true, "7|12|", R"(["7",12,"골든크로스",""])"},
+    {"236 short", ReadAs<TIndexSPSimpleData>, R"([3,350.5,-1.5,-0.4,-120,300,351,352,349])", false, "0",
+     nullptr},
+    {"240 three", ReadAs<TKWFilterData>, R"(["7",12,"골든크로스"])", true, "7|12|",
+     R"(["7",12,"골든크로스",""])"},
     {"240 four", ReadAs<TKWFilterData>, R"(["7",12,"골든크로스","api"])", true, "7|12|",
      R"(["7",12,"골든크로스","api"])"},
     {"242", ReadAs<TKWFilterStockData>, R"(["7",12,"005930",45356.5,70000])", true, "7|12|005930|",
@@ -163,7 +177,8 @@ TEST(ItemRecords, WrongKindsAndOrdinalsRaise) {
         {"140 code array", ReadAs<TTopDeclineStockData>, R"([["A"]])", false, "", nullptr},
         {"142 row text", ReadAs<TExecutivesData>, R"(["A","202312",["row"]])", false, "", nullptr},
         {"60 pick text", ReadAs<TExpertData>, R"(["7","Kim","x","[\"005930\"]"])", false, "", nullptr},
-        {"136 time text", ReadAs<TSearchKeywordHistoryData>, R"(["yesterday","k",0,"u",[]])", false, "", nullptr},
+        {"136 time text", ReadAs<TSearchKeywordHistoryData>, R"(["yesterday","k",0,"u",[]])", false, "",
+         nullptr},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.Name);
@@ -171,13 +186,30 @@ TEST(ItemRecords, WrongKindsAndOrdinalsRaise) {
     }
 }
 
+TEST(ItemRecords, LazarusTimesThatAreNoDatesGiveZero) {
+    TLazarusData d;
+    ASSERT_TRUE(d.FromJA(J(R"(["A","soon",1,1,"2024-13-01T00:00:00Z"])")));
+    EXPECT_EQ(d.SignalTime, 0.0);
+    EXPECT_EQ(d.UnSignalTime, 0.0);
+    ASSERT_TRUE(d.FromJA(J(R"(["A","2024-03-05",1,1,null])")));
+    EXPECT_EQ(d.SignalTime, EncodeDateTime(2024, 3, 5));
+    EXPECT_EQ(d.UnSignalTime, 0.0);
+}
+
 TEST(ItemRecords, RealtimeVITimesAreReadInTheirFixedFormats) {
     struct {
         const char* Text;
         double Seconds;  // -1: unreadable, 0 and stored as text
     } cases[] = {
-        {"09:05:12", 9 * 3600 + 5 * 60 + 12}, {"09:05", 9 * 3600 + 5 * 60}, {"23:59:59", 86399},
-        {"", -1}, {"9:05:12", -1}, {"오전 9:05:12", -1}, {"24:00:00", -1}, {"09:60", -1}, {"09.05.12", -1},
+        {"09:05:12", 9 * 3600 + 5 * 60 + 12},
+        {"09:05", 9 * 3600 + 5 * 60},
+        {"23:59:59", 86399},
+        {"", -1},
+        {"9:05:12", -1},
+        {"오전 9:05:12", -1},
+        {"24:00:00", -1},
+        {"09:60", -1},
+        {"09.05.12", -1},
         {"09:05:12 ", -1},
     };
     for (const auto& c : cases) {
@@ -216,7 +248,8 @@ TEST(ItemRecords, StockCompExDatesAreFixedFormatText) {
     }
     EXPECT_EQ(TStockCompExData::Create("e1", std::string("2024-02-29"), "A", "a", 0).RegDate,
               EncodeDateTime(2024, 2, 29));
-    EXPECT_EQ(TStockCompExData::Create("e1", EncodeDateTime(2024, 3, 10), "A", "a", 0).Title(), "03월10일 일요일");
+    EXPECT_EQ(TStockCompExData::Create("e1", EncodeDateTime(2024, 3, 10), "A", "a", 0).Title(),
+              "03월10일 일요일");
 }
 
 TEST(ItemRecords, CompareTextsOfCompanyRows) {

@@ -17,7 +17,8 @@ Strings Rows(const TWatchStockItems& AGroup) {
     Strings rows;
     for (const auto& item : AGroup.ToArray()) {
         const TWatchStockData& d = item->Data();
-        rows.push_back(std::to_string(d.Idx) + ":" + (d.NodeType == ntBlank ? "_" + d.BlankText : d.StockCode));
+        rows.push_back(std::to_string(d.Idx) + ":" +
+                       (d.NodeType == ntBlank ? "_" + d.BlankText : d.StockCode));
     }
     return rows;
 }
@@ -26,7 +27,9 @@ Strings Rows(const TWatchStockItems& AGroup) {
 void Load(TWatchStockItems& AGroup, const Strings& ACodes) {
     TJson rows = TJson::array();
     for (size_t i = 0; i < ACodes.size(); ++i)
-        rows.push_back(TWatchStockData::Create(static_cast<int32_t>(i), ACodes[i], ntStock, 0, ACodes[i], false, "").ToJA());
+        rows.push_back(
+            TWatchStockData::Create(static_cast<int32_t>(i), ACodes[i], ntStock, 0, ACodes[i], false, "")
+                .ToJA());
     AGroup.FromJA(rows);
 }
 
@@ -35,7 +38,7 @@ TWatchStockData Row(int32_t AIdx, const std::string& ACode) {
 }
 
 class WatchStockTest : public testing::Test {
-protected:
+  protected:
     testkit::FakeClock Clock;
     TWatchStockItems Group{5100};
     listtest::ListMessages Msgs{5100};
@@ -47,9 +50,8 @@ TEST_F(WatchStockTest, InsertShiftsTheRowsBehindItAsOneBatch) {
     Load(Group, {"A", "B", "C", "D", "E"});
     Msgs.Take();
     std::vector<bool> batchFlags;
-    auto sub = Subscribe<TMsgCustomItemChange>([&](const void*, const TMsgCustomItemChange&) {
-        batchFlags.push_back(Group.IsBatch());
-    });
+    auto sub = Subscribe<TMsgCustomItemChange>(
+        [&](const void*, const TMsgCustomItemChange&) { batchFlags.push_back(Group.IsBatch()); });
     Group.InsertEx(Row(2, "N"));
     EXPECT_EQ(Rows(Group), (Strings{"0:A", "1:B", "2:N", "3:C", "4:D", "5:E"}));
     EXPECT_EQ(Msgs.Take(), (Strings{"begin#5100", "upd:2", "upd:3", "upd:4", "add:5", "end#5100"}));
@@ -161,7 +163,8 @@ TEST_F(WatchStockTest, MoveRunsLaterOnTheMainLoop) {
 
 TEST(WatchStock, AMoveQueuedForAGroupThatIsGoneDoesNothing) {
     int moves = 0;
-    auto sub = Subscribe<TMsgWatchStockAfterMove>([&](const void*, const TMsgWatchStockAfterMove&) { ++moves; });
+    auto sub =
+        Subscribe<TMsgWatchStockAfterMove>([&](const void*, const TMsgWatchStockAfterMove&) { ++moves; });
     {
         TWatchStockItems group(5101);
         Load(group, {"A", "B"});
