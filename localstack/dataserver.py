@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""Local stand-in of the data server: WebSocket text frames, each one JSON array.
+
+    dataserver.py [--host 127.0.0.1] [--port 0] [--user ID:PASSWORD ...] [--users FILE]
+                  [--min-version X.Y.Z] [--fixtures FILE]
+
+Prints "LISTENING <port>" once it accepts connections (port 0 picks a free port).
+
+Data connections use the resource "/$Varnok$"; any other resource is refused (404).
+
+Frames (what the server understands):
+  plain command    [cmd, data] or [cmd, data, userId]
+  channel command  [channelCmd, channelId, dataCmd, data]   channelCmd 1 subscribe, 2 unsubscribe, 3 publish
+  - subscribe / unsubscribe are kept per connection and confirmed by echoing the frame back;
+  - a publish is forwarded to the other connections subscribed to that channel;
+  - login 290 [id, password, forceLogin (JSON Boolean), clientGuid, clientVersion, deviceType (integer)]
+    is answered with 292 [id, password, resultType, failType, extraJson]:
+      success                 resultType 1, failType 0, extraJson the user's extra object as text
+      unknown id or password  0, 1
+      same user connected     0, 2 (unless forceLogin: the other connection then gets [294, []] and is closed)
+      version below minimum   0, 3
+      malformed request       0, 0
+  - requests answered with fixed, small data (a fixture file can replace or add any answer):
+      20->22 [], 26->27 [], 270->272 [], 30->32 [], 60->62 [], 100->102 [], 110->112 [],
+      150->152 [], 160->162 [], 200->202 [], 210->212 [], 215->216 [],
+      54/56 [code, ...] -> 52 [code, []], 170 -> 172 [1, 1, 0, 0.375],
+      190 [dataId, ...] -> 192 [dataId, []], 230 [text, len] -> 230 [text, len],
+      330 [localTime] -> 331 [localTime, serverTime] (day-count numbers),
+      340 -> 340 [4, serverTime, [date, open, close]] (date-time texts)
+    every other command gets no answer; 354 (logout) forgets the connection's user.
+
+Users: --user ID:PASSWORD (repeatable) and/or --users FILE with {"id": "password"} or
+{"id": {"password": "...", "extra": {...}}}. Without either, the user demo / demo is known.
+
+Fixtures: --fixtures FILE with {"<request cmd>": [frame, ...]}: the frames sent back for that request
+instead of the fixed answer ([] sends nothing).
+
+Control channel (for tests): a WebSocket connection to the resource "/control" on the same port.
+Each text frame is one JSON object with "op"; the server answers each with one JSON object
+{"ok": true, ...} or {"ok": false, "error": "..."}:
+  {"op": "push", "frame": [...]}           send the frame (as compact JSON text) to data connections
+  {"op": "push", "text": "..."}            send a text as it is (malformed frames, for example)
+       optional "user": only connections logged in as that user; "channel": only those subscribed to it
+       -> {"sent": n}
+  {"op": "drop", "refuse_ms": n, "abort": bool}
+       close every data connection (abort: cut the TCP connection without a closing handshake) and
+       refuse new data connections (503) for n ms -> {"dropped": n}
+  {"op": "freeze", "on": bool}             stop (or resume) reading from the data connections: pings go
+                                           unanswered, as with a server that hangs
+  {"op": "state"}                          -> {"clients": [{"id", "user", "channels"}],
+                                               "received": [{"client", "text"}]}
+  {"op": "clear"}                          forget the received frames
+"""
+
+import argparse
+import asyncio
+import datetime
+import http
+import json
+import sys
+import time
+
+import websockets
+
+RESOURCE = "/$Varnok$"
+CONTROL = "/control"
+
+FIXED_ANSWERS = {
+    20: 22, 26: 27, 270: 272, 30: 32, 60: 62, 100: 102, 110: 112,
+    150: 152, 160: 162, 200: 202, 210: 212, 215: 216,
+}
+
+
+def compact(value):
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+
+def day_serial(epoch_seconds):
+    """Local day count (days since 1899-12-30) of a moment."""
+    offset = time.localtime(epoch_seconds).tm_gmtoff
+    return (epoch_seconds + offset) / 86400.0 + 25569.0
+
+
+def iso_utc(epoch_seconds):
+    dt = datetime.datetime.fromtimestamp(epoch_seconds, datetime.timezone.utc)
+    return dt.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (dt.microsecond // 1000)
+
+
+def parse_iso(text):
+    """ISO 8601 text with "Z" or an offset -> epoch seconds."""
+    t = text.strip()
+    if t.endswith("Z") or t.endswith("z"):
+        t = t[:-1] + "+00:00"
+    return datetime.datetime.fromisoformat(t).timestamp()
+
+
+def version_tuple(text):
+    parts = []
+    for p in str(text).split("."):
+        digits = "".join(ch for ch in p if ch.isdigit())
+        parts.append(int(digits) if digits else 0)
+    return tuple(parts)
+
+
+class DataClient:
+    next_id = 1
+
+    def __init__(self, ws):
+        self.ws = ws
+        self.id = DataClient.next_id
+        DataClient.next_id += 1
+        self.user = None
+        self.channels = []
+
+
+class DataServer:
+    def __init__(self, users, min_version, fixtures):
+        self.users = users
+        self.min_version = min_version
+        self.fixtures = fixtures
+        self.clients = []
+        self.received = []
+        self.refuse_until = 0.0
+        self.frozen = False
+
+    # ---- handshake ----
+
+    async def process_request(self, path, headers):
+        if path == CONTROL:
+            return None
+        if path != RESOURCE:
+            return (http.HTTPStatus.NOT_FOUND, [], b"unknown resource\n")
+        if time.monotonic() < self.refuse_until:
+            return (http.HTTPStatus.SERVICE_UNAVAILABLE, [], b"server down\n")
+        return None
+
+    async def handler(self, ws):
+        if ws.path == CONTROL:
+            await self.control(ws)
+        else:
+            await self.data(ws)
+
+    # ---- data connections ----
+
+    async def data(self, ws):
+        client = DataClient(ws)
+        self.clients.append(client)
+        if self.frozen:
+            ws.transport.pause_reading()
+        try:
+            async for message in ws:
+                if not isinstance(message, str):
+                    continue
+                self.received.append({"client": client.id, "text": message})
+                try:
+                    await self.on_frame(client, message)
+                except Exception as e:  # a bad frame never ends the connection
+                    print("BAD FRAME %s: %s" % (message[:200], e), flush=True)
+        except websockets.ConnectionClosed:
+            pass
+        finally:
+            if client in self.clients:
+                self.clients.remove(client)
+
+    async def send(self, client, frame):
+        try:
+            await client.ws.send(compact(frame))
+        except websockets.ConnectionClosed:
+            pass
+
+    async def on_frame(self, client, text):
+        frame = json.loads(text)
+        if not isinstance(frame, list) or len(frame) < 2:
+            raise ValueError("not a frame")
+        head = frame[0]
+        if head in (1, 2, 3) and len(frame) > 3:
+            await self.on_channel(client, head, frame)
+            return
+        if not isinstance(head, int) or isinstance(head, bool) or head <= 0:
+            raise ValueError("bad command id")
+        data = frame[1]
+        if not isinstance(data, list):
+            raise ValueError("data is not an array")
+        await self.on_command(client, head, data)
+
+    async def on_channel(self, client, channel_cmd, frame):
+        channel_id = frame[1]
+        if not isinstance(channel_id, str):
+            raise ValueError("channel id is not a text")
+        if channel_cmd == 1:
+            if channel_id not in client.channels:
+                client.channels.append(channel_id)
+            await self.send(client, [1, channel_id, 0, []])
+        elif channel_cmd == 2:
+            if channel_id in client.channels:
+                client.channels.remove(channel_id)
+            await self.send(client, [2, channel_id, 0, []])
+        else:
+            for other in list(self.clients):
+                if other is not client and channel_id in other.channels:
+                    await self.send(other, frame)
+
+    async def on_command(self, client, cmd, data):
+        key = str(cmd)
+        if cmd != 290 and key in self.fixtures:
+            for frame in self.fixtures[key]:
+                await self.send(client, frame)
+            return
+        if cmd == 290:
+            await self.on_login(client, data)
+        elif cmd in FIXED_ANSWERS:
+            await self.send(client, [FIXED_ANSWERS[cmd], []])
+        elif cmd in (54, 56):
+            await self.send(client, [52, [data[0] if data else "", []]])
+        elif cmd == 170:
+            await self.send(client, [172, [1, 1, 0, 0.375]])
+        elif cmd == 190:
+            await self.send(client, [192, [data[0] if data else 0, []]])
+        elif cmd == 230:
+            await self.send(client, [230, data])
+        elif cmd == 330:
+            local = day_serial(parse_iso(data[0])) if data and isinstance(data[0], str) else 0.0
+            await self.send(client, [331, [local, day_serial(time.time())]])
+        elif cmd == 340:
+            now = time.time()
+            lt = time.localtime(now)
+            midnight = time.mktime((lt.tm_year, lt.tm_mon, lt.tm_mday, 0, 0, 0, 0, 0, -1))
+            day = [iso_utc(midnight), iso_utc(midnight + 9 * 3600), iso_utc(midnight + 15.5 * 3600)]
+            await self.send(client, [340, [4, iso_utc(now), day]])
+        elif cmd == 354:
+            client.user = None
+
+    async def on_login(self, client, data):
+        well_formed = (
+            len(data) >= 6
+            and isinstance(data[0], str) and isinstance(data[1], str)
+            and isinstance(data[2], bool)
+            and isinstance(data[3], str) and isinstance(data[4], str)
+            and isinstance(data[5], int) and not isinstance(data[5], bool)
+        )
+        login_id = data[0] if data and isinstance(data[0], str) else ""
+        password = data[1] if len(data) > 1 and isinstance(data[1], str) else ""
+        if not well_formed:
+            print("BAD LOGIN %s" % compact(data), flush=True)
+            await self.send(client, [292, [login_id, password, 0, 0, ""]])
+            return
+        force, version = data[2], data[4]
+        user = self.users.get(login_id)
+        if user is None or user["password"] != password:
+            await self.send(client, [292, [login_id, password, 0, 1, ""]])
+            return
+        if self.min_version and version_tuple(version) < version_tuple(self.min_version):
+            await self.send(client, [292, [login_id, password, 0, 3, ""]])
+            return
+        others = [c for c in self.clients if c is not client and c.user == login_id]
+        if others and not force:
+            await self.send(client, [292, [login_id, password, 0, 2, ""]])
+            return
+        for other in others:
+            other.user = None
+            await self.send(other, [294, []])
+            await other.ws.close()
+        client.user = login_id
+        extra = user.get("extra") or {}
+        await self.send(client, [292, [login_id, password, 1, 0, compact(extra) if extra else ""]])
+
+    # ---- control connections ----
+
+    async def control(self, ws):
+        try:
+            async for message in ws:
+                try:
+                    request = json.loads(message)
+                    answer = await self.on_control(request)
+                    answer["ok"] = True
+                except Exception as e:
+                    answer = {"ok": False, "error": str(e)}
+                await ws.send(compact(answer))
+        except websockets.ConnectionClosed:
+            pass
+
+    def targets(self, request):
+        user = request.get("user")
+        channel = request.get("channel")
+        return [c for c in self.clients
+                if (user is None or c.user == user) and (channel is None or channel in c.channels)]
+
+    async def on_control(self, request):
+        op = request.get("op")
+        if op == "push":
+            text = request["text"] if "text" in request else compact(request["frame"])
+            sent = 0
+            for client in self.targets(request):
+                try:
+                    await client.ws.send(text)
+                    sent += 1
+                except websockets.ConnectionClosed:
+                    pass
+            return {"sent": sent}
+        if op == "drop":
+            refuse_ms = request.get("refuse_ms", 0)
+            self.refuse_until = time.monotonic() + refuse_ms / 1000.0
+            dropped = list(self.clients)
+            for client in dropped:
+                if request.get("abort"):
+                    client.ws.transport.abort()
+                else:
+                    await client.ws.close(code=1001, reason="server going away")
+            return {"dropped": len(dropped)}
+        if op == "freeze":
+            self.frozen = bool(request.get("on", True))
+            for client in self.clients:
+                if self.frozen:
+                    client.ws.transport.pause_reading()
+                else:
+                    client.ws.transport.resume_reading()
+            return {}
+        if op == "state":
+            return {
+                "clients": [{"id": c.id, "user": c.user, "channels": c.channels} for c in self.clients],
+                "received": self.received,
+            }
+        if op == "clear":
+            self.received = []
+            return {}
+        raise ValueError("unknown op %r" % op)
+
+
+def load_users(args):
+    users = {}
+    if args.users:
+        with open(args.users, encoding="utf-8") as f:
+            for user_id, value in json.load(f).items():
+                if isinstance(value, dict):
+                    users[user_id] = {"password": value.get("password", ""), "extra": value.get("extra")}
+                else:
+                    users[user_id] = {"password": str(value), "extra": None}
+    for item in args.user or []:
+        user_id, _, password = item.partition(":")
+        users[user_id] = {"password": password, "extra": None}
+    if not users:
+        users["demo"] = {"password": "demo", "extra": None}
+    return users
+
+
+async def main():
+    parser = argparse.ArgumentParser(description="Local stand-in of the data server")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--user", action="append", help="ID:PASSWORD of a known user")
+    parser.add_argument("--users", help="JSON file of known users")
+    parser.add_argument("--min-version", default="", help="lowest client version accepted")
+    parser.add_argument("--fixtures", help="JSON file of answers by request command")
+    args = parser.parse_args()
+
+    fixtures = {}
+    if args.fixtures:
+        with open(args.fixtures, encoding="utf-8") as f:
+            fixtures = json.load(f)
+    server = DataServer(load_users(args), args.min_version, fixtures)
+    async with websockets.serve(
+        server.handler, args.host, args.port,
+        process_request=server.process_request,
+        compression=None, ping_interval=None, max_size=64 * 1024 * 1024,
+    ) as ws_server:
+        port = ws_server.sockets[0].getsockname()[1]
+        print("LISTENING %d" % port, flush=True)
+        await asyncio.Future()
+
+
+if __name__ == "__main__":
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        sys.exit(0)

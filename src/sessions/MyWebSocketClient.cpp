@@ -1,0 +1,437 @@
+#include "sessions/MyWebSocketClient.h"
+
+#include <QUrl>
+#include <QWebSocket>
+#include <exception>
+
+#include "foundation/MyDebug.h"
+#include "sessions/Protocols.h"
+
+namespace varnok {
+
+namespace {
+
+// The receive and send paths log what they catch under "Exception" and in the general log.
+void LogCaught(const char* AOperation, const std::string& AMessage) {
+    MyDebug().DebugOutput("%s|%s", {AOperation, AMessage}, false, true, {"Exception", ""});
+}
+
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace
+
+// ---- TClientChannel ----
+
+void TClientChannel::Add(const std::string& AChannelId) {
+    if (Exists(AChannelId)) return;
+    FList.push_back(AChannelId);
+    FDic.insert(AChannelId);
+    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caAdd);
+}
+
+void TClientChannel::Remove(const std::string& AChannelId) {
+    for (size_t i = 0; i < FList.size(); ++i) {
+        if (FList[i] == AChannelId) {
+            RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void TClientChannel::RemoveAt(size_t AIndex) {
+    const std::string id = FList[AIndex];
+    FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(AIndex));
+    FDic.erase(id);
+    if (OnChange) OnChange(id, TClientChannelChangeAction::caRemove);
+}
+
+void TClientChannel::Clear() {
+    while (!FList.empty()) RemoveAt(FList.size() - 1);
+}
+
+void TClientChannel::Iterate(const TClientChannelIterate& AIter) {
+    bool stop = false;
+    for (size_t i = FList.size(); i-- > 0 && !stop;) {
+        if (i >= FList.size()) continue;  // the iterator removed entries
+        const std::string id = FList[i];
+        try {
+            AIter(id, stop);
+        } catch (...) {
+            if (i < FList.size() && FList[i] == id) RemoveAt(i);
+        }
+    }
+}
+
+// ---- TMyWebSocketClient ----
+
+TMyWebSocketClient::TMyWebSocketClient(QObject* AParent) : QObject(AParent) {
+    FClient = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    connect(FClient, &QWebSocket::connected, this, [this] { SocketConnected(); });
+    connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
+    connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
+        FPongTimer.stop();
+        DoMessage(AText.toStdString());
+    });
+    connect(FClient, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& AData) {
+        FPongTimer.stop();
+        DoBinary(AData);
+    });
+    connect(FClient, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { FPongTimer.stop(); });
+    connect(FClient, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) {
+                DoError(FClient->errorString().toStdString());
+                if (FClient->state() == QAbstractSocket::UnconnectedState) SocketClosed();
+            });
+
+    FConnectTimer.setSingleShot(true);
+    FReconnectTimer.setSingleShot(true);
+    FPongTimer.setSingleShot(true);
+    connect(&FConnectTimer, &QTimer::timeout, this, [this] { ConnectTimedOut(); });
+    connect(&FReconnectTimer, &QTimer::timeout, this, [this] {
+        if (FClient->state() == QAbstractSocket::UnconnectedState) OpenSocket();
+    });
+    connect(&FHeartBeatTimer, &QTimer::timeout, this, [this] { HeartBeat(); });
+    connect(&FPongTimer, &QTimer::timeout, this, [this] { HeartBeatTimedOut(); });
+}
+
+TMyWebSocketClient::~TMyWebSocketClient() {
+    FActive = false;
+    FConnectTimer.stop();
+    FReconnectTimer.stop();
+    FHeartBeatTimer.stop();
+    FPongTimer.stop();
+    try {
+        disconnect(FClient, nullptr, this, nullptr);
+        FClient->abort();
+        delete FClient;
+    } catch (...) {
+    }
+    FClient = nullptr;
+}
+
+void TMyWebSocketClient::SetActive(bool AValue) {
+    if (AValue == FActive) return;
+    if (AValue)
+        Start();
+    else
+        Stop();
+}
+
+void TMyWebSocketClient::SetWatchDogEnabled(bool AValue) {
+    FWatchDogEnabled = AValue;
+    if (!AValue) FReconnectTimer.stop();
+}
+
+void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
+    const auto colon = AHostPort.rfind(':');
+    if (colon == std::string::npos) {
+        FServerHost = AHostPort;
+        return;
+    }
+    FServerHost = AHostPort.substr(0, colon);
+    const int port = std::atoi(AHostPort.c_str() + colon + 1);
+    if (port > 0 && port <= 65535) FServerPort = static_cast<uint16_t>(port);
+}
+
+std::string TMyWebSocketClient::URL() const {
+    std::string resource = FURLParameterText;
+    if (resource.empty() || resource.front() != '/') resource.insert(resource.begin(), '/');
+    return "ws://" + FServerHost + ":" + std::to_string(FServerPort) + resource;
+}
+
+void TMyWebSocketClient::Start() {
+    if (FActive) return;
+    FActive = true;
+    OpenSocket();
+}
+
+void TMyWebSocketClient::Stop() {
+    if (!FActive) return;
+    FActive = false;
+    FConnectTimer.stop();
+    FReconnectTimer.stop();
+    FHeartBeatTimer.stop();
+    FPongTimer.stop();
+    if (FClient->state() == QAbstractSocket::ConnectedState) {
+        // A clean close; the disconnection is reported when the socket has closed. A peer that never
+        // answers the close does not keep the socket open.
+        FClient->close();
+        QTimer::singleShot(Timings.ConnectTimeoutMs, this, [this] {
+            if (!FActive && FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
+        });
+    } else {
+        AbortSocket();
+    }
+}
+
+void TMyWebSocketClient::OpenSocket() {
+    if (!FActive) return;
+    FReconnectTimer.stop();
+    if (FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
+    FClient->open(QUrl(QString::fromStdString(URL())));
+    FConnectTimer.start(Timings.ConnectTimeoutMs);
+}
+
+// Ends the connection or attempt at once and reports it; schedules no new attempt (the callers that
+// want one ask for it).
+void TMyWebSocketClient::AbortSocket() {
+    FAborting = true;
+    FClient->abort();
+    SocketClosed();  // the socket does not report every abort
+    FAborting = false;
+}
+
+void TMyWebSocketClient::ScheduleReconnect() {
+    if (FActive && FWatchDogEnabled && !FAborting && !FReconnectTimer.isActive())
+        FReconnectTimer.start(Timings.ReconnectIntervalMs);
+}
+
+void TMyWebSocketClient::SocketConnected() {
+    FConnectTimer.stop();
+    if (!FActive) {
+        AbortSocket();
+        return;
+    }
+    FHeartBeatTimer.start(Timings.HeartBeatIntervalMs);
+    DoConnect();
+}
+
+// Runs for every end of a connection or attempt; reports a disconnection once per connection.
+void TMyWebSocketClient::SocketClosed() {
+    FConnectTimer.stop();
+    FHeartBeatTimer.stop();
+    FPongTimer.stop();
+    if (FIsConnected) DoDisconnect(static_cast<int>(FClient->closeCode()));
+    ScheduleReconnect();
+}
+
+void TMyWebSocketClient::ConnectTimedOut() {
+    if (FIsConnected) return;
+    DoError("connect time-out");
+    AbortSocket();
+    ScheduleReconnect();
+}
+
+void TMyWebSocketClient::HeartBeat() {
+    if (!FIsConnected) return;
+    FClient->ping();
+    if (!FPongTimer.isActive()) FPongTimer.start(Timings.HeartBeatTimeoutMs);
+}
+
+void TMyWebSocketClient::HeartBeatTimedOut() {
+    if (!FIsConnected) return;
+    DoError("keep-alive time-out");
+    AbortSocket();
+    ScheduleReconnect();
+}
+
+// ---- events ----
+
+void TMyWebSocketClient::DoConnect() {
+    FIsConnected = true;
+    MyDebug().DebugOutput("=======> 소켓 연결", true);
+    try {
+        FireConnect();
+    } catch (...) {
+        DoException(CurrentExceptionText());
+    }
+    try {
+        CheckSubscribeChannels();
+    } catch (...) {
+        DoException(CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::DoDisconnect(int ACode) {
+    FIsConnected = false;
+    MyDebug().DebugOutput("=======> 소켓 연결 해제|Code=%d", {ACode}, true);
+    try {
+        FireDisconnect(ACode);
+    } catch (...) {
+        DoException(CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
+    if (!FActive) return;
+    try {
+        FireBinary(AData);
+    } catch (...) {
+        DoException(CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::DoError(const std::string& AError) {
+    MyDebug().DebugOutput("=======> 소켓 에러|Error=%s", {AError}, true);
+    try {
+        FireError(AError);
+    } catch (...) {
+        DoException(CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::DoException(const std::string& AMessage) {
+    MyDebug().DebugOutput("=======> 소켓 에러|Exception=%s", {AMessage}, true);
+    try {
+        FireException(AMessage);
+    } catch (...) {
+        LogCaught("TMyWebSocketClient.DoException", CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::DoMessage(const std::string& AText) {
+    if (!FActive) return;
+    // A frame is handled in a later turn of the loop than the socket event that brought it, in
+    // arrival order; one that arrives for a link stopped meanwhile is dropped.
+    QMetaObject::invokeMethod(
+        this,
+        [this, AText] {
+            if (FActive) ProcessRecvText(AText);
+        },
+        Qt::QueuedConnection);
+}
+
+void TMyWebSocketClient::FireConnect() {
+    if (OnConnect) OnConnect();
+}
+void TMyWebSocketClient::FireDisconnect(int ACode) {
+    if (OnDisconnect) OnDisconnect(ACode);
+}
+void TMyWebSocketClient::FireError(const std::string& AError) {
+    if (OnError) OnError(AError);
+}
+void TMyWebSocketClient::FireException(const std::string& AMessage) {
+    if (OnException) OnException(AMessage);
+}
+void TMyWebSocketClient::FireBinary(const QByteArray& AData) {
+    if (OnBinary) OnBinary(AData);
+}
+void TMyWebSocketClient::FireMessage(const std::string& AText) {
+    if (OnMessage) OnMessage(AText);
+}
+
+void TMyWebSocketClient::DoCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                               const TJson& ADataJA) {
+    if (OnCmd) OnCmd(AText, AProtocolJA, ACmd, ADataJA);
+}
+
+void TMyWebSocketClient::DoCmdChannel(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
+                                      const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA) {
+    if (OnCmdChannel) OnCmdChannel(AText, AProtocolJA, AChannelCmd, AChannelId, ADataCmd, ADataJA);
+}
+
+void TMyWebSocketClient::DoCmdChannelPublish(const std::string& AText, const TJson& AProtocolJA,
+                                             const std::string& AChannelId, int32_t ADataCmd,
+                                             const TJson& ADataJA) {
+    if (OnCmdChannelPublish) OnCmdChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
+}
+
+// ---- receiving ----
+
+void TMyWebSocketClient::ProcessRecvText(const std::string& AText) {
+    if (!FActive || !TMyProtocols::IsProtocolText(AText)) return;
+    TJson protocolJA;
+    try {
+        protocolJA = ParseJson(AText);
+        if (!protocolJA.is_array()) throw EJsonConversion("JSON: the frame is not an array");
+    } catch (...) {
+        LogCaught("TMyWebSocketClient.ProcessRecvText", CurrentExceptionText());
+        return;
+    }
+    ProcessProtocol(AText, protocolJA);
+}
+
+void TMyWebSocketClient::ProcessProtocol(const std::string& AText, const TJson& AProtocolJA) {
+    try {
+        const TProtocolFrame f = TMyProtocols::ClassifyProtocol(AProtocolJA);
+        switch (f.Kind) {
+            case TProtocolFrame::TKind::fkCmd:
+                ProcessCmd(AText, AProtocolJA, f.Cmd, *f.DataJA);
+                break;
+            case TProtocolFrame::TKind::fkChannel:
+                ProcessCmdChannel(AText, AProtocolJA, f.ChannelCmd, f.ChannelId, f.DataCmd, *f.DataJA);
+                break;
+            case TProtocolFrame::TKind::fkIgnored:
+                break;
+        }
+    } catch (...) {
+        LogCaught("TMyWebSocketClient.ProcessProtocol", CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                                    const TJson& ADataJA) {
+    DoCmd(AText, AProtocolJA, ACmd, ADataJA);
+}
+
+void TMyWebSocketClient::ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA,
+                                           int32_t AChannelCmd, const std::string& AChannelId,
+                                           int32_t ADataCmd, const TJson& ADataJA) {
+    // The server's confirmations keep the registry in step with what it has subscribed.
+    if (AChannelCmd == ProtoCmd::ChannelSubscribe)
+        FClientChannel.Add(AChannelId);
+    else if (AChannelCmd == ProtoCmd::ChannelUnsubscribe)
+        FClientChannel.Remove(AChannelId);
+    else if (AChannelCmd == ProtoCmd::ChannelPublish)
+        DoCmdChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
+    DoCmdChannel(AText, AProtocolJA, AChannelCmd, AChannelId, ADataCmd, ADataJA);
+}
+
+void TMyWebSocketClient::CheckSubscribeChannels() {
+    FClientChannel.Iterate(
+        [this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
+}
+
+// ---- sending ----
+
+void TMyWebSocketClient::SendText(const std::string& AText) {
+    if (!IsConnnected()) return;
+    try {
+        FClient->sendTextMessage(QString::fromStdString(AText));
+    } catch (...) {
+        LogCaught("TMyWebSocketClient.SendText", CurrentExceptionText());
+    }
+}
+
+void TMyWebSocketClient::SendCmd(const TJson& AProtocolJA) {
+    if (!IsConnnected() || AProtocolJA.is_null()) return;
+    SendText(JsonToText(AProtocolJA));
+}
+
+void TMyWebSocketClient::SendCmd(int32_t ACmd, const TJson& ADataJA) {
+    if (!IsConnnected()) return;
+    SendCmd(TMyProtocols::NewCmdJA(ACmd, ADataJA));
+}
+
+void TMyWebSocketClient::SendChannelCmd(int32_t AMainCmd, const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
+    if (!IsConnnected()) return;
+    SendCmd(TMyProtocols::NewCmdChannelJA(AMainCmd, AChannelId, ADataCmd, ADataJA));
+}
+
+void TMyWebSocketClient::SendChannelSubscribe(const std::string& AChannelId, int32_t ADataCmd,
+                                              const TJson& ADataJA) {
+    FClientChannel.Add(AChannelId);
+    SendChannelCmd(ProtoCmd::ChannelSubscribe, AChannelId, ADataCmd, ADataJA);
+}
+
+void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId, int32_t ADataCmd,
+                                                const TJson& ADataJA) {
+    FClientChannel.Remove(AChannelId);
+    SendChannelCmd(ProtoCmd::ChannelUnsubscribe, AChannelId, ADataCmd, ADataJA);
+}
+
+void TMyWebSocketClient::SendChannelPublish(const std::string& AChannelId, int32_t ADataCmd,
+                                            const TJson& ADataJA) {
+    SendChannelCmd(ProtoCmd::ChannelPublish, AChannelId, ADataCmd, ADataJA);
+}
+
+}  // namespace varnok

@@ -1,0 +1,180 @@
+#pragma once
+// The transport of the data-server link: one WebSocket client that connects to the configured
+// host, port and resource, sends frames as text messages, turns every received text into a frame
+// and hands it to its owner by kind (plain command, channel command, channel publish), and keeps a
+// registry of subscribed channels that it subscribes again after every connect.
+//
+// Everything runs on the main thread. The socket itself has no connect time-out, keep-alive or
+// reconnection; they are built here with timers (intervals in Timings):
+//  - a connect attempt that has not connected after ConnectTimeoutMs is aborted;
+//  - while connected a ping goes out every HeartBeatIntervalMs; when neither a pong nor any frame
+//    arrives within HeartBeatTimeoutMs after it, the link is taken as dead and dropped;
+//  - while active and WatchDogEnabled, every failed attempt and every lost connection is followed
+//    by a new attempt after ReconnectIntervalMs.
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/JsonRW.h"
+
+class QWebSocket;
+
+namespace varnok {
+
+enum class TClientChannelChangeAction { caAdd, caRemove };
+
+// The channels this client has subscribed, in the order they were added.
+class TClientChannel {
+  public:
+    using TClientChannelChange =
+        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
+    using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
+
+    void Add(const std::string& AChannelId);     // nothing when present
+    void Remove(const std::string& AChannelId);  // nothing when absent
+    bool Exists(const std::string& AChannelId) const { return FDic.count(AChannelId) > 0; }
+    void Clear();
+    // From the newest id to the oldest. When the iterator raises for an id, that id is removed and
+    // the walk goes on with the one before it.
+    void Iterate(const TClientChannelIterate& AIter);
+    const std::vector<std::string>& List() const { return FList; }
+    size_t Count() const { return FList.size(); }
+
+    TClientChannelChange OnChange;
+
+  private:
+    void RemoveAt(size_t AIndex);
+
+    std::vector<std::string> FList;
+    std::unordered_set<std::string> FDic;
+};
+
+struct TWebSocketTimings {
+    int ConnectTimeoutMs = 5000;
+    int HeartBeatIntervalMs = 30000;
+    int HeartBeatTimeoutMs = 15000;
+    int ReconnectIntervalMs = 3000;
+};
+
+class TMyWebSocketClient : public QObject {
+  public:
+    // The arrays handed to the handlers belong to the client and live only during the call.
+    using TMyWebSocketClientCmd = std::function<void(const std::string& AText, const TJson& AProtocolJA,
+                                                     int32_t ACmd, const TJson& ADataJA)>;
+    using TMyWebSocketClientCmdChannel =
+        std::function<void(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
+                           const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA)>;
+    using TMyWebSocketClientCmdChannelPublish =
+        std::function<void(const std::string& AText, const TJson& AProtocolJA, const std::string& AChannelId,
+                           int32_t ADataCmd, const TJson& ADataJA)>;
+
+    explicit TMyWebSocketClient(QObject* AParent = nullptr);
+    ~TMyWebSocketClient() override;
+
+    // The owner wants the link up. Setting the value it already has does nothing.
+    bool Active() const { return FActive; }
+    void SetActive(bool AValue);
+    // Active and the socket reported its connection.
+    bool IsConnnected() const { return FActive && FIsConnected; }
+    // The socket's own connected flag, also between Stop and its disconnection.
+    bool IsSocketConnected() const { return FIsConnected; }
+    // Reconnect by itself while active.
+    bool WatchDogEnabled() const { return FWatchDogEnabled; }
+    void SetWatchDogEnabled(bool AValue);
+
+    // "host:port" (the port may be left out).
+    void SetServerAddress(const std::string& AHostPort);
+    // ws://host:port/resource
+    std::string URL() const;
+
+    // Nothing is sent, and nothing queued, unless IsConnnected.
+    void SendText(const std::string& AText);
+    void SendCmd(const TJson& AProtocolJA);
+    void SendCmd(int32_t ACmd, const TJson& ADataJA);
+    // Sends any channel command; the registry is not touched.
+    void SendChannelCmd(int32_t AMainCmd, const std::string& AChannelId, int32_t ADataCmd,
+                        const TJson& ADataJA);
+    // Registers the channel (also while disconnected), then sends [1, id, dataCmd, data] when connected.
+    void SendChannelSubscribe(const std::string& AChannelId, int32_t ADataCmd = 0,
+                              const TJson& ADataJA = nullptr);
+    // Takes the channel out of the registry, then sends [2, id, dataCmd, data] when connected.
+    void SendChannelUnsubscribe(const std::string& AChannelId, int32_t ADataCmd = 0,
+                                const TJson& ADataJA = nullptr);
+    void SendChannelPublish(const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
+
+    TClientChannel& ClientChannel() { return FClientChannel; }
+
+    // Written by the owner before activation.
+    std::string FServerHost = "127.0.0.1";
+    uint16_t FServerPort = 8080;
+    std::string FURLParameterText = "/WS";
+    TWebSocketTimings Timings;
+
+    std::function<void()> OnConnect;
+    std::function<void(int ACode)> OnDisconnect;  // the close code
+    std::function<void(const std::string& AError)> OnError;
+    std::function<void(const std::string& AMessage)> OnException;
+    std::function<void(const QByteArray& AData)> OnBinary;
+    std::function<void(const std::string& AText)> OnMessage;
+    TMyWebSocketClientCmd OnCmd;
+    TMyWebSocketClientCmdChannel OnCmdChannel;
+    TMyWebSocketClientCmdChannelPublish OnCmdChannelPublish;
+
+  protected:
+    virtual void DoConnect();
+    virtual void DoDisconnect(int ACode);
+    virtual void DoBinary(const QByteArray& AData);
+    virtual void DoError(const std::string& AError);
+    virtual void DoException(const std::string& AMessage);
+    virtual void DoMessage(const std::string& AText);
+    virtual void FireConnect();
+    virtual void FireDisconnect(int ACode);
+    virtual void FireError(const std::string& AError);
+    virtual void FireException(const std::string& AMessage);
+    virtual void FireBinary(const QByteArray& AData);
+    virtual void FireMessage(const std::string& AText);
+    virtual void DoCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                       const TJson& ADataJA);
+    virtual void DoCmdChannel(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
+                              const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
+    virtual void DoCmdChannelPublish(const std::string& AText, const TJson& AProtocolJA,
+                                     const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
+    virtual void CheckSubscribeChannels();
+    virtual void ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                            const TJson& ADataJA);
+    virtual void ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
+                                   const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
+    virtual void ProcessProtocol(const std::string& AText, const TJson& AProtocolJA);
+    virtual void Start();
+    virtual void Stop();
+    void ProcessRecvText(const std::string& AText);
+
+  private:
+    void OpenSocket();
+    void AbortSocket();
+    void ScheduleReconnect();
+    void SocketConnected();
+    void SocketClosed();
+    void ConnectTimedOut();
+    void HeartBeat();
+    void HeartBeatTimedOut();
+
+    QWebSocket* FClient = nullptr;
+    QTimer FConnectTimer;
+    QTimer FReconnectTimer;
+    QTimer FHeartBeatTimer;
+    QTimer FPongTimer;
+    bool FActive = false;
+    bool FIsConnected = false;
+    bool FWatchDogEnabled = true;
+    bool FAborting = false;  // our own abort is running: its disconnection schedules nothing
+    TClientChannel FClientChannel;
+};
+
+}  // namespace varnok
