@@ -1,0 +1,18 @@
+#include "itemlists/CompanyInfoLists.h"
+
+namespace varnok {
+
+TExecutivesItems::TExecutivesItems() : TRecordItems(142, "재무종합 경영진", "TExecutivesItems") {}
+
+TMajorStockHolderItems::TMajorStockHolderItems()
+    : TRecordItems(144, "재무종합 대주주현황", "TMajorStockHolderItems") {}
+
+TExecutivesItems* ExecutivesItems() {
+    return itemlists::ProcessWide<TExecutivesItems>();
+}
+
+TMajorStockHolderItems* MajorStockHolderItems() {
+    return itemlists::ProcessWide<TMajorStockHolderItems>();
+}
+
+}  // namespace varnok

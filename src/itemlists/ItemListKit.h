@@ -1,0 +1,103 @@
+#pragma once
+// How the server-fed lists hand their records to the item store: the five functions built from a
+// record's own Key, ToJA, FromJA and IsSame, a reordering of a store's elements, and the queue by
+// which a list defers work to the main loop.
+
+#include <functional>
+#include <string>
+
+#include "foundation/CustomItems.h"
+#include "itemlists/ItemArrays.h"
+
+namespace varnok {
+
+// "No limit" for the item store.
+inline constexpr int kNoItemLimit = -1;
+
+namespace itemlists {
+
+template <class T>
+TCustomItemKey<T> RecordKey() {
+    return [](const T& AData) { return AData.Key(); };
+}
+
+template <class T>
+TCustomItemToJA<T> RecordToJA() {
+    return [](const T& AData, TJson& AJA) { AData.ToJA(AJA); };
+}
+
+// Reads with the record's FromJA; an array the record does not take is logged under the list's
+// class name and raises EShortItemArray, so that the change is dropped whole.
+template <class T>
+TCustomItemFromJA<T> RecordFromJA(std::string AClassName) {
+    return [name = std::move(AClassName)](const TJson& AJA) { return itemarrays::ReadItem<T>(name, AJA); };
+}
+
+template <class T>
+TCustomItemIsSame<T> RecordIsSame() {
+    return [](const T& A, const T& B) { return A.IsSame(B); };
+}
+
+}  // namespace itemlists
+
+// The announcing store over a record that carries its own Key, ToJA, FromJA and IsSame: every list
+// class of the server-fed family derives from it, and it adds nothing to the store but the five
+// functions and the class name of the log lines.
+template <class T>
+class TRecordItems : public TCustomItemsWithMsg<T> {
+  public:
+    TRecordItems(int ADataId, std::string ADataName, std::string AClassName, int AMaxItemCount = kNoItemLimit,
+                 TCustomItemNotify<T> AItemNotifyProc = {})
+        : TCustomItemsWithMsg<T>(ADataId, std::move(ADataName), itemlists::RecordKey<T>(),
+                                 itemlists::RecordToJA<T>(), itemlists::RecordFromJA<T>(AClassName),
+                                 std::move(AItemNotifyProc), itemlists::RecordIsSame<T>(), AMaxItemCount),
+          FClassName(std::move(AClassName)) {}
+
+    std::string ClassName() const override { return FClassName; }
+
+  private:
+    std::string FClassName;
+};
+
+namespace itemlists {
+
+// The process-wide list of a class (and constant constructor arguments), created on the first call
+// and freed when the program ends.
+template <class TList, auto... AArgs>
+TList* ProcessWide() {
+    static TList list(AArgs...);
+    return &list;
+}
+
+// Puts a store's elements in the order of ASortProc (stable), under its lock and without a single
+// report: the elements themselves, their records and time stamps stay as they are.
+template <class T>
+void SortStoreItems(TCustomItems<T>& AStore, const typename TCustomItems<T>::TSortProc& ASortProc) {
+    AStore.Lock();
+    const bool disabled = AStore.DisableEvent();
+    const bool loaded = AStore.IsLoaded();
+    const bool firstTime = AStore.IsFirstTime();
+    const bool changed = AStore.IsChanged();
+    try {
+        const auto items = AStore.ToArray(ASortProc);
+        AStore.SetDisableEvent(true);
+        AStore.Clear(true);
+        for (const auto& item : items) AStore.Add(item);
+    } catch (...) {
+        AStore.SetDisableEvent(disabled);
+        AStore.Unlock();
+        throw;
+    }
+    AStore.SetDisableEvent(disabled);
+    AStore.SetIsLoaded(loaded);
+    AStore.SetIsFirstTime(firstTime);
+    AStore.SetIsChanged(changed);
+    AStore.Unlock();
+}
+
+// Runs AProc later on the main loop, also when called there. An exception of AProc is logged
+// under AOperation and dropped.
+void QueueOnMainThread(const std::string& AOperation, std::function<void()> AProc);
+
+}  // namespace itemlists
+}  // namespace varnok
