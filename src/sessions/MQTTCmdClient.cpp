@@ -25,8 +25,8 @@ TJson TMyProtocolsJA::NewCmdChannelJAEx(int32_t AChannelCmd, const std::string& 
 TJson TMyProtocolsJA::NewCmdChannelPublishJAEx(const std::string& AChannelId, int32_t ADataCmd,
                                                const TJson& ADataJA, int32_t ADataWParam, int32_t ADataLParam,
                                                const std::string& ADataParamText) {
-    return NewCmdChannelJAEx(ProtoCmd::ChannelPublish, AChannelId, ADataCmd, ADataJA, ADataWParam, ADataLParam,
-                             ADataParamText);
+    return NewCmdChannelJAEx(ProtoCmd::ChannelPublish, AChannelId, ADataCmd, ADataJA, ADataWParam,
+                             ADataLParam, ADataParamText);
 }
 
 TMQTTCmdClient::TMQTTCmdClient(const std::string& AServer) : TMQTTClientBase(AServer) {}
@@ -51,7 +51,8 @@ void TMQTTCmdClient::ProcessProtocolJA(const std::string&, const std::string& AT
             const int32_t wParam = JA::I(AJA, 4);
             const int32_t lParam = JA::I(AJA, 5);
             const std::string paramText = JA::S(AJA, 6);
-            if (OnChannelPublishEx) OnChannelPublishEx(AText, AJA, channelId, dataCmd, data, wParam, lParam, paramText);
+            if (OnChannelPublishEx)
+                OnChannelPublishEx(AText, AJA, channelId, dataCmd, data, wParam, lParam, paramText);
         }
         return;
     }
@@ -70,12 +71,13 @@ void TMQTTCmdClient::SendCmd(int32_t ACmd, const TJson& ADataJA, const std::stri
     SendCmd(TMyProtocolsJA::NewCmdJA(ACmd, ADataJA, FUserId), ATopic);
 }
 
-void TMQTTCmdClient::SendChannelPublish(const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA) {
+void TMQTTCmdClient::SendChannelPublish(const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
     SendCmd(TMyProtocolsJA::NewCmdChannelPublishJA(AChannelId, ADataCmd, ADataJA), AChannelId);
 }
 
-void TMQTTCmdClient::SendChannelPublishEx(const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA,
-                                          int32_t ADataWParam, int32_t ADataLParam,
+void TMQTTCmdClient::SendChannelPublishEx(const std::string& AChannelId, int32_t ADataCmd,
+                                          const TJson& ADataJA, int32_t ADataWParam, int32_t ADataLParam,
                                           const std::string& ADataParamText) {
     SendCmd(TMyProtocolsJA::NewCmdChannelPublishJAEx(AChannelId, ADataCmd, ADataJA, ADataWParam, ADataLParam,
                                                      ADataParamText),

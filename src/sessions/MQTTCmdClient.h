@@ -23,12 +23,12 @@ namespace varnok {
 // The builders of the plain and channel frames are the data server's; the messenger adds the
 // extended form. Each returns a new array; the data array is copied, a missing one becomes [].
 class TMyProtocolsJA : public TMyProtocols {
-public:
+  public:
     static TJson NewCmdChannelJAEx(int32_t AChannelCmd, const std::string& AChannelId, int32_t ADataCmd,
                                    const TJson& ADataJA, int32_t ADataWParam, int32_t ADataLParam,
                                    const std::string& ADataParamText);
-    static TJson NewCmdChannelPublishJAEx(const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA,
-                                          int32_t ADataWParam, int32_t ADataLParam,
+    static TJson NewCmdChannelPublishJAEx(const std::string& AChannelId, int32_t ADataCmd,
+                                          const TJson& ADataJA, int32_t ADataWParam, int32_t ADataLParam,
                                           const std::string& ADataParamText);
 };
 
@@ -36,23 +36,23 @@ public:
 // events. A text that is not array-shaped is ignored; one that does not parse, and a frame with an
 // element of the wrong kind, is logged under "Exception" and dropped: the connection stays up.
 class TMQTTCmdClient : public TMQTTClientBase {
-public:
+  public:
     // The arrays belong to the frame and live only during the call; ADataJA is null when the
     // frame's data element is null.
     using TCmdEvent = std::function<void(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
                                          const TJson* ADataJA)>;
-    using TChannelPublishEvent = std::function<void(const std::string& AText, const TJson& AProtocolJA,
-                                                    const std::string& AChannelId, int32_t ADataCmd,
-                                                    const TJson* ADataJA)>;
+    using TChannelPublishEvent =
+        std::function<void(const std::string& AText, const TJson& AProtocolJA, const std::string& AChannelId,
+                           int32_t ADataCmd, const TJson* ADataJA)>;
     using TChannelPublishExEvent = std::function<void(
         const std::string& AText, const TJson& AProtocolJA, const std::string& AChannelId, int32_t ADataCmd,
         const TJson* ADataJA, int32_t ADataWParam, int32_t ADataLParam, const std::string& ADataParamText)>;
 
     explicit TMQTTCmdClient(const std::string& AServer = kMessageBrokerServer);
 
-    TCmdEvent OnProcessCmd;                          // [cmd, data] with cmd > 0, cmd != 3
-    TChannelPublishEvent OnProcessChannelPublish;    // [3, channel id, data cmd, data]
-    TChannelPublishExEvent OnChannelPublishEx;       // the extended publish (7 elements or more)
+    TCmdEvent OnProcessCmd;                        // [cmd, data] with cmd > 0, cmd != 3
+    TChannelPublishEvent OnProcessChannelPublish;  // [3, channel id, data cmd, data]
+    TChannelPublishExEvent OnChannelPublishEx;     // the extended publish (7 elements or more)
 
     // The topic of sends that name none, and the user id of the plain commands sent. Both empty
     // unless set; with no topic nothing is sent.
@@ -68,13 +68,13 @@ public:
     void SendChannelPublishEx(const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA,
                               int32_t ADataWParam, int32_t ADataLParam, const std::string& ADataParamText);
 
-protected:
+  protected:
     std::string ClassName() const override { return "TMQTTCmdClient"; }
     // Straight to ProcessPublish: OnPublish is not raised.
     void DoMQTTPublish(const std::string& ATopic, const std::string& AText) override;
     void ProcessProtocolJA(const std::string& ATopic, const std::string& AText, const TJson& AJA) override;
 
-private:
+  private:
     std::string FDefaultTopic;
     std::string FUserId;
 };
