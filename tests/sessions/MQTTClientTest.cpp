@@ -308,19 +308,23 @@ TEST_F(MQTTClientTest, RealtimeQueueHandlesEachKnownCodeTwiceFiftyPerTick) {
         asked.push_back(ACode);
         return ACode != "unknown";
     };
+    // While MainMQ is down the timer runs without taking anything.
+    core.CheckAdd("X");
+    core.DoReqStockItemTimer();
+    EXPECT_EQ(core.PendingCount(), 1u);
+    EXPECT_TRUE(core.TimerActive());
+
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());  // the timer may take "X" meanwhile
+    core.Clear();
+    asked.clear();
+
     for (int i = 0; i < 120; ++i) core.CheckAdd("A" + std::to_string(i));
     core.CheckAdd("A0");  // queued once
     core.CheckAdd("unknown");
     EXPECT_EQ(core.PendingCount(), 121u);
     EXPECT_TRUE(core.TimerActive());
 
-    // While MainMQ is down the timer runs without taking anything.
-    core.DoReqStockItemTimer();
-    EXPECT_EQ(core.PendingCount(), 121u);
-    EXPECT_TRUE(core.TimerActive());
-
-    m.Mq.Start();
-    ASSERT_TRUE(m.WaitConnected());
     // Ticks by hand: the test does not run the loop between them.
     std::vector<size_t> perTick;
     while (core.PendingCount() > 0) {
