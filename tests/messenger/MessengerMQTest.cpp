@@ -105,13 +105,16 @@ TEST_F(MessengerMQTest, SubscribesItsFourTopics) {
     ASSERT_TRUE(Broker.Start(port)) << Broker.Output();
     ASSERT_TRUE(ProcessEventsUntil([&] { return Mq->IsConnected(); }));
     EXPECT_EQ(Mq->Client().RegisteredTopics().size(), 4u);
+    ASSERT_TRUE(Settle());
     ASSERT_TRUE(Broker.Publish("/msg/root/cp1/exp1",
                                "[3,\"/msg/root/cp1/exp1\",2101," + MsgText(5, "cp1", "exp1", "t") + "]"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return GetMessengerMsgItemsCore().Count("cp1", "exp1") == 1; }));
 }
 
 TEST_F(MessengerMQTest, ChatPublishesUpdateTheCacheAndAreAnnounced) {
-    // From another client, as the server publishes.
+    // From another client, as the server publishes; once our SUBSCRIBEs are surely through.
+    ASSERT_TRUE(Settle());
+    Recorder.Clear();
     const std::string topic = "/msg/root/cp1/exp1";
     ASSERT_TRUE(
         Broker.Publish(topic, "[3,\"" + topic + "\",2101," + MsgText(7, "cp1", "exp1", "first") + "]"));

@@ -175,7 +175,9 @@ TEST_F(MQTTClientTest, PublishesReachTheSessionCoreClassified) {
     m.Mq.Start();
     ASSERT_TRUE(m.WaitConnected());
 
-    // From another client, as the servers publish.
+    // From another client, as the servers publish; once our SUBSCRIBEs are surely through.
+    ASSERT_TRUE(m.Settle());
+    m.Publishes.clear();
     ASSERT_TRUE(Broker.Publish("TSP", R"([3,"TSP",196,[220,"id|1",0,[1,"a"]]])"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m.HasPublish(R"(TSP|196|[220,"id|1",0,[1,"a"]])"); }));
 
