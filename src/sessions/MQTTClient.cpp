@@ -1,11 +1,11 @@
 #include "sessions/MQTTClient.h"
 
-#include <QCoreApplication>
 #include <atomic>
 #include <memory>
 
 #include "foundation/LoginTypes.h"
 #include "foundation/MySettings.h"
+#include "sessions/ProcessWide.h"
 #include "sessions/Protocols.h"
 
 namespace varnok {
@@ -249,20 +249,8 @@ void TMQTTClient::SubscribeSimplePrevDayCandle() {
     Subscribe("smpl/pc", false);
 }
 
-namespace {
-std::unique_ptr<TMQTTClient> gMQTTClient;
-void FreeMQTTClient() {
-    gMQTTClient.reset();
-}
-}  // namespace
-
 TMQTTClient& MQTTClient() {
-    if (!gMQTTClient) {
-        gMQTTClient = std::make_unique<TMQTTClient>();
-        // Its timers and connection must go before the application object does.
-        if (QCoreApplication::instance()) qAddPostRoutine(FreeMQTTClient);
-    }
-    return *gMQTTClient;
+    return sessions::ProcessWide<TMQTTClient>();
 }
 
 }  // namespace varnok

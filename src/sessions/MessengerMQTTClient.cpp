@@ -1,10 +1,10 @@
 #include "sessions/MessengerMQTTClient.h"
 
-#include <QCoreApplication>
 #include <mutex>
 
 #include "foundation/MySettings.h"
 #include "itemlists/PickLists.h"
+#include "sessions/ProcessWide.h"
 
 namespace varnok {
 
@@ -130,20 +130,8 @@ void TMessengerMQTTClient::PublishItemChange(const std::string& AChannelId, int3
                                       static_cast<int32_t>(AItemChangeType), AItemId);
 }
 
-namespace {
-std::unique_ptr<TMessengerMQTTClient> gMessengerMQTTClient;
-void FreeMessengerMQTTClient() {
-    gMessengerMQTTClient.reset();
-}
-}  // namespace
-
 TMessengerMQTTClient& MessengerMQTTClient() {
-    if (!gMessengerMQTTClient) {
-        gMessengerMQTTClient = std::make_unique<TMessengerMQTTClient>();
-        // Its timers and connection must go before the application object does.
-        if (QCoreApplication::instance()) qAddPostRoutine(FreeMessengerMQTTClient);
-    }
-    return *gMessengerMQTTClient;
+    return sessions::ProcessWide<TMessengerMQTTClient>();
 }
 
 }  // namespace varnok

@@ -1,10 +1,10 @@
 #include "sessions/RealtimeCore.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include "foundation/MyDebug.h"
 #include "sessions/MQTTClient.h"
+#include "sessions/ProcessWide.h"
 
 namespace varnok {
 
@@ -86,19 +86,8 @@ void TRealtimeCore::SubscribeStockRealtime(const std::string& AStockCode) {
     client.SendChannelSubscribeNewHighPriceData(AStockCode);
 }
 
-namespace {
-std::unique_ptr<TRealtimeCore> gRealtimeCore;
-void FreeRealtimeCore() {
-    gRealtimeCore.reset();
-}
-}  // namespace
-
 TRealtimeCore& RealtimeCore() {
-    if (!gRealtimeCore) {
-        gRealtimeCore = std::make_unique<TRealtimeCore>();
-        if (QCoreApplication::instance()) qAddPostRoutine(FreeRealtimeCore);
-    }
-    return *gRealtimeCore;
+    return sessions::ProcessWide<TRealtimeCore>();
 }
 
 }  // namespace varnok

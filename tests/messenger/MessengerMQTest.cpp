@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/MySettings.h"
 #include "itemlists/PickLists.h"
 #include "kit/Kit.h"
 #include "kit/Mosquitto.h"
@@ -223,4 +224,12 @@ TEST_F(MessengerMQTest, WithoutTheSinkChatPublishesAreDropped) {
     EXPECT_EQ(GetMessengerMsgItemsCore().Count("cp", "ch"), 0u);
     EXPECT_TRUE(Recorder.Texts().empty());
     InstallMessengerMsgSink();
+}
+
+TEST(MessengerMQProcessWide, OneInstanceOnMainMQsBroker) {
+    EXPECT_EQ(&MessengerMQTTClient(), &MessengerMQTTClient());
+    EXPECT_EQ(MessengerMQTTClient().Client().Name(), "MessengerMQ");
+    EXPECT_EQ(MessengerMQTTClient().Client().ServerPort(), MySettings().MessageBroker().Port);
+    EXPECT_EQ(MessengerMQTTClient().Client().UserName(), "varnok");
+    EXPECT_FALSE(MessengerMQTTClient().Active());
 }

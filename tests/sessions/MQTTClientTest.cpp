@@ -352,3 +352,11 @@ TEST_F(MQTTClientTest, RealtimeQueueHandlesEachKnownCodeTwiceFiftyPerTick) {
     // The timer drains the queue by itself on the main loop.
     ASSERT_TRUE(ProcessEventsUntil([&] { return core.PendingCount() == 0 && !core.TimerActive(); }, 2000));
 }
+
+TEST(MQTTClientProcessWide, OneInstanceOnTheBrokerOfTheSettings) {
+    EXPECT_EQ(&MQTTClient(), &MQTTClient());
+    EXPECT_EQ(MQTTClient().Name(), "MainMQ");
+    EXPECT_EQ(MQTTClient().ServerPort(), MySettings().MessageBroker().Port);
+    EXPECT_FALSE(MQTTClient().Active());
+    EXPECT_EQ(&RealtimeCore(), &RealtimeCore());
+}
