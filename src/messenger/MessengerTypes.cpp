@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/Format.h"
+#include "foundation/RecordUtil.h"
 
 namespace varnok {
 
@@ -28,9 +29,12 @@ const TJson& Part(const TJson& AJA, size_t AIndex) {
     return v.is_null() ? kNull : JA::Arr(AJA, AIndex);
 }
 
-bool CanAppend(TJson& AJA) {
-    if (AJA.is_null()) AJA = TJson::array();
-    return AJA.is_array();
+using recordutil::CanAppend;
+
+// The text readers take only a text that starts with "[".
+template <class R>
+void FromArrayText(R& ARecord, const std::string& AText) {
+    if (!AText.empty() && AText.front() == '[') ARecord.FromJA(ParseJson(AText));
 }
 
 // Rewrites the fraction of an ISO 8601 text as three digits holding the same whole number of
@@ -121,8 +125,7 @@ void TMessengerMsgInfo::FromJA(const TJson& ADataJA) {
 }
 
 void TMessengerMsgInfo::FromJAText(const std::string& AJAText) {
-    if (AJAText.empty() || AJAText.front() != '[') return;
-    FromJA(ParseJson(AJAText));
+    FromArrayText(*this, AJAText);
 }
 
 void TMessengerMsgInfo::ToJA(TJson& ADataJA) const {
@@ -236,8 +239,7 @@ void TMessengerMsg::FromJA(const TJson& ADataJA) {
 }
 
 void TMessengerMsg::FromJAText(const std::string& AJAText) {
-    if (AJAText.empty() || AJAText.front() != '[') return;
-    FromJA(ParseJson(AJAText));
+    FromArrayText(*this, AJAText);
 }
 
 void TMessengerMsg::ToJA(TJson& ADataJA) const {
@@ -304,8 +306,7 @@ void TMessengerMsgFileUploadReq::FromJA(const TJson& ADataJA) {
 }
 
 void TMessengerMsgFileUploadReq::FromJA(const std::string& AJAText) {
-    if (AJAText.empty() || AJAText.front() != '[') return;
-    FromJA(ParseJson(AJAText));
+    FromArrayText(*this, AJAText);
 }
 
 void TMessengerMsgFileUploadReq::ToJA(TJson& ADataJA) const {
@@ -326,8 +327,7 @@ void TMessengerMsgFileUploadResp::FromJA(const TJson& ADataJA) {
 }
 
 void TMessengerMsgFileUploadResp::FromJA(const std::string& AJAText) {
-    if (AJAText.empty() || AJAText.front() != '[') return;
-    FromJA(ParseJson(AJAText));
+    FromArrayText(*this, AJAText);
 }
 
 void TMessengerMsgFileUploadResp::ToJA(TJson& ADataJA) const {
