@@ -73,6 +73,21 @@ private:
     std::vector<std::string> FTexts;
 };
 
+// Collects the log lines written while it lives, each as "tag>message".
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // Lines that contain APart.
+    int Count(const std::string& APart) const;
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+private:
+    std::vector<std::string> FLines;
+};
+
 // Runs the main loop until APredicate holds or AMaxMs pass; gives whether it held.
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs = 5000);
 
