@@ -45,6 +45,11 @@ int LogCapture::Count(const std::string& APart) const {
                                           [&](const std::string& l) { return l.find(APart) != std::string::npos; }));
 }
 
+int LogCapture::CountPrefix(const std::string& APrefix) const {
+    return static_cast<int>(std::count_if(FLines.begin(), FLines.end(),
+                                          [&](const std::string& l) { return l.rfind(APrefix, 0) == 0; }));
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs) {
     QElapsedTimer timer;
     timer.start();

@@ -82,7 +82,11 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
     // Lines that contain APart.
     int Count(const std::string& APart) const;
+    // Lines that begin with APrefix ("tag>message" lets a test name the tag).
+    int CountPrefix(const std::string& APrefix) const;
+    bool Has(const std::string& APrefix) const { return CountPrefix(APrefix) > 0; }
     const std::vector<std::string>& Lines() const { return FLines; }
+    void Clear() { FLines.clear(); }
 
 private:
     std::vector<std::string> FLines;
