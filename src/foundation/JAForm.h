@@ -16,7 +16,7 @@ TJson NewJA(const R& ARecord, void (R::*AWriter)(TJson&) const) {
 }
 
 // Gives a record that declares "void ToJA(TJson& AJA) const" the overload ToJA(), a new array the
-// caller owns, and ToJson(), its compact text. The record adds "using TJAForm<R>::ToJA;".
+// caller owns, and ToJson(), its compact (or indented) text. The record adds "using TJAForm<R>::ToJA;".
 template <class R>
 class TJAForm {
   public:
@@ -25,7 +25,9 @@ class TJAForm {
         static_cast<const R&>(*this).ToJA(a);
         return a;
     }
-    std::string ToJson() const { return JsonToText(ToJA()); }
+    std::string ToJson(bool ACompact = true) const {
+        return ACompact ? JsonToText(ToJA()) : JsonToPrettyText(ToJA());
+    }
 };
 
 }  // namespace varnok

@@ -370,6 +370,7 @@ void TMQTTClientBase::DoMQTTConnect(int AReasonCode, const std::string& AReasonN
         {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), AReasonCode, AReasonName});
     FIsConnected = true;
     SafeCall("DoSubscribeAll", [this] { DoSubscribeAll(); });
+    SafeCall("DoConnected", [this] { DoConnected(); });
     if (OnConnect) SafeCall("OnConnect", [this] { OnConnect(*this); });
     if (FSendPubSubMessages && FIsConnected)
         SafeCall("DoMQTTConnect", [this] {

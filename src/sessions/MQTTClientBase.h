@@ -111,6 +111,9 @@ protected:
     // Library events, on the main thread.
     virtual void DoMQTTConnect(int AReasonCode, const std::string& AReasonName);
     virtual void DoMQTTDisconnect(int AReasonCode, const std::string& AReasonName);
+    // After an accepted CONNACK, once the registry has been subscribed again and before OnConnect:
+    // the place for a connection's own topics.
+    virtual void DoConnected() {}
     // Raises OnPublish, then ProcessPublish.
     virtual void DoMQTTPublish(const std::string& ATopic, const std::string& AText);
     // Parses an array-shaped text and hands it to ProcessProtocolJA. Other texts are ignored; a text

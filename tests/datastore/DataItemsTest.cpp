@@ -6,7 +6,7 @@
 
 #include "DataSetTestKit.h"
 #include "datastore/DataItems.h"
-#include "datastore/LogCapture.h"
+#include "kit/Kit.h"
 #include "datastore/LogicItems.h"
 #include "foundation/RecordUtil.h"
 
@@ -262,10 +262,10 @@ TEST(DataItemsRejectTest, ShortArraysAndEmptyKeysAreSkippedNotStored) {
     testkit::LogCapture log;
     sectors.FromJA(J(R"([[1,"001","종합"],[1,"002"],[],[2,"","이름없음"],[2,"1001","코스닥"]])"));
     // each refused array once, under the exception tag and the empty one
-    EXPECT_EQ(log.Count("Exception>TUpjongItems.ItemFromJA|Exception=item array too short: "), 2);
+    EXPECT_EQ(log.CountPrefix("Exception>TUpjongItems.ItemFromJA|Exception=item array too short: "), 2);
     EXPECT_EQ(
-        log.Count(R"(Exception>TUpjongItems.ItemFromJA|Exception=record without key: [2,"","이름없음"])"), 1);
-    EXPECT_EQ(log.Count(">TUpjongItems.ItemFromJA|"), 3);
+        log.CountPrefix(R"(Exception>TUpjongItems.ItemFromJA|Exception=record without key: [2,"","이름없음"])"), 1);
+    EXPECT_EQ(log.CountPrefix(">TUpjongItems.ItemFromJA|"), 3);
     EXPECT_EQ(sectors.ToJson(true), R"([[1,"001","종합"],[2,"1001","코스닥"]])");
     EXPECT_FALSE(sectors.Exists(std::string()));
     EXPECT_TRUE(sectors.IsLoaded());
@@ -276,7 +276,7 @@ TEST(DataItemsRejectTest, ShortArraysAndEmptyKeysAreSkippedNotStored) {
     EXPECT_THROW(sectors.ProcessItemChange(icAdd, J(R"([1,"003"])"), "003"), EItemArrayRejected);
     EXPECT_THROW(sectors.ItemFromJA(J("[]")), EItemArrayRejected);
     EXPECT_THROW(sectors.ProcessItem(J(R"([1])"), true), EItemArrayRejected);
-    EXPECT_EQ(log.Count("Exception>TUpjongItems.ItemFromJA|"), 6);
+    EXPECT_EQ(log.CountPrefix("Exception>TUpjongItems.ItemFromJA|"), 6);
     sectors.ProcessItemChange(icRemove, J("[]"), "001");
     EXPECT_EQ(sectors.ToJson(true), R"([[2,"1001","코스닥"]])");
     EXPECT_EQ(msgs.Take(), Strings{R"(del#108:001:[1,"001","종합"])"});

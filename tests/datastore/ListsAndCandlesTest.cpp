@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "datastore/BlackList.h"
-#include "datastore/LogCapture.h"
+#include "kit/Kit.h"
 #include "datastore/StockDayCandles.h"
 #include "datastore/WhiteCL.h"
 #include "foundation/MyDebug.h"
-#include "kit/Kit.h"
 
 using namespace varnok;
 
@@ -33,7 +32,7 @@ TEST(BlackList, LoadsReplacesAndLooksUpExactly) {
     EXPECT_EQ(d.StockName, "");                  // no name carried over from the element before
     EXPECT_FALSE(list.IsBlackListed("a00001"));  // case-sensitive
     EXPECT_FALSE(list.IsBlackListed("A00002"));  // a short entry adds nothing
-    EXPECT_EQ(log->Count("Exception>TBlackList.FromJA|Exception="), 2);
+    EXPECT_EQ(log->CountPrefix("Exception>TBlackList.FromJA|Exception="), 2);
     log.reset();
 
     list.FromJA(TJson::object());  // wrong kind: logged, the list stays

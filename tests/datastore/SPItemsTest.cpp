@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "DataSetTestKit.h"
-#include "datastore/LogCapture.h"
+#include "kit/Kit.h"
 #include "datastore/SPItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/ProtocolMessages.h"
@@ -107,7 +107,7 @@ TEST_F(SPItemsTest, ElementsWithoutCodeAreLoggedAndSkippedAndAWrongKindStopsTheS
     {
         testkit::LogCapture log;
         store.FromJA(J(List({SP("A", 1), "null", R"(["C",45356,0,1,2])", SP("", 5), SP("D", 1)})));
-        EXPECT_EQ(log.Count(">TSPItems.FromJA|Exception=record without stock code"), 3);
+        EXPECT_EQ(log.CountPrefix(">TSPItems.FromJA|Exception=record without stock code"), 3);
     }
     EXPECT_EQ(msgs.Take(), (Strings{"begin", "add:D", "del:B", "end"}));
     EXPECT_FALSE(store.Item(""));
@@ -151,7 +151,7 @@ TEST_F(SPItemsTest, SingleChangesAnnounceOnlyRealChanges) {
         EXPECT_EQ(store.AddOrUpdate(Record("[]")), nullptr);
         EXPECT_EQ(store.ItemFromJA(J(R"([[1,2]])")), nullptr);
         EXPECT_EQ(store.ItemFromJA(J("[]")), nullptr);
-        EXPECT_EQ(log.Count(">TSPItems.AddOrUpdate|Exception=record without stock code"), 2);
+        EXPECT_EQ(log.CountPrefix(">TSPItems.AddOrUpdate|Exception=record without stock code"), 2);
     }
     EXPECT_EQ(Codes(store), "B ");
     EXPECT_THROW(store.ItemFromJA(J("[7]")), EJsonConversion);
@@ -251,7 +251,7 @@ TEST_F(SPItemsTest, ABrokenFileIsLoggedAndLoadsNothing) {
     testkit::WriteFile(Base.File("data/sp.json"), "[[\"A\",");
     testkit::LogCapture log;
     store.Load();
-    EXPECT_EQ(log.Count("Exception>TSPItems.Load|"), 1);
+    EXPECT_EQ(log.CountPrefix("Exception>TSPItems.Load|"), 1);
     EXPECT_EQ(store.Count(), 0);
     EXPECT_FALSE(store.DisableEvent());
 }

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "datastore/LogCapture.h"
+#include "kit/Kit.h"
 #include "datastore/StockItem.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "kit/Kit.h"
 
 using namespace varnok;
 
@@ -27,7 +26,7 @@ class StockRecord : public ::testing::Test {
   protected:
     testkit::FakeClock Clock{kNow};
     testkit::LogCapture Capture;
-    std::vector<std::string>& Log = Capture.Lines;
+    const std::vector<std::string>& Log = Capture.Lines();
 };
 
 }  // namespace
@@ -47,7 +46,7 @@ TEST_F(StockRecord, FullFormPositionsAndShortArrays) {
     const TJson ja = item.ToJA();
     ASSERT_EQ(ja.size(), 21u);
     EXPECT_EQ(ja[15], TJson::array());
-    Log.clear();
+    Capture.Clear();
     item.FromJA(ja);
     EXPECT_TRUE(item.FinanceDataYear().IsValid());  // the empty position 15 keeps the yearly data
     EXPECT_EQ(item.ToJA(), ja);
@@ -185,7 +184,7 @@ TEST_F(StockRecord, CandleGeometryAndChangeRates) {
     EXPECT_EQ(item.CandleBottomTail(), 10);
     EXPECT_EQ(item.LastCheDate(), kNow);
 
-    Log.clear();
+    Capture.Clear();
     TStockItem noPrice("000002", nullptr);
     EXPECT_EQ(noPrice.ChangeRatePercnt(), 0);
     EXPECT_EQ(noPrice.ChangeRatePercnt(5), 0);

@@ -5,11 +5,10 @@
 
 #include "datastore/BlackList.h"
 #include "datastore/DayMAItems.h"
-#include "datastore/LogCapture.h"
+#include "kit/Kit.h"
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "kit/Kit.h"
 
 using namespace varnok;
 
@@ -327,11 +326,11 @@ TEST_F(StockMaster, TicksMoveTheLiveCandleAndAnnounceChanges) {
     }
     EXPECT_TRUE(master.Exists("000099"));
     EXPECT_FALSE(master.Find("000099"));
-    EXPECT_EQ(log.Count("체결시간_오류>"), 0);
+    EXPECT_EQ(log.CountPrefix("체결시간_오류>"), 0);
 
     // A tick dated yesterday is logged once and applied all the same; its day gets its own candle.
     master.UpdateCheData(Tick("000001", kNow - 1, 900, 900, 900, 900, 1, 1));
-    EXPECT_EQ(log.Count("체결시간_오류>Alpha|000001|[\"000001\""), 1);
+    EXPECT_EQ(log.CountPrefix("체결시간_오류>Alpha|000001|[\"000001\""), 1);
     EXPECT_EQ(item->Candle().C, 900);
     ASSERT_EQ(item->DayCandles().Count(), 2u);
     EXPECT_EQ(item->DayCandles().ToArray()[0]->C, 900);  // the earlier date sorts first
@@ -418,7 +417,7 @@ TEST_F(StockMaster, StocksJsonIsWrittenAfterAFullListAndReadsBack) {
     TStockItems broken;
     broken.Load();
     EXPECT_EQ(broken.Count(), 0);
-    EXPECT_EQ(log.Count("Exception>TStockItems.Load|"), 1);
+    EXPECT_EQ(log.CountPrefix("Exception>TStockItems.Load|"), 1);
 }
 
 TEST_F(StockMaster, WhiteListFileIsReadAtCreation) {
@@ -442,7 +441,7 @@ TEST_F(StockMaster, WhiteListFileIsReadAtCreation) {
         TStockItems master;
         for (const auto& code : c.Listed) EXPECT_TRUE(master.IsIgnoreConsecutiveLossStock(code)) << code;
         for (const auto& code : c.NotListed) EXPECT_FALSE(master.IsIgnoreConsecutiveLossStock(code)) << code;
-        EXPECT_EQ(log.Count("Exception>TStockItems.ReadWhiteList|Exception="), c.Logged);
+        EXPECT_EQ(log.CountPrefix("Exception>TStockItems.ReadWhiteList|Exception="), c.Logged);
     }
     // the industry exemption of a held stock counts as well
     TStockItems master;

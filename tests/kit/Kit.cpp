@@ -1,9 +1,12 @@
 #include "kit/Kit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "foundation/MyDebug.h"
 
 namespace varnok::testkit {
 
@@ -27,6 +30,24 @@ TempBaseDir::~TempBaseDir() {
     else unsetenv("VARNOK_BASE_DIR");
     std::error_code ec;
     std::filesystem::remove_all(FPath, ec);
+}
+
+LogCapture::LogCapture() {
+    MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
+        FLines.push_back(ATag + ">" + AMessage);
+    };
+}
+
+LogCapture::~LogCapture() { MyDebug().OnLog = nullptr; }
+
+int LogCapture::Count(const std::string& APart) const {
+    return static_cast<int>(std::count_if(FLines.begin(), FLines.end(),
+                                          [&](const std::string& l) { return l.find(APart) != std::string::npos; }));
+}
+
+int LogCapture::CountPrefix(const std::string& APrefix) const {
+    return static_cast<int>(std::count_if(FLines.begin(), FLines.end(),
+                                          [&](const std::string& l) { return l.rfind(APrefix, 0) == 0; }));
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs) {

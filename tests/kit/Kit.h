@@ -73,6 +73,25 @@ private:
     std::vector<std::string> FTexts;
 };
 
+// Collects the log lines written while it lives, each as "tag>message".
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // Lines that contain APart.
+    int Count(const std::string& APart) const;
+    // Lines that begin with APrefix ("tag>message" lets a test name the tag).
+    int CountPrefix(const std::string& APrefix) const;
+    bool Has(const std::string& APrefix) const { return CountPrefix(APrefix) > 0; }
+    const std::vector<std::string>& Lines() const { return FLines; }
+    void Clear() { FLines.clear(); }
+
+private:
+    std::vector<std::string> FLines;
+};
+
 // Runs the main loop until APredicate holds or AMaxMs pass; gives whether it held.
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs = 5000);
 

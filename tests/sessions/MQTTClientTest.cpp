@@ -1,0 +1,362 @@
+// MainMQ (the market-data broker connection) and the realtime subscription queue against a real
+// Mosquitto broker on a loopback port.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/MqttMessages.h"
+#include "foundation/MySettings.h"
+#include "kit/Kit.h"
+#include "kit/Mosquitto.h"
+#include "sessions/MQTTClient.h"
+#include "sessions/RealtimeCore.h"
+
+using namespace varnok;
+using testkit::ProcessEventsUntil;
+
+namespace {
+
+constexpr int kWatchDogMs = 200;
+
+// MainMQ with its two hooks recording what reaches the session core, as "cmd|data" and
+// "channel|dataCmd|data".
+struct MainMQ {
+    TMQTTClient Mq;
+    std::vector<std::string> Cmds;
+    std::vector<std::string> Publishes;
+    int Disconnects = 0;
+
+    explicit MainMQ(const std::string& AServer) : Mq(AServer) {
+        Mq.SetWatchDogInterval(kWatchDogMs);
+        Mq.SetConnectTimeout(1000);
+        Mq.OnDisconnect = [this](TMQTTClientBase&) { ++Disconnects; };
+        Mq.OnProcessCmd = [this](const std::string&, const TJson&, int32_t ACmd, const TJson& AData) {
+            if (ACmd == 99) throw std::runtime_error("handler failed");
+            Cmds.push_back(std::to_string(ACmd) + "|" + JsonToText(AData));
+        };
+        Mq.OnProcessChannelPublish = [this](const std::string&, const TJson&, const std::string& AChannelId,
+                                            int32_t ADataCmd, const TJson& AData) {
+            Publishes.push_back(AChannelId + "|" + std::to_string(ADataCmd) + "|" + JsonToText(AData));
+        };
+    }
+    bool WaitConnected(int AMs = 5000) {
+        return ProcessEventsUntil([this] { return Mq.IsConnected(); }, AMs);
+    }
+    bool HasPublish(const std::string& AEntry) const {
+        return std::find(Publishes.begin(), Publishes.end(), AEntry) != Publishes.end();
+    }
+    // A channel publish sent through this connection comes back when ATopic is subscribed.
+    bool Echoes(const std::string& ATopic, const std::string& AChannelId, int AMark, int AMs = 3000) {
+        const std::string data = "[" + std::to_string(AMark) + "]";
+        Mq.Publish(ATopic, "[3,\"" + AChannelId + "\",196," + data + "]");
+        return ProcessEventsUntil([&] { return HasPublish(AChannelId + "|196|" + data); }, AMs);
+    }
+    // Everything sent before a marker on "CS" has been delivered once the marker is back.
+    bool Settle() {
+        static int mark = 1000;
+        return Echoes("CS", "settle", ++mark);
+    }
+};
+
+class MQTTClientTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Broker.Start()) << Broker.Output();
+        FOldVuzizuUserId = MySettings().VuzizuUserId();
+        Recorder
+            .Watch<TMsgPubSubClientConnected>([](const TMsgPubSubClientConnected&) { return "connected"; })
+            .Watch<TMsgPubSubClientDisconnected>(
+                [](const TMsgPubSubClientDisconnected&) { return "disconnected"; });
+    }
+    void TearDown() override { MySettings().SetVuzizuUserId(FOldVuzizuUserId); }
+    int Messages(const std::string& AText) const {
+        return static_cast<int>(std::count(Recorder.Texts().begin(), Recorder.Texts().end(), AText));
+    }
+
+    testkit::Mosquitto Broker;
+    testkit::MessageRecorder Recorder;
+    std::string FOldVuzizuUserId;
+};
+
+const std::vector<std::string> kFixedTopics = {"CS",
+                                               "LSP",
+                                               "LVP",
+                                               "LCR",
+                                               "ST",
+                                               "DC",
+                                               "CD",
+                                               "SCR",
+                                               "SYS",
+                                               "XP",
+                                               "TC",
+                                               "/push/alluser",
+                                               "/time/alarm/",
+                                               "/markettime/",
+                                               "/hprice/",
+                                               "PAD",
+                                               "LVL",
+                                               "SKWD",
+                                               "TDS",
+                                               "XCS",
+                                               "MSH",
+                                               "PGL",
+                                               "TSP",
+                                               "TBP",
+                                               "RVI",
+                                               "TMC",
+                                               "TPI/0001",
+                                               "TPI/1001",
+                                               "/StockIndexData/",
+                                               "/scx/",
+                                               "/tpx/",
+                                               "/psx/",
+                                               "/TPU/",
+                                               "/CMK/",
+                                               "/CMQ/",
+                                               "LZR",
+                                               "CMIS",
+                                               "ISS",
+                                               "ndv/#",
+                                               "smpl/sise",
+                                               "smpl/rs",
+                                               "smpl/nh"};
+
+}  // namespace
+
+TEST_F(MQTTClientTest, SubscribesItsTopicListOnConnectAndAnnouncesItAfterwards) {
+    MySettings().SetVuzizuUserId("  vz1 ");
+    MainMQ m(Broker.HostPort());
+    m.Mq.OnGetUserId = [] { return std::string("user1"); };
+    size_t topicsAtAnnouncement = 0;
+    auto sub = Subscribe<TMsgPubSubClientConnected>([&](const void*, const TMsgPubSubClientConnected&) {
+        topicsAtAnnouncement = m.Mq.RegisteredTopics().size();
+    });
+
+    EXPECT_EQ(m.Mq.Name(), "MainMQ");
+    m.Mq.SendChannelSubscribe("early");  // before the connection: nothing, not even registered
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+
+    std::set<std::string> expected(kFixedTopics.begin(), kFixedTopics.end());
+    expected.insert({"UID|user1_PC", "/push/vz1"});
+    const auto registered = m.Mq.RegisteredTopics();
+    EXPECT_EQ(std::set<std::string>(registered.begin(), registered.end()), expected);
+    EXPECT_EQ(registered.size(), expected.size());
+    EXPECT_EQ(topicsAtAnnouncement, expected.size());
+    EXPECT_EQ(Messages("connected"), 1);
+    EXPECT_EQ(m.Mq.ChannelRefCount("TPI/0001"), 1);
+    EXPECT_EQ(m.Mq.ChannelRefCount("TPI/1001"), 1);
+
+    // The broker really holds every subscription: a publish on each comes back.
+    int mark = 0;
+    for (const auto& topic : expected) {
+        const std::string sendTo = topic == "ndv/#" ? "ndv/a/b" : topic;
+        EXPECT_TRUE(m.Echoes(sendTo, sendTo, ++mark)) << topic;
+    }
+}
+
+TEST_F(MQTTClientTest, NoUserChannelWithoutUserAndAPushTopicForAnEmptyBrokerUser) {
+    MySettings().SetVuzizuUserId("");
+    MainMQ m(Broker.HostPort());
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+    const auto topics = m.Mq.RegisteredTopics();
+    EXPECT_EQ(std::count(topics.begin(), topics.end(), "/push/"), 1);
+    EXPECT_TRUE(std::none_of(topics.begin(), topics.end(),
+                             [](const std::string& t) { return t.rfind("UID|", 0) == 0; }));
+}
+
+TEST_F(MQTTClientTest, PublishesReachTheSessionCoreClassified) {
+    MainMQ m(Broker.HostPort());
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+
+    // From another client, as the servers publish; once our SUBSCRIBEs are surely through.
+    ASSERT_TRUE(m.Settle());
+    m.Publishes.clear();
+    ASSERT_TRUE(Broker.Publish("TSP", R"([3,"TSP",196,[220,"id|1",0,[1,"a"]]])"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m.HasPublish(R"(TSP|196|[220,"id|1",0,[1,"a"]])"); }));
+
+    // The topic plays no part: the channel id is the frame's own.
+    const char* frames[] = {
+        R"([3,"SYS",340,[1,2]])",          // channel publish
+        R"([3,"TSP",196,[5],220,1,"x"])",  // elements after the data are not read
+        R"([22,[1,2]])",                   // plain command
+        R"([294,[],"user"])",              // plain command with a user id
+        R"([3,"TSP",196])",                // too short: ignored
+        R"([22])",                         // ignored
+        R"([0,[1]])",                      // ignored
+        R"([-1,[1]])",                     // ignored
+        R"([1,"CS",0,[]])",                // a subscribe frame is no publish: ignored
+        R"( [22,[9]])",                    // a blank before the bracket: ignored
+        R"({"c":22})",                     // an object: ignored
+    };
+    for (const char* f : frames) m.Mq.Publish("CD", f);
+    ASSERT_TRUE(m.Settle());
+    EXPECT_EQ(m.Cmds, (std::vector<std::string>{"22|[1,2]", "294|[]"}));
+    const std::vector<std::string> expected = {R"(TSP|196|[220,"id|1",0,[1,"a"]])", "SYS|340|[1,2]",
+                                               "TSP|196|[5]"};
+    ASSERT_GE(m.Publishes.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(m.Publishes.begin(), m.Publishes.begin() + 3), expected);
+    EXPECT_EQ(m.Publishes.size(), expected.size() + 1);  // and the settle marker
+}
+
+TEST_F(MQTTClientTest, MalformedPublishesAreLoggedAndDroppedTheConnectionStays) {
+    MainMQ m(Broker.HostPort());
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+    testkit::LogCapture log;
+
+    m.Mq.Publish("CS", "[not json]");             // array-shaped but no JSON
+    m.Mq.Publish("CS", R"([22,"text"])");         // data of the wrong kind
+    m.Mq.Publish("CS", R"([3,{"a":1},196,[]])");  // channel id of the wrong kind
+    m.Mq.Publish("CS", R"([99,[1]])");            // the session core's handler fails
+    m.Mq.Publish("CS", "[1,2");                   // not array-shaped: ignored without a word
+    m.Mq.Publish("CS", R"([22,[7]])");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m.Cmds.empty(); }));
+    ASSERT_TRUE(m.Settle());
+
+    EXPECT_EQ(m.Cmds, (std::vector<std::string>{"22|[7]"}));
+    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessPublish|Cmd|"), 1);
+    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessProtocolJA|"), 3);
+    EXPECT_EQ(log.Count("handler failed"), 1);
+    EXPECT_TRUE(m.Mq.IsConnected());
+    EXPECT_EQ(m.Disconnects, 0);
+    EXPECT_EQ(Messages("disconnected"), 0);
+}
+
+TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {
+    MainMQ m(Broker.HostPort());
+    m.Mq.SetPassword("wrong");
+    m.Mq.Start();
+    ProcessEventsUntil([] { return false; }, 4 * kWatchDogMs);  // a few refused attempts
+    EXPECT_FALSE(m.Mq.IsConnected());
+    EXPECT_EQ(Messages("connected"), 0);
+    EXPECT_TRUE(m.Mq.RegisteredTopics().empty());
+
+    m.Mq.SetPassword(testkit::Mosquitto::kPassword);  // the watchdog's next attempt gets in
+    ASSERT_TRUE(m.WaitConnected());
+    EXPECT_EQ(Messages("connected"), 1);
+    EXPECT_FALSE(m.Mq.RegisteredTopics().empty());
+}
+
+TEST_F(MQTTClientTest, OwnIndexReferencesAreTakenOnceAndSharedCountsSurviveAReconnect) {
+    MainMQ m(Broker.HostPort());
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+    m.Mq.AddChannelRefCount("TPI/0001");  // an index chart window
+    EXPECT_EQ(m.Mq.ChannelRefCount("TPI/0001"), 2);
+
+    const int port = Broker.Port();
+    Broker.Stop();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m.Mq.IsConnected(); }));
+    ASSERT_TRUE(Broker.Start(port)) << Broker.Output();
+    ASSERT_TRUE(m.WaitConnected());
+    EXPECT_EQ(Messages("connected"), 2);
+    EXPECT_EQ(Messages("disconnected"), 1);
+
+    EXPECT_EQ(m.Mq.ChannelRefCount("TPI/0001"), 2);
+    EXPECT_EQ(m.Mq.ChannelRefCount("TPI/1001"), 1);
+    EXPECT_TRUE(m.Echoes("TPI/1001", "TPI/1001", 1));
+
+    // The window closes: MainMQ's own reference keeps the index channel.
+    m.Mq.RemoveChannelRefCount("TPI/0001");
+    EXPECT_EQ(m.Mq.ChannelRefCount("TPI/0001"), 1);
+    EXPECT_TRUE(m.Echoes("TPI/0001", "TPI/0001", 2));
+    // A removal of a fixed topic nobody counted does not unsubscribe it.
+    m.Mq.RemoveChannelRefCount("CS");
+    EXPECT_TRUE(m.Mq.IsRegistered("CS"));
+    EXPECT_TRUE(m.Echoes("CS", "CS", 3));
+}
+
+TEST_F(MQTTClientTest, SubscriptionHelpersNameTheirTopics) {
+    MainMQ m(Broker.HostPort());
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+
+    SetFastChannel(true);
+    m.Mq.SendChannelSubscribeCheData("005930");
+    m.Mq.SendChannelSubscribeRealtimeSise();
+    SetFastChannel(false);
+    m.Mq.SendChannelSubscribeCheData("000660");
+    m.Mq.SendChannelSubscribeCheDataAll();
+    m.Mq.SendChannelSubscribeSPDetail("005930");
+    m.Mq.SubscribeKWFilterStockByExpIdWild("exp7");
+    m.Mq.SendChannelSubscribeUserId("u", "PC");
+    for (const char* topic :
+         {"FC|005930", "/sise/fast/", "SC|000660", "SC", "SP/005930", "ruri/exp7/#", "UID|u_PC"})
+        EXPECT_TRUE(m.Mq.IsRegistered(topic)) << topic;
+
+    m.Mq.SendChannelUnSubscribeSPDetail("005930");
+    m.Mq.SendChannelUnSubscribeSPDetail("035720");  // never subscribed: nothing
+    EXPECT_FALSE(m.Mq.IsRegistered("SP/005930"));
+    EXPECT_TRUE(m.Echoes("ruri/exp7/kw/1", "ruri", 1));
+
+    m.Mq.Stop();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m.Mq.IsConnected(); }));
+    m.Mq.SendChannelSubscribe("late");  // inactive: nothing
+    EXPECT_FALSE(m.Mq.IsRegistered("late"));
+}
+
+TEST_F(MQTTClientTest, RealtimeQueueHandlesEachKnownCodeTwiceFiftyPerTick) {
+    MainMQ m(Broker.HostPort());
+    TRealtimeCore core(&m.Mq);
+    std::vector<std::string> asked;
+    core.OnStockExists = [&](const std::string& ACode) {
+        asked.push_back(ACode);
+        return ACode != "unknown";
+    };
+    // While MainMQ is down the timer runs without taking anything.
+    core.CheckAdd("X");
+    core.DoReqStockItemTimer();
+    EXPECT_EQ(core.PendingCount(), 1u);
+    EXPECT_TRUE(core.TimerActive());
+
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());  // the timer may take "X" meanwhile
+    core.Clear();
+    asked.clear();
+
+    for (int i = 0; i < 120; ++i) core.CheckAdd("A" + std::to_string(i));
+    core.CheckAdd("A0");  // queued once
+    core.CheckAdd("unknown");
+    EXPECT_EQ(core.PendingCount(), 121u);
+    EXPECT_TRUE(core.TimerActive());
+
+    // Ticks by hand: the test does not run the loop between them.
+    std::vector<size_t> perTick;
+    while (core.PendingCount() > 0) {
+        const size_t before = asked.size();
+        core.DoReqStockItemTimer();
+        perTick.push_back(asked.size() - before);
+    }
+    EXPECT_EQ(perTick, (std::vector<size_t>{50, 50, 50, 50, 41}));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "A7"), 2);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "unknown"), 1);
+    EXPECT_EQ(core.FirstCount(), 120u);
+    EXPECT_FALSE(core.TimerActive());
+    // The aggregated topics carry everything: nothing per stock was subscribed.
+    EXPECT_FALSE(m.Mq.IsRegistered("SC|A7"));
+
+    core.CheckAdd("A7");  // known since the last Clear: not queued
+    EXPECT_EQ(core.PendingCount(), 0u);
+    core.Clear();
+    core.CheckAdd("A7");
+    EXPECT_EQ(core.PendingCount(), 1u);
+    EXPECT_EQ(core.RegCount(), 1u);
+
+    // The timer drains the queue by itself on the main loop.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return core.PendingCount() == 0 && !core.TimerActive(); }, 2000));
+}
+
+TEST(MQTTClientProcessWide, OneInstanceOnTheBrokerOfTheSettings) {
+    EXPECT_EQ(&MQTTClient(), &MQTTClient());
+    EXPECT_EQ(MQTTClient().Name(), "MainMQ");
+    EXPECT_EQ(MQTTClient().ServerPort(), MySettings().MessageBroker().Port);
+    EXPECT_FALSE(MQTTClient().Active());
+    EXPECT_EQ(&RealtimeCore(), &RealtimeCore());
+}
