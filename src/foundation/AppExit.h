@@ -1,0 +1,21 @@
+#pragma once
+// Ending the program. The sessions decide when the program ends (the server's kick-out, a lasting
+// loss of the data server, midnight, a change of date); how it ends belongs to the application, and
+// tests put a recorder in its place.
+
+namespace varnok {
+
+class IAppExit {
+  public:
+    virtual ~IAppExit() = default;
+    // Asks the application to end; returns at once, the main loop ends afterwards.
+    virtual void Terminate() = 0;
+};
+
+// The installed service, or the default one, which ends the main loop of the QCoreApplication
+// (queued, so it also works from inside a handler before the loop runs). Main thread only.
+IAppExit& AppExit();
+// Installs the service (null restores the default); the caller keeps it alive while installed.
+void SetAppExit(IAppExit* AAppExit);
+
+}  // namespace varnok

@@ -1,0 +1,599 @@
+#include "sessions/ClientCore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <random>
+
+#include "datastore/DataItems.h"
+#include "datastore/LogicItems.h"
+#include "datastore/StockItem.h"
+#include "datastore/StockItems.h"
+#include "foundation/AppExit.h"
+#include "foundation/CustomItems.h"
+#include "foundation/ExtraData.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/MqttMessages.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/Schedulers.h"
+#include "foundation/Utils.h"
+#include "itemlists/ExpertLists.h"
+#include "itemlists/KWFilterLists.h"
+#include "itemlists/MarketFactLists.h"
+#include "sessions/ExtDataCore.h"
+#include "sessions/JOClientCore.h"
+#include "sessions/MQTTClient.h"
+#include "sessions/ProcessWide.h"
+#include "sessions/ProtoClient.h"
+#include "sessions/Protocols.h"
+#include "sessions/RealtimeCore.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr const char* kDataServerResource = "$Varnok$";
+constexpr const char* kNoticeCaption = "알림";
+constexpr int32_t kDataIdExpertEx = 172;
+constexpr int32_t kDataIdKWFilter = 240;
+constexpr size_t kKeywordTopCount = 10;
+
+// The low byte of an element of the login answer, as the record reads it; 0 when the answer is too
+// short to be read at all.
+int LoginOrdinal(const TJson& ADataJA, size_t AIndex) {
+    if (JA::Count(ADataJA) < 4) return 0;
+    return JA::I(ADataJA, AIndex) & 0xFF;
+}
+
+template <class M>
+void SendMsg(const void* ASender, const M& AMessage) {
+    TMessageManager::DefaultManager().SendMessage(ASender, AMessage);
+}
+
+}  // namespace
+
+TClientCore::TClientCore(const TClientCoreTimings& ATimings) : FTimings(ATimings) {
+    FCreateTime = Now();
+    FClientGuid = NewGuidText();
+    FLoginReq.Clear();
+    FLoginResp.Clear();
+    ConfigureDataServerLink();
+    ConfigureMainMQ();
+    InstallStores();
+    CreateTimers();
+    AddSchedules();
+    SubscribeMessages();
+}
+
+TClientCore::~TClientCore() {
+    *FAlive = false;
+    FSubscriptions.clear();
+    // Nothing of the links may call into the core once it has gone.
+    TMQTTClient& mq = MQTTClient();
+    mq.SetActive(false);
+    mq.OnProcessCmd = nullptr;
+    mq.OnProcessChannelPublish = nullptr;
+    mq.OnConnect = nullptr;
+    mq.OnDisconnect = nullptr;
+    mq.OnPublish = nullptr;
+    mq.OnGetUserId = nullptr;
+    TWSClient& ws = ProtoClient().WSClient();
+    ProtoClient().SetActive(false);
+    ws.OnConnect = nullptr;
+    ws.OnDisconnect = nullptr;
+    ws.OnError = nullptr;
+    ws.OnException = nullptr;
+    ws.OnCmd = nullptr;
+    ws.OnCmdChannel = nullptr;
+    ws.OnCmdChannelPublish = nullptr;
+    FTerminateTimer.stop();
+    FLoadStockItemsTimer.stop();
+    FReqSequenceTimer.stop();
+    FLoadPcAdTimer.stop();
+    for (const auto& event : FSchedules) Schedulers().Remove(event.get());
+    FSchedules.clear();
+}
+
+// ---- set-up ----
+
+void TClientCore::ConfigureDataServerLink() {
+    TWSClient& ws = ProtoClient().WSClient();
+    ws.SetServerAddress(MySettings().DataServer().Text());
+    ws.FURLParameterText = kDataServerResource;
+    ws.Timings = FTimings.WebSocket;
+    ws.OnConnect = [this] { DoClientConnnect(); };
+    ws.OnDisconnect = [this](int) { DoClientDisconnect(); };
+    ws.OnError = [this](const std::string& AError) { DoClientError(AError); };
+    ws.OnException = [this](const std::string& AMessage) { DoClientException(AMessage); };
+    ws.OnCmd = [this](const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                      const TJson& ADataJA) { ProcessCmd(AText, AProtocolJA, ACmd, ADataJA); };
+    ws.OnCmdChannelPublish = [this](const std::string& AText, const TJson& AProtocolJA,
+                                    const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA) {
+        ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
+    };
+    // The server's confirmations of subscribe and unsubscribe need nothing.
+    ws.OnCmdChannel = [](const std::string&, const TJson&, int32_t, const std::string&, int32_t,
+                         const TJson&) {};
+}
+
+void TClientCore::ConfigureMainMQ() {
+    TMQTTClient& mq = MQTTClient();
+    mq.SetName("MainMQ");
+    mq.SetServer(MySettings().MessageBroker().Text());
+    mq.SetUserName(kMessageBrokerUserName);
+    mq.SetPassword(kMessageBrokerPassword);
+    mq.SetWatchDogInterval(FTimings.MQTTWatchDogMs);
+    mq.OnConnect = [this](TMQTTClientBase& ASender) { DoMQTTConnect(ASender); };
+    mq.OnDisconnect = [this](TMQTTClientBase& ASender) { DoMQTTDisconnect(ASender); };
+    mq.OnPublish = [](const std::string&, const std::string&) {};
+    mq.OnProcessCmd = [this](const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                             const TJson& ADataJA) { ProcessCmd(AText, AProtocolJA, ACmd, ADataJA); };
+    mq.OnProcessChannelPublish = [this](const std::string& AText, const TJson& AProtocolJA,
+                                        const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
+        ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
+    };
+    // The user's own channel is part of the topics the connection subscribes at every connect.
+    mq.OnGetUserId = [] { return ExtraDataCore().UserInfoData().UserId; };
+}
+
+// What the request senders read of the stores of their own accord.
+void TClientCore::InstallStores() {
+    TProtoStores& stores = ProtoClient().Stores();
+    stores.StockInfo = [](const std::string& AStockCode) -> std::optional<TStockRequestInfo> {
+        const auto item = StockItems().StockItem(AStockCode);
+        if (!item) return std::nullopt;
+        return TStockRequestInfo{item->StockData().SP, item->Candle().T};
+    };
+    stores.StockCodes = [] {
+        std::vector<std::string> codes;
+        for (const auto& item : StockItems().ToArray()) codes.push_back(item->StockCode());
+        return codes;
+    };
+    stores.SPLogicItemsJA = [] { return SPLogicItems().ToJA(); };
+    stores.VPLogicItemsJA = [] { return VPLogicItems().ToJA(); };
+    stores.CRRankLogicItemsJA = [] { return CRRankLogicItems().ToJA(); };
+    stores.VolRankLogicItemsJA = [] { return VolRankLogicItems().ToJA(); };
+    stores.FastChannel = [] { return FastChannel(); };
+}
+
+void TClientCore::CreateTimers() {
+    FTerminateTimer.setInterval(FTimings.TerminateMs);
+    QObject::connect(&FTerminateTimer, &QTimer::timeout,
+                     [this] { RunLogged("TClientCore.DoTerminateTimer", [this] { DoTerminateTimer(); }); });
+
+    // Every running program reloads the stock list at its own moment after 08:30.
+    std::mt19937 random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const int r = std::uniform_int_distribution<int>(0, std::max(0, FTimings.LoadStockItemsMaxR))(random);
+    FLoadStockItemsTimer.setInterval(FTimings.LoadStockItemsUnitMs * r);
+    QObject::connect(&FLoadStockItemsTimer, &QTimer::timeout, [this] { DoLoadStockItemsTimer(); });
+
+    FLoadPcAdTimer.setInterval(FTimings.LoadPcAdFirstMs);
+    QObject::connect(&FLoadPcAdTimer, &QTimer::timeout,
+                     [this] { RunLogged("TClientCore.DoLoadPcAdTimer", [this] { DoLoadPcAdTimer(); }); });
+    FLoadPcAdTimer.start();
+
+    FReqSequence = 0;
+    FReqSequenceTimer.setInterval(FTimings.ReqSequenceMs);
+    QObject::connect(&FReqSequenceTimer, &QTimer::timeout, [this] {
+        RunLogged("TClientCore.ProcessReqSequence", [this] { ProcessReqSequence(); });
+    });
+}
+
+void TClientCore::AddSchedules() {
+    const auto add = [this](const std::string& AName, const std::string& APlan, const char* AOperation,
+                            void (TClientCore::*AEvent)()) {
+        FSchedules.push_back(Schedulers().AddScheduler(
+            AName, APlan, TSignalType::stQueue,
+            [this, AOperation, AEvent](TScheduledEvent&) {
+                RunLogged(std::string("TClientCore.") + AOperation, [this, AEvent] { (this->*AEvent)(); });
+            },
+            true));
+    };
+    add("", "0 30 8 * * * *", "DoLoadStockItemsScheduledEvent", &TClientCore::DoLoadStockItemsScheduledEvent);
+    add("앱 종료", "0 0 0 * * * *", "DoTerminateAppScheduledEvent",
+        &TClientCore::DoTerminateAppScheduledEvent);
+    add("날짜 확인", "*/10 * * * * * *", "DoCheckDateScheduledEvent",
+        &TClientCore::DoCheckDateScheduledEvent);
+    add("종목검색계산", "*/2 * * * * * *", "DoCalcSearchKeywordHistoryItemsScheduledEvent",
+        &TClientCore::DoCalcSearchKeywordHistoryItemsScheduledEvent);
+}
+
+void TClientCore::SubscribeMessages() {
+    FSubscriptions.push_back(Subscribe<TMsgStockItemsReceived>(
+        [this](const void*, const TMsgStockItemsReceived&) { FIsStockItemsReceived = true; }));
+    FSubscriptions.push_back(Subscribe<TMsgLocalSearchKeywordHistoryDataReceived>(
+        [this](const void*, const TMsgLocalSearchKeywordHistoryDataReceived& AMsg) {
+            RunLogged("TClientCore.DoMsgLocalSearchKeywordHistoryDataReceived", [&AMsg] {
+                auto* items = SearchKeywordHistoryItems();
+                const TJson itemJA = items->ItemToJA(AMsg.Value());
+                ProtoClient().SendDataItemChange(items->DataId(), "", TItemChangeType::icAdd, itemJA);
+            });
+        }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgUserInfoDataLoaded>([this](const void*, const TMsgUserInfoDataLoaded&) {
+            RunLogged("TClientCore.DoMsgUserInfoDataLoaded", [] {
+                if (ExtraDataCore().UserInfoData().ExistsExpId()) JOClientCore().RequestPartnerLists();
+            });
+        }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
+            if (AMsg.Value() != kDataIdExpertEx && AMsg.Value() != kDataIdKWFilter) return;
+            RunLogged("TClientCore.DoMsgCustomItemsLoaded", [this] {
+                RequestKWFilterStockItems();
+                SubscribeKWFilterStocks();
+            });
+        }));
+}
+
+// ---- activation ----
+
+void TClientCore::SetActive(bool AValue) {
+    if (AValue == FActive) return;
+    if (AValue)
+        Start();
+    else
+        Stop();
+}
+
+void TClientCore::Start() {
+    if (FActive) return;
+    FActive = true;
+    ProtoClient().SetActive(true);
+}
+
+void TClientCore::Stop() {
+    if (!FActive) return;
+    FActive = false;
+    ProtoClient().SetActive(false);
+    TMQTTClient& mq = MQTTClient();
+    mq.SetActive(false);
+    mq.OnConnect = nullptr;
+    mq.OnDisconnect = nullptr;
+    mq.OnPublish = nullptr;
+}
+
+// ---- requests ----
+
+void TClientCore::SendLoginReq(const std::string& ALoginId, const std::string& ALoginPwd, bool AForceLogin) {
+    SendLoginReq(
+        TLoginReqWS::Create(ALoginId, ALoginPwd, AForceLogin, FClientGuid, kClientVer, kDeviceTypePC));
+}
+
+void TClientCore::SendLoginReq(const TLoginReqWS& ALoginReq) {
+    ProtoClient().SendLoginReq(ALoginReq);
+}
+
+void TClientCore::SendForceLoginReq() {
+    FLoginReq.ForceLogin = true;
+    FLoginReq.ClientGuid = FClientGuid;
+    FLoginReq.ClientVer = kClientVer;
+    FLoginReq.DeviceType = kDeviceTypePC;
+    SendLoginReq(FLoginReq);
+}
+
+void TClientCore::SendReLoginReq() {
+    FLoginReq.ForceLogin = true;
+    FLoginReq.ClientGuid = FClientGuid;
+    FLoginReq.ClientVer = kClientVer;
+    SendLoginReq(FLoginReq);
+}
+
+void TClientCore::SendReqTime(TDateTime ALocalDT) {
+    ProtoClient().SendReqTime(ALocalDT);
+}
+
+void TClientCore::SendCmd(int32_t AMainCmd, const TJson& ADataJA) {
+    try {
+        ProtoClient().SendProtocol(JsonToText(TMyProtocols::NewCmdJA(AMainCmd, ADataJA, "")));
+    } catch (...) {
+        // a request that cannot be built or sent is dropped
+    }
+}
+
+void TClientCore::LoadStockItems() {
+    ProtoClient().SendReqStockItemsSimple();
+}
+
+void TClientCore::ReconnectMQTTClient(int ADelayMS) {
+    MQTTClient().Reconnect(ADelayMS);
+}
+
+void TClientCore::StartSession() {
+    if (!FLoginResp.IsLoginSuccess()) return;
+    LoadStockItems();
+    MQTTClient().SetActive(true);
+    JOClientCore().RequestPrimaryData(FLoginReq.LoginId);
+}
+
+void TClientCore::StartReqSequence() {
+    FReqSequence = 0;
+    FReqSequenceTimer.start();
+}
+
+void TClientCore::StopReqSequence() {
+    FReqSequenceTimer.stop();
+    FReqSequence = 0;
+}
+
+// Spread over five ticks so that the answers do not all arrive at once.
+void TClientCore::ProcessReqSequence() {
+    TProtoClient& proto = ProtoClient();
+    switch (FReqSequence) {
+        case 0:
+            proto.SendReqSPLogicItems();
+            proto.SendReqVPLogicItems();
+            break;
+        case 1:
+            proto.SendReqStockThemes();
+            proto.SendReqCRRankLogicItems();
+            proto.SendReqVolRankLogicItems();
+            break;
+        case 2:
+            proto.SendReqDataItems(90, 0);
+            proto.SendReqDataItems(80, 400);
+            proto.SendReqDataItems(82, 400);
+            break;
+        case 3:
+            for (int32_t id :
+                 {22, 24, 26, 28, 60, 106, 108, 136, 140, 150, 152, 154, 156, 160, 162, 164, 200, 202, 204})
+                proto.SendReqDataItems(id, 0);
+            break;
+        case 4:
+            for (int32_t id : {30, 32, 34, 226, 228, 230, 232, 234, 240}) proto.SendReqDataItems(id, 0);
+            break;
+        default:
+            StopReqSequence();
+            return;
+    }
+    ++FReqSequence;
+}
+
+// ---- dispatch ----
+
+void TClientCore::ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                             const TJson& ADataJA) {
+    if (FDispatch.ProcessCmd) FDispatch.ProcessCmd(AText, AProtocolJA, ACmd, ADataJA);
+}
+
+void TClientCore::ProcessChannelPublish(const std::string& AText, const TJson& AProtocolJA,
+                                        const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
+    if (FDispatch.ProcessChannelPublish)
+        FDispatch.ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
+}
+
+void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
+    if (ADataJA.is_null()) return;
+    TLoginRespWS resp;
+    resp.FromJA(ADataJA);
+
+    // The request a forced or repeated login sends again.
+    FLoginReq.Clear();
+    FLoginReq.LoginId = resp.LoginId;
+    FLoginReq.LoginPwd = resp.LoginPwd;
+    FLoginReq.ForceLogin = true;
+    FLoginReq.ClientGuid = FClientGuid;
+
+    // The ordinals as the server sent them: a result or failure this client does not know is
+    // answered with nothing rather than taken for another.
+    switch (LoginOrdinal(ADataJA, 2)) {
+        case static_cast<int>(TLoginResultWSType::lrFail):
+            switch (LoginOrdinal(ADataJA, 3)) {
+                case static_cast<int>(TLoginResultWSFailType::lfNone):
+                    ShowInformation("로그인 과정에 문제가 발생하였습니다.");
+                    break;
+                case static_cast<int>(TLoginResultWSFailType::lfInvaild):
+                    ShowInformation("로그인 계정에 문제가 있습니다.");
+                    break;
+                case static_cast<int>(TLoginResultWSFailType::lfAlreadExists): {
+                    IMessageDialogs* dialogs = MyMessageDlg();
+                    if (dialogs && dialogs->MessageDlg(
+                                       "이미 접속중입니다. 기존 접속을 끊고 다시 접속하시겠습니까?",
+                                       TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0,
+                                       TMsgDlgBtn::mbYes) == mrYes)
+                        SendForceLoginReq();
+                    break;
+                }
+                case static_cast<int>(TLoginResultWSFailType::lfVersionInvalid):
+                    ShowInformation("버전이 맞지 않습니다.");
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case static_cast<int>(TLoginResultWSType::lrSuccess):
+            FWasLoggedIn = true;
+            FLoginResp = resp;
+            JOClientCore().RequestUserInfoData(FLoginReq.LoginId);
+            break;
+        default:
+            break;
+    }
+    MyDebug().DebugOutput("LoginResp|ExtraJson=%s|ExtraJsonText=%s", {resp.ExtraJson, resp.ExtraJsonText()},
+                          false, true, "DEBUG2");
+}
+
+// The broker passwords leave the settings file before the user sees the box, so that they are gone
+// however the program ends.
+void TClientCore::ProcessKickout() {
+    TMySettings& settings = MySettings();
+    settings.SetVuzizuUserPwd("");
+    settings.SetVuzizuCertPwd("");
+    settings.SetAutoSaveUserInfo(true);
+    settings.SaveToFile();
+    SetActive(false);
+    ShowInformation("다른 디바이스에서 로그인하였습니다.");
+    SendMsg(this, TMsgTerminateApp());
+}
+
+void TClientCore::ProcessTerminateApp(const TJson& ADataJA) {
+    if (JA::Count(ADataJA) >= 1) {
+        const std::string msg = JA::S(ADataJA, 0);
+        MyDebug().DebugOutput("클라이언트 종료|Msg=%s", {msg}, false, true,
+                              std::initializer_list<std::string>{"", "SYSTEM"});
+        if (!msg.empty())
+            if (IMessageDialogs* dialogs = MyMessageDlg())
+                dialogs->MessageDlg(msg, kNoticeCaption, FTimings.TerminateAppBoxMs);
+    }
+    AppExit().Terminate();
+}
+
+// ---- link events ----
+
+void TClientCore::DoClientConnnect() {
+    MyDebug().DebugOutput("====================> 소켓 연결", true);
+    FTerminateTimer.stop();
+    // After the connect handler has returned: the time request of the first connect of the process.
+    QTimer::singleShot(0, &FReqSequenceTimer, [this] {
+        RunLogged("TClientCore.DoClientConnnect", [this] {
+            if (!FIsStockItemsRequeted) {
+                FIsStockItemsRequeted = true;
+                ProtoClient().SendReqTime(Now());
+            }
+            FWasConnected = true;
+        });
+    });
+    SendConnectionState();
+}
+
+void TClientCore::DoClientDisconnect() {
+    MyDebug().DebugOutput("====================> 소켓 연결 끊김", true);
+    // A second disconnect does not give the data server more time.
+    if (!FTerminateTimer.isActive()) FTerminateTimer.start();
+    SendConnectionState();
+}
+
+void TClientCore::DoClientError(const std::string& AError) {
+    MyDebug().DebugOutput("====================> 소켓 에러|%s", {AError}, false, true, "Error");
+}
+
+void TClientCore::DoClientException(const std::string& AMessage) {
+    MyDebug().DebugOutput("====================> 소켓 Exception|%s", {AMessage}, false, true, "Exception");
+}
+
+void TClientCore::DoMQTTConnect(TMQTTClientBase& ASender) {
+    MyDebug().DebugOutput("========>%s|연결|서버=%s|포트=%d",
+                          {ASender.Name(), ASender.ServerHost(), static_cast<int>(ASender.ServerPort())},
+                          false, true, "MQ_EX");
+    // The connection has already subscribed its data topics (the user's channel, the fixed topics,
+    // the index channels and the aggregated realtime topics); a reconnect asks for the stock list
+    // again, since pushes may have been missed meanwhile.
+    if (FMQTTWasConnected) LoadStockItems();
+    FMQTTWasConnected = true;
+    SendConnectionState();
+    FIsKWFilterStockSubscribed = false;
+    SubscribeKWFilterStocks();
+}
+
+void TClientCore::DoMQTTDisconnect(TMQTTClientBase& ASender) {
+    RealtimeCore().Clear();
+    SendConnectionState();
+    SendMsg(this, TMsgPubSubClientDisconnected());
+    MyDebug().DebugOutput("========>%s|연결끊김|서버=%s|포트=%d",
+                          {ASender.Name(), ASender.ServerHost(), static_cast<int>(ASender.ServerPort())},
+                          false, true, "MQ_EX");
+}
+
+void TClientCore::SendConnectionState() {
+    SendMsg(this, TMsgWebSocketConnected(ProtoClient().IsConnected() && MQTTClient().IsConnected()));
+}
+
+// ---- keyword filters ----
+
+bool TClientCore::KWFilterListsLoaded() const {
+    return ExpertExItems()->IsLoaded() && KWFilterItems()->IsLoaded();
+}
+
+void TClientCore::RequestKWFilterStockItems() {
+    if (FIsKWFilterStockItemsRequested || !KWFilterListsLoaded() || !ProtoClient().IsConnected()) return;
+    FIsKWFilterStockItemsRequested = true;
+    ProtoClient().SendCmdKWFilterStockItemsReq(ExtraDataCore().UserInfoData().ExpIdArray());
+}
+
+void TClientCore::SubscribeKWFilterStocks() {
+    TMQTTClient& mq = MQTTClient();
+    if (FIsKWFilterStockSubscribed || !KWFilterListsLoaded() || !mq.IsConnected()) return;
+    FIsKWFilterStockSubscribed = true;
+    for (const auto& expId : ExtraDataCore().UserInfoData().ExpIdArray())
+        mq.SendChannelSubscribe(RURITopicFilter(expId));
+}
+
+// ---- timers and schedules ----
+
+void TClientCore::DoTerminateTimer() {
+    FTerminateTimer.stop();
+    AppExit().Terminate();
+}
+
+void TClientCore::DoLoadStockItemsTimer() {
+    FLoadStockItemsTimer.stop();
+    try {
+        LoadStockItems();
+    } catch (...) {
+        // the next morning asks again
+    }
+}
+
+void TClientCore::DoLoadPcAdTimer() {
+    FLoadPcAdTimer.setInterval(FTimings.LoadPcAdMs);
+    RequestPcAdData();
+}
+
+void TClientCore::RequestPcAdData() {
+    std::weak_ptr<bool> alive = FAlive;
+    ExtDataCore().Request(TExtDataType::dtPcAds, [this, alive](TExtDataType) {
+        if (const auto a = alive.lock(); a && *a) SendMsg(this, TMsgPcAdItemsLoaded());
+    });
+}
+
+void TClientCore::DoLoadStockItemsScheduledEvent() {
+    FLoadStockItemsTimer.start();
+}
+
+void TClientCore::DoTerminateAppScheduledEvent() {
+    AppExit().Terminate();
+}
+
+void TClientCore::DoCheckDateScheduledEvent() {
+    if (DateOf(Now()) == DateOf(FCreateTime)) return;
+    if (IMessageDialogs* dialogs = MyMessageDlg())
+        dialogs->MessageDlg("날짜가 변경되어 종료합니다.\r\n잠시 후 프로그램을 다시 실행하십시오.",
+                            kNoticeCaption, FTimings.DateChangedBoxMs);
+    AppExit().Terminate();
+}
+
+// The average change rate of the ten best-rising stocks each keyword search found.
+void TClientCore::DoCalcSearchKeywordHistoryItemsScheduledEvent() {
+    SearchKeywordHistoryItems()->Iterate([](const auto& AItem, bool&) {
+        std::vector<std::shared_ptr<TStockItem>> stocks;
+        for (const auto& code : AItem->Data().ResultArrays)
+            if (auto stock = StockItems().StockItem(code)) stocks.push_back(std::move(stock));
+        std::vector<std::pair<double, double>> rates;  // change rate, change rate in percent
+        rates.reserve(stocks.size());
+        for (const auto& stock : stocks)
+            rates.emplace_back(stock->StockData().ChangeRate(), stock->ChangeRatePercnt());
+        std::stable_sort(rates.begin(), rates.end(),
+                         [](const auto& A, const auto& B) { return A.first > B.first; });
+        const size_t count = std::min(rates.size(), kKeywordTopCount);
+        double sum = 0;
+        for (size_t i = 0; i < count; ++i) sum += rates[i].second;
+        AItem->Data().SetTopAvg(count > 0 ? sum / static_cast<double>(count) : 0);
+    });
+}
+
+// ---- helpers ----
+
+void TClientCore::ShowInformation(const std::string& AMsg) {
+    if (IMessageDialogs* dialogs = MyMessageDlg())
+        dialogs->MessageDlg(AMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0, TMsgDlgBtn::mbOK);
+}
+
+TClientCore& ClientCore() {
+    return sessions::ProcessWide<TClientCore>();
+}
+
+}  // namespace varnok
