@@ -48,6 +48,8 @@ object holding "ok":
   {"op": "status", "path": p, "code": n}    n = 0 removes the rule
   {"op": "delay", "path": p, "ms": n}       n = 0 removes the rule
   {"op": "update", "needed": bool, "size": n}   what the update service answers
+  {"op": "file", "name": n, "text": t}   serve the data file n with the text t (CP949); t null: the
+                                         generated file again
   {"op": "requests"}  -> {"requests": [{"port": "content"|"upload", "method", "path", "headers"}]}
   {"op": "uploads"}   -> {"uploads": [{"name", "size", "req_data", "url"}]}
   {"op": "clear"}     forget the requests and the uploads
@@ -153,6 +155,7 @@ class Content:
         self.uploads = {}
         self.upload_order = []
         self.upload_count = 0
+        self.files = {}
 
     def base(self):
         return "http://%s:%d" % (self.public_host, self.port)
@@ -173,6 +176,9 @@ class Content:
     # ---- data files ----
 
     def data_file(self, name):
+        with self.lock:
+            if name in self.files:
+                return self.files[name]
         base = self.base()
         if name == "PcAD.ini":
             blocks = [crlf(["ID=%s" % ad_id,
@@ -247,6 +253,12 @@ class Content:
             if op == "update":
                 self.update_needed = bool(request.get("needed", self.update_needed))
                 self.installer_size = int(request.get("size", self.installer_size))
+                return {}
+            if op == "file":
+                if request.get("text") is None:
+                    self.files.pop(request["name"], None)
+                else:
+                    self.files[request["name"]] = str(request["text"])
                 return {}
             if op == "requests":
                 return {"requests": list(self.requests)}

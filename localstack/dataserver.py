@@ -58,7 +58,8 @@ Each text frame is one JSON object with "op"; the server answers each with one J
   {"op": "freeze", "on": bool}             stop (or resume) reading from the data connections: pings go
                                            unanswered, as with a server that hangs
   {"op": "state"}                          -> {"clients": [{"id", "user", "channels"}],
-                                               "received": [{"client", "text"}]}
+                                               "received": [{"client", "text", "time"}]}
+                                           (time: the server's monotonic clock, in seconds)
   {"op": "clear"}                          forget the received frames
   {"op": "market", "rate": r, "steps": n}  set the push rate (optional) and/or step the market n times
                                            now, pushing what it publishes -> {"rate", "step", "sent"}
@@ -159,7 +160,7 @@ class DataServer:
             async for message in ws:
                 if not isinstance(message, str):
                     continue
-                self.received.append({"client": client.id, "text": message})
+                self.received.append({"client": client.id, "text": message, "time": time.monotonic()})
                 try:
                     await self.on_frame(client, message)
                 except Exception as e:  # a bad frame never ends the connection

@@ -73,6 +73,7 @@ bool Mosquitto::WriteFiles() {
     conf = ReplaceAll(conf, "@PORT@", std::to_string(FPort));
     conf = ReplaceAll(conf, "@PASSWORD_FILE@", passwd);
     conf = ReplaceAll(conf, "@RUN_USER@", RunUser());
+    if (FLogSubscriptions) conf += "log_type subscribe\n";
     WriteFile(dir + "/mosquitto.conf", conf);
     return true;
 }
@@ -107,6 +108,27 @@ bool Mosquitto::Running() const {
 std::string Mosquitto::Output() {
     if (FProcess) FOutput += FProcess->readAll().toStdString();
     return FOutput;
+}
+
+// A subscription line reads "<time>: <client id> <qos> <topic>".
+std::vector<std::string> Mosquitto::Subscriptions(const std::string& AClientId) {
+    std::vector<std::string> topics;
+    const std::string output = Output();
+    const std::string marker = ": " + AClientId + " ";
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        const size_t at = line.find(marker);
+        if (at == std::string::npos) continue;
+        const std::string rest = line.substr(at + marker.size());
+        const size_t blank = rest.find(' ');
+        if (blank == std::string::npos || rest.find_first_not_of("0123456789") != blank) continue;
+        topics.push_back(rest.substr(blank + 1));
+    }
+    return topics;
 }
 
 bool Mosquitto::Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser,

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varnok::testkit {
 
@@ -13,7 +14,7 @@ namespace varnok::testkit {
 int FreeTcpPort();
 
 class Mosquitto {
-public:
+  public:
     // The broker account written into the password file.
     static constexpr const char* kUserName = "varnok";
     static constexpr const char* kPassword = "#!qelbrd!#";
@@ -35,17 +36,24 @@ public:
     // Everything the broker printed so far.
     std::string Output();
 
+    // Before Start: the broker logs every SUBSCRIBE it accepts.
+    void SetLogSubscriptions(bool AOn) { FLogSubscriptions = AOn; }
+    // The topics AClientId subscribed so far, in the order the broker accepted them (only with
+    // SetLogSubscriptions).
+    std::vector<std::string> Subscriptions(const std::string& AClientId);
+
     // Publishes one message with mosquitto_pub (QoS 0) and waits for it to finish.
     bool Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser = kUserName,
                  const std::string& APassword = kPassword) const;
 
-private:
+  private:
     bool WriteFiles();
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<QProcess> FProcess;
     int FPort = 0;
     std::string FOutput;
+    bool FLogSubscriptions = false;
 };
 
 }  // namespace varnok::testkit
