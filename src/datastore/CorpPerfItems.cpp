@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "datastore/DataSetKit.h"
 #include "datastore/DaySeries.h"
 
 namespace varnok {
@@ -73,7 +74,7 @@ TCorpPerfItems::TCorpPerfItems(TCorpPerfDataType ADataType)
           [](const TCorpPerfData& A, const TCorpPerfData& B) {
               return series::SameTextAscii(A.FStockCode, B.FStockCode) && A.FFinanceData.IsSame(B.FFinanceData);
           },
-          -1),
+          dataset::kNoLimit),
       FDataType(ADataType) {}
 
 void TCorpPerfItems::TryAddOrUpdate(const std::string& AStockCode, const TFinanceData& AFinanceData,

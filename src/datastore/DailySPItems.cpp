@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "datastore/DataSetKit.h"
 #include "datastore/DaySeries.h"
+#include "datastore/SPItems.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok {
@@ -150,7 +152,7 @@ TDailySPItems::TDailySPItems()
     : TCustomItemsWithMsg<TDailySPData>(
           kDailySPDataId, "일자별 수급", [](const TDailySPData& AData) { return AData.FStockCode; },
           [](const TDailySPData& AData, TJson& AJA) { AppendSeries(AData.FStockCode, AData.FSPArray, AJA); },
-          DailySPFromJA, [](TItemChangeType, const TItemPtr&) {}, DailySPIsSame, -1) {
+          DailySPFromJA, [](TItemChangeType, const TItemPtr&) {}, DailySPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailySP.json");
 }
 
@@ -170,6 +172,10 @@ TDailySPItems::TItemPtr TDailySPItems::AddOrUpdateFromSPData(const TSPData& ASPD
     return item;
 }
 
+TDailySPItems::TItemPtr TDailySPItems::AddOrUpdateFromSPData(const std::shared_ptr<TSPItem>& ASPItem) {
+    return ASPItem ? AddOrUpdateFromSPData(ASPItem->Data()) : nullptr;
+}
+
 void TDailySPItems::ItemToJAEx(const std::string& AStockCode, TJson& AResultJA, int) const {
     ItemToJA(AStockCode, AResultJA);
 }
@@ -181,7 +187,7 @@ TDailyJisuSPItems::TDailyJisuSPItems()
           [](const TDailyJisuSPData& AData, TJson& AJA) {
               AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA);
           },
-          DailyJisuSPFromJA, {}, DailyJisuSPIsSame, -1) {
+          DailyJisuSPFromJA, {}, DailyJisuSPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailyJisuSP.json");
 }
 

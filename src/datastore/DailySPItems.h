@@ -14,6 +14,8 @@
 
 namespace varnok {
 
+class TSPItem;
+
 // One stock's series (data id 16).
 struct TDailySPData {
     // The longest series kept: the newest days.
@@ -54,6 +56,8 @@ class TDailySPItems : public TCustomItemsWithMsg<TDailySPData> {
     // Merges today's figures of one stock into its series and reports the element updated when the
     // newest day changed. The element, or null when the stock has none.
     TItemPtr AddOrUpdateFromSPData(const TSPData& ASPData);
+    // The same for the record of a supply/demand item; null for a null item.
+    TItemPtr AddOrUpdateFromSPData(const std::shared_ptr<TSPItem>& ASPItem);
     // Appends the code and the array of days of the stock's element as two more entries of AResultJA;
     // nothing for a stock without element or with an empty series. AMaxCount plays no part.
     void ItemToJAEx(const std::string& AStockCode, TJson& AResultJA, int AMaxCount) const;

@@ -1,5 +1,6 @@
 #include "datastore/HPriceItems.h"
 
+#include "datastore/DataSetKit.h"
 #include "datastore/DaySeries.h"
 #include "foundation/EnumOrdinal.h"
 
@@ -54,7 +55,7 @@ THPriceItems::THPriceItems(int ADataId, const std::string& ADataName, THPricePer
           },
           [](TItemChangeType, const TItemPtr&) {},
           [](const THPriceData& A, const THPriceData& B) { return series::SameTextAscii(A.StockCode, B.StockCode); },
-          -1),
+          dataset::kNoLimit),
       FHPricePeriodType(AHPricePeriodType),
       FHPriceType(AHPriceType) {}
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "datastore/DataItems.h"
 #include "datastore/DaySeries.h"
 #include "foundation/Format.h"
 #include "foundation/JsonUtil.h"
@@ -204,6 +205,15 @@ TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(int ADataId) {
 void TUpjongChartCore::ProcessItemChange(int ADataId, TItemChangeType AChangeType, const TJson& AJA,
                                          const std::string& AItemId) {
     if (const TItemsPtr items = ChartItems(ADataId)) items->ProcessItemChange(AChangeType, AJA, AItemId);
+}
+
+void TUpjongChartCore::Load() {
+    TGuard g(FLock);
+    UpjongItems().Iterate([this](const TUpjongItems::TItemPtr& AItem, bool&) {
+        const TUpjongData& sector = AItem->Data();
+        AddOrUpdate(sector.Code, sector.Name, sector.Name, sector.MarketType);
+        for (const TItemsPtr& items : std::vector<TItemsPtr>(FList)) items->Load();
+    });
 }
 
 void TUpjongChartCore::Save() {

@@ -94,6 +94,11 @@ class TUpjongChartCore {
     // The pushed change of the set of ADataId; an id without set is ignored.
     void ProcessItemChange(int ADataId, TItemChangeType AChangeType, const TJson& AJA, const std::string& AItemId);
 
+    // For each sector of UpjongItems (108) in its order: its set (named after the sector) is made
+    // when missing, then every set held so far reads its cache file, so the sets of earlier sectors
+    // are read again at each later one.
+    void Load();
+    // Writes every set's cache file, compact.
     void Save();
 
   private:

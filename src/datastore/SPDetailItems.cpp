@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datastore/DataSetKit.h"
 #include "datastore/DaySeries.h"
 
 namespace varnok {
@@ -163,7 +164,7 @@ TSPDetailItems::TSPDetailItems()
               return data;
           },
           [](TItemChangeType, const TItemPtr&) {},
-          [](const TSPDetails& A, const TSPDetails& B) { return A.IsSame(B); }, -1) {}
+          [](const TSPDetails& A, const TSPDetails& B) { return A.IsSame(B); }, dataset::kNoLimit) {}
 
 void TSPDetailItems::AddOrUpdateEx(const std::string& AStockCode, const std::vector<TSPDetail>& AArrays) {
     TSPDetails data;
@@ -182,7 +183,7 @@ TExtChartItems::TExtChartItems()
               return data;
           },
           [](TItemChangeType, const TItemPtr&) {},
-          [](const TExtChartValues& A, const TExtChartValues& B) { return A.IsSame(B); }, -1) {}
+          [](const TExtChartValues& A, const TExtChartValues& B) { return A.IsSame(B); }, dataset::kNoLimit) {}
 
 void TExtChartItems::AddOrUpdateEx(const std::string& AStockCode, const std::vector<TExtChartValue>& AArrays) {
     TExtChartValues data;

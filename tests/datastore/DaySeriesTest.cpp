@@ -2,6 +2,7 @@
 
 #include "datastore/DailySPItems.h"
 #include "datastore/LogCapture.h"
+#include "datastore/SPItems.h"
 #include "datastore/SPDetailItems.h"
 #include "foundation/ProtocolMessages.h"
 #include "kit/Kit.h"
@@ -274,7 +275,17 @@ TEST_F(DaySeries, TodaysSupplyDemandMergesIntoTheStockSeries) {
     EXPECT_TRUE(items.AddOrUpdateFromSPData(sp));
     sp.S = "123456";
     EXPECT_FALSE(items.AddOrUpdateFromSPData(sp));
+    EXPECT_FALSE(items.AddOrUpdateFromSPData(std::shared_ptr<TSPItem>()));
     EXPECT_EQ(rec.Count(), 0u);
+
+    // The record of a supply/demand item.
+    auto spItem = std::make_shared<TSPItem>();
+    sp.S = "005930";
+    sp.T = kD0 + 7;
+    sp.F = 31;
+    spItem->SetData(sp);
+    EXPECT_EQ(items.AddOrUpdateFromSPData(spItem), items.Item(std::string("005930")));
+    EXPECT_EQ(items.Item(std::string("005930"))->Data().FSPArray[0].F, 31);
 }
 
 TEST_F(DaySeries, IndexSeriesEqualityAndLookups) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "datastore/DataItems.h"
 #include "datastore/IndexChartItems.h"
 #include "datastore/LogCapture.h"
 #include "foundation/JsonUtil.h"
@@ -154,4 +157,31 @@ TEST_F(IndexChart, SectorSetsAreCreatedOnDemand) {
 
     EXPECT_EQ(CompositeIndexChartItemsKosdaq().DataName(), "KODAQ 지수 일봉");
     EXPECT_EQ(CompositeIndexChartItemsKospi().Upcode(), "0001");
+}
+
+TEST_F(IndexChart, LoadReadsTheSetsOfTheSectorList) {
+    UpjongItems().FromJA(TJson::array({TJson::array({1, "01", "종합"}), TJson::array({1, "05", "음식료"}),
+                                       TJson::array({2, "011", "반도체"})}));
+    for (int id : {10001, 10005, 11011})
+        testkit::WriteFile(Base.File("data/" + std::to_string(id) + ".json"),
+                           JsonToText(TJson::array({CandleJA(kToday - 1, 1000, 1100)})));
+    std::map<int, int> loads;
+    auto sub = Subscribe<TMsgCustomItemsLoaded>(
+        [&](const void*, const TMsgCustomItemsLoaded& AMsg) { ++loads[AMsg.Value()]; });
+
+    TUpjongChartCore core;
+    core.Load();
+    // the first sector's set is read three times, the second's twice, the last one's once (each read
+    // announces its load as the store does)
+    ASSERT_GT(loads[11011], 0);
+    EXPECT_EQ(loads[10001], 3 * loads[11011]);
+    EXPECT_EQ(loads[10005], 2 * loads[11011]);
+    EXPECT_EQ(loads.size(), 3u);
+    const auto semis = core.ChartItems("011");
+    ASSERT_TRUE(semis);
+    EXPECT_EQ(semis->DataId(), 11011);
+    EXPECT_EQ(semis->UpName(), "반도체");
+    EXPECT_EQ(semis->DataName(), "반도체");
+    EXPECT_EQ(semis->Count(), 1);
+    UpjongItems().Clear(true);
 }
