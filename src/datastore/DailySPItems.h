@@ -37,7 +37,7 @@ struct TDailySPData {
 
 // One index's or sector's series (data id 120).
 struct TDailyJisuSPData {
-    std::string FUpjongCode;  // "01" the KOSPI composite, "001" the KOSDAQ composite
+    std::string FUpjongCode;              // "01" the KOSPI composite, "001" the KOSDAQ composite
     std::vector<TJisuSPData> FDataArray;  // newest first
 
     // The first day, from position 0, on ADate's calendar day; the all-zero day when none is.

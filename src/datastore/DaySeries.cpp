@@ -26,4 +26,9 @@ void RequireArray(const TJson& AValue) {
         throw EJsonConversion(std::string("JSON: cannot read ") + AValue.type_name() + " as an array");
 }
 
+bool Appendable(TJson& AJA) {
+    if (AJA.is_null()) AJA = TJson::array();
+    return AJA.is_array();
+}
+
 }  // namespace varnok::series

@@ -59,4 +59,19 @@ struct TByCalendarDay {
 // Raises EJsonConversion unless AValue is an array: a day of a series is always an array.
 void RequireArray(const TJson& AValue);
 
+// Prepares AJA to be appended to: null becomes an empty array; false for any other value that is no
+// array.
+bool Appendable(TJson& AJA);
+
+// Appends ACode, then an array of each day's own array in series order. An empty series appends
+// nothing unless AWhenEmpty.
+template <class E>
+void AppendSeries(const std::string& ACode, const std::vector<E>& ADays, TJson& AJA, bool AWhenEmpty) {
+    if ((ADays.empty() && !AWhenEmpty) || !Appendable(AJA)) return;
+    AJA.push_back(ACode);
+    TJson days = TJson::array();
+    for (const E& day : ADays) days.push_back(day.ToJA());
+    AJA.push_back(std::move(days));
+}
+
 }  // namespace varnok::series
