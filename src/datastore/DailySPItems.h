@@ -2,7 +2,7 @@
 // Day-by-day supply/demand series, newest day first: per stock (data id 16, a TSPSimple per day) and per
 // index or sector (data id 120, a TJisuSPData per day). Whole series come from the server; single
 // pushed days are merged with UpdateNewestValue, which keeps the length. A changed newest day is
-// announced with TMsgSeriesNewestDay.
+// announced with TNewestDayMessage (DaySeries.h).
 
 #include <memory>
 #include <string>

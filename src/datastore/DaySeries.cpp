@@ -1,7 +1,6 @@
 #include "datastore/DaySeries.h"
 
 #include "foundation/MessageManager.h"
-#include "foundation/ProtocolMessages.h"
 
 namespace varnok::series {
 
@@ -18,7 +17,7 @@ bool SameTextAscii(const std::string& A, const std::string& B) {
 
 void SendNewestDay(int ADataId, const std::string& ACode, const TJson& ADayJA) {
     TMessageManager& manager = TMessageManager::DefaultManager();
-    manager.SendMessage<TMsgSeriesNewestDay>(&manager, TMsgSeriesNewestDay(ADataId, ACode, ADayJA));
+    manager.SendMessage<TNewestDayMessage>(&manager, TNewestDayMessage(ADataId, ACode, ADayJA));
 }
 
 void RequireArray(const TJson& AValue) {

@@ -9,6 +9,15 @@
 
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
+#include "foundation/MessageManager.h"
+
+namespace varnok {
+
+// The announcement of a series' new newest day: the data id (16, 100, 102 or 120), the stock or
+// sector code and the day's item array, sent on the default manager with the manager as sender.
+using TNewestDayMessage = TMessage<int, std::string, TJson>;
+
+}  // namespace varnok
 
 namespace varnok::series {
 
@@ -22,7 +31,7 @@ inline int CompareCalendarDays(TDateTime A, TDateTime B) {
 // Letter case folded for ASCII letters only.
 bool SameTextAscii(const std::string& A, const std::string& B);
 
-// Sends TMsgSeriesNewestDay(ADataId, ACode, ADayJA) on the default manager, the manager as sender.
+// Sends TNewestDayMessage(ADataId, ACode, ADayJA).
 void SendNewestDay(int ADataId, const std::string& ACode, const TJson& ADayJA);
 
 // Merges the day read from AValueJA (E::FromJA from the empty element) into ASeries, newest first:

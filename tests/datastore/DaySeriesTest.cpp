@@ -13,7 +13,7 @@ namespace {
 
 const TDateTime kD0 = EncodeDateTime(2024, 3, 1);  // a day serial; later days follow
 
-std::string NewestDayText(const TMsgSeriesNewestDay& AMsg) {
+std::string NewestDayText(const TNewestDayMessage& AMsg) {
     return std::to_string(AMsg.Value<0>()) + ":" + AMsg.Value<1>() + ":" + JsonToText(AMsg.Value<2>());
 }
 
@@ -69,7 +69,7 @@ R Make(const std::vector<int>& ADays) {
 template <class R>
 void RunMergeTable() {
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgSeriesNewestDay>(NewestDayText);
+    rec.Watch<TNewestDayMessage>(NewestDayText);
     struct Case {
         const char* Name;
         std::vector<int> Held;
@@ -144,10 +144,10 @@ TEST_F(DaySeries, NewestDayMergeOfTheFourSeries) {
 
 TEST_F(DaySeries, NewestDayMessagesCarryTheirDataIds) {
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgSeriesNewestDay>(NewestDayText);
+    rec.Watch<TNewestDayMessage>(NewestDayText);
     std::vector<const void*> senders;
-    auto sub = Subscribe<TMsgSeriesNewestDay>(
-        [&](const void* ASender, const TMsgSeriesNewestDay&) { senders.push_back(ASender); });
+    auto sub = Subscribe<TNewestDayMessage>(
+        [&](const void* ASender, const TNewestDayMessage&) { senders.push_back(ASender); });
 
     // 16: today's figures replace the newest day of that calendar day.
     auto sp = Make<TDailySPData>({5, 4});
@@ -254,7 +254,7 @@ TEST_F(DaySeries, TodaysSupplyDemandMergesIntoTheStockSeries) {
                                                                      Series<TDailySPData>::Day(6, 1)})}),
                                TJson::array({"000660", TJson::array()})}));
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgSeriesNewestDay>(NewestDayText);
+    rec.Watch<TNewestDayMessage>(NewestDayText);
     rec.Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& M) {
         return "change:" + std::to_string(M.DataId) + ":" + M.ItemId + ":" +
                std::to_string(Ord(M.ChangeType));
