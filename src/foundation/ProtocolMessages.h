@@ -239,12 +239,6 @@ class TMsgUpjongItemChangeOf : public TMessageBase {
 };
 using TMsgUpjongItemChange = TMsgUpjongItemChangeOf<>;
 
-// The theme tree: a load begins (references into the old tree become invalid), a calculation ended,
-// a load ended. Sent by the theme root with itself as sender.
-class TMsgStockThemesClear : public TMessageBase {};
-class TMsgStockThemesCalculated : public TMessageBase {};
-class TMsgStockThemesLoaded : public TMessageBase {};
-
 // The three-value message of the day series is TMessage<int, std::string, TJson>: the data id (16,
 // 100, 102 or 120), the stock or sector code and the item array of the series' new newest day.
 

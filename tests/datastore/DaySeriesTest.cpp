@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "datastore/DailySPItems.h"
-#include "datastore/LogCapture.h"
 #include "datastore/SPDetailItems.h"
 #include "datastore/SPItems.h"
 #include "foundation/ProtocolMessages.h"

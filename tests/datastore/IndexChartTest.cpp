@@ -4,7 +4,6 @@
 
 #include "datastore/DataItems.h"
 #include "datastore/IndexChartItems.h"
-#include "datastore/LogCapture.h"
 #include "foundation/JsonUtil.h"
 #include "kit/Kit.h"
 
@@ -74,7 +73,7 @@ TEST_F(IndexChart, ChartArraysRunOldestFirstInIndexPoints) {
     EXPECT_EQ(chart[1][0], DateToUnix(kToday - 1));
     EXPECT_DOUBLE_EQ(chart[1][4].get<double>(), 860.0);
     EXPECT_EQ(Keys(items), (std::vector<std::string>{"2024-03-05", "2024-03-07", "2024-03-08"}));
-    EXPECT_EQ(Log.Count("지수차트_데이터>"), 3);
+    EXPECT_EQ(Log.CountPrefix("지수차트_데이터>"), 3);
     EXPECT_TRUE(Log.Has("지수차트_데이터>2024-03-05|85012"));
 
     // One candle's array: only with T and O above 0.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "datastore/LogCapture.h"
 #include "datastore/StockItems.h"
 #include "datastore/StockThemes.h"
 #include "datastore/StockThemesTimer.h"
@@ -131,7 +130,7 @@ TEST_F(StockThemesTest, PayloadShapes) {
         ASSERT_TRUE(core.FromJA(good));
         const auto before = core.Item("g1");
         Rec.Clear();
-        Log.Lines.clear();
+        Log.Clear();
         EXPECT_EQ(core.FromJA(c.Payload), c.Loaded);
         EXPECT_EQ(core.ThemeGroupCount(), c.Groups);
         EXPECT_EQ(core.ThemeCount(), c.Themes);
@@ -148,7 +147,7 @@ TEST_F(StockThemesTest, PayloadShapes) {
             EXPECT_FALSE(before->IsRemoved());
             EXPECT_FALSE(core.Item("g9"));
             EXPECT_EQ(Rec.Count(), 0u);
-            EXPECT_EQ(Log.Count("Exception>TStockThemesCore.FromJA|Exception="), 1);
+            EXPECT_EQ(Log.CountPrefix("Exception>TStockThemesCore.FromJA|Exception="), 1);
         }
     }
     TStockThemesCore core;
