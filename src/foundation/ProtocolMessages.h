@@ -239,4 +239,7 @@ class TMsgUpjongItemChangeOf : public TMessageBase {
 };
 using TMsgUpjongItemChange = TMsgUpjongItemChangeOf<>;
 
+// The three-value message of the day series is TMessage<int, std::string, TJson>: the data id (16,
+// 100, 102 or 120), the stock or sector code and the item array of the series' new newest day.
+
 }  // namespace varnok

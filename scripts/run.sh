@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program, starts the local stand-in of the maker's servers and
+# runs the program against it. Ctrl+C stops both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+bash scripts/install-deps.sh
+BUILD_DIR=${BUILD_DIR:-build-release}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=OFF
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target varnok
+
+# The program's base folder: settings, logs/ and data/ of this run.
+RUN_DIR=${VARNOK_RUN_DIR:-$ROOT/run}
+mkdir -p "$RUN_DIR"
+STACK_LOG="$RUN_DIR/stack.log"
+
+/usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" \
+    --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &
+STACK_PID=$!
+stop_stack() {
+    if kill -0 "$STACK_PID" 2>/dev/null; then
+        kill -TERM "$STACK_PID" 2>/dev/null || true
+        wait "$STACK_PID" 2>/dev/null || true
+    fi
+}
+trap stop_stack EXIT
+
+for _ in $(seq 1 300); do
+    grep -q '^READY' "$STACK_LOG" 2>/dev/null && break
+    if ! kill -0 "$STACK_PID" 2>/dev/null; then
+        echo "The local server stack did not start:" >&2
+        cat "$STACK_LOG" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+grep -q '^READY' "$STACK_LOG" || { echo "The local server stack is not ready; see $STACK_LOG" >&2; exit 1; }
+grep '^ENDPOINT' "$STACK_LOG" || true
+
+# The program stops on Ctrl+C by itself; the trap then stops the stack.
+set +e
+VARNOK_BASE_DIR="$RUN_DIR" "$BUILD_DIR/app/varnok" "$@"
+rc=$?
+set -e
+exit $rc
