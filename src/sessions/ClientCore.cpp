@@ -6,10 +6,12 @@
 #include <optional>
 #include <random>
 
+#include "datastore/DailySPItems.h"
 #include "datastore/DataItems.h"
 #include "datastore/LogicItems.h"
 #include "datastore/StockItem.h"
 #include "datastore/StockItems.h"
+#include "datastore/StockThemesTimer.h"
 #include "foundation/AppExit.h"
 #include "foundation/CustomItems.h"
 #include "foundation/ExtraData.h"
@@ -89,6 +91,7 @@ TClientCore::~TClientCore() {
     ws.OnCmd = nullptr;
     ws.OnCmdChannel = nullptr;
     ws.OnCmdChannelPublish = nullptr;
+    FCalcStockThemesTimer.reset();
     FTerminateTimer.stop();
     FLoadStockItemsTimer.stop();
     FReqSequenceTimer.stop();
@@ -153,6 +156,7 @@ void TClientCore::InstallStores() {
         for (const auto& item : StockItems().ToArray()) codes.push_back(item->StockCode());
         return codes;
     };
+    stores.DailySPItemsJA = [] { return DailySPItems().ToJA(); };
     stores.SPLogicItemsJA = [] { return SPLogicItems().ToJA(); };
     stores.VPLogicItemsJA = [] { return VPLogicItems().ToJA(); };
     stores.CRRankLogicItemsJA = [] { return CRRankLogicItems().ToJA(); };
@@ -161,6 +165,9 @@ void TClientCore::InstallStores() {
 }
 
 void TClientCore::CreateTimers() {
+    // Every ten seconds from now on; a failing calculation is logged and the next one runs all the same.
+    FCalcStockThemesTimer = std::make_unique<TStockThemesCalcTimer>();
+
     FTerminateTimer.setInterval(FTimings.TerminateMs);
     QObject::connect(&FTerminateTimer, &QTimer::timeout,
                      [this] { RunLogged("TClientCore.DoTerminateTimer", [this] { DoTerminateTimer(); }); });
@@ -428,18 +435,6 @@ void TClientCore::ProcessKickout() {
     SetActive(false);
     ShowInformation("다른 디바이스에서 로그인하였습니다.");
     SendMsg(this, TMsgTerminateApp());
-}
-
-void TClientCore::ProcessTerminateApp(const TJson& ADataJA) {
-    if (JA::Count(ADataJA) >= 1) {
-        const std::string msg = JA::S(ADataJA, 0);
-        MyDebug().DebugOutput("클라이언트 종료|Msg=%s", {msg}, false, true,
-                              std::initializer_list<std::string>{"", "SYSTEM"});
-        if (!msg.empty())
-            if (IMessageDialogs* dialogs = MyMessageDlg())
-                dialogs->MessageDlg(msg, kNoticeCaption, FTimings.TerminateAppBoxMs);
-    }
-    AppExit().Terminate();
 }
 
 // ---- link events ----

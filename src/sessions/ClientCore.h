@@ -31,6 +31,7 @@ namespace varnok {
 
 class TMQTTClientBase;
 class TScheduledEvent;
+class TStockThemesCalcTimer;
 
 struct TClientCoreTimings {
     // The program ends after the data server has been unreachable this long.
@@ -46,7 +47,6 @@ struct TClientCoreTimings {
     int LoadPcAdMs = 3600000;
     // The self-closing boxes.
     uint32_t DateChangedBoxMs = 5000;
-    uint32_t TerminateAppBoxMs = 3000;
     // The data-server link's own connect time-out, keep-alive and reconnection.
     TWebSocketTimings WebSocket;
     // MainMQ's watchdog (restart of a lost or refused connection).
@@ -123,8 +123,6 @@ class TClientCore {
     void ProcessLoginResp(const TJson& ADataJA);
     // 294: the same user logged in on another device.
     void ProcessKickout();
-    // 260: the server ends the program, with an optional message ([text]).
-    void ProcessTerminateApp(const TJson& ADataJA);
 
     // --- timers and schedules (the loop runs them; tests may call them directly) ---
     void ProcessReqSequence();
@@ -172,6 +170,7 @@ class TClientCore {
     std::string FClientGuid;
     TLoginReqWS FLoginReq;
     bool FWasLoggedIn = false;
+    std::unique_ptr<TStockThemesCalcTimer> FCalcStockThemesTimer;
     QTimer FTerminateTimer;
     QTimer FLoadStockItemsTimer;
     QTimer FLoadPcAdTimer;
