@@ -12,6 +12,7 @@
 #include "foundation/HttpHelpers.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "sessions/ProcessWide.h"
 
 namespace varnok {
 
@@ -207,8 +208,7 @@ void TExtDataCore::ProcessExpertsCodes(const std::string& AText) {
 }
 
 TExtDataCore& ExtDataCore() {
-    static TExtDataCore instance;
-    return instance;
+    return sessions::ProcessWide<TExtDataCore>();
 }
 
 }  // namespace varnok

@@ -76,7 +76,7 @@ class TExtDataCore {
     std::unique_ptr<QObject> FRequests;
 };
 
-// The process-wide loader, created on the first call.
+// The process-wide loader, created on the first call and freed before the application object goes.
 TExtDataCore& ExtDataCore();
 
 // Helpers of the data files' text form, shared with their tests.

@@ -73,7 +73,8 @@ bool Mosquitto::WriteFiles() {
     conf = ReplaceAll(conf, "@PORT@", std::to_string(FPort));
     conf = ReplaceAll(conf, "@PASSWORD_FILE@", passwd);
     conf = ReplaceAll(conf, "@RUN_USER@", RunUser());
-    if (FLogSubscriptions) conf += "log_type subscribe\n";
+    // A log file of its own: the broker flushes it line by line, unlike its piped standard output.
+    if (FLogSubscriptions) conf += "log_dest file " + dir + "/broker.log\nlog_type subscribe\n";
     WriteFile(dir + "/mosquitto.conf", conf);
     return true;
 }
@@ -113,7 +114,7 @@ std::string Mosquitto::Output() {
 // A subscription line reads "<time>: <client id> <qos> <topic>".
 std::vector<std::string> Mosquitto::Subscriptions(const std::string& AClientId) {
     std::vector<std::string> topics;
-    const std::string output = Output();
+    const std::string output = FDir ? ReadFile(FDir->path().toStdString() + "/broker.log") : std::string();
     const std::string marker = ": " + AClientId + " ";
     size_t start = 0;
     while (start < output.size()) {

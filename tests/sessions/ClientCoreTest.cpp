@@ -1,0 +1,657 @@
+// The market-data session core against the local data server and a real broker: the login answers,
+// the time request, the request sequence, MainMQ's topics, the keyword-filter request, and the terms on
+// which the program ends, observed through stand-ins of the dialog and exit services.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QWebSocket>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datastore/DataItems.h"
+#include "foundation/Events.h"
+#include "foundation/ExtraData.h"
+#include "foundation/MqttMessages.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/Schedulers.h"
+#include "foundation/SettingsCipher.h"
+#include "itemlists/ExpertLists.h"
+#include "itemlists/KWFilterLists.h"
+#include "itemlists/MarketFactLists.h"
+#include "kit/DataServerControl.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "kit/Mosquitto.h"
+#include "sessions/ClientCore.h"
+#include "sessions/JOProtocols.h"
+#include "sessions/MQTTClient.h"
+#include "sessions/ProtoClient.h"
+
+using namespace varnok;
+using testkit::ProcessEventsUntil;
+
+namespace {
+
+constexpr int kTerminateMs = 1000;
+
+TClientCoreTimings FastTimings() {
+    TClientCoreTimings t;
+    t.TerminateMs = kTerminateMs;
+    t.LoadPcAdFirstMs = 3600000;
+    t.WebSocket.ConnectTimeoutMs = 2000;
+    t.WebSocket.ReconnectIntervalMs = 100;
+    t.MQTTWatchDogMs = 200;
+    return t;
+}
+
+// What the data command dispatch hands back to the core.
+TClientCoreDispatch Routing(TClientCore& ACore) {
+    TClientCoreDispatch dispatch;
+    dispatch.ProcessCmd = [&ACore](const std::string&, const TJson&, int32_t ACmd, const TJson& ADataJA) {
+        if (ACmd == 292 && !ADataJA.is_null()) ACore.ProcessLoginResp(ADataJA);
+        if (ACmd == 294) ACore.ProcessKickout();
+        if (ACmd == 22 || ACmd == 27 || ACmd == 272) ACore.StartReqSequence();
+    };
+    dispatch.ProcessChannelPublish = [&ACore](const std::string&, const TJson&, const std::string&,
+                                              int32_t ADataCmd, const TJson&) {
+        if (ADataCmd == 22 || ADataCmd == 27) ACore.StartReqSequence();
+    };
+    return dispatch;
+}
+
+struct Received {
+    std::string Text;
+    double Time;
+};
+
+class ClientCoreTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Data.StartPython("dataserver.py", {"--port", "0"})) << Data.Output();
+        ASSERT_TRUE(Control.Open(Data.Port()));
+        MySettings().JO()["Servers"]["DataServer"] = "127.0.0.1:" + std::to_string(Data.Port());
+        // No broker unless a test starts one.
+        MySettings().JO()["Servers"]["MessageBroker"] = "127.0.0.1:" + std::to_string(testkit::FreeTcpPort());
+        ExtraDataCore().UserInfoData().Clear();
+    }
+    void TearDown() override {
+        Core.reset();
+        ExtraDataCore().UserInfoData().Clear();
+        ExpertExItems()->SetIsLoaded(false);
+        KWFilterItems()->SetIsLoaded(false);
+    }
+
+    void MakeCore(const TClientCoreTimings& ATimings = FastTimings()) {
+        Core = std::make_unique<TClientCore>(ATimings);
+        Core->SetDispatch(Routing(*Core));
+    }
+    bool Connect() {
+        Core->SetActive(true);
+        return ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); });
+    }
+    int LoginAnswers() const { return Log.Count("LoginResp|ExtraJson="); }
+    bool Login(const std::string& AId = "demo", const std::string& APwd = "demo") {
+        const int answers = LoginAnswers();
+        Core->SendLoginReq(AId, APwd, false);
+        return ProcessEventsUntil([&] { return LoginAnswers() > answers; }) && Core->WasLoggedIn();
+    }
+
+    std::vector<Received> ReceivedFrames() {
+        std::vector<Received> frames;
+        const TJson state = Control.State();
+        if (state.is_object() && state.contains("received"))
+            for (const auto& r : state["received"]) frames.push_back({JO::S(r, "text"), JO::D(r, "time")});
+        return frames;
+    }
+    int CountReceived(const std::string& AText) {
+        const auto frames = ReceivedFrames();
+        return static_cast<int>(
+            std::count_if(frames.begin(), frames.end(), [&](const Received& R) { return R.Text == AText; }));
+    }
+    int CountReceivedPrefix(const std::string& APrefix) {
+        const auto frames = ReceivedFrames();
+        return static_cast<int>(std::count_if(
+            frames.begin(), frames.end(), [&](const Received& R) { return R.Text.rfind(APrefix, 0) == 0; }));
+    }
+    bool WaitReceived(const std::string& AText, int ACount = 1, int AMaxMs = 5000) {
+        return ProcessEventsUntil([&] { return CountReceived(AText) >= ACount; }, AMaxMs);
+    }
+
+    // A second device of the same user: its own connection to the data server.
+    std::unique_ptr<QWebSocket> OtherDevice(bool AForceLogin) {
+        auto socket = std::make_unique<QWebSocket>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [answered](const QString& AText) {
+            if (AText.startsWith("[292,")) *answered = true;
+        });
+        socket->open(QUrl(QString("ws://127.0.0.1:%1/$Varnok$").arg(Data.Port())));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        const TJson login = {290, {"demo", "demo", AForceLogin, "{OTHER}", "1.14.6.0", 1}};
+        socket->sendTextMessage(QString::fromStdString(JsonToText(login)));
+        EXPECT_TRUE(ProcessEventsUntil([answered] { return *answered; }));
+        return socket;
+    }
+
+    testkit::TempBaseDir Base;
+    testkit::FakeDialogs Dialogs;
+    testkit::FakeAppExit Exit;
+    testkit::LogCapture Log;
+    testkit::LocalServer Data;
+    testkit::DataServerControl Control;
+    std::unique_ptr<TClientCore> Core;
+};
+
+// ---- login ----
+
+struct LoginCase {
+    const char* Name;
+    std::string Password;  // a login with this password ...
+    TJson PushedAnswer;    // ... or this 292 data pushed by the server
+    bool OtherDevice;      // the user is logged in elsewhere already
+    int Answer;            // of the confirmation box
+    std::string Box;       // the box shown ("" for none)
+    int ForcedLogins;      // 290 frames with ForceLogin sent afterwards
+    bool LoggedIn;
+};
+
+class ClientCoreLoginTest : public ClientCoreTest, public testing::WithParamInterface<LoginCase> {};
+
+TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
+    const LoginCase& c = GetParam();
+    std::vector<std::string> userInfoRequests;
+    int self = 0;
+    EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
+        &self, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
+            userInfoRequests.push_back(AEvent.Data().UserId);
+        });
+    std::unique_ptr<QWebSocket> other;
+    if (c.OtherDevice) other = OtherDevice(false);
+    Dialogs.Answer = c.Answer;
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Clear();
+
+    const int answersExpected = c.ForcedLogins > 0 ? 2 : 1;
+    if (c.PushedAnswer.is_null())
+        Core->SendLoginReq("demo", c.Password, false);
+    else
+        Control.Push(TJson{292, c.PushedAnswer});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() >= answersExpected; }));
+    ProcessEventsUntil([] { return false; }, 100);  // nothing more follows
+    EventBusEx().Unregister(&self);
+
+    if (c.Box.empty()) {
+        EXPECT_TRUE(Dialogs.Boxes.empty()) << Dialogs.Boxes[0].Msg;
+    } else {
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        const auto& box = Dialogs.Boxes[0];
+        EXPECT_EQ(box.Msg, c.Box);
+        EXPECT_TRUE(box.Modal);
+        if (c.OtherDevice) {
+            EXPECT_EQ(box.DlgType, TMsgDlgType::mtConfirmation);
+            EXPECT_EQ(box.Buttons, (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+            EXPECT_EQ(box.DefaultButton, TMsgDlgBtn::mbYes);
+        } else {
+            EXPECT_EQ(box.DlgType, TMsgDlgType::mtInformation);
+            EXPECT_EQ(box.Buttons, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+        }
+    }
+    std::vector<TJson> forced;
+    for (const auto& frame : ReceivedFrames()) {
+        const TJson ja = TryParseJson(frame.Text);
+        if (ja.is_array() && ja[0] == 290 && ja[1][2] == true) forced.push_back(ja[1]);
+    }
+    ASSERT_EQ(static_cast<int>(forced.size()), c.ForcedLogins);
+    if (!forced.empty()) {
+        EXPECT_EQ(forced[0], (TJson{"demo", "demo", true, Core->ClientGuid(), "1.14.6.0", 1}));
+    }
+    EXPECT_EQ(Core->WasLoggedIn(), c.LoggedIn);
+    EXPECT_EQ(Core->UserId(), c.LoggedIn ? "demo" : "");
+    EXPECT_EQ(userInfoRequests, c.LoggedIn ? std::vector<std::string>{"demo"} : std::vector<std::string>{});
+    // Whatever the answer, the request for a forced login is ready.
+    EXPECT_EQ(Core->LoginReq().LoginId, JA::Count(c.PushedAnswer) == 3 ? "" : "demo");
+    EXPECT_TRUE(Core->LoginReq().ForceLogin);
+    EXPECT_EQ(Core->LoginReq().ClientGuid, Core->ClientGuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientCore, ClientCoreLoginTest,
+    testing::Values(
+        LoginCase{"Success", "demo", nullptr, false, mrOk, "", 0, true},
+        LoginCase{"TooShort", "", TJson{"demo", "demo", 0}, false, mrOk,
+                  "로그인 과정에 문제가 발생하였습니다.", 0, false},
+        LoginCase{"WrongPassword", "nope", nullptr, false, mrOk, "로그인 계정에 문제가 있습니다.", 0, false},
+        LoginCase{"AlreadyLoggedInYes", "demo", nullptr, true, mrYes,
+                  "이미 접속중입니다. 기존 접속을 끊고 다시 접속하시겠습니까?", 1, true},
+        LoginCase{"AlreadyLoggedInNo", "demo", nullptr, true, mrNo,
+                  "이미 접속중입니다. 기존 접속을 끊고 다시 접속하시겠습니까?", 0, false},
+        LoginCase{"WrongVersion", "", TJson{"demo", "demo", 0, 3, ""}, false, mrOk, "버전이 맞지 않습니다.",
+                  0, false},
+        // Neither failure nor success: nothing but the request for a forced login and the log line.
+        LoginCase{"UnknownResultType", "", TJson{"demo", "demo", 5, 0, ""}, false, mrOk, "", 0, false},
+        LoginCase{"UnknownFailType", "", TJson{"demo", "demo", 0, 9, ""}, false, mrOk, "", 0, false}),
+    [](const testing::TestParamInfo<LoginCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ClientCoreTest, SessionStartsOnlyAfterASuccessfulLogin) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Push(TJson{292, {"demo", "demo", 0, 1, ""}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() == 1; }));
+    Control.Clear();
+    Core->StartSession();
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(CountReceived("[26,[]]"), 0);
+    EXPECT_FALSE(MQTTClient().Active());
+
+    ASSERT_TRUE(Login());
+    Core->StartSession();
+    EXPECT_TRUE(WaitReceived("[26,[]]"));
+    EXPECT_TRUE(MQTTClient().Active());
+}
+
+// ---- the data-server link ----
+
+TEST_F(ClientCoreTest, ActivatingTwiceOpensOneConnection) {
+    MakeCore();
+    Core->SetActive(false);  // inactive already: nothing
+    ASSERT_TRUE(Connect());
+    Core->SetActive(true);
+    ProcessEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(Control.ClientCount(), 1);
+    Core->SetActive(false);
+    EXPECT_FALSE(ProtoClient().Active());
+}
+
+TEST_F(ClientCoreTest, TimeRequestOnlyOnTheFirstConnect) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return CountReceivedPrefix("[330,") == 1; }));
+    EXPECT_TRUE(Core->WasConnected());
+    const TJson request = TryParseJson(ReceivedFrames().front().Text);
+    ASSERT_TRUE(request[1][0].is_string());
+    EXPECT_EQ(request[1][0].get<std::string>().back(), 'Z');  // ISO 8601 in UTC
+
+    ASSERT_EQ(Control.Drop(0), 1);
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return Control.ClientCount() == 1 && ProtoClient().IsLinkConnected(); }));
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(CountReceivedPrefix("[330,"), 1);
+}
+
+// ---- the request sequence ----
+
+const std::vector<std::vector<std::string>> kSequenceSteps = {
+    {"[150,[]]", "[160,[]]"},
+    {"[200,[]]", "[210,[]]", "[215,[]]"},
+    {"[190,[90,0]]", "[190,[80,400]]", "[190,[82,400]]"},
+    {"[190,[22,0]]", "[190,[24,0]]", "[190,[26,0]]", "[190,[28,0]]", "[190,[60,0]]", "[190,[106,0]]",
+     "[190,[108,0]]", "[190,[136,0]]", "[190,[140,0]]", "[190,[150,0]]", "[190,[152,0]]", "[190,[154,0]]",
+     "[190,[156,0]]", "[190,[160,0]]", "[190,[162,0]]", "[190,[164,0]]", "[190,[200,0]]", "[190,[202,0]]",
+     "[190,[204,0]]"},
+    {"[190,[30,0]]", "[190,[32,0]]", "[190,[34,0]]", "[190,[226,0]]", "[190,[228,0]]", "[190,[230,0]]",
+     "[190,[232,0]]", "[190,[234,0]]", "[190,[240,0]]"}};
+
+// The session start asks for the stock list; the server's answer starts the five steps 250 ms apart.
+TEST_F(ClientCoreTest, RequestSequenceAfterTheStockList) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Login());
+    Control.Clear();
+    Core->StartSession();
+    ASSERT_TRUE(WaitReceived("[190,[240,0]]"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Core->ReqSequenceRunning(); }, 1000));
+    EXPECT_EQ(Core->ReqSequence(), 0);
+
+    const std::vector<Received> frames = ReceivedFrames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].Text, "[26,[]]");
+    std::vector<std::string> texts;
+    for (size_t i = 1; i < frames.size(); ++i) texts.push_back(frames[i].Text);
+    std::vector<std::string> expected;
+    for (const auto& step : kSequenceSteps) expected.insert(expected.end(), step.begin(), step.end());
+    EXPECT_EQ(texts, expected);
+
+    // Each step at once, the next one a timer tick later.
+    size_t at = 1;
+    double previousStart = 0;
+    for (size_t step = 0; step < kSequenceSteps.size() && at + kSequenceSteps[step].size() <= frames.size();
+         ++step) {
+        const double start = frames[at].Time;
+        const double end = frames[at + kSequenceSteps[step].size() - 1].Time;
+        EXPECT_LT(end - start, 0.1) << "step " << step;
+        if (step > 0) {
+            EXPECT_GT(start - previousStart, 0.2) << "step " << step;
+            EXPECT_LT(start - previousStart, 0.6) << "step " << step;
+        }
+        previousStart = start;
+        at += kSequenceSteps[step].size();
+    }
+}
+
+TEST_F(ClientCoreTest, SecondStockListRestartsTheSequence) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Clear();
+    Control.Push(TJson{27, TJson::array()});
+    ASSERT_TRUE(WaitReceived("[200,[]]"));
+    Control.Push(TJson{272, TJson::array()});
+    ASSERT_TRUE(WaitReceived("[190,[240,0]]"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Core->ReqSequenceRunning(); }, 1000));
+
+    EXPECT_EQ(CountReceived("[150,[]]"), 2);
+    EXPECT_EQ(CountReceived("[190,[240,0]]"), 1);
+    const auto frames = ReceivedFrames();
+    const auto firstThemes =
+        std::find_if(frames.begin(), frames.end(), [](const Received& R) { return R.Text == "[200,[]]"; });
+    const auto secondStart =
+        std::find_if(firstThemes, frames.end(), [](const Received& R) { return R.Text == "[150,[]]"; });
+    EXPECT_NE(secondStart, frames.end());
+}
+
+// ---- keyword filters ----
+
+TEST_F(ClientCoreTest, KeywordFilterRequestOnceBothListsAreLoaded) {
+    ExtraDataCore().UserInfoData().ExpId = "e1,e2";
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Clear();
+    ExpertExItems()->FromJA(TJson::array());
+    ProcessEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(CountReceivedPrefix("[190,[242,"), 0);
+
+    KWFilterItems()->FromJA(TJson::array());
+    EXPECT_TRUE(WaitReceived(R"([190,[242,0,["e1","e2"]]])"));
+    KWFilterItems()->FromJA(TJson::array());
+    ExpertExItems()->FromJA(TJson::array());
+    ProcessEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(CountReceivedPrefix("[190,[242,"), 1);
+}
+
+TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServer) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Clear();
+    TSearchKeywordHistoryData search;
+    search.TimeStamp = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+    search.Keyword = "반도체";
+    search.ResultCount = 1;
+    search.UserId = "demo";
+    search.ResultArrays = {"005930"};
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgLocalSearchKeywordHistoryDataReceived(search));
+    const std::string expected =
+        JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems()->ItemToJA(search)}});
+    EXPECT_TRUE(WaitReceived(expected)) << expected;
+}
+
+// ---- MainMQ ----
+
+class ClientCoreBrokerTest : public ClientCoreTest {
+  protected:
+    void SetUp() override {
+        ClientCoreTest::SetUp();
+        Broker.SetLogSubscriptions(true);
+        ASSERT_TRUE(Broker.Start()) << Broker.Output();
+        MySettings().JO()["Servers"]["MessageBroker"] = Broker.HostPort();
+        FOldVuzizuUserId = MySettings().VuzizuUserId();
+    }
+    void TearDown() override {
+        ClientCoreTest::TearDown();
+        MySettings().SetVuzizuUserId(FOldVuzizuUserId);
+    }
+    testkit::Mosquitto Broker;
+    std::string FOldVuzizuUserId;
+};
+
+TEST_F(ClientCoreBrokerTest, TopicsOnConnectAndTheStockListOnEveryReconnect) {
+    MySettings().SetVuzizuUserId(" vz1 ");
+    ExtraDataCore().UserInfoData().UserId = "demo";
+    ExtraDataCore().UserInfoData().ExpId = "e1,e2";
+    ExpertExItems()->SetIsLoaded(true);
+    KWFilterItems()->SetIsLoaded(true);
+    std::vector<bool> states;
+    auto subscription = Subscribe<TMsgWebSocketConnected>(
+        [&](const void*, const TMsgWebSocketConnected& AMsg) { states.push_back(AMsg.Value()); });
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Login());
+    Control.Clear();
+    Core->StartSession();
+    TMQTTClient& mq = MQTTClient();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mq.IsConnected(); }));
+    const std::string firstClient = mq.ClientId();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto topics = Broker.Subscriptions(firstClient);
+        return std::find(topics.begin(), topics.end(), "ruri/e2/#") != topics.end();
+    })) << Broker.Output();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !states.empty() && states.back(); }));
+
+    const std::vector<std::string> expected = {"UID|demo_PC",
+                                               "CS",
+                                               "LSP",
+                                               "LVP",
+                                               "LCR",
+                                               "ST",
+                                               "DC",
+                                               "CD",
+                                               "SCR",
+                                               "SYS",
+                                               "XP",
+                                               "TC",
+                                               "/push/alluser",
+                                               "/push/vz1",
+                                               "/time/alarm/",
+                                               "/markettime/",
+                                               "/hprice/",
+                                               "PAD",
+                                               "LVL",
+                                               "SKWD",
+                                               "TDS",
+                                               "XCS",
+                                               "MSH",
+                                               "PGL",
+                                               "TSP",
+                                               "TBP",
+                                               "RVI",
+                                               "TMC",
+                                               "TPI/0001",
+                                               "TPI/1001",
+                                               "/StockIndexData/",
+                                               "/scx/",
+                                               "/tpx/",
+                                               "/psx/",
+                                               "/TPU/",
+                                               "/CMK/",
+                                               "/CMQ/",
+                                               "LZR",
+                                               "CMIS",
+                                               "ISS",
+                                               "ndv/#",
+                                               "smpl/sise",
+                                               "smpl/rs",
+                                               "smpl/nh",
+                                               "ruri/e1/#",
+                                               "ruri/e2/#"};
+    EXPECT_EQ(Broker.Subscriptions(firstClient), expected);
+    // The first connect asks for no stock list of its own (the session start did).
+    EXPECT_EQ(CountReceived("[26,[]]"), 1);
+
+    // Every later connect asks again, and subscribes the keyword filters again.
+    std::vector<int> disconnects;
+    auto down = Subscribe<TMsgPubSubClientDisconnected>(
+        [&](const void* ASender, const TMsgPubSubClientDisconnected&) {
+            disconnects.push_back(ASender == Core.get());
+        });
+    Broker.Stop();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !mq.IsConnected(); }));
+    EXPECT_FALSE(states.back());
+    EXPECT_NE(std::find(disconnects.begin(), disconnects.end(), 1), disconnects.end());
+    ASSERT_TRUE(Broker.Start());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mq.IsConnected() && mq.ClientId() != firstClient; }, 8000));
+    EXPECT_TRUE(WaitReceived("[26,[]]", 2));
+    const std::string secondClient = mq.ClientId();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto topics = Broker.Subscriptions(secondClient);
+        return std::count(topics.begin(), topics.end(), "ruri/e2/#") == 1;
+    }));
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(CountReceived("[26,[]]"), 2);
+}
+
+TEST_F(ClientCoreBrokerTest, AfterStopMainMQCallsNothingOfTheCore) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Login());
+    Core->StartSession();
+    ASSERT_TRUE(ProcessEventsUntil([] { return MQTTClient().IsConnected(); }));
+    Core->SetActive(false);
+    EXPECT_FALSE(MQTTClient().Active());
+    EXPECT_FALSE(static_cast<bool>(MQTTClient().OnConnect));
+    EXPECT_FALSE(static_cast<bool>(MQTTClient().OnDisconnect));
+    EXPECT_FALSE(ProtoClient().Active());
+}
+
+// ---- the end of the program ----
+
+// The broker passwords are out of the saved file before the box; then the main bar is told to close.
+TEST_F(ClientCoreTest, KickoutSavesTheSettingsBeforeTheBoxThenEndsTheProgram) {
+    TMySettings& settings = MySettings();
+    settings.SetVuzizuUserPwd("secret");
+    settings.SetVuzizuCertPwd("cert");
+    settings.SetAutoSaveUserInfo(false);
+    settings.SaveToFile();
+    std::vector<std::string> events;
+    Dialogs.OnShow = [&](const testkit::FakeDialogs::Box& ABox) {
+        const TJson saved = TryParseJson(testkit::ReadFile(MySettings().FileName()));
+        events.push_back("box:" + ABox.Msg + "|pwd=" + DecipherSettingText(JO::S(saved, "VuzizuUserPwd")) +
+                         "|cert=" + DecipherSettingText(JO::S(saved, "VuzizuCertPwd")) +
+                         "|auto=" + (JO::B(saved, "AutoSaveUserInfo") ? "1" : "0"));
+    };
+    auto subscription = Subscribe<TMsgTerminateApp>([&](const void* ASender, const TMsgTerminateApp&) {
+        events.push_back(ASender == Core.get() ? "terminate" : "terminate from elsewhere");
+    });
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Login());
+
+    auto other = OtherDevice(true);  // logs in over the core's session: the server kicks the core out
+    ASSERT_TRUE(ProcessEventsUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"box:다른 디바이스에서 로그인하였습니다.|pwd=|cert=|auto=1",
+                                                "terminate"}));
+    EXPECT_TRUE(Dialogs.Boxes[0].Modal);
+    EXPECT_FALSE(Core->Active());
+    EXPECT_FALSE(ProtoClient().Active());
+    EXPECT_EQ(Exit.Count, 0);  // the main bar closes the program on the message
+}
+
+TEST_F(ClientCoreTest, LastingLossOfTheDataServerEndsTheProgram) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    // Back within the time: the program goes on.
+    ASSERT_EQ(Control.Drop(200), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    EXPECT_TRUE(Core->TerminateTimerActive());
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }));
+    EXPECT_FALSE(Core->TerminateTimerActive());
+    ProcessEventsUntil([] { return false; }, kTerminateMs + 200);
+    EXPECT_EQ(Exit.Count, 0);
+
+    // Gone for good: a second disconnect does not give the server more time.
+    ASSERT_EQ(Control.Drop(10000), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    QElapsedTimer clock;
+    clock.start();
+    ProcessEventsUntil([] { return false; }, kTerminateMs / 2);
+    ProtoClient().WSClient().OnDisconnect(1006);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Exit.Count > 0; }, 3 * kTerminateMs));
+    EXPECT_GE(clock.elapsed(), kTerminateMs - 100);
+    EXPECT_LT(clock.elapsed(), kTerminateMs + kTerminateMs / 2 - 50);
+    EXPECT_TRUE(Dialogs.Boxes.empty());
+    EXPECT_FALSE(Core->TerminateTimerActive());
+    ProcessEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(Exit.Count, 1);
+}
+
+TEST_F(ClientCoreTest, MidnightAndTheChangeOfDate) {
+    testkit::FakeClock clock(EncodeDateTime(2024, 3, 5, 23, 59, 55));
+    MakeCore();
+    Core->DoCheckDateScheduledEvent();  // the same day: nothing
+    clock.Set(EncodeDateTime(2024, 3, 5, 23, 59, 59));
+    Schedulers().Tick();
+    ProcessEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(Exit.Count, 0);
+
+    // 00:00:00: the midnight end without a word, and the date check with its box.
+    clock.Set(EncodeDateTime(2024, 3, 6, 0, 0, 1));
+    Schedulers().Tick();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Exit.Count == 2; }));
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Msg, "날짜가 변경되어 종료합니다.\r\n잠시 후 프로그램을 다시 실행하십시오.");
+    EXPECT_EQ(Dialogs.Boxes[0].Caption, "알림");
+    EXPECT_EQ(Dialogs.Boxes[0].Milliseconds, 5000u);
+    EXPECT_FALSE(Dialogs.Boxes[0].Modal);
+
+    // Later in the new day the date check alone ends the program.
+    clock.Set(EncodeDateTime(2024, 3, 6, 10, 0, 0));
+    Core->DoCheckDateScheduledEvent();
+    EXPECT_EQ(Exit.Count, 3);
+}
+
+// ---- timers and schedules ----
+
+TEST_F(ClientCoreTest, MorningReloadOfTheStockList) {
+    TClientCoreTimings timings = FastTimings();
+    timings.LoadStockItemsMaxR = 0;  // R = 0: at 08:30:00 itself
+    testkit::FakeClock clock(EncodeDateTime(2024, 3, 5, 8, 29, 58));
+    MakeCore(timings);
+    ASSERT_TRUE(Connect());
+    Control.Clear();
+    EXPECT_EQ(Core->LoadStockItemsDelayMs(), 0);
+    clock.Set(EncodeDateTime(2024, 3, 5, 8, 30, 0));
+    Schedulers().Tick();
+    EXPECT_TRUE(WaitReceived("[26,[]]"));
+    EXPECT_FALSE(Core->LoadStockItemsTimerActive());
+}
+
+TEST_F(ClientCoreTest, MorningReloadDelayIsDrawnInWholeSeconds) {
+    MakeCore(TClientCoreTimings{});
+    EXPECT_GE(Core->LoadStockItemsDelayMs(), 0);
+    EXPECT_LE(Core->LoadStockItemsDelayMs(), 599000);
+    EXPECT_EQ(Core->LoadStockItemsDelayMs() % 1000, 0);
+}
+
+TEST_F(ClientCoreTest, ThemeCalculationEveryTenSeconds) {
+    testkit::FakeClock clock(EncodeDateTime(2024, 3, 5, 10, 0, 1));
+    int calculations = 0;
+    auto subscription = Subscribe<TMsgStockThemesCalculated>(
+        [&](const void*, const TMsgStockThemesCalculated&) { ++calculations; });
+    MakeCore();
+    clock.Set(EncodeDateTime(2024, 3, 5, 10, 0, 10));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return calculations == 1; }, 3000));
+    clock.Set(EncodeDateTime(2024, 3, 5, 10, 0, 20));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return calculations == 2; }, 3000));
+}
+
+TEST_F(ClientCoreTest, AdvertisementsLoadedSoonAfterCreationThenHourly) {
+    testkit::LocalServer content;
+    ASSERT_TRUE(content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+        << content.Output();
+    MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(content.Port());
+    PcAdItems().Clear(true);
+    int loaded = 0;
+    auto subscription = Subscribe<TMsgPcAdItemsLoaded>([&](const void* ASender, const TMsgPcAdItemsLoaded&) {
+        if (ASender == Core.get()) ++loaded;
+    });
+    TClientCoreTimings timings = FastTimings();
+    timings.LoadPcAdFirstMs = 50;
+    MakeCore(timings);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return loaded == 1; }));
+    EXPECT_EQ(PcAdItems().GetCount(), 3);
+    EXPECT_EQ(Core->LoadPcAdInterval(), timings.LoadPcAdMs);
+    PcAdItems().Clear(true);
+}
+
+}  // namespace
