@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "datastore/DataItems.h"
+#include "datastore/StockItem.h"
+#include "datastore/StockItems.h"
 #include "foundation/Events.h"
 #include "foundation/ExtraData.h"
 #include "foundation/MqttMessages.h"
@@ -385,6 +387,48 @@ TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServer) {
     const std::string expected =
         JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems()->ItemToJA(search)}});
     EXPECT_TRUE(WaitReceived(expected)) << expected;
+}
+
+// The average change rate of the ten best-rising stocks each search found, among those the stock
+// master knows.
+TEST_F(ClientCoreTest, KeywordSearchAveragesOfTheTopTen) {
+    StockItems().Clear();
+    std::vector<std::string> codes;
+    for (int i = 1; i <= 15; ++i) {
+        const std::string code = "9" + std::to_string(10000 + i);
+        auto item = std::make_shared<TStockItem>(code, &StockItems());
+        TStockData data = item->StockData();
+        data.S = code;
+        data.N = "종목" + std::to_string(i);
+        data.SP = 1000;
+        item->SetStockData(data);
+        TCandle candle;
+        candle.T = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+        candle.O = candle.H = candle.L = candle.C = 1000 + 10 * i;  // i %
+        item->SetCandle(candle);
+        StockItems().Add(item);
+        codes.push_back(code);
+    }
+    TSearchKeywordHistoryData known;
+    known.Keyword = "열다섯";
+    known.UserId = "a";
+    known.ResultArrays = codes;
+    known.ResultArrays.push_back("000000");  // not in the master
+    TSearchKeywordHistoryData unknown;
+    unknown.Keyword = "없음";
+    unknown.UserId = "b";
+    unknown.ResultArrays = {"000000", "000001"};
+    auto* searches = SearchKeywordHistoryItems();
+    searches->Clear(true);
+    searches->AddOrUpdate(known);
+    searches->AddOrUpdate(unknown);
+
+    MakeCore();
+    Core->DoCalcSearchKeywordHistoryItemsScheduledEvent();
+    EXPECT_DOUBLE_EQ(searches->Item(known.Key())->Data().FTopAvg, 10.5);  // 6 % .. 15 %
+    EXPECT_DOUBLE_EQ(searches->Item(unknown.Key())->Data().FTopAvg, 0.0);
+    searches->Clear(true);
+    StockItems().Clear();
 }
 
 // ---- MainMQ ----
