@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "datastore/DataItems.h"
-#include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
@@ -120,13 +119,15 @@ class ExtDataCoreServerTest : public testing::Test {
             << Server.Output();
         MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(Server.Port());
         PcAdItems().Clear(true);
-        MyDebug().OnLog = [this](const void*, int, const std::string& AMsg, const std::string& ATag) {
-            if (ATag == "Exception") Exceptions.push_back(AMsg);
-        };
     }
-    void TearDown() override {
-        MyDebug().OnLog = nullptr;
-        PcAdItems().Clear(true);
+    void TearDown() override { PcAdItems().Clear(true); }
+
+    // The lines logged under "Exception".
+    std::vector<std::string> Exceptions() const {
+        std::vector<std::string> lines;
+        for (const auto& line : Log.Lines())
+            if (line.rfind("Exception>", 0) == 0) lines.push_back(line.substr(10));
+        return lines;
     }
 
     // One request of the content server's control interface.
@@ -148,11 +149,11 @@ class ExtDataCoreServerTest : public testing::Test {
             EXPECT_EQ(AType, TExtDataType::dtPcAds);
             ++Done;
         });
-        ProcessEventsUntil([this] { return Done > 0 || !Exceptions.empty(); }, AWaitMs);
+        ProcessEventsUntil([this] { return Done > 0 || !Exceptions().empty(); }, AWaitMs);
     }
 
+    testkit::LogCapture Log;
     testkit::LocalServer Server;
-    std::vector<std::string> Exceptions;
     int Done = 0;
 };
 
@@ -168,7 +169,7 @@ TEST_F(ExtDataCoreServerTest, ReadsTheServersAdvertisementFile) {
     EXPECT_EQ(ads[2].Id, "AD003");
     EXPECT_FALSE(core.IsFirstTime(TExtDataType::dtPcAds));
     EXPECT_LE(core.ElpasedSec(TExtDataType::dtPcAds), 1);
-    EXPECT_TRUE(Exceptions.empty());
+    EXPECT_TRUE(Exceptions().empty());
 
     // Every request has its own address (the time as a day number), with the cache-defeating headers.
     TJson request;
@@ -204,7 +205,7 @@ TEST_F(ExtDataCoreServerTest, OtherAnswerThan200IsAnEmptyFile) {
     EXPECT_EQ(Done, 1);
     EXPECT_TRUE(Ads().empty());
     EXPECT_FALSE(core.IsFirstTime(TExtDataType::dtPcAds));
-    EXPECT_TRUE(Exceptions.empty());
+    EXPECT_TRUE(Exceptions().empty());
 }
 
 // A slow server neither holds up the loop nor applies a late answer.
@@ -220,9 +221,9 @@ TEST_F(ExtDataCoreServerTest, SlowServerTimesOut) {
     ticker.start(20);
     core.Request(TExtDataType::dtPcAds, [this](TExtDataType) { ++Done; });
     EXPECT_LT(clock.elapsed(), 100);  // returned at once
-    ASSERT_TRUE(ProcessEventsUntil([this] { return !Exceptions.empty(); }, 3000));
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Exceptions().empty(); }, 3000));
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_NE(Exceptions[0].find("TExtDataCore.Request|"), std::string::npos) << Exceptions[0];
+    EXPECT_NE(Exceptions()[0].find("TExtDataCore.Request|"), std::string::npos) << Exceptions()[0];
     EXPECT_GE(ticks, 5);  // the loop went on meanwhile
     // The late answer changes nothing.
     ProcessEventsUntil([] { return false; }, 1500);
@@ -236,8 +237,8 @@ TEST_F(ExtDataCoreServerTest, NoServerIsLoggedAndRecordsNothing) {
     TExtDataCore core;
     RequestPcAds(core);
     EXPECT_EQ(Done, 0);
-    ASSERT_EQ(Exceptions.size(), 1u);
-    EXPECT_NE(Exceptions[0].find("TExtDataCore.Request|"), std::string::npos);
+    ASSERT_EQ(Exceptions().size(), 1u);
+    EXPECT_NE(Exceptions()[0].find("TExtDataCore.Request|"), std::string::npos);
     EXPECT_TRUE(core.IsFirstTime(TExtDataType::dtPcAds));
     EXPECT_EQ(core.ElpasedSec(TExtDataType::dtPcAds), 2147483647);
 }
