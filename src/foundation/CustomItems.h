@@ -552,6 +552,12 @@ class TCustomItems {
         return FList;
     }
 
+    // Orders the store's own list (what walks, the cache file and the limit go by) with ASortProc.
+    void SortList(const TSortProc& ASortProc) {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        SortItems(FList, ASortProc);
+    }
+
   private:
     // Takes every element out of the list at once, then reports each removal in list order. Index
     // entries of the removed elements go even when a report fails; elements that a report adds stay.

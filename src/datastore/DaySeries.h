@@ -1,0 +1,62 @@
+#pragma once
+// What the day-series records share: the merge of one pushed day into a series kept newest first,
+// the comparison of days, and the announcement of a new newest day.
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Core.h"
+#include "foundation/JsonRW.h"
+
+namespace varnok::series {
+
+// Below, equal to or above 0 when the calendar day of A (its whole-day part) is before, the same as or
+// after that of B.
+inline int CompareCalendarDays(TDateTime A, TDateTime B) {
+    const double a = std::trunc(A), b = std::trunc(B);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Letter case folded for ASCII letters only.
+bool SameTextAscii(const std::string& A, const std::string& B);
+
+// Sends TMsgSeriesNewestDay(ADataId, ACode, ADayJA) on the default manager, the manager as sender.
+void SendNewestDay(int ADataId, const std::string& ACode, const TJson& ADayJA);
+
+// Merges the day read from AValueJA (E::FromJA from the empty element) into ASeries, newest first:
+//  - an empty series takes no day;
+//  - the day of entry 0 (ACompareDays(new, entry 0) == 0): entry 0 becomes the new day when it differs;
+//  - a later day enters at position 0 and the oldest entry leaves, so the length stays;
+//  - an earlier day changes nothing.
+// Gives whether the series changed. Nothing is sorted, trimmed or announced.
+template <class E, class TCompareDays>
+bool MergeNewestDay(std::vector<E>& ASeries, const TJson& AValueJA, TCompareDays ACompareDays) {
+    if (ASeries.empty()) return false;
+    E day{};
+    day.FromJA(AValueJA);
+    const int order = ACompareDays(day, ASeries.front());
+    if (order == 0) {
+        if (!day.IsChanged(ASeries.front())) return false;
+        ASeries.front() = std::move(day);
+        return true;
+    }
+    if (order < 0) return false;
+    ASeries.pop_back();
+    ASeries.insert(ASeries.begin(), std::move(day));
+    return true;
+}
+
+// The calendar-day comparison of two elements by their T.
+struct TByCalendarDay {
+    template <class E>
+    int operator()(const E& A, const E& B) const {
+        return CompareCalendarDays(A.T, B.T);
+    }
+};
+
+// Raises EJsonConversion unless AValue is an array: a day of a series is always an array.
+void RequireArray(const TJson& AValue);
+
+}  // namespace varnok::series
