@@ -5,7 +5,8 @@ A WebSocket server (python3-websockets 10.x) whose text frames are JSON objects 
 "c" (command), "s", "w", "l" (integers), "t" (text; for requests the request record's JSON text),
 "d" (data object, optional), "u" and "g" (sender texts), written compactly with non-ASCII text as is.
 It keeps small fixed demo data in memory: the user "demo" (password "demo1234", name "김데모") with
-the partner ids "exp01,exp02", three watch groups per user, points, partner lists and pushes.
+the partner ids "exp01,exp02", the user "guest" (password "guest1234", name "손님") who follows no
+partner, three watch groups per user, points, partner lists and pushes.
 
 Commands answered (reply with the same command unless noted):
   3 ping                      -> 3
@@ -182,7 +183,11 @@ class Conn:
 
 class AccountServer:
     def __init__(self):
-        self.users = {"demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02")}
+        self.users = {
+            "demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02"),
+            "guest": new_user("guest", "guest1234", "손님", 0, ""),
+        }
+        self.users["guest"]["info"]["EXP_NM"] = ""
         self.conns = {}
         self.ids = itertools.count(1)
         self.received = []

@@ -239,12 +239,6 @@ class TMsgUpjongItemChangeOf : public TMessageBase {
 };
 using TMsgUpjongItemChange = TMsgUpjongItemChangeOf<>;
 
-// The theme tree: a load begins (references into the old tree become invalid), a calculation ended,
-// a load ended. Sent by the theme root with itself as sender.
-class TMsgStockThemesClear : public TMessageBase {};
-class TMsgStockThemesCalculated : public TMessageBase {};
-class TMsgStockThemesLoaded : public TMessageBase {};
-
 // A day series got a new newest day: Value<0>() the data id (16, 100, 102 or 120), Value<1>() the stock
 // or sector code, Value<2>() the day's item array. Sent with the default manager itself as sender.
 using TMsgSeriesNewestDay = TMessage<int, std::string, TJson>;

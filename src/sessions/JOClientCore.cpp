@@ -1,0 +1,560 @@
+#include "sessions/JOClientCore.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <utility>
+
+#include "foundation/ExtraData.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "itemlists/ExpertNameLookup.h"
+#include "itemlists/MarketFactRecords.h"
+#include "itemlists/PickLists.h"
+#include "itemlists/WatchStockLists.h"
+#include "sessions/JOLoginRecords.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr const char* kNoticeCaption = "알림";
+constexpr uint32_t kKickOutMessageMs = 5000;
+constexpr uint32_t kPointMessageMs = 2000;
+
+// Runs a hub subscriber's work; an exception is logged and goes no further.
+void Guarded(const char* AOperation, const std::function<void()>& AProc) {
+    try {
+        AProc();
+    } catch (const std::exception& e) {
+        LogException(AOperation, e.what());
+    } catch (...) {
+        LogException(AOperation, "unknown exception");
+    }
+}
+
+void ShowMessage(const std::string& AMsg, uint32_t AMilliseconds) {
+    if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->MessageDlg(AMsg, kNoticeCaption, AMilliseconds);
+}
+
+// The operating system as the platform describes it: name, version, build and edition.
+std::string OperatingSystemText() {
+    return QString("%1 (version %2, build %3, %4)")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::productVersion(), QSysInfo::kernelVersion(),
+             QSysInfo::productType())
+        .toStdString();
+}
+
+// Sets the batch flag of a group while the session applies one reply, and puts it back afterwards.
+class TBatchScope {
+  public:
+    explicit TBatchScope(TWatchStockItems& AItems) : FItems(AItems), FWasBatch(AItems.IsBatch()) {
+        FItems.SetIsBatch(true);
+    }
+    ~TBatchScope() { FItems.SetIsBatch(FWasBatch); }
+    TBatchScope(const TBatchScope&) = delete;
+    TBatchScope& operator=(const TBatchScope&) = delete;
+
+  private:
+    TWatchStockItems& FItems;
+    bool FWasBatch;
+};
+
+}  // namespace
+
+// ---- life ----
+
+TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
+    : FWebSocketClient(std::make_unique<jo::TMyWebSocketClient>(ATimings)) {
+    FWebSocketClient->SetServerAddress(MySettings().AccountServer().Text());
+    FWebSocketClient->SetURLParameterText(jo::kAccountServerURLParameterText);
+    InstallCmdHandler();
+
+    // The partner lists come whole, also unasked; a reply without "+" empties its list.
+    FWebSocketClient->AddCmdJAProc(kCmdStockCompExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
+        StockCompExItems()->FromJA(AJA);
+    });
+    FWebSocketClient->AddCmdJAProc(kCmdTopPicksExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
+        TopPicksExItems()->FromJA(AJA);
+    });
+    FWebSocketClient->AddCmdJAProc(kCmdPushExItemsResp,
+                                   [](TJson&, TJson& AJA, int, const auto&) { PushExItems()->FromJA(AJA); });
+
+    // The replies of the hub commands; the user information has its own handling.
+#define VARNOK_JO_REPLY_PROC(Cmd, Op, Name)                                \
+    FReplyProcs[Cmd] = [this](const jo::TMyWebSocketProtocol& AProtocol) { \
+        ProcessReply<T##Op##Resp>(AProtocol);                              \
+    };
+    VARNOK_JO_HUB_COMMANDS(VARNOK_JO_REPLY_PROC)
+#undef VARNOK_JO_REPLY_PROC
+    FReplyProcs[125] = [this](const jo::TMyWebSocketProtocol& P) { ProcessSelectUserInfo(P); };
+    FReplyProcs[kCmdLogin] = [this](const jo::TMyWebSocketProtocol& P) { ProcessLoginResp(P); };
+    FReplyProcs[kCmdKickOut] = [this](const jo::TMyWebSocketProtocol&) { ProcessKickOut(); };
+    FReplyProcs[kCmdSearchStockResp] = [this](const jo::TMyWebSocketProtocol& P) { ProcessSearchStock(P); };
+    FReplyProcs[kCmdSelectStockDetailsResp] = [this](const jo::TMyWebSocketProtocol& P) {
+        ProcessSelectStockDetails(P);
+    };
+    FReplyProcs[kCmdSelectMgrListResp] = [this](const jo::TMyWebSocketProtocol& P) {
+        ProcessSelectMgrList(P);
+    };
+    FReplyProcs[kCmdPointUpdateResp] = [this](const jo::TMyWebSocketProtocol& P) {
+        ProcessPointUpdateResp(P);
+    };
+    FReplyProcs[kCmdPointHistoryResp] = [this](const jo::TMyWebSocketProtocol& P) {
+        ProcessPointHistoryResp(P);
+    };
+    FReplyProcs[kCmdPointUseResp] = [this](const jo::TMyWebSocketProtocol& P) { ProcessPointUseResp(P); };
+    for (int cmd = kCmdWatchStocksItems; cmd <= kCmdWatchStocksAvgPrice; ++cmd)
+        FReplyProcs[cmd] = [this](const jo::TMyWebSocketProtocol& P) { ProcessCmdWatchStocks(P); };
+
+    // The hub: one request and one response subscriber per record.
+    TEventBusExHub& hub = EventBusEx();
+    hub.RegisterSubscriber<TEventBusEx<TLoginReq>, TJOClientCore>(
+        this, [this](const TEventBusEx<TLoginReq>& AEvent) {
+            Guarded("TJOClientCore.OnLoginReqEvent", [&] {
+                FLoginReq = AEvent.Data();
+                SendRequestText(kCmdLogin, LoginRecordToJson(FLoginReq));
+            });
+        });
+    hub.RegisterSubscriber<TEventBusEx<TLoginResp>, TJOClientCore>(
+        this, [this](const TEventBusEx<TLoginResp>& AEvent) {
+            const TLoginResp& resp = AEvent.Data();
+            if (resp.LoginResult != TLoginResult::lrSuccess) return;
+            FLoginResp = resp;
+            MySettings().SetUserLevel(static_cast<int>(resp.UserLevel));
+        });
+    SubscribeRequest(kCmdLoginInfoSave, FLoginInfoSave, "TJOClientCore.OnLoginInfoSaveEvent");
+#define VARNOK_JO_SUBSCRIBE(Cmd, Op, Name)                                    \
+    SubscribeRequest(Cmd, F##Name##Req, "TJOClientCore.On" #Name "ReqEvent"); \
+    SubscribeResponse(F##Name##Resp, [](const T##Op##Resp& AResp) { return AResp.Is##Op##Success(); });
+    VARNOK_JO_HUB_COMMANDS(VARNOK_JO_SUBSCRIBE)
+#undef VARNOK_JO_SUBSCRIBE
+
+    FRequestUserinfoSubscription =
+        Subscribe<TMsgJORequestUserinfo>([this](const void*, const TMsgJORequestUserinfo&) {
+            Guarded("TJOClientCore.OnRequestUserinfo", [this] { RequestUserInfoData(UserId()); });
+        });
+
+    // The user record names its experts from the expert list that this session's data fills.
+    InstallExpertNameLookup();
+}
+
+TJOClientCore::~TJOClientCore() {
+    EventBusEx().Unregister(this);
+    FRequestUserinfoSubscription.Reset();
+    FWebSocketClient->OnCmd = nullptr;
+    FActive = false;
+    FWebSocketClient->SetActive(false);
+    FWebSocketClient.reset();
+}
+
+void TJOClientCore::InstallCmdHandler() {
+    FWebSocketClient->OnCmd = [this](TJson&, const jo::TMyWebSocketProtocol& AProtocol) {
+        ProcessCmd(AProtocol);
+    };
+}
+
+void TJOClientCore::SetActive(bool AValue) {
+    if (AValue == FActive) return;
+    FActive = AValue;
+    if (AValue) {
+        InstallCmdHandler();
+        FWebSocketClient->SetActive(true);
+    } else {
+        // Also from inside the handler (a kick-out): the handler does nothing after it returns.
+        FWebSocketClient->OnCmd = nullptr;
+        FWebSocketClient->SetActive(false);
+    }
+    if (OnActive) OnActive(AValue);
+}
+
+bool TJOClientCore::IsConnected() const {
+    return FWebSocketClient && FWebSocketClient->IsConnnected();
+}
+
+// ---- the hub ----
+
+template <class TReq>
+void TJOClientCore::SubscribeRequest(int ACmd, TReq& AField, const char* AOperation) {
+    EventBusEx().RegisterSubscriber<TEventBusEx<TReq>, TJOClientCore>(
+        this, [this, ACmd, &AField, AOperation](const TEventBusEx<TReq>& AEvent) {
+            Guarded(AOperation, [&] {
+                AField = AEvent.Data();
+                SendRequestText(ACmd, JORecordToJson(AField));
+            });
+        });
+}
+
+template <class TResp, class TIsSuccess>
+void TJOClientCore::SubscribeResponse(TResp& AField, TIsSuccess AIsSuccess) {
+    EventBusEx().RegisterSubscriber<TEventBusEx<TResp>, TJOClientCore>(
+        this, [&AField, AIsSuccess](const TEventBusEx<TResp>& AEvent) {
+            if (AIsSuccess(AEvent.Data())) AField = AEvent.Data();
+        });
+}
+
+void TJOClientCore::SendRequestText(int ACmd, const std::string& AText) {
+    FWebSocketClient->SendCmd(ACmd, 0, 0, 0, AText, nullptr);
+}
+
+void TJOClientCore::RequestUserInfoData(const std::string& AUserId) {
+    FSelectUserInfoReq.UserId = AUserId;
+    EventBusEx().Post(this, FSelectUserInfoReq);
+}
+
+void TJOClientCore::RequestExpertList() {
+    FSelectTraderListReq.UserLevel.clear();
+    EventBusEx().Post(this, FSelectTraderListReq);
+}
+
+void TJOClientCore::RequestPrimaryData(const std::string& AUserId) {
+    RequestExpertList();
+    RequestUserInfoData(AUserId);
+}
+
+void TJOClientCore::SendLoginInfoSavePC() {
+    TLoginInfoSave info;
+    info.UserId = FLoginResp.UserId;
+    info.UserStatus = "1";
+    info.ServerIp = FWebSocketClient->ServerHost();
+    info.UserSystem = OperatingSystemText();
+    info.LoginDevice = "PC";
+    info.Version = kLoginInfoVersion;
+    EventBusEx().Post(this, std::move(info));
+}
+
+void TJOClientCore::RequestPartnerLists() {
+    if (!ExtraDataCore().UserInfoData().ExistsExpId()) return;
+    SendReqStockCompExItems("");
+    SendReqTopPicksExItems();
+    SendReqPushExItems();
+}
+
+// ---- replies ----
+
+void TJOClientCore::ProcessCmd(const jo::TMyWebSocketProtocol& AProtocol) {
+    const auto proc = FReplyProcs.find(AProtocol.MainCmd);
+    if (proc != FReplyProcs.end()) proc->second(AProtocol);
+}
+
+void TJOClientCore::KeepDataJO(const jo::TMyWebSocketProtocol& AProtocol) {
+    switch (AProtocol.MainCmd) {
+#define VARNOK_JO_KEEP_CASE(Cmd, Name) case Cmd:
+        VARNOK_JO_KEPT_DATA(VARNOK_JO_KEEP_CASE)
+#undef VARNOK_JO_KEEP_CASE
+        // A copy: the frame is gone once the reply has been handled.
+        FKeptDataJO[AProtocol.MainCmd] = std::make_shared<const TJson>(AProtocol.DataJO);
+        break;
+        default:
+            break;
+    }
+}
+
+std::shared_ptr<const TJson> TJOClientCore::KeptDataJO(int ACmd) const {
+    const auto it = FKeptDataJO.find(ACmd);
+    return it == FKeptDataJO.end() ? nullptr : it->second;
+}
+
+template <class TResp>
+void TJOClientCore::ProcessReply(const jo::TMyWebSocketProtocol& AProtocol) {
+    if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
+    KeepDataJO(AProtocol);
+    EventBusEx().Post(this, JORecordFromJson<TResp>(AProtocol.CmdParamText));
+}
+
+void TJOClientCore::ProcessLoginResp(const jo::TMyWebSocketProtocol& AProtocol) {
+    if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
+    EventBusEx().Post(this, LoginRecordFromJson<TLoginResp>(AProtocol.CmdParamText));
+}
+
+void TJOClientCore::ProcessKickOut() {
+    // The same user logged in elsewhere: this link closes for good, the program goes on.
+    SetActive(false);
+    ShowMessage("다른 장치에서 로그인하였습니다.", kKickOutMessageMs);
+}
+
+void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProtocol) {
+    if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
+    KeepDataJO(AProtocol);
+    const TJson* rows = JO::Find(AProtocol.DataJO, "+");
+    if (!rows || JA::Count(*rows) == 0) return;
+    const TJson& userJO = (*rows)[0];
+    if (!userJO.is_object()) {
+        LogException("TJOClientCore.ProcessSelectUserInfo",
+                     "User information is no object|" + JsonToText(userJO));
+        return;
+    }
+    TUserInfoData& user = ExtraDataCore().UserInfoData();
+    user.FromJO(userJO);
+    auto& manager = TMessageManager::DefaultManager();
+    manager.SendMessage(this, TMsgUserInfoData());
+    EventBusEx().Post(this, JORecordFromJson<TSelectUserInfoResp>(AProtocol.CmdParamText));
+    if (!UserId().empty() && user.UserId == UserId() && !FIsUserInfoDataLoaded) {
+        FIsUserInfoDataLoaded = true;
+        manager.SendMessage(this, TMsgUserInfoDataLoaded());
+    }
+    MyDebug().DebugOutput("ProcessSelectUserInfo|UserInfoData|%s", {JsonToText(userJO)}, true);
+}
+
+void TJOClientCore::ProcessSearchStock(const jo::TMyWebSocketProtocol& AProtocol) {
+    if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
+    const auto resp = JORecordFromJson<TSearchStockResp>(AProtocol.CmdParamText);
+    EventBusEx().Post(this, resp);
+    if (resp.StockCodes.empty()) return;
+    // The search goes into the search-keyword history that the market-data session forwards.
+    TSearchKeywordHistoryData history;
+    history.TimeStamp = Now();
+    history.Keyword = resp.Req.SearchText;
+    history.ResultCount = static_cast<int32_t>(resp.StockCodes.size());
+    history.UserId = resp.Req.UserId;
+    history.ResultArrays = resp.StockCodes;
+    TMessageManager::DefaultManager().SendMessage(this, TMsgLocalSearchKeywordHistoryDataReceived(history));
+}
+
+void TJOClientCore::ProcessSelectStockDetails(const jo::TMyWebSocketProtocol& AProtocol) {
+    if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
+    EventBusEx().Post(this, JORecordFromJson<TSelectStockDetailsResp>(AProtocol.CmdParamText));
+}
+
+void TJOClientCore::ProcessSelectMgrList(const jo::TMyWebSocketProtocol& AProtocol) {
+    TJson list = ParseRecordJson(AProtocol.CmdParamText);
+    if (!list.is_object())
+        throw EJsonConversion(
+            std::string("Invalid JSON value. Object expected for TSelectMgrListResp, got ") +
+            list.type_name());
+    EventBusEx().Post(this, TSelectMgrListResp{std::make_shared<const TJson>(std::move(list))});
+}
+
+void TJOClientCore::ProcessPointUpdateResp(const jo::TMyWebSocketProtocol& AProtocol) {
+    TPointUpdateRespData resp;
+    resp.FromJO(AProtocol.DataJO);
+    if (resp.Req.ShowMsg)
+        ShowMessage(resp.Result ? "포인트 변경이 성공하였습니다." : "포인트 변경이 실패하였습니다.",
+                    kPointMessageMs);
+    EventBusEx().Post(this, resp);
+    MyDebug().DebugOutput("PointUpdateResp|%s", {AProtocol.DataJsonText()}, false, true, "포인트");
+}
+
+void TJOClientCore::ProcessPointHistoryResp(const jo::TMyWebSocketProtocol& AProtocol) {
+    TPointHistoryRespData resp;
+    resp.FromJO(AProtocol.DataJO);
+    EventBusEx().Post(this, std::move(resp));
+    MyDebug().DebugOutput("ProcessPointHistoryResp|%s", {AProtocol.DataJsonText()}, false, true,
+                          "포인트_내역");
+}
+
+void TJOClientCore::ProcessPointUseResp(const jo::TMyWebSocketProtocol& AProtocol) {
+    TPointUseRespData resp;
+    resp.FromJO(AProtocol.DataJO);
+    EventBusEx().Post(this, std::move(resp));
+    MyDebug().DebugOutput("ProcessPointUseResp|%s", {AProtocol.DataJsonText()}, false, true, "포인트");
+}
+
+// A watch-list reply changes its group whoever sent the request, so another device of the same user
+// reaches this list the same way.
+void TJOClientCore::ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProtocol) {
+    const TJson& data = AProtocol.DataJO;
+    const bool result = JO::B(data, "result");
+    const TJson* echoFound = JO::Find(data, ">>");
+    const TJson echo = echoFound && echoFound->is_object() ? *echoFound : TJson::object();
+    const int32_t dataId = JO::I(echo, "did");
+    TWatchStockItems* items = WatchStockItemsCore()->Items(static_cast<int>(dataId));
+    if (!items) return;
+
+    switch (AProtocol.MainCmd) {
+        case kCmdWatchStocksItems: {
+            const TJson* rows = JO::Find(data, "+");
+            items->FromJA(rows && !rows->is_null() ? *rows : TJson::array());
+            return;
+        }
+        case kCmdWatchStocksInsert:
+        case kCmdWatchStocksReplace:
+        case kCmdWatchStocksRemove: {
+            if (!result) return;
+            const TJson* rowJA = JO::Find(echo, "+");
+            if (!rowJA || JA::Count(*rowJA) == 0) return;
+            TWatchStockData row;
+            if (!row.FromJA(*rowJA)) {
+                // A short row would be applied as an empty row at position 0 and overwrite the user's row.
+                LogException(
+                    "TJOClientCore.ProcessCmdWatchStocks",
+                    "Short watch row|" + std::to_string(AProtocol.MainCmd) + "|" + JsonToText(*rowJA));
+                return;
+            }
+            TBatchScope batch(*items);
+            if (AProtocol.MainCmd == kCmdWatchStocksInsert) {
+                items->InsertEx(row);
+                TMessageManager::DefaultManager().SendMessage(this,
+                                                              TMsgWatchStockAfterInsert(dataId, row.Idx));
+            } else if (AProtocol.MainCmd == kCmdWatchStocksReplace) {
+                items->ReplaceEx(row);
+            } else {
+                items->RemoveEx(row);
+            }
+            return;
+        }
+        case kCmdWatchStocksMove:
+            if (result) items->MoveEx(JO::I(echo, "sc_idx"), JO::I(echo, "tg_idx"));
+            return;
+        case kCmdWatchStocksHighlighted: {
+            if (!result) return;
+            TBatchScope batch(*items);
+            const auto item = items->Item(TWatchStockItems::Key(JO::I(echo, "idx")));
+            if (!item) return;
+            const bool highlighted = JO::I(echo, "hl") != 0;
+            items->Lock();
+            item->Data().IsHighlighted = highlighted;
+            items->Unlock();
+            items->Updated(item);
+            return;
+        }
+        case kCmdWatchStocksAvgPrice: {
+            if (!result) return;
+            const auto item = items->Item(TWatchStockItems::Key(JO::I(echo, "idx")));
+            if (!item) return;
+            const int32_t avgPrice = JO::I(echo, "ap");
+            items->Lock();
+            const bool sameStock = item->Data().StockCode == JO::S(echo, "sc");
+            if (sameStock) item->Data().AvgPrice = avgPrice;
+            items->Unlock();
+            if (sameStock) items->Updated(item);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// ---- direct commands ----
+
+void TJOClientCore::SendSearchStock(const std::string& AUserId, const std::string& AFormId,
+                                    const std::string& ASearcgText) {
+    if (ASearcgText.empty()) return;
+    TSearchStockReq req;
+    req.UserId = AUserId;
+    req.FormId = AFormId;
+    req.SearchText = ASearcgText;
+    SendRequestText(kCmdSearchStock, JORecordToJson(req));
+}
+
+void TJOClientCore::SendSelectStockDetails(const std::string& AUserId, const std::string& AFormId,
+                                           const std::string& AStockCode) {
+    if (AStockCode.empty()) return;
+    TSelectStockDetailsReq req;
+    req.UserId = AUserId;
+    req.FormId = AFormId;
+    req.StockCode = AStockCode;
+    SendRequestText(kCmdSelectStockDetails, JORecordToJson(req));
+}
+
+void TJOClientCore::SendCmdSelectMgrListReq() {
+    FWebSocketClient->SendCmd(kCmdSelectMgrList, 0, nullptr);
+}
+
+void TJOClientCore::SendCmdPointUpdateReq(const std::string& AUserId, int64_t ANewPoint, int64_t ADeltaPoint,
+                                          const std::string& AOpId, TPointOpType AOpType,
+                                          const std::string& AOpDesc) {
+    TPointUpdateReqData req;
+    req.UserId = AUserId;
+    req.NewPoint = ANewPoint;
+    req.ReqPoint = 0;
+    req.DeltaPoint = ADeltaPoint;
+    req.OpId = AOpId;
+    req.OpType = AOpType;
+    req.OpDesc = AOpDesc;
+    req.ShowMsg = false;
+    const TJson data = {{"+", req.ToJA()}};
+    FWebSocketClient->SendCmd(kCmdPointUpdate, 0, &data);
+}
+
+void TJOClientCore::SendCmdPointHistory(const std::string& AUserId, int32_t AOffset, int32_t ACount) {
+    TPointHistoryReqData req;
+    req.UserId = AUserId;
+    req.Offset = AOffset;
+    req.Count = ACount;
+    const TJson data = {{"+", req.ToJA()}};
+    FWebSocketClient->SendCmd(kCmdPointHistory, 0, &data);
+}
+
+void TJOClientCore::SendCmdPointUse(const std::string& AUserId, TPointReqType AReqType, int64_t AReqPoint,
+                                    int64_t ATotalPoint) {
+    TPointUseReqData req;
+    req.UserId = AUserId;
+    req.ReqType = AReqType;
+    req.ReqPoint = AReqPoint;
+    req.TotalPoint = ATotalPoint;
+    const TJson data = {{"+", req.ToJA()}};
+    FWebSocketClient->SendCmd(kCmdPointUse, 0, &data);
+}
+
+void TJOClientCore::SendReqStockCompExItems(const std::string& AExpId) {
+    SendRequestText(kCmdStockCompExItems, AExpId);
+}
+
+void TJOClientCore::SendReqTopPicksExItems() {
+    FWebSocketClient->SendCmd(kCmdTopPicksExItems, 0, nullptr);
+}
+
+void TJOClientCore::SendReqPushExItems() {
+    FWebSocketClient->SendCmd(kCmdPushExItems, 0, nullptr);
+}
+
+// Every watch-list request names the user and the group's data id; all but the whole-group request
+// also name the group by "gid" = 5100 - data id (0, -1, -2).
+void TJOClientCore::SendWatchStocks(int ACmd, const std::string& AUserId, int32_t ADataId, TJson AExtra) {
+    TJson data = TJson::object();
+    data["uid"] = AUserId;
+    data["did"] = ADataId;
+    if (ACmd != kCmdWatchStocksItems) data["gid"] = 5100 - ADataId;
+    if (AExtra.is_object())
+        for (auto& [key, value] : AExtra.items()) data[key] = std::move(value);
+    FWebSocketClient->SendCmd(ACmd, 0, &data);
+}
+
+void TJOClientCore::SendWatchStocksItems(const std::string& AUserId, int32_t ADataId) {
+    SendWatchStocks(kCmdWatchStocksItems, AUserId, ADataId, TJson::object());
+}
+
+void TJOClientCore::SendWatchStocksInsert(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA) {
+    SendWatchStocks(kCmdWatchStocksInsert, AUserId, ADataId, {{"+", ADataJA}});
+}
+
+void TJOClientCore::SendWatchStocksReplace(const std::string& AUserId, int32_t ADataId,
+                                           const TJson& ADataJA) {
+    SendWatchStocks(kCmdWatchStocksReplace, AUserId, ADataId, {{"+", ADataJA}});
+}
+
+void TJOClientCore::SendWatchStocksRemove(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA) {
+    SendWatchStocks(kCmdWatchStocksRemove, AUserId, ADataId, {{"+", ADataJA}});
+}
+
+void TJOClientCore::SendWatchStocksMove(const std::string& AUserId, int32_t ADataId, int32_t ASourceIdx,
+                                        int32_t ATargetIdx) {
+    SendWatchStocks(kCmdWatchStocksMove, AUserId, ADataId, {{"sc_idx", ASourceIdx}, {"tg_idx", ATargetIdx}});
+}
+
+void TJOClientCore::SendWatchStocksHighlighted(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
+                                               bool AIsHighlighted, const std::string& AStockCode) {
+    SendWatchStocks(kCmdWatchStocksHighlighted, AUserId, ADataId,
+                    {{"idx", AIdx}, {"hl", AIsHighlighted ? 1 : 0}, {"sc", AStockCode}});
+}
+
+void TJOClientCore::SendWatchStocksAvgPrice(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
+                                            int32_t AAvgPrice, const std::string& AStockCode) {
+    SendWatchStocks(kCmdWatchStocksAvgPrice, AUserId, ADataId,
+                    {{"idx", AIdx}, {"ap", AAvgPrice}, {"sc", AStockCode}});
+}
+
+TJOClientCore& JOClientCore() {
+    static TJOClientCore* core = [] {
+        qAddPostRoutine([] {
+            delete core;
+            core = nullptr;
+        });
+        return new TJOClientCore();
+    }();
+    return *core;
+}
+
+}  // namespace varnok
