@@ -51,6 +51,12 @@ inline TJson SPJA(const std::string& ACode, int AF) {
     return TJson::array({ACode, 45356, 0, AF, 2, 3});
 }
 
+inline TSPData SPData(const std::string& ACode, int AF) {
+    TSPData data;
+    data.FromJA(SPJA(ACode, AF));
+    return data;
+}
+
 inline void ClearStores() {
     StockItems().Clear();
     SPItems().SetDisableEvent(true);
