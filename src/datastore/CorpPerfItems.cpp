@@ -43,7 +43,8 @@ void CorpPerfToJA(const TCorpPerfData& AData, TJson& AJA) {
 
 void TCorpPerfData::Iterate(const TIter& AIter) const {
     if (!AIter) return;
-    Slide<1>(FFinanceData, [&](const auto& w, int i, bool& stop) { AIter(FFinanceData, w[0], i, kCount, stop); });
+    Slide<1>(FFinanceData,
+             [&](const auto& w, int i, bool& stop) { AIter(FFinanceData, w[0], i, kCount, stop); });
 }
 
 void TCorpPerfData::Iterate(const TIterEx2& AIter) const {
@@ -54,8 +55,9 @@ void TCorpPerfData::Iterate(const TIterEx2& AIter) const {
 
 void TCorpPerfData::Iterate(const TIterEx3& AIter) const {
     if (!AIter) return;
-    Slide<3>(FFinanceData,
-             [&](const auto& w, int i, bool& stop) { AIter(FFinanceData, w[0], w[1], w[2], i, kCount, stop); });
+    Slide<3>(FFinanceData, [&](const auto& w, int i, bool& stop) {
+        AIter(FFinanceData, w[0], w[1], w[2], i, kCount, stop);
+    });
 }
 
 void TCorpPerfData::Iterate(const TIterEx4& AIter) const {
@@ -72,7 +74,8 @@ TCorpPerfItems::TCorpPerfItems(TCorpPerfDataType ADataType)
           [](const TCorpPerfData& AData) { return AData.FStockCode; }, CorpPerfToJA, CorpPerfFromJA,
           [](TItemChangeType, const TItemPtr&) {},
           [](const TCorpPerfData& A, const TCorpPerfData& B) {
-              return series::SameTextAscii(A.FStockCode, B.FStockCode) && A.FFinanceData.IsSame(B.FFinanceData);
+              return series::SameTextAscii(A.FStockCode, B.FStockCode) &&
+                     A.FFinanceData.IsSame(B.FFinanceData);
           },
           dataset::kNoLimit),
       FDataType(ADataType) {}

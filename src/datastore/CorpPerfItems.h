@@ -19,9 +19,9 @@ struct TCorpPerfData {
                                      int ACount, bool& AStop)>;
     using TIterEx2 = std::function<void(const TFinanceData& AData, TFinanceDataDetail ADetail1,
                                         TFinanceDataDetail ADetail2, int AIndex, int ACount, bool& AStop)>;
-    using TIterEx3 =
-        std::function<void(const TFinanceData& AData, TFinanceDataDetail ADetail1, TFinanceDataDetail ADetail2,
-                           TFinanceDataDetail ADetail3, int AIndex, int ACount, bool& AStop)>;
+    using TIterEx3 = std::function<void(const TFinanceData& AData, TFinanceDataDetail ADetail1,
+                                        TFinanceDataDetail ADetail2, TFinanceDataDetail ADetail3, int AIndex,
+                                        int ACount, bool& AStop)>;
     using TIterEx4 = std::function<void(const TFinanceData& AData, TFinanceDataDetail ADetail1,
                                         TFinanceDataDetail ADetail2, TFinanceDataDetail ADetail3,
                                         TFinanceDataDetail ADetail4, int AIndex, int ACount, bool& AStop)>;

@@ -15,22 +15,6 @@ namespace {
 constexpr int kDailySPDataId = 16;
 constexpr int kDailyJisuSPDataId = 120;
 
-// A null value becomes an array to append to; false for any other value that is no array.
-bool Appendable(TJson& AJA) {
-    if (AJA.is_null()) AJA = TJson::array();
-    return AJA.is_array();
-}
-
-// [code, [day, ...]] appended; nothing for an empty series.
-template <class E>
-void AppendSeries(const std::string& ACode, const std::vector<E>& ADays, TJson& AJA) {
-    if (ADays.empty() || !Appendable(AJA)) return;
-    AJA.push_back(ACode);
-    TJson days = TJson::array();
-    for (const E& day : ADays) days.push_back(day.ToJA());
-    AJA.push_back(std::move(days));
-}
-
 TDailySPData DailySPFromJA(const TJson& AJA) {
     TDailySPData data;
     if (JA::Count(AJA) < 2) return data;
@@ -44,8 +28,8 @@ TDailySPData DailySPFromJA(const TJson& AJA) {
         } catch (const std::exception& e) {
             // One bad day spoils the series: the element keeps its code and waits for the next one.
             data.SetLengnthArray(0);
-            MyDebug().DebugOutput("TDailySPItems.DoItemFromJAFunc|Exception=%s|%s", {e.what(), JsonToText(days)},
-                                  true, true, "Exception");
+            MyDebug().DebugOutput("TDailySPItems.DoItemFromJAFunc|Exception=%s|%s",
+                                  {e.what(), JsonToText(days)}, true, true, "Exception");
             break;
         }
     }
@@ -75,8 +59,8 @@ TDailyJisuSPData DailyJisuSPFromJA(const TJson& AJA) {
             days.push_back(day);
         }
     } catch (const std::exception& e) {
-        MyDebug().DebugOutput("TDailyJisuSPItems.DoItemFromJAFunc|Exception=%s|JA=%s", {e.what(), JsonToText(AJA)},
-                              true, true, "Exception");
+        MyDebug().DebugOutput("TDailyJisuSPItems.DoItemFromJAFunc|Exception=%s|JA=%s",
+                              {e.what(), JsonToText(AJA)}, true, true, "Exception");
         return data;
     }
     data.UpdateDataArray(std::move(days));
@@ -139,7 +123,8 @@ void TDailyJisuSPData::UpdateDataArray(std::vector<TJisuSPData> AArray) {
     const TJisuSPData oldNewest = FDataArray.empty() ? TJisuSPData() : FDataArray.front();
     FDataArray = std::move(AArray);
     const TJisuSPData newNewest = FDataArray.empty() ? TJisuSPData() : FDataArray.front();
-    if (newNewest.IsChanged(oldNewest)) series::SendNewestDay(kDailyJisuSPDataId, FUpjongCode, newNewest.ToJA());
+    if (newNewest.IsChanged(oldNewest))
+        series::SendNewestDay(kDailyJisuSPDataId, FUpjongCode, newNewest.ToJA());
 }
 
 void TDailyJisuSPData::UpdateNewestValue(const TJson& AValueJA, bool& AChanged) {
@@ -151,7 +136,9 @@ void TDailyJisuSPData::UpdateNewestValue(const TJson& AValueJA, bool& AChanged) 
 TDailySPItems::TDailySPItems()
     : TCustomItemsWithMsg<TDailySPData>(
           kDailySPDataId, "일자별 수급", [](const TDailySPData& AData) { return AData.FStockCode; },
-          [](const TDailySPData& AData, TJson& AJA) { AppendSeries(AData.FStockCode, AData.FSPArray, AJA); },
+          [](const TDailySPData& AData, TJson& AJA) {
+              series::AppendSeries(AData.FStockCode, AData.FSPArray, AJA, false);
+          },
           DailySPFromJA, [](TItemChangeType, const TItemPtr&) {}, DailySPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailySP.json");
 }
@@ -185,7 +172,7 @@ TDailyJisuSPItems::TDailyJisuSPItems()
           kDailyJisuSPDataId, "일자별 지수 업종별 매매동향",
           [](const TDailyJisuSPData& AData) { return AData.FUpjongCode; },
           [](const TDailyJisuSPData& AData, TJson& AJA) {
-              AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA);
+              series::AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA, false);
           },
           DailyJisuSPFromJA, {}, DailyJisuSPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailyJisuSP.json");

@@ -2,7 +2,7 @@
 // Day-by-day supply/demand series, newest day first: per stock (data id 16, a TSPSimple per day) and per
 // index or sector (data id 120, a TJisuSPData per day). Whole series come from the server; single
 // pushed days are merged with UpdateNewestValue, which keeps the length. A changed newest day is
-// announced with TMsgSeriesNewestDay.
+// announced with TNewestDayMessage (DaySeries.h).
 
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ struct TDailySPData {
 
 // One index's or sector's series (data id 120).
 struct TDailyJisuSPData {
-    std::string FUpjongCode;  // "01" the KOSPI composite, "001" the KOSDAQ composite
+    std::string FUpjongCode;              // "01" the KOSPI composite, "001" the KOSDAQ composite
     std::vector<TJisuSPData> FDataArray;  // newest first
 
     // The first day, from position 0, on ADate's calendar day; the all-zero day when none is.

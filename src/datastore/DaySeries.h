@@ -9,6 +9,15 @@
 
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
+#include "foundation/MessageManager.h"
+
+namespace varnok {
+
+// The announcement of a series' new newest day: the data id (16, 100, 102 or 120), the stock or
+// sector code and the day's item array, sent on the default manager with the manager as sender.
+using TNewestDayMessage = TMessage<int, std::string, TJson>;
+
+}  // namespace varnok
 
 namespace varnok::series {
 
@@ -22,7 +31,7 @@ inline int CompareCalendarDays(TDateTime A, TDateTime B) {
 // Letter case folded for ASCII letters only.
 bool SameTextAscii(const std::string& A, const std::string& B);
 
-// Sends TMsgSeriesNewestDay(ADataId, ACode, ADayJA) on the default manager, the manager as sender.
+// Sends TNewestDayMessage(ADataId, ACode, ADayJA).
 void SendNewestDay(int ADataId, const std::string& ACode, const TJson& ADayJA);
 
 // Merges the day read from AValueJA (E::FromJA from the empty element) into ASeries, newest first:
@@ -58,5 +67,20 @@ struct TByCalendarDay {
 
 // Raises EJsonConversion unless AValue is an array: a day of a series is always an array.
 void RequireArray(const TJson& AValue);
+
+// Prepares AJA to be appended to: null becomes an empty array; false for any other value that is no
+// array.
+bool Appendable(TJson& AJA);
+
+// Appends ACode, then an array of each day's own array in series order. An empty series appends
+// nothing unless AWhenEmpty.
+template <class E>
+void AppendSeries(const std::string& ACode, const std::vector<E>& ADays, TJson& AJA, bool AWhenEmpty) {
+    if ((ADays.empty() && !AWhenEmpty) || !Appendable(AJA)) return;
+    AJA.push_back(ACode);
+    TJson days = TJson::array();
+    for (const E& day : ADays) days.push_back(day.ToJA());
+    AJA.push_back(std::move(days));
+}
 
 }  // namespace varnok::series

@@ -54,7 +54,9 @@ THPriceItems::THPriceItems(int ADataId, const std::string& ADataName, THPricePer
               return data;
           },
           [](TItemChangeType, const TItemPtr&) {},
-          [](const THPriceData& A, const THPriceData& B) { return series::SameTextAscii(A.StockCode, B.StockCode); },
+          [](const THPriceData& A, const THPriceData& B) {
+              return series::SameTextAscii(A.StockCode, B.StockCode);
+          },
           dataset::kNoLimit),
       FHPricePeriodType(AHPricePeriodType),
       FHPriceType(AHPriceType) {}
@@ -64,7 +66,8 @@ THPriceItemsCore::THPriceItemsCore() {
         TGuard g(FLock);
         if (FDic.count(Key(entry.Period, entry.Type))) continue;
         Added(std::make_shared<THPriceItems>(GetDataId(entry.Period, entry.Type),
-                                             GetDataName(entry.Period, entry.Type), entry.Period, entry.Type));
+                                             GetDataName(entry.Period, entry.Type), entry.Period,
+                                             entry.Type));
     }
 }
 
@@ -110,7 +113,8 @@ THPriceItemsCore::TItemsPtr THPriceItemsCore::Items(int ADataId) const {
 
 bool THPriceItemsCore::AllExists(const std::string& AStockCode, THPriceType AHPriceType) const {
     TGuard g(FLock);
-    for (THPricePeriodType period : {THPricePeriodType::hpW26, THPricePeriodType::hpW52, THPricePeriodType::hpW260}) {
+    for (THPricePeriodType period :
+         {THPricePeriodType::hpW26, THPricePeriodType::hpW52, THPricePeriodType::hpW260}) {
         const TItemsPtr items = Items(period, AHPriceType);
         if (!items || !items->Exists(AStockCode)) return false;
     }
@@ -124,7 +128,8 @@ bool THPriceItemsCore::ExistsW260(const std::string& AStockCode, THPriceType AHP
 }
 
 bool THPriceItemsCore::ExistsW260(const std::string& AStockCode) const {
-    return ExistsW260(AStockCode, THPriceType::htHighest) || ExistsW260(AStockCode, THPriceType::htHighestNear);
+    return ExistsW260(AStockCode, THPriceType::htHighest) ||
+           ExistsW260(AStockCode, THPriceType::htHighestNear);
 }
 
 void THPriceItemsCore::Iterate(const TIterator& AIter) const {

@@ -72,7 +72,8 @@ class THPriceItemsCore {
     // Empties every list, reporting each removal.
     void Clear();
     // The pushed change of the list of ADataId; nothing for an id without list.
-    void ProcessItemChange(int ADataId, TItemChangeType AChangeType, const TJson& AJA, const std::string& AItemId);
+    void ProcessItemChange(int ADataId, TItemChangeType AChangeType, const TJson& AJA,
+                           const std::string& AItemId);
 
     void Load();
     void Save();

@@ -79,7 +79,8 @@ void TCompositeIndexChartItems::ToChartJA(TJson& AJA) {
         const TDateTime today = Today();
         for (const TItemPtr& item : Snapshot()) {
             const TCandle& candle = item->Data().Candle;
-            MyDebug().DebugOutput("%s|%d", {DateToText(candle.T, true), candle.C}, false, true, "지수차트_데이터");
+            MyDebug().DebugOutput("%s|%d", {DateToText(candle.T, true), candle.C}, false, true,
+                                  "지수차트_데이터");
             if (candle.T <= today) ToItemChartItemJA(item->Data(), AJA);
         }
     } catch (...) {
@@ -93,7 +94,8 @@ void TCompositeIndexChartItems::ToItemChartItemJA(const TItemPtr& AItem, TJson& 
     if (AItem) ToItemChartItemJA(AItem->Data(), AJA);
 }
 
-void TCompositeIndexChartItems::ToItemChartItemJA(const TCompositeIndexChartData& AItemData, TJson& AJA) const {
+void TCompositeIndexChartItems::ToItemChartItemJA(const TCompositeIndexChartData& AItemData,
+                                                  TJson& AJA) const {
     if (AJA.is_null()) AJA = TJson::array();
     if (!AJA.is_array()) return;
     const TCandle& c = AItemData.Candle;
@@ -172,8 +174,10 @@ void TUpjongChartCore::Added(const TItemsPtr& AItems) {
     FDataIdDic[AItems->DataId()] = AItems;
 }
 
-TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUpCode, const std::string& AUpName,
-                                                          const std::string& ADataName, TMarketType AMarketType,
+TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUpCode,
+                                                          const std::string& AUpName,
+                                                          const std::string& ADataName,
+                                                          TMarketType AMarketType,
                                                           const TCompositeIndexChartData& AChartDta) {
     TGuard g(FLock);
     const TItemsPtr items = AddOrUpdate(AUpCode, AUpName, ADataName, AMarketType);
@@ -181,8 +185,10 @@ TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUp
     return items;
 }
 
-TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUpCode, const std::string& AUpName,
-                                                          const std::string& ADataName, TMarketType AMarketType) {
+TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUpCode,
+                                                          const std::string& AUpName,
+                                                          const std::string& ADataName,
+                                                          TMarketType AMarketType) {
     TGuard g(FLock);
     if (TItemsPtr items = ChartItems(AUpCode)) return items;
     auto items = std::make_shared<TCompositeIndexChartItems>(GetDataId(AUpCode, AMarketType), ADataName,
@@ -191,7 +197,8 @@ TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUp
     return items;
 }
 
-TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUpCode, TMarketType AMarketType) {
+TUpjongChartCore::TItemsPtr TUpjongChartCore::AddOrUpdate(const std::string& AUpCode,
+                                                          TMarketType AMarketType) {
     return AddOrUpdate(AUpCode, std::string(), std::string(), AMarketType);
 }
 
@@ -227,7 +234,8 @@ TCompositeIndexChartItems& CompositeIndexChartItemsKospi() {
 }
 
 TCompositeIndexChartItems& CompositeIndexChartItemsKosdaq() {
-    static TCompositeIndexChartItems items(82, "KODAQ 지수 일봉", 400, "1001", "KOSDAQ", TMarketType::mtKOSDAQ);
+    static TCompositeIndexChartItems items(82, "KODAQ 지수 일봉", 400, "1001", "KOSDAQ",
+                                           TMarketType::mtKOSDAQ);
     return items;
 }
 

@@ -28,7 +28,8 @@ class TCompositeIndexChartItems : public TCustomItemsWithMsg<TCompositeIndexChar
 
   public:
     TCompositeIndexChartItems(int ADataId, const std::string& ADataName, int AMaxItemCount,
-                              const std::string& AUpCode, const std::string& AUpName, TMarketType AMarketType);
+                              const std::string& AUpCode, const std::string& AUpName,
+                              TMarketType AMarketType);
     ~TCompositeIndexChartItems() override { this->ClearOnDestroy(); }
     std::string ClassName() const override { return "TCompositeIndexChartItems"; }
 
@@ -83,16 +84,18 @@ class TUpjongChartCore {
     TItemsPtr ChartItems(const std::string& AUpCode) const;
 
     // The set of the code, created when there is none (entered under its code and data id).
-    TItemsPtr AddOrUpdate(const std::string& AUpCode, const std::string& AUpName, const std::string& ADataName,
-                          TMarketType AMarketType, const TCompositeIndexChartData& AChartDta);
-    TItemsPtr AddOrUpdate(const std::string& AUpCode, const std::string& AUpName, const std::string& ADataName,
-                          TMarketType AMarketType);
+    TItemsPtr AddOrUpdate(const std::string& AUpCode, const std::string& AUpName,
+                          const std::string& ADataName, TMarketType AMarketType,
+                          const TCompositeIndexChartData& AChartDta);
+    TItemsPtr AddOrUpdate(const std::string& AUpCode, const std::string& AUpName,
+                          const std::string& ADataName, TMarketType AMarketType);
     TItemsPtr AddOrUpdate(const std::string& AUpCode, TMarketType AMarketType);
     // Null, creating nothing, for an id outside the sector ranges.
     TItemsPtr AddOrUpdate(int ADataId);
 
     // The pushed change of the set of ADataId; an id without set is ignored.
-    void ProcessItemChange(int ADataId, TItemChangeType AChangeType, const TJson& AJA, const std::string& AItemId);
+    void ProcessItemChange(int ADataId, TItemChangeType AChangeType, const TJson& AJA,
+                           const std::string& AItemId);
 
     // For each sector of UpjongItems (108) in its order: its set (named after the sector) is made
     // when missing, then every set held so far reads its cache file, so the sets of earlier sectors

@@ -3,38 +3,19 @@
 // supply/demand by investor type (data id 100) and the extra chart values (data id 102, at most 600 per
 // stock). The server's answer stores a whole series; pushed days are merged with UpdateNewestValue.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "datastore/DataSetKit.h"
+#include "datastore/DaySeries.h"
 #include "foundation/CustomItems.h"
 #include "foundation/DataTypesSP.h"
 #include "foundation/JAForm.h"
 
 namespace varnok {
-
-// One stock's detailed supply/demand series (data id 100).
-struct TSPDetails : public TJAForm<TSPDetails> {
-    std::string StockCode;
-    std::vector<TSPDetail> Arrays;  // newest first
-
-    void Clear() { *this = TSPDetails(); }
-    // [StockCode, [[detail], ...]]; nothing with fewer than two positions. A day that is no array, or
-    // a value that does not convert, raises.
-    void FromJA(const TJson& AJA);
-    // Appends StockCode and the array of days (an empty array for an empty series).
-    void ToJA(TJson& AJA) const;
-    using TJAForm<TSPDetails>::ToJA;
-    // Same length, and the same newest and oldest day; the codes are not compared.
-    bool IsSame(const TSPDetails& ASPDetails) const;
-    bool IsChanged(const TSPDetails& ASPDetails) const { return !IsSame(ASPDetails); }
-    // Entry 0, or the cleared day for an empty series.
-    TSPDetail LastestData() const;
-    // Replaces the series and announces the newest day when it changed.
-    void UpdateArrays(std::vector<TSPDetail> AArrays);
-    // The merge of one pushed day (series::MergeNewestDay by calendar day).
-    void UpdateNewestValue(const TJson& AValueJA, bool& AChanged);
-};
 
 // One extra chart value.
 struct TExtChartValue : public TJAForm<TExtChartValue> {
@@ -53,42 +34,122 @@ struct TExtChartValue : public TJAForm<TExtChartValue> {
     bool IsValid() const { return T != 0; }
 };
 
+namespace series {
+// The stamps of extra chart values as whole numbers.
+struct TByWholeNumber {
+    int operator()(const TExtChartValue& A, const TExtChartValue& B) const {
+        return A.T < B.T ? -1 : (A.T > B.T ? 1 : 0);
+    }
+};
+}  // namespace series
+
+// What the two per-stock series records share: R the record, E its day, ADataId the data id of its
+// announcements, TCompareDays the comparison of the merge.
+template <class R, class E, int ADataId, class TCompareDays>
+struct TStockDaySeries : public TJAForm<R> {
+    std::string StockCode;
+    std::vector<E> Arrays;  // newest first
+
+    void Clear() {
+        StockCode.clear();
+        Arrays.clear();
+    }
+    // Appends StockCode and the array of days (an empty array for an empty series).
+    void ToJA(TJson& AJA) const { series::AppendSeries(StockCode, Arrays, AJA, true); }
+    using TJAForm<R>::ToJA;
+    // Same length, and the same newest and oldest day; the codes are not compared.
+    bool IsSame(const R& AOther) const {
+        if (Arrays.size() != AOther.Arrays.size()) return false;
+        if (Arrays.empty()) return true;
+        return Arrays.front().IsSame(AOther.Arrays.front()) && Arrays.back().IsSame(AOther.Arrays.back());
+    }
+    bool IsChanged(const R& AOther) const { return !IsSame(AOther); }
+    // Entry 0, or the cleared day for an empty series.
+    E LastestData() const { return Arrays.empty() ? E() : Arrays.front(); }
+    // Replaces the series and announces the newest day when it changed.
+    void UpdateArrays(std::vector<E> AArrays) {
+        const E oldNewest = LastestData();
+        Arrays = std::move(AArrays);
+        const E newNewest = LastestData();
+        if (newNewest.IsChanged(oldNewest)) series::SendNewestDay(ADataId, StockCode, newNewest.ToJA());
+    }
+    // The merge of one pushed day (series::MergeNewestDay).
+    void UpdateNewestValue(const TJson& AValueJA, bool& AChanged) {
+        AChanged = series::MergeNewestDay(Arrays, AValueJA, TCompareDays());
+    }
+
+  protected:
+    // [StockCode, [[day], ...]] keeping the first AMaxCount days; nothing with fewer than two
+    // positions. A day that is no array, or a value that does not convert, raises.
+    void ReadSeries(const TJson& AJA, size_t AMaxCount) {
+        if (JA::Count(AJA) < 2) return;
+        StockCode = JA::S(AJA, 0);
+        const TJson& days = JA::Arr(AJA, 1);
+        Arrays.assign(std::min(days.size(), AMaxCount), E());
+        for (size_t i = 0; i < Arrays.size(); ++i) {
+            series::RequireArray(days[i]);
+            Arrays[i].FromJA(days[i]);
+        }
+    }
+};
+
+// One stock's detailed supply/demand series (data id 100).
+struct TSPDetails : public TStockDaySeries<TSPDetails, TSPDetail, 100, series::TByCalendarDay> {
+    void FromJA(const TJson& AJA) { ReadSeries(AJA, SIZE_MAX); }
+};
+
 // One stock's extra chart series (data id 102).
-struct TExtChartValues : public TJAForm<TExtChartValues> {
+struct TExtChartValues
+    : public TStockDaySeries<TExtChartValues, TExtChartValue, 102, series::TByWholeNumber> {
     // The longest series the data set keeps.
     static constexpr int kMaxValues = 600;
 
-    std::string StockCode;
-    std::vector<TExtChartValue> Arrays;  // newest first
-
-    void Clear() { *this = TExtChartValues(); }
-    // [StockCode, [[value], ...]], keeping the AMaxCount newest values (the first ones, as the series
-    // runs newest first); nothing with fewer than two positions.
-    void FromJA(const TJson& AJA, int AMaxCount);
-    void ToJA(TJson& AJA) const;
-    using TJAForm<TExtChartValues>::ToJA;
-    bool IsSame(const TExtChartValues& AValues) const;
-    bool IsChanged(const TExtChartValues& AValues) const { return !IsSame(AValues); }
-    TExtChartValue LastestData() const;
-    void UpdateArrays(std::vector<TExtChartValue> AArrays);
-    // The merge of one pushed value (series::MergeNewestDay, T compared as a whole number).
-    void UpdateNewestValue(const TJson& AValueJA, bool& AChanged);
+    // Keeps the AMaxCount newest values: the first ones, as the series runs newest first.
+    void FromJA(const TJson& AJA, int AMaxCount) {
+        ReadSeries(AJA, static_cast<size_t>(std::max(AMaxCount, 0)));
+    }
 };
 
-class TSPDetailItems : public TCustomItemsWithMsg<TSPDetails> {
+// A per-stock series set: its item array nests the record's array, [[StockCode, [...]]].
+template <class R>
+class TStockSeriesItems : public TCustomItemsWithMsg<R> {
+  public:
+    using typename TCustomItemsWithMsg<R>::TItemPtr;
+
+    TStockSeriesItems(int ADataId, const std::string& ADataName, std::string AClassName,
+                      TCustomItemFromJA<R> ARead)
+        : TCustomItemsWithMsg<R>(
+              ADataId, ADataName, [](const R& AData) { return AData.StockCode; },
+              [](const R& AData, TJson& AJA) {
+                  if (series::Appendable(AJA)) AJA.push_back(AData.ToJA());
+              },
+              std::move(ARead), [](TItemChangeType, const TItemPtr&) {},
+              [](const R& A, const R& B) { return A.IsSame(B); }, dataset::kNoLimit),
+          FClassName(std::move(AClassName)) {}
+    ~TStockSeriesItems() override { this->ClearOnDestroy(); }
+    std::string ClassName() const override { return FClassName; }
+
+    // Stores the series of a stock.
+    template <class E>
+    void AddOrUpdateEx(const std::string& AStockCode, const std::vector<E>& AArrays) {
+        R data;
+        data.StockCode = AStockCode;
+        data.Arrays = AArrays;
+        this->AddOrUpdate(data);
+    }
+
+  private:
+    std::string FClassName;
+};
+
+class TSPDetailItems : public TStockSeriesItems<TSPDetails> {
   public:
     TSPDetailItems();
-    ~TSPDetailItems() override { this->ClearOnDestroy(); }
-    std::string ClassName() const override { return "TSPDetailItems"; }
-    void AddOrUpdateEx(const std::string& AStockCode, const std::vector<TSPDetail>& AArrays);
 };
 
-class TExtChartItems : public TCustomItemsWithMsg<TExtChartValues> {
+class TExtChartItems : public TStockSeriesItems<TExtChartValues> {
   public:
     TExtChartItems();
-    ~TExtChartItems() override { this->ClearOnDestroy(); }
-    std::string ClassName() const override { return "TExtChartItems"; }
-    void AddOrUpdateEx(const std::string& AStockCode, const std::vector<TExtChartValue>& AArrays);
 };
 
 TSPDetailItems& SPDetailItems();

@@ -17,26 +17,6 @@ namespace {
 
 using TGuard = std::lock_guard<std::recursive_mutex>;
 
-// The copy of a child list that a walk goes over, without the children already removed.
-template <class P>
-std::vector<P> Copy(std::recursive_mutex& ALock, const std::vector<P>& AList) {
-    TGuard g(ALock);
-    return AList;
-}
-
-// Calls AIter for each child of the copy that is still in the tree; a failing callback is dropped.
-template <class P, class F>
-void Walk(const std::vector<P>& ACopy, const F& AIter) {
-    for (const P& child : ACopy) {
-        if (child->IsRemoved()) continue;
-        try {
-            AIter(child);
-        } catch (...) {
-            // the walk goes on with the next child
-        }
-    }
-}
-
 // A group type from its ordinal; an ordinal outside the type is logged and read as stNone.
 TStockThemesType ThemesTypeAt(const TJson& AJA, size_t AIndex, const std::string& AGroupId) {
     const int64_t ordinal = JA::I64(AJA, AIndex);
@@ -170,6 +150,31 @@ void TStockThemeItem::FromJA(const TJson& AJA) {
     FTimeStamp = Now();
 }
 
+// ---- loading -------------------------------------------------------------------------------------
+
+// The mark-and-sweep steps that the loads of a theme and a group share.
+struct TThemeLoader {
+    template <class L>
+    static void Mark(const L& ALevel) {
+        for (const auto& child : ALevel.FChildren.Copy()) child->SetTimeStamp(0);
+    }
+    // The child of AKey reads AEntry; one that ACreate makes for it joins the level afterwards.
+    template <class L, class F>
+    static void ReadChild(L& ALevel, const std::string& AKey, const TJson& AEntry, const F& ACreate) {
+        auto child = ALevel.FChildren.Find(AKey);
+        const bool created = !child;
+        if (created) child = ACreate();
+        child->FromJA(AEntry);
+        if (created) ALevel.Append(child);
+    }
+    // Removes the children that no entry of the load named.
+    template <class L>
+    static void Sweep(L& ALevel) {
+        for (const auto& child : ALevel.FChildren.Copy())
+            if (child->TimeStamp() == 0) ALevel.Remove(child);
+    }
+};
+
 // ---- TStockTheme ---------------------------------------------------------------------------------
 
 TStockTheme::TStockTheme(const std::shared_ptr<TStockThemes>& AThemes, const std::string& AId)
@@ -181,42 +186,42 @@ std::string TStockTheme::ThemesId() const {
 }
 
 TDateTime TStockTheme::TimeStamp() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FTimeStamp;
 }
 
 void TStockTheme::SetTimeStamp(TDateTime AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FTimeStamp = AValue;
 }
 
 double TStockTheme::ChangeRatePercnt() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FChangeRatePercnt;
 }
 
 void TStockTheme::SetChangeRatePercnt(double AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FChangeRatePercnt = AValue;
 }
 
 uint64_t TStockTheme::MarketCaps() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FMarketCaps;
 }
 
 void TStockTheme::SetMarketCaps(uint64_t AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FMarketCaps = AValue;
 }
 
 double TStockTheme::VolumeAvg() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FVolumeAvg;
 }
 
 void TStockTheme::SetVolumeAvg(double AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FVolumeAvg = AValue;
 }
 
@@ -233,51 +238,36 @@ uint64_t TStockTheme::ChangeRatePercntForTreemap() const {
 }
 
 TStockTheme::TItemPtr TStockTheme::Item(const std::string& AStockCode) const {
-    TGuard g(FLock);
-    const auto it = FDic.find(AStockCode);
-    return it == FDic.end() ? nullptr : it->second;
+    return FChildren.Find(AStockCode);
 }
 
 int TStockTheme::Count() const {
-    TGuard g(FLock);
-    return static_cast<int>(FList.size());
+    return FChildren.Count();
 }
 
 void TStockTheme::Iterate(const TIterator& AIter) const {
-    if (AIter) Walk(Copy(FLock, FList), AIter);
+    if (AIter) FChildren.Walk(AIter);
 }
 
 void TStockTheme::Append(const TItemPtr& AItem) {
-    {
-        TGuard g(FLock);
-        FList.push_back(AItem);
-        FDic[AItem->StockCode()] = AItem;
-    }
+    FChildren.Add(AItem->StockCode(), AItem);
     UpdateChanged();
 }
 
 void TStockTheme::Remove(const std::string& AStockCode) {
-    if (const TItemPtr item = Item(AStockCode)) Remove(item);
+    Remove(Item(AStockCode));
 }
 
 void TStockTheme::Remove(const TItemPtr& AItem) {
-    if (!AItem) return;
-    {
-        TGuard g(FLock);
-        const auto it = std::find(FList.begin(), FList.end(), AItem);
-        if (it == FList.end()) return;
-        FList.erase(it);
-        const auto d = FDic.find(AItem->StockCode());
-        if (d != FDic.end() && d->second == AItem) FDic.erase(d);
-        AItem->SetRemoved();
-    }
+    if (!AItem || !FChildren.Remove(AItem->StockCode(), AItem)) return;
+    AItem->SetRemoved();
     UpdateChanged();
 }
 
 void TStockTheme::FromJA(const TJson& AJA) {
     if (AJA.is_null()) return;
-    TGuard g(FLock);
-    for (const auto& item : FList) item->SetTimeStamp(0);
+    TGuard g(FChildren.Lock());
+    TThemeLoader::Mark(*this);
     if (JA::Count(AJA) >= 2) {
         const TJson& stocks = JA::Arr(AJA, 1);
         MyDebug().DebugOutput("===>테마|Id=%s|%s", {FId, JsonToText(stocks)}, false, true, "DEBUG2");
@@ -285,15 +275,12 @@ void TStockTheme::FromJA(const TJson& AJA) {
             series::RequireArray(entry);
             if (entry.empty()) continue;
             const std::string code = JA::S(entry, 0);
-            TItemPtr item = Item(code);
-            const bool created = !item;
-            if (created) item = std::make_shared<TStockThemeItem>(shared_from_this(), code);
-            item->FromJA(entry);
-            if (created) Append(item);
+            TThemeLoader::ReadChild(*this, code, entry, [&] {
+                return std::make_shared<TStockThemeItem>(shared_from_this(), code);
+            });
         }
     }
-    for (const auto& item : std::vector<TItemPtr>(FList))
-        if (item->TimeStamp() == 0) Remove(item);
+    TThemeLoader::Sweep(*this);
     FTimeStamp = Now();
 }
 
@@ -307,7 +294,7 @@ void TStockTheme::ExecuteCalc() {
         capSum += AItem->MarketCaps();
         volumeSum += AItem->Volume();
     });
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FChangeRatePercnt = n > 0 ? rateSum / n : 0;
     FVolumeAvg = n > 0 ? static_cast<double>(volumeSum) / n : 0;
     FMarketCaps = capSum;
@@ -320,7 +307,7 @@ void TStockTheme::UpdateChanged() {
 
 void TStockTheme::SetRemoved() {
     FRemoved = true;
-    for (const auto& item : Copy(FLock, FList)) item->SetRemoved();
+    for (const auto& item : FChildren.Copy()) item->SetRemoved();
 }
 
 // ---- TStockThemes --------------------------------------------------------------------------------
@@ -330,59 +317,54 @@ TStockThemes::TStockThemes(TStockThemesCore* AThemesCore, const std::string& AId
     : FId(AId), FTimeStamp(Now()), FThemesCore(AThemesCore), FThemesType(AThemesType), FName(AName) {}
 
 TDateTime TStockThemes::TimeStamp() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FTimeStamp;
 }
 
 void TStockThemes::SetTimeStamp(TDateTime AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FTimeStamp = AValue;
 }
 
 TStockThemesType TStockThemes::ThemesType() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FThemesType;
 }
 
 void TStockThemes::SetThemesType(TStockThemesType AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FThemesType = AValue;
 }
 
 std::string TStockThemes::Name() const {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     return FName;
 }
 
 void TStockThemes::SetName(const std::string& AValue) {
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     FName = AValue;
 }
 
 TStockThemes::TThemePtr TStockThemes::Item(const std::string& AId) const {
-    TGuard g(FLock);
-    const auto it = FDic.find(AId);
-    return it == FDic.end() ? nullptr : it->second;
+    return FChildren.Find(AId);
 }
 
 int TStockThemes::Count() const {
-    TGuard g(FLock);
-    return static_cast<int>(FList.size());
+    return FChildren.Count();
 }
 
 void TStockThemes::Iterate(const TIterator& AIter) const {
-    if (AIter) Walk(Copy(FLock, FList), AIter);
+    if (AIter) FChildren.Walk(AIter);
 }
 
 void TStockThemes::Iterate(const TIteratorEx& AIter, const TIterSort& ASortProc) const {
     if (!AIter) return;
     std::vector<TThemePtr> copy;
     {
-        TGuard g(FLock);
-        copy = FList;
-        if (ASortProc)
-            std::stable_sort(copy.begin(), copy.end(),
-                             [&ASortProc](const TThemePtr& A, const TThemePtr& B) { return ASortProc(A, B) < 0; });
+        TGuard g(FChildren.Lock());
+        copy = FChildren.Copy();
+        if (ASortProc) TThemeChildList<TStockTheme>::SortCopy(copy, ASortProc);
     }
     int index = 0;
     for (const TThemePtr& theme : copy) {
@@ -399,51 +381,36 @@ void TStockThemes::Iterate(const TIteratorEx& AIter, const TIterSort& ASortProc)
 }
 
 void TStockThemes::Append(const TThemePtr& ATheme) {
-    {
-        TGuard g(FLock);
-        FList.push_back(ATheme);
-        FDic[ATheme->Id()] = ATheme;
-    }
+    FChildren.Add(ATheme->Id(), ATheme);
     UpdateChanged();
 }
 
 void TStockThemes::Remove(const TThemePtr& AItem) {
-    if (!AItem) return;
-    {
-        TGuard g(FLock);
-        const auto it = std::find(FList.begin(), FList.end(), AItem);
-        if (it == FList.end()) return;
-        FList.erase(it);
-        const auto d = FDic.find(AItem->Id());
-        if (d != FDic.end() && d->second == AItem) FDic.erase(d);
-        AItem->SetRemoved();
-    }
+    if (!AItem || !FChildren.Remove(AItem->Id(), AItem)) return;
+    AItem->SetRemoved();
     UpdateChanged();
 }
 
 void TStockThemes::FromJA(const TJson& AJA) {
     if (AJA.is_null()) return;
-    TGuard g(FLock);
-    for (const auto& theme : FList) theme->SetTimeStamp(0);
+    TGuard g(FChildren.Lock());
+    TThemeLoader::Mark(*this);
     const size_t n = JA::Count(AJA);
     if (n >= 4) {
         FName = JA::S(AJA, 1);
         FThemesType = ThemesTypeAt(AJA, 2, FId);
         const TJson& themes = JA::Arr(AJA, 3);
-        MyDebug().DebugOutput("테마|Id=%s|Name=%s|%s", {FId, FName, JsonToText(themes)}, false, true, "DEBUG2");
+        MyDebug().DebugOutput("테마|Id=%s|Name=%s|%s", {FId, FName, JsonToText(themes)}, false, true,
+                              "DEBUG2");
         for (const TJson& entry : themes) {
             series::RequireArray(entry);
             const std::string id = JA::S(entry, 0);
-            TThemePtr theme = Item(id);
-            const bool created = !theme;
-            if (created) theme = std::make_shared<TStockTheme>(shared_from_this(), id);
-            theme->FromJA(entry);
-            if (created) Append(theme);
+            TThemeLoader::ReadChild(*this, id, entry,
+                                    [&] { return std::make_shared<TStockTheme>(shared_from_this(), id); });
         }
         if (n >= 5) FMarketCaps = JA::U64(AJA, 4);
     }
-    for (const auto& theme : std::vector<TThemePtr>(FList))
-        if (theme->TimeStamp() == 0) Remove(theme);
+    TThemeLoader::Sweep(*this);
     FTimeStamp = Now();
 }
 
@@ -468,11 +435,7 @@ void TStockThemes::ExecuteCalc() {
 }
 
 void TStockThemes::SortList() {
-    TGuard g(FLock);
-    // A merge sort stays inside the list even where equal-within-resolution rates compare
-    // inconsistently.
-    std::stable_sort(FList.begin(), FList.end(),
-                     [](const TThemePtr& A, const TThemePtr& B) { return CompareThemes(A, B) < 0; });
+    FChildren.Sort(CompareThemes);
 }
 
 void TStockThemes::UpdateChanged() {
@@ -482,7 +445,7 @@ void TStockThemes::UpdateChanged() {
 void TStockThemes::SetRemoved() {
     FRemoved = true;
     FThemesCore = nullptr;
-    for (const auto& theme : Copy(FLock, FList)) theme->SetRemoved();
+    for (const auto& theme : FChildren.Copy()) theme->SetRemoved();
 }
 
 // ---- TStockThemesCore ----------------------------------------------------------------------------
@@ -494,10 +457,7 @@ TStockThemesCore::TStockThemesCore() {
 
 TStockThemesCore::~TStockThemesCore() {
     FSubscription.Reset();
-    TGuard g(FLock);
-    for (const auto& group : FList) group->SetRemoved();
-    FList.clear();
-    FDic.clear();
+    Clear();
 }
 
 template <class M>
@@ -507,10 +467,9 @@ void TStockThemesCore::Send() {
 
 bool TStockThemesCore::FromJA(const TJson& AJA) {
     if (AJA.is_null()) return false;
-    TGuard g(FLock);
+    TGuard g(FChildren.Lock());
     // The payload becomes a tree of its own first: a broken one must not cost the tree in use.
-    std::vector<TGroupPtr> list;
-    std::unordered_map<std::string, TGroupPtr> dic;
+    TThemeChildList<TStockThemes> staged;
     try {
         series::RequireArray(AJA);
         for (const TJson& entry : AJA) {
@@ -518,24 +477,20 @@ bool TStockThemesCore::FromJA(const TJson& AJA) {
             const std::string id = JA::S(entry, 0);
             const std::string name = JA::S(entry, 1);
             const TStockThemesType type = EnumFromOrdinal<TStockThemesType>(JA::I64(entry, 2));
-            const auto found = dic.find(id);
-            const TGroupPtr group = found != dic.end() ? found->second
-                                                       : std::make_shared<TStockThemes>(this, id, name, type);
+            TGroupPtr group = staged.Find(id);
+            const bool created = !group;
+            if (created) group = std::make_shared<TStockThemes>(this, id, name, type);
             group->FromJA(entry);
-            if (found == dic.end()) {
-                list.push_back(group);
-                dic[id] = group;
-            }
+            if (created) staged.Add(id, group);
         }
     } catch (const std::exception& e) {
-        for (const auto& group : list) group->SetRemoved();
+        for (const auto& group : staged.Copy()) group->SetRemoved();
         LogException("TStockThemesCore.FromJA", e.what());
         return false;
     }
     Send<TMsgStockThemesClear>();
     Clear();
-    FList = std::move(list);
-    FDic = std::move(dic);
+    for (const auto& group : staged.Copy()) FChildren.Add(group->Id(), group);
     ExecuteCalc();
     CalcStats();
     Send<TMsgStockThemesLoaded>();
@@ -553,7 +508,7 @@ void TStockThemesCore::CalcStats() {
         ++groups;
         AThemes->Iterate([&](const TStockThemes::TThemePtr& ATheme) {
             ++themes;
-            ATheme->Iterate([&](const TStockTheme::TItemPtr&) { ++stocks; });
+            stocks += ATheme->Count();
         });
     });
     FThemeGroupCount = groups;
@@ -562,9 +517,7 @@ void TStockThemesCore::CalcStats() {
 }
 
 TStockThemesCore::TGroupPtr TStockThemesCore::Item(const std::string& AId) const {
-    TGuard g(FLock);
-    const auto it = FDic.find(AId);
-    return it == FDic.end() ? nullptr : it->second;
+    return FChildren.Find(AId);
 }
 
 std::string TStockThemesCore::StockThemesName(const std::string& AStockThemesId) const {
@@ -573,26 +526,15 @@ std::string TStockThemesCore::StockThemesName(const std::string& AStockThemesId)
 }
 
 void TStockThemesCore::Iterate(const TIterator& AIter) const {
-    if (AIter) Walk(Copy(FLock, FList), AIter);
+    if (AIter) FChildren.Walk(AIter);
 }
 
 void TStockThemesCore::Clear() {
-    TGuard g(FLock);
-    std::vector<TGroupPtr> old;
-    old.swap(FList);
-    FDic.clear();
-    for (const auto& group : old) group->SetRemoved();
+    for (const auto& group : FChildren.TakeAll()) group->SetRemoved();
 }
 
 void TStockThemesCore::Remove(const TGroupPtr& AItem) {
-    if (!AItem) return;
-    TGuard g(FLock);
-    const auto it = std::find(FList.begin(), FList.end(), AItem);
-    if (it == FList.end()) return;
-    FList.erase(it);
-    const auto d = FDic.find(AItem->Id());
-    if (d != FDic.end() && d->second == AItem) FDic.erase(d);
-    AItem->SetRemoved();
+    if (AItem && FChildren.Remove(AItem->Id(), AItem)) AItem->SetRemoved();
 }
 
 void TStockThemesCore::DoMsgStockItemChange(const TMsgStockItemChange& AMessage) {

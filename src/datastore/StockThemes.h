@@ -9,6 +9,7 @@
 // (it is then marked removed, and walks over older copies skip it). Walks copy the child list under
 // the level's lock and call back without it, so callbacks may change the tree they walk.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,82 @@ struct TEnumRange<TStockThemesType> {
 
 // "", "테마", "업종", "바이오".
 std::string StockThemesTypeText(TStockThemesType AType);
+
+// The children of one level of the tree, in order and by key. Its lock is the level's lock, which
+// also guards the level's own fields.
+template <class C>
+class TThemeChildList {
+  public:
+    using TPtr = std::shared_ptr<C>;
+
+    std::recursive_mutex& Lock() const { return FLock; }
+    TPtr Find(const std::string& AKey) const {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        const auto it = FDic.find(AKey);
+        return it == FDic.end() ? nullptr : it->second;
+    }
+    int Count() const {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        return static_cast<int>(FList.size());
+    }
+    std::vector<TPtr> Copy() const {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        return FList;
+    }
+    void Add(const std::string& AKey, const TPtr& AChild) {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        FList.push_back(AChild);
+        FDic[AKey] = AChild;
+    }
+    // False when AChild is not in the list.
+    bool Remove(const std::string& AKey, const TPtr& AChild) {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        const auto it = std::find(FList.begin(), FList.end(), AChild);
+        if (it == FList.end()) return false;
+        FList.erase(it);
+        const auto d = FDic.find(AKey);
+        if (d != FDic.end() && d->second == AChild) FDic.erase(d);
+        return true;
+    }
+    std::vector<TPtr> TakeAll() {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        std::vector<TPtr> old;
+        old.swap(FList);
+        FDic.clear();
+        return old;
+    }
+    // ACompare(a, b) below 0 puts a first. A merge sort stays inside the list even for a comparison
+    // that is not consistent (rates equal within the resolution).
+    template <class TCompare>
+    void Sort(const TCompare& ACompare) {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        SortCopy(FList, ACompare);
+    }
+    template <class TCompare>
+    static void SortCopy(std::vector<TPtr>& AList, const TCompare& ACompare) {
+        std::stable_sort(AList.begin(), AList.end(),
+                         [&ACompare](const TPtr& A, const TPtr& B) { return ACompare(A, B) < 0; });
+    }
+    // Calls AIter, without the lock, for each child of a copy that is still in the tree; a failing
+    // call is dropped and the walk goes on.
+    template <class F>
+    void Walk(const F& AIter) const {
+        for (const TPtr& child : Copy()) {
+            if (child->IsRemoved()) continue;
+            try {
+                AIter(child);
+            } catch (...) {
+            }
+        }
+    }
+
+  private:
+    mutable std::recursive_mutex FLock;
+    std::vector<TPtr> FList;
+    std::unordered_map<std::string, TPtr> FDic;
+};
+
+struct TThemeLoader;
 
 // One stock in one theme.
 class TStockThemeItem {
@@ -130,11 +207,10 @@ class TStockTheme : public std::enable_shared_from_this<TStockTheme> {
     void SetRemoved();
 
   private:
+    friend struct TThemeLoader;
     void Append(const TItemPtr& AItem);
 
-    mutable std::recursive_mutex FLock;
-    std::vector<TItemPtr> FList;
-    std::unordered_map<std::string, TItemPtr> FDic;
+    TThemeChildList<TStockThemeItem> FChildren;
     std::string FId;
     TDateTime FTimeStamp;
     std::weak_ptr<TStockThemes> FThemes;
@@ -191,12 +267,10 @@ class TStockThemes : public std::enable_shared_from_this<TStockThemes> {
     void SetRemoved();
 
   private:
-    friend class TStockThemesCore;
+    friend struct TThemeLoader;
     void Append(const TThemePtr& ATheme);
 
-    mutable std::recursive_mutex FLock;
-    std::vector<TThemePtr> FList;
-    std::unordered_map<std::string, TThemePtr> FDic;
+    TThemeChildList<TStockTheme> FChildren;
     std::string FId;
     TDateTime FTimeStamp;
     std::atomic<TStockThemesCore*> FThemesCore;
@@ -247,9 +321,7 @@ class TStockThemesCore {
     template <class M>
     void Send();
 
-    mutable std::recursive_mutex FLock;
-    std::vector<TGroupPtr> FList;
-    std::unordered_map<std::string, TGroupPtr> FDic;
+    TThemeChildList<TStockThemes> FChildren;
     std::atomic<int> FThemeCount{0};
     std::atomic<int> FThemeStockCount{0};
     std::atomic<int> FThemeGroupCount{0};

@@ -8,7 +8,8 @@
 
 namespace varnok {
 
-TStockThemesCalcTimer::TStockThemesCalcTimer() : FEvent(std::make_shared<TScheduledEvent>("StockThemesCalc")) {
+TStockThemesCalcTimer::TStockThemesCalcTimer()
+    : FEvent(std::make_shared<TScheduledEvent>("StockThemesCalc")) {
     FEvent->SetSchedule("*/10");  // every tenth second
     FEvent->SetOnScheduleEvent([](TScheduledEvent&) { DoCalcStockThemesTimer(); });
     FEvent->Run();

@@ -239,8 +239,7 @@ class TMsgUpjongItemChangeOf : public TMessageBase {
 };
 using TMsgUpjongItemChange = TMsgUpjongItemChangeOf<>;
 
-// A day series got a new newest day: Value<0>() the data id (16, 100, 102 or 120), Value<1>() the stock
-// or sector code, Value<2>() the day's item array. Sent with the default manager itself as sender.
-using TMsgSeriesNewestDay = TMessage<int, std::string, TJson>;
+// The three-value message of the day series is TMessage<int, std::string, TJson>: the data id (16,
+// 100, 102 or 120), the stock or sector code and the item array of the series' new newest day.
 
 }  // namespace varnok

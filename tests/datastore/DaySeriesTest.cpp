@@ -2,8 +2,8 @@
 
 #include "datastore/DailySPItems.h"
 #include "datastore/LogCapture.h"
-#include "datastore/SPItems.h"
 #include "datastore/SPDetailItems.h"
+#include "datastore/SPItems.h"
 #include "foundation/ProtocolMessages.h"
 #include "kit/Kit.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const TDateTime kD0 = EncodeDateTime(2024, 3, 1);  // a day serial; later days follow
 
-std::string NewestDayText(const TMsgSeriesNewestDay& AMsg) {
+std::string NewestDayText(const TNewestDayMessage& AMsg) {
     return std::to_string(AMsg.Value<0>()) + ":" + AMsg.Value<1>() + ":" + JsonToText(AMsg.Value<2>());
 }
 
@@ -69,7 +69,7 @@ R Make(const std::vector<int>& ADays) {
 template <class R>
 void RunMergeTable() {
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgSeriesNewestDay>(NewestDayText);
+    rec.Watch<TNewestDayMessage>(NewestDayText);
     struct Case {
         const char* Name;
         std::vector<int> Held;
@@ -144,10 +144,10 @@ TEST_F(DaySeries, NewestDayMergeOfTheFourSeries) {
 
 TEST_F(DaySeries, NewestDayMessagesCarryTheirDataIds) {
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgSeriesNewestDay>(NewestDayText);
+    rec.Watch<TNewestDayMessage>(NewestDayText);
     std::vector<const void*> senders;
-    auto sub = Subscribe<TMsgSeriesNewestDay>(
-        [&](const void* ASender, const TMsgSeriesNewestDay&) { senders.push_back(ASender); });
+    auto sub = Subscribe<TNewestDayMessage>(
+        [&](const void* ASender, const TNewestDayMessage&) { senders.push_back(ASender); });
 
     // 16: today's figures replace the newest day of that calendar day.
     auto sp = Make<TDailySPData>({5, 4});
@@ -251,12 +251,13 @@ TEST_F(DaySeries, StockSeriesItemArrays) {
 TEST_F(DaySeries, TodaysSupplyDemandMergesIntoTheStockSeries) {
     TDailySPItems items;
     items.FromJA(TJson::array({TJson::array({"005930", TJson::array({Series<TDailySPData>::Day(7, 1),
-                                                                      Series<TDailySPData>::Day(6, 1)})}),
+                                                                     Series<TDailySPData>::Day(6, 1)})}),
                                TJson::array({"000660", TJson::array()})}));
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgSeriesNewestDay>(NewestDayText);
+    rec.Watch<TNewestDayMessage>(NewestDayText);
     rec.Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& M) {
-        return "change:" + std::to_string(M.DataId) + ":" + M.ItemId + ":" + std::to_string(Ord(M.ChangeType));
+        return "change:" + std::to_string(M.DataId) + ":" + M.ItemId + ":" +
+               std::to_string(Ord(M.ChangeType));
     });
 
     TSPData sp;
@@ -293,9 +294,9 @@ TEST_F(DaySeries, IndexSeriesEqualityAndLookups) {
     testkit::MessageRecorder rec;
     rec.Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& M) { return M.ItemId; });
     const auto load = [&](double AFigureOfDay1, double AFigureOfDay2) {
-        items.FromJA(TJson::array({TJson::array(
-            {"01", TJson::array({Series<TDailyJisuSPData>::Day(2, AFigureOfDay2),
-                                 Series<TDailyJisuSPData>::Day(1, AFigureOfDay1)})})}));
+        items.FromJA(TJson::array(
+            {TJson::array({"01", TJson::array({Series<TDailyJisuSPData>::Day(2, AFigureOfDay2),
+                                               Series<TDailyJisuSPData>::Day(1, AFigureOfDay1)})})}));
     };
     load(1, 1);
     rec.Clear();

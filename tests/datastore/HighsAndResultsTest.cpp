@@ -51,10 +51,14 @@ TEST_F(NewHighs, TheSixListsByPeriodTypeAndDataId) {
         int DataId;
         const char* Name;
     } cases[] = {
-        {P::hpW26, T::htHighest, 110, "26주 신고가"},    {P::hpW26, T::htHighestNear, 111, "26주 신고가 임박"},
-        {P::hpW52, T::htHighest, 114, "52주 신고가"},    {P::hpW52, T::htHighestNear, 115, "52주 신고가 임박"},
-        {P::hpW260, T::htHighest, 116, "260주 신고가"}, {P::hpW260, T::htHighestNear, 117, "260주 신고가 임박"},
-        {static_cast<P>(3), T::htHighest, -1, ""},       {P::hpW52, static_cast<T>(2), -1, ""},
+        {P::hpW26, T::htHighest, 110, "26주 신고가"},
+        {P::hpW26, T::htHighestNear, 111, "26주 신고가 임박"},
+        {P::hpW52, T::htHighest, 114, "52주 신고가"},
+        {P::hpW52, T::htHighestNear, 115, "52주 신고가 임박"},
+        {P::hpW260, T::htHighest, 116, "260주 신고가"},
+        {P::hpW260, T::htHighestNear, 117, "260주 신고가 임박"},
+        {static_cast<P>(3), T::htHighest, -1, ""},
+        {P::hpW52, static_cast<T>(2), -1, ""},
     };
     THPriceItemsCore core;
     for (const auto& c : cases) {
@@ -98,7 +102,7 @@ TEST_F(NewHighs, MembershipAnswers) {
         const char* Code;
         bool AllHighest, AllNear, W260Highest, W260Near, W260;
     } cases[] = {
-        {"000001", true, false, true, false, true},    // in every period at a new high
+        {"000001", true, false, true, false, true},     // in every period at a new high
         {"000002", false, false, false, false, false},  // 26 and 52 weeks, not 260
         {"000004", false, false, false, true, true},    // only near a 260-week high
         {"000005", false, false, false, false, false},
@@ -208,8 +212,8 @@ TEST_F(CompanyResults, WindowsSlideOverTheTenPeriods) {
                     [&](const TFinanceData&, D d1, D d2, int i, int n, bool& s) { note(i, n, d1, d2, s); }));
                 break;
             case 3:
-                data.Iterate(TCorpPerfData::TIterEx3(
-                    [&](const TFinanceData&, D d1, D, D d3, int i, int n, bool& s) { note(i, n, d1, d3, s); }));
+                data.Iterate(TCorpPerfData::TIterEx3([&](const TFinanceData&, D d1, D, D d3, int i, int n,
+                                                         bool& s) { note(i, n, d1, d3, s); }));
                 break;
             case 4:
                 data.Iterate(TCorpPerfData::TIterEx4([&](const TFinanceData&, D d1, D, D, D d4, int i, int n,

@@ -37,21 +37,19 @@ class IndexChart : public ::testing::Test {
 TEST_F(IndexChart, RefreshKeepsValidCandlesUpToTodayKeyedByDay) {
     TCompositeIndexChartItems items(80, "KOSPI 지수 일봉", 400, "0001", "KOSPI", TMarketType::mtKOSPI);
     testkit::MessageRecorder rec;
-    rec.Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& M) {
-        return std::to_string(Ord(M.ChangeType)) + ":" + M.ItemId;
-    });
+    rec.Watch<TMsgCustomItemChange>(
+        [](const TMsgCustomItemChange& M) { return std::to_string(Ord(M.ChangeType)) + ":" + M.ItemId; });
     items.FromJA(TJson::array({
-        CandleJA(kToday - 2, 265000, 265321),
-        CandleJA(kToday - 1, 265321, 266000, 0),     // no volume
-        CandleJA(kToday + 1, 266000, 267000),        // tomorrow
+        CandleJA(kToday - 2, 265000, 265321), CandleJA(kToday - 1, 265321, 266000, 0),  // no volume
+        CandleJA(kToday + 1, 266000, 267000),                                           // tomorrow
         CandleJA(kToday - 2 + 0.5, 265000, 265500),  // the same day again: replaces the first
         CandleJA(kToday + 0.6, 266000, 266100),      // today, during the session
     }));
     EXPECT_EQ(Keys(items), (std::vector<std::string>{"2024-03-06", "2024-03-08"}));
     EXPECT_EQ(items.Item(std::string("2024-03-06"))->Data().Candle.C, 265500);
-    EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"0:2024-03-06", "0:2024-03-07", "0:2024-03-09",
-                                                     "1:2024-03-06", "0:2024-03-08", "2:2024-03-07",
-                                                     "2:2024-03-09"}));
+    EXPECT_EQ(rec.Texts(),
+              (std::vector<std::string>{"0:2024-03-06", "0:2024-03-07", "0:2024-03-09", "1:2024-03-06",
+                                        "0:2024-03-08", "2:2024-03-07", "2:2024-03-09"}));
 
     // A single pushed candle is not refined.
     items.ProcessItemChange(icAdd, CandleJA(kToday + 3, 1, 2, 0), "");
@@ -85,7 +83,8 @@ TEST_F(IndexChart, ChartArraysRunOldestFirstInIndexPoints) {
     items.ToItemChartItemJA(TCompositeIndexChartData{TCandle::Create(0, 5, 3, 1, 2, 9, 9)}, one);
     items.ToItemChartItemJA(TCompositeIndexChartItems::TItemPtr(), one);
     EXPECT_TRUE(one.empty());
-    items.ToItemChartItemJA(TCompositeIndexChartData{TCandle::Create(kToday + 0.6, 100, 300, 50, 250, 9, 9)}, one);
+    items.ToItemChartItemJA(TCompositeIndexChartData{TCandle::Create(kToday + 0.6, 100, 300, 50, 250, 9, 9)},
+                            one);
     EXPECT_EQ(one, TJson::array({TJson::array({DateToUnix(kToday), 1.0, 3.0, 0.5, 2.5, 9})}));
 }
 
@@ -109,20 +108,20 @@ TEST_F(IndexChart, SectorIdsAndCodes) {
         const char* Code;
         TMarketType Market;
         int DataId;
-    } ids[] = {{"05", TMarketType::mtKOSPI, 10005},  {"011", TMarketType::mtKOSDAQ, 11011},
-               {"ABC", TMarketType::mtKOSPI, -1},    {"0", TMarketType::mtKOSPI, -1},
-               {"-5", TMarketType::mtKOSPI, -1},     {"5", TMarketType::mtNone, -1},
-               {"", TMarketType::mtKOSDAQ, -1},      {"99999999999", TMarketType::mtKOSPI, -1}};
+    } ids[] = {{"05", TMarketType::mtKOSPI, 10005}, {"011", TMarketType::mtKOSDAQ, 11011},
+               {"ABC", TMarketType::mtKOSPI, -1},   {"0", TMarketType::mtKOSPI, -1},
+               {"-5", TMarketType::mtKOSPI, -1},    {"5", TMarketType::mtNone, -1},
+               {"", TMarketType::mtKOSDAQ, -1},     {"99999999999", TMarketType::mtKOSPI, -1}};
     for (const auto& c : ids) EXPECT_EQ(TUpjongChartCore::GetDataId(c.Code, c.Market), c.DataId) << c.Code;
 
     struct CodeCase {
         int DataId;
         const char* Code;
         TMarketType Market;
-    } codes[] = {{10005, "05", TMarketType::mtKOSPI},    {11011, "011", TMarketType::mtKOSDAQ},
-                 {10000, "00", TMarketType::mtKOSPI},    {20000, "", TMarketType::mtNone},
-                 {11000, "000", TMarketType::mtKOSDAQ},  {9999, "", TMarketType::mtNone},
-                 {10123, "123", TMarketType::mtKOSPI},   {19999, "8999", TMarketType::mtKOSDAQ}};
+    } codes[] = {{10005, "05", TMarketType::mtKOSPI},   {11011, "011", TMarketType::mtKOSDAQ},
+                 {10000, "00", TMarketType::mtKOSPI},   {20000, "", TMarketType::mtNone},
+                 {11000, "000", TMarketType::mtKOSDAQ}, {9999, "", TMarketType::mtNone},
+                 {10123, "123", TMarketType::mtKOSPI},  {19999, "8999", TMarketType::mtKOSDAQ}};
     for (const auto& c : codes) {
         EXPECT_EQ(TUpjongChartCore::GetUpCode(c.DataId), c.Code) << c.DataId;
         EXPECT_EQ(TUpjongChartCore::GetUpMarketType(c.DataId), c.Market) << c.DataId;
@@ -144,9 +143,9 @@ TEST_F(IndexChart, SectorSetsAreCreatedOnDemand) {
     EXPECT_EQ(set->FileName(), Base.File("data/10005.json"));
     EXPECT_FALSE(core.AddOrUpdate(9000));
 
-    const auto named = core.AddOrUpdate(
-        "011", "반도체", "반도체 지수", TMarketType::mtKOSDAQ,
-        TCompositeIndexChartData{TCandle::Create(kToday, 100, 120, 90, 110, 5, 5)});
+    const auto named =
+        core.AddOrUpdate("011", "반도체", "반도체 지수", TMarketType::mtKOSDAQ,
+                         TCompositeIndexChartData{TCandle::Create(kToday, 100, 120, 90, 110, 5, 5)});
     EXPECT_EQ(named->DataId(), 11011);
     EXPECT_EQ(named->UpName(), "반도체");
     EXPECT_EQ(named->DataName(), "반도체 지수");

@@ -17,8 +17,9 @@ const TDateTime kNow = EncodeDateTime(2024, 3, 5, 10, 0, 0);
 
 // A full stock item array: standard price 1000, the given close and volume, listed shares in thousands.
 TJson StockJA(const std::string& ACode, int AClose, uint64_t AVolume, int64_t AShares) {
-    TJson ja = TJson::array({ACode, "S" + ACode, TJson::array({kNow, AClose, AClose, AClose, AClose, AVolume, 1}),
-                             1, 1000, 1000, 1300, 700, 0, 0, 0, 0, 0});
+    TJson ja =
+        TJson::array({ACode, "S" + ACode, TJson::array({kNow, AClose, AClose, AClose, AClose, AVolume, 1}), 1,
+                      1000, 1000, 1300, 700, 0, 0, 0, 0, 0});
     ja.push_back(TJson::array());
     ja.push_back(TJson::array({AShares, 100, "", 0, 0.0, 0.0, 0.0, 0, 0}));
     for (int i = 0; i < 6; ++i) ja.push_back(TJson::array());
@@ -59,10 +60,11 @@ class StockThemesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // +3 %, -1 %, +2.5 %, +5 %, -3 %, +1 %, -2 %
-        StockItems().FromJA(TJson::array({StockJA("000001", 1030, 100, 1000), StockJA("000002", 990, 200, 2000),
-                                          StockJA("000003", 1025, 300, 1000), StockJA("000004", 1050, 1, 1000),
-                                          StockJA("000005", 970, 1, 1000), StockJA("000006", 1010, 1, 1000),
-                                          StockJA("000007", 980, 1, 1000)}));
+        StockItems().FromJA(
+            TJson::array({StockJA("000001", 1030, 100, 1000), StockJA("000002", 990, 200, 2000),
+                          StockJA("000003", 1025, 300, 1000), StockJA("000004", 1050, 1, 1000),
+                          StockJA("000005", 970, 1, 1000), StockJA("000006", 1010, 1, 1000),
+                          StockJA("000007", 980, 1, 1000)}));
         Rec.Watch<TMsgStockThemesClear>([](const auto&) { return std::string("clear"); });
         Rec.Watch<TMsgStockThemesCalculated>([](const auto&) { return std::string("calculated"); });
         Rec.Watch<TMsgStockThemesLoaded>([](const auto&) { return std::string("loaded"); });
@@ -80,7 +82,8 @@ using Texts = std::vector<std::string>;
 }  // namespace
 
 TEST_F(StockThemesTest, PayloadShapes) {
-    const TJson good = TJson::array({Group("g1", "Themes", 1, TJson::array({Theme("AI", {"000001", "000002"})}))});
+    const TJson good =
+        TJson::array({Group("g1", "Themes", 1, TJson::array({Theme("AI", {"000001", "000002"})}))});
     struct Case {
         const char* Name;
         TJson Payload;
@@ -100,24 +103,26 @@ TEST_F(StockThemesTest, PayloadShapes) {
                        TJson::array({"g1", "Second", 2})}),
          true, "g1(First/1)[]", 1, 0, 0},
         {"theme and stock twice, a one-position theme, an empty stock entry",
-         TJson::array({Group("g1", "G", 1,
-                             TJson::array({Theme("A", {"000001", "000001"}), Theme("A", {"000002"}),
-                                           TJson::array({"B"}),
-                                           TJson::array({"C", TJson::array({TJson::array(), TJson::array(
-                                                                                                {"000003", 9})})})}))}),
+         TJson::array({Group(
+             "g1", "G", 1,
+             TJson::array(
+                 {Theme("A", {"000001", "000001"}), Theme("A", {"000002"}), TJson::array({"B"}),
+                  TJson::array({"C", TJson::array({TJson::array(), TJson::array({"000003", 9})})})}))}),
          true, "g1(G/1)[C:000003,;B:;A:000002,;]", 1, 3, 2},
-        {"a type outside the enumeration reads as none",
-         TJson::array({Group("g1", "G", 9, TJson::array())}), true, "g1(G/0)[]", 1, 0, 0},
+        {"a type outside the enumeration reads as none", TJson::array({Group("g1", "G", 9, TJson::array())}),
+         true, "g1(G/0)[]", 1, 0, 0},
         {"short group", TJson::array({TJson::array({"g9", "Short"})}), false, "", 1, 1, 2},
         {"group that is no array", TJson::array({"g9"}), false, "", 1, 1, 2},
-        {"empty theme entry", TJson::array({Group("g9", "G", 1, TJson::array({TJson::array()}))}), false, "", 1, 1, 2},
+        {"empty theme entry", TJson::array({Group("g9", "G", 1, TJson::array({TJson::array()}))}), false, "",
+         1, 1, 2},
         {"stock entry that is no array",
-         TJson::array({Group("g9", "G", 1, TJson::array({TJson::array({"T", TJson::array({"000001"})})}))}), false,
-         "", 1, 1, 2},
-        {"themes position that is no array", TJson::array({TJson::array({"g9", "G", 1, "x"})}), false, "", 1, 1, 2},
+         TJson::array({Group("g9", "G", 1, TJson::array({TJson::array({"T", TJson::array({"000001"})})}))}),
+         false, "", 1, 1, 2},
+        {"themes position that is no array", TJson::array({TJson::array({"g9", "G", 1, "x"})}), false, "", 1,
+         1, 2},
         {"a bad entry after good ones",
-         TJson::array({Group("g8", "G", 1, TJson::array({Theme("T", {"000001"})})), TJson::array({"g9"})}), false,
-         "", 1, 1, 2},
+         TJson::array({Group("g8", "G", 1, TJson::array({Theme("T", {"000001"})})), TJson::array({"g9"})}),
+         false, "", 1, 1, 2},
         {"payload that is no array", TJson::object({{"g1", 1}}), false, "", 1, 1, 2},
     };
     for (const auto& c : cases) {
@@ -157,7 +162,8 @@ TEST_F(StockThemesTest, MessagesComeInOrderAroundTheReplacement) {
     Texts seen;
     auto s1 = Subscribe<TMsgStockThemesClear>([&](const void* ASender, const TMsgStockThemesClear&) {
         EXPECT_EQ(ASender, &core);
-        seen.push_back(std::string("clear:") + (core.Item("old") ? "old" : "-") + (core.Item("new") ? "new" : "-"));
+        seen.push_back(std::string("clear:") + (core.Item("old") ? "old" : "-") +
+                       (core.Item("new") ? "new" : "-"));
     });
     auto s2 = Subscribe<TMsgStockThemesCalculated>([&](const void*, const TMsgStockThemesCalculated&) {
         const auto theme = core.Item("new") ? core.Item("new")->Item("B") : nullptr;
@@ -166,16 +172,17 @@ TEST_F(StockThemesTest, MessagesComeInOrderAroundTheReplacement) {
     auto s3 = Subscribe<TMsgStockThemesLoaded>([&](const void*, const TMsgStockThemesLoaded&) {
         seen.push_back("loaded:" + std::to_string(core.ThemeStockCount()));
     });
-    core.FromJA(TJson::array({Group("new", "New", 1, TJson::array({Theme("A", {"000002"}),
-                                                                   Theme("B", {"000001", "000003"})}))}));
+    core.FromJA(TJson::array(
+        {Group("new", "New", 1, TJson::array({Theme("A", {"000002"}), Theme("B", {"000001", "000003"})}))}));
     EXPECT_EQ(seen, (Texts{"clear:old-", "calculated:1", "loaded:3"}));
 }
 
 TEST_F(StockThemesTest, AveragesCountUnlinkedMembers) {
     TStockThemesCore core;
-    core.FromJA(TJson::array({Group("g", "G", 1, TJson::array({Theme("three", {"000001", "000002", "999999"}),
-                                                                Theme("none", {})})),
-                              Group("empty", "E", 2, TJson::array())}));
+    core.FromJA(TJson::array(
+        {Group("g", "G", 1,
+               TJson::array({Theme("three", {"000001", "000002", "999999"}), Theme("none", {})})),
+         Group("empty", "E", 2, TJson::array())}));
     const auto group = core.Item("g");
     const auto three = group->Item("three");
     EXPECT_NEAR(three->ChangeRatePercnt(), 2.0 / 3.0, 1e-12);
@@ -214,13 +221,13 @@ TEST_F(StockThemesTest, AveragesCountUnlinkedMembers) {
 
 TEST_F(StockThemesTest, RanksAndTreemapTiles) {
     TStockThemesCore core;
-    core.FromJA(TJson::array({Group("tie", "T", 1,
-                                    TJson::array({Theme("B", {"000003"}), Theme("X", {"000001"}),
-                                                  Theme("a", {"000003"})})),
-                              Group("tiles", "T", 1,
-                                    TJson::array({Theme("up5", {"000004"}), Theme("down3", {"000005"}),
-                                                  Theme("up1", {"000006"})})),
-                              Group("alone", "T", 1, TJson::array({Theme("down2", {"000007"})}))}));
+    core.FromJA(TJson::array(
+        {Group("tie", "T", 1,
+               TJson::array({Theme("B", {"000003"}), Theme("X", {"000001"}), Theme("a", {"000003"})})),
+         Group(
+             "tiles", "T", 1,
+             TJson::array({Theme("up5", {"000004"}), Theme("down3", {"000005"}), Theme("up1", {"000006"})})),
+         Group("alone", "T", 1, TJson::array({Theme("down2", {"000007"})}))}));
     const auto tie = core.Item("tie");
     EXPECT_EQ(tie->Item("X")->Rank(), 1);
     EXPECT_EQ(tie->Item("a")->Rank(), 2);  // ids compare without case
@@ -251,9 +258,10 @@ TEST_F(StockThemesTest, RanksAndTreemapTiles) {
 
 TEST_F(StockThemesTest, AStockThatLeavesTheMasterLeavesEveryTheme) {
     TStockThemesCore core;
-    core.FromJA(TJson::array({Group("g", "G", 1, TJson::array({Theme("A", {"000001", "000002"}),
-                                                               Theme("B", {"000002", "000003"})})),
-                              Group("h", "H", 1, TJson::array({Theme("C", {"000002"})}))}));
+    core.FromJA(TJson::array(
+        {Group("g", "G", 1,
+               TJson::array({Theme("A", {"000001", "000002"}), Theme("B", {"000002", "000003"})})),
+         Group("h", "H", 1, TJson::array({Theme("C", {"000002"})}))}));
     const auto kept = core.Item("g")->Item("A")->Item("000002");
     const auto stock = StockItems().Find("000002");
     ASSERT_TRUE(stock);
