@@ -289,6 +289,16 @@ void LogException(const std::string& AOperation, const std::string& AMessage) {
     MyDebug().DebugOutput("%s|Exception=%s", {AOperation, AMessage}, false, true, {"", "Exception"});
 }
 
+void RunLogged(const std::string& AOperation, const std::function<void()>& AProc) {
+    try {
+        AProc();
+    } catch (const std::exception& e) {
+        LogException(AOperation, e.what());
+    } catch (...) {
+        LogException(AOperation, "unknown exception");
+    }
+}
+
 void ShutdownLog() {
     std::unique_ptr<TMyDebug> dbg;
     std::unique_ptr<TMyLogEx> log;

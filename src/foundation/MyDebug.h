@@ -101,6 +101,9 @@ TMyDebug& MyDebug();
 // Writes "<operation>|Exception=<message>" under the empty tag and "Exception": the common form of a
 // caught exception.
 void LogException(const std::string& AOperation, const std::string& AMessage);
+// Runs AProc; an exception it raises is logged with LogException under AOperation and goes no
+// further. For event handlers, timers and callbacks, which must never let one escape.
+void RunLogged(const std::string& AOperation, const std::function<void()>& AProc);
 
 // Flushes and stops the log writer; called once at program end.
 void ShutdownLog();

@@ -23,17 +23,6 @@ constexpr const char* kNoticeCaption = "알림";
 constexpr uint32_t kKickOutMessageMs = 5000;
 constexpr uint32_t kPointMessageMs = 2000;
 
-// Runs a hub subscriber's work; an exception is logged and goes no further.
-void Guarded(const char* AOperation, const std::function<void()>& AProc) {
-    try {
-        AProc();
-    } catch (const std::exception& e) {
-        LogException(AOperation, e.what());
-    } catch (...) {
-        LogException(AOperation, "unknown exception");
-    }
-}
-
 void ShowMessage(const std::string& AMsg, uint32_t AMilliseconds) {
     if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->MessageDlg(AMsg, kNoticeCaption, AMilliseconds);
 }
@@ -112,7 +101,7 @@ TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
     TEventBusExHub& hub = EventBusEx();
     hub.RegisterSubscriber<TEventBusEx<TLoginReq>, TJOClientCore>(
         this, [this](const TEventBusEx<TLoginReq>& AEvent) {
-            Guarded("TJOClientCore.OnLoginReqEvent", [&] {
+            RunLogged("TJOClientCore.OnLoginReqEvent", [&] {
                 FLoginReq = AEvent.Data();
                 SendRequestText(kCmdLogin, LoginRecordToJson(FLoginReq));
             });
@@ -133,7 +122,7 @@ TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
 
     FRequestUserinfoSubscription =
         Subscribe<TMsgJORequestUserinfo>([this](const void*, const TMsgJORequestUserinfo&) {
-            Guarded("TJOClientCore.OnRequestUserinfo", [this] { RequestUserInfoData(UserId()); });
+            RunLogged("TJOClientCore.OnRequestUserinfo", [this] { RequestUserInfoData(UserId()); });
         });
 
     // The user record names its experts from the expert list that this session's data fills.
@@ -179,7 +168,7 @@ template <class TReq>
 void TJOClientCore::SubscribeRequest(int ACmd, TReq& AField, const char* AOperation) {
     EventBusEx().RegisterSubscriber<TEventBusEx<TReq>, TJOClientCore>(
         this, [this, ACmd, &AField, AOperation](const TEventBusEx<TReq>& AEvent) {
-            Guarded(AOperation, [&] {
+            RunLogged(AOperation, [&] {
                 AField = AEvent.Data();
                 SendRequestText(ACmd, JORecordToJson(AField));
             });
