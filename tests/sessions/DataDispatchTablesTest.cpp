@@ -38,7 +38,7 @@ class Tables : public DispatchTest {
         Hooks.Install(D);
         StockItems().FromJA(TJson::array({StockJA("005930", "삼성전자", 70000)}));
         WhiteCL().FromJA(TJson::array());
-        Log.Lines.clear();
+        ClearLog();
     }
     HookCalls Hooks;
 };
@@ -56,13 +56,13 @@ TEST_F(Tables, ACommandOfOneTableIsIgnoredInTheOther) {
     const auto effects = [&] {
         Strings all = rec.Texts();
         all.insert(all.end(), Hooks.Calls.begin(), Hooks.Calls.end());
-        for (const auto& l : Log.Lines) all.push_back("log:" + l);
+        for (const auto& l : LogLines()) all.push_back("log:" + l);
         if (WhiteCL().Contains("005930")) all.push_back("whitelist");
         if (BlackList().IsBlackListed("005930")) all.push_back("blacklist");
         if (StockItems().Exists("000660")) all.push_back("000660");
         rec.Clear();
         Hooks.Calls.clear();
-        Log.Lines.clear();
+        ClearLog();
         return all;
     };
     struct Case {
@@ -115,7 +115,7 @@ TEST_F(Tables, Command172IsInBothTablesAndDoesNothing) {
     Channel(172, J(R"({"not":"an array"})"));
     EXPECT_EQ(rec.Count(), 0u);
     EXPECT_EQ(Hooks.Calls, Strings{});
-    EXPECT_EQ(Log.Lines, Strings{});
+    EXPECT_EQ(LogLines(), Strings{});
 }
 
 // ---- 180 ----
@@ -170,7 +170,7 @@ TEST_F(Tables, ClearDataAnnouncesFirstThenEmptiesTheNamedStoresOnly) {
     // every stock loses its supply/demand figures and the day's trading
     EXPECT_EQ(stock->SPData().F, 0);
     EXPECT_EQ(stock->Candle().V, 0u);
-    EXPECT_EQ(Log.Lines, (Strings{">======> 데이터 초기화 수신/실행", "초기화>======> 데이터 초기화 수신/실행"}));
+    EXPECT_EQ(LogLines(), (Strings{">======> 데이터 초기화 수신/실행", "초기화>======> 데이터 초기화 수신/실행"}));
 }
 
 // ---- 260 ----
@@ -194,11 +194,11 @@ TEST_F(Tables, TerminateAppEndsTheProgramInEveryCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Hooks.Calls.clear();
-        Log.Lines.clear();
+        ClearLog();
         Channel(260, c.Data);
         EXPECT_EQ(Hooks.Calls, c.Calls);
-        ASSERT_EQ(Log.Lines.size(), c.Lines.size());
-        for (size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(Log.Lines[i].rfind(c.Lines[i], 0), 0u) << Log.Lines[i];
+        ASSERT_EQ(LogLines().size(), c.Lines.size());
+        for (size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(LogLines()[i].rfind(c.Lines[i], 0), 0u) << LogLines()[i];
     }
     // without hooks nothing happens and nothing escapes
     TDataDispatch bare;
@@ -262,7 +262,7 @@ TEST_F(Tables, MalformedDataDropsTheCommandWithOneLogLine) {
     rec.Watch<TMsgCustomItemChange>().Watch<TMsgStockItemChange>().Watch<TMsgCheDataRemote>().Watch<TMsgStockScoreChanged>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Log.Lines.clear();
+        ClearLog();
         c.ViaChannel ? Channel(c.Cmd, c.Data) : Plain(c.Cmd, c.Data);
         const Strings lines = Exceptions();
         if (std::string(c.Line).empty()) {

@@ -205,7 +205,7 @@ TEST_F(DispatchTest, ChangeLogLinesOfIndexQuotesAndResultsCapture) {
     Plain(196, TJson::array({90, "0001", 2, TJson::array()}));
     Plain(196, TJson::array({152, "005930|0|", 0, J(R"(["005930",0,0])")}));
     Plain(196, TJson::array({152, "005930|0|", 2, J(R"(["005930",0,0])")}));
-    EXPECT_EQ(Log.Lines, (Strings{
+    EXPECT_EQ(LogLines(), (Strings{
                              R"(업종지수>업종지수|["0001",1,2,0.5,1.5,45000.5,1.25,0.75,"KOSPI",900])",
                              R"(범용데이터>======> 데이터 수신|Item|DataId=152|DataName=|ItemId=005930|0||ChangeType=0|["005930",0,0])",
                              R"(범용데이터>======> 데이터 수신|Item|DataId=152|DataName=|ItemId=005930|0||ChangeType=2|["005930",0,0])",
@@ -214,13 +214,13 @@ TEST_F(DispatchTest, ChangeLogLinesOfIndexQuotesAndResultsCapture) {
 
 TEST_F(DispatchTest, ReceivedSeriesAreLoggedWithCountAndExtraValue) {
     StockItems().FromJA(TJson::array({StockJA("005930", "삼성전자", 70000)}));
-    Log.Lines.clear();
+    ClearLog();
     Plain(198, TJson::array({16, "", J(R"(["005930",[[45359,10,2,3,4]]])"), 3}));
     Plain(198, TJson::array({39, "", J(R"(["005930",[1,[]]])"), 4}));
     Plain(198, TJson::array({40, "", J(R"(["005930",[0,[]]])"), 5}));
     Plain(198, TJson::array({100, "", J(R"([["005930",[[45359,10,2,3],[45358,10,2,3]]]])"), 6}));
     Plain(198, TJson::array({102, "", J(R"([["000660",[[1001,5,2,3]]]])"), 8}));
-    EXPECT_EQ(Log.Lines, (Strings{
+    EXPECT_EQ(LogLines(), (Strings{
                              "일별수급_ITEM>======> 일별수급|수신완료|Count=1|ExtraI=3",
                              "기업실적(연간)_ITEM>======> 기업실적(연간)|수신완료|Count=1|ExtraI=4",
                              "기업실적(분기)_ITEM>======> 기업실적(분기)|수신완료|Count=1|ExtraI=5",

@@ -124,7 +124,7 @@ class DispatchTest : public ::testing::Test {
         // the cache files of the two stores that the dispatch saves go to this test's folder
         StockItems().SetFileName(Base.File("data/stocks.json"));
         SPItems().SetFileName(Base.File("data/sp.json"));
-        Log.Lines.clear();
+        ClearLog();
     }
     void TearDown() override { ClearStores(); }
 
@@ -133,10 +133,14 @@ class DispatchTest : public ::testing::Test {
         D.ProcessChannelPublish("", TJson::array(), "CH", ACmd, ADataJA);
     }
 
+    // The log lines written so far as "<tag>><line>", and forgetting them.
+    const std::vector<std::string>& LogLines() const { return Log.Lines; }
+    void ClearLog() { Log.Lines.clear(); }
+
     // The log lines written under "Exception".
     std::vector<std::string> Exceptions() const {
         std::vector<std::string> lines;
-        for (const auto& l : Log.Lines)
+        for (const auto& l : LogLines())
             if (l.rfind("Exception>", 0) == 0) lines.push_back(l.substr(10));
         return lines;
     }
