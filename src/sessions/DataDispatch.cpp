@@ -345,6 +345,29 @@ bool ListChangeType(const TJson& ADataJA, size_t AIndex, TItemChangeType& AChang
     return TryItemChangeType(JA::I(ADataJA, AIndex), AChangeType);
 }
 
+// 152, 162, 212, 216: a whole signal or rank list, then its count logged.
+template <class S>
+void LoadLogicList(S& AStore, const TJson& ADataJA, const char* AFormat, std::initializer_list<std::string> ATags) {
+    if (!HasData(ADataJA, 0)) return;
+    AStore.FromJA(ADataJA);
+    MyDebug().DebugOutput(AFormat, {AStore.Count()}, true, true, ATags);
+}
+
+// 24, 28, 34: [change type, code, item array]. A removal goes to ARemove with the code and gives null;
+// an add or update gives the item array and the code; another change type gives null.
+const TJson* CodeChange(const TJson& ADataJA, std::string& ACode,
+                        const std::function<void(const std::string&)>& ARemove) {
+    if (!HasData(ADataJA, 3)) return nullptr;
+    TItemChangeType changeType;
+    if (!ListChangeType(ADataJA, 0, changeType)) return nullptr;
+    ACode = JA::S(ADataJA, 1);
+    if (changeType == icRemove) {
+        ARemove(ACode);
+        return nullptr;
+    }
+    return &NestedArray(ADataJA, 2, 0);
+}
+
 // 154, 164, 214, 217: [code, change type, item array]; the item array is needed for add and update.
 template <class S>
 void LogicItemChange(S& AStore, const TJson& ADataJA) {
@@ -456,69 +479,55 @@ void TDataDispatch::StockListReceived() {
 
 // ---- stock master ----
 
-void TDataDispatch::ProcessStockItems(const TJson& ADataJA) {
+void TDataDispatch::LoadStockList(const TJson& ADataJA, void (TStockItems::*ALoad)(const TJson&),
+                                  const char* AFormat, bool AIsFullList) {
     if (!HasData(ADataJA, 0)) return;
     auto& stocks = StockItems();
-    stocks.FromJA(ADataJA);
+    (stocks.*ALoad)(ADataJA);
     stocks.CalcMarketCaps();
-    StockListReceived();
-    stocks.Save();
-    MyDebug().DebugOutput("종목마스터|수신=%.0n|전체=%.0n", {ADataJA.size(), stocks.Count()}, true, true, "");
+    // the compact list tells the core after its log line, the others before
+    const bool compact = ALoad == &TStockItems::FromCompactA;
+    if (!compact) StockListReceived();
+    if (AIsFullList) stocks.Save();
+    MyDebug().DebugOutput(AFormat, {ADataJA.size(), stocks.Count()}, true, true, "");
+    if (compact) StockListReceived();
 }
 
-void TDataDispatch::ProcessStockItemChange(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 3)) return;
-    TItemChangeType changeType;
-    if (!ListChangeType(ADataJA, 0, changeType)) return;
-    const std::string code = JA::S(ADataJA, 1);
-    auto& stocks = StockItems();
-    if (changeType == icRemove) {
-        stocks.Remove(code);
-        return;
-    }
-    const TJson& itemJA = NestedArray(ADataJA, 2, 0);
-    const bool existed = stocks.Exists(code);
-    const auto item = stocks.StockItem(code, true, itemJA);
-    if (existed) stocks.Updated(item);
+void TDataDispatch::ProcessStockItems(const TJson& ADataJA) {
+    LoadStockList(ADataJA, &TStockItems::FromJA, "종목마스터|수신=%.0n|전체=%.0n", true);
 }
 
 void TDataDispatch::ProcessStockItemsSimple(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 0)) return;
-    auto& stocks = StockItems();
-    stocks.FromSimpleJA(ADataJA);
-    stocks.CalcMarketCaps();
-    StockListReceived();
-    MyDebug().DebugOutput("종목마스터(단순)|수신=%.0n|전체=%.0n", {ADataJA.size(), stocks.Count()}, true, true, "");
-}
-
-void TDataDispatch::ProcessStockItemSimpleChange(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 3)) return;
-    TItemChangeType changeType;
-    if (!ListChangeType(ADataJA, 0, changeType)) return;
-    const std::string code = JA::S(ADataJA, 1);
-    auto& stocks = StockItems();
-    if (changeType == icRemove) {
-        stocks.Remove(code);
-        return;
-    }
-    const TJson& itemJA = NestedArray(ADataJA, 2, 0);
-    if (const auto item = stocks.StockItem(code)) {
-        item->FromSimpleJA(itemJA);
-        stocks.Updated(item);
-    } else {
-        auto created = std::make_shared<TStockItem>(code, &stocks);
-        created->FromSimpleJA(itemJA);
-        stocks.Add(created);
-    }
+    LoadStockList(ADataJA, &TStockItems::FromSimpleJA, "종목마스터(단순)|수신=%.0n|전체=%.0n", false);
 }
 
 void TDataDispatch::ProcessStockItemsCompact(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 0)) return;
+    LoadStockList(ADataJA, &TStockItems::FromCompactA, "종목마스터(최소)|수신=%.0n|전체=%.0n", false);
+}
+
+void TDataDispatch::ProcessStockItemChange(const TJson& ADataJA) {
+    std::string code;
+    const TJson* itemJA = CodeChange(ADataJA, code, [](const std::string& ACode) { StockItems().Remove(ACode); });
+    if (!itemJA) return;
     auto& stocks = StockItems();
-    stocks.FromCompactA(ADataJA);
-    stocks.CalcMarketCaps();
-    MyDebug().DebugOutput("종목마스터(최소)|수신=%.0n|전체=%.0n", {ADataJA.size(), stocks.Count()}, true, true, "");
-    StockListReceived();
+    const bool existed = stocks.Exists(code);
+    const auto item = stocks.StockItem(code, true, *itemJA);
+    if (existed) stocks.Updated(item);
+}
+
+void TDataDispatch::ProcessStockItemSimpleChange(const TJson& ADataJA) {
+    std::string code;
+    const TJson* itemJA = CodeChange(ADataJA, code, [](const std::string& ACode) { StockItems().Remove(ACode); });
+    if (!itemJA) return;
+    auto& stocks = StockItems();
+    if (const auto item = stocks.StockItem(code)) {
+        item->FromSimpleJA(*itemJA);
+        stocks.Updated(item);
+    } else {
+        auto created = std::make_shared<TStockItem>(code, &stocks);
+        created->FromSimpleJA(*itemJA);
+        stocks.Add(created);
+    }
 }
 
 void TDataDispatch::ProcessCheData(const TJson& ADataJA) {
@@ -649,16 +658,11 @@ void TDataDispatch::ProcessSPItems(const TJson& ADataJA) {
 }
 
 void TDataDispatch::ProcessSPItemChange(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 3)) return;
-    TItemChangeType changeType;
-    if (!ListChangeType(ADataJA, 0, changeType)) return;
-    const std::string code = JA::S(ADataJA, 1);
-    if (changeType == icRemove) {
-        SPItems().Remove(code);
-        return;
-    }
+    std::string code;
+    const TJson* itemJA = CodeChange(ADataJA, code, [](const std::string& ACode) { SPItems().Remove(ACode); });
+    if (!itemJA) return;
     TSPData data;
-    data.FromJA(NestedArray(ADataJA, 2, 0));
+    data.FromJA(*itemJA);
     SPItems().AddOrUpdate(data);
 }
 
@@ -691,9 +695,7 @@ void TDataDispatch::ProcessBlackList(const TJson& ADataJA) {
 // ---- signal lists and rankings ----
 
 void TDataDispatch::ProcessSPLogicItems(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 0)) return;
-    SPLogicItems().FromJA(ADataJA);
-    MyDebug().DebugOutput("--------> 수급로직|수신|전체=%.0n", {SPLogicItems().Count()}, true, true, {"", "수급주문"});
+    LoadLogicList(SPLogicItems(), ADataJA, "--------> 수급로직|수신|전체=%.0n", {"", "수급주문"});
 }
 
 void TDataDispatch::ProcessSPLogicItemChange(const TJson& ADataJA) {
@@ -701,9 +703,7 @@ void TDataDispatch::ProcessSPLogicItemChange(const TJson& ADataJA) {
 }
 
 void TDataDispatch::ProcessVPLogicItems(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 0)) return;
-    VPLogicItems().FromJA(ADataJA);
-    MyDebug().DebugOutput("--------> 차트급소|수신|전체=%.0n", {VPLogicItems().Count()}, true, true, {"", "차트급소"});
+    LoadLogicList(VPLogicItems(), ADataJA, "--------> 차트급소|수신|전체=%.0n", {"", "차트급소"});
 }
 
 void TDataDispatch::ProcessVPLogicItemChange(const TJson& ADataJA) {
@@ -711,9 +711,7 @@ void TDataDispatch::ProcessVPLogicItemChange(const TJson& ADataJA) {
 }
 
 void TDataDispatch::ProcessCRRankLogicItems(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 0)) return;
-    CRRankLogicItems().FromJA(ADataJA);
-    MyDebug().DebugOutput("======> 상승률 상위 100종목|수신|Count=%d", {CRRankLogicItems().Count()}, true, true, "");
+    LoadLogicList(CRRankLogicItems(), ADataJA, "======> 상승률 상위 100종목|수신|Count=%d", {""});
 }
 
 void TDataDispatch::ProcessCRRankLogicItemChange(const TJson& ADataJA) {
@@ -721,10 +719,7 @@ void TDataDispatch::ProcessCRRankLogicItemChange(const TJson& ADataJA) {
 }
 
 void TDataDispatch::ProcessVolRankLogicItems(const TJson& ADataJA) {
-    if (!HasData(ADataJA, 0)) return;
-    VolRankLogicItems().FromJA(ADataJA);
-    MyDebug().DebugOutput("======> 거래량 상위 100종목|수신|Count=%d", {VolRankLogicItems().Count()}, true, true,
-                          {"", "VolRank"});
+    LoadLogicList(VolRankLogicItems(), ADataJA, "======> 거래량 상위 100종목|수신|Count=%d", {"", "VolRank"});
 }
 
 void TDataDispatch::ProcessVolRankLogicItemChange(const TJson& ADataJA) {

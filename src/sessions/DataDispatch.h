@@ -27,6 +27,8 @@
 
 namespace varnok {
 
+class TStockItems;
+
 // What the dispatch leaves to the market-data session core, which installs these. A hook that is not
 // set does nothing.
 struct TDataDispatchHooks {
@@ -130,6 +132,10 @@ class TDataDispatch {
     void ProcessMarketTime(const TJson& ADataJA);                // 340
 
     void StockListReceived();
+    // 22, 27, 272: loads the list with ALoad, recomputes the market caps, tells the core, saves the full
+    // list and logs.
+    void LoadStockList(const TJson& ADataJA, void (TStockItems::*ALoad)(const TJson&), const char* AFormat,
+                       bool AIsFullList);
     template <class M>
     void Send(const M& AMessage);
 

@@ -20,10 +20,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* ChangeText(TItemChangeType AType) {
-    return AType == icAdd ? "add" : AType == icUpdate ? "upd" : "del";
-}
-
 class StockCommands : public DispatchTest {
   protected:
     void SetUp() override {
@@ -34,7 +30,7 @@ class StockCommands : public DispatchTest {
             Calls.push_back("stocklist:" + std::to_string(StockItems().Count()));
         };
         Rec.Watch<TMsgStockItemChange>([](const TMsgStockItemChange& M) {
-               return std::string(ChangeText(M.ChangeType)) + ":" + M.StockItem->StockCode();
+               return std::string(listtest::TypeText(M.ChangeType)) + ":" + M.StockItem->StockCode();
            })
             .Watch<TMsgStockSPItemChanged>([](const auto& M) { return "sp-changed:" + M.Value()->StockCode(); })
             .Watch<TMsgStockScoreChanged>([](const auto& M) { return "score-changed:" + M.Value(); });

@@ -17,17 +17,13 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* ChangeText(TItemChangeType AType) {
-    return AType == icAdd ? "add" : AType == icUpdate ? "upd" : "del";
-}
-
 // The announcements of one data id ("add:<key>", "upd:<key>", "del:<key>", "loaded") and the received
 // messages of the per-stock series ("recv:<code>"), in order of arrival.
 class Announcements {
   public:
     explicit Announcements(int ADataId) {
         FRec.Watch<TMsgCustomItemChange>([ADataId](const TMsgCustomItemChange& M) {
-                return M.DataId == ADataId ? std::string(ChangeText(M.ChangeType)) + ":" + M.ItemId
+                return M.DataId == ADataId ? std::string(listtest::TypeText(M.ChangeType)) + ":" + M.ItemId
                                            : "other#" + std::to_string(M.DataId);
             })
             .Watch<TMsgCustomItemsLoaded>([ADataId](const TMsgCustomItemsLoaded& M) {
@@ -251,7 +247,7 @@ TEST_F(DispatchTest, NewestValueMergeIsAnnouncedOnlyWhenItChangesTheSeries) {
 
     testkit::MessageRecorder rec;
     rec.Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& M) {
-           return std::to_string(M.DataId) + ":" + ChangeText(M.ChangeType) + ":" + M.ItemId;
+           return std::to_string(M.DataId) + ":" + listtest::TypeText(M.ChangeType) + ":" + M.ItemId;
        })
         .Watch<TMsgSPDetailReceived>([](const auto& M) {
             return "detail:" + M.Value().StockCode + ":" + std::to_string(M.Value().Arrays.front().F);

@@ -23,6 +23,7 @@
 #include "itemlists/CompanyInfoLists.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/IndexChartLists.h"
+#include "itemlists/ListTestKit.h"
 #include "itemlists/KWFilterLists.h"
 #include "itemlists/LazarusLists.h"
 #include "itemlists/MarketFactLists.h"
@@ -32,9 +33,7 @@
 
 namespace varnok::dispatchtest {
 
-inline TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
+using listtest::J;
 
 // A full stock-master item array (13 stock-data values, then highs, extras and six empty groups).
 inline TJson StockJA(const std::string& ACode, const std::string& AName, int ASP) {
