@@ -160,26 +160,28 @@ TItemProc Item() {
 // A whole series of one stock that a screen asked for, told with a message that carries the stock code.
 template <auto AAccessor, class TMsg>
 TItemProc StockItemReceived(const char* AFormat, const char* ATag) {
-    return [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA, int32_t AExtraI) {
-        auto& store = StoreOf<AAccessor>();
-        const auto data = KeyedRecord(store, AItemJA);
-        store.AddOrUpdate(data);
-        SendAs(ASender, TMsg(data.FStockCode));
-        MyDebug().DebugOutput(AFormat, {store.Count(), AExtraI}, true, true, ATag);
-    };
+    return
+        [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA, int32_t AExtraI) {
+            auto& store = StoreOf<AAccessor>();
+            const auto data = KeyedRecord(store, AItemJA);
+            store.AddOrUpdate(data);
+            SendAs(ASender, TMsg(data.FStockCode));
+            MyDebug().DebugOutput(AFormat, {store.Count(), AExtraI}, true, true, ATag);
+        };
 }
 
 // The same for the series that travel with their whole record.
 template <auto AAccessor, class TMsg>
 TItemProc SeriesReceived(const char* AFormat, const char* ATag) {
-    return [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA, int32_t AExtraI) {
+    return [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA,
+                           int32_t AExtraI) {
         auto& store = StoreOf<AAccessor>();
         const auto data = KeyedRecord(store, AItemJA);
         store.AddOrUpdate(data);
         SendAs(ASender, TMsg(data));
-        MyDebug().DebugOutput(AFormat,
-                              {data.StockCode, StockItems().StockName(data.StockCode), data.Arrays.size(), AExtraI},
-                              true, true, ATag);
+        MyDebug().DebugOutput(
+            AFormat, {data.StockCode, StockItems().StockName(data.StockCode), data.Arrays.size(), AExtraI},
+            true, true, ATag);
     };
 }
 
@@ -188,7 +190,8 @@ template <auto AAccessor>
 TChangeProc LoggedChange() {
     return [](int ADataId, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
         MyDebug().DebugOutput("======> 데이터 수신|Item|DataId=%d|DataName=%s|ItemId=%s|ChangeType=%d|%s",
-                              {ADataId, "", AItemId, AChangeType, JsonToText(AItemJA)}, true, true, "범용데이터");
+                              {ADataId, "", AItemId, AChangeType, JsonToText(AItemJA)}, true, true,
+                              "범용데이터");
         StoreOf<AAccessor>().ProcessItemChange(AChangeType, AItemJA, AItemId);
     };
 }
@@ -225,13 +228,14 @@ std::unordered_map<int, TDataIdRow> BuildDataIdTable() {
     t[60] = Standard(Replace<&ExpertItems>(), AddRemove<&ExpertItems>());
     t[66] = Standard({}, AddRemove<&StockCompItems>());
     t[80] = Standard(Replace<&CompositeIndexChartItemsKospi>(), AddRemove<&CompositeIndexChartItemsKospi>());
-    t[82] = Standard(Replace<&CompositeIndexChartItemsKosdaq>(), AddRemove<&CompositeIndexChartItemsKosdaq>());
-    t[90] = Standard(Replace<&CompositeIndexItems>(),
-                     [](int ADataId, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
-                         if (AChangeType != icRemove)
-                             MyDebug().DebugOutput("업종지수|%s", {JsonToText(AItemJA)}, true, true, "업종지수");
-                         AddRemove<&CompositeIndexItems>()(ADataId, AItemId, AChangeType, AItemJA);
-                     });
+    t[82] =
+        Standard(Replace<&CompositeIndexChartItemsKosdaq>(), AddRemove<&CompositeIndexChartItemsKosdaq>());
+    t[90] = Standard(Replace<&CompositeIndexItems>(), [](int ADataId, const std::string& AItemId,
+                                                         TItemChangeType AChangeType, const TJson& AItemJA) {
+        if (AChangeType != icRemove)
+            MyDebug().DebugOutput("업종지수|%s", {JsonToText(AItemJA)}, true, true, "업종지수");
+        AddRemove<&CompositeIndexItems>()(ADataId, AItemId, AChangeType, AItemJA);
+    });
     t[100] = Standard({}, {},
                       SeriesReceived<&SPDetailItems, TMsgSPDetailReceived>(
                           "======> 상세수급|수신|%s|%s|DataCount=%d|ExtraI=%d", "기업실적(분기)_ITEM"));
@@ -253,7 +257,8 @@ std::unordered_map<int, TDataIdRow> BuildDataIdTable() {
     t[140] = Standard(Replace<&TopDeclineStockItems>(), Change<&TopDeclineStockItems>());
     t[142] = ListRow<&ExecutivesItems>();
     t[144] = ListRow<&MajorStockHolderItems>();
-    t[150] = Standard(Replace<&PerfGoldLogicItems>(), LoggedChange<&PerfGoldLogicItems>(), Item<&PerfGoldLogicItems>());
+    t[150] = Standard(Replace<&PerfGoldLogicItems>(), LoggedChange<&PerfGoldLogicItems>(),
+                      Item<&PerfGoldLogicItems>());
     t[152] = Standard(Replace<&PFTurnAroundLogicItems>(), LoggedChange<&PFTurnAroundLogicItems>(),
                       Item<&PFTurnAroundLogicItems>());
     t[154] = ListRow<&TopBizProfitsItems>();
@@ -336,7 +341,8 @@ void MergeNewestValue(S& AStore, const std::string& AKey, const TJson& AValueJA,
 }
 
 // The stock's item of the master, when it holds the code under a name.
-void ForStock(const std::string& AStockCode, const std::function<void(const std::shared_ptr<TStockItem>&)>& AProc) {
+void ForStock(const std::string& AStockCode,
+              const std::function<void(const std::shared_ptr<TStockItem>&)>& AProc) {
     StockItems().IterateItem(AStockCode, AProc);
 }
 
@@ -347,7 +353,8 @@ bool ListChangeType(const TJson& ADataJA, size_t AIndex, TItemChangeType& AChang
 
 // 152, 162, 212, 216: a whole signal or rank list, then its count logged.
 template <class S>
-void LoadLogicList(S& AStore, const TJson& ADataJA, const char* AFormat, std::initializer_list<std::string> ATags) {
+void LoadLogicList(S& AStore, const TJson& ADataJA, const char* AFormat,
+                   std::initializer_list<std::string> ATags) {
     if (!HasData(ADataJA, 0)) return;
     AStore.FromJA(ADataJA);
     MyDebug().DebugOutput(AFormat, {AStore.Count()}, true, true, ATags);
@@ -454,7 +461,9 @@ void TDataDispatch::Dispatch(const std::unordered_map<int, THandler>& ATable, in
                              const char* AOperation, const char* ACmdName) {
     const auto it = ATable.find(ACmd);
     if (it == ATable.end()) return;
-    const auto operation = [&] { return std::string(AOperation) + "|" + ACmdName + "=" + std::to_string(ACmd); };
+    const auto operation = [&] {
+        return std::string(AOperation) + "|" + ACmdName + "=" + std::to_string(ACmd);
+    };
     try {
         (this->*(it->second))(ADataJA);
     } catch (const EShortItemArray&) {
@@ -507,7 +516,8 @@ void TDataDispatch::ProcessStockItemsCompact(const TJson& ADataJA) {
 
 void TDataDispatch::ProcessStockItemChange(const TJson& ADataJA) {
     std::string code;
-    const TJson* itemJA = CodeChange(ADataJA, code, [](const std::string& ACode) { StockItems().Remove(ACode); });
+    const TJson* itemJA =
+        CodeChange(ADataJA, code, [](const std::string& ACode) { StockItems().Remove(ACode); });
     if (!itemJA) return;
     auto& stocks = StockItems();
     const bool existed = stocks.Exists(code);
@@ -517,7 +527,8 @@ void TDataDispatch::ProcessStockItemChange(const TJson& ADataJA) {
 
 void TDataDispatch::ProcessStockItemSimpleChange(const TJson& ADataJA) {
     std::string code;
-    const TJson* itemJA = CodeChange(ADataJA, code, [](const std::string& ACode) { StockItems().Remove(ACode); });
+    const TJson* itemJA =
+        CodeChange(ADataJA, code, [](const std::string& ACode) { StockItems().Remove(ACode); });
     if (!itemJA) return;
     auto& stocks = StockItems();
     if (const auto item = stocks.StockItem(code)) {
@@ -561,7 +572,8 @@ void TDataDispatch::ProcessNewHighPriceData(const TJson& ADataJA) {
             AItem->SetNewHighPriceData(data);
             StockItems().Updated(AItem);
         }
-        MyDebug().DebugOutput("%s|%s|%s", {AItem->StockName(), code, JsonToText(highJA)}, true, true, "신고가갱신");
+        MyDebug().DebugOutput("%s|%s|%s", {AItem->StockName(), code, JsonToText(highJA)}, true, true,
+                              "신고가갱신");
     });
 }
 
@@ -577,8 +589,9 @@ void TDataDispatch::ProcessPrevDayCandle(const TJson& ADataJA) {
             AStock.PrevDayCandle().SetStdPrice(stdPrice);
             day = AStock.PrevDayCandle().DT();
         });
-        MyDebug().DebugOutput("%s|%s|날짜=%s|기준가=%.0n", {code, AItem->StockName(), DateToText(day, false), stdPrice},
-                              true, true, "전일봉_수신완료");
+        MyDebug().DebugOutput("%s|%s|날짜=%s|기준가=%.0n",
+                              {code, AItem->StockName(), DateToText(day, false), stdPrice}, true, true,
+                              "전일봉_수신완료");
     });
 }
 
@@ -597,7 +610,8 @@ void TDataDispatch::ProcessStockFinanceData(const TJson& ADataJA) {
     if (!HasData(ADataJA, 2)) return;
     const std::string code = JA::S(ADataJA, 0);
     const TJson& financeJA = NestedArray(ADataJA, 1, 0);
-    ForStock(code, [&](const std::shared_ptr<TStockItem>& AItem) { AItem->UpdateStockFinanceData(financeJA); });
+    ForStock(code,
+             [&](const std::shared_ptr<TStockItem>& AItem) { AItem->UpdateStockFinanceData(financeJA); });
 }
 
 void TDataDispatch::ProcessStockSPItemUpdate(const TJson& ADataJA) {
@@ -653,13 +667,15 @@ void TDataDispatch::ProcessSPItems(const TJson& ADataJA) {
     auto& items = SPItems();
     items.FromJA(ADataJA);
     items.Save();
-    MyDebug().DebugOutput("매매주체(수급)|수신=%.0n|전체=%.0n", {ADataJA.size(), items.Count()}, true, true, "");
+    MyDebug().DebugOutput("매매주체(수급)|수신=%.0n|전체=%.0n", {ADataJA.size(), items.Count()}, true, true,
+                          "");
     Send(TMsgSPItemsLoaded());
 }
 
 void TDataDispatch::ProcessSPItemChange(const TJson& ADataJA) {
     std::string code;
-    const TJson* itemJA = CodeChange(ADataJA, code, [](const std::string& ACode) { SPItems().Remove(ACode); });
+    const TJson* itemJA =
+        CodeChange(ADataJA, code, [](const std::string& ACode) { SPItems().Remove(ACode); });
     if (!itemJA) return;
     TSPData data;
     data.FromJA(*itemJA);
@@ -732,8 +748,8 @@ void TDataDispatch::ProcessStockThemes(const TJson& ADataJA) {
     // a payload the tree does not take has been logged there and leaves the old tree
     if (!themes.FromJA(ADataJA)) return;
     MyDebug().DebugOutput("--------> 테마|수신|테마그룹=%d|테마=%d|테마종목=%d",
-                          {themes.ThemeGroupCount(), themes.ThemeCount(), themes.ThemeStockCount()}, true, true,
-                          {"", "테마"});
+                          {themes.ThemeGroupCount(), themes.ThemeCount(), themes.ThemeStockCount()}, true,
+                          true, {"", "테마"});
 }
 
 // ---- the numbered data sets and item lists ----
@@ -795,8 +811,9 @@ void TDataDispatch::ProcessDataItemNewestValue(const TJson& ADataJA) {
             });
             break;
         case 120:
-            MergeNewestValue(DailyJisuSPItems(), key, valueJA,
-                             [](const TDailyJisuSPItems::TItemPtr& AItem) { DailyJisuSPItems().Updated(AItem); });
+            MergeNewestValue(DailyJisuSPItems(), key, valueJA, [](const TDailyJisuSPItems::TItemPtr& AItem) {
+                DailyJisuSPItems().Updated(AItem);
+            });
             break;
     }
 }
@@ -904,10 +921,10 @@ void TDataDispatch::ProcessMarketTime(const TJson& ADataJA) {
     global.SetMarketTimeServerTime(serverTime);
     global.SetMarketTimeData(timeData);
     Send(TMsgMarketTimeType(type, serverTime, timeData));
-    MyDebug().DebugOutput("=======> 마켓시간|TimeTypeName=%s|TimeType=%d|ServerTime=%s|TimeData=%s",
-                          {MarketTimeTypeToStr(type), ordinal, DateTimeToText(serverTime, false),
-                           timeData.ToJsonText(true)},
-                          true, true, {"", "마켓타임"});
+    MyDebug().DebugOutput(
+        "=======> 마켓시간|TimeTypeName=%s|TimeType=%d|ServerTime=%s|TimeData=%s",
+        {MarketTimeTypeToStr(type), ordinal, DateTimeToText(serverTime, false), timeData.ToJsonText(true)},
+        true, true, {"", "마켓타임"});
 }
 
 TDataDispatch& DataDispatch() {

@@ -68,7 +68,8 @@ const Row kRows[] = {
     {16, R"(["005930",[[45359,10,2,3,4]]])", "005930", Whole::Replace, Change::Applied, Single::Received},
     {22, R"(["005930",7])", "005930", Whole::Replace, Change::Applied, Single::Ignored},
     {30, R"(["005930"])", "005930", Whole::Replace, Change::Applied, Single::Ignored},
-    {39, R"(["005930",[1,[[0,"2023/12",100,10,5]]]])", "005930", Whole::Replace, Change::Applied, Single::Received},
+    {39, R"(["005930",[1,[[0,"2023/12",100,10,5]]]])", "005930", Whole::Replace, Change::Applied,
+     Single::Received},
     {60, R"(["7","Kim","http://x","[]",1])", "7", Whole::Replace, Change::Applied, Single::Ignored},
     {66, R"(["e1","Kim","[]",1])", "e1", Whole::Ignored, Change::Applied, Single::Ignored},
     {80, R"([[45358,1000,1100,900,1050,1000,5]])", "2024-03-07", Whole::Replace, Change::Applied,
@@ -139,7 +140,8 @@ TEST_F(DispatchTest, DataIdTableSelectsTheStoreAndWhatEachCommandDoes) {
             send(196, TJson::array({row.DataId, key, 0, sample}));
             send(196, TJson::array({row.DataId, key, 3, sample}));
             send(196, TJson::array({row.DataId, key, 2, sample}));
-            EXPECT_EQ(a.Take(), (row.OnChange == Change::Applied ? Strings{"add:" + key, "del:" + key} : Strings{}));
+            EXPECT_EQ(a.Take(),
+                      (row.OnChange == Change::Applied ? Strings{"add:" + key, "del:" + key} : Strings{}));
 
             // 198 twice with the same item.
             ClearStores();
@@ -169,7 +171,9 @@ TEST_F(DispatchTest, SectorChartListIsCreatedByItsFirstWholeList) {
     Plain(196, TJson::array({10005, "", 0, J(R"([[45358,1000,1100,900,1050,1000,5]])")}));
     EXPECT_EQ(UpjongChartCore().ChartItems(10005), nullptr);
 
-    Plain(192, TJson::array({10005, J(R"([[[45357,1000,1100,900,1050,1000,5]],[[45358,1000,1100,900,1050,1000,5]]])")}));
+    Plain(192,
+          TJson::array(
+              {10005, J(R"([[[45357,1000,1100,900,1050,1000,5]],[[45358,1000,1100,900,1050,1000,5]]])")}));
     const auto list = UpjongChartCore().ChartItems(10005);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->DataId(), 10005);
@@ -201,11 +205,13 @@ TEST_F(DispatchTest, ChangeLogLinesOfIndexQuotesAndResultsCapture) {
     Plain(196, TJson::array({90, "0001", 2, TJson::array()}));
     Plain(196, TJson::array({152, "005930|0|", 0, J(R"(["005930",0,0])")}));
     Plain(196, TJson::array({152, "005930|0|", 2, J(R"(["005930",0,0])")}));
-    EXPECT_EQ(LogLines(), (Strings{
-                             R"(업종지수>업종지수|["0001",1,2,0.5,1.5,45000.5,1.25,0.75,"KOSPI",900])",
-                             R"(범용데이터>======> 데이터 수신|Item|DataId=152|DataName=|ItemId=005930|0||ChangeType=0|["005930",0,0])",
-                             R"(범용데이터>======> 데이터 수신|Item|DataId=152|DataName=|ItemId=005930|0||ChangeType=2|["005930",0,0])",
-                         }));
+    EXPECT_EQ(
+        LogLines(),
+        (Strings{
+            R"(업종지수>업종지수|["0001",1,2,0.5,1.5,45000.5,1.25,0.75,"KOSPI",900])",
+            R"(범용데이터>======> 데이터 수신|Item|DataId=152|DataName=|ItemId=005930|0||ChangeType=0|["005930",0,0])",
+            R"(범용데이터>======> 데이터 수신|Item|DataId=152|DataName=|ItemId=005930|0||ChangeType=2|["005930",0,0])",
+        }));
 }
 
 TEST_F(DispatchTest, ReceivedSeriesAreLoggedWithCountAndExtraValue) {
@@ -216,13 +222,14 @@ TEST_F(DispatchTest, ReceivedSeriesAreLoggedWithCountAndExtraValue) {
     Plain(198, TJson::array({40, "", J(R"(["005930",[0,[]]])"), 5}));
     Plain(198, TJson::array({100, "", J(R"([["005930",[[45359,10,2,3],[45358,10,2,3]]]])"), 6}));
     Plain(198, TJson::array({102, "", J(R"([["000660",[[1001,5,2,3]]]])"), 8}));
-    EXPECT_EQ(LogLines(), (Strings{
-                             "일별수급_ITEM>======> 일별수급|수신완료|Count=1|ExtraI=3",
-                             "기업실적(연간)_ITEM>======> 기업실적(연간)|수신완료|Count=1|ExtraI=4",
-                             "기업실적(분기)_ITEM>======> 기업실적(분기)|수신완료|Count=1|ExtraI=5",
-                             "기업실적(분기)_ITEM>======> 상세수급|수신|005930|삼성전자|DataCount=2|ExtraI=6",
-                             "기타차트>======> 기타차트|수신|000660||DataCount=1|ExtraI=8",
-                         }));
+    EXPECT_EQ(LogLines(),
+              (Strings{
+                  "일별수급_ITEM>======> 일별수급|수신완료|Count=1|ExtraI=3",
+                  "기업실적(연간)_ITEM>======> 기업실적(연간)|수신완료|Count=1|ExtraI=4",
+                  "기업실적(분기)_ITEM>======> 기업실적(분기)|수신완료|Count=1|ExtraI=5",
+                  "기업실적(분기)_ITEM>======> 상세수급|수신|005930|삼성전자|DataCount=2|ExtraI=6",
+                  "기타차트>======> 기타차트|수신|000660||DataCount=1|ExtraI=8",
+              }));
 }
 
 TEST_F(DispatchTest, UnknownDataIdsOfWholeListsAndItemsGoToTheSharedHooksQuietly) {
@@ -240,7 +247,8 @@ TEST_F(DispatchTest, UnknownDataIdsOfWholeListsAndItemsGoToTheSharedHooksQuietly
 TEST_F(DispatchTest, NewestValueMergeIsAnnouncedOnlyWhenItChangesTheSeries) {
     int sender = 0;
     D.SetSender(&sender);
-    DailySPItems().AddOrUpdate(DailySPItems().ItemFromJA(J(R"(["005930",[[45359,10,2,3,4],[45358,9,2,3,4]]])")));
+    DailySPItems().AddOrUpdate(
+        DailySPItems().ItemFromJA(J(R"(["005930",[[45359,10,2,3,4],[45358,9,2,3,4]]])")));
     DailyJisuSPItems().AddOrUpdate(DailyJisuSPItems().ItemFromJA(J(R"(["01",[[45359,10,2,3]]])")));
     SPDetailItems().AddOrUpdate(SPDetailItems().ItemFromJA(J(R"([["005930",[[45359,10,2,3]]]])")));
     ExtChartItems().AddOrUpdate(ExtChartItems().ItemFromJA(J(R"([["005930",[[1001,5,2,3]]]])")));
