@@ -13,7 +13,7 @@
 #include "datastore/DataItems.h"
 #include "datastore/HPriceItems.h"
 #include "datastore/IndexChartItems.h"
-#include "datastore/LogCapture.h"
+#include "kit/Kit.h"
 #include "datastore/LogicItems.h"
 #include "datastore/SPDetailItems.h"
 #include "datastore/SPItems.h"
@@ -133,8 +133,8 @@ class DispatchTest : public ::testing::Test {
     }
 
     // The log lines written so far as "<tag>><line>", and forgetting them.
-    const std::vector<std::string>& LogLines() const { return Log.Lines; }
-    void ClearLog() { Log.Lines.clear(); }
+    const std::vector<std::string>& LogLines() const { return Log.Lines(); }
+    void ClearLog() { Log.Clear(); }
 
     // The log lines written under "Exception".
     std::vector<std::string> Exceptions() const {
