@@ -25,6 +25,7 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "itemlists/MarketFactLists.h"
+#include "sessions/DataDispatch.h"
 #include "sessions/ExtDataCore.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/MQTTClient.h"
@@ -64,6 +65,7 @@ TClientCore::TClientCore(const TClientCoreTimings& ATimings) : FTimings(ATimings
     FLoginResp.Clear();
     ConfigureDataServerLink();
     ConfigureMainMQ();
+    ConnectDataDispatch();
     InstallStores();
     CreateTimers();
     AddSchedules();
@@ -73,6 +75,11 @@ TClientCore::TClientCore(const TClientCoreTimings& ATimings) : FTimings(ATimings
 TClientCore::~TClientCore() {
     *FAlive = false;
     FSubscriptions.clear();
+    TDataDispatch& dispatch = DataDispatch();
+    if (dispatch.Sender() == this) {
+        dispatch.Hooks = {};
+        dispatch.SetSender(nullptr);
+    }
     // Nothing of the links may call into the core once it has gone.
     TMQTTClient& mq = MQTTClient();
     mq.SetActive(false);
@@ -141,6 +148,32 @@ void TClientCore::ConfigureMainMQ() {
     };
     // The user's own channel is part of the topics the connection subscribes at every connect.
     mq.OnGetUserId = [] { return ExtraDataCore().UserInfoData().UserId; };
+}
+
+// The data command dispatch: both links hand it every frame, and it hands back to the core what is the
+// core's (the login answer, the kick-out, the request sequence after a stock list, the server's end of
+// the program).
+void TClientCore::ConnectDataDispatch() {
+    TDataDispatch& dispatch = DataDispatch();
+    dispatch.SetSender(this);
+    dispatch.Hooks.OnStockListReceived = [this] { StartReqSequence(); };
+    dispatch.Hooks.OnLoginResp = [this](const TJson& ADataJA) { ProcessLoginResp(ADataJA); };
+    dispatch.Hooks.OnKickout = [this] { ProcessKickout(); };
+    dispatch.Hooks.OnShowMessage = [](const std::string& AText, const std::string& ACaption,
+                                      int AMilliseconds) {
+        if (IMessageDialogs* dialogs = MyMessageDlg())
+            dialogs->MessageDlg(AText, ACaption, static_cast<uint32_t>(std::max(0, AMilliseconds)));
+    };
+    dispatch.Hooks.OnTerminate = [] { AppExit().Terminate(); };
+    FDispatch.ProcessCmd = [&dispatch](const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                                       const TJson& ADataJA) {
+        dispatch.ProcessCmd(AText, AProtocolJA, ACmd, ADataJA);
+    };
+    FDispatch.ProcessChannelPublish = [&dispatch](const std::string& AText, const TJson& AProtocolJA,
+                                                  const std::string& AChannelId, int32_t ADataCmd,
+                                                  const TJson& ADataJA) {
+        dispatch.ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
+    };
 }
 
 // What the request senders read of the stores of their own accord.

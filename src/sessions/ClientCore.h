@@ -6,9 +6,9 @@
 // server's kick-out, a lasting loss of the data server, midnight, a change of date).
 //
 // Every data frame of either link reaches ProcessCmd or ProcessChannelPublish, which hand it to the
-// data command dispatch installed with SetDispatch; the dispatch calls back into the core for what
-// the core does itself (the login answer, the kick-out, the request sequence, the server's end of
-// the program).
+// data command dispatch (DataDispatch(), connected at creation; SetDispatch puts another in its
+// place); the dispatch calls back into the core for what the core does itself (the login answer, the
+// kick-out, the request sequence, the server's end of the program).
 //
 // Everything runs on the main thread. Message boxes go through MyMessageDlg() and the end of the
 // program through AppExit(), which the shell installs and tests replace. All intervals come from
@@ -112,7 +112,7 @@ class TClientCore {
     bool ReqSequenceRunning() const { return FReqSequenceTimer.isActive(); }
     int ReqSequence() const { return FReqSequence; }
 
-    // --- the data command dispatch ---
+    // --- the data command dispatch (DataDispatch() unless replaced) ---
     void SetDispatch(TClientCoreDispatch ADispatch) { FDispatch = std::move(ADispatch); }
     void ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd, const TJson& ADataJA);
     void ProcessChannelPublish(const std::string& AText, const TJson& AProtocolJA,
@@ -145,6 +145,7 @@ class TClientCore {
   private:
     void ConfigureDataServerLink();
     void ConfigureMainMQ();
+    void ConnectDataDispatch();
     void InstallStores();
     void CreateTimers();
     void AddSchedules();

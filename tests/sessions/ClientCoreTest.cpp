@@ -50,21 +50,6 @@ TClientCoreTimings FastTimings() {
     return t;
 }
 
-// What the data command dispatch hands back to the core.
-TClientCoreDispatch Routing(TClientCore& ACore) {
-    TClientCoreDispatch dispatch;
-    dispatch.ProcessCmd = [&ACore](const std::string&, const TJson&, int32_t ACmd, const TJson& ADataJA) {
-        if (ACmd == 292 && !ADataJA.is_null()) ACore.ProcessLoginResp(ADataJA);
-        if (ACmd == 294) ACore.ProcessKickout();
-        if (ACmd == 22 || ACmd == 27 || ACmd == 272) ACore.StartReqSequence();
-    };
-    dispatch.ProcessChannelPublish = [&ACore](const std::string&, const TJson&, const std::string&,
-                                              int32_t ADataCmd, const TJson&) {
-        if (ADataCmd == 22 || ADataCmd == 27) ACore.StartReqSequence();
-    };
-    return dispatch;
-}
-
 struct Received {
     std::string Text;
     double Time;
@@ -89,7 +74,6 @@ class ClientCoreTest : public testing::Test {
 
     void MakeCore(const TClientCoreTimings& ATimings = FastTimings()) {
         Core = std::make_unique<TClientCore>(ATimings);
-        Core->SetDispatch(Routing(*Core));
     }
     bool Connect() {
         Core->SetActive(true);
@@ -589,6 +573,22 @@ TEST_F(ClientCoreTest, KickoutSavesTheSettingsBeforeTheBoxThenEndsTheProgram) {
     EXPECT_FALSE(Core->Active());
     EXPECT_FALSE(ProtoClient().Active());
     EXPECT_EQ(Exit.Count, 0);  // the main bar closes the program on the message
+}
+
+// The server ends the program through the data command dispatch, with or without a message.
+TEST_F(ClientCoreTest, ServerEndsTheProgram) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Push(TJson{3, "SYS", 260, {"서버 점검 중입니다."}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Exit.Count == 1; }));
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Msg, "서버 점검 중입니다.");
+    EXPECT_EQ(Dialogs.Boxes[0].Caption, "알림");
+    EXPECT_EQ(Dialogs.Boxes[0].Milliseconds, 3000u);
+
+    Control.Push(TJson{3, "SYS", 260, {""}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Exit.Count == 2; }));
+    EXPECT_EQ(Dialogs.Boxes.size(), 1u);
 }
 
 TEST_F(ClientCoreTest, LastingLossOfTheDataServerEndsTheProgram) {
