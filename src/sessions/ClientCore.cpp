@@ -82,15 +82,14 @@ TClientCore::~TClientCore() {
     }
     // Nothing of the links may call into the core once it has gone.
     TMQTTClient& mq = MQTTClient();
-    mq.SetActive(false);
     mq.OnProcessCmd = nullptr;
     mq.OnProcessChannelPublish = nullptr;
     mq.OnConnect = nullptr;
     mq.OnDisconnect = nullptr;
     mq.OnPublish = nullptr;
     mq.OnGetUserId = nullptr;
+    mq.SetActive(false);
     TWSClient& ws = ProtoClient().WSClient();
-    ProtoClient().SetActive(false);
     ws.OnConnect = nullptr;
     ws.OnDisconnect = nullptr;
     ws.OnError = nullptr;
@@ -98,6 +97,7 @@ TClientCore::~TClientCore() {
     ws.OnCmd = nullptr;
     ws.OnCmdChannel = nullptr;
     ws.OnCmdChannelPublish = nullptr;
+    ProtoClient().SetActive(false);
     FCalcStockThemesTimer.reset();
     FTerminateTimer.stop();
     FLoadStockItemsTimer.stop();
