@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "foundation/CustomItems.h"
+#include "foundation/RecordFunctions.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 
@@ -52,23 +53,8 @@ T ReadRecord(const std::string& AClassName, const TJson& AJA) {
 std::optional<TJson> WithoutRejected(const TJson& AJA, const std::function<void(const TJson&)>& ARead);
 
 template <class T>
-TCustomItemKey<T> RecordKey() {
-    return [](const T& AData) { return AData.Key(); };
-}
-
-template <class T>
-TCustomItemToJA<T> RecordToJA() {
-    return [](const T& AData, TJson& AJA) { AData.ToJA(AJA); };
-}
-
-template <class T>
 TCustomItemFromJA<T> RecordFromJA(std::string AClassName) {
     return [name = std::move(AClassName)](const TJson& AJA) { return ReadRecord<T>(name, AJA); };
-}
-
-template <class T>
-TCustomItemIsSame<T> RecordIsSame() {
-    return [](const T& A, const T& B) { return A.IsSame(B); };
 }
 
 // Holds a store's lock for a scope.
@@ -95,8 +81,8 @@ class TDataSet : public TBase {
 
     TDataSet(int ADataId, std::string ADataName, std::string AClassName,
              TCustomItemNotify<T> ANotifyProc = {}, int AMaxItemCount = dataset::kNoLimit)
-        : TBase(ADataId, std::move(ADataName), dataset::RecordKey<T>(), dataset::RecordToJA<T>(),
-                dataset::RecordFromJA<T>(AClassName), std::move(ANotifyProc), dataset::RecordIsSame<T>(),
+        : TBase(ADataId, std::move(ADataName), record_functions::Key<T>(), record_functions::ToJA<T>(),
+                dataset::RecordFromJA<T>(AClassName), std::move(ANotifyProc), record_functions::IsSame<T>(),
                 AMaxItemCount),
           FClassName(std::move(AClassName)) {}
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/CustomItems.h"
+#include "foundation/RecordFunctions.h"
 #include "itemlists/ItemArrays.h"
 
 namespace varnok {
@@ -16,26 +17,11 @@ inline constexpr int kNoItemLimit = -1;
 
 namespace itemlists {
 
-template <class T>
-TCustomItemKey<T> RecordKey() {
-    return [](const T& AData) { return AData.Key(); };
-}
-
-template <class T>
-TCustomItemToJA<T> RecordToJA() {
-    return [](const T& AData, TJson& AJA) { AData.ToJA(AJA); };
-}
-
 // Reads with the record's FromJA; an array the record does not take is logged under the list's
 // class name and raises EShortItemArray, so that the change is dropped whole.
 template <class T>
 TCustomItemFromJA<T> RecordFromJA(std::string AClassName) {
     return [name = std::move(AClassName)](const TJson& AJA) { return itemarrays::ReadItem<T>(name, AJA); };
-}
-
-template <class T>
-TCustomItemIsSame<T> RecordIsSame() {
-    return [](const T& A, const T& B) { return A.IsSame(B); };
 }
 
 }  // namespace itemlists
@@ -48,9 +34,9 @@ class TRecordItems : public TCustomItemsWithMsg<T> {
   public:
     TRecordItems(int ADataId, std::string ADataName, std::string AClassName, int AMaxItemCount = kNoItemLimit,
                  TCustomItemNotify<T> AItemNotifyProc = {})
-        : TCustomItemsWithMsg<T>(ADataId, std::move(ADataName), itemlists::RecordKey<T>(),
-                                 itemlists::RecordToJA<T>(), itemlists::RecordFromJA<T>(AClassName),
-                                 std::move(AItemNotifyProc), itemlists::RecordIsSame<T>(), AMaxItemCount),
+        : TCustomItemsWithMsg<T>(ADataId, std::move(ADataName), record_functions::Key<T>(),
+                                 record_functions::ToJA<T>(), itemlists::RecordFromJA<T>(AClassName),
+                                 std::move(AItemNotifyProc), record_functions::IsSame<T>(), AMaxItemCount),
           FClassName(std::move(AClassName)) {}
 
     std::string ClassName() const override { return FClassName; }
