@@ -82,8 +82,8 @@ std::string Frame(int64_t ASeq, int ASet, int64_t AVisit) {
     char code[8];
     std::snprintf(code, sizeof code, "%06d", 20 + ASet + 2467 * static_cast<int>(AVisit % kCodeCount));
     char text[128];
-    const int n = std::snprintf(text, sizeof text, "[3,\"%s\",196,[%d,\"%s\",%d,[\"%s\",%lld,%d,%d,%d]]]", kTopic,
-                                kDataId, code, round == 0 ? 0 : 1, code, static_cast<long long>(ASeq),
+    const int n = std::snprintf(text, sizeof text, "[3,\"%s\",196,[%d,\"%s\",%d,[\"%s\",%lld,%d,%d,%d]]]",
+                                kTopic, kDataId, code, round == 0 ? 0 : 1, code, static_cast<long long>(ASeq),
                                 flags & 1, (flags >> 1) & 1, (flags >> 2) & 1);
     return std::string(text, static_cast<size_t>(n));
 }
@@ -91,11 +91,14 @@ std::string Frame(int64_t ASeq, int ASet, int64_t AVisit) {
 // Send time of every sequence number, written by the publisher and read by the main thread.
 class TSendTimes {
   public:
-    explicit TSendTimes(size_t ACapacity) : FTimes(new std::atomic<int64_t>[ACapacity]), FCapacity(ACapacity) {
+    explicit TSendTimes(size_t ACapacity)
+        : FTimes(new std::atomic<int64_t>[ACapacity]), FCapacity(ACapacity) {
         for (size_t i = 0; i < ACapacity; ++i) FTimes[i].store(0, std::memory_order_relaxed);
     }
     size_t Capacity() const { return FCapacity; }
-    void Set(int64_t ASeq, int64_t ANs) { FTimes[static_cast<size_t>(ASeq)].store(ANs, std::memory_order_release); }
+    void Set(int64_t ASeq, int64_t ANs) {
+        FTimes[static_cast<size_t>(ASeq)].store(ANs, std::memory_order_release);
+    }
     int64_t Get(int64_t ASeq) const {
         if (ASeq < 0 || static_cast<size_t>(ASeq) >= FCapacity) return 0;
         return FTimes[static_cast<size_t>(ASeq)].load(std::memory_order_acquire);
@@ -144,8 +147,8 @@ class TPublisher {
             const std::string text = Frame(seq, ASet, FVisits[ASet]++);
             if (stepNs > 0) WaitUntil(start + static_cast<int64_t>(static_cast<double>(i) * stepNs));
             FTimes.Set(seq, NowNs());
-            const int rc = mosquitto_publish_v5(FMosq, nullptr, kTopic, static_cast<int>(text.size()), text.data(),
-                                                0, false, nullptr);
+            const int rc = mosquitto_publish_v5(FMosq, nullptr, kTopic, static_cast<int>(text.size()),
+                                                text.data(), 0, false, nullptr);
             if (rc != MOSQ_ERR_SUCCESS) {
                 std::fprintf(stderr, "publish failed: %s\n", mosquitto_strerror(rc));
                 break;
@@ -194,9 +197,21 @@ class TMosquittoSub {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         const std::string port = std::to_string(APort);
-        std::vector<std::string> args{"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", port, "-V", "mqttv5",
-                                      "-q",  "0", "-u", testkit::Mosquitto::kUserName, "-P",
-                                      testkit::Mosquitto::kPassword, "-t", kTopic};
+        std::vector<std::string> args{"/usr/bin/mosquitto_sub",
+                                      "-h",
+                                      "127.0.0.1",
+                                      "-p",
+                                      port,
+                                      "-V",
+                                      "mqttv5",
+                                      "-q",
+                                      "0",
+                                      "-u",
+                                      testkit::Mosquitto::kUserName,
+                                      "-P",
+                                      testkit::Mosquitto::kPassword,
+                                      "-t",
+                                      kTopic};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -268,7 +283,8 @@ class TMosquittoSub {
             std::lock_guard<std::mutex> g(FMutex);
             const char* end = buf.data() + n;
             const char* line = buf.data();
-            for (const char* p = line; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+            for (const char* p = line;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
                  line = ++p) {
                 if (++lines == mark) FMarkTime.store(now, std::memory_order_release);
                 if (FLast < 0) {
@@ -341,7 +357,8 @@ bool RunLoopUntil(const std::function<bool()>& ADone, int ATimeoutMs) {
 
 double Percentile(std::vector<int64_t>& AValues, double AP) {
     if (AValues.empty()) return 0;
-    const size_t k = std::min(AValues.size() - 1, static_cast<size_t>(AP * static_cast<double>(AValues.size())));
+    const size_t k =
+        std::min(AValues.size() - 1, static_cast<size_t>(AP * static_cast<double>(AValues.size())));
     std::nth_element(AValues.begin(), AValues.begin() + static_cast<std::ptrdiff_t>(k), AValues.end());
     return static_cast<double>(AValues[k]);
 }
@@ -383,8 +400,8 @@ int RunBench(int argc, char** argv) {
     testkit::Mosquitto broker;
     if (!broker.Start()) return Fail("the broker did not start");
 
-    TSendTimes times(
-        static_cast<size_t>((2 + 2 * rounds) * kMaxProbes + kWarmFrames + 2 * rounds * flatFrames + pacedFrames));
+    TSendTimes times(static_cast<size_t>((2 + 2 * rounds) * kMaxProbes + kWarmFrames +
+                                         2 * rounds * flatFrames + pacedFrames));
     TPublisher publisher(times);
     if (!publisher.Connect(broker.Port())) return Fail("the publisher could not connect");
 
@@ -392,24 +409,26 @@ int RunBench(int argc, char** argv) {
     if (!sub.Start(broker.Port())) return Fail("mosquitto_sub did not start");
 
     TMQTTClient mainMQ(broker.HostPort());
-    mainMQ.OnProcessChannelPublish = [](const std::string& AText, const TJson& AFrameJA, const std::string& AChannelId,
-                                        int32_t ADataCmd, const TJson& ADataJA) {
+    mainMQ.OnProcessChannelPublish = [](const std::string& AText, const TJson& AFrameJA,
+                                        const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
         DataDispatch().ProcessChannelPublish(AText, AFrameJA, AChannelId, ADataCmd, ADataJA);
     };
     mainMQ.Start();
     if (!RunLoopUntil([&] { return mainMQ.IsConnected(); }, 10000)) return Fail("MainMQ did not connect");
 
     TChangeCounter counter;
-    const auto subscription = Subscribe<TMsgCustomItemChange>([&](const void*, const TMsgCustomItemChange& AMsg) {
-        if (AMsg.DataId != kDataId) return;
-        const int64_t now = NowNs();
-        ++counter.Any;
-        const int64_t seq = JA::I64(AMsg.ItemJA, 1);
-        if (seq < counter.First || seq > counter.Last) return;
-        ++counter.Received;
-        counter.LastTime = now;
-        if (counter.KeepLatency) counter.LatencyNs.push_back(now - times.Get(seq));
-    });
+    const auto subscription =
+        Subscribe<TMsgCustomItemChange>([&](const void*, const TMsgCustomItemChange& AMsg) {
+            if (AMsg.DataId != kDataId) return;
+            const int64_t now = NowNs();
+            ++counter.Any;
+            const int64_t seq = JA::I64(AMsg.ItemJA, 1);
+            if (seq < counter.First || seq > counter.Last) return;
+            ++counter.Received;
+            counter.LastTime = now;
+            if (counter.KeepLatency) counter.LatencyNs.push_back(now - times.Get(seq));
+        });
 
     int64_t nextSeq = 0;
     int itemSet = 0;  // 1 while MainMQ is off the channel
@@ -461,7 +480,8 @@ int RunBench(int argc, char** argv) {
 
     // Warm-up: every code into the list, caches and allocators warm.
     counter.Reset(nextSeq, kWarmFrames, false);
-    publishWhile(kWarmFrames, 100000, [&] { return counter.Received == kWarmFrames; }, 10000);
+    publishWhile(
+        kWarmFrames, 100000, [&] { return counter.Received == kWarmFrames; }, 10000);
     RunLoopUntil([&] { return sub.Lines() - subBefore >= nextSeq; }, 3000);
 
     // Phase 1: a fixed rate, both subscribed; latency from publish to the change message, and to
@@ -470,8 +490,8 @@ int RunBench(int argc, char** argv) {
     counter.Reset(pacedFirst, pacedFrames, true);
     sub.KeepLatency(pacedFirst, pacedFrames);
     const int pacedTimeoutMs = static_cast<int>(static_cast<double>(pacedFrames) / rate * 1000) + 5000;
-    const int64_t pacedSent =
-        publishWhile(pacedFrames, rate, allOrQuiet([&] { return counter.Received; }, pacedFrames), pacedTimeoutMs);
+    const int64_t pacedSent = publishWhile(
+        pacedFrames, rate, allOrQuiet([&] { return counter.Received; }, pacedFrames), pacedTimeoutMs);
     RunLoopUntil([&] { return sub.Lines() - subBefore >= nextSeq; }, 2000);
     const double pacedSeconds =
         static_cast<double>(times.Get(pacedFirst + pacedSent - 1) - times.Get(pacedFirst)) / 1e9;
@@ -500,7 +520,8 @@ int RunBench(int argc, char** argv) {
         const int64_t anyBefore = counter.Any;
         sub.MarkAt(subBase + flatFrames);
         const int64_t subStart = NowNs();
-        a.Sent = publishWhile(flatFrames, 0, allOrQuiet([&] { return sub.Lines() - subBase; }, flatFrames), 30000);
+        a.Sent =
+            publishWhile(flatFrames, 0, allOrQuiet([&] { return sub.Lines() - subBase; }, flatFrames), 30000);
         a.PublisherRate = perSecond(a.Sent, subStart, times.Get(nextSeq - 1));
         a.Received = sub.Lines() - subBase;
         a.Rate = perSecond(a.Received, subStart, sub.TimeOfMark() ? sub.TimeOfMark() : sub.LastLineTime());
@@ -533,21 +554,28 @@ int RunBench(int argc, char** argv) {
         std::printf("\n");
     };
     const double subRate = best(subRounds).Rate, pipeRate = best(pipeRounds).Rate;
-    std::printf("PushPathBench: command 196 channel publishes on \"%s\", data id %d (%d item ids; the list holds %d)\n",
-                kTopic, kDataId, kCodeCount, TotalPickUpItems()->Count());
+    std::printf(
+        "PushPathBench: command 196 channel publishes on \"%s\", data id %d (%d item ids; the list holds "
+        "%d)\n",
+        kTopic, kDataId, kCodeCount, TotalPickUpItems()->Count());
     std::printf("flat out, %lld frames a round, each subscriber alone on the broker, best of %lld rounds:\n",
                 static_cast<long long>(flatFrames), static_cast<long long>(rounds));
     printRounds("(a) mosquitto_sub", subRounds);
     printRounds("(b) MainMQ -> dispatch -> change msg", pipeRounds);
     std::printf("  ratio (b)/(a)                         %8.2f\n", subRate > 0 ? pipeRate / subRate : 0.0);
     if (strayToMainMQ > 0)
-        std::printf("  (MainMQ still received %lld frames meant for (a) alone)\n", static_cast<long long>(strayToMainMQ));
+        std::printf("  (MainMQ still received %lld frames meant for (a) alone)\n",
+                    static_cast<long long>(strayToMainMQ));
     std::printf("fixed rate %.0f frames/s, %lld frames in %.2f s, both subscribed:\n", rate,
                 static_cast<long long>(pacedSent), pacedSeconds);
-    std::printf("  publish -> change message             median %5.0f us  p99 %6.0f us  max %6.0f us  (%zu received)\n",
-                pipeLatency.Median, pipeLatency.P99, pipeLatency.Max, pipeLatency.Count);
-    std::printf("  publish -> mosquitto_sub's line       median %5.0f us  p99 %6.0f us  max %6.0f us  (%zu received)\n",
-                subLatency.Median, subLatency.P99, subLatency.Max, subLatency.Count);
+    std::printf(
+        "  publish -> change message             median %5.0f us  p99 %6.0f us  max %6.0f us  (%zu "
+        "received)\n",
+        pipeLatency.Median, pipeLatency.P99, pipeLatency.Max, pipeLatency.Count);
+    std::printf(
+        "  publish -> mosquitto_sub's line       median %5.0f us  p99 %6.0f us  max %6.0f us  (%zu "
+        "received)\n",
+        subLatency.Median, subLatency.P99, subLatency.Max, subLatency.Count);
     std::fflush(stdout);
 
     mainMQ.Stop();
