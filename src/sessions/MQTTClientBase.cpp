@@ -14,6 +14,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -66,19 +67,67 @@ int gReleasing = 0;
 
 }  // namespace
 
-// Where the network-loop threads post their events. The client clears Relay before it goes, under
-// the mutex, so a late event of a released handle never reaches a destroyed client.
-struct TMQTTClientBase::TSink {
+// Where the network-loop threads post their events: a queue that the main thread works off in
+// arrival order. Only the event that finds the queue idle posts a call to the main loop; the events
+// that follow before that call runs join it, so a burst of publishes costs one queued call and one
+// wake-up of the main loop instead of one of each per publish. The client clears Relay and Owner
+// before it goes, under the mutex, so a late event of a released handle never reaches a destroyed
+// client.
+struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
+    using TProc = std::function<void(TMQTTClientBase&)>;
+
     std::mutex Mutex;
     QObject* Relay = nullptr;
     TMQTTClientBase* Owner = nullptr;
+    std::deque<TProc> Pending;
+    bool DrainQueued = false;  // a call to Drain is on its way to the main loop
 
-    void Post(std::function<void(TMQTTClientBase&)> AProc) {
+    void Post(TProc AProc) {
         std::lock_guard<std::mutex> g(Mutex);
         if (!Relay) return;
-        TMQTTClientBase* owner = Owner;
+        Pending.push_back(std::move(AProc));
+        if (!DrainQueued) QueueDrain();
+    }
+
+    // The client is going: nothing queued reaches it any more.
+    void Detach() {
+        std::deque<TProc> dropped;
+        std::lock_guard<std::mutex> g(Mutex);
+        Relay = nullptr;
+        Owner = nullptr;
+        dropped.swap(Pending);
+    }
+
+  private:
+    // Under Mutex, with Relay set.
+    void QueueDrain() {
+        DrainQueued = true;
         QMetaObject::invokeMethod(
-            Relay, [owner, proc = std::move(AProc)] { proc(*owner); }, Qt::QueuedConnection);
+            Relay, [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
+    }
+
+    // Runs the events queued so far, one by one; events that arrive meanwhile wait for the next call,
+    // so that a steady stream of publishes never keeps the main loop from its other work.
+    void Drain() {
+        std::deque<TProc> batch;
+        {
+            std::lock_guard<std::mutex> g(Mutex);
+            DrainQueued = false;
+            batch.swap(Pending);
+        }
+        for (auto& proc : batch) {
+            TMQTTClientBase* owner;
+            {
+                std::lock_guard<std::mutex> g(Mutex);
+                owner = Owner;
+            }
+            if (!owner) return;  // the client went while an earlier event was handled
+            // The handlers log their own failures; whatever else escapes is logged, and the batch goes on.
+            static const std::string kOperation = "TMQTTClientBase.Drain";
+            RunLogged(kOperation, [&] { proc(*owner); });
+        }
+        std::lock_guard<std::mutex> g(Mutex);
+        if (Relay && !Pending.empty() && !DrainQueued) QueueDrain();
     }
 };
 
@@ -213,11 +262,7 @@ TMQTTClientBase::~TMQTTClientBase() {
     FIsDestroying = true;
     StopWatchDog();
     FConnectTimer->stop();
-    {
-        std::lock_guard<std::mutex> g(FSink->Mutex);
-        FSink->Relay = nullptr;
-        FSink->Owner = nullptr;
-    }
+    FSink->Detach();
     TMQTTCallbacks::Release(std::move(FHandle));
     TMQTTCallbacks::WaitForReleases(3000);
     FRelay.reset();  // drops the events still queued for this client
@@ -237,7 +282,8 @@ void TMQTTClientBase::Log(const std::string& AFormat, std::initializer_list<TVar
     MyDebug().DebugOutput(AFormat, AArgs, true, true, ATags);
 }
 
-void TMQTTClientBase::SafeCall(const char* AOperation, const std::function<void()>& AProc) {
+template <class F>
+void TMQTTClientBase::SafeCall(const char* AOperation, F&& AProc) {
     try {
         AProc();
     } catch (const std::exception& e) {

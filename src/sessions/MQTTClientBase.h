@@ -149,7 +149,9 @@ private:
     void HandleStopped();
     void Log(const std::string& AFormat, std::initializer_list<TVarRec> AArgs,
              std::initializer_list<std::string> ATags = {"MQ_EX"});
-    void SafeCall(const char* AOperation, const std::function<void()>& AProc);
+    // Runs AProc, logging what it raises; a template so that a publish's call wraps nothing on the heap.
+    template <class F>
+    void SafeCall(const char* AOperation, F&& AProc);
 
     bool FActive = false;
     uint16_t FServerPort = kMessageBrokerPort;

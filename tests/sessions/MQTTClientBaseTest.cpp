@@ -404,3 +404,23 @@ TEST_F(MQTTClientBaseTest, DestroyingAClientWithEventsStillQueuedIsSafe) {
     EXPECT_EQ(d.Connects, 0);
     EXPECT_FALSE(d.Mq->IsConnected());
 }
+
+TEST_F(MQTTClientBaseTest, ABurstOfPublishesArrivesWholeAndInOrder) {
+    Client c(Broker.HostPort());
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+    c.Mq->Subscribe("burst");
+    ASSERT_TRUE(c.Echoes("burst", "[0]"));
+    // Sent without returning to the main loop, so that many arrive before the first is handled; fewer
+    // than the broker queues for a client (1000), so that none may be dropped.
+    constexpr int kCount = 500;
+    for (int i = 1; i <= kCount; ++i) c.Mq->Publish("burst", "[" + std::to_string(i) + "]");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.Arrays.size() >= kCount + 1; }, 10000)) << c.Arrays.size();
+    ASSERT_EQ(c.Texts.size(), static_cast<size_t>(kCount + 1));
+    for (int i = 0; i <= kCount; ++i) {
+        ASSERT_EQ(c.Texts[i].Text, "[" + std::to_string(i) + "]");
+        ASSERT_EQ(c.Arrays[i].Text, c.Texts[i].Text);
+    }
+    // and the connection goes on as before
+    EXPECT_TRUE(c.Echoes("burst", "[\"after\"]"));
+}
