@@ -44,7 +44,8 @@ constexpr const char* kLoginFailed = "로그인 실패하였습니다.";
 constexpr const char* kInvalidUserId = "로그인 실패하였습니다.\r\n가입되지 않은 아이디입니다.";
 constexpr const char* kInvalidUserPw = "로그인 실패하였습니다.\r\n비밀번호가 맞지 않습니다.";
 constexpr const char* kNotApproved = "로그인 실패하였습니다.\r\n가입 승인 진행 중입니다.";
-constexpr const char* kServerProblem = "서버 문제로 로그인이 되지 않았습니다.\r\n잠시 후 로그인해주시기 바랍니다.";
+constexpr const char* kServerProblem =
+    "서버 문제로 로그인이 되지 않았습니다.\r\n잠시 후 로그인해주시기 바랍니다.";
 
 // A text on one line: the boxes' line breaks become blanks.
 std::string OneLine(std::string AText) {
@@ -165,16 +166,20 @@ void THeadlessDialogs::Show(const std::string& ALine) {
     FErr << "varnok: box: " << ALine << std::endl;
 }
 
-int THeadlessDialogs::MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t AMilliseconds) {
+int THeadlessDialogs::MessageDlg(const std::string& AMsg, const std::string& ACaption,
+                                 uint32_t AMilliseconds) {
     Show(Format("%s|%s|%dms|answer=OK",
                 {OneLine(ACaption), OneLine(AMsg), static_cast<int64_t>(AMilliseconds)}));
     return mrOk;
 }
 
-int THeadlessDialogs::MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const TMsgDlgButtons& AButtons,
-                                 int, TMsgDlgBtn ADefaultButton) {
+int THeadlessDialogs::MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType,
+                                 const TMsgDlgButtons& AButtons, int, TMsgDlgBtn ADefaultButton) {
     const int answer = AnswerFor(AButtons, ADefaultButton);
-    const char* answerName = answer == mrYes ? "Yes" : answer == mrOk ? "OK" : answer == mrNo ? "No" : "other";
+    const char* answerName = answer == mrYes  ? "Yes"
+                             : answer == mrOk ? "OK"
+                             : answer == mrNo ? "No"
+                                              : "other";
     Show(Format("%s|%s|answer=%s", {DlgTypeName(ADlgType), OneLine(AMsg), answerName}));
     return answer;
 }
@@ -255,7 +260,8 @@ bool THeadlessSession::Start() {
               << ": it needs \"VuzizuUserId\", \"VuzizuUserPwd\" and \"AutoSaveUserInfo\": true "
                  "(bash scripts/run.sh writes them for the local server stack)."
               << std::endl;
-        MyDebug().DebugOutput("Headless|no saved login|%s", {settings.FileName()}, false, true, {kLogTag, ""});
+        MyDebug().DebugOutput("Headless|no saved login|%s", {settings.FileName()}, false, true,
+                              {kLogTag, ""});
         return false;
     }
 
@@ -298,16 +304,15 @@ void THeadlessSession::SubscribeEvents() {
         RunLogged("THeadlessSession.OnTerminateApp",
                   [this] { End(kExitCodeOk, "the data server reports a login on another device"); });
     }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
-            ++FChanges[AMsg.DataId];
-        }));
+    FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
+        [this](const void*, const TMsgCustomItemChange& AMsg) { ++FChanges[AMsg.DataId]; }));
     FSubscriptions.push_back(
         Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote&) { ++FTicks; }));
-    FSubscriptions.push_back(Subscribe<TMsgStockItemsReceived>([this](const void*, const TMsgStockItemsReceived&) {
-        RunLogged("THeadlessSession.OnStockItemsReceived",
-                  [this] { Note(Format("stock list received|%d stocks", {StockCount()})); });
-    }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgStockItemsReceived>([this](const void*, const TMsgStockItemsReceived&) {
+            RunLogged("THeadlessSession.OnStockItemsReceived",
+                      [this] { Note(Format("stock list received|%d stocks", {StockCount()})); });
+        }));
     FSubscriptions.push_back(Subscribe<TMsgPcAdItemsLoaded>([this](const void*, const TMsgPcAdItemsLoaded&) {
         RunLogged("THeadlessSession.OnPcAdItemsLoaded",
                   [this] { Note(Format("advertisement list|%d entries", {PcAdItems().Count()})); });
@@ -369,8 +374,9 @@ void THeadlessSession::OnLoginResp(const TLoginResp& AResp) {
     if (AResp.IsAlreadyExists()) {
         Note(kAlreadyLoggedIn);
         IMessageDialogs* dialogs = MyMessageDlg();
-        if (dialogs && dialogs->MessageDlg(kConfirmForceLogin, TMsgDlgType::mtConfirmation,
-                                           {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, TMsgDlgBtn::mbYes) == mrYes)
+        if (dialogs &&
+            dialogs->MessageDlg(kConfirmForceLogin, TMsgDlgType::mtConfirmation,
+                                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, TMsgDlgBtn::mbYes) == mrYes)
             PostLogin(true);
         else
             LoginFailed(kAlreadyLoggedIn);
@@ -487,7 +493,8 @@ std::string THeadlessSession::SummaryText() const {
         first = false;
     }
     const auto onOff = [](bool AOn) { return AOn ? "on" : "off"; };
-    text << "} data=" << onOff(ProtoClient().IsLinkConnected()) << " account=" << onOff(JOClientCore().IsConnected())
+    text << "} data=" << onOff(ProtoClient().IsLinkConnected())
+         << " account=" << onOff(JOClientCore().IsConnected())
          << " MainMQ=" << onOff(MQTTClient().IsConnected())
          << " MessengerMQ=" << onOff(FLoggedIn && MessengerMQTTClient().IsConnected());
     return text.str();

@@ -46,8 +46,8 @@ class THeadlessDialogs final : public IMessageDialogs {
   public:
     explicit THeadlessDialogs(std::ostream& AErr);
     int MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t AMilliseconds) override;
-    int MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const TMsgDlgButtons& AButtons, int AHelpCtx,
-                   TMsgDlgBtn ADefaultButton) override;
+    int MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const TMsgDlgButtons& AButtons,
+                   int AHelpCtx, TMsgDlgBtn ADefaultButton) override;
     // The answer a modal box with these buttons gets.
     static int AnswerFor(const TMsgDlgButtons& AButtons, TMsgDlgBtn ADefaultButton);
 
@@ -73,12 +73,12 @@ struct THeadlessOptions {
 };
 
 enum class THeadlessState {
-    hsIdle,         // not started
-    hsConnecting,   // waiting for the account-server and data-server links
-    hsLoggingIn,    // login posted, waiting for the account server, the data server, the user information
-    hsRunning,      // logged in, the session started
-    hsEnding,       // the end has been asked for; the links are closing
-    hsEnded         // the main loop has been asked to end (or the start failed)
+    hsIdle,        // not started
+    hsConnecting,  // waiting for the account-server and data-server links
+    hsLoggingIn,   // login posted, waiting for the account server, the data server, the user information
+    hsRunning,     // logged in, the session started
+    hsEnding,      // the end has been asked for; the links are closing
+    hsEnded        // the main loop has been asked to end (or the start failed)
 };
 
 class THeadlessSession {
