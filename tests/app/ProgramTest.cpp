@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -121,6 +122,10 @@ struct RefusedCase {
     std::string Password;
     std::string Text;  // the login window's message line
 };
+
+void PrintTo(const RefusedCase& ACase, std::ostream* AOut) {
+    *AOut << ACase.Name;
+}
 
 class ProgramRefusedLoginTest : public ProgramLoginTest, public testing::WithParamInterface<RefusedCase> {};
 
