@@ -14,6 +14,7 @@
 
 #include "foundation/JsonRW.h"
 #include "foundation/SettingsCipher.h"
+#include "kit/DataServerControl.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/Mosquitto.h"
@@ -186,6 +187,24 @@ TEST_F(ProgramLoginTest, SecondLoginElsewhereEndsTheFirstProgram) {
     ASSERT_TRUE(second.WaitFinished()) << second.Err;
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_NE(second.Err.find("end|SIGTERM|exit code 0"), std::string::npos) << second.Err;
+}
+
+// The data server's end of the program (a channel publish of 260) ends the run on the server's terms:
+// its message as a box, then exit code 0.
+TEST_F(ProgramLoginTest, ServerEndOfTheProgramEndsIt) {
+    ProgramRun run;
+    WriteSettings(run, "demo", "demo1234");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitErr("stock list received|300 stocks")) << run.Err;
+    testkit::DataServerControl control;
+    ASSERT_TRUE(control.Open(Data.Port()));
+    ASSERT_EQ(control.Push(TJson{3, "SYS", 260, TJson{"서버 점검으로 종료합니다."}}), 1);
+    ASSERT_TRUE(run.WaitFinished()) << run.Err;
+    EXPECT_TRUE(run.NormalExit());
+    EXPECT_EQ(run.ExitCode(), 0);
+    EXPECT_NE(run.Err.find("box: 알림|서버 점검으로 종료합니다.|3000ms|answer=OK"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("end|the session ends the program|exit code 0"), std::string::npos) << run.Err;
 }
 
 TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
