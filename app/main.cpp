@@ -1,12 +1,23 @@
-// varnok: the program's entry. The session and the windows arrive in later layers; for now the
-// program only starts its log and stops.
+// varnok: the program's entry. Until the shell's windows exist it runs the sessions without windows:
+// it logs in with the saved id and password, receives the market data and prints a summary line every
+// few seconds; Ctrl+C ends it.
 #include <QCoreApplication>
 
 #include "foundation/MyDebug.h"
+#include "messenger/MessengerBrokerSink.h"
+#include "sessions/HeadlessSession.h"
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    varnok::MyDebug().DebugOutput("varnok|start", true);
+    int rc = 0;
+    {
+        QCoreApplication app(argc, argv);
+        varnok::THeadlessOptions options;
+        options.InstallMessengerSink = varnok::InstallMessengerMsgSink;
+        varnok::THeadlessSession session(options);
+        rc = session.Run();
+        // The session goes first; the application object then frees the process-wide sessions, the
+        // newest first, while the log still writes.
+    }
     varnok::ShutdownLog();
-    return 0;
+    return rc;
 }

@@ -283,7 +283,10 @@ void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProto
         FIsUserInfoDataLoaded = true;
         manager.SendMessage(this, TMsgUserInfoDataLoaded());
     }
-    MyDebug().DebugOutput("ProcessSelectUserInfo|UserInfoData|%s", {JsonToText(userJO)}, true);
+    // The record carries the user's password ("up"); it stays out of the log files.
+    TJson logged = userJO;
+    if (logged.contains("up")) logged["up"] = "***";
+    MyDebug().DebugOutput("ProcessSelectUserInfo|UserInfoData|%s", {JsonToText(logged)}, true);
 }
 
 void TJOClientCore::ProcessSearchStock(const jo::TMyWebSocketProtocol& AProtocol) {

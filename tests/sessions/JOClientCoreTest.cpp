@@ -269,7 +269,11 @@ TEST_F(JOClientCoreTest, UserInformationFillsTheUserAndIsAnnouncedLoadedOnceForT
     EXPECT_TRUE(FCore->IsUserInfoDataLoaded());
     EXPECT_EQ(FCore->SelectUserInfoResp().SelectUserInfoRequest.UserId, "demo");
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"data", "loaded"}));
-    EXPECT_EQ(LogCount(">ProcessSelectUserInfo|UserInfoData|{\"um\":\"김데모\",\"ui\":\"demo\""), 1u);
+    EXPECT_EQ(
+        LogCount(">ProcessSelectUserInfo|UserInfoData|{\"um\":\"김데모\",\"ui\":\"demo\",\"up\":\"***\""),
+        1u);
+    EXPECT_EQ(user.UserPwd, "demo1234");  // the record keeps it; only the log line hides it
+    for (const std::string& line : FLog) EXPECT_EQ(line.find("demo1234"), std::string::npos) << line;
 
     // asked again, here through the message that screens send: new data, no second "loaded"
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgJORequestUserinfo());

@@ -1,0 +1,254 @@
+// The program itself, as a process: without a saved login it says so and ends with exit code 2; a
+// refused login ends it with exit code 1; against the whole local server stack (localstack/stack.py,
+// as the run command starts it) it logs in, prints its summary lines with what the publisher sends and
+// ends cleanly on SIGINT; a second login of the same user elsewhere ends it on the server's terms.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include "foundation/JsonRW.h"
+#include "foundation/SettingsCipher.h"
+#include "kit/DataServerControl.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "kit/Mosquitto.h"
+
+using namespace varnok;
+using testkit::ProcessEventsUntil;
+
+namespace {
+
+// One run of the program in its own base folder (settings, logs, data).
+class ProgramRun {
+  public:
+    ~ProgramRun() {
+        if (FProcess && FProcess->state() != QProcess::NotRunning) {
+            FProcess->kill();
+            FProcess->waitForFinished(3000);
+        }
+    }
+
+    const std::string& Dir() const { return FDir.Path(); }
+    std::string SettingsFile() const { return FDir.File("varnok.settings.json"); }
+
+    bool Start() {
+        FProcess = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VARNOK_BASE_DIR", QString::fromStdString(FDir.Path()));
+        FProcess->setProcessEnvironment(env);
+        FProcess->start(VARNOK_PROGRAM, {});
+        return FProcess->waitForStarted(5000);
+    }
+    void Signal(int ASignal) { ::kill(static_cast<pid_t>(FProcess->processId()), ASignal); }
+
+    // Waits until AText (Out or Err) holds APart; false when the program ends or the time is up first.
+    bool Wait(const std::string& AText, const std::string& APart, int AMaxMs = 8000) {
+        ProcessEventsUntil(
+            [&] {
+                Read();
+                return AText.find(APart) != std::string::npos || FProcess->state() == QProcess::NotRunning;
+            },
+            AMaxMs);
+        Read();
+        return AText.find(APart) != std::string::npos;
+    }
+    bool WaitErr(const std::string& APart, int AMaxMs = 8000) { return Wait(Err, APart, AMaxMs); }
+    bool WaitFinished(int AMaxMs = 5000) {
+        const bool done =
+            ProcessEventsUntil([&] { return FProcess->state() == QProcess::NotRunning; }, AMaxMs);
+        Read();
+        return done;
+    }
+    bool NormalExit() const { return FProcess->exitStatus() == QProcess::NormalExit; }
+    int ExitCode() const { return FProcess->exitCode(); }
+    bool Running() const { return FProcess && FProcess->state() == QProcess::Running; }
+
+    // Takes in what the program wrote so far.
+    void Read() {
+        Out += FProcess->readAllStandardOutput().toStdString();
+        Err += FProcess->readAllStandardError().toStdString();
+    }
+
+    std::string Out, Err;
+
+  private:
+    testkit::TempBaseDir FDir;
+    std::unique_ptr<QProcess> FProcess;
+};
+
+// The data server and the account server on free ports, no broker (MainMQ keeps trying).
+class ProgramLoginTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
+            << Data.Output();
+        ASSERT_TRUE(Account.StartPython("accountserver.py", {"--port", "0"})) << Account.Output();
+    }
+    void WriteSettings(ProgramRun& ARun, const std::string& AUser, const std::string& APassword) {
+        const TJson settings = {{"Servers",
+                                 {{"DataServer", "127.0.0.1:" + std::to_string(Data.Port())},
+                                  {"AccountServer", "127.0.0.1:" + std::to_string(Account.Port())},
+                                  {"MessageBroker", "127.0.0.1:" + std::to_string(testkit::FreeTcpPort())},
+                                  {"ContentServer", "127.0.0.1:" + std::to_string(testkit::FreeTcpPort())}}},
+                                {"VuzizuUserId", AUser},
+                                {"VuzizuUserPwd", EncipherSettingText(APassword)},
+                                {"AutoSaveUserInfo", true}};
+        testkit::WriteFile(ARun.SettingsFile(), JsonToText(settings));
+    }
+
+    testkit::LocalServer Data;
+    testkit::LocalServer Account;
+};
+
+TEST(ProgramTest, WithoutSavedLoginEndsWithExitCode2) {
+    ProgramRun run;
+    testkit::WriteFile(run.SettingsFile(), R"({"VuzizuUserId": "demo", "AutoSaveUserInfo": true})");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitFinished());
+    EXPECT_TRUE(run.NormalExit());
+    EXPECT_EQ(run.ExitCode(), 2);
+    EXPECT_NE(run.Err.find("no saved login"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("varnok.settings.json"), std::string::npos) << run.Err;
+}
+
+struct RefusedCase {
+    const char* Name;
+    std::string User;
+    std::string Password;
+    std::string Text;  // the login window's message line
+};
+
+void PrintTo(const RefusedCase& ACase, std::ostream* AOut) {
+    *AOut << ACase.Name;
+}
+
+class ProgramRefusedLoginTest : public ProgramLoginTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ProgramRefusedLoginTest, EndsWithExitCode1AndTheReason) {
+    const RefusedCase& c = GetParam();
+    ProgramRun run;
+    WriteSettings(run, c.User, c.Password);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitFinished(8000)) << run.Err;
+    EXPECT_TRUE(run.NormalExit());
+    EXPECT_EQ(run.ExitCode(), 1) << run.Err;
+    EXPECT_NE(run.Err.find("end|login failed: " + c.Text + "|exit code 1"), std::string::npos) << run.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramRefusedLoginTest,
+                         testing::Values(RefusedCase{"WrongPassword", "demo", "nope",
+                                                     "로그인 실패하였습니다. 비밀번호가 맞지 않습니다."},
+                                         RefusedCase{"UnknownUser", "nobody", "demo1234",
+                                                     "로그인 실패하였습니다. 가입되지 않은 아이디입니다."}),
+                         [](const testing::TestParamInfo<RefusedCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+// The same user starts a second program: it confirms ending the other connection on both servers,
+// logs in, and the first program ends on the data server's word with its saved password wiped.
+TEST_F(ProgramLoginTest, SecondLoginElsewhereEndsTheFirstProgram) {
+    ProgramRun first;
+    WriteSettings(first, "demo", "demo1234");
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.WaitErr("정상적으로 로그인하였습니다.")) << first.Err;
+
+    ProgramRun second;
+    WriteSettings(second, "demo", "demo1234");
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(second.WaitErr("정상적으로 로그인하였습니다.")) << second.Err;
+    EXPECT_NE(second.Err.find("이미 접속중입니다. 기존 접속을 해제하시겠습니까?|answer=Yes"),
+              std::string::npos)
+        << second.Err;
+    EXPECT_NE(second.Err.find("login|account server|user=demo|force=yes"), std::string::npos) << second.Err;
+    EXPECT_NE(second.Err.find("이미 접속중입니다. 기존 접속을 끊고 다시 접속하시겠습니까?|answer=Yes"),
+              std::string::npos)
+        << second.Err;
+
+    ASSERT_TRUE(first.WaitFinished(5000)) << first.Err;
+    EXPECT_TRUE(first.NormalExit());
+    EXPECT_EQ(first.ExitCode(), 0);
+    // The account server's kick-out closes that link only; the data server's ends the program.
+    EXPECT_NE(first.Err.find("다른 장치에서 로그인하였습니다."), std::string::npos) << first.Err;
+    EXPECT_NE(first.Err.find("다른 디바이스에서 로그인하였습니다."), std::string::npos) << first.Err;
+    EXPECT_NE(first.Err.find("end|the data server reports a login on another device|exit code 0"),
+              std::string::npos)
+        << first.Err;
+    const TJson saved = TryParseJson(testkit::ReadFile(first.SettingsFile()));
+    EXPECT_EQ(JO::S(saved, "VuzizuUserPwd"), "");
+
+    EXPECT_TRUE(second.Running());
+    second.Signal(SIGTERM);
+    ASSERT_TRUE(second.WaitFinished()) << second.Err;
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_NE(second.Err.find("end|SIGTERM|exit code 0"), std::string::npos) << second.Err;
+}
+
+// The data server's end of the program (a channel publish of 260) ends the run on the server's terms:
+// its message as a box, then exit code 0.
+TEST_F(ProgramLoginTest, ServerEndOfTheProgramEndsIt) {
+    ProgramRun run;
+    WriteSettings(run, "demo", "demo1234");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitErr("stock list received|300 stocks")) << run.Err;
+    testkit::DataServerControl control;
+    ASSERT_TRUE(control.Open(Data.Port()));
+    ASSERT_EQ(control.Push(TJson{3, "SYS", 260, TJson{"서버 점검으로 종료합니다."}}), 1);
+    ASSERT_TRUE(run.WaitFinished()) << run.Err;
+    EXPECT_TRUE(run.NormalExit());
+    EXPECT_EQ(run.ExitCode(), 0);
+    EXPECT_NE(run.Err.find("box: 알림|서버 점검으로 종료합니다.|3000ms|answer=OK"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("end|the session ends the program|exit code 0"), std::string::npos) << run.Err;
+}
+
+TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
+    ProgramRun run;
+    std::unique_ptr<QProcess> stack = testkit::StartProcess(
+        "/usr/bin/python3",
+        {QString::fromStdString(testkit::SourceDir() + "/localstack/stack.py"), "--base-port", "0",
+         "--settings-out", QString::fromStdString(run.SettingsFile())},
+        5000);
+    ASSERT_TRUE(stack);
+    std::string stackOutput;
+    ProcessEventsUntil(
+        [&] {
+            stackOutput += stack->readAll().toStdString();
+            return stackOutput.find("\nREADY") != std::string::npos || stack->state() != QProcess::Running;
+        },
+        8000);
+    ASSERT_NE(stackOutput.find("\nREADY"), std::string::npos) << stackOutput;
+
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitErr("정상적으로 로그인하였습니다.")) << run.Err;
+    // The first summary line after the login, with the publisher's ticks and item changes in it.
+    const std::regex summary(
+        R"(stocks=300 ticks=[1-9][0-9]* changes=\{[^}]+\} data=on account=on MainMQ=on)");
+    ProcessEventsUntil(
+        [&] {
+            run.Read();
+            return std::regex_search(run.Out, summary) || !run.Running();
+        },
+        8000);
+    ASSERT_TRUE(std::regex_search(run.Out, summary)) << run.Out << run.Err;
+
+    run.Signal(SIGINT);
+    ASSERT_TRUE(run.WaitFinished()) << run.Err;
+    EXPECT_TRUE(run.NormalExit());
+    EXPECT_EQ(run.ExitCode(), 0) << run.Err;
+    EXPECT_NE(run.Err.find("end|SIGINT|exit code 0"), std::string::npos) << run.Err;
+    // The run's log files are in the program's folder.
+    const std::string log = testkit::ReadFile(run.Dir() + "logs/varnok.00..log");
+    EXPECT_NE(log.find("Headless|summary|"), std::string::npos);
+    EXPECT_NE(log.find("Headless|end|SIGINT"), std::string::npos);
+
+    std::string ignored;
+    testkit::StopProcess(stack, ignored);
+}
+
+}  // namespace
