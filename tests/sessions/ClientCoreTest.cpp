@@ -27,6 +27,7 @@
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
+#include "kit/MainMQTopics.h"
 #include "kit/Mosquitto.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOProtocols.h"
@@ -460,52 +461,8 @@ TEST_F(ClientCoreBrokerTest, TopicsOnConnectAndTheStockListOnEveryReconnect) {
     })) << Broker.Output();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !states.empty() && states.back(); }));
 
-    const std::vector<std::string> expected = {"UID|demo_PC",
-                                               "CS",
-                                               "LSP",
-                                               "LVP",
-                                               "LCR",
-                                               "ST",
-                                               "DC",
-                                               "CD",
-                                               "SCR",
-                                               "SYS",
-                                               "XP",
-                                               "TC",
-                                               "/push/alluser",
-                                               "/push/vz1",
-                                               "/time/alarm/",
-                                               "/markettime/",
-                                               "/hprice/",
-                                               "PAD",
-                                               "LVL",
-                                               "SKWD",
-                                               "TDS",
-                                               "XCS",
-                                               "MSH",
-                                               "PGL",
-                                               "TSP",
-                                               "TBP",
-                                               "RVI",
-                                               "TMC",
-                                               "TPI/0001",
-                                               "TPI/1001",
-                                               "/StockIndexData/",
-                                               "/scx/",
-                                               "/tpx/",
-                                               "/psx/",
-                                               "/TPU/",
-                                               "/CMK/",
-                                               "/CMQ/",
-                                               "LZR",
-                                               "CMIS",
-                                               "ISS",
-                                               "ndv/#",
-                                               "smpl/sise",
-                                               "smpl/rs",
-                                               "smpl/nh",
-                                               "ruri/e1/#",
-                                               "ruri/e2/#"};
+    std::vector<std::string> expected = testkit::ExpectedMainMQTopics("UID|demo_PC", "vz1");
+    expected.insert(expected.end(), {"ruri/e1/#", "ruri/e2/#"});
     std::vector<std::string> topics = Broker.Subscriptions(firstClient);
     if (firstConnection) {
         EXPECT_EQ(topics, expected);

@@ -11,6 +11,7 @@
 #include "foundation/MqttMessages.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
+#include "kit/MainMQTopics.h"
 #include "kit/Mosquitto.h"
 #include "sessions/MQTTClient.h"
 #include "sessions/RealtimeCore.h"
@@ -82,49 +83,6 @@ class MQTTClientTest : public testing::Test {
     std::string FOldVuzizuUserId;
 };
 
-const std::vector<std::string> kFixedTopics = {"CS",
-                                               "LSP",
-                                               "LVP",
-                                               "LCR",
-                                               "ST",
-                                               "DC",
-                                               "CD",
-                                               "SCR",
-                                               "SYS",
-                                               "XP",
-                                               "TC",
-                                               "/push/alluser",
-                                               "/time/alarm/",
-                                               "/markettime/",
-                                               "/hprice/",
-                                               "PAD",
-                                               "LVL",
-                                               "SKWD",
-                                               "TDS",
-                                               "XCS",
-                                               "MSH",
-                                               "PGL",
-                                               "TSP",
-                                               "TBP",
-                                               "RVI",
-                                               "TMC",
-                                               "TPI/0001",
-                                               "TPI/1001",
-                                               "/StockIndexData/",
-                                               "/scx/",
-                                               "/tpx/",
-                                               "/psx/",
-                                               "/TPU/",
-                                               "/CMK/",
-                                               "/CMQ/",
-                                               "LZR",
-                                               "CMIS",
-                                               "ISS",
-                                               "ndv/#",
-                                               "smpl/sise",
-                                               "smpl/rs",
-                                               "smpl/nh"};
-
 }  // namespace
 
 TEST_F(MQTTClientTest, SubscribesItsTopicListOnConnectAndAnnouncesItAfterwards) {
@@ -141,8 +99,8 @@ TEST_F(MQTTClientTest, SubscribesItsTopicListOnConnectAndAnnouncesItAfterwards) 
     m.Mq.Start();
     ASSERT_TRUE(m.WaitConnected());
 
-    std::set<std::string> expected(kFixedTopics.begin(), kFixedTopics.end());
-    expected.insert({"UID|user1_PC", "/push/vz1"});
+    const auto topics = testkit::ExpectedMainMQTopics("UID|user1_PC", "vz1");
+    const std::set<std::string> expected(topics.begin(), topics.end());
     const auto registered = m.Mq.RegisteredTopics();
     EXPECT_EQ(std::set<std::string>(registered.begin(), registered.end()), expected);
     EXPECT_EQ(registered.size(), expected.size());
