@@ -233,15 +233,7 @@ std::string TSPItems::ItemToJson(const TSPItemPtr& AItem) const {
 
 void TSPItems::Load() {
     TGuard g(FLock);
-    std::error_code ec;
-    if (!fs::exists(FFileName, ec)) return;
-    FDisableEvent = true;
-    try {
-        FromJA(ParseJson(ReadTextFile(FFileName)));
-    } catch (const std::exception& e) {
-        MyDebug().DebugOutput("TSPItems.Load|%s", {e.what()}, false, true, "Exception");
-    }
-    FDisableEvent = false;
+    LoadJsonFile(FFileName, "TSPItems.Load", FDisableEvent, [this](const TJson& AJA) { FromJA(AJA); });
 }
 
 void TSPItems::WriteFile() {

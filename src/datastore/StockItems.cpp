@@ -568,15 +568,7 @@ void TStockItems::Save(const std::string& AFileName) {
 
 void TStockItems::Load() {
     TGuard g(FLock);
-    std::error_code ec;
-    if (!fs::exists(FFileName, ec)) return;
-    FDisableEvent = true;
-    try {
-        FromJA(ParseJson(ReadTextFile(FFileName)));
-    } catch (const std::exception& e) {
-        MyDebug().DebugOutput("TStockItems.Load|%s", {e.what()}, false, true, "Exception");
-    }
-    FDisableEvent = false;
+    LoadJsonFile(FFileName, "TStockItems.Load", FDisableEvent, [this](const TJson& AJA) { FromJA(AJA); });
 }
 
 void TStockItems::CheckSave(bool AForce) {

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "foundation/MyDebug.h"
+
 namespace varnok {
 
 namespace fs = std::filesystem;
@@ -34,6 +36,19 @@ void WriteTextFile(const std::string& AFileName, const std::string& AText) {
     out.write(AText.data(), static_cast<std::streamsize>(AText.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + AFileName);
+}
+
+void LoadJsonFile(const std::string& AFileName, const std::string& AOperation, bool& ABusy,
+                  const std::function<void(const TJson&)>& ALoad) {
+    std::error_code ec;
+    if (!fs::exists(AFileName, ec)) return;
+    ABusy = true;
+    try {
+        ALoad(ParseJson(ReadTextFile(AFileName)));
+    } catch (const std::exception& e) {
+        MyDebug().DebugOutput("%s|%s", {AOperation, e.what()}, false, true, "Exception");
+    }
+    ABusy = false;
 }
 
 }  // namespace varnok
