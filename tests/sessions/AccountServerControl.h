@@ -2,12 +2,15 @@
 // The local account server (localstack/accountserver.py) for one test suite, with its control channel:
 // push frames to the connected clients, drop their connections, read what they sent.
 
+#include <gtest/gtest.h>
+
 #include <QWebSocket>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "kit/Kit.h"
 #include "kit/LocalServer.h"
 
 namespace varnok::testkit {
@@ -50,6 +53,29 @@ class AccountServerControl {
     LocalServer FServer;
     QWebSocket FControl;
     std::deque<std::string> FReplies;
+};
+
+// A test suite sharing one account server: started once for the suite; before every test,
+// ResetServer leaves it with no client connected and nothing received.
+class AccountServerSuite : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        FServer = new AccountServerControl();
+        ASSERT_TRUE(FServer->Start()) << FServer->Port();
+    }
+    static void TearDownTestSuite() {
+        delete FServer;
+        FServer = nullptr;
+    }
+    // Call as ASSERT_NO_FATAL_FAILURE(ResetServer()): without a running server the test cannot go on.
+    static void ResetServer() {
+        ASSERT_TRUE(FServer && FServer->Running());
+        FServer->Drop();
+        ProcessEventsUntil([] { return FServer->Clients().empty(); }, 2000);
+        FServer->ClearReceived();
+    }
+
+    inline static AccountServerControl* FServer = nullptr;
 };
 
 }  // namespace varnok::testkit

@@ -57,22 +57,10 @@ class HubRecorder {
     std::vector<std::shared_ptr<void>> FKeep;
 };
 
-class JOClientCoreTest : public testing::Test {
+class JOClientCoreTest : public testkit::AccountServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        FServer = new testkit::AccountServerControl();
-        ASSERT_TRUE(FServer->Start());
-    }
-    static void TearDownTestSuite() {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(FServer && FServer->Running());
-        FServer->Drop();
-        ProcessEventsUntil([] { return FServer->Clients().empty(); }, 2000);
-        FServer->ClearReceived();
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         MySettings().JO()["Servers"]["AccountServer"] = FServer->Address();
         ExtraDataCore().UserInfoData().Clear();
         WatchStockItemsCore()->Clear();
@@ -129,15 +117,12 @@ class JOClientCoreTest : public testing::Test {
         return n;
     }
 
-    static testkit::AccountServerControl* FServer;
     testkit::TempBaseDir FBase;
     FakeDialogs FDialogs;
     std::vector<std::string> FLog;
     std::vector<bool> FActiveEvents;
     std::unique_ptr<TJOClientCore> FCore;
 };
-
-testkit::AccountServerControl* JOClientCoreTest::FServer = nullptr;
 
 // ---- the reply path ----
 

@@ -153,22 +153,10 @@ TEST(JOClientChannelTest, AddsAndRemovesOnceAndWalksNewestFirst) {
 
 // ---- the link against the local account server ----
 
-class JOLinkTest : public testing::Test {
+class JOLinkTest : public testkit::AccountServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        FServer = new testkit::AccountServerControl();
-        ASSERT_TRUE(FServer->Start()) << FServer->Port();
-    }
-    static void TearDownTestSuite() {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(FServer && FServer->Running());
-        FServer->Drop();
-        ProcessEventsUntil([] { return FServer->Clients().empty(); }, 2000);
-        FServer->ClearReceived();
+        ASSERT_NO_FATAL_FAILURE(ResetServer());
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             if (ATag == "Exception") FExceptionLines.push_back(AMessage);
         };
@@ -228,7 +216,6 @@ class JOLinkTest : public testing::Test {
         ProcessEventsUntil([] { return false; }, AMs);
     }
 
-    static testkit::AccountServerControl* FServer;
     std::unique_ptr<TMyWebSocketClient> FClient;
     std::vector<std::string> FEvents;
     std::vector<TMyWebSocketProtocol> FCmds;
@@ -237,8 +224,6 @@ class JOLinkTest : public testing::Test {
     std::vector<std::string> FExceptionLines;
     testkit::TempBaseDir FBase;
 };
-
-testkit::AccountServerControl* JOLinkTest::FServer = nullptr;
 
 TEST_F(JOLinkTest, ConnectsOnTheParameterPathAndWritesFramesInKeyOrder) {
     TMyWebSocketClient& client = Connected();
