@@ -19,13 +19,7 @@ namespace varnok {
 namespace {
 
 void RunGuarded(const std::function<void()>& AProc) {
-    try {
-        AProc();
-    } catch (const std::exception& e) {
-        LogException("AsyncCallEx", e.what());
-    } catch (...) {
-        LogException("AsyncCallEx", "unknown exception");
-    }
+    RunLogged("AsyncCallEx", AProc);
 }
 
 // Starts the timer on the main loop; from another thread the start itself is queued there first.

@@ -451,13 +451,7 @@ void TMyWebSocketClient::SendText(const std::string& AText) {
 }
 
 void TMyWebSocketClient::Guard(const char* AOperation, const std::function<void()>& AProc) {
-    try {
-        AProc();
-    } catch (const std::exception& e) {
-        LogException(AOperation, e.what());
-    } catch (...) {
-        LogException(AOperation, "unknown exception");
-    }
+    RunLogged(AOperation, AProc);
 }
 
 }  // namespace varnok::jo
