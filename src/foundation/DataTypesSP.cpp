@@ -53,6 +53,24 @@ void WriteNumbers(const R& ARecord, TJson& AJA, double R::*const (&AFields)[N]) 
     for (auto f : AFields) AJA.push_back(ARecord.*f);
 }
 
+// The four main groups F, K, M and R in that order from AFirst on; an array that ends before R leaves
+// R as it is.
+template <class Rec>
+void ReadMainGroups(Rec& ARecord, const TJson& AJA, size_t AFirst) {
+    ARecord.F = WholeAt(AJA, AFirst);
+    ARecord.K = WholeAt(AJA, AFirst + 1);
+    ARecord.M = WholeAt(AJA, AFirst + 2);
+    if (JA::Count(AJA) > AFirst + 3) ARecord.R = WholeAt(AJA, AFirst + 3);
+}
+
+template <class Rec>
+void WriteMainGroups(const Rec& ARecord, TJson& AJA) {
+    AJA.push_back(ARecord.F);
+    AJA.push_back(ARecord.K);
+    AJA.push_back(ARecord.M);
+    AJA.push_back(ARecord.R);
+}
+
 std::string YearText(int AYear) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d", AYear);
@@ -137,10 +155,7 @@ void TSPData::FromJA(const TJson& AJA) {
     if (n < 6) return;
     S = JA::S(AJA, 0);
     T = JA::D(AJA, 1);
-    F = WholeAt(AJA, 3);
-    K = WholeAt(AJA, 4);
-    M = WholeAt(AJA, 5);
-    if (n >= 7) R = WholeAt(AJA, 6);
+    ReadMainGroups(*this, AJA, 3);
 }
 
 void TSPData::ToJA(TJson& AJA) const {
@@ -148,10 +163,7 @@ void TSPData::ToJA(TJson& AJA) const {
     AJA.push_back(S);
     AJA.push_back(DateElement(T));
     AJA.push_back(F + K);
-    AJA.push_back(F);
-    AJA.push_back(K);
-    AJA.push_back(M);
-    AJA.push_back(R);
+    WriteMainGroups(*this, AJA);
 }
 
 void TSPData::FromSimpleJA(const TJson& AJA) {
@@ -159,10 +171,7 @@ void TSPData::FromSimpleJA(const TJson& AJA) {
     if (n < 5) return;
     S = JA::S(AJA, 0);
     T = JA::DT(AJA, 1);
-    F = WholeAt(AJA, 2);
-    K = WholeAt(AJA, 3);
-    M = WholeAt(AJA, 4);
-    if (n >= 6) R = WholeAt(AJA, 5);
+    ReadMainGroups(*this, AJA, 2);
     if (n >= 16) {
         ReadWholeNumbers(*this, AJA, 6, kSPDataLongGroups);
         C = JA::I64(AJA, 13);
@@ -175,10 +184,7 @@ void TSPData::ToSimpleJA(TJson& AJA) const {
     if (!CanAppend(AJA)) return;
     AJA.push_back(S);
     AJA.push_back(DateElement(T));
-    AJA.push_back(F);
-    AJA.push_back(K);
-    AJA.push_back(M);
-    AJA.push_back(R);
+    WriteMainGroups(*this, AJA);
 }
 
 // ---- TSPSimple -----------------------------------------------------------------------------------
@@ -200,19 +206,13 @@ void TSPSimple::FromJA(const TJson& AJA) {
     const size_t n = JA::Count(AJA);
     if (n < 4) return;
     T = JA::D(AJA, 0);
-    F = WholeAt(AJA, 1);
-    K = WholeAt(AJA, 2);
-    M = WholeAt(AJA, 3);
-    if (n >= 5) R = WholeAt(AJA, 4);
+    ReadMainGroups(*this, AJA, 1);
 }
 
 void TSPSimple::ToJA(TJson& AJA) const {
     if (!CanAppend(AJA)) return;
     AJA.push_back(DateElement(T));
-    AJA.push_back(F);
-    AJA.push_back(K);
-    AJA.push_back(M);
-    AJA.push_back(R);
+    WriteMainGroups(*this, AJA);
 }
 
 // ---- TSPDetail -----------------------------------------------------------------------------------
@@ -237,10 +237,7 @@ void TSPDetail::FromJA(const TJson& AJA) {
     const size_t n = JA::Count(AJA);
     if (n < 4) return;
     T = JA::D(AJA, 0);
-    F = WholeAt(AJA, 1);
-    K = WholeAt(AJA, 2);
-    M = WholeAt(AJA, 3);
-    if (n >= 5) R = WholeAt(AJA, 4);
+    ReadMainGroups(*this, AJA, 1);
     if (n >= 20) {
         ReadWholeNumbers(*this, AJA, 5, kSPDetailLongGroups);
         C = JA::I64(AJA, 17);
