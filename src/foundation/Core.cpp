@@ -102,16 +102,22 @@ TDateTimeParts ModernParts(TDateTimeParts p) {
     return p;
 }
 
+// The C calendar form of ModernParts (no day of the week or of the year, no daylight-saving flag).
+tm ModernTm(const TDateTimeParts& AParts) {
+    const TDateTimeParts p = ModernParts(AParts);
+    tm t{};
+    t.tm_year = p.Year - 1900;
+    t.tm_mon = p.Month - 1;
+    t.tm_mday = p.Day;
+    t.tm_hour = p.Hour;
+    t.tm_min = p.Minute;
+    t.tm_sec = p.Second;
+    return t;
+}
+
 // Offset of local time from UTC, in days, for a local date-time.
 double LocalOffsetDays(const TDateTimeParts& ALocal) {
-    const TDateTimeParts p = ModernParts(ALocal);
-    tm lt{};
-    lt.tm_year = p.Year - 1900;
-    lt.tm_mon = p.Month - 1;
-    lt.tm_mday = p.Day;
-    lt.tm_hour = p.Hour;
-    lt.tm_min = p.Minute;
-    lt.tm_sec = p.Second;
+    tm lt = ModernTm(ALocal);
     lt.tm_isdst = -1;
     const time_t secs = mktime(&lt);
     if (secs == static_cast<time_t>(-1)) return 0;
@@ -120,14 +126,7 @@ double LocalOffsetDays(const TDateTimeParts& ALocal) {
 
 // Offset of local time from UTC, in days, for a UTC date-time.
 double UtcOffsetDays(const TDateTimeParts& AUtc) {
-    const TDateTimeParts p = ModernParts(AUtc);
-    tm ut{};
-    ut.tm_year = p.Year - 1900;
-    ut.tm_mon = p.Month - 1;
-    ut.tm_mday = p.Day;
-    ut.tm_hour = p.Hour;
-    ut.tm_min = p.Minute;
-    ut.tm_sec = p.Second;
+    tm ut = ModernTm(AUtc);
     const time_t secs = timegm(&ut);
     if (secs == static_cast<time_t>(-1)) return 0;
     tm lt{};
