@@ -380,6 +380,37 @@ TEST_F(StockMaster, CopiesCrossesAndHighsFromTheirMessages) {
     DayMAItems().Remove("000001");
 }
 
+TEST_F(StockMaster, PlacesTheMovingAverageAgainstTodaysCandle) {
+    TStockItems master;
+    TJson ja = FullJA("000001", "Alpha", 1000);
+    ja[2] = TJson::array({kNow, 100, 120, 80, 110, 100, 1000});  // open 100, high 120, low 80
+    master.FromJA(TJson::array({ja}));
+    const auto item = master.Find("000001");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->CompareMA(5), TCandleValueType::cvNone);  // no averages yet
+    EXPECT_EQ(item->CompareOpenPriceMA(5), TCandleValueType::cvNone);
+
+    // CompareMA measures from the high down to the low, CompareOpenPriceMA down to the open.
+    const struct {
+        int MA;
+        TCandleValueType ToLow, ToOpen;
+    } cases[] = {{130, TCandleValueType::cvLess, TCandleValueType::cvLess},
+                 {120, TCandleValueType::cvInCandle, TCandleValueType::cvInCandle},
+                 {100, TCandleValueType::cvInCandle, TCandleValueType::cvInCandle},
+                 {90, TCandleValueType::cvInCandle, TCandleValueType::cvGreat},
+                 {80, TCandleValueType::cvInCandle, TCandleValueType::cvGreat},
+                 {70, TCandleValueType::cvGreat, TCandleValueType::cvGreat}};
+    for (const auto& c : cases) {
+        DayMAItems().FromJA("000001",
+                            TJson::array({TJson::array({1709251200}), TJson::array({100}),
+                                          TJson::array({TJson::array({5, TJson::array({c.MA})})})}));
+        ASSERT_EQ(item->GetMA(5), c.MA);
+        EXPECT_EQ(item->CompareMA(5), c.ToLow) << c.MA;
+        EXPECT_EQ(item->CompareOpenPriceMA(5), c.ToOpen) << c.MA;
+        DayMAItems().Remove("000001");
+    }
+}
+
 // ----------------------------------------------------------------------------------------- files
 
 TEST_F(StockMaster, StocksJsonIsWrittenAfterAFullListAndReadsBack) {
