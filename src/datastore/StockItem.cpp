@@ -422,26 +422,23 @@ TMAValue TStockItem::GetLastMA(int APeriod, int ALastIndex) const {
 
 // --------------------------------------------------------------------------- candle position tests
 
-TCandleValueType TStockItem::CompareMA(int APeriod) const {
+TCandleValueType TStockItem::CompareMADownTo(int APeriod, int32_t TCandle::*ALow) const {
     TGuard g(FLock);
     if (FStockData.SP <= 0 || !DayMAItem()) return TCandleValueType::cvNone;
     const double ma = GetMA(APeriod);
     if (ma <= 0) return TCandleValueType::cvNone;
     const TCandle& c = FStockData.Candle();
     if (ma > c.H) return TCandleValueType::cvLess;
-    if (ma < c.L) return TCandleValueType::cvGreat;
+    if (ma < c.*ALow) return TCandleValueType::cvGreat;
     return TCandleValueType::cvInCandle;
 }
 
+TCandleValueType TStockItem::CompareMA(int APeriod) const {
+    return CompareMADownTo(APeriod, &TCandle::L);
+}
+
 TCandleValueType TStockItem::CompareOpenPriceMA(int APeriod) const {
-    TGuard g(FLock);
-    if (FStockData.SP <= 0 || !DayMAItem()) return TCandleValueType::cvNone;
-    const double ma = GetMA(APeriod);
-    if (ma <= 0) return TCandleValueType::cvNone;
-    const TCandle& c = FStockData.Candle();
-    if (ma > c.H) return TCandleValueType::cvLess;
-    if (ma < c.O) return TCandleValueType::cvGreat;
-    return TCandleValueType::cvInCandle;
+    return CompareMADownTo(APeriod, &TCandle::O);
 }
 
 TCandleValueType TStockItem::NewHighType(int32_t AHigh, uint32_t AHighDateU) const {

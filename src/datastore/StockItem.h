@@ -177,6 +177,8 @@ class TStockItem {
     // valuation, scores, finance, crosses); the candles of this item stay.
     void AssignServerData(const TStockItem& ASource);
     TCandleValueType NewHighType(int32_t AHigh, uint32_t AHighDateU) const;
+    // Where the moving average stands against today's candle from its high down to ALow.
+    TCandleValueType CompareMADownTo(int APeriod, int32_t TCandle::*ALow) const;
 
     mutable std::recursive_mutex FLock;
     TStockItems* FOwner;  // the master, kept only while the master holds the item
