@@ -1,5 +1,5 @@
 // The operations the lists add to the item store: look-ups, chart arrays, sorting, the hits'
-// index and register, and the feeds the Parts name as edge cases.
+// index and register, and the awkward feeds a server may send.
 
 #include <gtest/gtest.h>
 

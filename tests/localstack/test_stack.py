@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the local stand-in of the maker's servers as one stack: started on free loopback ports, it
 answers the data-server login and stock lists from the seeded market, publishes channel publishes of
-the Parts' shape on the broker, serves a CP949 advertisement file and obeys its test rules, writes a
+the protocol's shape on the broker, serves a CP949 advertisement file and obeys its test rules, writes a
 settings file the client can read, and stops every child on SIGTERM."""
 
 import asyncio
