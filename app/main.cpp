@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
 
@@ -11,12 +12,15 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         QCoreApplication app(argc, argv);
-        varnok::THeadlessOptions options;
-        options.InstallMessengerSink = varnok::InstallMessengerMsgSink;
-        varnok::THeadlessSession session(options);
-        rc = session.Run();
-        // The session goes first; the application object then frees the process-wide sessions, the
-        // newest first, while the log still writes.
+        {
+            varnok::THeadlessOptions options;
+            options.InstallMessengerSink = varnok::InstallMessengerMsgSink;
+            varnok::THeadlessSession session(options);
+            rc = session.Run();
+        }
+        // The session went first; the process-wide stores and sessions end the newest first, while
+        // the log still writes and before the application object goes.
+        varnok::EndProcessContext();
     }
     varnok::ShutdownLog();
     return rc;

@@ -1,6 +1,7 @@
 #include "datastore/BlackList.h"
 
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -69,8 +70,7 @@ void TBlackList::SetIsLoaded(bool AValue) {
 }
 
 TBlackList& BlackList() {
-    static TBlackList list;
-    return list;
+    return ContextOwned<TBlackList>();
 }
 
 }  // namespace varnok

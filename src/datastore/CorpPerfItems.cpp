@@ -5,6 +5,7 @@
 
 #include "datastore/DataSetKit.h"
 #include "datastore/DaySeries.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -100,13 +101,11 @@ TFinanceDataDetail TCorpPerfItems::GetLastestIssuedDetail(const std::string& ASt
 }
 
 TCorpPerfItems& CorpPerfItemsYear() {
-    static TCorpPerfItems items(TCorpPerfDataType::cfYear);
-    return items;
+    return ContextOwned<TCorpPerfItems, &CorpPerfItemsYear>(TCorpPerfDataType::cfYear);
 }
 
 TCorpPerfItems& CorpPerfItemsQuarter() {
-    static TCorpPerfItems items(TCorpPerfDataType::cfQuarter);
-    return items;
+    return ContextOwned<TCorpPerfItems, &CorpPerfItemsQuarter>(TCorpPerfDataType::cfQuarter);
 }
 
 }  // namespace varnok

@@ -7,6 +7,7 @@
 #include "datastore/DaySeries.h"
 #include "datastore/SPItems.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -194,13 +195,11 @@ void TDailyJisuSPItems::ItemToJAEx(const std::string& AUpjongCode, TJson& AResul
 }
 
 TDailySPItems& DailySPItems() {
-    static TDailySPItems items;
-    return items;
+    return ContextOwned<TDailySPItems>();
 }
 
 TDailyJisuSPItems& DailyJisuSPItems() {
-    static TDailyJisuSPItems items;
-    return items;
+    return ContextOwned<TDailyJisuSPItems>();
 }
 
 }  // namespace varnok

@@ -1,5 +1,7 @@
 #include "datastore/DataItems.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 using dataset::TStoreLock;
@@ -132,73 +134,59 @@ TStockIndexDataItems::TStockIndexDataItems(int ADataId, const std::string& AData
 // --- accessors: each set is created on its first call and lives to the end of the program ---
 
 TCRRankLogicItems& CRRankLogicItems() {
-    static TCRRankLogicItems items;
-    return items;
+    return ContextOwned<TCRRankLogicItems>();
 }
 
 TVolRankLogicItems& VolRankLogicItems() {
-    static TVolRankLogicItems items;
-    return items;
+    return ContextOwned<TVolRankLogicItems>();
 }
 
 TStockScoreTotalItems& StockScoreTotalItems() {
-    static TStockScoreTotalItems items;
-    return items;
+    return ContextOwned<TStockScoreTotalItems>();
 }
 
 TStockScoreChartItems& StockScoreChartItems() {
-    static TStockScoreChartItems items;
-    return items;
+    return ContextOwned<TStockScoreChartItems>();
 }
 
 TStockScoreSPItems& StockScoreSPItems() {
-    static TStockScoreSPItems items;
-    return items;
+    return ContextOwned<TStockScoreSPItems>();
 }
 
 TStockScoreChangeItems& StockScoreChangeItems() {
-    static TStockScoreChangeItems items;
-    return items;
+    return ContextOwned<TStockScoreChangeItems>();
 }
 
 TTopSPItems& TopSPItemsFK() {
-    static TTopSPItems items(30, "양매수", 50);
-    return items;
+    return ContextOwned<TTopSPItems, &TopSPItemsFK>(30, "양매수", 50);
 }
 
 TTopSPItems& TopSPItemsF() {
-    static TTopSPItems items(32, "외국인 매집", 50);
-    return items;
+    return ContextOwned<TTopSPItems, &TopSPItemsF>(32, "외국인 매집", 50);
 }
 
 TTopSPItems& TopSPItemsK() {
-    static TTopSPItems items(34, "기관 매집", 50);
-    return items;
+    return ContextOwned<TTopSPItems, &TopSPItemsK>(34, "기관 매집", 50);
 }
 
 TCompositeIndexItems& CompositeIndexItems() {
-    static TCompositeIndexItems items(90, "업종지수");
-    return items;
+    return ContextOwned<TCompositeIndexItems, &CompositeIndexItems>(90, "업종지수");
 }
 
 TPcAdItems& PcAdItems() {
-    static TPcAdItems items(106, "광고");
-    return items;
+    return ContextOwned<TPcAdItems, &PcAdItems>(106, "광고");
 }
 
 TUpjongItems& UpjongItems() {
-    static TUpjongItems items(108, "업종");
-    return items;
+    return ContextOwned<TUpjongItems, &UpjongItems>(108, "업종");
 }
 
 TStockIndexDataItems& StockIndexDataItemsKospi() {
-    static TStockIndexDataItems items(202, "증시지표-KOSPI");
-    return items;
+    return ContextOwned<TStockIndexDataItems, &StockIndexDataItemsKospi>(202, "증시지표-KOSPI");
 }
 
 TStockIndexDataItems& StockIndexDataItemsKosdaq() {
-    static TStockIndexDataItems items(204, "증시지표-KOSDAQ");
-    return items;
+    return ContextOwned<TStockIndexDataItems, &StockIndexDataItemsKosdaq>(204, "증시지표-KOSDAQ");
 }
 
 std::unordered_map<std::string, std::string>& ExpertsCodes() {

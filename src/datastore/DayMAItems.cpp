@@ -8,6 +8,7 @@
 #include "datastore/StoreFiles.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 
 namespace varnok {
@@ -515,7 +516,7 @@ void TDayMAItems::Save(int ALimitCount, const std::string& AFileName) {
 void TDayMAItems::Load() {
     TGuard g(FLock);
     try {
-        if (fs::exists(FFileName)) FromJA(ParseJson(ReadTextFile(FFileName)));
+        if (fs::exists(FFileName)) FromJA(ParseJson(ReadWholeFile(FFileName)));
         Save(5, fs::path(FFileName).replace_extension(".loaded").string());
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("TDayMAItems.Load|%s", {e.what()}, false, true, "Exception");
@@ -557,8 +558,7 @@ bool TDayMAItems::IsLoaded() const {
 }
 
 TDayMAItems& DayMAItems() {
-    static TDayMAItems store;
-    return store;
+    return ContextOwned<TDayMAItems>();
 }
 
 }  // namespace varnok

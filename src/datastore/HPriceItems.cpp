@@ -3,6 +3,7 @@
 #include "datastore/DataSetKit.h"
 #include "datastore/DaySeries.h"
 #include "foundation/EnumOrdinal.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -165,8 +166,7 @@ void THPriceItemsCore::CheckSave(bool AForce) {
 }
 
 THPriceItemsCore& HPriceItemsCore() {
-    static THPriceItemsCore core;
-    return core;
+    return ContextOwned<THPriceItemsCore>();
 }
 
 }  // namespace varnok

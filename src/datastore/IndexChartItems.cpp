@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -229,19 +230,16 @@ void TUpjongChartCore::Save() {
 }
 
 TCompositeIndexChartItems& CompositeIndexChartItemsKospi() {
-    static TCompositeIndexChartItems items(80, "KOSPI 지수 일봉", 400, "0001", "KOSPI", TMarketType::mtKOSPI);
-    return items;
+    return ContextOwned<TCompositeIndexChartItems, &CompositeIndexChartItemsKospi>(80, "KOSPI 지수 일봉", 400, "0001", "KOSPI", TMarketType::mtKOSPI);
 }
 
 TCompositeIndexChartItems& CompositeIndexChartItemsKosdaq() {
-    static TCompositeIndexChartItems items(82, "KODAQ 지수 일봉", 400, "1001", "KOSDAQ",
-                                           TMarketType::mtKOSDAQ);
-    return items;
+    return ContextOwned<TCompositeIndexChartItems, &CompositeIndexChartItemsKosdaq>(82, "KODAQ 지수 일봉", 400, "1001",
+                                                                                   "KOSDAQ", TMarketType::mtKOSDAQ);
 }
 
 TUpjongChartCore& UpjongChartCore() {
-    static TUpjongChartCore core;
-    return core;
+    return ContextOwned<TUpjongChartCore>();
 }
 
 }  // namespace varnok

@@ -1,5 +1,6 @@
 #include "datastore/LogicItems.h"
 
+#include "foundation/ProcessContext.h"
 #include "foundation/RecordUtil.h"
 
 namespace varnok {
@@ -63,13 +64,11 @@ TSPLogicItems::TSPLogicItems() : TOwnMsgDataSet(10, "수급주문", "TSPLogicIte
 }
 
 TVPLogicItems& VPLogicItems() {
-    static TVPLogicItems items;
-    return items;
+    return ContextOwned<TVPLogicItems>();
 }
 
 TSPLogicItems& SPLogicItems() {
-    static TSPLogicItems items;
-    return items;
+    return ContextOwned<TSPLogicItems>();
 }
 
 }  // namespace varnok

@@ -1,5 +1,7 @@
 #include "datastore/SPDetailItems.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 void TExtChartValue::FromJA(const TJson& AJA) {
@@ -38,13 +40,11 @@ TExtChartItems::TExtChartItems()
       }) {}
 
 TSPDetailItems& SPDetailItems() {
-    static TSPDetailItems items;
-    return items;
+    return ContextOwned<TSPDetailItems>();
 }
 
 TExtChartItems& ExtChartItems() {
-    static TExtChartItems items;
-    return items;
+    return ContextOwned<TExtChartItems>();
 }
 
 }  // namespace varnok

@@ -7,6 +7,7 @@
 #include "datastore/StoreFiles.h"
 #include "foundation/CustomItems.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 
 namespace varnok {
@@ -52,10 +53,8 @@ TSPItems::TSPItems() : FFileName(BaseDir() + "data/sp.json") {
         if (AMsg.ChangeType != icRemove || !AMsg.StockItem) return;
         try {
             Remove(AMsg.StockItem->StockCode());
-        } catch (const std::exception& e) {
-            LogException("TSPItems.OnStockItemChange", e.what());
         } catch (...) {
-            LogException("TSPItems.OnStockItemChange", "unknown exception");
+            LogCaughtException("TSPItems.OnStockItemChange");
         }
     });
 }
@@ -264,8 +263,7 @@ int TSPItems::Count() const {
 }
 
 TSPItems& SPItems() {
-    static TSPItems items;
-    return items;
+    return ContextOwned<TSPItems>();
 }
 
 }  // namespace varnok

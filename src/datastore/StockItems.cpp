@@ -8,6 +8,7 @@
 #include "foundation/CustomItems.h"
 #include "foundation/JAForm.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/RecordUtil.h"
 
@@ -100,7 +101,7 @@ void TStockItems::ReadWhiteList() {
     std::error_code ec;
     if (!fs::exists(fileName, ec)) return;
     try {
-        const TJson ja = ParseJson(ReadTextFile(fileName));
+        const TJson ja = ParseJson(ReadWholeFile(fileName));
         for (const auto& e : ListArray(ja)) FWhiteConsecutiveLossDic.insert(JsonToString(e));
     } catch (const std::exception& e) {
         // The master works without the exemptions that could not be read.
@@ -641,8 +642,7 @@ void TStockItems::SetLastCheTimeStamp(TDateTime AValue) {
 }
 
 TStockItems& StockItems() {
-    static TStockItems master;
-    return master;
+    return ContextOwned<TStockItems>();
 }
 
 }  // namespace varnok

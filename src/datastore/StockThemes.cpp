@@ -8,6 +8,7 @@
 #include "datastore/DaySeries.h"
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/RecordUtil.h"
 
@@ -546,8 +547,7 @@ void TStockThemesCore::DoMsgStockItemChange(const TMsgStockItemChange& AMessage)
 }
 
 TStockThemesCore& StockThemesCore() {
-    static TStockThemesCore core;
-    return core;
+    return ContextOwned<TStockThemesCore>();
 }
 
 }  // namespace varnok

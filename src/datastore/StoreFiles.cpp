@@ -20,16 +20,6 @@ bool EnsureFolderOf(const std::string& AFileName) {
     return fs::is_directory(folder, ec);
 }
 
-std::string ReadTextFile(const std::string& AFileName) {
-    std::ifstream in(AFileName, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + AFileName);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    return text;
-}
-
 void WriteTextFile(const std::string& AFileName, const std::string& AText) {
     std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot create " + AFileName);
@@ -44,7 +34,7 @@ void LoadJsonFile(const std::string& AFileName, const std::string& AOperation, b
     if (!fs::exists(AFileName, ec)) return;
     ABusy = true;
     try {
-        ALoad(ParseJson(ReadTextFile(AFileName)));
+        ALoad(ParseJson(ReadWholeFile(AFileName)));
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("%s|%s", {AOperation, e.what()}, false, true, "Exception");
     }

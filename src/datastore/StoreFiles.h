@@ -10,8 +10,6 @@ namespace varnok {
 
 // Creates the folder that holds AFileName when it is missing; false when it cannot be created.
 bool EnsureFolderOf(const std::string& AFileName);
-// The whole file as UTF-8 text (a UTF-8 byte-order mark is dropped); raises when it cannot be read.
-std::string ReadTextFile(const std::string& AFileName);
 // Writes the text without byte-order mark, replacing the file; raises when it cannot be written.
 void WriteTextFile(const std::string& AFileName, const std::string& AText);
 // When the file exists: sets ABusy, hands the parsed file to ALoad and clears ABusy again. A file

@@ -1,6 +1,7 @@
 #include "datastore/WhiteCL.h"
 
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -51,8 +52,7 @@ void TWhiteCL::SetIsLoaded(bool AValue) {
 }
 
 TWhiteCL& WhiteCL() {
-    static TWhiteCL list;
-    return list;
+    return ContextOwned<TWhiteCL>();
 }
 
 }  // namespace varnok

@@ -1,6 +1,7 @@
 #include "foundation/ClientCoreShared.h"
 
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -40,8 +41,7 @@ void TClientCoreShared::ProcessDataItems(const TJson& ADataJA, const std::string
 }
 
 TClientCoreShared& ClientCoreShared() {
-    static TClientCoreShared shared;
-    return shared;
+    return ContextOwned<TClientCoreShared>();
 }
 
 }  // namespace varnok

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <sys/time.h>
 
 namespace varnok {
@@ -237,6 +240,15 @@ std::string ModuleName() {
         gModuleName = name;
     }
     return gModuleName;
+}
+
+std::string ReadWholeFile(const std::string& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + APath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + APath);
+    return ss.str();
 }
 
 void SetModuleName(const std::string& AName) {

@@ -52,4 +52,8 @@ std::string BaseDir();
 std::string ModuleName();
 void SetModuleName(const std::string& AName);
 
+// The bytes of a whole file, as stored (a parser of JSON skips a UTF-8 byte-order mark itself);
+// raises std::runtime_error when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& APath);
+
 }  // namespace varnok

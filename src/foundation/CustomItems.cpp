@@ -19,12 +19,14 @@ void LogBoth(const std::string& AFormat, std::initializer_list<TVarRec> AArgs) {
 bool LoadArrayFile(const std::string& AFileName, TJson& AResult) {
     std::error_code ec;
     if (!fs::is_regular_file(AFileName, ec)) return false;
-    std::ifstream in(AFileName, std::ios::binary);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    try {
+        text = ReadWholeFile(AFileName);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
     // The parser skips a UTF-8 byte-order mark; a file without one is UTF-8 as well.
-    TJson parsed = TryParseJson(text.str());
+    TJson parsed = TryParseJson(text);
     if (parsed.is_discarded() || !parsed.is_array()) return false;
     AResult = std::move(parsed);
     return true;

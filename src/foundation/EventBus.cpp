@@ -57,6 +57,38 @@ void TEventBus::Unregister(const void* ASubscriber) {
     }
 }
 
+void TEventBus::Remove(std::type_index AType, const void* ASubscriber) {
+    std::lock_guard<std::mutex> g(FMutex);
+    const auto found = FEntries.find(AType);
+    if (found == FEntries.end()) return;
+    auto& list = found->second;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->Subscriber == ASubscriber) {
+            (*it)->Alive = false;
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+TEventSubscription& TEventSubscription::operator=(TEventSubscription&& AOther) noexcept {
+    if (this != &AOther) {
+        Reset();
+        FHub = std::exchange(AOther.FHub, nullptr);
+        FHubAlive = std::move(AOther.FHubAlive);
+        FType = AOther.FType;
+        FSubscriber = std::exchange(AOther.FSubscriber, nullptr);
+    }
+    return *this;
+}
+
+void TEventSubscription::Reset() {
+    if (FHub && !FHubAlive.expired()) FHub->Remove(FType, FSubscriber);
+    FHub = nullptr;
+    FHubAlive.reset();
+    FSubscriber = nullptr;
+}
+
 bool TEventBus::IsRegistered(const void* ASubscriber) const {
     std::lock_guard<std::mutex> g(FMutex);
     for (const auto& [type, list] : FEntries)

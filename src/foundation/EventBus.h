@@ -54,6 +54,35 @@ class TTypedEvent {
     const void* FSender;
 };
 
+class TEventBus;
+
+// One registration with an event hub, removed when this goes out of scope (as TMessageSubscription
+// does for the message hub), so that no window or core can outlive its registration.
+class TEventSubscription {
+  public:
+    TEventSubscription() = default;
+    TEventSubscription(TEventSubscription&& AOther) noexcept { *this = std::move(AOther); }
+    TEventSubscription& operator=(TEventSubscription&& AOther) noexcept;
+    TEventSubscription(const TEventSubscription&) = delete;
+    TEventSubscription& operator=(const TEventSubscription&) = delete;
+    ~TEventSubscription() { Reset(); }
+
+    void Reset();
+    bool Active() const { return FHub != nullptr; }
+
+  private:
+    friend class TEventBus;
+    TEventSubscription(TEventBus* AHub, std::weak_ptr<void> AHubAlive, std::type_index AType,
+                       const void* ASubscriber)
+        : FHub(AHub), FHubAlive(std::move(AHubAlive)), FType(AType), FSubscriber(ASubscriber) {}
+
+    TEventBus* FHub = nullptr;
+    // A hub that went first (its context ended) is not touched.
+    std::weak_ptr<void> FHubAlive;
+    std::type_index FType = std::type_index(typeid(void));
+    const void* FSubscriber = nullptr;
+};
+
 class TEventBus {
   public:
     TEventBus() = default;
@@ -72,6 +101,14 @@ class TEventBus {
         entry->Mode = AMode;
         entry->Handler = [h = std::move(AHandler)](const void* AEvent) { h(*static_cast<const E*>(AEvent)); };
         Add(std::type_index(typeid(E)), std::move(entry));
+    }
+
+    // Registers as RegisterSubscriber does; the registration ends with the subscription it gives.
+    template <class E, class S>
+    [[nodiscard]] TEventSubscription Subscribe(const S* ASubscriber, std::function<void(const E&)> AHandler,
+                                               TThreadMode AMode = TThreadMode::Posting) {
+        RegisterSubscriber<E, S>(ASubscriber, std::move(AHandler), AMode);
+        return TEventSubscription(this, FAlive, std::type_index(typeid(E)), ASubscriber);
     }
 
     // Removes every subscription of ASubscriber; a queued delivery to it does not happen any more.
@@ -95,11 +132,15 @@ class TEventBus {
         std::atomic<bool> Alive{true};
     };
 
+    friend class TEventSubscription;
     void Add(std::type_index AType, std::shared_ptr<TEntry> AEntry);
+    // Removes the subscription of ASubscriber to events of class AType.
+    void Remove(std::type_index AType, const void* ASubscriber);
     void Deliver(std::type_index AType, std::shared_ptr<const void> AEvent);
 
     mutable std::mutex FMutex;
     std::unordered_map<std::type_index, std::vector<std::shared_ptr<TEntry>>> FEntries;
+    std::shared_ptr<void> FAlive = std::make_shared<int>(0);
 };
 
 }  // namespace varnok

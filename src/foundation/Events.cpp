@@ -1,5 +1,7 @@
 #include "foundation/Events.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 const std::string& EventBusTypeName(TEventBusType AType) {
@@ -9,8 +11,7 @@ const std::string& EventBusTypeName(TEventBusType AType) {
 }
 
 TEventBusExHub& EventBusEx() {
-    static TEventBusExHub hub;
-    return hub;
+    return ContextOwned<TEventBusExHub>();
 }
 
 }  // namespace varnok

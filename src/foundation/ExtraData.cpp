@@ -5,13 +5,14 @@
 #include <charconv>
 #include <utility>
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 namespace {
 
 TExpertNameLookup& ExpertNameLookup() {
-    static TExpertNameLookup lookup;
-    return lookup;
+    return ContextOwned<TExpertNameLookup>();
 }
 
 // The level text as an integer; 0 when it is no integer.
@@ -93,8 +94,7 @@ void SetExpertNameLookup(TExpertNameLookup ALookup) {
 }
 
 TExtraDataCore& ExtraDataCore() {
-    static TExtraDataCore core;
-    return core;
+    return ContextOwned<TExtraDataCore>();
 }
 
 }  // namespace varnok

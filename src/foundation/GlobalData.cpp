@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 namespace {
@@ -37,8 +39,7 @@ bool TGlobalData::CanRequestSPTR() const {
 }
 
 TGlobalData& GlobalData() {
-    static TGlobalData data;
-    return data;
+    return ContextOwned<TGlobalData>();
 }
 
 }  // namespace varnok

@@ -117,10 +117,8 @@ void SendAsync(const TRequest& ARequest, QObject* AContext, TDone ADone) {
               if (hasContext && !context) return;
               try {
                   ADone(AResponse);
-              } catch (const std::exception& e) {
-                  LogException("Http|" + url, e.what());
               } catch (...) {
-                  LogException("Http|" + url, "unknown exception");
+                  LogCaughtException("Http|" + url);
               }
           });
 }

@@ -289,13 +289,33 @@ void LogException(const std::string& AOperation, const std::string& AMessage) {
     MyDebug().DebugOutput("%s|Exception=%s", {AOperation, AMessage}, false, true, {"", "Exception"});
 }
 
+std::string CaughtExceptionText() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+void LogCaughtException(const std::string& AOperation, TCaughtForm AForm) noexcept {
+    try {
+        const std::string text = CaughtExceptionText();
+        if (AForm == TCaughtForm::Plain)
+            MyDebug().DebugOutput("%s|%s", {AOperation, text}, false, true, {"", "Exception"});
+        else
+            LogException(AOperation, text);
+    } catch (...) {
+        // the log cannot take it either
+    }
+}
+
 void RunLogged(const std::string& AOperation, const std::function<void()>& AProc) {
     try {
         AProc();
-    } catch (const std::exception& e) {
-        LogException(AOperation, e.what());
     } catch (...) {
-        LogException(AOperation, "unknown exception");
+        LogCaughtException(AOperation);
     }
 }
 

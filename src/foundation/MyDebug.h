@@ -101,7 +101,16 @@ TMyDebug& MyDebug();
 // Writes "<operation>|Exception=<message>" under the empty tag and "Exception": the common form of a
 // caught exception.
 void LogException(const std::string& AOperation, const std::string& AMessage);
-// Runs AProc; an exception it raises is logged with LogException under AOperation and goes no
+// How a caught exception is written: "<operation>|Exception=<text>" (the common form) or
+// "<operation>|<text>" (the links' receive and send paths).
+enum class TCaughtForm { Exception, Plain };
+// The text of the exception being handled: what() of a std::exception, else "unknown exception".
+// Only inside a catch block.
+std::string CaughtExceptionText() noexcept;
+// Logs the exception being handled under the empty tag and "Exception"; never throws, even when the
+// log cannot take the line. Only inside a catch block.
+void LogCaughtException(const std::string& AOperation, TCaughtForm AForm = TCaughtForm::Exception) noexcept;
+// Runs AProc; an exception it raises is logged with LogCaughtException under AOperation and goes no
 // further. For event handlers, timers and callbacks, which must never let one escape.
 void RunLogged(const std::string& AOperation, const std::function<void()>& AProc);
 

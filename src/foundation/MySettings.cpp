@@ -8,6 +8,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/SettingsCipher.h"
 
 namespace varnok {
@@ -23,40 +24,8 @@ constexpr const char* kSections[][2] = {
 constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
-struct TServerDefault {
-    const char* Name;
-    const char* HostPort;
-};
-constexpr TServerDefault kServerDefaults[] = {
-    {"DataServer", "127.0.0.1:19011"}, {"MessageBroker", "127.0.0.1:19013"},
-    {"AccountServer", "127.0.0.1:80"}, {"MessengerServer", "127.0.0.1:80"},
-    {"ContentServer", "127.0.0.1:80"}, {"UploadServer", "127.0.0.1:19015"},
-    {"UpdateService", "127.0.0.1:80"},
-};
-
-bool ParseHostPort(const std::string& AText, TServerEndpoint& AResult) {
-    const auto colon = AText.find_last_of(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= AText.size()) return false;
-    const std::string port = AText.substr(colon + 1);
-    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int value = std::stoi(port);
-    if (value < 1 || value > 65535) return false;
-    AResult.Host = AText.substr(0, colon);
-    AResult.Port = static_cast<uint16_t>(value);
-    return true;
-}
-
 std::mutex gSoundHookMutex;
 TPlaySoundHook gSoundHook;
-
-std::string ReadWholeFile(const std::string& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + APath);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + APath);
-    return ss.str();
-}
 
 TJson ParseObjectFile(const std::string& APath) {
     TJson value = ParseJson(ReadWholeFile(APath));
@@ -253,24 +222,17 @@ void TMySettings::PlaySound(const std::string& ASoundFileName) const {
 }
 
 TServerEndpoint TMySettings::ServerEndpoint(const std::string& AName) const {
-    TServerEndpoint result;
-    const char* fallback = nullptr;
-    for (const auto& d : kServerDefaults)
-        if (AName == d.Name) fallback = d.HostPort;
     if (const TJson* servers = JO::Find(FJO, kServers)) {
-        if (const TJson* value = JO::Find(*servers, AName); value && value->is_string()) {
-            if (ParseHostPort(value->get<std::string>(), result)) return result;
-            MyDebug().DebugOutput(Format("TMySettings|Servers.%s=%s|malformed", {AName, JsonToText(*value)}),
-                                  true);
+        if (const TJson* value = JO::Find(*servers, AName)) {
+            if (!value->is_string()) return ServerEndpointOrDefault(AName, JsonToText(*value));
+            return ServerEndpointOrDefault(AName, value->get<std::string>());
         }
     }
-    if (fallback) ParseHostPort(fallback, result);
-    return result;
+    return DefaultServerEndpoint(AName);
 }
 
 TMySettings& MySettings() {
-    static TMySettings settings;
-    return settings;
+    return ContextOwned<TMySettings>();
 }
 
 }  // namespace varnok

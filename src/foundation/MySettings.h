@@ -7,17 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "foundation/HostPort.h"
 #include "foundation/JsonRW.h"
 #include "foundation/OpenApiTypes.h"
 
 namespace varnok {
-
-// One server address of the "Servers" object: "host:port".
-struct TServerEndpoint {
-    std::string Host;
-    uint16_t Port = 0;
-    std::string Text() const { return Host + ":" + std::to_string(Port); }
-};
 
 // Plays a sound file given by its full path. The screen layer installs the player; without one the
 // settings' sound requests are silent.

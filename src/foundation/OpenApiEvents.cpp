@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 namespace {
@@ -104,8 +106,7 @@ void TOpenApiEvents::PostValueChangedUserBuyMultipleRatio(const std::string& ATa
 }
 
 TOpenApiEvents& OpenApiEvents() {
-    static TOpenApiEvents hub;
-    return hub;
+    return ContextOwned<TOpenApiEvents>();
 }
 
 }  // namespace varnok

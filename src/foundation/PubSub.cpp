@@ -1,6 +1,7 @@
 #include "foundation/PubSub.h"
 
 #include "foundation/Format.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -33,8 +34,7 @@ TMessageManagerEx& TPubSubMsgManEx::ActiveOrders(const std::string& AStockCode) 
 }
 
 TPubSubMsgManEx& PubSubMsgManEx() {
-    static TPubSubMsgManEx registry;
-    return registry;
+    return ContextOwned<TPubSubMsgManEx>();
 }
 
 }  // namespace varnok

@@ -8,6 +8,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -242,10 +243,8 @@ void TScheduledEvent::Fire() {
     if (!FOnScheduleEvent) return;
     try {
         FOnScheduleEvent(*this);
-    } catch (const std::exception& e) {
-        LogException("TScheduledEvent.OnScheduleEvent|" + FName, e.what());
     } catch (...) {
-        LogException("TScheduledEvent.OnScheduleEvent|" + FName, "unknown exception");
+        LogCaughtException("TScheduledEvent.OnScheduleEvent|" + FName);
     }
 }
 
@@ -307,11 +306,7 @@ void TSchedulers::Tick() {
 }
 
 TSchedulers& Schedulers() {
-    static TSchedulers* schedulers = [] {
-        qAddPostRoutine([] { delete schedulers; });
-        return new TSchedulers();
-    }();
-    return *schedulers;
+    return ContextOwned<TSchedulers>();
 }
 
 }  // namespace varnok

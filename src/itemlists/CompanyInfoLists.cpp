@@ -1,5 +1,7 @@
 #include "itemlists/CompanyInfoLists.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 TExecutivesItems::TExecutivesItems() : TRecordItems(142, "재무종합 경영진", "TExecutivesItems") {}
@@ -7,12 +9,12 @@ TExecutivesItems::TExecutivesItems() : TRecordItems(142, "재무종합 경영진
 TMajorStockHolderItems::TMajorStockHolderItems()
     : TRecordItems(144, "재무종합 대주주현황", "TMajorStockHolderItems") {}
 
-TExecutivesItems* ExecutivesItems() {
-    return itemlists::ProcessWide<TExecutivesItems>();
+TExecutivesItems& ExecutivesItems() {
+    return ContextOwned<TExecutivesItems>();
 }
 
-TMajorStockHolderItems* MajorStockHolderItems() {
-    return itemlists::ProcessWide<TMajorStockHolderItems>();
+TMajorStockHolderItems& MajorStockHolderItems() {
+    return ContextOwned<TMajorStockHolderItems>();
 }
 
 }  // namespace varnok

@@ -16,7 +16,7 @@ class TMajorStockHolderItems : public TRecordItems<TMajorStockHolderData> {
     TMajorStockHolderItems();
 };
 
-TExecutivesItems* ExecutivesItems();
-TMajorStockHolderItems* MajorStockHolderItems();
+TExecutivesItems& ExecutivesItems();
+TMajorStockHolderItems& MajorStockHolderItems();
 
 }  // namespace varnok

@@ -1,5 +1,7 @@
 #include "itemlists/ExpertLists.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 // ---- 60 -----------------------------------------------------------------------------------------
@@ -76,21 +78,20 @@ std::string TExpertExItems::ExpName(const std::string& AExpId) const {
     return item ? item->Data().ExpName : std::string();
 }
 
-TExpertItems* ExpertItems() {
-    static TExpertItems list(60, "전문가", 10);
-    return &list;
+TExpertItems& ExpertItems() {
+    return ContextOwned<TExpertItems, &ExpertItems>(60, "전문가", 10);
 }
 
-TCPExpertItems* CPExpertItems() {
-    return itemlists::ProcessWide<TCPExpertItems>();
+TCPExpertItems& CPExpertItems() {
+    return ContextOwned<TCPExpertItems>();
 }
 
-TCompanyItems* CompanyItems() {
-    return itemlists::ProcessWide<TCompanyItems>();
+TCompanyItems& CompanyItems() {
+    return ContextOwned<TCompanyItems>();
 }
 
-TExpertExItems* ExpertExItems() {
-    return itemlists::ProcessWide<TExpertExItems>();
+TExpertExItems& ExpertExItems() {
+    return ContextOwned<TExpertExItems>();
 }
 
 }  // namespace varnok

@@ -49,9 +49,9 @@ class TExpertExItems : public TRecordItems<TExpertExData> {
     std::string ExpName(const std::string& AExpId) const;
 };
 
-TExpertItems* ExpertItems();
-TCPExpertItems* CPExpertItems();
-TCompanyItems* CompanyItems();
-TExpertExItems* ExpertExItems();
+TExpertItems& ExpertItems();
+TCPExpertItems& CPExpertItems();
+TCompanyItems& CompanyItems();
+TExpertExItems& ExpertExItems();
 
 }  // namespace varnok

@@ -10,7 +10,7 @@ namespace varnok {
 
 void InstallExpertNameLookup() {
     SetExpertNameLookup([](const std::string& AExpId) -> std::optional<std::string> {
-        const auto item = ExpertExItems()->Item(AExpId);
+        const auto item = ExpertExItems().Item(AExpId);
         if (!item) return std::nullopt;
         return item->Data().ExpName;
     });

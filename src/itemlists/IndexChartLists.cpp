@@ -1,5 +1,7 @@
 #include "itemlists/IndexChartLists.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 using namespace itemarrays;
@@ -36,9 +38,9 @@ void TMChartDataItems::ToChartJA(TJson& AJA) const {
 TMChartDataItems* TMChartDataItems::GetMChartDataItems(int ADataId) {
     switch (ADataId) {
         case 510:
-            return MChartDataItemsKospi();
+            return &MChartDataItemsKospi();
         case 512:
-            return MChartDataItemsKosdaq();
+            return &MChartDataItemsKosdaq();
         default:
             return nullptr;
     }
@@ -89,9 +91,9 @@ TJson TIndexSPMChartItems::ToChartJA(TIndexSPMChartType AChartType) const {
 TIndexSPMChartItems* TIndexSPMChartItems::GetItems(TIndexChartMarketType AMarketType) {
     switch (AMarketType) {
         case imKOSPI:
-            return IndexSPMChartItemsKospi();
+            return &IndexSPMChartItemsKospi();
         case imKOSDAQ:
-            return IndexSPMChartItemsKosdaq();
+            return &IndexSPMChartItemsKosdaq();
     }
     return nullptr;
 }
@@ -101,28 +103,24 @@ TIndexSPMChartItems* TIndexSPMChartItems::GetItems(TIndexChartMarketType AMarket
 TIndexSPSimpleItems::TIndexSPSimpleItems()
     : TRecordItems(236, "국내수급차트_지수(324021)", "TIndexSPSimpleItems") {}
 
-TMChartDataItems* MChartDataItemsKospi() {
-    static TMChartDataItems list(510, "코스피 1분봉");
-    return &list;
+TMChartDataItems& MChartDataItemsKospi() {
+    return ContextOwned<TMChartDataItems, &MChartDataItemsKospi>(510, "코스피 1분봉");
 }
 
-TMChartDataItems* MChartDataItemsKosdaq() {
-    static TMChartDataItems list(512, "코스닥 1분봉");
-    return &list;
+TMChartDataItems& MChartDataItemsKosdaq() {
+    return ContextOwned<TMChartDataItems, &MChartDataItemsKosdaq>(512, "코스닥 1분봉");
 }
 
-TIndexSPMChartItems* IndexSPMChartItemsKospi() {
-    static TIndexSPMChartItems list(232, "국내수급차트(324020)-코스피", imKOSPI);
-    return &list;
+TIndexSPMChartItems& IndexSPMChartItemsKospi() {
+    return ContextOwned<TIndexSPMChartItems, &IndexSPMChartItemsKospi>(232, "국내수급차트(324020)-코스피", imKOSPI);
 }
 
-TIndexSPMChartItems* IndexSPMChartItemsKosdaq() {
-    static TIndexSPMChartItems list(234, "국내수급차트(324020)-코스닥", imKOSDAQ);
-    return &list;
+TIndexSPMChartItems& IndexSPMChartItemsKosdaq() {
+    return ContextOwned<TIndexSPMChartItems, &IndexSPMChartItemsKosdaq>(234, "국내수급차트(324020)-코스닥", imKOSDAQ);
 }
 
-TIndexSPSimpleItems* IndexSPSimpleItems() {
-    return itemlists::ProcessWide<TIndexSPSimpleItems>();
+TIndexSPSimpleItems& IndexSPSimpleItems() {
+    return ContextOwned<TIndexSPSimpleItems>();
 }
 
 }  // namespace varnok

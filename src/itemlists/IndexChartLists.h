@@ -63,10 +63,10 @@ class TIndexSPSimpleItems : public TRecordItems<TIndexSPSimpleData> {
     }
 };
 
-TMChartDataItems* MChartDataItemsKospi();
-TMChartDataItems* MChartDataItemsKosdaq();
-TIndexSPMChartItems* IndexSPMChartItemsKospi();
-TIndexSPMChartItems* IndexSPMChartItemsKosdaq();
-TIndexSPSimpleItems* IndexSPSimpleItems();
+TMChartDataItems& MChartDataItemsKospi();
+TMChartDataItems& MChartDataItemsKosdaq();
+TIndexSPMChartItems& IndexSPMChartItemsKospi();
+TIndexSPMChartItems& IndexSPMChartItemsKosdaq();
+TIndexSPSimpleItems& IndexSPSimpleItems();
 
 }  // namespace varnok

@@ -1,7 +1,6 @@
 #pragma once
 // How the server-fed lists hand their records to the item store: the five functions built from a
-// record's own Key, ToJA, FromJA and IsSame, the process-wide instances and a reordering of a
-// store's elements.
+// record's own Key, ToJA, FromJA and IsSame, and a reordering of a store's elements.
 
 #include <functional>
 #include <string>
@@ -46,14 +45,6 @@ class TRecordItems : public TCustomItemsWithMsg<T> {
 };
 
 namespace itemlists {
-
-// The process-wide list of a class (and constant constructor arguments), created on the first call
-// and freed when the program ends.
-template <class TList, auto... AArgs>
-TList* ProcessWide() {
-    static TList list(AArgs...);
-    return &list;
-}
 
 // Puts a store's elements in the order of ASortProc (stable), under its lock and without a single
 // report: the elements themselves, their records and time stamps stay as they are.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ProcessContext.h"
 #include "foundation/Utils.h"
 
 namespace varnok {
@@ -135,12 +136,12 @@ void TKWFilterStockItems::ProcessItemChangeEx(TItemChangeType AChangeType, const
     ProcessItemChange(AChangeType, data.ToJA(), AItemId);
 }
 
-TKWFilterItems* KWFilterItems() {
-    return itemlists::ProcessWide<TKWFilterItems>();
+TKWFilterItems& KWFilterItems() {
+    return ContextOwned<TKWFilterItems>();
 }
 
-TKWFilterStockItems* KWFilterStockItems() {
-    return itemlists::ProcessWide<TKWFilterStockItems>();
+TKWFilterStockItems& KWFilterStockItems() {
+    return ContextOwned<TKWFilterStockItems>();
 }
 
 }  // namespace varnok

@@ -77,7 +77,7 @@ class TKWFilterStockItems : public TRecordItems<TKWFilterStockData> {
     std::unordered_map<std::string, TItemList> FExpIdDic;
 };
 
-TKWFilterItems* KWFilterItems();
-TKWFilterStockItems* KWFilterStockItems();
+TKWFilterItems& KWFilterItems();
+TKWFilterStockItems& KWFilterStockItems();
 
 }  // namespace varnok

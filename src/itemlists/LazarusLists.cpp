@@ -1,5 +1,7 @@
 #include "itemlists/LazarusLists.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 TLazarusItems::TLazarusItems() : TRecordItems(228, "나사로", "TLazarusItems") {}
@@ -11,12 +13,12 @@ double TLazarusItems::GetSignalCR(const std::string& AStockCode, int32_t ACloseP
 
 TLazarusHistoryItems::TLazarusHistoryItems() : TRecordItems(230, "나사로 내역", "TLazarusHistoryItems") {}
 
-TLazarusItems* LazarusItems() {
-    return itemlists::ProcessWide<TLazarusItems>();
+TLazarusItems& LazarusItems() {
+    return ContextOwned<TLazarusItems>();
 }
 
-TLazarusHistoryItems* LazarusHistoryItems() {
-    return itemlists::ProcessWide<TLazarusHistoryItems>();
+TLazarusHistoryItems& LazarusHistoryItems() {
+    return ContextOwned<TLazarusHistoryItems>();
 }
 
 }  // namespace varnok

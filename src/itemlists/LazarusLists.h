@@ -20,7 +20,7 @@ class TLazarusHistoryItems : public TRecordItems<TLazarusHistroyData> {
     TLazarusHistoryItems();
 };
 
-TLazarusItems* LazarusItems();
-TLazarusHistoryItems* LazarusHistoryItems();
+TLazarusItems& LazarusItems();
+TLazarusHistoryItems& LazarusHistoryItems();
 
 }  // namespace varnok

@@ -1,5 +1,7 @@
 #include "itemlists/MarketFactLists.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 TSearchKeywordHistoryItems::TSearchKeywordHistoryItems()
@@ -24,50 +26,50 @@ TTopMarketCapItems::TTopMarketCapItems(TTopMarketCapType ATopMarketCapType)
 
 TTodayCompIndexItems::TTodayCompIndexItems() : TRecordItems(200, "당일 지수 정보", "TTodayCompIndexItems") {}
 
-TSearchKeywordHistoryItems* SearchKeywordHistoryItems() {
-    return itemlists::ProcessWide<TSearchKeywordHistoryItems>();
+TSearchKeywordHistoryItems& SearchKeywordHistoryItems() {
+    return ContextOwned<TSearchKeywordHistoryItems>();
 }
 
-TTopDeclineStockItems* TopDeclineStockItems() {
-    return itemlists::ProcessWide<TTopDeclineStockItems>();
+TTopDeclineStockItems& TopDeclineStockItems() {
+    return ContextOwned<TTopDeclineStockItems>();
 }
 
-TPerfGoldLogicItems* PerfGoldLogicItems() {
-    return itemlists::ProcessWide<TPerfGoldLogicItems>();
+TPerfGoldLogicItems& PerfGoldLogicItems() {
+    return ContextOwned<TPerfGoldLogicItems>();
 }
 
-TPFTurnAroundLogicItems* PFTurnAroundLogicItems() {
-    return itemlists::ProcessWide<TPFTurnAroundLogicItems>();
+TPFTurnAroundLogicItems& PFTurnAroundLogicItems() {
+    return ContextOwned<TPFTurnAroundLogicItems>();
 }
 
-TTopBizProfitsItems* TopBizProfitsItems() {
-    return itemlists::ProcessWide<TTopBizProfitsItems>();
+TTopBizProfitsItems& TopBizProfitsItems() {
+    return ContextOwned<TTopBizProfitsItems>();
 }
 
-TRealtimeVIItems* RealtimeVIItems() {
-    return itemlists::ProcessWide<TRealtimeVIItems>();
+TRealtimeVIItems& RealtimeVIItems() {
+    return ContextOwned<TRealtimeVIItems>();
 }
 
-TTopMarketCapItems* TopMarketCapItemsAll() {
-    return itemlists::ProcessWide<TTopMarketCapItems, tmcAll>();
+TTopMarketCapItems& TopMarketCapItemsAll() {
+    return ContextOwned<TTopMarketCapItems, tmcAll>(tmcAll);
 }
 
-TTopMarketCapItems* TopMarketCapItemsKospi() {
-    return itemlists::ProcessWide<TTopMarketCapItems, tmcKospi>();
+TTopMarketCapItems& TopMarketCapItemsKospi() {
+    return ContextOwned<TTopMarketCapItems, tmcKospi>(tmcKospi);
 }
 
-TTopMarketCapItems* TopMarketCapItemsKosdaq() {
-    return itemlists::ProcessWide<TTopMarketCapItems, tmcKosdaq>();
+TTopMarketCapItems& TopMarketCapItemsKosdaq() {
+    return ContextOwned<TTopMarketCapItems, tmcKosdaq>(tmcKosdaq);
 }
 
 TTopMarketCapItems* TopMarketCapItems(TTopMarketCapType AType) {
     switch (AType) {
         case tmcAll:
-            return TopMarketCapItemsAll();
+            return &TopMarketCapItemsAll();
         case tmcKospi:
-            return TopMarketCapItemsKospi();
+            return &TopMarketCapItemsKospi();
         case tmcKosdaq:
-            return TopMarketCapItemsKosdaq();
+            return &TopMarketCapItemsKosdaq();
     }
     return nullptr;
 }
@@ -75,18 +77,18 @@ TTopMarketCapItems* TopMarketCapItems(TTopMarketCapType AType) {
 TTopMarketCapItems* TopMarketCapItems(int ADataId) {
     switch (ADataId) {
         case 160:
-            return TopMarketCapItemsAll();
+            return &TopMarketCapItemsAll();
         case 162:
-            return TopMarketCapItemsKospi();
+            return &TopMarketCapItemsKospi();
         case 164:
-            return TopMarketCapItemsKosdaq();
+            return &TopMarketCapItemsKosdaq();
         default:
             return nullptr;
     }
 }
 
-TTodayCompIndexItems* TodayCompIndexItems() {
-    return itemlists::ProcessWide<TTodayCompIndexItems>();
+TTodayCompIndexItems& TodayCompIndexItems() {
+    return ContextOwned<TTodayCompIndexItems>();
 }
 
 }  // namespace varnok

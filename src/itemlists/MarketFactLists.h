@@ -65,18 +65,18 @@ class TTodayCompIndexItems : public TRecordItems<TTodayCompIndexData> {
 };
 
 // The process-wide lists, created on the first call.
-TSearchKeywordHistoryItems* SearchKeywordHistoryItems();
-TTopDeclineStockItems* TopDeclineStockItems();
-TPerfGoldLogicItems* PerfGoldLogicItems();
-TPFTurnAroundLogicItems* PFTurnAroundLogicItems();
-TTopBizProfitsItems* TopBizProfitsItems();
-TRealtimeVIItems* RealtimeVIItems();
-TTopMarketCapItems* TopMarketCapItemsAll();
-TTopMarketCapItems* TopMarketCapItemsKospi();
-TTopMarketCapItems* TopMarketCapItemsKosdaq();
+TSearchKeywordHistoryItems& SearchKeywordHistoryItems();
+TTopDeclineStockItems& TopDeclineStockItems();
+TPerfGoldLogicItems& PerfGoldLogicItems();
+TPFTurnAroundLogicItems& PFTurnAroundLogicItems();
+TTopBizProfitsItems& TopBizProfitsItems();
+TRealtimeVIItems& RealtimeVIItems();
+TTopMarketCapItems& TopMarketCapItemsAll();
+TTopMarketCapItems& TopMarketCapItemsKospi();
+TTopMarketCapItems& TopMarketCapItemsKosdaq();
 // The list of a type, or of data id 160, 162 or 164; null for anything else.
 TTopMarketCapItems* TopMarketCapItems(TTopMarketCapType AType);
 TTopMarketCapItems* TopMarketCapItems(int ADataId);
-TTodayCompIndexItems* TodayCompIndexItems();
+TTodayCompIndexItems& TodayCompIndexItems();
 
 }  // namespace varnok

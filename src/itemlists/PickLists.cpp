@@ -1,5 +1,7 @@
 #include "itemlists/PickLists.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 TTotalPickUpItems::TTotalPickUpItems() : TRecordItems(226, "종합포착", "TTotalPickUpItems") {}
@@ -27,25 +29,24 @@ bool TPushExItems::GetPushInfo(const TCPExpertData& ACpExpertData, TPushIdType& 
     return APushIdType != ptNone && !APushId.empty();
 }
 
-TTotalPickUpItems* TotalPickUpItems() {
-    return itemlists::ProcessWide<TTotalPickUpItems>();
+TTotalPickUpItems& TotalPickUpItems() {
+    return ContextOwned<TTotalPickUpItems>();
 }
 
-TStockCompItems* StockCompItems() {
-    static TStockCompItems list(66, "전문가", 10);
-    return &list;
+TStockCompItems& StockCompItems() {
+    return ContextOwned<TStockCompItems, &StockCompItems>(66, "전문가", 10);
 }
 
-TStockCompExItems* StockCompExItems() {
-    return itemlists::ProcessWide<TStockCompExItems>();
+TStockCompExItems& StockCompExItems() {
+    return ContextOwned<TStockCompExItems>();
 }
 
-TTopPicksExItems* TopPicksExItems() {
-    return itemlists::ProcessWide<TTopPicksExItems>();
+TTopPicksExItems& TopPicksExItems() {
+    return ContextOwned<TTopPicksExItems>();
 }
 
-TPushExItems* PushExItems() {
-    return itemlists::ProcessWide<TPushExItems>();
+TPushExItems& PushExItems() {
+    return ContextOwned<TPushExItems>();
 }
 
 }  // namespace varnok

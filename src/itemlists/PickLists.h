@@ -45,10 +45,10 @@ class TPushExItems : public TRecordItems<TPushExData> {
                             std::string& APushId);
 };
 
-TTotalPickUpItems* TotalPickUpItems();
-TStockCompItems* StockCompItems();
-TStockCompExItems* StockCompExItems();
-TTopPicksExItems* TopPicksExItems();
-TPushExItems* PushExItems();
+TTotalPickUpItems& TotalPickUpItems();
+TStockCompItems& StockCompItems();
+TStockCompExItems& StockCompExItems();
+TTopPicksExItems& TopPicksExItems();
+TPushExItems& PushExItems();
 
 }  // namespace varnok

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ProcessContext.h"
 #include "foundation/Utils.h"
 
 namespace varnok {
@@ -238,9 +239,8 @@ bool TWatchStockItemsCore::ExistsStock(const std::string& AStockCode) {
     return found;
 }
 
-TWatchStockItemsCore* WatchStockItemsCore() {
-    static TWatchStockItemsCore core;
-    return &core;
+TWatchStockItemsCore& WatchStockItemsCore() {
+    return ContextOwned<TWatchStockItemsCore>();
 }
 
 }  // namespace varnok

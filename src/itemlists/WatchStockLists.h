@@ -93,6 +93,6 @@ class TWatchStockItemsCore {
     std::map<int, std::unique_ptr<TWatchStockItems>> FDic;
 };
 
-TWatchStockItemsCore* WatchStockItemsCore();
+TWatchStockItemsCore& WatchStockItemsCore();
 
 }  // namespace varnok

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/Format.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/RecordUtil.h"
 
 namespace varnok {
@@ -442,8 +443,7 @@ void TMessengerMsgItemsCore::Clear() {
 }
 
 TMessengerMsgItemsCore& GetMessengerMsgItemsCore() {
-    static TMessengerMsgItemsCore instance;
-    return instance;
+    return ContextOwned<TMessengerMsgItemsCore>();
 }
 
 }  // namespace varnok

@@ -19,6 +19,7 @@
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Schedulers.h"
 #include "foundation/Utils.h"
@@ -29,7 +30,6 @@
 #include "sessions/ExtDataCore.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/MQTTClient.h"
-#include "sessions/ProcessWide.h"
 #include "sessions/ProtoClient.h"
 #include "sessions/Protocols.h"
 #include "sessions/RealtimeCore.h"
@@ -248,9 +248,9 @@ void TClientCore::SubscribeMessages() {
     FSubscriptions.push_back(Subscribe<TMsgLocalSearchKeywordHistoryDataReceived>(
         [this](const void*, const TMsgLocalSearchKeywordHistoryDataReceived& AMsg) {
             RunLogged("TClientCore.DoMsgLocalSearchKeywordHistoryDataReceived", [&AMsg] {
-                auto* items = SearchKeywordHistoryItems();
-                const TJson itemJA = items->ItemToJA(AMsg.Value());
-                ProtoClient().SendDataItemChange(items->DataId(), "", TItemChangeType::icAdd, itemJA);
+                auto& items = SearchKeywordHistoryItems();
+                const TJson itemJA = items.ItemToJA(AMsg.Value());
+                ProtoClient().SendDataItemChange(items.DataId(), "", TItemChangeType::icAdd, itemJA);
             });
         }));
     FSubscriptions.push_back(
@@ -533,7 +533,7 @@ void TClientCore::SendConnectionState() {
 // ---- keyword filters ----
 
 bool TClientCore::KWFilterListsLoaded() const {
-    return ExpertExItems()->IsLoaded() && KWFilterItems()->IsLoaded();
+    return ExpertExItems().IsLoaded() && KWFilterItems().IsLoaded();
 }
 
 void TClientCore::RequestKWFilterStockItems() {
@@ -596,7 +596,7 @@ void TClientCore::DoCheckDateScheduledEvent() {
 
 // The average change rate of the ten best-rising stocks each keyword search found.
 void TClientCore::DoCalcSearchKeywordHistoryItemsScheduledEvent() {
-    SearchKeywordHistoryItems()->Iterate([](const auto& AItem, bool&) {
+    SearchKeywordHistoryItems().Iterate([](const auto& AItem, bool&) {
         std::vector<std::shared_ptr<TStockItem>> stocks;
         for (const auto& code : AItem->Data().ResultArrays)
             if (auto stock = StockItems().StockItem(code)) stocks.push_back(std::move(stock));
@@ -621,7 +621,7 @@ void TClientCore::ShowInformation(const std::string& AMsg) {
 }
 
 TClientCore& ClientCore() {
-    return sessions::ProcessWide<TClientCore>();
+    return ContextOwned<TClientCore>();
 }
 
 }  // namespace varnok

@@ -34,6 +34,7 @@
 #include "foundation/LoginTypes.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "itemlists/CompanyInfoLists.h"
@@ -79,14 +80,6 @@ const TJson& NestedArray(const TJson& ADataJA, size_t AIndex, size_t ACount) {
     return nested;
 }
 
-void SafeLogException(const std::string& AOperation, const std::string& AMessage) noexcept {
-    try {
-        LogException(AOperation, AMessage);
-    } catch (...) {
-        // the log cannot take it either
-    }
-}
-
 void SendAs(const void* ASender, const auto& AMessage) {
     TMessageManager::DefaultManager().SendMessage(ASender, AMessage);
 }
@@ -107,15 +100,6 @@ struct TDataIdRow {
     TItemProc Item;
 };
 
-// The store behind an accessor, whether the accessor gives a reference or a pointer.
-template <auto AAccessor>
-auto& StoreOf() {
-    if constexpr (std::is_pointer_v<decltype(AAccessor())>)
-        return *AAccessor();
-    else
-        return AAccessor();
-}
-
 // The record of an item array, refused when it has no key (an array too short for the record).
 template <class S>
 auto KeyedRecord(const S& AStore, const TJson& AItemJA) {
@@ -127,14 +111,14 @@ auto KeyedRecord(const S& AStore, const TJson& AItemJA) {
 
 template <auto AAccessor>
 TItemsProc Replace() {
-    return [](int, const TJson& AItemsJA) { StoreOf<AAccessor>().FromJA(AItemsJA); };
+    return [](int, const TJson& AItemsJA) { AAccessor().FromJA(AItemsJA); };
 }
 
 // Adds or updates by the record read from the item array; removes by the item id without reading it.
 template <auto AAccessor>
 TChangeProc AddRemove() {
     return [](int, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
-        auto& store = StoreOf<AAccessor>();
+        auto& store = AAccessor();
         if (AChangeType == icRemove)
             store.Remove(AItemId);
         else
@@ -145,7 +129,7 @@ TChangeProc AddRemove() {
 template <auto AAccessor>
 TChangeProc Change() {
     return [](int, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
-        StoreOf<AAccessor>().ProcessItemChange(AChangeType, AItemJA, AItemId);
+        AAccessor().ProcessItemChange(AChangeType, AItemJA, AItemId);
     };
 }
 
@@ -153,7 +137,7 @@ TChangeProc Change() {
 template <auto AAccessor>
 TItemProc Item() {
     return [](const void*, int, const std::string&, const TJson& AItemJA, int32_t) {
-        StoreOf<AAccessor>().ProcessItem(AItemJA, true);
+        AAccessor().ProcessItem(AItemJA, true);
     };
 }
 
@@ -162,7 +146,7 @@ template <auto AAccessor, class TMsg>
 TItemProc StockItemReceived(const char* AFormat, const char* ATag) {
     return
         [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA, int32_t AExtraI) {
-            auto& store = StoreOf<AAccessor>();
+            auto& store = AAccessor();
             const auto data = KeyedRecord(store, AItemJA);
             store.AddOrUpdate(data);
             SendAs(ASender, TMsg(data.FStockCode));
@@ -175,7 +159,7 @@ template <auto AAccessor, class TMsg>
 TItemProc SeriesReceived(const char* AFormat, const char* ATag) {
     return [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA,
                            int32_t AExtraI) {
-        auto& store = StoreOf<AAccessor>();
+        auto& store = AAccessor();
         const auto data = KeyedRecord(store, AItemJA);
         store.AddOrUpdate(data);
         SendAs(ASender, TMsg(data));
@@ -192,7 +176,7 @@ TChangeProc LoggedChange() {
         MyDebug().DebugOutput("======> 데이터 수신|Item|DataId=%d|DataName=%s|ItemId=%s|ChangeType=%d|%s",
                               {ADataId, "", AItemId, AChangeType, JsonToText(AItemJA)}, true, true,
                               "범용데이터");
-        StoreOf<AAccessor>().ProcessItemChange(AChangeType, AItemJA, AItemId);
+        AAccessor().ProcessItemChange(AChangeType, AItemJA, AItemId);
     };
 }
 
@@ -274,14 +258,14 @@ std::unordered_map<int, TDataIdRow> BuildDataIdTable() {
     t[230] = ListRow<&LazarusHistoryItems>();
     t[232] = Standard(
         [](int, const TJson& AItemsJA) {
-            IndexSPMChartItemsKospi()->FromJA(AItemsJA);
-            IndexSPMChartItemsKospi()->SortEx();
+            IndexSPMChartItemsKospi().FromJA(AItemsJA);
+            IndexSPMChartItemsKospi().SortEx();
         },
         Change<&IndexSPMChartItemsKospi>(), Item<&IndexSPMChartItemsKospi>());
     t[234] = Standard(
         [](int, const TJson& AItemsJA) {
-            IndexSPMChartItemsKosdaq()->FromJA(AItemsJA);
-            IndexSPMChartItemsKosdaq()->SortEx();
+            IndexSPMChartItemsKosdaq().FromJA(AItemsJA);
+            IndexSPMChartItemsKosdaq().SortEx();
         },
         Change<&IndexSPMChartItemsKosdaq>(), Item<&IndexSPMChartItemsKosdaq>());
     t[236] = ListRow<&IndexSPSimpleItems>();
@@ -290,15 +274,15 @@ std::unordered_map<int, TDataIdRow> BuildDataIdTable() {
     t[510] = Standard(
         Replace<&MChartDataItemsKospi>(),
         [](int, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
-            MChartDataItemsKospi()->ProcessItemChange(AChangeType, AItemJA, AItemId);
-            MChartDataItemsKospi()->SortEx();
+            MChartDataItemsKospi().ProcessItemChange(AChangeType, AItemJA, AItemId);
+            MChartDataItemsKospi().SortEx();
         },
         Item<&MChartDataItemsKospi>());
     t[512] = Standard(
         Replace<&MChartDataItemsKosdaq>(),
         [](int, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
-            MChartDataItemsKosdaq()->ProcessItemChange(AChangeType, AItemJA, AItemId);
-            MChartDataItemsKosdaq()->SortEx();
+            MChartDataItemsKosdaq().ProcessItemChange(AChangeType, AItemJA, AItemId);
+            MChartDataItemsKosdaq().SortEx();
         },
         Item<&MChartDataItemsKosdaq>());
     return t;
@@ -470,10 +454,8 @@ void TDataDispatch::Dispatch(const std::unordered_map<int, THandler>& ATable, in
         // the list has logged the item array it did not take
     } catch (const EItemArrayRejected&) {
         // likewise the data set
-    } catch (const std::exception& e) {
-        SafeLogException(operation(), e.what());
     } catch (...) {
-        SafeLogException(operation(), "unknown exception");
+        LogCaughtException(operation());
     }
 }
 
@@ -848,16 +830,14 @@ void TDataDispatch::ClearItems() {
         TopSPItemsF().Clear(false);
         TopSPItemsK().Clear(false);
         HPriceItemsCore().Clear();
-        TopDeclineStockItems()->Clear(false);
-        PerfGoldLogicItems()->Clear(false);
-        TopBizProfitsItems()->Clear(false);
-        PFTurnAroundLogicItems()->Clear(false);
-        MChartDataItemsKospi()->Clear(false);
-        MChartDataItemsKosdaq()->Clear(false);
-    } catch (const std::exception& e) {
-        SafeLogException("TDataDispatch.ClearItems", e.what());
+        TopDeclineStockItems().Clear(false);
+        PerfGoldLogicItems().Clear(false);
+        TopBizProfitsItems().Clear(false);
+        PFTurnAroundLogicItems().Clear(false);
+        MChartDataItemsKospi().Clear(false);
+        MChartDataItemsKosdaq().Clear(false);
     } catch (...) {
-        SafeLogException("TDataDispatch.ClearItems", "unknown exception");
+        LogCaughtException("TDataDispatch.ClearItems");
     }
 }
 
@@ -928,8 +908,7 @@ void TDataDispatch::ProcessMarketTime(const TJson& ADataJA) {
 }
 
 TDataDispatch& DataDispatch() {
-    static TDataDispatch dispatch;
-    return dispatch;
+    return ContextOwned<TDataDispatch>();
 }
 
 }  // namespace varnok

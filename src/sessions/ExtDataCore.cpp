@@ -12,7 +12,7 @@
 #include "foundation/HttpHelpers.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
-#include "sessions/ProcessWide.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -208,7 +208,7 @@ void TExtDataCore::ProcessExpertsCodes(const std::string& AText) {
 }
 
 TExtDataCore& ExtDataCore() {
-    return sessions::ProcessWide<TExtDataCore>();
+    return ContextOwned<TExtDataCore>();
 }
 
 }  // namespace varnok

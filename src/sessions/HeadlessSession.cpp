@@ -228,7 +228,7 @@ THeadlessSession::~THeadlessSession() {
     FConnectTimer.stop();
     FLoginTimer.stop();
     FSummaryTimer.stop();
-    EventBusEx().Unregister(this);
+    FHubSubscriptions.clear();
     FSubscriptions.clear();
     if (FServicesInstalled) {
         if (MyMessageDlg() == FDialogs.get()) SetMyMessageDlg(nullptr);
@@ -284,11 +284,11 @@ bool THeadlessSession::Start() {
 
 void THeadlessSession::SubscribeEvents() {
     TEventBusExHub& hub = EventBusEx();
-    hub.RegisterSubscriber<TEventBusEx<TLoginResp>, THeadlessSession>(
+    FHubSubscriptions.push_back(hub.Subscribe<TEventBusEx<TLoginResp>, THeadlessSession>(
         this, [this](const TEventBusEx<TLoginResp>& AEvent) {
             RunLogged("THeadlessSession.OnLoginResp", [&] { OnLoginResp(AEvent.Data()); });
-        });
-    hub.RegisterSubscriber<TEventBusEx<TSelectUserInfoResp>, THeadlessSession>(
+        }));
+    FHubSubscriptions.push_back(hub.Subscribe<TEventBusEx<TSelectUserInfoResp>, THeadlessSession>(
         this, [this](const TEventBusEx<TSelectUserInfoResp>& AEvent) {
             if (FState != THeadlessState::hsLoggingIn || !FDataLoginSent) return;
             if (!AEvent.Data().IsSelectUserInfoSuccess()) return;
@@ -298,7 +298,7 @@ void THeadlessSession::SubscribeEvents() {
                 if (const auto a = alive.lock(); a && *a)
                     RunLogged("THeadlessSession.OnUserInfoSuccess", [this] { OnUserInfoSuccess(); });
             });
-        });
+        }));
 
     FSubscriptions.push_back(Subscribe<TMsgTerminateApp>([this](const void*, const TMsgTerminateApp&) {
         RunLogged("THeadlessSession.OnTerminateApp",

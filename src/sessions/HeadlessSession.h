@@ -28,6 +28,7 @@
 
 #include "foundation/AppExit.h"
 #include "foundation/CustomProtocols.h"
+#include "foundation/EventBus.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MessageManager.h"
 
@@ -146,6 +147,7 @@ class THeadlessSession {
     QTimer FLoginTimer;
     QTimer FSummaryTimer;
     std::vector<TMessageSubscription> FSubscriptions;
+    std::vector<TEventSubscription> FHubSubscriptions;
     // Settles the queued steps of the end once the session has gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

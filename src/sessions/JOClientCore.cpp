@@ -8,6 +8,7 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "itemlists/ExpertNameLookup.h"
 #include "itemlists/MarketFactRecords.h"
@@ -62,13 +63,13 @@ TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
 
     // The partner lists come whole, also unasked; a reply without "+" empties its list.
     FWebSocketClient->AddCmdJAProc(kCmdStockCompExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
-        StockCompExItems()->FromJA(AJA);
+        StockCompExItems().FromJA(AJA);
     });
     FWebSocketClient->AddCmdJAProc(kCmdTopPicksExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
-        TopPicksExItems()->FromJA(AJA);
+        TopPicksExItems().FromJA(AJA);
     });
     FWebSocketClient->AddCmdJAProc(kCmdPushExItemsResp,
-                                   [](TJson&, TJson& AJA, int, const auto&) { PushExItems()->FromJA(AJA); });
+                                   [](TJson&, TJson& AJA, int, const auto&) { PushExItems().FromJA(AJA); });
 
     // The replies of the hub commands; the user information has its own handling.
 #define VARNOK_JO_REPLY_PROC(Cmd, Op, Name)                                \
@@ -99,20 +100,20 @@ TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
 
     // The hub: one request and one response subscriber per record.
     TEventBusExHub& hub = EventBusEx();
-    hub.RegisterSubscriber<TEventBusEx<TLoginReq>, TJOClientCore>(
+    FHubSubscriptions.push_back(hub.Subscribe<TEventBusEx<TLoginReq>, TJOClientCore>(
         this, [this](const TEventBusEx<TLoginReq>& AEvent) {
             RunLogged("TJOClientCore.OnLoginReqEvent", [&] {
                 FLoginReq = AEvent.Data();
                 SendRequestText(kCmdLogin, LoginRecordToJson(FLoginReq));
             });
-        });
-    hub.RegisterSubscriber<TEventBusEx<TLoginResp>, TJOClientCore>(
+        }));
+    FHubSubscriptions.push_back(hub.Subscribe<TEventBusEx<TLoginResp>, TJOClientCore>(
         this, [this](const TEventBusEx<TLoginResp>& AEvent) {
             const TLoginResp& resp = AEvent.Data();
             if (resp.LoginResult != TLoginResult::lrSuccess) return;
             FLoginResp = resp;
             MySettings().SetUserLevel(static_cast<int>(resp.UserLevel));
-        });
+        }));
     SubscribeRequest(kCmdLoginInfoSave, FLoginInfoSave, "TJOClientCore.OnLoginInfoSaveEvent");
 #define VARNOK_JO_SUBSCRIBE(Cmd, Op, Name)                                    \
     SubscribeRequest(Cmd, F##Name##Req, "TJOClientCore.On" #Name "ReqEvent"); \
@@ -130,7 +131,7 @@ TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
 }
 
 TJOClientCore::~TJOClientCore() {
-    EventBusEx().Unregister(this);
+    FHubSubscriptions.clear();
     FRequestUserinfoSubscription.Reset();
     FWebSocketClient->OnCmd = nullptr;
     FActive = false;
@@ -166,21 +167,21 @@ bool TJOClientCore::IsConnected() const {
 
 template <class TReq>
 void TJOClientCore::SubscribeRequest(int ACmd, TReq& AField, const char* AOperation) {
-    EventBusEx().RegisterSubscriber<TEventBusEx<TReq>, TJOClientCore>(
+    FHubSubscriptions.push_back(EventBusEx().Subscribe<TEventBusEx<TReq>, TJOClientCore>(
         this, [this, ACmd, &AField, AOperation](const TEventBusEx<TReq>& AEvent) {
             RunLogged(AOperation, [&] {
                 AField = AEvent.Data();
                 SendRequestText(ACmd, JORecordToJson(AField));
             });
-        });
+        }));
 }
 
 template <class TResp, class TIsSuccess>
 void TJOClientCore::SubscribeResponse(TResp& AField, TIsSuccess AIsSuccess) {
-    EventBusEx().RegisterSubscriber<TEventBusEx<TResp>, TJOClientCore>(
+    FHubSubscriptions.push_back(EventBusEx().Subscribe<TEventBusEx<TResp>, TJOClientCore>(
         this, [&AField, AIsSuccess](const TEventBusEx<TResp>& AEvent) {
             if (AIsSuccess(AEvent.Data())) AField = AEvent.Data();
-        });
+        }));
 }
 
 void TJOClientCore::SendRequestText(int ACmd, const std::string& AText) {
@@ -351,7 +352,7 @@ void TJOClientCore::ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProto
     const TJson* echoFound = JO::Find(data, ">>");
     const TJson echo = echoFound && echoFound->is_object() ? *echoFound : TJson::object();
     const int32_t dataId = JO::I(echo, "did");
-    TWatchStockItems* items = WatchStockItemsCore()->Items(static_cast<int>(dataId));
+    TWatchStockItems* items = WatchStockItemsCore().Items(static_cast<int>(dataId));
     if (!items) return;
 
     switch (AProtocol.MainCmd) {
@@ -539,14 +540,7 @@ void TJOClientCore::SendWatchStocksAvgPrice(const std::string& AUserId, int32_t 
 }
 
 TJOClientCore& JOClientCore() {
-    static TJOClientCore* core = [] {
-        qAddPostRoutine([] {
-            delete core;
-            core = nullptr;
-        });
-        return new TJOClientCore();
-    }();
-    return *core;
+    return ContextOwned<TJOClientCore>();
 }
 
 }  // namespace varnok

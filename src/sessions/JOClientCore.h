@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/CustomProtocols.h"
 #include "foundation/Events.h"
@@ -251,6 +252,7 @@ class TJOClientCore {
     std::map<int, std::shared_ptr<const TJson>> FKeptDataJO;
     std::map<int, TReplyProc> FReplyProcs;
     TMessageSubscription FRequestUserinfoSubscription;
+    std::vector<TEventSubscription> FHubSubscriptions;
 };
 
 // The process-wide account-server session, created (inactive) on the first call and freed when the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/HostPort.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok::jo {
@@ -178,11 +179,11 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
     FConnectTimer->setInterval(FTimings.ConnectTimeoutMs);
     FConnectTimer->setSingleShot(true);
     QObject::connect(FReconnectTimer.get(), &QTimer::timeout,
-                     [this] { Guard("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
+                     [this] { RunLogged("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
     QObject::connect(FPingTimer.get(), &QTimer::timeout,
-                     [this] { Guard("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
+                     [this] { RunLogged("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
     QObject::connect(FConnectTimer.get(), &QTimer::timeout,
-                     [this] { Guard("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); }); });
+                     [this] { RunLogged("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); }); });
 
     // Registry changes come from the server's 12 and 14 and are answered at once.
     FClientChannel.OnChange = [this](const std::string& AChannelId, TClientChannelChangeAction AAction) {
@@ -194,20 +195,20 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
 
     QWebSocket* ws = FClient.get();
     QObject::connect(ws, &QWebSocket::connected, ws,
-                     [this] { Guard("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
+                     [this] { RunLogged("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
     QObject::connect(ws, &QWebSocket::disconnected, ws,
-                     [this] { Guard("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
+                     [this] { RunLogged("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& AText) {
         const std::string text = AText.toStdString();
-        Guard("TMyWebSocketClient.DoMessage", [this, &text] { DoMessage(text); });
+        RunLogged("TMyWebSocketClient.DoMessage", [this, &text] { DoMessage(text); });
     });
     QObject::connect(ws, &QWebSocket::binaryMessageReceived, ws, [this](const QByteArray& AData) {
-        Guard("TMyWebSocketClient.DoBinary", [this, &AData] { DoBinary(AData); });
+        RunLogged("TMyWebSocketClient.DoBinary", [this, &AData] { DoBinary(AData); });
     });
     QObject::connect(ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), ws,
                      [this](QAbstractSocket::SocketError) {
                          const std::string error = FClient->errorString().toStdString();
-                         Guard("TMyWebSocketClient.DoError", [this, &error] { DoError(error); });
+                         RunLogged("TMyWebSocketClient.DoError", [this, &error] { DoError(error); });
                      });
 }
 
@@ -222,25 +223,15 @@ TMyWebSocketClient::~TMyWebSocketClient() {
 }
 
 void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
-    std::string host = Trimmed(AHostPort);
-    uint16_t port = 80;
-    const size_t colon = host.rfind(':');
-    if (colon != std::string::npos) {
-        const std::string portText = host.substr(colon + 1);
-        host.resize(colon);
-        char* end = nullptr;
-        const long value = std::strtol(portText.c_str(), &end, 10);
-        if (!portText.empty() && *end == '\0' && value > 0 && value <= 65535)
-            port = static_cast<uint16_t>(value);
-    }
-    FServerHost = host.empty() ? "127.0.0.1" : host;
-    FServerPort = port;
+    const TServerEndpoint endpoint = ServerEndpointOrDefault("AccountServer", AHostPort);
+    FServerHost = endpoint.Host;
+    FServerPort = endpoint.Port;
 }
 
 std::string TMyWebSocketClient::Url() const {
     std::string path = FURLParameterText;
     if (path.empty() || path.front() != '/') path.insert(0, "/");
-    return "ws://" + FServerHost + ":" + std::to_string(FServerPort) + path;
+    return "ws://" + TServerEndpoint{FServerHost, FServerPort}.Text() + path;
 }
 
 void TMyWebSocketClient::SetActive(bool AValue) {
@@ -295,7 +286,7 @@ void TMyWebSocketClient::DoConnect() {
     FIsConnected = true;
     FReconnectTimer->stop();
     FPingTimer->start();
-    Guard("TMyWebSocketClient.OnConnect", [this] {
+    RunLogged("TMyWebSocketClient.OnConnect", [this] {
         if (OnConnect) OnConnect();
     });
     CheckSubscribeChannels();
@@ -305,7 +296,7 @@ void TMyWebSocketClient::DoDisconnect() {
     FPingTimer->stop();
     FConnectTimer->stop();
     const int code = static_cast<int>(FClient->closeCode());
-    Guard("TMyWebSocketClient.OnDisconnect", [this, code] {
+    RunLogged("TMyWebSocketClient.OnDisconnect", [this, code] {
         if (OnDisconnect) OnDisconnect(code);
     });
     FIsConnected = false;
@@ -313,7 +304,7 @@ void TMyWebSocketClient::DoDisconnect() {
 }
 
 void TMyWebSocketClient::DoError(const std::string& AError) {
-    Guard("TMyWebSocketClient.OnError", [this, &AError] {
+    RunLogged("TMyWebSocketClient.OnError", [this, &AError] {
         if (OnError) OnError(AError);
     });
     // A connection attempt that failed outright may end without a disconnection.
@@ -448,10 +439,6 @@ void TMyWebSocketClient::SendPing() {
 void TMyWebSocketClient::SendText(const std::string& AText) {
     if (!IsConnnected()) return;
     FClient->sendTextMessage(QString::fromStdString(AText));
-}
-
-void TMyWebSocketClient::Guard(const char* AOperation, const std::function<void()>& AProc) {
-    RunLogged(AOperation, AProc);
 }
 
 }  // namespace varnok::jo

@@ -207,8 +207,6 @@ class TMyWebSocketClient {
     void StartReconnectTimer();
     void PingTick();
     void ConnectTimedOut();
-    // Runs an event handler; an exception is logged under AOperation and goes no further.
-    void Guard(const char* AOperation, const std::function<void()>& AProc);
 
     TMyWebSocketClientTimings FTimings;
     bool FActive = false;

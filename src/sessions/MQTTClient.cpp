@@ -5,7 +5,7 @@
 
 #include "foundation/LoginTypes.h"
 #include "foundation/MySettings.h"
-#include "sessions/ProcessWide.h"
+#include "foundation/ProcessContext.h"
 #include "sessions/Protocols.h"
 
 namespace varnok {
@@ -250,7 +250,7 @@ void TMQTTClient::SubscribeSimplePrevDayCandle() {
 }
 
 TMQTTClient& MQTTClient() {
-    return sessions::ProcessWide<TMQTTClient>();
+    return ContextOwned<TMQTTClient>();
 }
 
 }  // namespace varnok

@@ -20,6 +20,7 @@
 
 #include "foundation/MessageManager.h"
 #include "foundation/MqttMessages.h"
+#include "foundation/HostPort.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok {
@@ -221,29 +222,6 @@ struct TMQTTCallbacks {
     }
 };
 
-void SplitHostPort(const std::string& AText, uint16_t ADefaultPort, std::string& AHost, uint16_t& APort) {
-    std::string host = AText;
-    std::string port;
-    if (!host.empty() && host.front() == '[') {
-        const auto close = host.find(']');
-        if (close != std::string::npos) {
-            if (close + 1 < host.size() && host[close + 1] == ':') port = host.substr(close + 2);
-            host = host.substr(1, close - 1);
-        }
-    } else if (const auto colon = host.rfind(':');
-               colon != std::string::npos && host.find(':') == colon) {  // one colon: host:port
-        port = host.substr(colon + 1);
-        host = host.substr(0, colon);
-    }
-    APort = ADefaultPort;
-    if (!port.empty() && port.size() <= 5 &&
-        std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        const int value = std::stoi(port);
-        if (value > 0 && value <= 65535) APort = static_cast<uint16_t>(value);
-    }
-    AHost = host.empty() ? "127.0.0.1" : host;
-}
-
 TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
     : FRelay(std::make_unique<QObject>()), FSink(std::make_shared<TSink>()) {
     InitLibrary();
@@ -269,7 +247,9 @@ TMQTTClientBase::~TMQTTClientBase() {
 }
 
 void TMQTTClientBase::SetServer(const std::string& AHostPort) {
-    SplitHostPort(AHostPort, kMessageBrokerPort, FServerHost, FServerPort);
+    const TServerEndpoint endpoint = ServerEndpointOrDefault("MessageBroker", AHostPort);
+    FServerHost = endpoint.Host;
+    FServerPort = endpoint.Port;
 }
 
 void TMQTTClientBase::SetWatchDogInterval(int AMs) {
@@ -286,10 +266,8 @@ template <class F>
 void TMQTTClientBase::SafeCall(const char* AOperation, F&& AProc) {
     try {
         AProc();
-    } catch (const std::exception& e) {
-        LogException(ClassName() + "." + AOperation, e.what());
     } catch (...) {
-        LogException(ClassName() + "." + AOperation, "unknown");
+        LogCaughtException(ClassName() + "." + AOperation);
     }
 }
 

@@ -30,10 +30,6 @@ inline constexpr uint16_t kMessageBrokerPort = 19013;
 inline constexpr const char* kMessageBrokerUserName = "varnok";
 inline constexpr const char* kMessageBrokerPassword = "#!qelbrd!#";
 
-// Splits a "host:port" text. A missing, empty or invalid port gives ADefaultPort; an empty host
-// "127.0.0.1". "[::1]:19013" gives the host without brackets.
-void SplitHostPort(const std::string& AText, uint16_t ADefaultPort, std::string& AHost, uint16_t& APort);
-
 class TMQTTClientBase {
 public:
     using TNotifyEvent = std::function<void(TMQTTClientBase& ASender)>;

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
 #include "itemlists/PickLists.h"
-#include "sessions/ProcessWide.h"
 
 namespace varnok {
 
@@ -110,13 +110,13 @@ void TMessengerMQTTClient::ProcessChannelPublishEx(int32_t ADataCmd, const TJson
                                                    int32_t ADataLParam) {
     switch (ADataCmd) {
         case MessengerCmd::StockCompExChange:
-            ApplyItemChange<TStockCompExData>(*StockCompExItems(), ADataCmd, ADataJA, ADataLParam);
+            ApplyItemChange<TStockCompExData>(StockCompExItems(), ADataCmd, ADataJA, ADataLParam);
             break;
         case MessengerCmd::TopPicksExChange:
-            ApplyItemChange<TTopPicksExData>(*TopPicksExItems(), ADataCmd, ADataJA, ADataLParam);
+            ApplyItemChange<TTopPicksExData>(TopPicksExItems(), ADataCmd, ADataJA, ADataLParam);
             break;
         case MessengerCmd::PushExChange:
-            ApplyItemChange<TPushExData>(*PushExItems(), ADataCmd, ADataJA, ADataLParam);
+            ApplyItemChange<TPushExData>(PushExItems(), ADataCmd, ADataJA, ADataLParam);
             break;
         default:
             break;
@@ -131,7 +131,7 @@ void TMessengerMQTTClient::PublishItemChange(const std::string& AChannelId, int3
 }
 
 TMessengerMQTTClient& MessengerMQTTClient() {
-    return sessions::ProcessWide<TMessengerMQTTClient>();
+    return ContextOwned<TMessengerMQTTClient>();
 }
 
 }  // namespace varnok

@@ -4,29 +4,11 @@
 #include <QWebSocket>
 #include <exception>
 
+#include "foundation/HostPort.h"
 #include "foundation/MyDebug.h"
 #include "sessions/Protocols.h"
 
 namespace varnok {
-
-namespace {
-
-// The receive and send paths log what they catch under "Exception" and in the general log.
-void LogCaught(const char* AOperation, const std::string& AMessage) {
-    MyDebug().DebugOutput("%s|%s", {AOperation, AMessage}, false, true, {"Exception", ""});
-}
-
-std::string CurrentExceptionText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
-}  // namespace
 
 // ---- TClientChannel ----
 
@@ -131,20 +113,15 @@ void TMyWebSocketClient::SetWatchDogEnabled(bool AValue) {
 }
 
 void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
-    const auto colon = AHostPort.rfind(':');
-    if (colon == std::string::npos) {
-        FServerHost = AHostPort;
-        return;
-    }
-    FServerHost = AHostPort.substr(0, colon);
-    const int port = std::atoi(AHostPort.c_str() + colon + 1);
-    if (port > 0 && port <= 65535) FServerPort = static_cast<uint16_t>(port);
+    const TServerEndpoint endpoint = ServerEndpointOrDefault("DataServer", AHostPort);
+    FServerHost = endpoint.Host;
+    FServerPort = endpoint.Port;
 }
 
 std::string TMyWebSocketClient::URL() const {
     std::string resource = FURLParameterText;
     if (resource.empty() || resource.front() != '/') resource.insert(resource.begin(), '/');
-    return "ws://" + FServerHost + ":" + std::to_string(FServerPort) + resource;
+    return "ws://" + TServerEndpoint{FServerHost, FServerPort}.Text() + resource;
 }
 
 void TMyWebSocketClient::Start() {
@@ -241,12 +218,12 @@ void TMyWebSocketClient::DoConnect() {
     try {
         FireConnect();
     } catch (...) {
-        DoException(CurrentExceptionText());
+        DoException(CaughtExceptionText());
     }
     try {
         CheckSubscribeChannels();
     } catch (...) {
-        DoException(CurrentExceptionText());
+        DoException(CaughtExceptionText());
     }
 }
 
@@ -256,7 +233,7 @@ void TMyWebSocketClient::DoDisconnect(int ACode) {
     try {
         FireDisconnect(ACode);
     } catch (...) {
-        DoException(CurrentExceptionText());
+        DoException(CaughtExceptionText());
     }
 }
 
@@ -265,7 +242,7 @@ void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
     try {
         FireBinary(AData);
     } catch (...) {
-        DoException(CurrentExceptionText());
+        DoException(CaughtExceptionText());
     }
 }
 
@@ -274,7 +251,7 @@ void TMyWebSocketClient::DoError(const std::string& AError) {
     try {
         FireError(AError);
     } catch (...) {
-        DoException(CurrentExceptionText());
+        DoException(CaughtExceptionText());
     }
 }
 
@@ -283,7 +260,7 @@ void TMyWebSocketClient::DoException(const std::string& AMessage) {
     try {
         FireException(AMessage);
     } catch (...) {
-        LogCaught("TMyWebSocketClient.DoException", CurrentExceptionText());
+        LogCaughtException("TMyWebSocketClient.DoException", TCaughtForm::Plain);
     }
 }
 
@@ -343,7 +320,7 @@ void TMyWebSocketClient::ProcessRecvText(const std::string& AText) {
         protocolJA = ParseJson(AText);
         if (!protocolJA.is_array()) throw EJsonConversion("JSON: the frame is not an array");
     } catch (...) {
-        LogCaught("TMyWebSocketClient.ProcessRecvText", CurrentExceptionText());
+        LogCaughtException("TMyWebSocketClient.ProcessRecvText", TCaughtForm::Plain);
         return;
     }
     ProcessProtocol(AText, protocolJA);
@@ -363,7 +340,7 @@ void TMyWebSocketClient::ProcessProtocol(const std::string& AText, const TJson& 
                 break;
         }
     } catch (...) {
-        LogCaught("TMyWebSocketClient.ProcessProtocol", CurrentExceptionText());
+        LogCaughtException("TMyWebSocketClient.ProcessProtocol", TCaughtForm::Plain);
     }
 }
 
@@ -397,7 +374,7 @@ void TMyWebSocketClient::SendText(const std::string& AText) {
     try {
         FClient->sendTextMessage(QString::fromStdString(AText));
     } catch (...) {
-        LogCaught("TMyWebSocketClient.SendText", CurrentExceptionText());
+        LogCaughtException("TMyWebSocketClient.SendText", TCaughtForm::Plain);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "sessions/Protocols.h"
 
@@ -378,20 +379,8 @@ void TProtoClient::SendLogout(const std::string& AUserId) {
 
 // ---- the process-wide sender ----
 
-namespace {
-std::unique_ptr<TProtoClient> gProtoClient;
-void FreeProtoClient() {
-    gProtoClient.reset();
-}
-}  // namespace
-
 TProtoClient& ProtoClient() {
-    if (!gProtoClient) {
-        gProtoClient = std::make_unique<TProtoClient>();
-        // Its socket must go before the application object does.
-        if (QCoreApplication::instance()) qAddPostRoutine(FreeProtoClient);
-    }
-    return *gProtoClient;
+    return ContextOwned<TProtoClient>();
 }
 
 }  // namespace varnok

@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "sessions/MQTTClient.h"
-#include "sessions/ProcessWide.h"
 
 namespace varnok {
 
@@ -87,7 +87,7 @@ void TRealtimeCore::SubscribeStockRealtime(const std::string& AStockCode) {
 }
 
 TRealtimeCore& RealtimeCore() {
-    return sessions::ProcessWide<TRealtimeCore>();
+    return ContextOwned<TRealtimeCore>();
 }
 
 }  // namespace varnok

@@ -11,6 +11,7 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -78,20 +79,14 @@ void TPlaySoundMan::PlayWave(const std::string& AFileName, bool AIsAync, bool AC
         });
         poll.start(kWaitPollMs);
         if (FPlayer->IsPlaying()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } catch (const std::exception& e) {
-        LogException("TPlaySoundMan.PlayWave", e.what());
     } catch (...) {
-        LogException("TPlaySoundMan.PlayWave", "unknown exception");
+        LogCaughtException("TPlaySoundMan.PlayWave");
     }
 }
 
 TPlaySoundMan& PlaySoundMan() {
-    // Freed with the application object, while the audio back end still exists.
-    static TPlaySoundMan* manager = [] {
-        qAddPostRoutine([] { delete manager; });
-        return new TPlaySoundMan();
-    }();
-    return *manager;
+    // Ended with the context, before the application object and its audio back end go.
+    return ContextOwned<TPlaySoundMan>();
 }
 
 void InstallSettingsSoundPlayer() {

@@ -30,7 +30,7 @@ class ProgramRun {
     ~ProgramRun() {
         if (FProcess && FProcess->state() != QProcess::NotRunning) {
             FProcess->kill();
-            FProcess->waitForFinished(3000);
+            FProcess->waitForFinished(testkit::ScaledMs(3000));
         }
     }
 
@@ -43,7 +43,7 @@ class ProgramRun {
         env.insert("VARNOK_BASE_DIR", QString::fromStdString(FDir.Path()));
         FProcess->setProcessEnvironment(env);
         FProcess->start(VARNOK_PROGRAM, {});
-        return FProcess->waitForStarted(5000);
+        return FProcess->waitForStarted(testkit::ScaledMs(5000));
     }
     void Signal(int ASignal) { ::kill(static_cast<pid_t>(FProcess->processId()), ASignal); }
 

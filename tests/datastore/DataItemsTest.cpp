@@ -15,9 +15,7 @@ using namespace varnok::datasettest;
 
 namespace {
 
-TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 
 // What a catalogue row shows of a data set.
 struct SetInfo {

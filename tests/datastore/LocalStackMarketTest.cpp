@@ -22,7 +22,7 @@ TJson MarketPython(const std::string& ACode) {
         ACode;
     process.start("/usr/bin/python3", {"-c", QString::fromStdString(code),
                                        QString::fromStdString(testkit::SourceDir() + "/localstack")});
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(testkit::ScaledMs(20000)) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         ADD_FAILURE() << process.readAllStandardError().toStdString();
         return TJson();

@@ -2,15 +2,14 @@
 
 #include "DataSetTestKit.h"
 #include "datastore/LogicItems.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 using namespace varnok::datasettest;
 
 namespace {
 
-TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 
 using VPMessages = OwnMessages<TMsgVPLogicItemChange, TMsgVPLogicItemsLoaded, TMsgVPLogicItemsBeginUpdate,
                                TMsgVPLogicItemsEndUpdate>;

@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 
 // A TSPData array of a stock: [S, date, F+K, F, K, M] and R when given.
 std::string SP(const std::string& ACode, int AF, int AR = -1) {

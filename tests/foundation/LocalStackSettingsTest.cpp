@@ -19,7 +19,7 @@ std::string RunStackPython(const std::string& ACode, const QStringList& AArgs) {
         "-c", QString::fromStdString("import sys; sys.path.insert(0, sys.argv[1]); import stack\n" + ACode),
         QString::fromStdString(testkit::SourceDir() + "/localstack")};
     process.start("/usr/bin/python3", args + AArgs);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(testkit::ScaledMs(20000)) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         ADD_FAILURE() << process.readAllStandardError().toStdString();
         return {};

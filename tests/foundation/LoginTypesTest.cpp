@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/LoginTypes.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 
 namespace {
-TJson J(const char* AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 }  // namespace
 
 TEST(LoginReqWS, ArrayFormWritesForceLoginAsBoolean) {

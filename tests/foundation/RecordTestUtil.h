@@ -4,12 +4,11 @@
 #include <string>
 
 #include "foundation/JsonRW.h"
+#include "kit/Kit.h"
 
 namespace varnok::recordtest {
 
-inline TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 
 // One letter per element: i integer, u unsigned integer, f floating-point number, s text, a array.
 inline std::string Kinds(const TJson& AJA) {

@@ -164,7 +164,7 @@ TEST(Schedulers, TheTimerRunsHandlersOnTheLoop) {
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return runs == 2; }, 2000));
     ev->Stop();
     clock.AdvanceMs(2000);
-    testkit::ProcessEventsUntil([] { return false; }, 100);
+    testkit::RunEventsFor(100);
     EXPECT_EQ(runs, 2);
 }
 

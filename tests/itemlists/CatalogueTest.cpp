@@ -35,9 +35,9 @@ struct ListFacts {
 };
 
 template <class TList>
-std::function<ListFacts()> Facts(std::function<TList*()> AAccessor, const char* ASample) {
+std::function<ListFacts()> Facts(std::function<TList&()> AAccessor, const char* ASample) {
     return [AAccessor, ASample] {
-        TList* list = AAccessor();
+        TList* list = &AAccessor();
         ListFacts f;
         f.Self = list;
         f.DataId = list->DataId();
@@ -57,7 +57,7 @@ std::function<ListFacts()> Facts(std::function<TList*()> AAccessor, const char* 
 }
 
 TWatchStockItems* WatchGroup(int ADataId) {
-    return WatchStockItemsCore()->Items(ADataId);
+    return WatchStockItemsCore().Items(ADataId);
 }
 
 struct CatalogueRow {
@@ -133,11 +133,11 @@ const std::vector<CatalogueRow>& Catalogue() {
          "TMChartDataItems", -1, "0931"},
         {Facts<TMChartDataItems>(MChartDataItemsKosdaq, R"(["0931",850.5])"), 512, "코스닥 1분봉",
          "TMChartDataItems", -1, "0931"},
-        {Facts<TWatchStockItems>([] { return WatchGroup(5100); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
+        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5100); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
          5100, "TWatchStockItems", "TWatchStockItems", 100, "0"},
-        {Facts<TWatchStockItems>([] { return WatchGroup(5101); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
+        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5101); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
          5101, "TWatchStockItems", "TWatchStockItems", 100, "0"},
-        {Facts<TWatchStockItems>([] { return WatchGroup(5102); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
+        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5102); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
          5102, "TWatchStockItems", "TWatchStockItems", 100, "0"},
     };
     return rows;
@@ -169,31 +169,31 @@ TEST(Catalogue, EveryListOnceBehindItsAccessor) {
 }
 
 TEST(Catalogue, LookupsByTypeAndDataId) {
-    EXPECT_EQ(TopMarketCapItems(tmcAll), TopMarketCapItemsAll());
-    EXPECT_EQ(TopMarketCapItems(tmcKospi), TopMarketCapItemsKospi());
-    EXPECT_EQ(TopMarketCapItems(tmcKosdaq), TopMarketCapItemsKosdaq());
+    EXPECT_EQ(TopMarketCapItems(tmcAll), &TopMarketCapItemsAll());
+    EXPECT_EQ(TopMarketCapItems(tmcKospi), &TopMarketCapItemsKospi());
+    EXPECT_EQ(TopMarketCapItems(tmcKosdaq), &TopMarketCapItemsKosdaq());
     EXPECT_EQ(TopMarketCapItems(static_cast<TTopMarketCapType>(3)), nullptr);
-    EXPECT_EQ(TopMarketCapItems(162), TopMarketCapItemsKospi());
-    EXPECT_EQ(TopMarketCapItems(164), TopMarketCapItemsKosdaq());
-    EXPECT_EQ(TopMarketCapItems(160), TopMarketCapItemsAll());
+    EXPECT_EQ(TopMarketCapItems(162), &TopMarketCapItemsKospi());
+    EXPECT_EQ(TopMarketCapItems(164), &TopMarketCapItemsKosdaq());
+    EXPECT_EQ(TopMarketCapItems(160), &TopMarketCapItemsAll());
     EXPECT_EQ(TopMarketCapItems(163), nullptr);
-    EXPECT_EQ(TopMarketCapItemsKospi()->TopMarketCapType(), tmcKospi);
+    EXPECT_EQ(TopMarketCapItemsKospi().TopMarketCapType(), tmcKospi);
 
-    EXPECT_EQ(TMChartDataItems::GetMChartDataItems(510), MChartDataItemsKospi());
-    EXPECT_EQ(TMChartDataItems::GetMChartDataItems(512), MChartDataItemsKosdaq());
+    EXPECT_EQ(TMChartDataItems::GetMChartDataItems(510), &MChartDataItemsKospi());
+    EXPECT_EQ(TMChartDataItems::GetMChartDataItems(512), &MChartDataItemsKosdaq());
     EXPECT_EQ(TMChartDataItems::GetMChartDataItems(511), nullptr);
-    EXPECT_EQ(TIndexSPMChartItems::GetItems(imKOSPI), IndexSPMChartItemsKospi());
-    EXPECT_EQ(TIndexSPMChartItems::GetItems(imKOSDAQ), IndexSPMChartItemsKosdaq());
+    EXPECT_EQ(TIndexSPMChartItems::GetItems(imKOSPI), &IndexSPMChartItemsKospi());
+    EXPECT_EQ(TIndexSPMChartItems::GetItems(imKOSDAQ), &IndexSPMChartItemsKosdaq());
     EXPECT_EQ(TIndexSPMChartItems::GetItems(static_cast<TIndexChartMarketType>(2)), nullptr);
-    EXPECT_EQ(IndexSPMChartItemsKosdaq()->MarketType(), imKOSDAQ);
+    EXPECT_EQ(IndexSPMChartItemsKosdaq().MarketType(), imKOSDAQ);
 
-    EXPECT_EQ(ExpertItems()->MaxCount(), 10);
-    EXPECT_EQ(StockCompItems()->MaxCount(), 10);
+    EXPECT_EQ(ExpertItems().MaxCount(), 10);
+    EXPECT_EQ(StockCompItems().MaxCount(), 10);
 
-    TWatchStockItemsCore* core = WatchStockItemsCore();
-    EXPECT_EQ(core, WatchStockItemsCore());
-    EXPECT_EQ(core->Items(TWatchStockItemsCore::TMaxWatchStockItemsCount{1}), core->Items(5101));
-    EXPECT_EQ(core->Items(5103), nullptr);
+    TWatchStockItemsCore& core = WatchStockItemsCore();
+    EXPECT_EQ(&core, &WatchStockItemsCore());
+    EXPECT_EQ(core.Items(TWatchStockItemsCore::TMaxWatchStockItemsCount{1}), core.Items(5101));
+    EXPECT_EQ(core.Items(5103), nullptr);
     EXPECT_EQ(TWatchStockItemsCore::GetDataId(2), 5102);
 }
 

@@ -11,9 +11,7 @@
 
 namespace varnok::listtest {
 
-inline TJson J(const std::string& AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 
 inline const char* TypeText(TItemChangeType AType) {
     return AType == icAdd ? "add" : AType == icUpdate ? "upd" : "del";

@@ -156,7 +156,7 @@ TEST_F(WatchStockTest, MoveRunsLaterOnTheMainLoop) {
 
     // From a position that holds no row: nothing, no message.
     Group.MoveEx(9, 0);
-    testkit::ProcessEventsUntil([] { return false; }, 50);
+    testkit::RunEventsFor(50);
     EXPECT_EQ(moves.size(), 2u);
     EXPECT_EQ(Rows(Group), (Strings{"0:B", "1:D", "2:A", "3:E", "4:C"}));
 }
@@ -170,7 +170,7 @@ TEST(WatchStock, AMoveQueuedForAGroupThatIsGoneDoesNothing) {
         Load(group, {"A", "B"});
         group.MoveEx(0, 1);
     }
-    testkit::ProcessEventsUntil([] { return false; }, 50);
+    testkit::RunEventsFor(50);
     EXPECT_EQ(moves, 0);
 }
 

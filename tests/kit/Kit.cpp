@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok::testkit {
 
@@ -50,14 +53,56 @@ int LogCapture::CountPrefix(const std::string& APrefix) const {
                                           [&](const std::string& l) { return l.rfind(APrefix, 0) == 0; }));
 }
 
+double TimeScale() {
+    static const double scale = [] {
+        if (const char* text = std::getenv("VARNOK_TEST_TIME_SCALE")) {
+            char* end = nullptr;
+            const double value = std::strtod(text, &end);
+            if (end != text && *end == '\0' && value > 0 && value < 1000) return value;
+        }
+        return 4.0;
+    }();
+    return scale;
+}
+
+int ScaledMs(int AMs) { return static_cast<int>(AMs * TimeScale()); }
+
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs) {
+    const int bound = ScaledMs(AMaxMs);
     QElapsedTimer timer;
     timer.start();
     while (!APredicate()) {
-        if (timer.elapsed() > AMaxMs) return false;
+        if (timer.elapsed() > bound) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void RunEventsFor(int AMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < AMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+namespace {
+
+class TFreshContextListener final : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { FScope = std::make_unique<TContextScope>(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        FScope.reset();
+        // Objects the ended context handed to deleteLater go now, not in a later case.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    std::unique_ptr<TContextScope> FScope;
+};
+
+}  // namespace
+
+void InstallFreshContextPerTest() {
+    testing::UnitTest::GetInstance()->listeners().Append(new TFreshContextListener);
 }
 
 std::string ReadFile(const std::string& APath) {

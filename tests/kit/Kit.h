@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Core.h"
+#include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 
 namespace varnok::testkit {
@@ -92,8 +93,24 @@ private:
     std::vector<std::string> FLines;
 };
 
-// Runs the main loop until APredicate holds or AMaxMs pass; gives whether it held.
+// How much longer than on a quiet machine a wait for a process, a server, the broker or the loop may
+// take: the environment variable VARNOK_TEST_TIME_SCALE (a positive number), else 4, which suits a
+// sanitizer build on a loaded two-core machine.
+double TimeScale();
+// AMs stretched by TimeScale().
+int ScaledMs(int AMs);
+
+// Runs the main loop until APredicate holds or ScaledMs(AMaxMs) pass; gives whether it held.
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs = 5000);
+// Runs the main loop for AMs as they are (not scaled): lets what is due happen and checks after.
+void RunEventsFor(int AMs);
+
+// Installs a fresh context around each test case, its fixture included, so that no store, list or
+// session carries over from one case to the next. The kit's main installs it.
+void InstallFreshContextPerTest();
+
+// A JSON value from its text, for writing frames, arrays and files in tests.
+inline TJson J(const std::string& AText) { return ParseJson(AText); }
 
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& APath);

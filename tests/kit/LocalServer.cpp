@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include "kit/Kit.h"
+
 namespace varnok::testkit {
 
 std::string SourceDir() { return VARNOK_SOURCE_DIR; }
@@ -12,9 +14,10 @@ bool LocalServer::Start(const QString& AProgram, const QStringList& AArgs, int A
     Stop();
     FProcess = StartProcess(AProgram, AArgs, ATimeoutMs);
     if (!FProcess) return false;
+    const int bound = ScaledMs(ATimeoutMs);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ATimeoutMs) {
+    while (timer.elapsed() < bound) {
         while (FProcess->canReadLine()) {
             const QByteArray line = FProcess->readLine();
             FOutput += line.toStdString();
@@ -41,7 +44,7 @@ std::unique_ptr<QProcess> StartProcess(const QString& AProgram, const QStringLis
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(AProgram, AArgs);
-    if (!process->waitForStarted(ATimeoutMs)) return nullptr;
+    if (!process->waitForStarted(ScaledMs(ATimeoutMs))) return nullptr;
     return process;
 }
 
@@ -49,9 +52,9 @@ void StopProcess(std::unique_ptr<QProcess>& AProcess, std::string& AOutput) {
     if (!AProcess) return;
     if (AProcess->state() != QProcess::NotRunning) {
         AProcess->terminate();
-        if (!AProcess->waitForFinished(3000)) {
+        if (!AProcess->waitForFinished(ScaledMs(3000))) {
             AProcess->kill();
-            AProcess->waitForFinished(3000);
+            AProcess->waitForFinished(ScaledMs(3000));
         }
     }
     AOutput += AProcess->readAll().toStdString();

@@ -64,9 +64,9 @@ class MessengerMQTest : public testing::Test {
         ClearLists();
     }
     static void ClearLists() {
-        StockCompExItems()->Clear(true);
-        TopPicksExItems()->Clear(true);
-        PushExItems()->Clear(true);
+        StockCompExItems().Clear(true);
+        TopPicksExItems().Clear(true);
+        PushExItems().Clear(true);
     }
     // Publishes through the connection itself; it is subscribed to what it sends.
     void Send(const std::string& ATopic, const std::string& AText) { Mq->Client().Publish(ATopic, AText); }
@@ -207,11 +207,11 @@ TEST_F(MessengerMQTest, ItemChangesOfThePartnerLists) {
     for (const auto& s : steps) {
         Send("/scx/", s.Frame);
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(StockCompExItems()->GetCount(), static_cast<int>(s.Count220)) << s.Frame;
-        EXPECT_EQ(TopPicksExItems()->GetCount(), static_cast<int>(s.Count222)) << s.Frame;
-        EXPECT_EQ(PushExItems()->GetCount(), static_cast<int>(s.Count224)) << s.Frame;
+        EXPECT_EQ(StockCompExItems().GetCount(), static_cast<int>(s.Count220)) << s.Frame;
+        EXPECT_EQ(TopPicksExItems().GetCount(), static_cast<int>(s.Count222)) << s.Frame;
+        EXPECT_EQ(PushExItems().GetCount(), static_cast<int>(s.Count224)) << s.Frame;
         if (s.Frame.find("삼성\"") != std::string::npos) {
-            EXPECT_EQ(StockCompExItems()->Item("exp1|2024-03-05|005930")->Data().StockName, "삼성");
+            EXPECT_EQ(StockCompExItems().Item("exp1|2024-03-05|005930")->Data().StockName, "삼성");
         }
     }
 }
@@ -220,7 +220,7 @@ TEST_F(MessengerMQTest, WithoutTheSinkChatPublishesAreDropped) {
     SetMessengerMsgSink(nullptr);
     Send("/msg/root/a", R"([3,"/msg/root/a",2101,)" + MsgText(3, "cp", "ch", "ok") + "]");
     Send("/scx/", R"([3,"/scx/",2142,["exp1",45356,"005930","n",1],220,0,""])");
-    ASSERT_TRUE(ProcessEventsUntil([] { return StockCompExItems()->GetCount() == 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return StockCompExItems().GetCount() == 1; }));
     EXPECT_EQ(GetMessengerMsgItemsCore().Count("cp", "ch"), 0u);
     EXPECT_TRUE(Recorder.Texts().empty());
     InstallMessengerMsgSink();

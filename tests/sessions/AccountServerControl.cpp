@@ -74,7 +74,7 @@ bool AccountServerControl::WaitReceived(const std::function<bool(const Received&
     while (timer.elapsed() < ATimeoutMs) {
         for (const Received& r : ReceivedFrames())
             if (APredicate(r)) return true;
-        ProcessEventsUntil([] { return false; }, 20);
+        RunEventsFor(20);
     }
     return false;
 }

@@ -36,6 +36,7 @@
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 namespace {
 
@@ -69,8 +70,8 @@ class ClientCoreTest : public testing::Test {
     void TearDown() override {
         Core.reset();
         ExtraDataCore().UserInfoData().Clear();
-        ExpertExItems()->SetIsLoaded(false);
-        KWFilterItems()->SetIsLoaded(false);
+        ExpertExItems().SetIsLoaded(false);
+        KWFilterItems().SetIsLoaded(false);
     }
 
     void MakeCore(const TClientCoreTimings& ATimings = FastTimings()) {
@@ -168,7 +169,7 @@ TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
     else
         Control.Push(TJson{292, c.PushedAnswer});
     ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() >= answersExpected; }));
-    ProcessEventsUntil([] { return false; }, 100);  // nothing more follows
+    RunEventsFor(100);  // nothing more follows
     EventBusEx().Unregister(&self);
 
     if (c.Box.empty()) {
@@ -230,7 +231,7 @@ TEST_F(ClientCoreTest, SessionStartsOnlyAfterASuccessfulLogin) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() == 1; }));
     Control.Clear();
     Core->StartSession();
-    ProcessEventsUntil([] { return false; }, 300);
+    RunEventsFor(300);
     EXPECT_EQ(CountReceived("[26,[]]"), 0);
     EXPECT_FALSE(MQTTClient().Active());
 
@@ -247,7 +248,7 @@ TEST_F(ClientCoreTest, ActivatingTwiceOpensOneConnection) {
     Core->SetActive(false);  // inactive already: nothing
     ASSERT_TRUE(Connect());
     Core->SetActive(true);
-    ProcessEventsUntil([] { return false; }, 200);
+    RunEventsFor(200);
     EXPECT_EQ(Control.ClientCount(), 1);
     Core->SetActive(false);
     EXPECT_FALSE(ProtoClient().Active());
@@ -265,7 +266,7 @@ TEST_F(ClientCoreTest, TimeRequestOnlyOnTheFirstConnect) {
     ASSERT_EQ(Control.Drop(0), 1);
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return Control.ClientCount() == 1 && ProtoClient().IsLinkConnected(); }));
-    ProcessEventsUntil([] { return false; }, 300);
+    RunEventsFor(300);
     EXPECT_EQ(CountReceivedPrefix("[330,"), 1);
 }
 
@@ -346,15 +347,15 @@ TEST_F(ClientCoreTest, KeywordFilterRequestOnceBothListsAreLoaded) {
     MakeCore();
     ASSERT_TRUE(Connect());
     Control.Clear();
-    ExpertExItems()->FromJA(TJson::array());
-    ProcessEventsUntil([] { return false; }, 200);
+    ExpertExItems().FromJA(TJson::array());
+    RunEventsFor(200);
     EXPECT_EQ(CountReceivedPrefix("[190,[242,"), 0);
 
-    KWFilterItems()->FromJA(TJson::array());
+    KWFilterItems().FromJA(TJson::array());
     EXPECT_TRUE(WaitReceived(R"([190,[242,0,["e1","e2"]]])"));
-    KWFilterItems()->FromJA(TJson::array());
-    ExpertExItems()->FromJA(TJson::array());
-    ProcessEventsUntil([] { return false; }, 200);
+    KWFilterItems().FromJA(TJson::array());
+    ExpertExItems().FromJA(TJson::array());
+    RunEventsFor(200);
     EXPECT_EQ(CountReceivedPrefix("[190,[242,"), 1);
 }
 
@@ -370,7 +371,7 @@ TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServer) {
     search.ResultArrays = {"005930"};
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgLocalSearchKeywordHistoryDataReceived(search));
     const std::string expected =
-        JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems()->ItemToJA(search)}});
+        JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems().ItemToJA(search)}});
     EXPECT_TRUE(WaitReceived(expected)) << expected;
 }
 
@@ -403,16 +404,16 @@ TEST_F(ClientCoreTest, KeywordSearchAveragesOfTheTopTen) {
     unknown.Keyword = "없음";
     unknown.UserId = "b";
     unknown.ResultArrays = {"000000", "000001"};
-    auto* searches = SearchKeywordHistoryItems();
-    searches->Clear(true);
-    searches->AddOrUpdate(known);
-    searches->AddOrUpdate(unknown);
+    auto& searches = SearchKeywordHistoryItems();
+    searches.Clear(true);
+    searches.AddOrUpdate(known);
+    searches.AddOrUpdate(unknown);
 
     MakeCore();
     Core->DoCalcSearchKeywordHistoryItemsScheduledEvent();
-    EXPECT_DOUBLE_EQ(searches->Item(known.Key())->Data().FTopAvg, 10.5);  // 6 % .. 15 %
-    EXPECT_DOUBLE_EQ(searches->Item(unknown.Key())->Data().FTopAvg, 0.0);
-    searches->Clear(true);
+    EXPECT_DOUBLE_EQ(searches.Item(known.Key())->Data().FTopAvg, 10.5);  // 6 % .. 15 %
+    EXPECT_DOUBLE_EQ(searches.Item(unknown.Key())->Data().FTopAvg, 0.0);
+    searches.Clear(true);
     StockItems().Clear();
 }
 
@@ -439,8 +440,8 @@ TEST_F(ClientCoreBrokerTest, TopicsOnConnectAndTheStockListOnEveryReconnect) {
     MySettings().SetVuzizuUserId(" vz1 ");
     ExtraDataCore().UserInfoData().UserId = "demo";
     ExtraDataCore().UserInfoData().ExpId = "e1,e2";
-    ExpertExItems()->SetIsLoaded(true);
-    KWFilterItems()->SetIsLoaded(true);
+    ExpertExItems().SetIsLoaded(true);
+    KWFilterItems().SetIsLoaded(true);
     std::vector<bool> states;
     auto subscription = Subscribe<TMsgWebSocketConnected>(
         [&](const void*, const TMsgWebSocketConnected& AMsg) { states.push_back(AMsg.Value()); });
@@ -493,7 +494,7 @@ TEST_F(ClientCoreBrokerTest, TopicsOnConnectAndTheStockListOnEveryReconnect) {
         const auto topics = Broker.Subscriptions(secondClient);
         return std::count(topics.begin(), topics.end(), "ruri/e2/#") == 1;
     }));
-    ProcessEventsUntil([] { return false; }, 300);
+    RunEventsFor(300);
     EXPECT_EQ(CountReceived("[26,[]]"), 2);
 }
 
@@ -568,7 +569,7 @@ TEST_F(ClientCoreTest, LastingLossOfTheDataServerEndsTheProgram) {
     EXPECT_TRUE(Core->TerminateTimerActive());
     ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }));
     EXPECT_FALSE(Core->TerminateTimerActive());
-    ProcessEventsUntil([] { return false; }, kTerminateMs + 200);
+    RunEventsFor(kTerminateMs + 200);
     EXPECT_EQ(Exit.Count, 0);
 
     // Gone for good: a second disconnect does not give the server more time.
@@ -576,14 +577,14 @@ TEST_F(ClientCoreTest, LastingLossOfTheDataServerEndsTheProgram) {
     ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
     QElapsedTimer clock;
     clock.start();
-    ProcessEventsUntil([] { return false; }, kTerminateMs / 2);
+    RunEventsFor(kTerminateMs / 2);
     ProtoClient().WSClient().OnDisconnect(1006);
     ASSERT_TRUE(ProcessEventsUntil([&] { return Exit.Count > 0; }, 3 * kTerminateMs));
     EXPECT_GE(clock.elapsed(), kTerminateMs - 100);
     EXPECT_LT(clock.elapsed(), kTerminateMs + kTerminateMs / 2 - 50);
     EXPECT_TRUE(Dialogs.Boxes.empty());
     EXPECT_FALSE(Core->TerminateTimerActive());
-    ProcessEventsUntil([] { return false; }, 200);
+    RunEventsFor(200);
     EXPECT_EQ(Exit.Count, 1);
 }
 
@@ -593,7 +594,7 @@ TEST_F(ClientCoreTest, MidnightAndTheChangeOfDate) {
     Core->DoCheckDateScheduledEvent();  // the same day: nothing
     clock.Set(EncodeDateTime(2024, 3, 5, 23, 59, 59));
     Schedulers().Tick();
-    ProcessEventsUntil([] { return false; }, 100);
+    RunEventsFor(100);
     EXPECT_EQ(Exit.Count, 0);
 
     // 00:00:00: the midnight end without a word, and the date check with its box.

@@ -147,14 +147,14 @@ TEST_F(Tables, ClearDataAnnouncesFirstThenEmptiesTheNamedStoresOnly) {
     fill(TopSPItemsF(), R"(["005930"])");
     fill(TopSPItemsK(), R"(["005930"])");
     fill(*HPriceItemsCore().Items(110), R"(["000009"])");
-    fill(*TopDeclineStockItems(), R"(["005930"])");
-    fill(*PerfGoldLogicItems(), R"(["005930",1,0])");
-    fill(*TopBizProfitsItems(), R"(["005930",[1,"2023/4",100,10,5,0,0,0]])");
-    fill(*PFTurnAroundLogicItems(), R"(["005930",0,0])");
-    fill(*MChartDataItemsKospi(), R"(["0931",2650.5])");
-    fill(*MChartDataItemsKosdaq(), R"(["0931",850.5])");
-    fill(*TopMarketCapItemsAll(), R"(["005930",1,1])");        // kept
-    fill(*ExpertItems(), R"(["7","Kim","http://x","[]",1])");  // kept
+    fill(TopDeclineStockItems(), R"(["005930"])");
+    fill(PerfGoldLogicItems(), R"(["005930",1,0])");
+    fill(TopBizProfitsItems(), R"(["005930",[1,"2023/4",100,10,5,0,0,0]])");
+    fill(PFTurnAroundLogicItems(), R"(["005930",0,0])");
+    fill(MChartDataItemsKospi(), R"(["0931",2650.5])");
+    fill(MChartDataItemsKosdaq(), R"(["0931",850.5])");
+    fill(TopMarketCapItemsAll(), R"(["005930",1,1])");        // kept
+    fill(ExpertItems(), R"(["7","Kim","http://x","[]",1])");  // kept
     fill(DailySPItems(), R"(["005930",[[45359,10,2,3,4]]])");  // kept
     const auto stock = StockItems().StockItem("005930");
     stock->SetSPData(SPData("005930", 9));
@@ -176,8 +176,8 @@ TEST_F(Tables, ClearDataAnnouncesFirstThenEmptiesTheNamedStoresOnly) {
                                     "del#140:005930", "del#150:005930|1|", "del#154:005930",
                                     "del#152:005930|0|", "del#510:0931", "del#512:0931"}));
     EXPECT_EQ(StockScoreChangeItems().Count(), 1);
-    EXPECT_EQ(TopMarketCapItemsAll()->Count(), 1);
-    EXPECT_EQ(ExpertItems()->Count(), 1);
+    EXPECT_EQ(TopMarketCapItemsAll().Count(), 1);
+    EXPECT_EQ(ExpertItems().Count(), 1);
     EXPECT_EQ(DailySPItems().Count(), 1);
     // every stock loses its supply/demand figures and the day's trading
     EXPECT_EQ(stock->SPData().F, 0);
@@ -301,7 +301,7 @@ TEST_F(Tables, MalformedDataDropsTheCommandWithOneLogLine) {
     }
     // nothing was stored or announced
     EXPECT_EQ(rec.Count(), 0u);
-    EXPECT_EQ(ExecutivesItems()->Count(), 0);
+    EXPECT_EQ(ExecutivesItems().Count(), 0);
     EXPECT_EQ(DailySPItems().Count(), 0);
     EXPECT_EQ(GlobalData().MarketTimeType(), TMarketTimeType::mtUndefined);
     EXPECT_TRUE(stock->NewHighPriceData().IsSame(highs));

@@ -194,10 +194,10 @@ TEST_F(DispatchTest, RemovalOfAnAddRemoveRowDoesNotReadTheItemArray) {
 
 TEST_F(DispatchTest, ListRowsSortAfterTheirChange) {
     Plain(192, TJson::array({232, J(R"([["0932",1,2,3],["0931",1,2,3]])")}));
-    EXPECT_EQ(IndexSPMChartItemsKospi()->Items(0)->Data().Key(), "0931");
+    EXPECT_EQ(IndexSPMChartItemsKospi().Items(0)->Data().Key(), "0931");
     Plain(196, TJson::array({510, "", 0, J(R"(["0932",2650.5])")}));
     Plain(196, TJson::array({510, "", 0, J(R"(["0931",2650.0])")}));
-    EXPECT_EQ(MChartDataItemsKospi()->Items(0)->Data().Key(), "0931");
+    EXPECT_EQ(MChartDataItemsKospi().Items(0)->Data().Key(), "0931");
 }
 
 TEST_F(DispatchTest, ChangeLogLinesOfIndexQuotesAndResultsCapture) {

@@ -19,6 +19,7 @@
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(ExtDataCoreServerTest, SlowServerTimesOut) {
     EXPECT_NE(Exceptions()[0].find("TExtDataCore.Request|"), std::string::npos) << Exceptions()[0];
     EXPECT_GE(ticks, 5);  // the loop went on meanwhile
     // The late answer changes nothing.
-    ProcessEventsUntil([] { return false; }, 1500);
+    RunEventsFor(1500);
     EXPECT_EQ(Done, 0);
     EXPECT_TRUE(Ads().empty());
     EXPECT_TRUE(core.IsFirstTime(TExtDataType::dtPcAds));

@@ -25,6 +25,7 @@ namespace varnok {
 namespace {
 
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 // The shell's message boxes, recorded.
 class FakeDialogs : public IMessageDialogs {
@@ -63,10 +64,10 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
         MySettings().JO()["Servers"]["AccountServer"] = FServer->Address();
         ExtraDataCore().UserInfoData().Clear();
-        WatchStockItemsCore()->Clear();
-        StockCompExItems()->Clear(true);
-        TopPicksExItems()->Clear(true);
-        PushExItems()->Clear(true);
+        WatchStockItemsCore().Clear();
+        StockCompExItems().Clear(true);
+        TopPicksExItems().Clear(true);
+        PushExItems().Clear(true);
         SetMyMessageDlg(&FDialogs);
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             FLog.push_back(ATag + ">" + AMessage);
@@ -109,7 +110,7 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
         return n;
     }
     static void Settle(int AMs = 200) {
-        ProcessEventsUntil([] { return false; }, AMs);
+        RunEventsFor(AMs);
     }
     size_t LogCount(const std::string& APrefix) const {
         size_t n = 0;
@@ -342,8 +343,8 @@ TEST_F(JOClientCoreTest, PartnerListsAreRequestedOnlyForAUserWithExpertIds) {
     ASSERT_TRUE(ProcessEventsUntil([] { return ExtraDataCore().UserInfoData().UserId == "demo"; }));
     FCore->RequestPartnerLists();
     ASSERT_TRUE(ProcessEventsUntil([] {
-        return StockCompExItems()->GetCount() == 3 && TopPicksExItems()->GetCount() == 2 &&
-               PushExItems()->GetCount() == 2;
+        return StockCompExItems().GetCount() == 3 && TopPicksExItems().GetCount() == 2 &&
+               PushExItems().GetCount() == 2;
     }));
     EXPECT_TRUE(ServerGot([](const TJson& F) { return JO::I(F, "c") == 2140 && JO::S(F, "t").empty(); }));
     EXPECT_EQ(ServerCount(2145), 1u);
@@ -355,20 +356,20 @@ TEST_F(JOClientCoreTest, PartnerListsPushedUnaskedReplaceTheListAndWithoutRowsEm
     FServer->Push(
         {{"c", 2141},
          {"d", {{"+", TJson::array({TJson::array({"exp09", 45356.0, "005930", "삼성전자", 7})})}}}});
-    ASSERT_TRUE(ProcessEventsUntil([] { return StockCompExItems()->GetCount() == 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return StockCompExItems().GetCount() == 1; }));
     FServer->Push({{"c", 2141}, {"d", TJson::object()}});
-    ASSERT_TRUE(ProcessEventsUntil([] { return StockCompExItems()->GetCount() == 0; }));
-    EXPECT_TRUE(StockCompExItems()->IsLoaded());
+    ASSERT_TRUE(ProcessEventsUntil([] { return StockCompExItems().GetCount() == 0; }));
+    EXPECT_TRUE(StockCompExItems().IsLoaded());
 }
 
 TEST_F(JOClientCoreTest, FollowedExpertsAreSortedByTheNamesOfTheExpertList) {
-    ExpertExItems()->Clear(true);
-    ExpertExItems()->AddOrUpdate(TExpertExData::Create("exp01", "최분석", "", "", ""));
-    ExpertExItems()->AddOrUpdate(TExpertExData::Create("exp02", "Alpha", "", "", ""));
+    ExpertExItems().Clear(true);
+    ExpertExItems().AddOrUpdate(TExpertExData::Create("exp01", "최분석", "", "", ""));
+    ExpertExItems().AddOrUpdate(TExpertExData::Create("exp02", "Alpha", "", "", ""));
     TUserInfoData user;
     user.ExpId = "exp01,exp03,exp02";
     EXPECT_EQ(user.ExpIdArraySortedByExpName(), (std::vector<std::string>{"exp02", "exp01"}));
-    ExpertExItems()->Clear(true);
+    ExpertExItems().Clear(true);
 }
 
 // ---- watch list ----
@@ -380,7 +381,7 @@ TEST_F(JOClientCoreTest, WatchListRepliesChangeTheGroups) {
     });
     Connect();
     Login("demo", "demo1234");
-    TWatchStockItems* group = WatchStockItemsCore()->Items(5100);
+    TWatchStockItems* group = WatchStockItemsCore().Items(5100);
     ASSERT_NE(group, nullptr);
     FCore->SendWatchStocksItems("demo", 5100);
     ASSERT_TRUE(ProcessEventsUntil([&] { return group->GetCount() == 4; }));
@@ -419,7 +420,7 @@ TEST_F(JOClientCoreTest, WatchListRepliesChangeTheGroups) {
 
 TEST_F(JOClientCoreTest, WatchListRepliesForUnknownGroupsFailedResultsAndShortRowsChangeNothing) {
     Connect();
-    TWatchStockItems* group = WatchStockItemsCore()->Items(5101);
+    TWatchStockItems* group = WatchStockItemsCore().Items(5101);
     ASSERT_NE(group, nullptr);
     // a whole-group reply loads even with a failed result
     FServer->Push({{"c", 2001},

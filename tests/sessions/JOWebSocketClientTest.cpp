@@ -15,6 +15,7 @@ namespace varnok::jo {
 namespace {
 
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 const std::string kPingText = R"({"c":3,"s":0,"w":0,"l":0,"t":"","u":"","g":""})";
 
@@ -86,24 +87,10 @@ TEST(JOFrameTest, JsonUtil) {
 }
 
 TEST(JOFrameTest, ServerAddressAndUrl) {
-    struct Case {
-        const char* Address;
-        const char* Host;
-        uint16_t Port;
-    };
-    for (const Case& c : std::vector<Case>{{"127.0.0.1:80", "127.0.0.1", 80},
-                                           {"account.local:8080", "account.local", 8080},
-                                           {"10.1.2.3", "10.1.2.3", 80},
-                                           {"10.1.2.3:x", "10.1.2.3", 80},
-                                           {"10.1.2.3:70000", "10.1.2.3", 80},
-                                           {"", "127.0.0.1", 80}}) {
-        SCOPED_TRACE(c.Address);
-        TMyWebSocketClient client;
-        client.SetServerAddress(c.Address);
-        EXPECT_EQ(client.ServerHost(), c.Host);
-        EXPECT_EQ(client.ServerPort(), c.Port);
-    }
     TMyWebSocketClient client;
+    client.SetServerAddress("account.local:8080");
+    EXPECT_EQ(client.Url(), "ws://account.local:8080/test");
+    client.SetServerAddress("127.0.0.1:80");
     EXPECT_EQ(client.Url(), "ws://127.0.0.1:80/test");
     client.SetURLParameterText(kAccountServerURLParameterText);
     EXPECT_EQ(client.Url(), "ws://127.0.0.1:80/_VarnokAdmin_");
@@ -213,7 +200,7 @@ class JOLinkTest : public testkit::AccountServerSuite {
 
     // Runs the loop for a while so that anything still in flight arrives.
     static void Settle(int AMs = 200) {
-        ProcessEventsUntil([] { return false; }, AMs);
+        RunEventsFor(AMs);
     }
 
     std::unique_ptr<TMyWebSocketClient> FClient;

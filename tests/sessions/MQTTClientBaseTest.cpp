@@ -15,6 +15,7 @@
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 namespace {
 
@@ -109,33 +110,6 @@ protected:
 
 }  // namespace
 
-TEST(SplitHostPort, Forms) {
-    struct Case {
-        const char* Text;
-        const char* Host;
-        uint16_t Port;
-    };
-    const Case cases[] = {
-        {"127.0.0.1:19013", "127.0.0.1", 19013},
-        {"broker.local:1883", "broker.local", 1883},
-        {"broker.local", "broker.local", 19013},
-        {"broker.local:", "broker.local", 19013},
-        {"broker.local:abc", "broker.local", 19013},
-        {"broker.local:70000", "broker.local", 19013},
-        {":1884", "127.0.0.1", 1884},
-        {"", "127.0.0.1", 19013},
-        {"[::1]:1885", "::1", 1885},
-        {"[::1]", "::1", 19013},
-    };
-    for (const auto& c : cases) {
-        std::string host;
-        uint16_t port = 0;
-        SplitHostPort(c.Text, kMessageBrokerPort, host, port);
-        EXPECT_EQ(host, c.Host) << c.Text;
-        EXPECT_EQ(port, c.Port) << c.Text;
-    }
-}
-
 TEST_F(MQTTClientBaseTest, ConnectsWithTheBrokerAccountAndAnnouncesItAfterTheConnack) {
     LogCapture log;
     Client c(Broker.HostPort());  // user name and password left at the broker account
@@ -155,7 +129,7 @@ TEST_F(MQTTClientBaseTest, ConnectsWithTheBrokerAccountAndAnnouncesItAfterTheCon
         1);
 
     c.Mq->SetActive(true);  // same value: nothing
-    ProcessEventsUntil([] { return false; }, 3 * kWatchDogMs);
+    RunEventsFor(3 * kWatchDogMs);
     EXPECT_EQ(c.Connects, 1);
 
     // Stop: disconnected at once, announced once, and no watchdog brings it back.
@@ -163,7 +137,7 @@ TEST_F(MQTTClientBaseTest, ConnectsWithTheBrokerAccountAndAnnouncesItAfterTheCon
     EXPECT_FALSE(c.Mq->IsConnected());
     ASSERT_TRUE(ProcessEventsUntil([&] { return Messages("disconnected") == 1; }));
     EXPECT_EQ(c.Disconnects, 1);
-    ProcessEventsUntil([] { return false; }, 4 * kWatchDogMs);
+    RunEventsFor(4 * kWatchDogMs);
     EXPECT_FALSE(c.Mq->IsConnected());
     EXPECT_EQ(c.Connects, 1);
     EXPECT_EQ(Messages("connected"), 1);
@@ -279,7 +253,7 @@ TEST_F(MQTTClientBaseTest, RegistryAndSharedTopicCountsSurviveAReconnect) {
     EXPECT_EQ(c.Mq->ChannelRefCount("0001"), 0);
     EXPECT_FALSE(c.Mq->IsRegistered("0001"));
     EXPECT_TRUE(c.Mq->IsRegistered("plain"));
-    ProcessEventsUntil([] { return false; }, 2 * kWatchDogMs);  // a few failed watchdog rounds
+    RunEventsFor(2 * kWatchDogMs);  // a few failed watchdog rounds
 
     ASSERT_TRUE(Broker.Start(port)) << Broker.Output();
     ASSERT_TRUE(c.WaitConnected());
@@ -364,7 +338,7 @@ TEST_F(MQTTClientBaseTest, WatchdogConnectsOnceTheBrokerComesUp) {
     EXPECT_EQ(Messages("connected"), 1);
     // connected: the watchdog has switched itself off
     const int rounds = log.Count("WatchDogTimer|Active=False");
-    ProcessEventsUntil([] { return false; }, 3 * kWatchDogMs);
+    RunEventsFor(3 * kWatchDogMs);
     EXPECT_EQ(log.Count("WatchDogTimer|Active=False"), rounds);
 }
 
@@ -394,13 +368,13 @@ TEST_F(MQTTClientBaseTest, DestroyingAClientWithEventsStillQueuedIsSafe) {
         for (int i = 0; i < 200; ++i) c.Mq->Publish("burst", "[1,[" + std::to_string(i) + "]]");
         // gone while the network thread is still delivering: nothing of it may be touched later
         c.Mq.reset();
-        ProcessEventsUntil([] { return false; }, 100);
+        RunEventsFor(100);
     }
     // a client stopped right after its start, before any CONNACK
     Client d(Broker.HostPort());
     d.Mq->Start();
     d.Mq->Stop();
-    ProcessEventsUntil([] { return false; }, 3 * kWatchDogMs);
+    RunEventsFor(3 * kWatchDogMs);
     EXPECT_EQ(d.Connects, 0);
     EXPECT_FALSE(d.Mq->IsConnected());
 }

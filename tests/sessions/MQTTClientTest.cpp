@@ -18,6 +18,7 @@
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {
     MainMQ m(Broker.HostPort());
     m.Mq.SetPassword("wrong");
     m.Mq.Start();
-    ProcessEventsUntil([] { return false; }, 4 * kWatchDogMs);  // a few refused attempts
+    RunEventsFor(4 * kWatchDogMs);  // a few refused attempts
     EXPECT_FALSE(m.Mq.IsConnected());
     EXPECT_EQ(Messages("connected"), 0);
     EXPECT_TRUE(m.Mq.RegisteredTopics().empty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/LoginTypes.h"
+#include "kit/Kit.h"
 #include "sessions/Protocols.h"
 
 using namespace varnok;
@@ -8,9 +9,7 @@ using P = TMyProtocolsEx;
 
 namespace {
 
-TJson J(const char* AText) {
-    return ParseJson(AText);
-}
+using testkit::J;
 
 struct FrameCase {
     const char* Name;

@@ -15,6 +15,7 @@
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
+using testkit::RunEventsFor;
 
 namespace {
 
@@ -129,8 +130,8 @@ TEST_F(DataServerTest, ConnectsToTheConfiguredResource) {
     EXPECT_EQ(client.URL(), "ws://127.0.0.1:19011/$Varnok$");
     client.SetServerAddress("example.org:8000");
     EXPECT_EQ(client.URL(), "ws://example.org:8000/$Varnok$");
-    client.SetServerAddress("data.example.org");  // the port stays
-    EXPECT_EQ(client.URL(), "ws://data.example.org:8000/$Varnok$");
+    client.SetServerAddress("data.example.org");  // no port: the data server's default address
+    EXPECT_EQ(client.URL(), "ws://127.0.0.1:19011/$Varnok$");
 
     // a resource the server does not know is refused: the client keeps trying, never connected
     ClientEvents events;
@@ -279,7 +280,7 @@ TEST_F(DataServerTest, KeepAliveDropsAHangingLink) {
     client->SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return client->IsConnnected(); }));
     // pings are answered while the server reads
-    testkit::ProcessEventsUntil([] { return false; }, 500);
+    testkit::RunEventsFor(500);
     EXPECT_EQ(ev.Disconnects, 0);
 
     FControl.Freeze(true);
@@ -302,7 +303,7 @@ TEST_F(DataServerTest, StartStopAndFramesQueuedBeforeAStop) {
     client.SetActive(true);
     client.SetActive(true);  // once
     ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }));
-    testkit::ProcessEventsUntil([] { return false; }, 200);
+    testkit::RunEventsFor(200);
     EXPECT_EQ(FControl.ClientCount(), 1);
     EXPECT_EQ(ev.Connects, 1);
 
@@ -318,7 +319,7 @@ TEST_F(DataServerTest, StartStopAndFramesQueuedBeforeAStop) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return ev.Disconnects == 1; }));
     EXPECT_EQ(ev.List, (TStrings{"cmd 24 []", "disconnect"}));
     // stopped: no reconnect
-    testkit::ProcessEventsUntil([] { return false; }, 300);
+    testkit::RunEventsFor(300);
     EXPECT_EQ(ev.Connects, 1);
     EXPECT_EQ(FControl.ClientCount(), 0);
 }
@@ -409,7 +410,7 @@ TEST_F(DataServerTest, ProtoClientSenders) {
         R"([1,"FC|005930",0,[]])",
     };
     EXPECT_TRUE(WaitReceived(expected.size()));
-    testkit::ProcessEventsUntil([] { return false; }, 100);
+    testkit::RunEventsFor(100);
     EXPECT_EQ(FControl.Received(), expected);
     EXPECT_EQ(pc.WSClient().ClientChannel().List(), (TStrings{"SC|005930", "FC|005930"}));
 
@@ -463,7 +464,7 @@ TEST(WebSocketClient, ClosedPortIsRetried) {
     // without the watchdog it gives up after the failure at hand
     client.SetWatchDogEnabled(false);
     const size_t errors = ev.Errors.size();
-    testkit::ProcessEventsUntil([] { return false; }, 300);
+    testkit::RunEventsFor(300);
     EXPECT_LE(ev.Errors.size(), errors + 1);
 }
 

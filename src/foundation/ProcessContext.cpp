@@ -1,0 +1,88 @@
+#include "foundation/ProcessContext.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace varnok {
+
+namespace {
+
+std::atomic<TProcessContext*> gInstalled{nullptr};
+std::mutex gProcessLock;
+std::unique_ptr<TProcessContext> gProcess;
+bool gPostRoutineAdded = false;
+
+}  // namespace
+
+size_t TProcessContext::NewSlot() {
+    static std::atomic<size_t> next{0};
+    const size_t slot = next.fetch_add(1);
+    // A fixed table keeps lookups free of locks; every accessor takes one slot for the program's life.
+    if (slot >= kMaxSlots) std::abort();
+    return slot;
+}
+
+TProcessContext::~TProcessContext() {
+    Clear();
+}
+
+void TProcessContext::Adopt(size_t ASlot, void* AObject, TDestroy ADestroy) {
+    FOwned.push_back(TOwned{ASlot, AObject, ADestroy});
+    FSlots[ASlot].store(AObject, std::memory_order_release);
+}
+
+void TProcessContext::Clear() {
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    while (!FOwned.empty()) {
+        const TOwned last = FOwned.back();
+        FOwned.pop_back();
+        // The object stays reachable while its destructor runs, as a static would.
+        last.Destroy(last.Object);
+        FSlots[last.Slot].store(nullptr, std::memory_order_release);
+    }
+}
+
+size_t TProcessContext::Count() const {
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    return FOwned.size();
+}
+
+TProcessContext& CurrentContext() {
+    if (TProcessContext* installed = gInstalled.load(std::memory_order_acquire)) return *installed;
+    std::lock_guard<std::mutex> g(gProcessLock);
+    if (!gProcess) {
+        gProcess = std::make_unique<TProcessContext>();
+        // Objects with sockets and timers must end before the application object does, should the
+        // program not have ended them itself.
+        if (QCoreApplication::instance() && !gPostRoutineAdded) {
+            gPostRoutineAdded = true;
+            qAddPostRoutine(EndProcessContext);
+        }
+    }
+    return *gProcess;
+}
+
+void EndProcessContext() {
+    std::unique_ptr<TProcessContext> ending;
+    {
+        std::lock_guard<std::mutex> g(gProcessLock);
+        if (!gProcess) return;
+        ending = std::move(gProcess);
+        // Destructors that ask for an object reach the ending context, not a new one.
+        gProcess.reset(nullptr);
+    }
+    TProcessContext* previous = gInstalled.exchange(ending.get());
+    ending->Clear();
+    gInstalled.store(previous == ending.get() ? nullptr : previous);
+    ending.reset();
+}
+
+TContextScope::TContextScope()
+    : FContext(std::make_unique<TProcessContext>()), FPrevious(gInstalled.exchange(FContext.get())) {}
+
+TContextScope::~TContextScope() {
+    FContext->Clear();
+    gInstalled.store(FPrevious);
+}
+
+}  // namespace varnok
