@@ -557,7 +557,7 @@ int RunBench(int argc, char** argv) {
     std::printf(
         "PushPathBench: command 196 channel publishes on \"%s\", data id %d (%d item ids; the list holds "
         "%d)\n",
-        kTopic, kDataId, kCodeCount, TotalPickUpItems()->Count());
+        kTopic, kDataId, kCodeCount, TotalPickUpItems().Count());
     std::printf("flat out, %lld frames a round, each subscriber alone on the broker, best of %lld rounds:\n",
                 static_cast<long long>(flatFrames), static_cast<long long>(rounds));
     printRounds("(a) mosquitto_sub", subRounds);
