@@ -31,6 +31,9 @@ using testkit::ProcessEventsUntil;
 
 namespace {
 
+// The suite logs in once and checks the one session case by case.
+const bool kSharedContext = testkit::ShareContextInSuite("EndToEndTest");
+
 constexpr int kScoreDataId = 22;  // StockScoreTotalItems, fed by 192 and 196
 constexpr int kIndexDataId = 90;  // CompositeIndexItems: an update that changes a price is announced
 

@@ -108,6 +108,10 @@ void RunEventsFor(int AMs);
 // Installs a fresh context around each test case, its fixture included, so that no store, list or
 // session carries over from one case to the next. The kit's main installs it.
 void InstallFreshContextPerTest();
+// Gives the cases of the suite ASuiteName one context for the whole suite (its SetUpTestSuite
+// included) instead of one each: for a suite that logs in once and checks the session case by case.
+// Call it from a static initializer of the test file.
+bool ShareContextInSuite(const std::string& ASuiteName);
 
 // A JSON value from its text, for writing frames, arrays and files in tests.
 inline TJson J(const std::string& AText) { return ParseJson(AText); }

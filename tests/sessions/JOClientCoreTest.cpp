@@ -250,7 +250,8 @@ TEST_F(JOClientCoreTest, UserInformationFillsTheUserAndIsAnnouncedLoadedOnceForT
     EXPECT_EQ(user.UserId, "demo");
     EXPECT_EQ(user.UserName, "김데모");
     EXPECT_EQ(user.ExpId, "exp01,exp02");
-    EXPECT_EQ(user.Point, 15000);
+    // The suite's server is shared: a case that moved the points before this one changed them there.
+    EXPECT_EQ(user.Point, JO::I(FServer->Call(TJson{{"op", "state"}, {"user", "demo"}}), "point"));
     EXPECT_EQ(DateOf(user.RegDate), EncodeDateTime(2023, 1, 15));
     EXPECT_TRUE(FCore->IsUserInfoDataLoaded());
     EXPECT_EQ(FCore->SelectUserInfoResp().SelectUserInfoRequest.UserId, "demo");
