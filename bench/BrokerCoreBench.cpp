@@ -81,6 +81,16 @@ int main(int argc, char** argv) {
     const long long passes = ArgValue(argc, argv, "--passes", 2000);
 
     auto broker = std::make_shared<testkit::FakeBroker>();
+    {
+        // the core's own share: empty data sets, the screen alone on the hub
+        auto bare = testkit::NewFakeCore(broker, TOpenApiType::oatVuzizu);
+        TTickScreen screen;
+        const auto start = std::chrono::steady_clock::now();
+        for (long long n = 0; n < ticks; ++n)
+            bare->ProcessCheItem(Tick(Code(static_cast<int>(n % kStocks)), 10000, n));
+        std::printf("BrokerCoreBench: a core with empty data sets and one hub subscriber\n");
+        Report("ProcessCheItem", ticks, Seconds(start));
+    }
     auto core = testkit::NewFakeCore(broker, TOpenApiType::oatVuzizu);
     SetCurrentOpenApiCore(core);
     testkit::AddAccount(*core, "1111-01");

@@ -223,11 +223,13 @@ TEST_F(CoreMarketTest, BrokerDataIsStampedAndHandedOn) {
     core->ProcessCheItem(tick);
     EXPECT_EQ(ticks[1].DayClosePrice, 70000) << "single-price trading leaves it";
 
+    core->TradeItems()->Find("005930")->CloseCheItem = TCloseCheItem::Create("005930", 70500, 500, 0.71);
     const auto book = HogaMan().HogaLines("005930");
     core->ProcessHogaLines(book);
     core->ProcessHogaLines(nullptr);
     ASSERT_EQ(books.size(), 1u) << "nothing happens without a book";
     EXPECT_EQ(book->Data.MarketStatus, Ord(TMarketStatusEx::msClose2));
+    EXPECT_EQ(book->Data.ClosePrice, 70500);
     EXPECT_EQ(events.Entries().back().EventType, TOpenApiEventType::etUpdate);
 
     for (const TRTOrderStatus status :

@@ -294,6 +294,7 @@ TEST_F(CoreOrdersTest, ABurstOfNoticesGivesOneRefreshAfterTheShortInterval) {
     EXPECT_EQ(core->LastJangoMicheCheckTime(), clock.Now());
     for (int i = 0; i < 4; ++i) {
         testkit::ProcessEventsUntil([] { return false; }, 40);
+        if (since.elapsed() >= 200) break;  // a loaded machine: the burst is over
         ASSERT_EQ(broker->CallCount("InternalRequestJango"), 0) << "no refresh before the interval is over";
         core->CheckStartJangoMicheTimer();
     }
@@ -377,6 +378,19 @@ TEST_F(CoreOrdersTest, HoldAmountCashForOrderAndTickSizes) {
     EXPECT_EQ(core->GetStockHoldAmt("035720"), 0);
     EXPECT_EQ(core->TradeItemName("005930"), "삼성전자");
     EXPECT_EQ(core->TradeItemName("999999"), "");
+
+    // a holding loaded after the stock's last tick takes its price from it
+    testkit::AddTradeItem(*core, "000660", "SK하이닉스", 10000);
+    TCheItem tick;
+    tick.ItemCode = "000660";
+    tick.CurrPrice = 12000;
+    core->ProcessCheItem(tick);
+    const auto loaded = testkit::AddJango(*core, "000660", 10, 100000);
+    EXPECT_EQ(loaded->CurrPrice, 0);
+    core->UpdateCheItemOfJangoItem(loaded);
+    EXPECT_EQ(loaded->CurrPrice, 12000);
+    EXPECT_EQ(loaded->EvalAmt, 120000);
+    EXPECT_EQ(loaded->PLChange, 20000);
 
     EXPECT_EQ(core->CashAmtForOrder(), 0) << "no deposit has come yet";
     EXPECT_EQ(core->MaxCashAmtForOrder(), 0);

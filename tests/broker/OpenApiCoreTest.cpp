@@ -283,6 +283,21 @@ TEST_F(OpenApiCoreTest, AnswersAfterTheCoreIsFreedAreDropped) {
     EXPECT_EQ(log.Count("|broker answer dropped|the core is gone"), 4);
 }
 
+TEST_F(OpenApiCoreTest, TheCurrentCoreIsTheTradingCoreUntilItIsFreed) {
+    Make();
+    EXPECT_EQ(CurrentCore(), nullptr);
+    SetCurrentOpenApiCore(core);
+    EXPECT_EQ(CurrentCore(), core);
+    testkit::AddTradeItem(*core, "005930", "삼성전자", 70000);
+    EXPECT_EQ(CurrentTradeItems()->GetItemName("005930"), "삼성전자");
+    // the tick-size rules read the current core's limits (70,000 ± 30 %)
+    EXPECT_EQ(core->GetPriceByHogaOffset("005930", 90900, 3), 91000);
+    EXPECT_EQ(core->GetNormalizedPrice("005930", 40000, false), 49000);
+    core.reset();
+    EXPECT_EQ(CurrentCore(), nullptr) << "a freed core is no longer current";
+    EXPECT_EQ(CurrentTradeItems(), nullptr);
+}
+
 TEST_F(OpenApiCoreTest, AThrowingCallbackIsLoggedAndGoesNoFurther) {
     Make();
     broker->Answers["InternalLoadAccounts"] = FakeAnswer::AtOnce;
