@@ -31,7 +31,7 @@ long long ArgValue(int argc, char** argv, const char* AName, long long ADefault)
 }
 
 std::string Code(int AIndex) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%06d", 100 + AIndex * 3);
     return text;
 }

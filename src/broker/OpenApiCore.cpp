@@ -143,22 +143,21 @@ void TOpenApiCore::SetActive(bool AValue) {
 
 void TOpenApiCore::Start() {
     if (FActive || !CanStart()) return;
-    FActive = true;
-    FIsJangoLoaded = false;
-    FBuyingAmt = 0;
-    PostSimpleEvent(1, FActive);
-    MyDebug().DebugOutput("자동매매|시작|UID=%s|시간=%s|---------------------------",
-                          {FullUserId(), DateTimeToText(Now(), false)}, true);
+    Switch(true, "시작");
 }
 
 void TOpenApiCore::Stop() {
     if (!FActive || !CanStop()) return;
-    FActive = false;
+    Switch(false, "중지");
+}
+
+void TOpenApiCore::Switch(bool AActive, const char* AWord) {
+    FActive = AActive;
     FIsJangoLoaded = false;
     FBuyingAmt = 0;
     PostSimpleEvent(1, FActive);
-    MyDebug().DebugOutput("자동매매|중지|UID=%s|시간=%s|---------------------------",
-                          {FullUserId(), DateTimeToText(Now(), false)}, true);
+    MyDebug().DebugOutput("자동매매|%s|UID=%s|시간=%s|---------------------------",
+                          {AWord, FullUserId(), DateTimeToText(Now(), false)}, true);
 }
 
 void TOpenApiCore::SetStaleRequestsIntervalValue(int AValue) {

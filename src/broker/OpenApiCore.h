@@ -377,6 +377,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void BeforeDestruction();
     void DisconnectFromCore();
 
+    void Switch(bool AActive, const char* AWord);
+    // A completion that only passes the answer on to the caller's callback.
+    TOpenApiSimpleEvent PassOn(const char* AOperation, TOpenApiSimpleEvent ADoneEvent);
     void InitTimers();
     void SubscribeHub();
     void DoJangoMicheTimer();

@@ -49,6 +49,12 @@ bool IsChangeOrder(openapi::TOrderType AType) {
 
 // ---- guarded queries ----
 
+TOpenApiSimpleEvent TOpenApiCore::PassOn(const char* AOperation, TOpenApiSimpleEvent ADoneEvent) {
+    return Completion<const void*>(AOperation, [done = std::move(ADoneEvent)](const void* ASender) {
+        if (done) done(ASender);
+    });
+}
+
 void TOpenApiCore::LoadAccounts(TOpenApiSimpleEvent ADoneEvent) {
     InternalLoadAccounts(
         Completion<const void*>("LoadAccounts", [this, done = std::move(ADoneEvent)](const void* ASender) {
@@ -66,10 +72,7 @@ void TOpenApiCore::LoadTradeItems(TOpenApiSimpleEvent ADoneEvent) {
 }
 
 void TOpenApiCore::RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
-    InternalRequestSise(AItemCode, Completion<const void*>(
-                                       "RequestSise", [done = std::move(ADoneEvent)](const void* ASender) {
-                                           if (done) done(ASender);
-                                       }));
+    InternalRequestSise(AItemCode, PassOn("RequestSise", std::move(ADoneEvent)));
 }
 
 void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent ADoneEvent) {
@@ -126,20 +129,14 @@ void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
 
 void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
-    InternalRequestDepositInfo(
-        Completion<const void*>("RequestDepositInfo", [done = std::move(ADoneEvent)](const void* ASender) {
-            if (done) done(ASender);
-        }));
+    InternalRequestDepositInfo(PassOn("RequestDepositInfo", std::move(ADoneEvent)));
 }
 
 void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
                                           int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
-    InternalRequestItemBuyAvailAmt(
-        AItemCode, ACashNeed, ACreditNeed,
-        Completion<const void*>("RequestItemBuyAvailAmt", [done = std::move(AEvent)](const void* ASender) {
-            if (done) done(ASender);
-        }));
+    InternalRequestItemBuyAvailAmt(AItemCode, ACashNeed, ACreditNeed,
+                                   PassOn("RequestItemBuyAvailAmt", std::move(AEvent)));
 }
 
 void TOpenApiCore::RequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
@@ -157,18 +154,11 @@ void TOpenApiCore::RequestTick(const std::string&, int) {}
 
 void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpenApiSimpleEvent ADoneEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
-    InternalRequestUserPLRate(
-        AUserPLRateReq,
-        Completion<const void*>("RequestUserPLRate", [done = std::move(ADoneEvent)](const void* ASender) {
-            if (done) done(ASender);
-        }));
+    InternalRequestUserPLRate(AUserPLRateReq, PassOn("RequestUserPLRate", std::move(ADoneEvent)));
 }
 
 void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
-    InternalRequestTodayOrderItems(Completion<const void*>(
-        "RequestTodayOrderItems", [done = std::move(ADoneEvent)](const void* ASender) {
-            if (done) done(ASender);
-        }));
+    InternalRequestTodayOrderItems(PassOn("RequestTodayOrderItems", std::move(ADoneEvent)));
 }
 
 // ---- orders ----
