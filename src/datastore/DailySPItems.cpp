@@ -15,10 +15,33 @@ namespace {
 constexpr int kDailySPDataId = 16;
 constexpr int kDailyJisuSPDataId = 120;
 
+// The element's code, the first entry of its array: an element without one has no key to be filed
+// under and is refused.
+std::string ElementCode(const TJson& AJA) {
+    std::string code = JA::Count(AJA) > 0 ? JA::S(AJA, 0) : std::string();
+    if (code.empty()) throw EJsonConversion("element without code: " + JsonExcerpt(AJA));
+    return code;
+}
+
+// AJA without its keyless elements, each logged under "Exception" as AOperation.
+TJson WithoutKeyless(const TJson& AJA, const std::string& AOperation) {
+    if (!AJA.is_array()) return AJA;
+    TJson kept = TJson::array();
+    for (const TJson& element : AJA) {
+        try {
+            if (element.is_array()) ElementCode(element);
+            kept.push_back(element);
+        } catch (const std::exception& e) {
+            LogException(AOperation, e.what());
+        }
+    }
+    return kept;
+}
+
 TDailySPData DailySPFromJA(const TJson& AJA) {
     TDailySPData data;
+    data.FStockCode = ElementCode(AJA);
     if (JA::Count(AJA) < 2) return data;
-    data.FStockCode = JA::S(AJA, 0);
     const TJson& days = JA::Arr(AJA, 1);
     data.SetLengnthArray(static_cast<int>(days.size()));
     for (size_t i = 0; i < days.size(); ++i) {
@@ -29,7 +52,7 @@ TDailySPData DailySPFromJA(const TJson& AJA) {
             // One bad day spoils the series: the element keeps its code and waits for the next one.
             data.SetLengnthArray(0);
             MyDebug().DebugOutput("TDailySPItems.DoItemFromJAFunc|Exception=%s|%s",
-                                  {e.what(), JsonToText(days)}, true, true, "Exception");
+                                  {e.what(), JsonExcerpt(days)}, true, true, "Exception");
             break;
         }
     }
@@ -46,10 +69,10 @@ bool DailySPIsSame(const TDailySPData& A, const TDailySPData& B) {
 
 TDailyJisuSPData DailyJisuSPFromJA(const TJson& AJA) {
     TDailyJisuSPData data;
+    data.FUpjongCode = ElementCode(AJA);
     if (JA::Count(AJA) < 2) return data;
     std::vector<TJisuSPData> days;
     try {
-        data.FUpjongCode = JA::S(AJA, 0);
         const TJson& entries = JA::Arr(AJA, 1);
         days.reserve(entries.size());
         for (const TJson& entry : entries) {
@@ -60,7 +83,7 @@ TDailyJisuSPData DailyJisuSPFromJA(const TJson& AJA) {
         }
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("TDailyJisuSPItems.DoItemFromJAFunc|Exception=%s|JA=%s",
-                              {e.what(), JsonToText(AJA)}, true, true, "Exception");
+                              {e.what(), JsonExcerpt(AJA)}, true, true, "Exception");
         return data;
     }
     data.UpdateDataArray(std::move(days));
@@ -137,7 +160,7 @@ TDailySPItems::TDailySPItems()
     : TCustomItemsWithMsg<TDailySPData>(
           kDailySPDataId, "일자별 수급", [](const TDailySPData& AData) { return AData.FStockCode; },
           [](const TDailySPData& AData, TJson& AJA) {
-              series::AppendSeries(AData.FStockCode, AData.FSPArray, AJA, false);
+              series::AppendSeries(AData.FStockCode, AData.FSPArray, AJA, true);
           },
           DailySPFromJA, [](TItemChangeType, const TItemPtr&) {}, DailySPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailySP.json");
@@ -163,6 +186,10 @@ TDailySPItems::TItemPtr TDailySPItems::AddOrUpdateFromSPData(const std::shared_p
     return ASPItem ? AddOrUpdateFromSPData(ASPItem->Data()) : nullptr;
 }
 
+void TDailySPItems::FromJA(const TJson& AJA) {
+    TCustomItemsWithMsg<TDailySPData>::FromJA(WithoutKeyless(AJA, "TDailySPItems.FromJA"));
+}
+
 void TDailySPItems::ItemToJAEx(const std::string& AStockCode, TJson& AResultJA, int) const {
     ItemToJA(AStockCode, AResultJA);
 }
@@ -172,7 +199,7 @@ TDailyJisuSPItems::TDailyJisuSPItems()
           kDailyJisuSPDataId, "일자별 지수 업종별 매매동향",
           [](const TDailyJisuSPData& AData) { return AData.FUpjongCode; },
           [](const TDailyJisuSPData& AData, TJson& AJA) {
-              series::AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA, false);
+              series::AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA, true);
           },
           DailyJisuSPFromJA, {}, DailyJisuSPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailyJisuSP.json");
@@ -187,6 +214,10 @@ TDailyJisuSPItems::TItemPtr TDailyJisuSPItems::GetItemByMarketType(TMarketType A
         default:
             return nullptr;
     }
+}
+
+void TDailyJisuSPItems::FromJA(const TJson& AJA) {
+    TCustomItemsWithMsg<TDailyJisuSPData>::FromJA(WithoutKeyless(AJA, "TDailyJisuSPItems.FromJA"));
 }
 
 void TDailyJisuSPItems::ItemToJAEx(const std::string& AUpjongCode, TJson& AResultJA, int) const {
