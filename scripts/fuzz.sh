@@ -57,6 +57,6 @@ mkdir -p "$WORK" "$ARTIFACTS"
 export TZ=Asia/Seoul QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-"$BUILD_DIR/fuzz_$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 -timeout=20 \
+"$BUILD_DIR/tests/fuzz/fuzz_$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 -timeout=20 \
   -rss_limit_mb=4096 -print_final_stats=1 -dict=tests/fuzz/json.dict \
   -artifact_prefix="$ARTIFACTS/" "$WORK" "tests/fuzz/corpus/$TARGET"

@@ -61,7 +61,8 @@ class TDailySPItems : public TCustomItemsWithMsg<TDailySPData> {
     // The same for the record of a supply/demand item; null for a null item.
     TItemPtr AddOrUpdateFromSPData(const std::shared_ptr<TSPItem>& ASPItem);
     // Appends the code and the array of days of the stock's element as two more entries of AResultJA;
-    // nothing for a stock without element; an element without days gives its code and []. AMaxCount plays no part.
+    // nothing for a stock without element; an element without days gives its code and []. AMaxCount plays no
+    // part.
     void ItemToJAEx(const std::string& AStockCode, TJson& AResultJA, int AMaxCount) const;
 };
 
