@@ -352,6 +352,10 @@ void TMyWebSocketClient::DoMessage(const std::string& AText) {
     if (FActive) DoMessageText(AText);
 }
 
+void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
+    Guard("TMyWebSocketClient.DoMessage", [this, &AText] { DoMessageText(AText); });
+}
+
 void TMyWebSocketClient::DoMessageText(const std::string& AText) {
     if (!TJsonUtil::IsJson(AText)) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));

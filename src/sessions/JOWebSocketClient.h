@@ -178,7 +178,7 @@ class TMyWebSocketClient {
 
     // Handles one received text frame at once, as the socket's delivery does on an active link: the
     // way replay and fuzzing tools feed frames without a socket.
-    void ProcessFrameText(const std::string& AText) { DoMessageText(AText); }
+    void ProcessFrameText(const std::string& AText);
 
     // Events, all raised on the client's thread.
     std::function<void()> OnConnect;
