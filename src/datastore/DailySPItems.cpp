@@ -15,12 +15,10 @@ namespace {
 constexpr int kDailySPDataId = 16;
 constexpr int kDailyJisuSPDataId = 120;
 
-// The element's code, the first entry of its array: an element without one has no key to be filed
-// under and is refused.
-std::string ElementCode(const TJson& AJA) {
-    std::string code = JA::Count(AJA) > 0 ? JA::S(AJA, 0) : std::string();
-    if (code.empty()) throw EJsonConversion("element without code: " + JsonExcerpt(AJA));
-    return code;
+// Raises when an element array has no code to be filed under: [code, days] is the least it holds.
+void RequireCode(const TJson& AJA) {
+    if (JA::Count(AJA) < 2 || JA::S(AJA, 0).empty())
+        throw EJsonConversion("element without code: " + JsonExcerpt(AJA));
 }
 
 // AJA without its keyless elements, each logged under "Exception" as AOperation.
@@ -29,7 +27,7 @@ TJson WithoutKeyless(const TJson& AJA, const std::string& AOperation) {
     TJson kept = TJson::array();
     for (const TJson& element : AJA) {
         try {
-            if (element.is_array()) ElementCode(element);
+            if (element.is_array()) RequireCode(element);
             kept.push_back(element);
         } catch (const std::exception& e) {
             LogException(AOperation, e.what());
@@ -40,8 +38,8 @@ TJson WithoutKeyless(const TJson& AJA, const std::string& AOperation) {
 
 TDailySPData DailySPFromJA(const TJson& AJA) {
     TDailySPData data;
-    data.FStockCode = ElementCode(AJA);
     if (JA::Count(AJA) < 2) return data;
+    data.FStockCode = JA::S(AJA, 0);
     const TJson& days = JA::Arr(AJA, 1);
     data.SetLengnthArray(static_cast<int>(days.size()));
     for (size_t i = 0; i < days.size(); ++i) {
@@ -69,10 +67,10 @@ bool DailySPIsSame(const TDailySPData& A, const TDailySPData& B) {
 
 TDailyJisuSPData DailyJisuSPFromJA(const TJson& AJA) {
     TDailyJisuSPData data;
-    data.FUpjongCode = ElementCode(AJA);
     if (JA::Count(AJA) < 2) return data;
     std::vector<TJisuSPData> days;
     try {
+        data.FUpjongCode = JA::S(AJA, 0);
         const TJson& entries = JA::Arr(AJA, 1);
         days.reserve(entries.size());
         for (const TJson& entry : entries) {

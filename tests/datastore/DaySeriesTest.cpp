@@ -228,8 +228,8 @@ TEST_F(DaySeries, StockSeriesItemArrays) {
     EXPECT_TRUE(empty->Data().FSPArray.empty());
     EXPECT_EQ(items.ItemToJA(empty->Data()), TJson::array({"000001", TJson::array()}));
     EXPECT_EQ(items.ItemFromJA(items.ItemToJA(empty->Data())).FStockCode, "000001");
-    // An item array without code has no key to be filed under.
-    EXPECT_THROW(items.ItemFromJA(TJson::array()), EJsonConversion);
+    // An item array too short for a code reads as a keyless record, which the stores refuse.
+    EXPECT_EQ(items.ItemFromJA(TJson::array()).FStockCode, "");
 
     // A malformed day empties the series, keeps the element and is logged.
     const TJson days = TJson::array({Series<TDailySPData>::Day(2, 1), "x", Series<TDailySPData>::Day(1, 1)});
