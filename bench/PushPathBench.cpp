@@ -270,9 +270,10 @@ int RunPipelineSide(int APort, const TSendTimes& ATimes) {
                                         const TJson& ADataJA) {
         DataDispatch().ProcessChannelPublish(AText, AFrameJA, AChannelId, ADataCmd, ADataJA);
     };
+    // As a screen of the list would: its own data id, the element itself rather than its item array.
     const auto subscription =
-        Subscribe<TMsgCustomItemChange>([&](const void*, const TMsgCustomItemChange& AMsg) {
-            if (AMsg.DataId == kDataId) count.Add(JA::I64(AMsg.ItemJA, 1), ATimes);
+        SubscribeItemChange(kDataId, [&](const void*, const TMsgCustomItemChange& AMsg) {
+            if (const auto item = AMsg.Item<TTotalPickUpData>()) count.Add(item->Data().Idx, ATimes);
         });
     mainMQ.Start();
 

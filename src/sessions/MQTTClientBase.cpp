@@ -2,19 +2,20 @@
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <sys/socket.h>
 
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -69,29 +70,55 @@ int gReleasing = 0;
 
 // Where the network-loop threads post their events: a queue that the main thread works off in
 // arrival order. Only the event that finds the queue idle posts a call to the main loop; the events
-// that follow before that call runs join it, so a burst of publishes costs one queued call and one
-// wake-up of the main loop instead of one of each per publish. The client clears Relay and Owner
-// before it goes, under the mutex, so a late event of a released handle never reaches a destroyed
-// client.
+// that follow before that call has emptied the queue join it, so a burst of publishes costs one queued
+// call and one wake-up of the main loop instead of one of each per publish. A received publish is
+// queued as its topic and text (no closure); the client clears Relay and Owner before it goes, so a
+// late event of a released handle never reaches a destroyed client.
 struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     using TProc = std::function<void(TMQTTClientBase&)>;
 
+    // A received publish (Proc empty), or any other library event (Proc).
+    struct TEvent {
+        TProc Proc;
+        uint64_t Generation = 0;
+        std::string Topic;
+        std::string Text;
+    };
+
     std::mutex Mutex;
     QObject* Relay = nullptr;
-    TMQTTClientBase* Owner = nullptr;
-    std::deque<TProc> Pending;
-    bool DrainQueued = false;  // a call to Drain is on its way to the main loop
+    // Set and cleared on the main thread, which alone runs the events: read there without the mutex.
+    std::atomic<TMQTTClientBase*> Owner{nullptr};
+    std::vector<TEvent> Pending;
+    // A call to Drain is on its way to the main loop, or Drain is running and looks again before it
+    // returns: either way a new event needs no wake-up of its own. Written under Mutex.
+    std::atomic<bool> DrainQueued{false};
 
     void Post(TProc AProc) {
         std::lock_guard<std::mutex> g(Mutex);
         if (!Relay) return;
-        Pending.push_back(std::move(AProc));
+        Pending.emplace_back().Proc = std::move(AProc);
         if (!DrainQueued) QueueDrain();
+    }
+
+    // ASocket: the connection's socket. When the next packet waiting there is another publish, the
+    // wake-up is left to it: a burst read from the socket wakes the main loop once, at its end, and no
+    // later than without the wait (its last publish wakes it, as does any other event).
+    void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength,
+                     int ASocket) {
+        const bool publishFollows = !DrainQueued.load(std::memory_order_relaxed) && NextIsPublish(ASocket);
+        std::lock_guard<std::mutex> g(Mutex);
+        if (!Relay) return;
+        TEvent& e = Pending.emplace_back();
+        e.Generation = AGeneration;
+        e.Topic.assign(ATopic ? ATopic : "");
+        if (APayload && ALength > 0) e.Text.assign(static_cast<const char*>(APayload), ALength);
+        if (!DrainQueued && !publishFollows) QueueDrain();
     }
 
     // The client is going: nothing queued reaches it any more.
     void Detach() {
-        std::deque<TProc> dropped;
+        std::vector<TEvent> dropped;
         std::lock_guard<std::mutex> g(Mutex);
         Relay = nullptr;
         Owner = nullptr;
@@ -99,6 +126,15 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     }
 
   private:
+    // The library reads a packet's bytes exactly, so the socket's next byte opens the next packet: a
+    // PUBLISH when its type (the high four bits) is 3. That publish reaches PostMessage in turn once it
+    // is complete.
+    static bool NextIsPublish(int ASocket) {
+        if (ASocket < 0) return false;
+        unsigned char first = 0;
+        return recv(ASocket, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && (first >> 4) == 3;
+    }
+
     // Under Mutex, with Relay set.
     void QueueDrain() {
         DrainQueued = true;
@@ -106,28 +142,42 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
             Relay, [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
     }
 
-    // Runs the events queued so far, one by one; events that arrive meanwhile wait for the next call,
-    // so that a steady stream of publishes never keeps the main loop from its other work.
+    // Runs the queued events one by one, and those that arrive meanwhile, for up to a few milliseconds;
+    // what is still queued then waits for the next call, so that a steady stream of publishes never
+    // keeps the main loop from its other work.
     void Drain() {
-        std::deque<TProc> batch;
-        {
-            std::lock_guard<std::mutex> g(Mutex);
-            DrainQueued = false;
-            batch.swap(Pending);
-        }
-        for (auto& proc : batch) {
-            TMQTTClientBase* owner;
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::milliseconds(2);
+        std::vector<TEvent> batch;
+        for (;;) {
             {
                 std::lock_guard<std::mutex> g(Mutex);
-                owner = Owner;
+                if (Pending.empty() || !Relay) {
+                    DrainQueued = false;
+                    break;
+                }
+                if (clock::now() >= deadline) {
+                    QueueDrain();
+                    break;
+                }
+                // The storage of the batch just run takes the next events (no allocation per batch).
+                batch.clear();
+                batch.swap(Pending);
             }
-            if (!owner) return;  // the client went while an earlier event was handled
-            // The handlers log their own failures; whatever else escapes is logged, and the batch goes on.
-            static const std::string kOperation = "TMQTTClientBase.Drain";
-            RunLogged(kOperation, [&] { proc(*owner); });
+            for (auto& event : batch) {
+                TMQTTClientBase* owner = Owner.load(std::memory_order_relaxed);
+                if (!owner) return;  // the client went while an earlier event was handled
+                // The handlers log their own failures; whatever else escapes is logged, and the batch
+                // goes on.
+                static const std::string kOperation = "TMQTTClientBase.Drain";
+                RunLogged(kOperation, [&] {
+                    if (event.Proc)
+                        event.Proc(*owner);
+                    else
+                        owner->HandleMessage(event.Generation, event.Topic, event.Text);
+                });
+            }
         }
-        std::lock_guard<std::mutex> g(Mutex);
-        if (Relay && !Pending.empty() && !DrainQueued) QueueDrain();
     }
 };
 
@@ -173,18 +223,14 @@ struct TMQTTCallbacks {
         }
     }
 
-    static void OnMessage(mosquitto*, void* AObj, const mosquitto_message* AMsg, const mosquitto_property*) {
+    static void OnMessage(mosquitto* AMosq, void* AObj, const mosquitto_message* AMsg,
+                          const mosquitto_property*) {
         try {
             if (!AMsg) return;
             auto* h = static_cast<THandle*>(AObj);
-            const uint64_t gen = h->Generation;
-            std::string topic = AMsg->topic ? AMsg->topic : "";
-            std::string text;
-            if (AMsg->payload && AMsg->payloadlen > 0)
-                text.assign(static_cast<const char*>(AMsg->payload), static_cast<size_t>(AMsg->payloadlen));
-            h->Sink->Post([gen, topic = std::move(topic), text = std::move(text)](TMQTTClientBase& c) {
-                c.HandleMessage(gen, topic, text);
-            });
+            h->Sink->PostMessage(h->Generation, AMsg->topic, AMsg->payload,
+                                 AMsg->payloadlen > 0 ? static_cast<size_t>(AMsg->payloadlen) : 0,
+                                 mosquitto_socket(AMosq));
         } catch (...) {
         }
     }

@@ -57,7 +57,7 @@ struct StoreMessages {
             .Watch<TMsgCustomItemsEndUpdate>([](const auto& m) { return "end" + Id(m.Value()); })
             .Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& m) {
                 return std::string(TypeText(m.ChangeType)) + ":" + m.ItemId + Id(m.DataId) + ":" +
-                       JsonToText(m.ItemJA);
+                       JsonToText(m.ItemJA());
             });
     }
     // The data id is only spelled out when it is not the test store's.
