@@ -93,6 +93,7 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     // A call to Drain is on its way to the main loop, or Drain is running and looks again before it
     // returns: either way a new event needs no wake-up of its own. Written under Mutex.
     std::atomic<bool> DrainQueued{false};
+    std::chrono::steady_clock::time_point FirstWaiting;  // of the first event waiting for a wake-up
 
     void Post(TProc AProc) {
         std::lock_guard<std::mutex> g(Mutex);
@@ -101,19 +102,26 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
         if (!DrainQueued) QueueDrain();
     }
 
-    // ASocket: the connection's socket. When the next packet waiting there is another publish, the
-    // wake-up is left to it: a burst read from the socket wakes the main loop once, at its end, and no
-    // later than without the wait (its last publish wakes it, as does any other event).
+    // APublishFollows: another publish is known to wait in the socket; the wake-up is then left to it,
+    // so that a burst read from the socket wakes the main loop once instead of once per publish. A long
+    // burst still wakes it every kBurstEvents events or kBurstWait after its first one.
     void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength,
-                     int ASocket) {
-        const bool publishFollows = !DrainQueued.load(std::memory_order_relaxed) && NextIsPublish(ASocket);
+                     bool APublishFollows) {
+        static constexpr size_t kBurstEvents = 256;
+        static constexpr auto kBurstWait = std::chrono::microseconds(500);
         std::lock_guard<std::mutex> g(Mutex);
         if (!Relay) return;
         TEvent& e = Pending.emplace_back();
         e.Generation = AGeneration;
         e.Topic.assign(ATopic ? ATopic : "");
         if (APayload && ALength > 0) e.Text.assign(static_cast<const char*>(APayload), ALength);
-        if (!DrainQueued && !publishFollows) QueueDrain();
+        if (DrainQueued) return;
+        if (APublishFollows && Pending.size() < kBurstEvents) {
+            const auto now = std::chrono::steady_clock::now();
+            if (Pending.size() == 1) FirstWaiting = now;
+            if (now - FirstWaiting < kBurstWait) return;
+        }
+        QueueDrain();
     }
 
     // The client is going: nothing queued reaches it any more.
@@ -126,15 +134,6 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     }
 
   private:
-    // The library reads a packet's bytes exactly, so the socket's next byte opens the next packet: a
-    // PUBLISH when its type (the high four bits) is 3. That publish reaches PostMessage in turn once it
-    // is complete.
-    static bool NextIsPublish(int ASocket) {
-        if (ASocket < 0) return false;
-        unsigned char first = 0;
-        return recv(ASocket, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && (first >> 4) == 3;
-    }
-
     // Under Mutex, with Relay set.
     void QueueDrain() {
         DrainQueued = true;
@@ -186,6 +185,8 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
 struct TMQTTClientBase::THandle {
     mosquitto* Mosq = nullptr;
     uint64_t Generation = 0;
+    // Publishes known to wait in the socket behind the one being handled (network thread only).
+    int PublishesAhead = 0;
     bool LoopStarted = false;
     std::shared_ptr<TSink> Sink;
 
@@ -228,11 +229,41 @@ struct TMQTTCallbacks {
         try {
             if (!AMsg) return;
             auto* h = static_cast<THandle*>(AObj);
+            // Looked up only when it matters (the main loop is not already due to drain the queue) and
+            // the last look is used up: one look serves a burst of publishes.
+            if (h->PublishesAhead > 0) --h->PublishesAhead;
+            if (h->PublishesAhead == 0 && !h->Sink->DrainQueued.load(std::memory_order_relaxed))
+                h->PublishesAhead = PublishesWaiting(mosquitto_socket(AMosq));
             h->Sink->PostMessage(h->Generation, AMsg->topic, AMsg->payload,
                                  AMsg->payloadlen > 0 ? static_cast<size_t>(AMsg->payloadlen) : 0,
-                                 mosquitto_socket(AMosq));
+                                 h->PublishesAhead > 0);
         } catch (...) {
         }
+    }
+
+    // The PUBLISH packets that begin in the first bytes waiting in the socket. The library reads a
+    // packet's bytes exactly (no read-ahead on a plain connection), so the socket's next byte opens the
+    // next packet; each such publish reaches OnMessage once it is complete. Anything else (a TLS record,
+    // a packet the walk cannot read) ends the count.
+    static int PublishesWaiting(int ASocket) {
+        if (ASocket < 0) return 0;
+        unsigned char buf[2048];
+        const ssize_t n = recv(ASocket, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+        int count = 0;
+        for (ssize_t pos = 0; pos < n;) {
+            if ((buf[pos] >> 4) != 3) break;  // not a PUBLISH
+            ++count;
+            // The remaining length: one to four bytes of seven bits, least significant first.
+            size_t length = 0;
+            ssize_t at = pos + 1;
+            for (int shift = 0;; shift += 7, ++at) {
+                if (at >= n || shift > 21) return count;
+                length |= static_cast<size_t>(buf[at] & 0x7F) << shift;
+                if (!(buf[at] & 0x80)) break;
+            }
+            pos = at + 1 + static_cast<ssize_t>(length);
+        }
+        return count;
     }
 
     static void Release(std::unique_ptr<THandle> AHandle) {
