@@ -631,10 +631,16 @@ class TMsgCustomItemChange : public TMessageBase {
     TItemChangeType ChangeType = icAdd;
 
     TMsgCustomItemChange() = default;
-    // A copy holds its own item array: the element it came from may have changed by the time it is read.
+    // A copy holds its own item array (the element may change after the delivery) and shares the element.
     TMsgCustomItemChange(const TMsgCustomItemChange& AOther)
-        : TMessageBase(), DataId(AOther.DataId), ItemId(AOther.ItemId), ChangeType(AOther.ChangeType),
-          FItemJA(AOther.ItemJA()), FHasItemJA(true) {}
+        : TMessageBase(),
+          DataId(AOther.DataId),
+          ItemId(AOther.ItemId),
+          ChangeType(AOther.ChangeType),
+          FItemJA(AOther.ItemJA()),
+          FHasItemJA(true),
+          FItemType(AOther.FItemType),
+          FSharedItem(AOther.FShareItem ? AOther.FShareItem(AOther.FItem) : AOther.FSharedItem) {}
     TMsgCustomItemChange& operator=(const TMsgCustomItemChange& AOther) {
         if (this != &AOther) *this = TMsgCustomItemChange(AOther);
         return *this;
@@ -660,8 +666,9 @@ class TMsgCustomItemChange : public TMessageBase {
     // delivery: a receiver keeps the element, not its item array.
     template <class T>
     std::shared_ptr<TCustomItem<T>> Item() const {
-        if (!FItem || FItemType != &typeid(T)) return nullptr;
-        return *static_cast<const std::shared_ptr<TCustomItem<T>>*>(FItem);
+        if (FItemType != &typeid(T)) return nullptr;
+        if (FItem) return *static_cast<const std::shared_ptr<TCustomItem<T>>*>(FItem);
+        return std::static_pointer_cast<TCustomItem<T>>(FSharedItem);
     }
 
     // The store's side: the element (borrowed for the delivery) and its store, whose item array is
@@ -675,6 +682,9 @@ class TMsgCustomItemChange : public TMessageBase {
             const auto& item = *static_cast<const std::shared_ptr<TCustomItem<T>>*>(AItemPtr);
             return static_cast<const TCustomItems<T>*>(AStorePtr)->ItemToJA(item->Data());
         };
+        FShareItem = [](const void* AItemPtr) -> std::shared_ptr<void> {
+            return *static_cast<const std::shared_ptr<TCustomItem<T>>*>(AItemPtr);
+        };
         FHasItemJA = false;
     }
 
@@ -684,14 +694,16 @@ class TMsgCustomItemChange : public TMessageBase {
     const void* FStore = nullptr;
     const void* FItem = nullptr;  // a std::shared_ptr<TCustomItem<T>> of the sender, during delivery
     const std::type_info* FItemType = nullptr;
+    std::shared_ptr<void> FSharedItem;  // a copy's own share of the element
     TJson (*FMakeItemJA)(const void* AStore, const void* AItem) = nullptr;
+    std::shared_ptr<void> (*FShareItem)(const void* AItem) = nullptr;
 };
 
 // Receives the element changes of one data id only, in the order the store reports them. A screen that
 // shows one list subscribes here instead of filtering every list's changes.
-inline TMessageSubscription SubscribeItemChange(int ADataId,
-                                                TMessageManager::THandler<TMsgCustomItemChange> AHandler,
-                                                TMessageManager& AManager = TMessageManager::DefaultManager()) {
+inline TMessageSubscription SubscribeItemChange(
+    int ADataId, TMessageManager::THandler<TMsgCustomItemChange> AHandler,
+    TMessageManager& AManager = TMessageManager::DefaultManager()) {
     return Subscribe<TMsgCustomItemChange>(ADataId, std::move(AHandler), AManager);
 }
 

@@ -104,11 +104,14 @@ private:
     template <class M>
     static TCall Wrap(THandler<M> AHandler) {
         static_assert(std::is_base_of_v<TMessageBase, M>);
-        return [h = std::move(AHandler)](const void* s, const TMessageBase& m) { h(s, static_cast<const M&>(m)); };
+        return [h = std::move(AHandler)](const void* s, const TMessageBase& m) {
+            h(s, static_cast<const M&>(m));
+        };
     }
 
     TSubscriptionId Add(std::type_index AType, std::optional<TKey> AKey, TCall AHandler);
-    void Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender, const TMessageBase& AMessage);
+    void Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
+                 const TMessageBase& AMessage);
 
     std::mutex FMutex;
     TSubscriptionId FLastId = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -423,4 +424,38 @@ TEST_F(MQTTClientBaseTest, ABurstOfPublishesArrivesWholeAndInOrder) {
     }
     // and the connection goes on as before
     EXPECT_TRUE(c.Echoes("burst", "[\"after\"]"));
+}
+
+TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrderAfterwards) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    sub.Mq->Start();
+    pub.Mq->Start();
+    ASSERT_TRUE(sub.WaitConnected());
+    ASSERT_TRUE(pub.WaitConnected());
+    sub.Mq->Subscribe("busy");
+    pub.Mq->Subscribe("busy");
+    ASSERT_TRUE(pub.Echoes("busy", "[0]"));  // the broker has both subscriptions
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("busy", "[0]"); }));
+    sub.Texts.clear();
+    sub.Arrays.clear();
+    // Two bursts, each sent from another connection while this thread does not return to the main loop:
+    // the subscriber's network thread reads them meanwhile, and the last of each must still be handed
+    // over (no wake-up may wait for a publish that never comes).
+    constexpr int kCount = 300;
+    int sent = 0;
+    for (int burst = 0; burst < 2; ++burst) {
+        for (int i = 0; i < kCount; ++i, ++sent)
+            pub.Mq->Publish("busy", "[" + std::to_string(sent + 1) + "]");
+        QThread::msleep(500);
+        EXPECT_TRUE(sub.Texts.size() == static_cast<size_t>(burst * kCount)) << "handled while busy";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Arrays.size() >= static_cast<size_t>(sent); }, 10000))
+            << sub.Arrays.size() << " of " << sent;
+    }
+    ProcessEventsUntil([] { return false; }, 100);  // nothing more may follow
+    ASSERT_EQ(sub.Texts.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i) {
+        ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
+        ASSERT_EQ(sub.Arrays[i].Text, sub.Texts[i].Text);
+    }
+    EXPECT_TRUE(sub.Got("busy", "[" + std::to_string(sent) + "]"));
 }
