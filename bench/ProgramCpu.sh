@@ -6,8 +6,9 @@
 # then the market plus the extra frames.
 #
 #   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50]
-# Builds varnok and PushPathBench in Release in $BUILD_DIR (default build-rel). Everything it starts it
-# stops again; its files go to a temporary folder that is removed at the end.
+# Builds varnok and PushPathBench in Release in $BUILD_DIR (default build-rel; NO_BUILD=1 takes them as
+# they are); PROGRAM names another build of the program to measure. Everything it starts it stops again;
+# its files go to a temporary folder that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RATE=20000
@@ -23,8 +24,11 @@ while [ $# -gt 0 ]; do
 done
 
 BUILD_DIR=${BUILD_DIR:-build-rel}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j3 --target varnok PushPathBench >/dev/null
+if [ -z "${NO_BUILD:-}" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON >/dev/null
+    cmake --build "$BUILD_DIR" -j3 --target varnok PushPathBench >/dev/null
+fi
+PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
 
 RUN_DIR=$(mktemp -d)
 STACK_PID=
@@ -53,7 +57,7 @@ done
 BROKER=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$RUN_DIR/stack.log")
 [ -n "$BROKER" ] || { echo "the local stack did not start" >&2; cat "$RUN_DIR/stack.log" >&2; exit 1; }
 
-VARNOK_BASE_DIR="$RUN_DIR" "$BUILD_DIR/app/varnok" >"$RUN_DIR/program.log" 2>&1 &
+VARNOK_BASE_DIR="$RUN_DIR" "$PROGRAM" >"$RUN_DIR/program.log" 2>&1 &
 PROGRAM_PID=$!
 sleep 8  # log-in, lists, subscriptions
 kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$RUN_DIR/program.log" >&2; exit 1; }
@@ -72,7 +76,7 @@ measure() {
     read -r u1 s1 < <(cpu_ticks)
     t1=$(date +%s.%N)
     awk -v u="$((u1 - u0))" -v s="$((s1 - s0))" -v hz="$TICKS" -v t="$t0" -v e="$t1" \
-        'BEGIN { d = (e - t) * hz; printf "%.1f %.1f %.1f", 100 * (u + s) / d, 100 * u / d, 100 * s / d }'
+        'BEGIN { d = (e - t) * hz; printf "%.1f %.1f %.1f\n", 100 * (u + s) / d, 100 * u / d, 100 * s / d }'
 }
 
 WINDOW=$((SECONDS_RUN - 4))

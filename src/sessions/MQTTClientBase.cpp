@@ -4,6 +4,7 @@
 #include <mqtt_protocol.h>
 #include <sys/socket.h>
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
@@ -94,6 +95,7 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     // returns: either way a new event needs no wake-up of its own. Written under Mutex.
     std::atomic<bool> DrainQueued{false};
     std::chrono::steady_clock::time_point FirstWaiting;  // of the first event waiting for a wake-up
+    int Depth = 0;                                       // handlers of Drain running (main thread only)
 
     void Post(TProc AProc) {
         std::lock_guard<std::mutex> g(Mutex);
@@ -141,9 +143,12 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
             Relay, [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
     }
 
+  public:
     // Runs the queued events one by one, and those that arrive meanwhile, for up to a few milliseconds;
     // what is still queued then waits for the next call, so that a steady stream of publishes never
-    // keeps the main loop from its other work.
+    // keeps the main loop from its other work. A handler that runs an event loop of its own (a modal
+    // box) does not hold the queue up: that loop calls Drain each time it goes idle (see the client's
+    // constructor), as the new events need no wake-up while the outer call runs.
     void Drain() {
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::milliseconds(2);
@@ -169,12 +174,14 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
                 // The handlers log their own failures; whatever else escapes is logged, and the batch
                 // goes on.
                 static const std::string kOperation = "TMQTTClientBase.Drain";
+                ++Depth;
                 RunLogged(kOperation, [&] {
                     if (event.Proc)
                         event.Proc(*owner);
                     else
                         owner->HandleMessage(event.Generation, event.Topic, event.Text);
                 });
+                --Depth;
             }
         }
     }
@@ -327,6 +334,11 @@ TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
     SetServer(AServer);
     FSink->Relay = FRelay.get();
     FSink->Owner = this;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FRelay.get(),
+                         [sink = FSink.get()] {
+                             if (sink->Depth > 0) sink->Drain();
+                         });
     FWatchDogTimer = new QTimer(FRelay.get());
     FWatchDogTimer->setInterval(FWatchDogInterval);
     QObject::connect(FWatchDogTimer, &QTimer::timeout, FRelay.get(), [this] { DoWatchdogTimer(); });

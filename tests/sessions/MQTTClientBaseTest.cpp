@@ -459,3 +459,33 @@ TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrd
     }
     EXPECT_TRUE(sub.Got("busy", "[" + std::to_string(sent) + "]"));
 }
+
+TEST_F(MQTTClientBaseTest, AHandlerRunningAnEventLoopOfItsOwnDoesNotHoldUpLaterPublishes) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    sub.Mq->Start();
+    pub.Mq->Start();
+    ASSERT_TRUE(sub.WaitConnected());
+    ASSERT_TRUE(pub.WaitConnected());
+    sub.Mq->Subscribe("modal");
+    pub.Mq->Subscribe("modal");
+    ASSERT_TRUE(pub.Echoes("modal", "[0]"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("modal", "[0]"); }));
+    // The handler of "[1]" stands for a modal box: it runs the main loop until "[3]" has come, and the
+    // publishes after it are handled meanwhile, in order.
+    bool inModal = false, modalSawThree = false;
+    sub.Mq->OnPublish = [&](const std::string& ATopic, const std::string& AText) {
+        sub.Texts.push_back({ATopic, AText});
+        if (AText != "[1]" || inModal) return;
+        inModal = true;
+        pub.Mq->Publish("modal", "[2]");
+        pub.Mq->Publish("modal", "[3]");
+        modalSawThree = ProcessEventsUntil([&] { return sub.Got("modal", "[3]"); }, 5000);
+        inModal = false;
+    };
+    pub.Mq->Publish("modal", "[1]");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("modal", "[3]") && !inModal; }, 10000));
+    EXPECT_TRUE(modalSawThree);
+    std::vector<std::string> texts;
+    for (const auto& r : sub.Texts) texts.push_back(r.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"[0]", "[1]", "[2]", "[3]"}));
+}
