@@ -147,8 +147,8 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     // Runs the queued events one by one, and those that arrive meanwhile, for up to a few milliseconds;
     // what is still queued then waits for the next call, so that a steady stream of publishes never
     // keeps the main loop from its other work. A handler that runs an event loop of its own (a modal
-    // box) does not hold the queue up: that loop calls Drain each time it goes idle (see the client's
-    // constructor), as the new events need no wake-up while the outer call runs.
+    // box) does not hold the queue up: that loop calls Drain as it goes round (see the client's
+    // constructor), since new events post no wake-up while the outer call runs.
     void Drain() {
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::milliseconds(2);
@@ -334,11 +334,15 @@ TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
     SetServer(AServer);
     FSink->Relay = FRelay.get();
     FSink->Owner = this;
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FRelay.get(),
-                         [sink = FSink.get()] {
-                             if (sink->Depth > 0) sink->Drain();
-                         });
+    // A loop run inside a publish handler tells it by going round: before it waits, or as it looks
+    // for events without waiting.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        const auto drainNested = [sink = FSink.get()] {
+            if (sink->Depth > 0) sink->Drain();
+        };
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FRelay.get(), drainNested);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, FRelay.get(), drainNested);
+    }
     FWatchDogTimer = new QTimer(FRelay.get());
     FWatchDogTimer->setInterval(FWatchDogInterval);
     QObject::connect(FWatchDogTimer, &QTimer::timeout, FRelay.get(), [this] { DoWatchdogTimer(); });
