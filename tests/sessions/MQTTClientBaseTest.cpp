@@ -100,6 +100,17 @@ protected:
             .Watch<TMsgPubSubClientDisconnected>(
                 [](const TMsgPubSubClientDisconnected&) { return "disconnected"; });
     }
+    // Both connected and subscribed to ATopic, and "[0]" published on it has reached both.
+    static void ConnectBoth(Client& ASub, Client& APub, const std::string& ATopic) {
+        ASub.Mq->Start();
+        APub.Mq->Start();
+        ASSERT_TRUE(ASub.WaitConnected());
+        ASSERT_TRUE(APub.WaitConnected());
+        ASub.Mq->Subscribe(ATopic);
+        APub.Mq->Subscribe(ATopic);
+        ASSERT_TRUE(APub.Echoes(ATopic, "[0]"));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ASub.Got(ATopic, "[0]"); }));
+    }
     int Messages(const std::string& AText) const {
         return static_cast<int>(std::count(Recorder.Texts().begin(), Recorder.Texts().end(), AText));
     }
@@ -428,14 +439,8 @@ TEST_F(MQTTClientBaseTest, ABurstOfPublishesArrivesWholeAndInOrder) {
 
 TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrderAfterwards) {
     Client sub(Broker.HostPort()), pub(Broker.HostPort());
-    sub.Mq->Start();
-    pub.Mq->Start();
-    ASSERT_TRUE(sub.WaitConnected());
-    ASSERT_TRUE(pub.WaitConnected());
-    sub.Mq->Subscribe("busy");
-    pub.Mq->Subscribe("busy");
-    ASSERT_TRUE(pub.Echoes("busy", "[0]"));  // the broker has both subscriptions
-    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("busy", "[0]"); }));
+    ConnectBoth(sub, pub, "busy");
+    if (HasFatalFailure()) return;  // the broker has both subscriptions
     sub.Texts.clear();
     sub.Arrays.clear();
     // Two bursts, each sent from another connection while this thread does not return to the main loop:
@@ -462,14 +467,8 @@ TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrd
 
 TEST_F(MQTTClientBaseTest, AHandlerRunningAnEventLoopOfItsOwnDoesNotHoldUpLaterPublishes) {
     Client sub(Broker.HostPort()), pub(Broker.HostPort());
-    sub.Mq->Start();
-    pub.Mq->Start();
-    ASSERT_TRUE(sub.WaitConnected());
-    ASSERT_TRUE(pub.WaitConnected());
-    sub.Mq->Subscribe("modal");
-    pub.Mq->Subscribe("modal");
-    ASSERT_TRUE(pub.Echoes("modal", "[0]"));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("modal", "[0]"); }));
+    ConnectBoth(sub, pub, "modal");
+    if (HasFatalFailure()) return;
     // The handler of "[1]" stands for a modal box: it runs the main loop until "[3]" has come, and the
     // publishes after it are handled meanwhile, in order.
     bool inModal = false, modalSawThree = false;
