@@ -100,16 +100,15 @@ protected:
             .Watch<TMsgPubSubClientDisconnected>(
                 [](const TMsgPubSubClientDisconnected&) { return "disconnected"; });
     }
-    // Both connected and subscribed to ATopic, and "[0]" published on it has reached both.
+    // Both connected, ASub subscribed to ATopic: its own "[0]" has come back, so the broker holds the
+    // subscription before anything APub sends.
     static void ConnectBoth(Client& ASub, Client& APub, const std::string& ATopic) {
         ASub.Mq->Start();
         APub.Mq->Start();
         ASSERT_TRUE(ASub.WaitConnected());
         ASSERT_TRUE(APub.WaitConnected());
         ASub.Mq->Subscribe(ATopic);
-        APub.Mq->Subscribe(ATopic);
-        ASSERT_TRUE(APub.Echoes(ATopic, "[0]"));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ASub.Got(ATopic, "[0]"); }));
+        ASSERT_TRUE(ASub.Echoes(ATopic, "[0]"));
     }
     int Messages(const std::string& AText) const {
         return static_cast<int>(std::count(Recorder.Texts().begin(), Recorder.Texts().end(), AText));
