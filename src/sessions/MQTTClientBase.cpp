@@ -192,11 +192,8 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
 struct TMQTTClientBase::THandle {
     mosquitto* Mosq = nullptr;
     uint64_t Generation = 0;
-    // Publishes known to wait in the socket behind the one being handled, and publishes to let pass
-    // without a look after a look found none: a trickle costs a look now and then, not one per publish
-    // (network thread only).
+    // Publishes known to wait in the socket behind the one being handled (network thread only).
     int PublishesAhead = 0;
-    int SkipLooks = 0;
     bool LoopStarted = false;
     std::shared_ptr<TSink> Sink;
 
@@ -242,14 +239,8 @@ struct TMQTTCallbacks {
             // Looked up only when it matters (the main loop is not already due to drain the queue) and
             // the last look is used up: one look serves a burst of publishes.
             if (h->PublishesAhead > 0) --h->PublishesAhead;
-            if (h->PublishesAhead == 0 && !h->Sink->DrainQueued.load(std::memory_order_relaxed)) {
-                if (h->SkipLooks > 0) {
-                    --h->SkipLooks;
-                } else {
-                    h->PublishesAhead = PublishesWaiting(mosquitto_socket(AMosq));
-                    if (h->PublishesAhead == 0) h->SkipLooks = 16;
-                }
-            }
+            if (h->PublishesAhead == 0 && !h->Sink->DrainQueued.load(std::memory_order_relaxed))
+                h->PublishesAhead = PublishesWaiting(mosquitto_socket(AMosq));
             h->Sink->PostMessage(h->Generation, AMsg->topic, AMsg->payload,
                                  AMsg->payloadlen > 0 ? static_cast<size_t>(AMsg->payloadlen) : 0,
                                  h->PublishesAhead > 0);
