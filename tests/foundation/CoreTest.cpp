@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "foundation/Core.h"
 #include "foundation/Format.h"
 #include "foundation/JsonRW.h"
@@ -200,6 +202,53 @@ TEST(MessageManager, ExactTypeInOrderAndUnsubscribeDuringDelivery) {
     man.SendMessage(&man, a);
     man.SendMessage(&man, TMsgB{});
     EXPECT_EQ(got, (std::vector<std::string>{"1:3", "B"}));
+}
+
+TEST(MessageManager, KeyedReceiversGetOnlyTheirKeyAfterTheTypeWideOnes) {
+    TMessageManager man;
+    std::vector<std::string> got;
+    TMessageManager::TSubscriptionId lateOne = 0;
+    const auto note = [&](const std::string& AWho) {
+        return [&got, AWho](const void*, const TMsgA& m) { got.push_back(AWho + std::to_string(m.V)); };
+    };
+    man.SubscribeToMessage<TMsgA>(1, note("k1a:"));
+    man.SubscribeToMessage<TMsgA>(note("all:"));
+    man.SubscribeToMessage<TMsgA>(2, note("k2:"));
+    // the first receiver of key 1 also takes its second one away, during the delivery
+    man.SubscribeToMessage<TMsgA>(1, [&](const void*, const TMsgA& m) {
+        got.push_back("k1b:" + std::to_string(m.V));
+        man.Unsubscribe(lateOne);
+    });
+    lateOne = man.SubscribeToMessage<TMsgA>(1, note("k1c:"));
+    const struct {
+        std::optional<int64_t> Key;
+        int V;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {1, 10, {"all:10", "k1a:10", "k1b:10"}},
+        {1, 11, {"all:11", "k1a:11", "k1b:11"}},  // k1c is gone for good
+        {2, 20, {"all:20", "k2:20"}},
+        {3, 30, {"all:30"}},
+        {std::nullopt, 40, {"all:40"}},  // unkeyed: type-wide receivers only
+    };
+    for (const auto& c : cases) {
+        got.clear();
+        TMsgA a;
+        a.V = c.V;
+        if (c.Key)
+            man.SendMessage(nullptr, a, *c.Key);
+        else
+            man.SendMessage(nullptr, a);
+        EXPECT_EQ(got, c.Expected) << c.V;
+    }
+    // a keyed receiver leaves with its subscription
+    {
+        auto sub = Subscribe<TMsgA>(
+            5, [&](const void*, const TMsgA&) { got.push_back("scoped"); }, man);
+    }
+    got.clear();
+    man.SendMessage(nullptr, TMsgA{}, 5);
+    EXPECT_EQ(got, (std::vector<std::string>{"all:0"}));
 }
 
 TEST(MessageManager, RecorderAndScopedSubscription) {
