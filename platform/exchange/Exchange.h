@@ -183,6 +183,7 @@ class TExchange {
     const std::vector<TStock>& Stocks() const { return FStocks; }
     const TAccount* FindAccount(const std::string& ANumber) const;
     const TUser* FindUser(const std::string& AId) const;
+    const std::vector<TUser>& Users() const { return FUsers; }
     const TOrder* FindOrder(int64_t ANo) const;
     // Open orders of an account, oldest first.
     std::vector<TOrder> OpenOrders(const std::string& AAccount) const;
