@@ -70,7 +70,7 @@ bool ReadStock(TReader& R, const json& J, const std::string& AWhere, TStock& S) 
     } else if (J.is_object()) {
         int64_t market = 1, price = 0, upper = 0, lower = 0;
         if (!R.Text(J, "code", S.Code, AWhere, true) || !R.Text(J, "name", S.Name, AWhere, true) ||
-            !R.Number(J, "market", market, AWhere, 1, 3) ||
+            !R.Number(J, "market", market, AWhere, 1, 4) ||
             !R.Number(J, "price", price, AWhere, 1, kMaxPrice) ||
             !R.Number(J, "upper", upper, AWhere, 0, kMaxPrice) ||
             !R.Number(J, "lower", lower, AWhere, 0, kMaxPrice) || !R.Flag(J, "etf", S.Etf, AWhere) ||

@@ -173,6 +173,7 @@ struct TFault {
     std::string Kind;  // refuse, error, late, drop, login
     int Code = 0;
     int Ms = 0;
+    std::string Text;  // the error text of an injected error
 };
 
 struct TAnswer {
@@ -213,6 +214,7 @@ class TLibrary {
     std::deque<TFault> Faults;
     std::map<int, int> Config;
     int Timeout = 0;
+    int Inits = 0;  // initialisations since the library was loaded
     std::vector<std::pair<std::string, int>> Sizes;
 
     ~TLibrary() { StopWorker(); }
@@ -354,8 +356,54 @@ class TLibrary {
                                       {"max_amt", TValue::OfNumber(credit ? cash * 2.5 : cash)}}};
             return kOk;
         }
+        if (ADso == "100001" || ADso == "100002" || ADso == "100003" || ADso == "100004" ||
+            ADso == "101001" || ADso == "101002")
+            return Order(ADso, AIn, AOut, AError);
         AError = "지원하지 않는 서비스입니다: " + ADso;
         return kUnknownDso;
+    }
+
+    // Orders: buy and sell (cash and credit alike), modification and cancellation. The trade kind
+    // "01" is a limit order, "05" a market order, "12" a best-price order; the condition "01" is IOC
+    // and "02" FOK.
+    int Order(const std::string& ADso, const TBlocks& AIn, TBlocks& AOut, std::string& AError) {
+        const std::string acc = Input(AIn, "acnt_aid"), pwd = Input(AIn, "passwd");
+        if (std::find(Accounts.begin(), Accounts.end(), acc) == Accounts.end()) {
+            AError = "계좌번호가 올바르지 않습니다.";
+            return kUnknownAccount;
+        }
+        auto number = [&](const char* AField) {
+            const TValue* v = Find(&AIn, "InBlock1", AField, 0);
+            return v ? static_cast<int64_t>(v->AsNumber()) : 0;
+        };
+        TOrderResult result;
+        if (ADso == "100004") {
+            result = Exchange->Cancel(acc, pwd, number("org_order_no"));
+        } else if (ADso == "100003") {
+            result = Exchange->Modify(acc, pwd, number("org_order_no"), number("order_price"),
+                                      number("order_cnt"));
+        } else {
+            TOrderRequest r;
+            r.Account = acc;
+            r.Password = pwd;
+            r.Code = Input(AIn, "jong_code");
+            r.Side = ADso == "100001" || ADso == "101001" ? TSide::Buy : TSide::Sell;
+            const std::string kind = Input(AIn, "meme_gubun"), cond = Input(AIn, "jumun_condition");
+            r.Kind = kind == "05"   ? TOrderKind::Market
+                     : kind == "12" ? TOrderKind::BestPrice
+                                    : TOrderKind::Limit;
+            r.Cond = cond == "01" ? TOrderCond::IOC : cond == "02" ? TOrderCond::FOK : TOrderCond::None;
+            r.Price = number("order_price");
+            r.Qty = number("order_cnt");
+            result = Exchange->Place(r);
+        }
+        if (!result.Ok()) {
+            AError = result.Reason();
+            return kFailed;
+        }
+        AOut["OutBlock1"] = {TRow{
+            {"msg", TValue::OfText("주문이 접수되었습니다. 주문번호: " + std::to_string(result.OrderNo))}}};
+        return kOk;
     }
 
     std::string ErrorText(int ACode) const {
@@ -581,6 +629,7 @@ int YOA_Initial(const char16_t* szURL, YOA_HWND hWnd, const char16_t* szPath, in
     l.Sink = hWnd;
     l.StartId = nStartMsgID;
     l.Initialized = true;
+    ++l.Inits;
     l.LastError = kOk;
     c.Lock.unlock();
     l.StartWorker();
@@ -682,7 +731,10 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
     l.Inputs.erase(dso);
     l.LastInputs[dso] = BlocksToJson(in);
     const TFault fault = l.TakeFault("request");
-    if (fault.Kind == "refuse") return l.Fail(fault.Code ? fault.Code : kSendFailed);
+    if (fault.Kind == "refuse") {
+        if (!fault.Text.empty()) l.ErrorTexts[fault.Code ? fault.Code : kSendFailed] = fault.Text;
+        return l.Fail(fault.Code ? fault.Code : kSendFailed);
+    }
     TBlocks out;
     std::string error;
     const int code = l.Answer(dso, in, out, error);
@@ -696,7 +748,7 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
     const int delay = fault.Kind == "late" ? fault.Ms : 0;
     if (fault.Kind == "error" || code != kOk) {
         const int kind = fault.Kind == "error" && fault.Code == kTimeout ? kTimeout : kFailed;
-        l.ErrorTexts[id] = code != kOk ? error : l.ErrorText(kind);
+        l.ErrorTexts[id] = code != kOk ? error : !fault.Text.empty() ? fault.Text : l.ErrorText(kind);
         l.Post({kErrorMsg, static_cast<uintptr_t>(id), kind}, delay);
         return id;
     }
@@ -1025,7 +1077,8 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
     } else if (what == "participants" && l.Exchange) {
         l.Exchange->ParticipantsAct(cmd.value("count", 1));
     } else if (what == "fault") {
-        l.Faults.push_back({cmd.value("kind", std::string()), cmd.value("code", 0), cmd.value("ms", 0)});
+        l.Faults.push_back({cmd.value("kind", std::string()), cmd.value("code", 0), cmd.value("ms", 0),
+                            cmd.value("text", std::string())});
     } else if (what == "system") {
         l.Post({kSystemMsg, static_cast<uintptr_t>(cmd.value("code", 0))});
     } else if (what == "inputs") {
@@ -1042,6 +1095,8 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
         out["logged_in"] = l.LoggedIn;
         out["host"] = l.Host;
         out["timeout"] = l.Timeout;
+        out["inits"] = l.Inits;
+        out["user"] = l.UserId;
         json config = json::object();
         for (const auto& [k, v] : l.Config) config[std::to_string(k)] = v;
         out["config"] = config;
