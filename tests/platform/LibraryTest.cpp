@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,33 @@ TEST(VuzizuLibrary, TheRunCommandsSeedBuildsTheExchange) {
     EXPECT_EQ(config.Users[0].Accounts.size(), 2u);
     varnok::exchange::TExchange exchange(config);
     EXPECT_EQ(exchange.Levels(config.Stocks[0].Code, varnok::exchange::TSide::Sell).size(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VuzizuLibrary, TheSystemClockMovesTheExchangeOnItsOwn) {
+    TempBaseDir base;
+    WriteFile(base.File("exchange.json"),
+              R"({"clock":"system","stocks":[{"code":"005930","name":"삼성전자","price":71000}],
+                  "participants":{"enabled":true,"interval_ms":50}})");
+    Library lib;
+    ASSERT_NE(lib.Handle, nullptr);
+    auto initial = lib.Get<decltype(YOA_Initial)>("YOA_Initial");
+    auto uninitial = lib.Get<decltype(YOA_UnInitial)>("YOA_UnInitial");
+    auto control = lib.Get<decltype(YOA_TestControl)>("YOA_TestControl");
+    const std::u16string dir = QString::fromStdString(base.Path()).toStdU16String();
+    ASSERT_EQ(initial(u"openapi.vuzizu.com", nullptr, dir.c_str(), 2024, 1), 1000);
+    auto now = [&] {
+        char out[512] = {};
+        control(R"({"cmd":"state"})", out, sizeof out);
+        return nlohmann::json::parse(out)["time"].get<int64_t>();
+    };
+    const int64_t first = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_GE(now() - first, 300);
+    uninitial();
 }
 
 }  // namespace
