@@ -68,44 +68,52 @@ bool TRequest::SameQuery(const TRequest& AOther) const {
            FReqJO == AOther.FReqJO;
 }
 
-std::string TRequest::UpdateJOString(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
-    if (!AJO) return "";
-    const std::string v = VuzizuLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
+namespace {
+
+// Reads one field through AGet and stores it in AJO under AKeyName, or the field's name.
+template <class T, class G>
+T StoreField(TJson* AJO, const std::string& AFieldName, const std::string& AKeyName, G AGet) {
+    if (!AJO) return T{};
+    const T v = AGet();
     (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = v;
     return v;
+}
+
+}  // namespace
+
+std::string TRequest::UpdateJOString(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                                     const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
+    return StoreField<std::string>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
+    });
 }
 
 int32_t TRequest::UpdateJOInteger(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
                                   const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
-    if (!AJO) return 0;
-    const int32_t v = VuzizuLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
-    (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = v;
-    return v;
+    return StoreField<int32_t>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
+    });
 }
 
 int64_t TRequest::UpdateJOInt64(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
                                 const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
-    if (!AJO) return 0;
-    const int64_t v = VuzizuLib().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
-    (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = v;
-    return v;
+    return StoreField<int64_t>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
+    });
 }
 
 float TRequest::UpdateJOFloat(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
                               const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
-    if (!AJO) return 0;
-    const float v = VuzizuLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
-    (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = v;
-    return v;
+    return StoreField<float>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
+    });
 }
 
 double TRequest::UpdateJODouble(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
                                 const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
-    if (!AJO) return 0;
-    const double v = VuzizuLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
-    (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = v;
-    return v;
+    return StoreField<double>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
+    });
 }
 
 void TRequest::LogJOTag(const TJson* AJO, bool AShowDebug, bool ALogToFile, const std::string& ATag) const {
