@@ -11,8 +11,9 @@ namespace varnok {
 
 namespace {
 
+// "code|price|"; read for every price line of every order book repaint, so built without the formatter.
 std::string HogaStatsKey(const std::string& AItemCode, int64_t APrice) {
-    return Format("%s|%d|", {AItemCode, APrice});
+    return AItemCode + "|" + std::to_string(APrice) + "|";
 }
 
 }  // namespace
