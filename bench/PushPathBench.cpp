@@ -1,36 +1,48 @@
-// The road of one server push, measured end to end on this machine: item changes (data command 196)
-// published on the broker's "CD" channel, as the market-data servers publish them, against
-//   (a) mosquitto_sub receiving the same publishes: what the transport delivers here, and
-//   (b) the program's own road: MainMQ (TMQTTClient) -> DataDispatch().ProcessChannelPublish -> the
-//       combined pick-up list (data id 226, "종합포착") -> TMsgCustomItemChange on the default
-//       message manager.
-// Two phases on one broker: frames at a fixed rate to both (latency from publish to the change message
-// and to mosquitto_sub's output line, median and 99th percentile), then rounds of N frames published
-// flat out to each subscriber alone (rates of (a) and (b), best round of each, and their ratio).
+// The road of one server push, measured against the transport it rides on: item changes (data command
+// 196) published on the broker's "CD" channel, as the market-data servers publish them, read by
+//   (bare)     a libmosquitto subscriber that only counts (same library and options as MainMQ: MQTT 5,
+//              the library's own network thread), and
+//   (pipeline) the program's own road: MainMQ (TMQTTClient) -> DataDispatch().ProcessChannelPublish ->
+//              the combined pick-up list (data id 226, "종합포착") -> TMsgCustomItemChange.
+// Each side runs in a child process of its own (this program started again with --side), so that its
+// CPU clocks (user and sys apart) hold its work alone; both read the same frames from the same broker.
 //
-// Every frame changes its record: 100 stock codes take turns, and each visit of a code changes its
-// signal flags, so each frame is an add (first visit) or an update that the list announces. The
-// list's order number (second element of the item array) carries the frame's sequence number, which
-// keys the table of send times.
+// Every frame carries a sequence number (the list's order number). Each side counts the frames of a
+// round received, missing, duplicated and out of order; a round with any of them has failed and gives
+// no figure. Phases, every round reading all of them:
+//   backlog   both sides stopped (SIGSTOP), N frames published and queued at the broker (configured to
+//             queue them all), then each side resumed alone and timed from resume to its last frame:
+//             the rate and CPU per frame of the reader itself. The result is the median of the rounds'
+//             ratios pipeline / bare.
+//   relay     N frames published flat out with both reading: the broker's relay rate, not the readers'.
+//   fixed     frames at a fixed rate (20000/s): latency publish -> frame read, given only when the rate
+//             was held and no backlog built up at the broker.
 //
 // Run (figures from a Release build; the ASan build only checks that it builds):
-//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
 //   cmake --build build-rel --target PushPathBench
 //   build-rel/bench/PushPathBench [--frames N] [--rounds N] [--paced-frames N] [--rate FPS]
-// Defaults: 3 rounds of 200000 frames flat out, 100000 frames at 20000 frames/s; about 15 s in all.
-// Needs /usr/sbin/mosquitto, /usr/bin/mosquitto_passwd and /usr/bin/mosquitto_sub (Debian's
-// mosquitto and mosquitto-clients). Logs go to a temporary base folder.
+//                                 [--drop-one] [--dup-one]
+//   build-rel/bench/PushPathBench --publish HOST:PORT [--rate FPS] [--seconds N]   (frames only; see
+//                                                                                ProgramCpu.sh)
+// --drop-one / --dup-one make the publisher leave out / send twice one frame of the first backlog round:
+// the round must then be reported as failed and the program exit with 2.
+// Needs /usr/sbin/mosquitto and /usr/bin/mosquitto_passwd (Debian's mosquitto and mosquitto-clients).
+// Logs go to a temporary base folder.
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +53,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,25 +76,39 @@ using namespace varnok;
 namespace {
 
 constexpr const char* kTopic = "CD";
+constexpr const char* kMarkTopic =
+    "bench/mark";             // nobody subscribes it: QoS 1 to learn the broker is through
 constexpr int kDataId = 226;  // TotalPickUpItems
 constexpr int kCodeCount = 100;
+constexpr double kCpuGoal = 1.3;  // pipeline CPU per frame at most this many times the bare subscriber's
 
+// CLOCK_MONOTONIC is one clock for every process of the machine: the publisher's send times and a
+// child's receive times compare directly.
 int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// The frame of sequence number ASeq, the AVisit-th of its item set:
-// [3, "CD", 196, [226, code, change type, [code, ASeq, IsSP, IsChart, IsPerf]]]. The codes take turns
-// and each visit of a code changes its flags, so every frame adds its code (first visit) or changes
-// it. Set 0 goes to MainMQ; set 1, other codes, to mosquitto_sub alone, so that the frames MainMQ
-// misses meanwhile leave no gaps in its codes' visits.
-std::string Frame(int64_t ASeq, int ASet, int64_t AVisit) {
-    const int64_t round = AVisit / kCodeCount;
+struct TCpu {
+    int64_t UserUs = 0, SysUs = 0;
+};
+
+TCpu ProcessCpu() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return {static_cast<int64_t>(ru.ru_utime.tv_sec) * 1'000'000 + ru.ru_utime.tv_usec,
+            static_cast<int64_t>(ru.ru_stime.tv_sec) * 1'000'000 + ru.ru_stime.tv_usec};
+}
+
+// The frame of sequence number ASeq: [3, "CD", 196, [226, code, change type, [code, ASeq, IsSP, IsChart,
+// IsPerf]]]. The codes take turns and each visit of a code changes its flags, so every frame adds its
+// code (first visit) or changes it: the list announces every frame.
+std::string Frame(int64_t ASeq) {
+    const int64_t round = ASeq / kCodeCount;
     const int flags = static_cast<int>(round % 7) + 1;  // 1..7: never the same twice in a row
     char code[8];
-    std::snprintf(code, sizeof code, "%06d", 20 + ASet + 2467 * static_cast<int>(AVisit % kCodeCount));
+    std::snprintf(code, sizeof code, "%06d", 20 + 2467 * static_cast<int>(ASeq % kCodeCount));
     char text[128];
     const int n = std::snprintf(text, sizeof text, "[3,\"%s\",196,[%d,\"%s\",%d,[\"%s\",%lld,%d,%d,%d]]]",
                                 kTopic, kDataId, code, round == 0 ? 0 : 1, code, static_cast<long long>(ASeq),
@@ -88,13 +116,28 @@ std::string Frame(int64_t ASeq, int ASet, int64_t AVisit) {
     return std::string(text, static_cast<size_t>(n));
 }
 
-// Send time of every sequence number, written by the publisher and read by the main thread.
+// The sequence number of a frame's text: the element after the seventh comma; -1 when there is none.
+int64_t SequenceOf(const char* AText, size_t ALength) {
+    int commas = 0;
+    const char* end = AText + ALength;
+    for (const char* p = AText; p < end; ++p)
+        if (*p == ',' && ++commas == 7) return std::strtoll(p + 1, nullptr, 10);
+    return -1;
+}
+
+// Send time of every sequence number, in memory shared with the children: the publisher writes it just
+// before the publish, a child reads it when the frame arrives.
 class TSendTimes {
   public:
-    explicit TSendTimes(size_t ACapacity)
-        : FTimes(new std::atomic<int64_t>[ACapacity]), FCapacity(ACapacity) {
-        for (size_t i = 0; i < ACapacity; ++i) FTimes[i].store(0, std::memory_order_relaxed);
+    // The owner: a new table of ACapacity entries, its descriptor inherited by the children.
+    bool Create(size_t ACapacity) {
+        FFd = memfd_create("PushPathBench", 0);
+        if (FFd < 0 || ftruncate(FFd, static_cast<off_t>(ACapacity * sizeof(int64_t))) != 0) return false;
+        return Map(FFd, ACapacity, PROT_READ | PROT_WRITE);
     }
+    // A child: the table of the descriptor it inherited.
+    bool Open(int AFd, size_t ACapacity) { return Map(AFd, ACapacity, PROT_READ); }
+    int Fd() const { return FFd; }
     size_t Capacity() const { return FCapacity; }
     void Set(int64_t ASeq, int64_t ANs) {
         FTimes[static_cast<size_t>(ASeq)].store(ANs, std::memory_order_release);
@@ -105,12 +148,344 @@ class TSendTimes {
     }
 
   private:
-    std::unique_ptr<std::atomic<int64_t>[]> FTimes;
-    size_t FCapacity;
+    static_assert(std::atomic<int64_t>::is_always_lock_free);
+    bool Map(int AFd, size_t ACapacity, int AProt) {
+        void* p = mmap(nullptr, ACapacity * sizeof(int64_t), AProt, MAP_SHARED, AFd, 0);
+        if (p == MAP_FAILED) return false;
+        FTimes = static_cast<std::atomic<int64_t>*>(p);
+        FCapacity = ACapacity;
+        return true;
+    }
+    int FFd = -1;
+    std::atomic<int64_t>* FTimes = nullptr;
+    size_t FCapacity = 0;
 };
 
-// A libmosquitto connection driven by the thread that publishes (no network thread of its own): a
-// publish goes out in the publishing call.
+// ---- a reading side (the child process) ------------------------------------------------------------
+
+// The count of one round: frames ARange.. of sequence numbers, each expected once and in order.
+class TRoundCount {
+  public:
+    void Arm(int64_t AFirst, int64_t ACount, bool AKeepLatency) {
+        FFirst = AFirst;
+        FCount = ACount;
+        FSeen.assign(static_cast<size_t>(ACount), false);
+        FReceived = FUnique = FDuplicated = FOutOfOrder = 0;
+        FHighest = -1;
+        FLastNs = FDoneNs = 0;
+        FKeepLatency = AKeepLatency;
+        FLatency.clear();
+        if (AKeepLatency) FLatency.reserve(static_cast<size_t>(ACount));
+        FCpuStart = ProcessCpu();
+        FCpuDone = {};
+    }
+
+    void Add(int64_t ASeq, const TSendTimes& ATimes) {
+        ++FAll;
+        if (ASeq < FFirst || ASeq >= FFirst + FCount) return;  // a probe, or a frame of another round
+        const int64_t now = NowNs();
+        const size_t i = static_cast<size_t>(ASeq - FFirst);
+        ++FReceived;
+        if (FSeen[i]) {
+            ++FDuplicated;
+        } else {
+            FSeen[i] = true;
+            ++FUnique;
+        }
+        if (ASeq < FHighest) ++FOutOfOrder;
+        FHighest = std::max(FHighest, ASeq);
+        FLastNs = now;
+        if (FKeepLatency) FLatency.push_back(now - ATimes.Get(ASeq));
+        if (FReceived == FCount) {
+            FDoneNs = now;
+            FCpuDone = ProcessCpu();
+        }
+    }
+
+    // "received unique duplicated out-of-order last-ns done-ns user-us sys-us all": CPU up to the
+    // round's last expected frame, or up to now while it is incomplete.
+    std::string State() const {
+        const TCpu end = FDoneNs ? FCpuDone : ProcessCpu();
+        std::ostringstream s;
+        s << FReceived << ' ' << FUnique << ' ' << FDuplicated << ' ' << FOutOfOrder << ' ' << FLastNs << ' '
+          << FDoneNs << ' ' << end.UserUs - FCpuStart.UserUs << ' ' << end.SysUs - FCpuStart.SysUs << ' '
+          << FAll;
+        return s.str();
+    }
+
+    // "count p50-ns p99-ns max-ns"
+    std::string Latency() {
+        std::vector<int64_t>& v = FLatency;
+        if (v.empty()) return "0 0 0 0";
+        const auto at = [&](double AP) {
+            const size_t k = std::min(v.size() - 1, static_cast<size_t>(AP * static_cast<double>(v.size())));
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+            return v[k];
+        };
+        const int64_t mx = *std::max_element(v.begin(), v.end());
+        std::ostringstream s;
+        s << v.size() << ' ' << at(0.5) << ' ' << at(0.99) << ' ' << mx;
+        return s.str();
+    }
+
+  private:
+    int64_t FFirst = 0, FCount = 0;
+    std::vector<bool> FSeen;
+    int64_t FReceived = 0, FUnique = 0, FDuplicated = 0, FOutOfOrder = 0, FHighest = -1, FAll = 0;
+    int64_t FLastNs = 0, FDoneNs = 0;
+    bool FKeepLatency = false;
+    std::vector<int64_t> FLatency;
+    TCpu FCpuStart, FCpuDone;
+};
+
+// A command of the parent: "arm FIRST COUNT LATENCY", "state", "latency", "quit". Gives the reply line
+// (without the leading "@"), empty for quit.
+std::string Command(const std::string& ALine, TRoundCount& ACount) {
+    std::istringstream in(ALine);
+    std::string verb;
+    in >> verb;
+    if (verb == "arm") {
+        int64_t first = 0, count = 0;
+        int latency = 0;
+        in >> first >> count >> latency;
+        ACount.Arm(first, count, latency != 0);
+        return "armed";
+    }
+    if (verb == "state") return "state " + ACount.State();
+    if (verb == "latency") return "latency " + ACount.Latency();
+    return {};
+}
+
+void Reply(const std::string& ALine) {
+    std::printf("@%s\n", ALine.c_str());
+    std::fflush(stdout);
+}
+
+// The pipeline's side: MainMQ into the data dispatch, counted at the change messages of the list.
+int RunPipelineSide(int APort, const TSendTimes& ATimes) {
+    TRoundCount count;
+    TMQTTClient mainMQ("127.0.0.1:" + std::to_string(APort));
+    mainMQ.OnProcessChannelPublish = [](const std::string& AText, const TJson& AFrameJA,
+                                        const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
+        DataDispatch().ProcessChannelPublish(AText, AFrameJA, AChannelId, ADataCmd, ADataJA);
+    };
+    // As a screen of the list would: its own data id, the element itself rather than its item array.
+    const auto subscription =
+        SubscribeItemChange(kDataId, [&](const void*, const TMsgCustomItemChange& AMsg) {
+            if (const auto item = AMsg.Item<TTotalPickUpData>()) count.Add(item->Data().Idx, ATimes);
+        });
+    mainMQ.Start();
+
+    std::string pending;
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buf[4096];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            const std::string reply = Command(line, count);
+            if (reply.empty()) {
+                QCoreApplication::quit();
+                return;
+            }
+            Reply(reply);
+        }
+    });
+    Reply("ready");
+    QCoreApplication::exec();
+    mainMQ.Stop();
+    return 0;
+}
+
+// The bare side: libmosquitto's network thread, and a callback that reads the sequence number.
+struct TBareSide {
+    const TSendTimes* Times = nullptr;
+    std::mutex Mutex;  // the network thread counts, the main thread answers the parent
+    TRoundCount Count;
+    std::atomic<bool> Connected{false};
+};
+
+int RunBareSide(int APort, const TSendTimes& ATimes) {
+    TBareSide side;
+    side.Times = &ATimes;
+    mosquitto_lib_init();
+    // As MainMQ does it: a clean session, MQTT 5, the broker account, the library's network thread.
+    mosquitto* mosq = mosquitto_new(nullptr, true, &side);
+    if (!mosq) return 1;
+    mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_username_pw_set(mosq, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
+    mosquitto_connect_v5_callback_set(
+        mosq, [](mosquitto* AMosq, void* AObj, int ARc, int, const mosquitto_property*) {
+            if (ARc != 0) return;
+            mosquitto_subscribe_v5(AMosq, nullptr, kTopic, 0, 0, nullptr);
+            static_cast<TBareSide*>(AObj)->Connected = true;
+        });
+    mosquitto_message_v5_callback_set(
+        mosq, [](mosquitto*, void* AObj, const mosquitto_message* AMsg, const mosquitto_property*) {
+            auto* s = static_cast<TBareSide*>(AObj);
+            const int64_t seq =
+                SequenceOf(static_cast<const char*>(AMsg->payload), static_cast<size_t>(AMsg->payloadlen));
+            std::lock_guard<std::mutex> g(s->Mutex);
+            s->Count.Add(seq, *s->Times);
+        });
+    if (mosquitto_connect_async(mosq, "127.0.0.1", APort, 300) != MOSQ_ERR_SUCCESS ||
+        mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS)
+        return 1;
+    Reply("ready");
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string reply;
+        {
+            std::lock_guard<std::mutex> g(side.Mutex);
+            reply = Command(line, side.Count);
+        }
+        if (reply.empty()) break;
+        Reply(reply);
+    }
+    mosquitto_disconnect(mosq);
+    mosquitto_loop_stop(mosq, false);
+    mosquitto_destroy(mosq);
+    mosquitto_lib_cleanup();
+    return 0;
+}
+
+// ---- the parent: broker, publisher, children and the figures ------------------------------------
+
+// A reading side as the parent sees it: a child process, its command pipe and its reply pipe.
+class TSide {
+  public:
+    explicit TSide(std::string AName) : FName(std::move(AName)) {}
+    ~TSide() { Stop(); }
+    const std::string& Name() const { return FName; }
+
+    bool Start(const std::string& AExe, int APort, const TSendTimes& ATimes) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::vector<std::string> args{AExe,
+                                      "--side",
+                                      FName,
+                                      "--port",
+                                      std::to_string(APort),
+                                      "--times-fd",
+                                      std::to_string(ATimes.Fd()),
+                                      "--capacity",
+                                      std::to_string(ATimes.Capacity())};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&FPid, AExe.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        FIn = in[1];
+        FOut = out[0];
+        if (rc != 0) {
+            FPid = -1;
+            return false;
+        }
+        return Expect("ready", 20000).has_value();
+    }
+
+    void Stop() {
+        if (FPid <= 0) return;
+        kill(FPid, SIGCONT);
+        Send("quit");
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone; ++i) {
+            gone = waitpid(FPid, nullptr, WNOHANG) == FPid;
+            if (!gone) usleep(10000);
+        }
+        if (!gone) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+        FPid = -1;
+        close(FIn);
+        close(FOut);
+    }
+
+    void Pause() { kill(FPid, SIGSTOP); }
+    void Resume() { kill(FPid, SIGCONT); }
+
+    void Send(const std::string& ALine) {
+        const std::string text = ALine + "\n";
+        if (write(FIn, text.data(), text.size()) < 0) std::perror("PushPathBench: write to a side");
+    }
+
+    // The next reply that starts with AVerb, without the verb; nothing after ATimeoutMs.
+    std::optional<std::string> Expect(const std::string& AVerb, int ATimeoutMs) {
+        const int64_t deadline = NowNs() + static_cast<int64_t>(ATimeoutMs) * 1'000'000;
+        for (;;) {
+            for (size_t eol; (eol = FBuffer.find('\n')) != std::string::npos;) {
+                std::string line = FBuffer.substr(0, eol);
+                FBuffer.erase(0, eol + 1);
+                if (line.rfind("@" + AVerb, 0) == 0) return line.substr(1 + AVerb.size());
+            }
+            const int64_t left = (deadline - NowNs()) / 1'000'000;
+            if (left <= 0) return std::nullopt;
+            pollfd p{FOut, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(FOut, buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            FBuffer.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+    bool Arm(int64_t AFirst, int64_t ACount, bool ALatency = false) {
+        Send("arm " + std::to_string(AFirst) + " " + std::to_string(ACount) + " " + (ALatency ? "1" : "0"));
+        return Expect("armed", 10000).has_value();
+    }
+
+    struct TState {
+        int64_t Received = 0, Unique = 0, Duplicated = 0, OutOfOrder = 0, LastNs = 0, DoneNs = 0;
+        int64_t UserUs = 0, SysUs = 0, All = 0;
+        bool Answered = false;
+    };
+    TState State() {
+        TState s;
+        Send("state");
+        if (const auto reply = Expect("state", 10000)) {
+            std::istringstream in(*reply);
+            in >> s.Received >> s.Unique >> s.Duplicated >> s.OutOfOrder >> s.LastNs >> s.DoneNs >>
+                s.UserUs >> s.SysUs >> s.All;
+            s.Answered = !in.fail();
+        }
+        return s;
+    }
+
+    struct TLatency {
+        int64_t Count = 0, P50 = 0, P99 = 0, Max = 0;
+    };
+    TLatency Latency() {
+        TLatency l;
+        Send("latency");
+        if (const auto reply = Expect("latency", 10000)) {
+            std::istringstream in(*reply);
+            in >> l.Count >> l.P50 >> l.P99 >> l.Max;
+        }
+        return l;
+    }
+
+  private:
+    std::string FName;
+    pid_t FPid = -1;
+    int FIn = -1, FOut = -1;
+    std::string FBuffer;
+};
+
+// A libmosquitto connection driven by the thread that publishes (no network thread of its own).
 class TPublisher {
   public:
     explicit TPublisher(TSendTimes& ATimes) : FTimes(ATimes) {}
@@ -120,44 +495,63 @@ class TPublisher {
         mosquitto_destroy(FMosq);
     }
 
-    bool Connect(int APort) {
+    bool Connect(int APort, const std::string& AHost = "127.0.0.1") {
         FMosq = mosquitto_new(nullptr, true, this);
         if (!FMosq) return false;
         mosquitto_int_option(FMosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
         mosquitto_int_option(FMosq, MOSQ_OPT_TCP_NODELAY, 1);
         mosquitto_username_pw_set(FMosq, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
-        mosquitto_connect_callback_set(FMosq, [](mosquitto*, void* AObj, int ARc) {
-            static_cast<TPublisher*>(AObj)->FConnected = ARc == 0;
-        });
-        if (mosquitto_connect(FMosq, "127.0.0.1", APort, 60) != MOSQ_ERR_SUCCESS) return false;
+        mosquitto_connect_v5_callback_set(
+            FMosq, [](mosquitto*, void* AObj, int ARc, int, const mosquitto_property*) {
+                static_cast<TPublisher*>(AObj)->FConnected = ARc == 0;
+            });
+        mosquitto_publish_v5_callback_set(
+            FMosq, [](mosquitto*, void* AObj, int AMid, int, const mosquitto_property*) {
+                static_cast<TPublisher*>(AObj)->FAcked = AMid;
+            });
+        if (mosquitto_connect(FMosq, AHost.c_str(), APort, 60) != MOSQ_ERR_SUCCESS) return false;
         const int64_t deadline = NowNs() + 5'000'000'000;
         while (!FConnected && NowNs() < deadline) mosquitto_loop(FMosq, 50, 1);
         return FConnected;
     }
 
-    // Publishes frames AFirst.. of item set ASet until ACount are out at ARate frames per second (0:
-    // flat out), stamping each send time. AStop ends it early. Gives the number published.
-    int64_t Run(int64_t AFirst, int64_t ACount, int ASet, double ARate, const std::atomic<bool>& AStop) {
-        const int64_t start = NowNs();
+    // The one frame to leave out or to send twice (-1: none).
+    int64_t DropSeq = -1, DupSeq = -1;
+
+    struct TRun {
+        int64_t Published = 0;  // frames handed to the socket, the broker through with all of them
+        int64_t StartNs = 0, EndNs = 0;
+        bool Ok = false;
+    };
+
+    // Publishes frames AFirst .. AFirst + ACount - 1 at ARate frames per second (0: flat out), stamping
+    // each send time, then waits until the broker has taken them all (a QoS 1 publish behind them is
+    // acknowledged).
+    TRun Run(int64_t AFirst, int64_t ACount, double ARate) {
+        TRun r;
+        r.StartNs = NowNs();
         const double stepNs = ARate > 0 ? 1e9 / ARate : 0;
-        int64_t i = 0;
-        for (; i < ACount && !AStop.load(std::memory_order_relaxed); ++i) {
+        for (int64_t i = 0; i < ACount; ++i) {
             const int64_t seq = AFirst + i;
-            if (static_cast<size_t>(seq) >= FTimes.Capacity()) break;
-            const std::string text = Frame(seq, ASet, FVisits[ASet]++);
-            if (stepNs > 0) WaitUntil(start + static_cast<int64_t>(static_cast<double>(i) * stepNs));
+            if (stepNs > 0) WaitUntil(r.StartNs + static_cast<int64_t>(static_cast<double>(i) * stepNs));
             FTimes.Set(seq, NowNs());
-            const int rc = mosquitto_publish_v5(FMosq, nullptr, kTopic, static_cast<int>(text.size()),
-                                                text.data(), 0, false, nullptr);
-            if (rc != MOSQ_ERR_SUCCESS) {
-                std::fprintf(stderr, "publish failed: %s\n", mosquitto_strerror(rc));
-                break;
+            if (seq == DropSeq) continue;
+            const std::string text = Frame(seq);
+            for (int copies = seq == DupSeq ? 2 : 1; copies > 0; --copies) {
+                const int rc = mosquitto_publish_v5(FMosq, nullptr, kTopic, static_cast<int>(text.size()),
+                                                    text.data(), 0, false, nullptr);
+                if (rc != MOSQ_ERR_SUCCESS) {
+                    std::fprintf(stderr, "PushPathBench: publish failed: %s\n", mosquitto_strerror(rc));
+                    return r;
+                }
             }
-            // Whatever the broker sends (nothing for QoS 0) and the keep-alive.
-            if (i % 1024 == 1023) mosquitto_loop(FMosq, 0, 1);
+            ++r.Published;
+            // What the library could not write at once, and the keep-alive.
+            if (i % 256 == 255 || mosquitto_want_write(FMosq)) mosquitto_loop(FMosq, 0, 1);
         }
-        Flush();
-        return i;
+        r.Ok = Sync();
+        r.EndNs = NowNs();
+        return r;
     }
 
   private:
@@ -172,196 +566,22 @@ class TPublisher {
         }
     }
 
-    void Flush() {
-        const int64_t deadline = NowNs() + 2'000'000'000;
-        while (mosquitto_want_write(FMosq) && NowNs() < deadline) mosquitto_loop(FMosq, 10, 1);
+    // A QoS 1 publish behind the frames: the broker acknowledges it once it has handled every frame
+    // before it (one connection keeps its order).
+    bool Sync() {
+        int mid = 0;
+        if (mosquitto_publish_v5(FMosq, &mid, kMarkTopic, 1, "x", 1, false, nullptr) != MOSQ_ERR_SUCCESS)
+            return false;
+        const int64_t deadline = NowNs() + 60'000'000'000;
+        while (FAcked != mid && NowNs() < deadline) mosquitto_loop(FMosq, 10, 1);
+        return FAcked == mid;
     }
 
     TSendTimes& FTimes;
-    int64_t FVisits[2] = {0, 0};  // frames published so far of each item set
     mosquitto* FMosq = nullptr;
     bool FConnected = false;
+    int FAcked = 0;
 };
-
-// mosquitto_sub on the same topic, its output read by a thread of its own: lines (one per publish)
-// counted, and for a range of sequence numbers the latency from publish to the line's arrival.
-class TMosquittoSub {
-  public:
-    explicit TMosquittoSub(const TSendTimes& ATimes) : FTimes(ATimes) {}
-    ~TMosquittoSub() { Stop(); }
-
-    bool Start(int APort) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string port = std::to_string(APort);
-        std::vector<std::string> args{"/usr/bin/mosquitto_sub",
-                                      "-h",
-                                      "127.0.0.1",
-                                      "-p",
-                                      port,
-                                      "-V",
-                                      "mqttv5",
-                                      "-q",
-                                      "0",
-                                      "-u",
-                                      testkit::Mosquitto::kUserName,
-                                      "-P",
-                                      testkit::Mosquitto::kPassword,
-                                      "-t",
-                                      kTopic};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            FPid = -1;
-            return false;
-        }
-        FFd = fds[0];
-        FReader = std::thread([this] { Read(); });
-        return true;
-    }
-
-    void Stop() {
-        if (FPid > 0) {
-            kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
-            FPid = -1;
-        }
-        if (FReader.joinable()) FReader.join();
-        if (FFd >= 0) close(FFd);
-        FFd = -1;
-    }
-
-    int64_t Lines() const { return FLines.load(std::memory_order_acquire); }
-    int64_t LastLineTime() const { return FLastTime.load(std::memory_order_acquire); }
-    // Records the time at which the line count reaches ACount; TimeOfMark gives it (0 before).
-    void MarkAt(int64_t ACount) {
-        FMarkTime.store(0);
-        FMark.store(ACount);
-    }
-    int64_t TimeOfMark() const { return FMarkTime.load(std::memory_order_acquire); }
-
-    // Latencies of the frames AFirst .. AFirst + ACount - 1 from now on.
-    void KeepLatency(int64_t AFirst, int64_t ACount) {
-        std::lock_guard<std::mutex> g(FMutex);
-        FLatency.clear();
-        FFirst = AFirst;
-        FLast = AFirst + ACount - 1;
-    }
-    std::vector<int64_t> Latency() {
-        std::lock_guard<std::mutex> g(FMutex);
-        FFirst = 0;
-        FLast = -1;
-        return std::move(FLatency);
-    }
-
-  private:
-    // The sequence number of a frame line: the element after the seventh comma.
-    static int64_t SequenceOf(const char* ALine, const char* AEnd) {
-        int commas = 0;
-        for (const char* p = ALine; p < AEnd; ++p)
-            if (*p == ',' && ++commas == 7) return std::strtoll(p + 1, nullptr, 10);
-        return -1;
-    }
-
-    void Read() {
-        std::vector<char> buf(1 << 16);
-        std::string partial;
-        for (;;) {
-            const ssize_t n = read(FFd, buf.data(), buf.size());
-            if (n <= 0) break;
-            const int64_t now = NowNs();
-            int64_t lines = FLines.load(std::memory_order_relaxed);
-            const int64_t mark = FMark.load(std::memory_order_acquire);
-            std::lock_guard<std::mutex> g(FMutex);
-            const char* end = buf.data() + n;
-            const char* line = buf.data();
-            for (const char* p = line;
-                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
-                 line = ++p) {
-                if (++lines == mark) FMarkTime.store(now, std::memory_order_release);
-                if (FLast < 0) {
-                    partial.clear();
-                    continue;
-                }
-                int64_t seq;
-                if (partial.empty()) {
-                    seq = SequenceOf(line, p);
-                } else {
-                    partial.append(line, p);
-                    seq = SequenceOf(partial.data(), partial.data() + partial.size());
-                    partial.clear();
-                }
-                if (seq >= FFirst && seq <= FLast) FLatency.push_back(now - FTimes.Get(seq));
-            }
-            partial.append(line, end);
-            FLastTime.store(now, std::memory_order_release);
-            FLines.store(lines, std::memory_order_release);
-        }
-    }
-
-    const TSendTimes& FTimes;
-    pid_t FPid = -1;
-    int FFd = -1;
-    std::thread FReader;
-    std::atomic<int64_t> FLines{0};
-    std::atomic<int64_t> FLastTime{0};
-    std::atomic<int64_t> FMark{-1};
-    std::atomic<int64_t> FMarkTime{0};
-    std::mutex FMutex;
-    int64_t FFirst = 0, FLast = -1;
-    std::vector<int64_t> FLatency;
-};
-
-// The change messages of the list, as they reach a subscriber on the default message manager.
-struct TChangeCounter {
-    int64_t First = 0, Last = -1;  // the sequence numbers counted
-    int64_t Received = 0;
-    int64_t LastTime = 0;
-    std::vector<int64_t> LatencyNs;  // per received frame of the range
-    bool KeepLatency = false;
-    int64_t Any = 0;  // every change message of the list, also outside the range
-
-    void Reset(int64_t AFirst, int64_t ACount, bool AKeepLatency) {
-        First = AFirst;
-        Last = AFirst + ACount - 1;
-        Received = 0;
-        LastTime = 0;
-        KeepLatency = AKeepLatency;
-        LatencyNs.clear();
-        if (AKeepLatency) LatencyNs.reserve(static_cast<size_t>(ACount));
-    }
-};
-
-// Runs the main loop until ADone holds (checked every few milliseconds) or ATimeoutMs pass.
-bool RunLoopUntil(const std::function<bool()>& ADone, int ATimeoutMs) {
-    if (ADone()) return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(2);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (ADone()) loop.quit();
-    });
-    QTimer::singleShot(ATimeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return ADone();
-}
-
-double Percentile(std::vector<int64_t>& AValues, double AP) {
-    if (AValues.empty()) return 0;
-    const size_t k =
-        std::min(AValues.size() - 1, static_cast<size_t>(AP * static_cast<double>(AValues.size())));
-    std::nth_element(AValues.begin(), AValues.begin() + static_cast<std::ptrdiff_t>(k), AValues.end());
-    return static_cast<double>(AValues[k]);
-}
 
 int64_t ArgValue(int argc, char** argv, const char* AName, int64_t ADefault) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -369,227 +589,309 @@ int64_t ArgValue(int argc, char** argv, const char* AName, int64_t ADefault) {
     return ADefault;
 }
 
+std::string ArgText(int argc, char** argv, const char* AName) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], AName) == 0) return argv[i + 1];
+    return {};
+}
+
+bool HasArg(int argc, char** argv, const char* AName) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], AName) == 0) return true;
+    return false;
+}
+
 int Fail(const char* AWhat) {
     std::fprintf(stderr, "PushPathBench: %s\n", AWhat);
     return 1;
 }
 
-struct TLatency {
-    double Median = 0, P99 = 0, Max = 0;  // microseconds
-    size_t Count = 0;
+double Median(std::vector<double> AValues) {
+    if (AValues.empty()) return 0;
+    std::sort(AValues.begin(), AValues.end());
+    const size_t n = AValues.size();
+    return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
+}
+
+// One side's reading of one round.
+struct TReading {
+    bool Ok = false;
+    std::string Fault;             // why the round failed
+    double Rate = 0;               // frames per second
+    double UserUs = 0, SysUs = 0;  // CPU per frame
+    double CpuUs() const { return UserUs + SysUs; }
 };
 
-TLatency Summarize(std::vector<int64_t> AValues) {
-    TLatency r;
-    r.Count = AValues.size();
-    if (AValues.empty()) return r;
-    r.Max = static_cast<double>(*std::max_element(AValues.begin(), AValues.end())) / 1000.0;
-    r.P99 = Percentile(AValues, 0.99) / 1000.0;
-    r.Median = Percentile(AValues, 0.5) / 1000.0;
+// Polls ASide until it has read ACount frames of the round, or nothing more came for two seconds, then
+// gives its reading timed from AStartNs. A short wait after the last expected frame lets a duplicate
+// or a straggler show.
+TReading Collect(TSide& ASide, int64_t ACount, int64_t AStartNs) {
+    TReading r;
+    TSide::TState s;
+    int64_t lastProgressNs = NowNs(), lastReceived = -1;
+    for (;;) {
+        s = ASide.State();
+        if (!s.Answered) {
+            r.Fault = "no answer";
+            return r;
+        }
+        if (s.Received >= ACount) break;
+        if (s.Received != lastReceived) {
+            lastReceived = s.Received;
+            lastProgressNs = NowNs();
+        } else if (NowNs() - lastProgressNs > 2'000'000'000) {
+            break;
+        }
+        usleep(5000);
+    }
+    usleep(200000);
+    const int64_t doneNs = s.DoneNs, userUs = s.UserUs, sysUs = s.SysUs;
+    s = ASide.State();
+    const int64_t missing = ACount - s.Unique;
+    if (missing > 0 || s.Duplicated > 0 || s.OutOfOrder > 0 || doneNs == 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "received %lld of %lld: %lld missing, %lld duplicated, %lld out of order",
+                      static_cast<long long>(s.Received), static_cast<long long>(ACount),
+                      static_cast<long long>(missing), static_cast<long long>(s.Duplicated),
+                      static_cast<long long>(s.OutOfOrder));
+        r.Fault = text;
+        return r;
+    }
+    r.Ok = true;
+    r.Rate =
+        doneNs > AStartNs ? static_cast<double>(ACount) * 1e9 / static_cast<double>(doneNs - AStartNs) : 0;
+    r.UserUs = static_cast<double>(userUs) / static_cast<double>(ACount);
+    r.SysUs = static_cast<double>(sysUs) / static_cast<double>(ACount);
     return r;
 }
 
-int RunBench(int argc, char** argv) {
-    const int64_t flatFrames = ArgValue(argc, argv, "--frames", 200000);
+std::string Describe(const TReading& AReading) {
+    if (!AReading.Ok) return "FAILED (" + AReading.Fault + ")";
+    char text[160];
+    std::snprintf(text, sizeof text, "%7.0f frames/s  CPU %5.2f us/frame (user %5.2f, sys %5.2f)",
+                  AReading.Rate, AReading.CpuUs(), AReading.UserUs, AReading.SysUs);
+    return text;
+}
+
+int RunParent(int argc, char** argv) {
+    const int64_t frames = ArgValue(argc, argv, "--frames", 200000);
+    const int64_t rounds = ArgValue(argc, argv, "--rounds", 5);
     const int64_t pacedFrames = ArgValue(argc, argv, "--paced-frames", 100000);
     const double rate = static_cast<double>(ArgValue(argc, argv, "--rate", 20000));
-    const int64_t rounds = ArgValue(argc, argv, "--rounds", 3);
+    const bool dropOne = HasArg(argc, argv, "--drop-one"), dupOne = HasArg(argc, argv, "--dup-one");
     constexpr int64_t kWarmFrames = 20000;
-    constexpr int64_t kMaxProbes = 1000;
+    constexpr int64_t kProbeFrames = 2000;
 
     testkit::Mosquitto broker;
+    // Every frame of a backlog stays queued for a stopped reader: no limit on the queue (QoS 0 included)
+    // of a connected client whose socket is full.
+    broker.AddConfig("max_queued_messages 0\nmax_queued_bytes 0\nqueue_qos0_messages true");
     if (!broker.Start()) return Fail("the broker did not start");
 
-    TSendTimes times(static_cast<size_t>((2 + 2 * rounds) * kMaxProbes + kWarmFrames +
-                                         2 * rounds * flatFrames + pacedFrames));
+    const size_t capacity =
+        static_cast<size_t>(kProbeFrames + kWarmFrames + 2 * rounds * frames + pacedFrames);
+    TSendTimes times;
+    if (!times.Create(capacity)) return Fail("no shared memory for the send times");
     TPublisher publisher(times);
     if (!publisher.Connect(broker.Port())) return Fail("the publisher could not connect");
 
-    TMosquittoSub sub(times);
-    if (!sub.Start(broker.Port())) return Fail("mosquitto_sub did not start");
-
-    TMQTTClient mainMQ(broker.HostPort());
-    mainMQ.OnProcessChannelPublish = [](const std::string& AText, const TJson& AFrameJA,
-                                        const std::string& AChannelId, int32_t ADataCmd,
-                                        const TJson& ADataJA) {
-        DataDispatch().ProcessChannelPublish(AText, AFrameJA, AChannelId, ADataCmd, ADataJA);
-    };
-    mainMQ.Start();
-    if (!RunLoopUntil([&] { return mainMQ.IsConnected(); }, 10000)) return Fail("MainMQ did not connect");
-
-    TChangeCounter counter;
-    const auto subscription =
-        Subscribe<TMsgCustomItemChange>([&](const void*, const TMsgCustomItemChange& AMsg) {
-            if (AMsg.DataId != kDataId) return;
-            const int64_t now = NowNs();
-            ++counter.Any;
-            const int64_t seq = JA::I64(AMsg.ItemJA, 1);
-            if (seq < counter.First || seq > counter.Last) return;
-            ++counter.Received;
-            counter.LastTime = now;
-            if (counter.KeepLatency) counter.LatencyNs.push_back(now - times.Get(seq));
-        });
+    char exe[4096];
+    const ssize_t exeLength = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (exeLength <= 0) return Fail("cannot find the program itself");
+    exe[exeLength] = 0;
+    TSide pipeline("pipeline"), bare("bare");
+    TSide* const sides[2] = {&pipeline, &bare};
+    for (TSide* side : sides)
+        if (!side->Start(exe, broker.Port(), times))
+            return Fail(("the " + side->Name() + " side did not start").c_str());
 
     int64_t nextSeq = 0;
-    int itemSet = 0;  // 1 while MainMQ is off the channel
-    // Publishes ACount frames (at ARate per second, 0: flat out) on a thread of its own while the main
-    // loop runs until ADone also holds or the time-out passes. Gives the number of frames published.
-    const auto publishWhile = [&](int64_t ACount, double ARate, const std::function<bool()>& ADone,
-                                  int ATimeoutMs, bool AStopWhenDone = false) {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> finished{false};
-        int64_t sent = 0;
-        const int64_t first = nextSeq;
-        std::thread thread([&] {
-            sent = publisher.Run(first, ACount, itemSet, ARate, stop);
-            finished = true;
-        });
-        RunLoopUntil([&] { return (AStopWhenDone || finished.load()) && ADone(); }, ATimeoutMs);
-        stop = true;
-        thread.join();
-        nextSeq += sent;
-        return sent;
-    };
-    // Slow frames until ADone, then no more: a new subscription is live once a frame has come through.
-    const auto probe = [&](const std::function<bool()>& ADone) {
-        counter.Reset(nextSeq, kMaxProbes, false);
-        publishWhile(kMaxProbes, 50, ADone, 15000, true);
-        RunLoopUntil([] { return false; }, 100);  // a probe still on its way
-        return ADone();
-    };
-    // Done when all have arrived, or when nothing more arrived for a second (publishes dropped).
-    const auto allOrQuiet = [](const std::function<int64_t()>& AReceived, int64_t AExpected) {
-        auto lastProgress = std::make_shared<int64_t>(NowNs());
-        auto lastCount = std::make_shared<int64_t>(-1);
-        return [=]() -> bool {
-            const int64_t n = AReceived();
-            if (n != *lastCount) {
-                *lastCount = n;
-                *lastProgress = NowNs();
-            }
-            return n >= AExpected || NowNs() - *lastProgress > 1'000'000'000;
-        };
-    };
-    const auto perSecond = [](int64_t ACount, int64_t AStart, int64_t AEnd) {
-        return AEnd > AStart ? static_cast<double>(ACount) * 1e9 / static_cast<double>(AEnd - AStart) : 0.0;
-    };
-
-    const int64_t subBefore = sub.Lines();
-    if (!probe([&] { return counter.Received > 0 && sub.Lines() > subBefore; }))
-        return Fail("the subscriptions did not come up");
-
-    // Warm-up: every code into the list, caches and allocators warm.
-    counter.Reset(nextSeq, kWarmFrames, false);
-    publishWhile(
-        kWarmFrames, 100000, [&] { return counter.Received == kWarmFrames; }, 10000);
-    RunLoopUntil([&] { return sub.Lines() - subBefore >= nextSeq; }, 3000);
-
-    // Phase 1: a fixed rate, both subscribed; latency from publish to the change message, and to
-    // mosquitto_sub's line for comparison.
-    const int64_t pacedFirst = nextSeq;
-    counter.Reset(pacedFirst, pacedFrames, true);
-    sub.KeepLatency(pacedFirst, pacedFrames);
-    const int pacedTimeoutMs = static_cast<int>(static_cast<double>(pacedFrames) / rate * 1000) + 5000;
-    const int64_t pacedSent = publishWhile(
-        pacedFrames, rate, allOrQuiet([&] { return counter.Received; }, pacedFrames), pacedTimeoutMs);
-    RunLoopUntil([&] { return sub.Lines() - subBefore >= nextSeq; }, 2000);
-    const double pacedSeconds =
-        static_cast<double>(times.Get(pacedFirst + pacedSent - 1) - times.Get(pacedFirst)) / 1e9;
-    const TLatency pipeLatency = Summarize(std::move(counter.LatencyNs));
-    const TLatency subLatency = Summarize(sub.Latency());
-
-    // Phase 2, in rounds: flat out to (a) mosquitto_sub alone (MainMQ leaves the channel meanwhile),
-    // then to (b) MainMQ alone. The best round of each counts: other load on the machine only slows.
-    struct TFlat {
-        double Rate = 0, PublisherRate = 0;
-        int64_t Received = 0, Sent = 0;
-    };
-    std::vector<TFlat> subRounds, pipeRounds;
-    int64_t strayToMainMQ = 0;
-    for (int64_t round = 0; round < rounds; ++round) {
-        mainMQ.UnSubscribe(kTopic);
-        itemSet = 1;
-        RunLoopUntil([] { return false; }, 300);
-        if (round > 0) {
-            const int64_t before = sub.Lines();
-            if (!sub.Start(broker.Port())) return Fail("mosquitto_sub did not start");
-            if (!probe([&] { return sub.Lines() > before; })) return Fail("mosquitto_sub did not subscribe");
+    // Slow probe frames until both sides read one: their subscriptions are live.
+    {
+        for (TSide* side : sides) side->Arm(0, kProbeFrames);
+        bool live = false;
+        for (; nextSeq < kProbeFrames && !live; ++nextSeq) {
+            publisher.Run(nextSeq, 1, 0);
+            usleep(20000);
+            live = pipeline.State().Received > 0 && bare.State().Received > 0;
         }
-        TFlat a;
-        const int64_t subBase = sub.Lines();
-        const int64_t anyBefore = counter.Any;
-        sub.MarkAt(subBase + flatFrames);
-        const int64_t subStart = NowNs();
-        a.Sent =
-            publishWhile(flatFrames, 0, allOrQuiet([&] { return sub.Lines() - subBase; }, flatFrames), 30000);
-        a.PublisherRate = perSecond(a.Sent, subStart, times.Get(nextSeq - 1));
-        a.Received = sub.Lines() - subBase;
-        a.Rate = perSecond(a.Received, subStart, sub.TimeOfMark() ? sub.TimeOfMark() : sub.LastLineTime());
-        strayToMainMQ += counter.Any - anyBefore;
-        sub.Stop();
-        subRounds.push_back(a);
+        if (!live) return Fail("the sides did not subscribe");
+        nextSeq = kProbeFrames;
+    }
+    // Warm-up: every code into the list, caches and allocators warm.
+    for (TSide* side : sides) side->Arm(nextSeq, kWarmFrames);
+    publisher.Run(nextSeq, kWarmFrames, 100000);
+    for (TSide* side : sides)
+        if (!Collect(*side, kWarmFrames, 0).Ok)
+            return Fail(("the warm-up failed on the " + side->Name() + " side").c_str());
+    nextSeq += kWarmFrames;
 
-        mainMQ.SendChannelSubscribe(kTopic);
-        itemSet = 0;
-        if (!probe([&] { return counter.Received > 0; })) return Fail("MainMQ did not subscribe again");
-        TFlat b;
-        counter.Reset(nextSeq, flatFrames, false);
-        const int64_t pipeStart = NowNs();
-        b.Sent = publishWhile(flatFrames, 0, allOrQuiet([&] { return counter.Received; }, flatFrames), 30000);
-        b.PublisherRate = perSecond(b.Sent, pipeStart, times.Get(nextSeq - 1));
-        b.Received = counter.Received;
-        b.Rate = perSecond(b.Received, pipeStart, counter.LastTime);
-        pipeRounds.push_back(b);
+    std::printf(
+        "PushPathBench: command 196 channel publishes on \"%s\", data id %d, %d item ids; %lld frames a "
+        "round, %lld rounds\n",
+        kTopic, kDataId, kCodeCount, static_cast<long long>(frames), static_cast<long long>(rounds));
+    std::printf(
+        "backlog: both sides stopped, %lld frames queued at the broker, each side resumed alone and timed "
+        "from resume to its last frame\n",
+        static_cast<long long>(frames));
+    bool failed = false;
+    std::vector<double> rateRatios, cpuRatios;
+    std::vector<TReading> backlog[2], relay[2];
+    for (int64_t round = 0; round < rounds; ++round) {
+        // Backlog.
+        const int64_t first = nextSeq;
+        for (TSide* side : sides) side->Arm(first, frames);
+        for (TSide* side : sides) side->Pause();
+        publisher.DropSeq = dropOne && round == 0 ? first + frames / 2 : -1;
+        publisher.DupSeq = dupOne && round == 0 ? first + frames / 2 : -1;
+        const TPublisher::TRun run = publisher.Run(first, frames, 0);
+        publisher.DropSeq = publisher.DupSeq = -1;
+        nextSeq += frames;
+        if (!run.Ok) {
+            for (TSide* side : sides) side->Resume();
+            return Fail("the broker did not take the frames");
+        }
+        TReading reading[2];
+        for (int k = 0; k < 2; ++k) {
+            const int i = (static_cast<int>(round) + k) % 2;  // the sides take turns at going first
+            const int64_t resumeNs = NowNs();
+            sides[i]->Resume();
+            reading[i] = Collect(*sides[i], frames, resumeNs);
+        }
+        std::printf("  round %lld  pipeline %s\n            bare     %s\n", static_cast<long long>(round + 1),
+                    Describe(reading[0]).c_str(), Describe(reading[1]).c_str());
+        if (reading[0].Ok && reading[1].Ok) {
+            rateRatios.push_back(reading[0].Rate / reading[1].Rate);
+            cpuRatios.push_back(reading[0].CpuUs() / reading[1].CpuUs());
+            std::printf("            ratio pipeline/bare: rate %.2f, CPU per frame %.2f\n", rateRatios.back(),
+                        cpuRatios.back());
+        } else {
+            failed = true;
+            std::printf("            round FAILED: no ratio\n");
+        }
+        for (int i = 0; i < 2; ++i) backlog[i].push_back(reading[i]);
+
+        // Relay: both reading while the frames are published flat out.
+        const int64_t relayFirst = nextSeq;
+        for (TSide* side : sides) side->Arm(relayFirst, frames);
+        const TPublisher::TRun relayRun = publisher.Run(relayFirst, frames, 0);
+        nextSeq += frames;
+        if (!relayRun.Ok) return Fail("the broker did not take the frames");
+        for (int i = 0; i < 2; ++i) {
+            relay[i].push_back(Collect(*sides[i], frames, relayRun.StartNs));
+            if (!relay[i].back().Ok) failed = true;
+        }
     }
 
-    const auto best = [](const std::vector<TFlat>& ARounds) {
-        return *std::max_element(ARounds.begin(), ARounds.end(),
-                                 [](const TFlat& x, const TFlat& y) { return x.Rate < y.Rate; });
-    };
-    const auto printRounds = [&](const char* AName, const std::vector<TFlat>& ARounds) {
-        const TFlat b = best(ARounds);
-        std::printf("  %-38s%8.0f frames/s (%lld of %lld received; publisher %.0f/s)  rounds:", AName, b.Rate,
-                    static_cast<long long>(b.Received), static_cast<long long>(b.Sent), b.PublisherRate);
-        for (const auto& r : ARounds) std::printf(" %.0f", r.Rate);
+    std::printf(
+        "relay, for comparison: %lld frames published flat out, both sides reading; the broker's relay "
+        "rate, not the readers'\n",
+        static_cast<long long>(frames));
+    for (int i = 0; i < 2; ++i) {
+        std::printf("  %-9s", sides[i]->Name().c_str());
+        for (const auto& r : relay[i]) {
+            if (r.Ok)
+                std::printf(" %.0f/s (%.2f us)", r.Rate, r.CpuUs());
+            else
+                std::printf(" FAILED");
+        }
         std::printf("\n");
-    };
-    const double subRate = best(subRounds).Rate, pipeRate = best(pipeRounds).Rate;
-    std::printf(
-        "PushPathBench: command 196 channel publishes on \"%s\", data id %d (%d item ids; the list holds "
-        "%d)\n",
-        kTopic, kDataId, kCodeCount, TotalPickUpItems().Count());
-    std::printf("flat out, %lld frames a round, each subscriber alone on the broker, best of %lld rounds:\n",
-                static_cast<long long>(flatFrames), static_cast<long long>(rounds));
-    printRounds("(a) mosquitto_sub", subRounds);
-    printRounds("(b) MainMQ -> dispatch -> change msg", pipeRounds);
-    std::printf("  ratio (b)/(a)                         %8.2f\n", subRate > 0 ? pipeRate / subRate : 0.0);
-    if (strayToMainMQ > 0)
-        std::printf("  (MainMQ still received %lld frames meant for (a) alone)\n",
-                    static_cast<long long>(strayToMainMQ));
-    std::printf("fixed rate %.0f frames/s, %lld frames in %.2f s, both subscribed:\n", rate,
-                static_cast<long long>(pacedSent), pacedSeconds);
-    std::printf(
-        "  publish -> change message             median %5.0f us  p99 %6.0f us  max %6.0f us  (%zu "
-        "received)\n",
-        pipeLatency.Median, pipeLatency.P99, pipeLatency.Max, pipeLatency.Count);
-    std::printf(
-        "  publish -> mosquitto_sub's line       median %5.0f us  p99 %6.0f us  max %6.0f us  (%zu "
-        "received)\n",
-        subLatency.Median, subLatency.P99, subLatency.Max, subLatency.Count);
-    std::fflush(stdout);
+    }
+    for (int i = 0; i < 2; ++i)
+        for (const auto& r : relay[i])
+            if (!r.Ok)
+                std::printf("  %s: relay round FAILED (%s)\n", sides[i]->Name().c_str(), r.Fault.c_str());
 
-    mainMQ.Stop();
-    return 0;
+    // Fixed rate, both reading.
+    const int64_t pacedFirst = nextSeq;
+    for (TSide* side : sides) side->Arm(pacedFirst, pacedFrames, true);
+    const TPublisher::TRun paced = publisher.Run(pacedFirst, pacedFrames, rate);
+    nextSeq += pacedFrames;
+    const int64_t lastSeq = pacedFirst + pacedFrames - 1;
+    const double achieved = static_cast<double>(pacedFrames - 1) * 1e9 /
+                            static_cast<double>(times.Get(lastSeq) - times.Get(pacedFirst));
+    std::printf("fixed rate %.0f frames/s, %lld frames, both reading: publisher held %.0f frames/s\n", rate,
+                static_cast<long long>(pacedFrames), achieved);
+    const bool rateHeld = paced.Ok && achieved >= 0.98 * rate;
+    for (TSide* side : sides) {
+        const TReading r = Collect(*side, pacedFrames, times.Get(pacedFirst));
+        const TSide::TState s = side->State();
+        const double lagMs = static_cast<double>(s.LastNs - times.Get(lastSeq)) / 1e6;
+        const TSide::TLatency l = side->Latency();
+        if (!r.Ok) {
+            failed = true;
+            std::printf("  %-9s FAILED (%s)\n", side->Name().c_str(), r.Fault.c_str());
+        } else if (!rateHeld) {
+            std::printf("  %-9s rate not held (%.0f of %.0f frames/s): no latency\n", side->Name().c_str(),
+                        achieved, rate);
+        } else if (lagMs > 20) {
+            std::printf("  %-9s a backlog built up (last frame read %.1f ms after its publish): no latency\n",
+                        side->Name().c_str(), lagMs);
+        } else {
+            std::printf(
+                "  %-9s publish -> read  median %6.0f us  p99 %7.0f us  max %7.0f us  (last frame %.2f ms; "
+                "CPU %.2f us/frame)\n",
+                side->Name().c_str(), static_cast<double>(l.P50) / 1e3, static_cast<double>(l.P99) / 1e3,
+                static_cast<double>(l.Max) / 1e3, lagMs, r.CpuUs());
+        }
+    }
+
+    if (rateRatios.empty()) {
+        std::printf("ratio pipeline/bare (median of rounds): no round without faults\n");
+    } else {
+        const double cpu = Median(cpuRatios);
+        std::printf("ratio pipeline/bare (median of rounds): backlog rate %.2f, CPU per frame %.2f\n",
+                    Median(rateRatios), cpu);
+        std::printf("goal: pipeline CPU per frame at most %.1f x the bare subscriber's: %s\n", kCpuGoal,
+                    cpu <= kCpuGoal ? "met" : "NOT met");
+    }
+    if (failed) std::printf("PushPathBench: FAILED: frames were lost, duplicated or reordered (see above)\n");
+    std::fflush(stdout);
+    return failed ? 2 : 0;
+}
+
+// Only the publisher, for a program that reads the frames itself: ASeconds of frames at ARate to the
+// broker at AHostPort.
+int RunPublishOnly(const std::string& AHostPort, double ARate, int64_t ASeconds) {
+    const auto colon = AHostPort.rfind(':');
+    if (colon == std::string::npos) return Fail("--publish takes host:port");
+    const int64_t count = static_cast<int64_t>(ARate) * ASeconds;
+    TSendTimes times;
+    if (!times.Create(static_cast<size_t>(count))) return Fail("no memory for the send times");
+    TPublisher publisher(times);
+    if (!publisher.Connect(std::atoi(AHostPort.c_str() + colon + 1), AHostPort.substr(0, colon)))
+        return Fail("the publisher could not connect");
+    const TPublisher::TRun run = publisher.Run(0, count, ARate);
+    const double seconds = static_cast<double>(run.EndNs - run.StartNs) / 1e9;
+    std::printf("published %lld frames in %.2f s: %.0f frames/s\n", static_cast<long long>(run.Published),
+                seconds, seconds > 0 ? static_cast<double>(run.Published) / seconds : 0.0);
+    return run.Ok ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string publishTo = ArgText(argc, argv, "--publish");
+    if (!publishTo.empty())
+        return RunPublishOnly(publishTo, static_cast<double>(ArgValue(argc, argv, "--rate", 20000)),
+                              ArgValue(argc, argv, "--seconds", 20));
+    const std::string side = ArgText(argc, argv, "--side");
+    if (side.empty()) {
+        signal(SIGPIPE, SIG_IGN);
+        return RunParent(argc, argv);
+    }
+    TSendTimes times;
+    if (!times.Open(static_cast<int>(ArgValue(argc, argv, "--times-fd", -1)),
+                    static_cast<size_t>(ArgValue(argc, argv, "--capacity", 1))))
+        return Fail("cannot map the send times");
+    const int port = static_cast<int>(ArgValue(argc, argv, "--port", 0));
+    if (side == "bare") return RunBareSide(port, times);
     QCoreApplication app(argc, argv);
     int rc;
     {
         testkit::TempBaseDir base;
-        rc = RunBench(argc, argv);
+        rc = RunPipelineSide(port, times);
     }
     ShutdownLog();
     return rc;

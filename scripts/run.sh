@@ -7,14 +7,22 @@ ROOT=$(pwd)
 bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=OFF
-cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target varnok
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target varnok Vuzizu
 
 # The program's base folder: settings, logs/ and data/ of this run.
 RUN_DIR=${VARNOK_RUN_DIR:-$ROOT/run}
 mkdir -p "$RUN_DIR"
 STACK_LOG="$RUN_DIR/stack.log"
+SEED=${VARNOK_STACK_SEED:-1}
 
-/usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" \
+# The broker library stand-in beside the program's base folder, its exchange built from the same seed
+# as the stack's market.
+mkdir -p "$RUN_DIR/Vuzizu"
+ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/libVuzizuAPI.so" "$RUN_DIR/Vuzizu/libVuzizuAPI.so"
+ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
+/usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Vuzizu/exchange.json"
+
+/usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" --seed "$SEED" \
     --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &
 STACK_PID=$!
 stop_stack() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <typeinfo>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -628,9 +629,83 @@ class TMsgCustomItemChange : public TMessageBase {
     int DataId = 0;
     std::string ItemId;
     TItemChangeType ChangeType = icAdd;
-    // The element's item array; valid while the message is delivered (copy it to keep it).
-    TJson ItemJA;
+
+    TMsgCustomItemChange() = default;
+    // A copy holds its own item array (the element may change after the delivery) and shares the element.
+    TMsgCustomItemChange(const TMsgCustomItemChange& AOther)
+        : TMessageBase(),
+          DataId(AOther.DataId),
+          ItemId(AOther.ItemId),
+          ChangeType(AOther.ChangeType),
+          FItemJA(AOther.ItemJA()),
+          FHasItemJA(true),
+          FItemType(AOther.FItemType),
+          FSharedItem(AOther.FShareItem ? AOther.FShareItem(AOther.FItem) : AOther.FSharedItem) {}
+    TMsgCustomItemChange& operator=(const TMsgCustomItemChange& AOther) {
+        if (this != &AOther) *this = TMsgCustomItemChange(AOther);
+        return *this;
+    }
+    TMsgCustomItemChange(TMsgCustomItemChange&&) = default;
+    TMsgCustomItemChange& operator=(TMsgCustomItemChange&&) = default;
+
+    // The element's item array, written on the first call (most receivers never read it); valid while
+    // the message is delivered (copy it to keep it).
+    const TJson& ItemJA() const {
+        if (!FHasItemJA) {
+            FItemJA = FMakeItemJA ? FMakeItemJA(FStore, FItem) : TJson::array();
+            FHasItemJA = true;
+        }
+        return FItemJA;
+    }
+    void SetItemJA(TJson AItemJA) {
+        FItemJA = std::move(AItemJA);
+        FHasItemJA = true;
+    }
+
+    // The element itself, shared, when the store's records are of type T; null otherwise. Valid past the
+    // delivery: a receiver keeps the element, not its item array.
+    template <class T>
+    std::shared_ptr<TCustomItem<T>> Item() const {
+        if (FItemType != &typeid(T)) return nullptr;
+        if (FItem) return *static_cast<const std::shared_ptr<TCustomItem<T>>*>(FItem);
+        return std::static_pointer_cast<TCustomItem<T>>(FSharedItem);
+    }
+
+    // The store's side: the element (borrowed for the delivery) and its store, whose item array is
+    // written only when a receiver asks for it.
+    template <class T>
+    void SetItem(const TCustomItems<T>& AStore, const std::shared_ptr<TCustomItem<T>>& AItem) {
+        FStore = &AStore;
+        FItem = &AItem;
+        FItemType = &typeid(T);
+        FMakeItemJA = [](const void* AStorePtr, const void* AItemPtr) {
+            const auto& item = *static_cast<const std::shared_ptr<TCustomItem<T>>*>(AItemPtr);
+            return static_cast<const TCustomItems<T>*>(AStorePtr)->ItemToJA(item->Data());
+        };
+        FShareItem = [](const void* AItemPtr) -> std::shared_ptr<void> {
+            return *static_cast<const std::shared_ptr<TCustomItem<T>>*>(AItemPtr);
+        };
+        FHasItemJA = false;
+    }
+
+  private:
+    mutable TJson FItemJA;
+    mutable bool FHasItemJA = false;
+    const void* FStore = nullptr;
+    const void* FItem = nullptr;  // a std::shared_ptr<TCustomItem<T>> of the sender, during delivery
+    const std::type_info* FItemType = nullptr;
+    std::shared_ptr<void> FSharedItem;  // a copy's own share of the element
+    TJson (*FMakeItemJA)(const void* AStore, const void* AItem) = nullptr;
+    std::shared_ptr<void> (*FShareItem)(const void* AItem) = nullptr;
 };
+
+// Receives the element changes of one data id only, in the order the store reports them. A screen that
+// shows one list subscribes here instead of filtering every list's changes.
+inline TMessageSubscription SubscribeItemChange(
+    int ADataId, TMessageManager::THandler<TMsgCustomItemChange> AHandler,
+    TMessageManager& AManager = TMessageManager::DefaultManager()) {
+    return Subscribe<TMsgCustomItemChange>(ADataId, std::move(AHandler), AManager);
+}
 
 class TMsgCustomItemsLoaded : public TMessage<int> {
   public:
@@ -709,11 +784,11 @@ class TCustomItemsWithMsg : public TCustomItems<T> {
         msg.ChangeType = AChangeType;
         if (AItem) {
             msg.ItemId = this->ItemKey(AItem);
-            msg.ItemJA = this->ItemToJA(AItem->Data());
-        } else {
-            msg.ItemJA = TJson::array();
+            msg.SetItem<T>(*this, AItem);
         }
-        Send(msg);
+        // To the receivers of every data id, then to those of this one.
+        TMessageManager::DefaultManager().SendMessage(static_cast<const TCustomItems<T>*>(this), msg,
+                                                      this->DataId());
     }
 
   private:

@@ -2,35 +2,63 @@
 
 namespace varnok {
 
-void TMessageManager::Unsubscribe(TSubscriptionId AId) {
+TMessageManager::TSubscriptionId TMessageManager::Add(std::type_index AType, std::optional<TKey> AKey,
+                                                      TCall AHandler) {
+    auto entry = std::make_shared<TEntry>();
+    entry->Handler = std::move(AHandler);
     std::lock_guard<std::mutex> g(FMutex);
-    for (auto& [type, list] : FListeners) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if ((*it)->Id == AId) {
-                (*it)->Alive = false;
-                list.erase(it);
-                return;
-            }
-        }
-    }
+    entry->Id = ++FLastId;
+    TChannel& channel = FChannels[AType];
+    TListPtr& list = AKey ? channel.Keyed[*AKey] : channel.All;
+    auto copy = list ? std::make_shared<TList>(*list) : std::make_shared<TList>();
+    copy->push_back(entry);
+    list = std::move(copy);
+    FPlaces.emplace(entry->Id, TPlace{AType, AKey});
+    return entry->Id;
 }
 
-void TMessageManager::Deliver(std::type_index AType, const void* ASender, const TMessageBase& AMessage) {
-    std::vector<std::shared_ptr<TEntry>> snapshot;
+void TMessageManager::Unsubscribe(TSubscriptionId AId) {
+    std::lock_guard<std::mutex> g(FMutex);
+    const auto place = FPlaces.find(AId);
+    if (place == FPlaces.end()) return;
+    TChannel& channel = FChannels[place->second.Type];
+    const std::optional<TKey> key = place->second.Key;
+    FPlaces.erase(place);
+    const auto keyed = key ? channel.Keyed.find(*key) : channel.Keyed.end();
+    TListPtr& list = key ? keyed->second : channel.All;
+    auto copy = std::make_shared<TList>();
+    copy->reserve(list->size());
+    for (const auto& entry : *list) {
+        if (entry->Id == AId)
+            entry->Alive = false;
+        else
+            copy->push_back(entry);
+    }
+    if (key && copy->empty())
+        channel.Keyed.erase(keyed);
+    else
+        list = std::move(copy);
+}
+
+void TMessageManager::Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
+                              const TMessageBase& AMessage) {
+    TListPtr all, keyed;
     {
         std::lock_guard<std::mutex> g(FMutex);
-        const auto it = FListeners.find(AType);
-        if (it == FListeners.end()) return;
-        snapshot = it->second;
-    }
-    // A subscriber may unsubscribe itself or others while the message is delivered.
-    for (const auto& entry : snapshot) {
-        bool alive;
-        {
-            std::lock_guard<std::mutex> g(FMutex);
-            alive = entry->Alive;
+        const auto it = FChannels.find(AType);
+        if (it == FChannels.end()) return;
+        all = it->second.All;
+        if (AKey) {
+            const auto k = it->second.Keyed.find(*AKey);
+            if (k != it->second.Keyed.end()) keyed = k->second;
         }
-        if (alive) entry->Handler(ASender, AMessage);
+    }
+    // A subscriber may unsubscribe itself or others while the message is delivered: those that went
+    // meanwhile get nothing more.
+    for (const TList* list : {all.get(), keyed.get()}) {
+        if (!list) continue;
+        for (const auto& entry : *list)
+            if (entry->Alive.load(std::memory_order_acquire)) entry->Handler(ASender, AMessage);
     }
 }
 

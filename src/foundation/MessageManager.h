@@ -1,10 +1,15 @@
 #pragma once
 // The default message manager: typed, synchronous publish/subscribe. A message is delivered in
-// the sending thread to the subscribers of exactly its type, in subscription order.
+// the sending thread to the subscribers of exactly its type, in subscription order. A subscriber may
+// also take only the messages of its type sent with one key (an item change of one data id, say):
+// a keyed message goes to the type's subscribers first, then to that key's.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <typeindex>
 #include <unordered_map>
@@ -45,21 +50,20 @@ private:
 class TMessageManager {
 public:
     using TSubscriptionId = int;
+    using TKey = int64_t;
 
     template <class M>
     using THandler = std::function<void(const void* ASender, const M& AMessage)>;
 
+    // Every message of type M.
     template <class M>
     TSubscriptionId SubscribeToMessage(THandler<M> AHandler) {
-        static_assert(std::is_base_of_v<TMessageBase, M>);
-        auto entry = std::make_shared<TEntry>();
-        entry->Handler = [h = std::move(AHandler)](const void* s, const TMessageBase& m) {
-            h(s, static_cast<const M&>(m));
-        };
-        std::lock_guard<std::mutex> g(FMutex);
-        entry->Id = ++FLastId;
-        FListeners[std::type_index(typeid(M))].push_back(entry);
-        return entry->Id;
+        return Add(std::type_index(typeid(M)), std::nullopt, Wrap<M>(std::move(AHandler)));
+    }
+    // Only the messages of type M sent with AKey.
+    template <class M>
+    TSubscriptionId SubscribeToMessage(TKey AKey, THandler<M> AHandler) {
+        return Add(std::type_index(typeid(M)), AKey, Wrap<M>(std::move(AHandler)));
     }
 
     void Unsubscribe(TSubscriptionId AId);
@@ -67,23 +71,52 @@ public:
     // Delivers synchronously; an exception of a subscriber goes back to the sender.
     template <class M>
     void SendMessage(const void* ASender, const M& AMessage) {
-        Deliver(std::type_index(typeid(M)), ASender, AMessage);
+        Deliver(std::type_index(typeid(M)), std::nullopt, ASender, AMessage);
+    }
+    // To the subscribers of every M, then to those of AKey alone.
+    template <class M>
+    void SendMessage(const void* ASender, const M& AMessage, TKey AKey) {
+        Deliver(std::type_index(typeid(M)), AKey, ASender, AMessage);
     }
 
     static TMessageManager& DefaultManager();
 
 private:
+    using TCall = std::function<void(const void*, const TMessageBase&)>;
     struct TEntry {
         TSubscriptionId Id = 0;
-        bool Alive = true;
-        std::function<void(const void*, const TMessageBase&)> Handler;
+        std::atomic<bool> Alive{true};
+        TCall Handler;
+    };
+    // A subscriber list is never changed in place: a change makes a new one, so that a delivery walks
+    // the list it took while subscribers come and go (copy on write; a delivery copies one pointer).
+    using TList = std::vector<std::shared_ptr<TEntry>>;
+    using TListPtr = std::shared_ptr<const TList>;
+    struct TChannel {
+        TListPtr All;
+        std::unordered_map<TKey, TListPtr> Keyed;
+    };
+    struct TPlace {
+        std::type_index Type;
+        std::optional<TKey> Key;
     };
 
-    void Deliver(std::type_index AType, const void* ASender, const TMessageBase& AMessage);
+    template <class M>
+    static TCall Wrap(THandler<M> AHandler) {
+        static_assert(std::is_base_of_v<TMessageBase, M>);
+        return [h = std::move(AHandler)](const void* s, const TMessageBase& m) {
+            h(s, static_cast<const M&>(m));
+        };
+    }
+
+    TSubscriptionId Add(std::type_index AType, std::optional<TKey> AKey, TCall AHandler);
+    void Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
+                 const TMessageBase& AMessage);
 
     std::mutex FMutex;
     TSubscriptionId FLastId = 0;
-    std::unordered_map<std::type_index, std::vector<std::shared_ptr<TEntry>>> FListeners;
+    std::unordered_map<std::type_index, TChannel> FChannels;
+    std::unordered_map<TSubscriptionId, TPlace> FPlaces;
 };
 
 // Unsubscribes when it goes out of scope, so a receiver never outlives its subscription.
@@ -120,6 +153,13 @@ template <class M>
 TMessageSubscription Subscribe(TMessageManager::THandler<M> AHandler,
                                TMessageManager& AManager = TMessageManager::DefaultManager()) {
     return TMessageSubscription(AManager, AManager.SubscribeToMessage<M>(std::move(AHandler)));
+}
+
+// The messages of type M sent with AKey only.
+template <class M>
+TMessageSubscription Subscribe(TMessageManager::TKey AKey, TMessageManager::THandler<M> AHandler,
+                               TMessageManager& AManager = TMessageManager::DefaultManager()) {
+    return TMessageSubscription(AManager, AManager.SubscribeToMessage<M>(AKey, std::move(AHandler)));
 }
 
 }  // namespace varnok

@@ -112,7 +112,7 @@ TJson& TMySettings::Section(const char* AKey, bool AArray) {
     const bool fits = AArray ? value.is_array() : value.is_object();
     if (!fits) {
         if (!value.is_null())
-            MyDebug().DebugOutput(Format("TMySettings|Section=%s|replaced=%s", {AKey, JsonToText(value)}),
+            MyDebug().DebugOutput(Format("TMySettings|Section=%s|replaced=%s", {AKey, JsonExcerpt(value)}),
                                   true);
         value = AArray ? TJson::array() : TJson::object();
     }
@@ -224,7 +224,7 @@ void TMySettings::PlaySound(const std::string& ASoundFileName) const {
 TServerEndpoint TMySettings::ServerEndpoint(const std::string& AName) const {
     if (const TJson* servers = JO::Find(FJO, kServers)) {
         if (const TJson* value = JO::Find(*servers, AName)) {
-            if (!value->is_string()) return ServerEndpointOrDefault(AName, JsonToText(*value));
+            if (!value->is_string()) return ServerEndpointOrDefault(AName, JsonExcerpt(*value));
             return ServerEndpointOrDefault(AName, value->get<std::string>());
         }
     }

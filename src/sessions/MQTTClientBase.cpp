@@ -2,19 +2,21 @@
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <sys/socket.h>
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -70,29 +72,64 @@ int gReleasing = 0;
 
 // Where the network-loop threads post their events: a queue that the main thread works off in
 // arrival order. Only the event that finds the queue idle posts a call to the main loop; the events
-// that follow before that call runs join it, so a burst of publishes costs one queued call and one
-// wake-up of the main loop instead of one of each per publish. The client clears Relay and Owner
-// before it goes, under the mutex, so a late event of a released handle never reaches a destroyed
-// client.
+// that follow before that call has emptied the queue join it, so a burst of publishes costs one queued
+// call and one wake-up of the main loop instead of one of each per publish. A received publish is
+// queued as its topic and text (no closure); the client clears Relay and Owner before it goes, so a
+// late event of a released handle never reaches a destroyed client.
 struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     using TProc = std::function<void(TMQTTClientBase&)>;
 
+    // A received publish (Proc empty), or any other library event (Proc).
+    struct TEvent {
+        TProc Proc;
+        uint64_t Generation = 0;
+        std::string Topic;
+        std::string Text;
+    };
+
     std::mutex Mutex;
     QObject* Relay = nullptr;
-    TMQTTClientBase* Owner = nullptr;
-    std::deque<TProc> Pending;
-    bool DrainQueued = false;  // a call to Drain is on its way to the main loop
+    // Set and cleared on the main thread, which alone runs the events: read there without the mutex.
+    std::atomic<TMQTTClientBase*> Owner{nullptr};
+    std::vector<TEvent> Pending;
+    // A call to Drain is on its way to the main loop, or Drain is running and looks again before it
+    // returns: either way a new event needs no wake-up of its own. Written under Mutex.
+    std::atomic<bool> DrainQueued{false};
+    std::chrono::steady_clock::time_point FirstWaiting;  // of the first event waiting for a wake-up
+    int Depth = 0;                                       // handlers of Drain running (main thread only)
 
     void Post(TProc AProc) {
         std::lock_guard<std::mutex> g(Mutex);
         if (!Relay) return;
-        Pending.push_back(std::move(AProc));
+        Pending.emplace_back().Proc = std::move(AProc);
         if (!DrainQueued) QueueDrain();
+    }
+
+    // APublishFollows: another publish is known to wait in the socket; the wake-up is then left to it,
+    // so that a burst read from the socket wakes the main loop once instead of once per publish. A long
+    // burst still wakes it every kBurstEvents events or kBurstWait after its first one.
+    void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength,
+                     bool APublishFollows) {
+        static constexpr size_t kBurstEvents = 256;
+        static constexpr auto kBurstWait = std::chrono::microseconds(500);
+        std::lock_guard<std::mutex> g(Mutex);
+        if (!Relay) return;
+        TEvent& e = Pending.emplace_back();
+        e.Generation = AGeneration;
+        e.Topic.assign(ATopic ? ATopic : "");
+        if (APayload && ALength > 0) e.Text.assign(static_cast<const char*>(APayload), ALength);
+        if (DrainQueued) return;
+        if (APublishFollows && Pending.size() < kBurstEvents) {
+            const auto now = std::chrono::steady_clock::now();
+            if (Pending.size() == 1) FirstWaiting = now;
+            if (now - FirstWaiting < kBurstWait) return;
+        }
+        QueueDrain();
     }
 
     // The client is going: nothing queued reaches it any more.
     void Detach() {
-        std::deque<TProc> dropped;
+        std::vector<TEvent> dropped;
         std::lock_guard<std::mutex> g(Mutex);
         Relay = nullptr;
         Owner = nullptr;
@@ -107,28 +144,47 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
             Relay, [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
     }
 
-    // Runs the events queued so far, one by one; events that arrive meanwhile wait for the next call,
-    // so that a steady stream of publishes never keeps the main loop from its other work.
+  public:
+    // Runs the queued events one by one, and those that arrive meanwhile, for up to a few milliseconds;
+    // what is still queued then waits for the next call, so that a steady stream of publishes never
+    // keeps the main loop from its other work. A handler that runs an event loop of its own (a modal
+    // box) does not hold the queue up: that loop calls Drain as it goes round (see the client's
+    // constructor), since new events post no wake-up while the outer call runs.
     void Drain() {
-        std::deque<TProc> batch;
-        {
-            std::lock_guard<std::mutex> g(Mutex);
-            DrainQueued = false;
-            batch.swap(Pending);
-        }
-        for (auto& proc : batch) {
-            TMQTTClientBase* owner;
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::milliseconds(2);
+        std::vector<TEvent> batch;
+        for (;;) {
             {
                 std::lock_guard<std::mutex> g(Mutex);
-                owner = Owner;
+                if (Pending.empty() || !Relay) {
+                    DrainQueued = false;
+                    break;
+                }
+                if (clock::now() >= deadline) {
+                    QueueDrain();
+                    break;
+                }
+                // The storage of the batch just run takes the next events (no allocation per batch).
+                batch.clear();
+                batch.swap(Pending);
             }
-            if (!owner) return;  // the client went while an earlier event was handled
-            // The handlers log their own failures; whatever else escapes is logged, and the batch goes on.
-            static const std::string kOperation = "TMQTTClientBase.Drain";
-            RunLogged(kOperation, [&] { proc(*owner); });
+            for (auto& event : batch) {
+                TMQTTClientBase* owner = Owner.load(std::memory_order_relaxed);
+                if (!owner) return;  // the client went while an earlier event was handled
+                // The handlers log their own failures; whatever else escapes is logged, and the batch
+                // goes on.
+                static const std::string kOperation = "TMQTTClientBase.Drain";
+                ++Depth;
+                RunLogged(kOperation, [&] {
+                    if (event.Proc)
+                        event.Proc(*owner);
+                    else
+                        owner->HandleMessage(event.Generation, event.Topic, event.Text);
+                });
+                --Depth;
+            }
         }
-        std::lock_guard<std::mutex> g(Mutex);
-        if (Relay && !Pending.empty() && !DrainQueued) QueueDrain();
     }
 };
 
@@ -137,6 +193,8 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
 struct TMQTTClientBase::THandle {
     mosquitto* Mosq = nullptr;
     uint64_t Generation = 0;
+    // Publishes known to wait in the socket behind the one being handled (network thread only).
+    int PublishesAhead = 0;
     bool LoopStarted = false;
     std::shared_ptr<TSink> Sink;
 
@@ -174,20 +232,59 @@ struct TMQTTCallbacks {
         }
     }
 
-    static void OnMessage(mosquitto*, void* AObj, const mosquitto_message* AMsg, const mosquitto_property*) {
+    static void OnMessage(mosquitto* AMosq, void* AObj, const mosquitto_message* AMsg,
+                          const mosquitto_property*) {
         try {
             if (!AMsg) return;
             auto* h = static_cast<THandle*>(AObj);
-            const uint64_t gen = h->Generation;
-            std::string topic = AMsg->topic ? AMsg->topic : "";
-            std::string text;
-            if (AMsg->payload && AMsg->payloadlen > 0)
-                text.assign(static_cast<const char*>(AMsg->payload), static_cast<size_t>(AMsg->payloadlen));
-            h->Sink->Post([gen, topic = std::move(topic), text = std::move(text)](TMQTTClientBase& c) {
-                c.HandleMessage(gen, topic, text);
-            });
+            // The library of this version takes packets of any size and has no option to refuse them:
+            // an oversized publish is dropped here, before it is copied, and the connection stays.
+            if (AMsg->payloadlen > 0 && static_cast<size_t>(AMsg->payloadlen) > kMaxFrameSize) {
+                const uint64_t gen = h->Generation;
+                std::string topic = AMsg->topic ? AMsg->topic : "";
+                const int size = AMsg->payloadlen;
+                h->Sink->Post([gen, topic = std::move(topic), size](TMQTTClientBase& c) {
+                    if (!c.IsCurrent(gen)) return;
+                    c.Log("%s.ProcessPublish|Topic=%s|Publish of %d bytes over the limit of %d dropped",
+                          {c.ClassName(), topic, size, static_cast<int64_t>(kMaxFrameSize)}, {"Exception"});
+                });
+                return;
+            }
+            // Looked up only when it matters (the main loop is not already due to drain the queue) and
+            // the last look is used up: one look serves a burst of publishes.
+            if (h->PublishesAhead > 0) --h->PublishesAhead;
+            if (h->PublishesAhead == 0 && !h->Sink->DrainQueued.load(std::memory_order_relaxed))
+                h->PublishesAhead = PublishesWaiting(mosquitto_socket(AMosq));
+            h->Sink->PostMessage(h->Generation, AMsg->topic, AMsg->payload,
+                                 AMsg->payloadlen > 0 ? static_cast<size_t>(AMsg->payloadlen) : 0,
+                                 h->PublishesAhead > 0);
         } catch (...) {
         }
+    }
+
+    // The PUBLISH packets that begin in the first bytes waiting in the socket. The library reads a
+    // packet's bytes exactly (no read-ahead on a plain connection), so the socket's next byte opens the
+    // next packet; each such publish reaches OnMessage once it is complete. Anything else (a TLS record,
+    // a packet the walk cannot read) ends the count.
+    static int PublishesWaiting(int ASocket) {
+        if (ASocket < 0) return 0;
+        unsigned char buf[2048];
+        const ssize_t n = recv(ASocket, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+        int count = 0;
+        for (ssize_t pos = 0; pos < n;) {
+            if ((buf[pos] >> 4) != 3) break;  // not a PUBLISH
+            ++count;
+            // The remaining length: one to four bytes of seven bits, least significant first.
+            size_t length = 0;
+            ssize_t at = pos + 1;
+            for (int shift = 0;; shift += 7, ++at) {
+                if (at >= n || shift > 21) return count;
+                length |= static_cast<size_t>(buf[at] & 0x7F) << shift;
+                if (!(buf[at] & 0x80)) break;
+            }
+            pos = at + 1 + static_cast<ssize_t>(length);
+        }
+        return count;
     }
 
     static void Release(std::unique_ptr<THandle> AHandle) {
@@ -228,6 +325,15 @@ TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
     SetServer(AServer);
     FSink->Relay = FRelay.get();
     FSink->Owner = this;
+    // A loop run inside a publish handler tells it by going round: before it waits, or as it looks
+    // for events without waiting.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        const auto drainNested = [sink = FSink.get()] {
+            if (sink->Depth > 0) sink->Drain();
+        };
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FRelay.get(), drainNested);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, FRelay.get(), drainNested);
+    }
     FWatchDogTimer = new QTimer(FRelay.get());
     FWatchDogTimer->setInterval(FWatchDogInterval);
     QObject::connect(FWatchDogTimer, &QTimer::timeout, FRelay.get(), [this] { DoWatchdogTimer(); });

@@ -131,7 +131,7 @@ class EndToEndTest : public testing::Test {
     // Records the item changes while the test runs.
     void WatchChanges() {
         FChangeSub = Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
-            Changes.push_back({AMsg.DataId, AMsg.ItemId, AMsg.ChangeType, AMsg.ItemJA});
+            Changes.push_back({AMsg.DataId, AMsg.ItemId, AMsg.ChangeType, AMsg.ItemJA()});
         });
     }
     bool WaitChange(int ADataId, const std::string& AItemId, TItemChangeType AType) {

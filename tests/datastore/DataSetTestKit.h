@@ -25,7 +25,7 @@ struct DataIdMessages {
             .Watch<TMsgCustomItemsEndUpdate>([](const auto& m) { return "end#" + std::to_string(m.Value()); })
             .Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& m) {
                 return std::string(ChangeText(m.ChangeType)) + "#" + std::to_string(m.DataId) + ":" +
-                       m.ItemId + ":" + JsonToText(m.ItemJA);
+                       m.ItemId + ":" + JsonToText(m.ItemJA());
             });
     }
     Strings Take() {

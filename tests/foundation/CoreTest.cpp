@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "foundation/Core.h"
 #include "foundation/Format.h"
 #include "foundation/JsonRW.h"
@@ -119,6 +121,66 @@ TEST(JsonRW, ObjectMembersMissingReadAsZero) {
 }
 
 namespace {
+std::string Nested(size_t ADepth, const std::string& AInner = "") {
+    return std::string(ADepth, '[') + AInner + std::string(ADepth, ']');
+}
+}  // namespace
+
+TEST(JsonRW, NestingBeyondTheLimitIsRefusedBeforeAnyValueIsBuilt) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Accepted;
+        bool TooDeep = !Accepted;  // refused for its depth, with the limit in the message
+    };
+    const Case cases[] = {
+        {"arrays at the limit", Nested(kMaxJsonDepth, "1"), true},
+        {"objects at the limit",
+         [] {
+             std::string t;
+             for (size_t i = 1; i < kMaxJsonDepth; ++i) t += R"({"a":)";
+             return t + "{}" + std::string(kMaxJsonDepth - 1, '}');
+         }(),
+         true},
+        {"one level more", Nested(kMaxJsonDepth + 1), false},
+        {"mixed, one level more", "{\"d\":" + Nested(kMaxJsonDepth) + "}", false},
+        {"deep enough to overflow any stack", "[3,\"CH\",40," + Nested(200000) + "]", false},
+        {"deep and never closed", std::string(kMaxJsonDepth + 1000, '['), false},
+        {"malformed, not deep", "[[1,]", false, false},
+        // brackets inside texts, escaped quotes included, do not nest
+        {"brackets in a text", "[\"" + Nested(500) + "\\\"[[[\"]", true},
+        {"a text closing a bracket run", "[\"]]]]\"," + Nested(kMaxJsonDepth - 1) + "]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(!TryParseJson(c.Text).is_discarded(), c.Accepted);
+        std::string error;
+        try {
+            ParseJson(c.Text);
+        } catch (const EJsonConversion& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.empty(), c.Accepted) << error;
+        EXPECT_EQ(error.find("nested deeper than 64 levels") != std::string::npos, c.TooDeep) << error;
+    }
+}
+
+TEST(JsonRW, ExcerptShowsAValueCutToABoundedLength) {
+    EXPECT_EQ(JsonExcerpt(TJson::parse(R"([1,"두",{"a":null},[]])")), R"([1,"두",{"a":null},[]])");
+    TJson many = TJson::array();
+    for (int i = 0; i < 100000; ++i) many.push_back(i);
+    const std::string cut = JsonExcerpt(many, 50);
+    EXPECT_EQ(cut, JsonToText(many).substr(0, 50) + "...");
+    const std::string longText = JsonExcerpt(TJson::array({std::string(1 << 20, 'x')}), 20);
+    EXPECT_EQ(longText, "[\"" + std::string(18, 'x') + "...");
+    // a value built deeper than any reader allows is shown without walking it
+    TJson deep = TJson::array();
+    TJson* innermost = &deep;
+    for (int i = 0; i < 100000; ++i) innermost = &innermost->emplace_back(TJson::array());
+    EXPECT_EQ(JsonExcerpt(deep, 10), std::string(10, '[') + "...");
+}
+
+namespace {
 struct TMsgA : TMessageBase {
     int V = 0;
 };
@@ -140,6 +202,53 @@ TEST(MessageManager, ExactTypeInOrderAndUnsubscribeDuringDelivery) {
     man.SendMessage(&man, a);
     man.SendMessage(&man, TMsgB{});
     EXPECT_EQ(got, (std::vector<std::string>{"1:3", "B"}));
+}
+
+TEST(MessageManager, KeyedReceiversGetOnlyTheirKeyAfterTheTypeWideOnes) {
+    TMessageManager man;
+    std::vector<std::string> got;
+    TMessageManager::TSubscriptionId lateOne = 0;
+    const auto note = [&](const std::string& AWho) {
+        return [&got, AWho](const void*, const TMsgA& m) { got.push_back(AWho + std::to_string(m.V)); };
+    };
+    man.SubscribeToMessage<TMsgA>(1, note("k1a:"));
+    man.SubscribeToMessage<TMsgA>(note("all:"));
+    man.SubscribeToMessage<TMsgA>(2, note("k2:"));
+    // the first receiver of key 1 also takes its second one away, during the delivery
+    man.SubscribeToMessage<TMsgA>(1, [&](const void*, const TMsgA& m) {
+        got.push_back("k1b:" + std::to_string(m.V));
+        man.Unsubscribe(lateOne);
+    });
+    lateOne = man.SubscribeToMessage<TMsgA>(1, note("k1c:"));
+    const struct {
+        std::optional<int64_t> Key;
+        int V;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {1, 10, {"all:10", "k1a:10", "k1b:10"}},
+        {1, 11, {"all:11", "k1a:11", "k1b:11"}},  // k1c is gone for good
+        {2, 20, {"all:20", "k2:20"}},
+        {3, 30, {"all:30"}},
+        {std::nullopt, 40, {"all:40"}},  // unkeyed: type-wide receivers only
+    };
+    for (const auto& c : cases) {
+        got.clear();
+        TMsgA a;
+        a.V = c.V;
+        if (c.Key)
+            man.SendMessage(nullptr, a, *c.Key);
+        else
+            man.SendMessage(nullptr, a);
+        EXPECT_EQ(got, c.Expected) << c.V;
+    }
+    // a keyed receiver leaves with its subscription
+    {
+        auto sub = Subscribe<TMsgA>(
+            5, [&](const void*, const TMsgA&) { got.push_back("scoped"); }, man);
+    }
+    got.clear();
+    man.SendMessage(nullptr, TMsgA{}, 5);
+    EXPECT_EQ(got, (std::vector<std::string>{"all:0"}));
 }
 
 TEST(MessageManager, RecorderAndScopedSubscription) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "foundation/CustomItems.h"
 #include "foundation/MyDebug.h"
@@ -38,9 +39,10 @@ const char* TypeText(TItemChangeType t) {
 
 class TTestItems : public TCustomItemsWithMsg<TRec> {
   public:
-    explicit TTestItems(int AMaxItemCount = 0, TCustomItemNotify<TRec> ANotify = {}, bool AWithIsSame = true)
+    explicit TTestItems(int AMaxItemCount = 0, TCustomItemNotify<TRec> ANotify = {}, bool AWithIsSame = true,
+                        int ADataId = 136)
         : TCustomItemsWithMsg<TRec>(
-              136, "test", [](const TRec& r) { return r.Code; }, RecToJA, RecFromJA, std::move(ANotify),
+              ADataId, "test", [](const TRec& r) { return r.Code; }, RecToJA, RecFromJA, std::move(ANotify),
               AWithIsSame ? TCustomItemIsSame<TRec>(SameRec) : nullptr, AMaxItemCount) {}
     ~TTestItems() override { ClearOnDestroy(); }
     std::string ClassName() const override { return "TTestItems"; }
@@ -57,7 +59,7 @@ struct StoreMessages {
             .Watch<TMsgCustomItemsEndUpdate>([](const auto& m) { return "end" + Id(m.Value()); })
             .Watch<TMsgCustomItemChange>([](const TMsgCustomItemChange& m) {
                 return std::string(TypeText(m.ChangeType)) + ":" + m.ItemId + Id(m.DataId) + ":" +
-                       JsonToText(m.ItemJA);
+                       JsonToText(m.ItemJA());
             });
     }
     // The data id is only spelled out when it is not the test store's.
@@ -266,6 +268,41 @@ TEST_F(CustomItemsTest, SingleChanges) {
     // a record that names an element removes it
     store.Remove(TRec{"B", 0, ""});
     EXPECT_EQ(store.Count(), 0);
+}
+
+TEST_F(CustomItemsTest, ReceiverOfOneDataIdGetsItsChangesInOrderAndNoOthers) {
+    TTestItems mine(0, {}, true, 137), other(0, {}, true, 138);
+    Strings got;
+    std::vector<TTestItems::TItemPtr> kept;
+    auto sub = SubscribeItemChange(137, [&](const void* ASender, const TMsgCustomItemChange& m) {
+        EXPECT_EQ(ASender, static_cast<const TCustomItems<TRec>*>(&mine));
+        got.push_back(std::string(TypeText(m.ChangeType)) + ":" + JsonToText(m.ItemJA()));
+        kept.push_back(m.Item<TRec>());
+        EXPECT_EQ(m.Item<int>(), nullptr);  // not the store's record type
+    });
+    mine.AddOrUpdate(TRec{"A", 1, "a"});
+    other.AddOrUpdate(TRec{"X", 1, "x"});
+    mine.AddOrUpdate(TRec{"B", 2, "b"});
+    other.AddOrUpdate(TRec{"X", 2, "x"});
+    mine.AddOrUpdate(TRec{"A", 3, "a"});
+    mine.Remove(std::string("B"));
+    EXPECT_EQ(got, (Strings{R"(add:["A",1,"a"])", R"(add:["B",2,"b"])", R"(upd:["A",3,"a"])",
+                            R"(del:["B",2,"b"])"}));
+    // the elements themselves, shared: they outlive the delivery and the removal
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0], mine.Item("A"));
+    EXPECT_EQ(kept[3]->Data().Code, "B");
+    // the receivers of every data id saw all six changes
+    EXPECT_EQ(Msgs.Take().size(), 6u);
+
+    // a message kept by copy holds the item array of its moment
+    std::optional<TMsgCustomItemChange> copy;
+    auto keep = SubscribeItemChange(137, [&](const void*, const TMsgCustomItemChange& m) { copy = m; });
+    mine.AddOrUpdate(TRec{"A", 4, "a"});
+    mine.Item("A")->Data().Price = 99;
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(JsonToText(copy->ItemJA()), R"(["A",4,"a"])");
+    EXPECT_EQ(copy->Item<TRec>(), mine.Item("A"));
 }
 
 TEST_F(CustomItemsTest, WithoutEqualityEveryUpdateCounts) {

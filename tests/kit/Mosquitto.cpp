@@ -75,6 +75,7 @@ bool Mosquitto::WriteFiles() {
     conf = ReplaceAll(conf, "@RUN_USER@", RunUser());
     // A log file of its own: the broker flushes it line by line, unlike its piped standard output.
     if (FLogSubscriptions) conf += "log_dest file " + dir + "/broker.log\nlog_type subscribe\n";
+    conf += FExtraConfig;
     WriteFile(dir + "/mosquitto.conf", conf);
     return true;
 }

@@ -41,6 +41,8 @@ class Mosquitto {
     // The topics AClientId subscribed so far, in the order the broker accepted them (only with
     // SetLogSubscriptions).
     std::vector<std::string> Subscriptions(const std::string& AClientId);
+    // Before Start: lines appended to the generated configuration (limits, queueing).
+    void AddConfig(const std::string& ALines) { FExtraConfig += ALines + "\n"; }
 
     // Publishes one message with mosquitto_pub (QoS 0) and waits for it to finish.
     bool Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser = kUserName,
@@ -54,6 +56,7 @@ class Mosquitto {
     int FPort = 0;
     std::string FOutput;
     bool FLogSubscriptions = false;
+    std::string FExtraConfig;
 };
 
 }  // namespace varnok::testkit

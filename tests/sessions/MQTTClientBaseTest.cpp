@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -99,6 +100,16 @@ protected:
             .Watch<TMsgPubSubClientConnected>([](const TMsgPubSubClientConnected&) { return "connected"; })
             .Watch<TMsgPubSubClientDisconnected>(
                 [](const TMsgPubSubClientDisconnected&) { return "disconnected"; });
+    }
+    // Both connected, ASub subscribed to ATopic: its own "[0]" has come back, so the broker holds the
+    // subscription before anything APub sends.
+    static void ConnectBoth(Client& ASub, Client& APub, const std::string& ATopic) {
+        ASub.Mq->Start();
+        APub.Mq->Start();
+        ASSERT_TRUE(ASub.WaitConnected());
+        ASSERT_TRUE(APub.WaitConnected());
+        ASub.Mq->Subscribe(ATopic);
+        ASSERT_TRUE(ASub.Echoes(ATopic, "[0]"));
     }
     int Messages(const std::string& AText) const {
         return static_cast<int>(std::count(Recorder.Texts().begin(), Recorder.Texts().end(), AText));
@@ -217,6 +228,26 @@ TEST_F(MQTTClientBaseTest, ReceivesWhatAnotherClientPublishesOnASubscribedTopic)
     EXPECT_FALSE(c.Mq->IsRegistered("smpl/sise"));
     c.Mq->Subscribe("control");
     EXPECT_TRUE(c.Silent("smpl/sise", "control"));
+}
+
+// The library of this version takes publishes of any size: the client drops one over the limit
+// before copying it, logs it once and keeps the connection.
+TEST_F(MQTTClientBaseTest, APublishOverTheSizeLimitIsDroppedWithOneLineAndTheConnectionStays) {
+    LogCapture log;
+    Client c(Broker.HostPort());
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+    c.Mq->Subscribe("big");
+    const auto padded = [](size_t ASize) { return "[\"" + std::string(ASize - 4, 'x') + "\"]"; };
+    ASSERT_TRUE(c.Echoes("big", padded(kMaxFrameSize), 20000));
+    EXPECT_EQ(c.Arrays.size(), 1u);
+    c.Mq->Publish("big", padded(kMaxFrameSize + 1));
+    ASSERT_TRUE(c.Echoes("big", "[\"after\"]", 20000));
+    EXPECT_EQ(c.Texts.size(), 2u);
+    EXPECT_EQ(c.Arrays.size(), 2u);
+    EXPECT_EQ(log.Count("Publish of " + std::to_string(kMaxFrameSize + 1) + " bytes over the limit"), 1);
+    EXPECT_EQ(c.Disconnects, 0);
+    EXPECT_TRUE(c.Mq->IsConnected());
 }
 
 TEST_F(MQTTClientBaseTest, RegistryAndSharedTopicCountsSurviveAReconnect) {
@@ -397,4 +428,56 @@ TEST_F(MQTTClientBaseTest, ABurstOfPublishesArrivesWholeAndInOrder) {
     }
     // and the connection goes on as before
     EXPECT_TRUE(c.Echoes("burst", "[\"after\"]"));
+}
+
+TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrderAfterwards) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "busy");
+    if (HasFatalFailure()) return;  // the broker has both subscriptions
+    sub.Texts.clear();
+    sub.Arrays.clear();
+    // Two bursts, each sent from another connection while this thread does not return to the main loop:
+    // the subscriber's network thread reads them meanwhile, and the last of each must still be handed
+    // over (no wake-up may wait for a publish that never comes).
+    constexpr int kCount = 300;
+    int sent = 0;
+    for (int burst = 0; burst < 2; ++burst) {
+        for (int i = 0; i < kCount; ++i, ++sent)
+            pub.Mq->Publish("busy", "[" + std::to_string(sent + 1) + "]");
+        QThread::msleep(500);
+        EXPECT_TRUE(sub.Texts.size() == static_cast<size_t>(burst * kCount)) << "handled while busy";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Arrays.size() >= static_cast<size_t>(sent); }, 10000))
+            << sub.Arrays.size() << " of " << sent;
+    }
+    ProcessEventsUntil([] { return false; }, 100);  // nothing more may follow
+    ASSERT_EQ(sub.Texts.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i) {
+        ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
+        ASSERT_EQ(sub.Arrays[i].Text, sub.Texts[i].Text);
+    }
+    EXPECT_TRUE(sub.Got("busy", "[" + std::to_string(sent) + "]"));
+}
+
+TEST_F(MQTTClientBaseTest, AHandlerRunningAnEventLoopOfItsOwnDoesNotHoldUpLaterPublishes) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "modal");
+    if (HasFatalFailure()) return;
+    // The handler of "[1]" stands for a modal box: it runs the main loop until "[3]" has come, and the
+    // publishes after it are handled meanwhile, in order.
+    bool inModal = false, modalSawThree = false;
+    sub.Mq->OnPublish = [&](const std::string& ATopic, const std::string& AText) {
+        sub.Texts.push_back({ATopic, AText});
+        if (AText != "[1]" || inModal) return;
+        inModal = true;
+        pub.Mq->Publish("modal", "[2]");
+        pub.Mq->Publish("modal", "[3]");
+        modalSawThree = ProcessEventsUntil([&] { return sub.Got("modal", "[3]"); }, 5000);
+        inModal = false;
+    };
+    pub.Mq->Publish("modal", "[1]");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("modal", "[3]") && !inModal; }, 10000));
+    EXPECT_TRUE(modalSawThree);
+    std::vector<std::string> texts;
+    for (const auto& r : sub.Texts) texts.push_back(r.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"[0]", "[1]", "[2]", "[3]"}));
 }

@@ -1,0 +1,390 @@
+#include "broker/vuzizu/Requests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "broker/vuzizu/DSOIdMan.h"
+#include "broker/vuzizu/VuzizuApi.h"
+#include "broker/vuzizu/VuzizuLib.h"
+#include "foundation/MyDebug.h"
+
+#include "foundation/ProcessContext.h"
+
+namespace varnok::vuzizu {
+
+namespace {
+
+int64_t ElapsedMs(TDateTime AFrom, TDateTime ATo) {
+    return std::llround((ATo - AFrom) * kMsPerDay);
+}
+
+}  // namespace
+
+const char* TRequests::kOrderOutcomeUnknown =
+    "주문에 대한 응답을 받지 못해 결과를 알 수 없습니다. 주문내역을 확인하십시오.";
+const char* TRequests::kOrderNotSent = "연결이 끊어져 주문이 전송되지 않았습니다.";
+
+// ---- TRequest ----
+
+TRequest::TRequest() : FSeq(Requests().NewSeq()) {}
+
+void TRequest::ProcessError(int AErrorCode, const std::string& AMsg) {
+    FIsError = true;
+    FErrorCode = AErrorCode;
+    FErrorMsg = AMsg;
+    DoRequestResponse();
+}
+
+void TRequest::DoRequestResponse() {
+    if (FOnRequestResponse) FOnRequestResponse(*this);
+}
+
+int TRequest::GetOrderNoFromRespMsg(const std::string& AMsg) {
+    const size_t colon = AMsg.rfind(':');
+    if (colon == std::string::npos) return 0;
+    std::string rest = AMsg.substr(colon + 1);
+    const size_t b = rest.find_first_not_of(" \t\r\n");
+    const size_t e = rest.find_last_not_of(" \t\r\n");
+    if (b == std::string::npos) return 0;
+    rest = rest.substr(b, e - b + 1);
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(rest, &used, 10);
+        if (used != rest.size() || v < INT32_MIN || v > INT32_MAX) return 0;
+        return static_cast<int>(v);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool TRequest::IsOrder() const {
+    static const std::unordered_set<std::string> orders = {"100001", "100002", "100003",
+                                                           "100004", "101001", "101002"};
+    return orders.count(FDSOId) > 0;
+}
+
+bool TRequest::SameQuery(const TRequest& AOther) const {
+    return !IsOrder() && !AOther.IsOrder() && FDSOId == AOther.FDSOId && FStockCode == AOther.FStockCode &&
+           FReqJO == AOther.FReqJO;
+}
+
+namespace {
+
+// Reads one field through AGet and stores it in AJO under AKeyName, or the field's name.
+template <class T, class G>
+T StoreField(TJson* AJO, const std::string& AFieldName, const std::string& AKeyName, G AGet) {
+    if (!AJO) return T{};
+    const T v = AGet();
+    (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = v;
+    return v;
+}
+
+}  // namespace
+
+std::string TRequest::UpdateJOString(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                                     const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
+    return StoreField<std::string>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
+    });
+}
+
+int32_t TRequest::UpdateJOInteger(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                                  const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
+    return StoreField<int32_t>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
+    });
+}
+
+int64_t TRequest::UpdateJOInt64(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                                const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
+    return StoreField<int64_t>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
+    });
+}
+
+float TRequest::UpdateJOFloat(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                              const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
+    return StoreField<float>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
+    });
+}
+
+double TRequest::UpdateJODouble(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                                const std::string& AFieldName, int AIndex, const std::string& AKeyName) {
+    return StoreField<double>(AJO, AFieldName, AKeyName, [&] {
+        return VuzizuLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
+    });
+}
+
+void TRequest::LogJOTag(const TJson* AJO, bool AShowDebug, bool ALogToFile, const std::string& ATag) const {
+    if (!AJO) return;
+    MyDebug().DebugOutput("[%s]================> %s", {ClassName(), JsonToText(*AJO)}, AShowDebug, ALogToFile,
+                          ATag);
+}
+
+std::string TRequest::LogJO(const TJson* AJO, const std::string& ATag, bool ACompact) const {
+    (void)ATag;
+    if (!AJO) return "";
+    return ACompact ? JsonToText(*AJO) : JsonToPrettyText(*AJO);
+}
+
+// ---- TRequestList ----
+
+TRequestList::TRequestList(TRequestListType AListType) : FListType(AListType) {}
+
+int TRequestList::KeyOf(const TRequest& ARequest) const {
+    return FListType == TRequestListType::rltWaiting ? ARequest.Seq() : ARequest.ReqId();
+}
+
+void TRequestList::Notify(TRequest& ARequest, TRequestListAction AAction) {
+    if (OnMyNotify) OnMyNotify(*this, ARequest, AAction);
+    auto& sub = FListArray[static_cast<size_t>(ARequest.ReqType()) % kReqTypeCount];
+    if (AAction == TRequestListAction::Added) {
+        sub.push_back(&ARequest);
+        switch (FListType) {
+            case TRequestListType::rltWaiting:
+                ARequest.SetStatus(TReqStatus::rsWaiting);
+                break;
+            case TRequestListType::rltActive:
+                ARequest.SetActiveTimeStamp(Now());
+                ARequest.SetStatus(TReqStatus::rsActive);
+                break;
+            case TRequestListType::rltDone:
+                ARequest.SetDoneTimeStamp(Now());
+                ARequest.SetStatus(TReqStatus::rsDone);
+                break;
+        }
+        FDic[KeyOf(ARequest)] = &ARequest;
+    } else {
+        auto it = FDic.find(KeyOf(ARequest));
+        if (it != FDic.end() && it->second == &ARequest) FDic.erase(it);
+        sub.erase(std::remove(sub.begin(), sub.end(), &ARequest), sub.end());
+    }
+}
+
+void TRequestList::Insert(size_t AIndex, std::unique_ptr<TRequest> ARequest) {
+    if (!ARequest) return;
+    TRequest& r = *ARequest;
+    FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(std::min(AIndex, FItems.size())),
+                  std::move(ARequest));
+    Notify(r, TRequestListAction::Added);
+}
+
+std::unique_ptr<TRequest> TRequestList::Extract(TRequest* ARequest) {
+    if (!ARequest) return nullptr;
+    auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == ARequest; });
+    if (it == FItems.end()) return nullptr;
+    std::unique_ptr<TRequest> out = std::move(*it);
+    FItems.erase(it);
+    Notify(*out, TRequestListAction::Removed);
+    return out;
+}
+
+TRequest* TRequestList::Find(int AKey) const {
+    auto it = FDic.find(AKey);
+    return it == FDic.end() ? nullptr : it->second;
+}
+
+std::string TRequestList::GetDSOId(int AKey) const {
+    const TRequest* r = Find(AKey);
+    return r ? r->DSOId() : std::string();
+}
+
+std::string TRequestList::GetStockCode(int AKey) const {
+    const TRequest* r = Find(AKey);
+    return r ? r->StockCode() : std::string();
+}
+
+void TRequestList::ClearEx() {
+    while (!FItems.empty()) Extract(FItems.back().get());
+    FDic.clear();
+    for (auto& sub : FListArray) sub.clear();
+}
+
+// ---- TRequests ----
+
+TRequests& Requests() {
+    return ContextOwned<TRequests>();
+}
+
+TRequests::TRequests() {
+    FActiveList.OnMyNotify = [](TRequestList&, TRequest&, TRequestListAction) {};
+    FRequestTimer.setInterval(500);
+    QObject::connect(&FRequestTimer, &QTimer::timeout, &FHandle,
+                     [this] { RunLogged("TRequests.RequestTimer", [this] { CheckProcessRequests(); }); });
+    FRequestTimer.start();
+    FStaleRequestTimer.setInterval(2000);
+    QObject::connect(&FStaleRequestTimer, &QTimer::timeout, &FHandle, [this] {
+        RunLogged("TRequests.StaleRequestTimer", [this] { CheckProcessStaleRequests(); });
+    });
+    FStaleRequestTimer.start();
+}
+
+TRequests::~TRequests() {
+    FRequestTimer.stop();
+    FStaleRequestTimer.stop();
+}
+
+void TRequests::Request(std::unique_ptr<TRequest> ARequest) {
+    AddRequest(std::move(ARequest));
+    CheckProcessRequests();
+}
+
+void TRequests::AddRequest(std::unique_ptr<TRequest> ARequest) {
+    if (!ARequest) return;
+    // A newer query replaces the same query still waiting; orders all go out.
+    for (size_t i = FWaitingList.Count(); i-- > 0;) {
+        TRequest* waiting = FWaitingList.Items(i);
+        if (waiting->SameQuery(*ARequest)) FWaitingList.Remove(waiting);
+    }
+    FWaitingList.Insert(0, std::move(ARequest));
+    // The wake-up: a queued call on the main loop.
+    QMetaObject::invokeMethod(
+        &FHandle, [this] { RunLogged("TRequests.WakeUp", [this] { CheckProcessRequests(); }); },
+        Qt::QueuedConnection);
+}
+
+bool TRequests::CanRequest(TReqType AReqType) const {
+    (void)AReqType;
+    // The library refuses by its own request count when it must; that refusal keeps the request.
+    return true;
+}
+
+void TRequests::CheckProcessRequests() {
+    if (FProcessing) return;
+    FProcessing = true;
+    for (size_t i = FWaitingList.Count(); i-- > 0;) {
+        if (i >= FWaitingList.Count()) continue;
+        TRequest* r = FWaitingList.Items(i);
+        if (!CanRequest(r->ReqType())) continue;
+        if (TrySendRequest(r)) FLastRequestTime = Now();
+        if (!VuzizuLib().IsLoggedin()) break;
+    }
+    FProcessing = false;
+}
+
+bool TRequests::TrySendRequest(TRequest* ARequest) {
+    TVuzizuLib& lib = VuzizuLib();
+    if (!lib.IsLoggedin()) return false;
+    ARequest->PrepareRequest();
+    TSendErrType errType = TSendErrType::setUnknown;
+    if (lib.SendRequest(ARequest, ARequest->NextReqId(), errType)) {
+        ActivateRequest(ARequest);
+        return true;
+    }
+    if (errType == TSendErrType::setLimit) return false;
+    std::unique_ptr<TRequest> gone = FWaitingList.Extract(ARequest);
+    MyDebug().DebugOutput(
+        "전송 실패|ReqType=%d|DSOId=%s|StockCode=%s|StockName=%s|ReqId=%d|Seq=%d",
+        {static_cast<int>(gone->ReqType()), gone->DSOId(), gone->StockCode(), "", gone->ReqId(), gone->Seq()},
+        true, true, "부지주_DSO_FAIL");
+    if (gone->IsOrder()) {
+        const int code = VuzizuApi().GetLastError();
+        const std::string text = lib.LastErrMsg();
+        FailOrder(std::move(gone), code, text.empty() ? kOrderNotSent : text);
+    }
+    return false;
+}
+
+void TRequests::ActivateRequest(TRequest* ARequest) {
+    std::unique_ptr<TRequest> r = FWaitingList.Extract(ARequest);
+    if (r) FActiveList.Add(std::move(r));
+}
+
+void TRequests::FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg) {
+    if (!ARequest) return;
+    RunLogged("TRequests.FailOrder", [&] { ARequest->ProcessError(ACode, AMsg); });
+}
+
+void TRequests::ProcessResponse(int AReqId) {
+    TRequest* found = FActiveList.Find(AReqId);
+    if (!found) return;
+    // Out of the active list first: the callback may queue new requests or clear the queue.
+    std::unique_ptr<TRequest> r = FActiveList.Extract(found);
+    RunLogged("TRequests.ProcessResponse", [&] { r->ProcessResponse(); });
+    // A callback that unloaded the library leaves nothing to release (and must not load it again).
+    if (VuzizuApi().IsLibLoaded()) VuzizuApi().ReleaseData(AReqId);
+}
+
+void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+    TRequest* found = FActiveList.Find(AReqId);
+    if (!found) return;
+    if (AMsg.find("정규매매장이 종료되었습니다") != std::string::npos)
+        VuzizuLib().SetMarketStatus(TMarketStatus::msClosed);
+    std::unique_ptr<TRequest> r = FActiveList.Extract(found);
+    RunLogged("TRequests.ProcessError", [&] { r->ProcessError(AErrorType, AMsg); });
+}
+
+void TRequests::CheckProcessStaleRequests() {
+    const int total = static_cast<int>(FActiveList.Count());
+    TJson stale = TJson::array();
+    std::vector<std::unique_ptr<TRequest>> orders;
+    int count = 0;
+    const TDateTime now = Now();
+    for (size_t i = FActiveList.Count(); i-- > 0;) {
+        TRequest* r = FActiveList.Items(i);
+        if (ElapsedMs(r->ActiveTimeStamp(), now) < FStaleInterval) continue;
+        stale.push_back({{"seq", r->Seq()},
+                         {"reqid", r->ReqId()},
+                         {"reqtype", static_cast<int>(r->ReqType())},
+                         {"dsoid", r->DSOId()},
+                         {"dsoid_desc", DSOIdMan().Desc(r->DSOId())},
+                         {"stockcode", r->StockCode()}});
+        ++count;
+        std::unique_ptr<TRequest> gone = FActiveList.Extract(r);
+        if (gone->IsOrder()) orders.push_back(std::move(gone));
+    }
+    const bool report =
+        count > 0 || ElapsedMs(FLastStaleTimeStamp, now) >= std::llround(FStaleInterval * 1.5);
+    if (report) {
+        FIsStaled = count > 0;
+        FLastStaleTimeStamp = now;
+        DoStaleRequests(FIsStaled);
+        if (count > 0)
+            MyDebug().DebugOutput("지연된 요청|StaleCount=%d|Total=%d|%s", {count, total, JsonToText(stale)},
+                                  true, true, "부지주_지연");
+    }
+    FLastStaleCount = count;
+    // An order that never got its answer may still have reached the exchange: say so once.
+    for (auto& o : orders) FailOrder(std::move(o), kReqErrUnanswered, kOrderOutcomeUnknown);
+}
+
+void TRequests::Clear() {
+    std::vector<std::pair<std::unique_ptr<TRequest>, const char*>> orders;
+    for (TRequestList* list : {&FWaitingList, &FActiveList}) {
+        const char* text = list == &FWaitingList ? kOrderNotSent : kOrderOutcomeUnknown;
+        for (size_t i = list->Count(); i-- > 0;)
+            if (list->Items(i)->IsOrder()) orders.emplace_back(list->Extract(list->Items(i)), text);
+    }
+    FWaitingList.ClearEx();
+    FActiveList.ClearEx();
+    FDoneList.ClearEx();
+    ClearStaleRequests();
+    // Oldest first; a callback may queue again.
+    std::sort(orders.begin(), orders.end(),
+              [](const auto& a, const auto& b) { return a.first->Seq() < b.first->Seq(); });
+    for (auto& [o, text] : orders) FailOrder(std::move(o), kReqErrUnanswered, text);
+}
+
+void TRequests::ClearStaleRequests() {
+    FLastStaleTimeStamp = 0;
+    FLastStaleCount = 0;
+    FIsStaled = false;
+}
+
+void TRequests::UpdateStaledState() {
+    FLastStaleTimeStamp = Now();
+    DoStaleRequests(FIsStaled);
+}
+
+void TRequests::RemoveRequest(TRequest* ARequest) {
+    if (!ARequest) return;
+    if (!FWaitingList.Extract(ARequest)) FActiveList.Remove(ARequest);
+}
+
+void TRequests::DoStaleRequests(bool AIsStaled) {
+    if (OnStaleRequests) OnStaleRequests(AIsStaled);
+}
+
+}  // namespace varnok::vuzizu

@@ -1,0 +1,241 @@
+#pragma once
+// The queue of the broker library's DSO requests: requests wait until the session is logged in, leave
+// oldest first, stay active until the library answers or reports an error, and are dropped when they
+// stay unanswered too long. Orders are never superseded, and an order that leaves the queue without
+// an answer calls back once with an error so that the screen never waits for it. Main thread only.
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Core.h"
+#include "foundation/JsonRW.h"
+
+namespace varnok::vuzizu {
+
+enum class TReqType : uint8_t { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
+constexpr int kReqTypeCount = 7;
+enum class TReqStatus : uint8_t { rsNone, rsWaiting, rsActive, rsDone };
+enum class TRequestListType : uint8_t { rltWaiting, rltActive, rltDone };
+enum class TSendErrType : uint8_t { setUnknown, setLimit };
+
+// The error code an order carries when it left the queue without the library's answer.
+constexpr int kReqErrUnanswered = -1;
+// The library's error kinds: no answer in time, and a failed request.
+constexpr int kReqErrTimeout = 104;
+constexpr int kReqErrFailed = 201;
+
+class TRequest;
+// Called once when the request is answered or has failed, before it is freed; keep nothing of it.
+using TRequestResponseEvent = std::function<void(TRequest& ARequest)>;
+using TStaleRequestEvent = std::function<void(bool AIsStaled)>;
+
+class TRequest {
+  public:
+    TRequest();
+    virtual ~TRequest() = default;
+    TRequest(const TRequest&) = delete;
+    TRequest& operator=(const TRequest&) = delete;
+
+    // Sets the DSO's input fields in the library.
+    virtual void PrepareRequest() = 0;
+    // Reads the answer into the response and calls the callback.
+    virtual void ProcessResponse() = 0;
+    // Records the error and calls the callback.
+    virtual void ProcessError(int AErrorCode, const std::string& AMsg);
+
+    void DoRequestResponse();
+    // The integer after the last ":" of the library's reply text; 0 when there is none.
+    static int GetOrderNoFromRespMsg(const std::string& AMsg);
+    // An order: the queue never supersedes it, and never lets it go without a callback.
+    bool IsOrder() const;
+    // A newer request of the same DSO id for the same stock with the same inputs replaces this one
+    // while both wait.
+    bool SameQuery(const TRequest& AOther) const;
+
+    // Field readers: read a field of the answer through the session and store it in AJO under
+    // AKeyName (the field's name when empty); nothing for a null AJO.
+    std::string UpdateJOString(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                               const std::string& AFieldName, int AIndex, const std::string& AKeyName = "");
+    int32_t UpdateJOInteger(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                            const std::string& AFieldName, int AIndex, const std::string& AKeyName = "");
+    int64_t UpdateJOInt64(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                          const std::string& AFieldName, int AIndex, const std::string& AKeyName = "");
+    float UpdateJOFloat(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                        const std::string& AFieldName, int AIndex, const std::string& AKeyName = "");
+    double UpdateJODouble(TJson* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                          const std::string& AFieldName, int AIndex, const std::string& AKeyName = "");
+    void UpdateReqJO(const std::string& AName, const std::string& AValue) { FReqJO[AName] = AValue; }
+    void UpdateReqJO(const std::string& AName, int64_t AValue) { FReqJO[AName] = AValue; }
+    static void UpdateJO(TJson* AJO, const std::string& AName, const TJson& AValue) {
+        if (AJO) (*AJO)[AName] = AValue;
+    }
+    void ClearReqJO() { FReqJO = TJson::object(); }
+    void LogJOTag(const TJson* AJO, bool AShowDebug, bool ALogToFile, const std::string& ATag) const;
+    std::string LogJO(const TJson* AJO, const std::string& ATag, bool ACompact) const;
+    std::string LogRespJO(const std::string& ATag, bool ACompact) const {
+        return LogJO(&FRespJO, ATag, ACompact);
+    }
+    // The class name in log lines.
+    virtual std::string ClassName() const { return "TRequest"; }
+
+    int ReqId() const { return FReqId; }
+    void SetReqId(int A) { FReqId = A; }
+    const TJson& JO() const { return FReqJO; }
+    const TJson& RespJO() const { return FRespJO; }
+    const std::string& StockCode() const { return FStockCode; }
+    void SetStockCode(const std::string& A) { FStockCode = A; }
+    const std::string& DSOId() const { return FDSOId; }
+    void SetDSOId(const std::string& A) { FDSOId = A; }
+    TReqType ReqType() const { return FReqType; }
+    void SetReqType(TReqType A) { FReqType = A; }
+    int Seq() const { return FSeq; }
+    TDateTime ActiveTimeStamp() const { return FActiveTimeStamp; }
+    void SetActiveTimeStamp(TDateTime A) { FActiveTimeStamp = A; }
+    TDateTime DoneTimeStamp() const { return FDoneTimeStamp; }
+    void SetDoneTimeStamp(TDateTime A) { FDoneTimeStamp = A; }
+    TReqStatus Status() const { return FStatus; }
+    void SetStatus(TReqStatus A) { FStatus = A; }
+    int NextReqId() const { return FNextReqId; }
+    void SetNextReqId(int A) { FNextReqId = A; }
+    bool IsReqDone() const { return FIsReqDone; }
+    void SetIsReqDone(bool A) { FIsReqDone = A; }
+    int ReqCount() const { return FReqCount; }
+    bool IsError() const { return FIsError; }
+    int ErrorCode() const { return FErrorCode; }
+    const std::string& ErrorMsg() const { return FErrorMsg; }
+    const TRequestResponseEvent& OnRequestResponse() const { return FOnRequestResponse; }
+    void SetOnRequestResponse(TRequestResponseEvent A) { FOnRequestResponse = std::move(A); }
+
+  protected:
+    int FReqId = 0;
+    TJson FReqJO = TJson::object();
+    TJson FRespJO = TJson::object();
+    std::string FStockCode;
+    std::string FDSOId;
+    TReqType FReqType = TReqType::rtOrder;
+    int FSeq = 0;
+    TDateTime FActiveTimeStamp = 0, FDoneTimeStamp = 0;
+    TReqStatus FStatus = TReqStatus::rsNone;
+    int FNextReqId = -1;
+    TRequestResponseEvent FOnRequestResponse;
+    bool FIsReqDone = false;
+    int FReqCount = 0;
+    bool FIsError = false;
+    std::string FErrorMsg;
+    int FErrorCode = 0;
+};
+
+enum class TRequestListAction : uint8_t { Added, Removed };
+
+// An ordered list of requests that owns them, with one sublist per kind and an index by key (the
+// sequence number while waiting, the request id once sent).
+class TRequestList {
+  public:
+    using TNotify =
+        std::function<void(TRequestList& ASender, TRequest& ARequest, TRequestListAction AAction)>;
+
+    explicit TRequestList(TRequestListType AListType);
+    ~TRequestList() { ClearEx(); }
+    TRequestList(const TRequestList&) = delete;
+    TRequestList& operator=(const TRequestList&) = delete;
+
+    TRequestListType ListType() const { return FListType; }
+    size_t Count() const { return FItems.size(); }
+    TRequest* Items(size_t AIndex) const { return FItems[AIndex].get(); }
+    void Add(std::unique_ptr<TRequest> ARequest) { Insert(FItems.size(), std::move(ARequest)); }
+    void Insert(size_t AIndex, std::unique_ptr<TRequest> ARequest);
+    // Takes a request out and hands it over; null when it is not in the list.
+    std::unique_ptr<TRequest> Extract(TRequest* ARequest);
+    // Takes a request out and frees it.
+    void Remove(TRequest* ARequest) { Extract(ARequest); }
+    TRequest* Find(int AKey) const;
+    std::string GetDSOId(int AKey) const;
+    std::string GetStockCode(int AKey) const;
+    const std::vector<TRequest*>& ReqList(TReqType AReqType) const {
+        return FListArray[static_cast<size_t>(AReqType) % kReqTypeCount];
+    }
+    void ClearEx();
+    TNotify OnMyNotify;
+
+  private:
+    int KeyOf(const TRequest& ARequest) const;
+    void Notify(TRequest& ARequest, TRequestListAction AAction);
+
+    std::vector<std::unique_ptr<TRequest>> FItems;
+    std::vector<TRequest*> FListArray[kReqTypeCount];
+    std::unordered_map<int, TRequest*> FDic;
+    TRequestListType FListType;
+};
+
+class TRequests {
+  public:
+    TRequests();
+    ~TRequests();
+    TRequests(const TRequests&) = delete;
+    TRequests& operator=(const TRequests&) = delete;
+
+    int NewSeq() { return ++FSeq; }
+    // Hands a request over to the queue and tries to send.
+    void Request(std::unique_ptr<TRequest> ARequest);
+    // The library's answer and error messages for a request id.
+    void ProcessResponse(int AReqId);
+    void ProcessError(int AReqId, int AErrorType, const std::string& AMsg);
+    void CheckProcessRequests();
+    void CheckProcessStaleRequests();
+    // Drops every request (orders call back with an error first).
+    void Clear();
+    void ClearStaleRequests();
+    void UpdateStaledState();
+    void RemoveFromWaitingList(TRequest* ARequest) { FWaitingList.Remove(ARequest); }
+    void RemoveFromActiveList(TRequest* ARequest) { FActiveList.Remove(ARequest); }
+    void RemoveRequest(TRequest* ARequest);
+    void DoStaleRequests(bool AIsStaled);
+
+    TRequestList& WaitingList() { return FWaitingList; }
+    TRequestList& ActiveList() { return FActiveList; }
+    TRequestList& DoneList() { return FDoneList; }
+    // Milliseconds, the name notwithstanding.
+    int StaleIntervalSec() const { return FStaleInterval; }
+    void SetStaleIntervalSec(int AValue) { FStaleInterval = AValue; }
+    bool IsStaled() const { return FIsStaled; }
+    int LastStaleCount() const { return FLastStaleCount; }
+    TDateTime LastRequestTime() const { return FLastRequestTime; }
+    TStaleRequestEvent OnStaleRequests;
+
+    // Texts of an order that left the queue without an answer.
+    static const char* kOrderOutcomeUnknown;
+    static const char* kOrderNotSent;
+
+  private:
+    void AddRequest(std::unique_ptr<TRequest> ARequest);
+    bool CanRequest(TReqType AReqType) const;
+    bool TrySendRequest(TRequest* ARequest);
+    void ActivateRequest(TRequest* ARequest);
+    // Gives an order that leaves without an answer its one callback.
+    static void FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg);
+
+    QObject FHandle;
+    std::atomic<int> FSeq{0};
+    TRequestList FWaitingList{TRequestListType::rltWaiting};
+    TRequestList FActiveList{TRequestListType::rltActive};
+    TRequestList FDoneList{TRequestListType::rltDone};
+    TDateTime FLastRequestTime = 0;
+    QTimer FRequestTimer;
+    QTimer FStaleRequestTimer;
+    int FLastStaleCount = 0;
+    TDateTime FLastStaleTimeStamp = 0;
+    int FStaleInterval = 20000;
+    bool FIsStaled = false;
+    bool FProcessing = false;
+};
+
+// The process-wide queue, made on first use and freed before the application object.
+TRequests& Requests();
+
+}  // namespace varnok::vuzizu

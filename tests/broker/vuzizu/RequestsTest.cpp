@@ -1,0 +1,211 @@
+// The request queue against the broker library stand-in: requests wait for the login and leave oldest
+// first; a waiting query gives way to the same newer query while orders never do; the library's
+// request-count refusal is retried and other refusals drop the request; answers, errors and stale
+// requests free it; an order never leaves without its one callback.
+
+#include "broker/vuzizu/VuzizuTestKit.h"
+
+namespace varnok::vuzizu {
+namespace {
+
+using namespace testkit;
+
+// A request that sets its inputs as texts in "InBlock1" and keeps what it was answered.
+class TTestRequest final : public TRequest {
+  public:
+    TTestRequest(const std::string& ADSOId, TReqType AReqType, const json& AInputs,
+                 std::vector<std::string>& ALog, std::string AName)
+        : FLog(ALog), FName(std::move(AName)) {
+        FDSOId = ADSOId;
+        FReqType = AReqType;
+        for (auto it = AInputs.begin(); it != AInputs.end(); ++it) FReqJO[it.key()] = *it;
+        FOnRequestResponse = [this](TRequest& R) {
+            FLog.push_back(R.IsError()
+                               ? FName + ":error:" + std::to_string(R.ErrorCode()) + ":" + R.ErrorMsg()
+                               : FName + ":" + R.RespJO().dump());
+        };
+    }
+    void PrepareRequest() override {
+        for (auto it = FReqJO.begin(); it != FReqJO.end(); ++it) {
+            if (it->is_string())
+                VuzizuApi().SetTRFieldString(FDSOId, "InBlock1", it.key(), it->get<std::string>(), 0);
+            else
+                VuzizuApi().SetTRFieldLong(FDSOId, "InBlock1", it.key(), it->get<int32_t>(), 0);
+        }
+    }
+    void ProcessResponse() override {
+        if (FDSOId == "215001")
+            UpdateJODouble(&FRespJO, FDSOId, "OutBlock1", "max_amt", 0);
+        else
+            FRespJO["on"] =
+                GetOrderNoFromRespMsg(VuzizuLib().GetTRFieldStringEx2(FDSOId, "OutBlock1", "msg", 0));
+        FIsReqDone = true;
+        FNextReqId = -1;
+        DoRequestResponse();
+    }
+
+  private:
+    std::vector<std::string>& FLog;
+    std::string FName;
+};
+
+struct QueueFixture : ::testing::Test {
+    VuzizuStandIn StandIn;
+    std::vector<std::string> Log;
+
+    void Query(const std::string& AName, const std::string& AAccount, const std::string& APassword = "0000") {
+        Requests().Request(std::make_unique<TTestRequest>(
+            "215001", TReqType::rtAccount,
+            json{{"acnt_aid", AAccount}, {"passwd", APassword}, {"jong_code", "005930"}, {"cdt_tp", "00"}},
+            Log, AName));
+    }
+    void Order(const std::string& AName, int APrice = 71000, const std::string& APassword = "0000") {
+        Requests().Request(std::make_unique<TTestRequest>("100001", TReqType::rtOrder,
+                                                          json{{"acnt_aid", kAccount1},
+                                                               {"passwd", APassword},
+                                                               {"meme_gubun", "01"},
+                                                               {"jong_code", "005930"},
+                                                               {"order_cnt", 1},
+                                                               {"order_price", APrice},
+                                                               {"jumun_condition", "00"}},
+                                                          Log, AName));
+    }
+    bool WaitFor(size_t ACount) {
+        return ProcessEventsUntil([&] { return Log.size() >= ACount; }, 20000);
+    }
+};
+
+TEST_F(QueueFixture, WaitsForLoginSendsOldestFirstAndSupersedesOnlyTheSameQuery) {
+    Query("q1", kAccount1);
+    Query("q2", kAccount2, "1111");
+    Order("o1");
+    Order("o2");             // the same order again: both go out
+    Query("q3", kAccount1);  // replaces q1, which then never calls back
+    EXPECT_EQ(Requests().WaitingList().Count(), 4u);
+    ASSERT_TRUE(StandIn.LogIn());
+    ASSERT_TRUE(WaitFor(4));
+    EXPECT_EQ(Log, (std::vector<std::string>{"q2:{\"max_amt\":1000.0}", "o1:{\"on\":1}", "o2:{\"on\":2}",
+                                             "q3:{\"max_amt\":49858000.0}"}));
+    // Every answer released in the library and every request freed.
+    EXPECT_EQ(StandIn.Control({{"cmd", "sizes"}})["answers"], 0);
+    EXPECT_EQ(Requests().ActiveList().Count(), 0u);
+    EXPECT_EQ(Requests().WaitingList().Count(), 0u);
+    EXPECT_EQ(StandIn.Control({{"cmd", "inputs"}, {"dso", "100001"}})["InBlock1"][0]["order_price"], 71000);
+}
+
+TEST_F(QueueFixture, RefusedSendsAreRetriedOnTheCountLimitAndDroppedOtherwise) {
+    ASSERT_TRUE(StandIn.LogIn());
+    LogCapture capture;
+    // The count limit: the request waits and goes out at a later pass.
+    StandIn.Control({{"cmd", "fault"}, {"kind", "refuse"}, {"code", 301}});
+    Query("limited", kAccount1);
+    EXPECT_EQ(Requests().WaitingList().Count(), 1u);
+    ASSERT_TRUE(WaitFor(1));
+    EXPECT_EQ(Log[0].rfind("limited:{", 0), 0u);
+
+    // Any other refusal: a query goes without a word; an order calls back with the library's text.
+    StandIn.Control({{"cmd", "fault"}, {"kind", "refuse"}, {"code", 302}});
+    Query("dropped", kAccount1);
+    StandIn.Control({{"cmd", "fault"}, {"kind", "refuse"}, {"code", 302}, {"text", "주문 전송 불가"}});
+    Order("refused");
+    ASSERT_TRUE(WaitFor(2));
+    ProcessEventsUntil([] { return false; }, 700);  // one more pass: nothing is resent
+    EXPECT_EQ(Log, (std::vector<std::string>{Log[0], "refused:error:302:주문 전송 불가"}));
+    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>전송 실패|ReqType=2|DSOId=215001|"), 1);
+    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>전송 실패|ReqType=0|DSOId=100001|"), 1);
+    EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
+}
+
+TEST_F(QueueFixture, ErrorsReachTheCallbackAndTheSessionEndClosesTheMarket) {
+    ASSERT_TRUE(StandIn.LogIn());
+    LogCapture capture;
+    VuzizuLib().SetMarketStatus(TMarketStatus::msOpened);
+    StandIn.Control({{"cmd", "fault"}, {"kind", "error"}, {"code", 104}});
+    Query("timeout", kAccount1);
+    ASSERT_TRUE(WaitFor(1));
+    Order("badpassword", 71000, "9999");  // the exchange refuses
+    ASSERT_TRUE(WaitFor(2));
+    EXPECT_EQ(VuzizuLib().MarketStatus(), TMarketStatus::msOpened);
+    StandIn.Control(
+        {{"cmd", "fault"}, {"kind", "error"}, {"code", 201}, {"text", "정규매매장이 종료되었습니다."}});
+    Order("late");
+    ASSERT_TRUE(WaitFor(3));
+    EXPECT_EQ(Log, (std::vector<std::string>{"timeout:error:104:응답 시간이 초과되었습니다.",
+                                             "badpassword:error:201:계좌 비밀번호가 일치하지 않습니다.",
+                                             "late:error:201:정규매매장이 종료되었습니다."}));
+    EXPECT_EQ(VuzizuLib().MarketStatus(), TMarketStatus::msClosed);
+    EXPECT_TRUE(capture.Has("부지주_DSO_FAIL>=============> 타임아웃|Seq="));
+    EXPECT_EQ(
+        capture.Count("|DSOId=100001|DSODesc=현금매수|Msg=\"[100001] 현금매수\" 요청이 실패하였습니다.|"), 2);
+}
+
+TEST_F(QueueFixture, StaleRequestsAreDroppedAndOrdersSayTheOutcomeIsUnknown) {
+    FakeClock clock(EncodeDateTime(2026, 3, 5, 10, 0, 0));
+    ASSERT_TRUE(StandIn.LogIn());
+    LogCapture capture;
+    std::vector<bool> reports;
+    Requests().OnStaleRequests = [&](bool AIsStaled) { reports.push_back(AIsStaled); };
+    Requests().SetStaleIntervalSec(5000);
+    Requests().CheckProcessStaleRequests();  // the first check reports at once
+    reports.clear();
+
+    StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    Query("query", kAccount1);
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 1500}});
+    Order("order");
+    ASSERT_EQ(Requests().ActiveList().Count(), 2u);
+    clock.AdvanceMs(4999);
+    Requests().CheckProcessStaleRequests();
+    EXPECT_EQ(Requests().ActiveList().Count(), 2u);
+    clock.AdvanceMs(1);
+    Requests().CheckProcessStaleRequests();
+    EXPECT_EQ(Requests().ActiveList().Count(), 0u);
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    EXPECT_EQ(capture.CountPrefix("부지주_지연>지연된 요청|StaleCount=2|Total=2|"), 1);
+    EXPECT_EQ(Log,
+              std::vector<std::string>{std::string("order:error:-1:") + TRequests::kOrderOutcomeUnknown});
+    // The late answer finds nothing to answer.
+    ProcessEventsUntil([] { return false; }, 2000);
+    EXPECT_EQ(Log.size(), 1u);
+
+    // Without traffic the subscriber hears "not stale" every 1.5 intervals.
+    clock.AdvanceMs(7499);
+    Requests().CheckProcessStaleRequests();
+    EXPECT_EQ(reports.size(), 1u);
+    clock.AdvanceMs(1);
+    Requests().CheckProcessStaleRequests();
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+}
+
+TEST_F(QueueFixture, ALostConnectionEmptiesTheQueueAndOrdersCallBackOnce) {
+    ASSERT_TRUE(StandIn.LogIn());
+    StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    Order("sent");
+    StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    Query("query", kAccount1);
+    ASSERT_EQ(Requests().ActiveList().Count(), 2u);
+    VuzizuLib().SetIsLoggedin(false);  // the next ones wait
+    Order("waiting");
+    Query("waitingquery", kAccount1);
+    StandIn.Control({{"cmd", "system"}, {"code", 34}});
+    ASSERT_TRUE(WaitFor(2));
+    VuzizuLib().SetIsLoggedin(true);
+    EXPECT_EQ(Log, (std::vector<std::string>{std::string("sent:error:-1:") + TRequests::kOrderOutcomeUnknown,
+                                             std::string("waiting:error:-1:") + TRequests::kOrderNotSent}));
+    EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
+}
+
+TEST(RequestBasics, OrderNumbersFromReplyTexts) {
+    const struct {
+        const char* Text;
+        int No;
+    } cases[] = {{"주문이 접수되었습니다: 12345", 12345},
+                 {"접수: 1: 77", 77},
+                 {"no number", 0},
+                 {"끝:", 0},
+                 {"x: 12a", 0}};
+    for (const auto& c : cases) EXPECT_EQ(TRequest::GetOrderNoFromRespMsg(c.Text), c.No) << c.Text;
+}
+
+}  // namespace
+}  // namespace varnok::vuzizu
