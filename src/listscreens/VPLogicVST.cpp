@@ -1,0 +1,135 @@
+#include "listscreens/VPLogicVST.h"
+
+#include "datastore/StockItems.h"
+#include "foundation/MyDebug.h"
+#include "foundation/ProtocolMessages.h"
+
+namespace varnok {
+
+TVPLogicVST::TVPLogicVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlStandard) {
+    FSubscriptions.push_back(
+        Subscribe<TMsgVPLogicItemsLoaded>([this](const void*, const TMsgVPLogicItemsLoaded&) {
+            RunLogged("TVPLogicVST.VPLogicItemsLoaded", [this] { LoadData(); });
+        }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgVPLogicItemChange>([this](const void*, const TMsgVPLogicItemChange& AMsg) {
+            RunLogged("TVPLogicVST.VPLogicItemChange", [&] {
+                if (!AMsg.Item) return;
+                if (AMsg.ChangeType == icRemove) {
+                    Remove(AMsg.Item->Data().FStockCode);
+                } else {
+                    AddOrUpdate(AMsg.Item, true);
+                    Filter();
+                }
+            });
+        }));
+    FSubscriptions.push_back(Subscribe<TMsgVPLogicItemsBeginUpdate>(
+        [this](const void*, const TMsgVPLogicItemsBeginUpdate&) { BeginUpdate(); }));
+    FSubscriptions.push_back(Subscribe<TMsgVPLogicItemsEndUpdate>(
+        [this](const void*, const TMsgVPLogicItemsEndUpdate&) { EndUpdate(); }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
+            RunLogged("TVPLogicVST.StockItemChange", [&] {
+                if (AMsg.StockItem && AMsg.ChangeType == icRemove)
+                    RemoveStockRow(AMsg.StockItem->StockCode());
+            });
+        }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
+            RunLogged("TVPLogicVST.DayMAItemsLoaded", [this] { Filter(); });
+        }));
+    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
+        RunLogged("TVPLogicVST.ClearData", [this] { ClearRows(); });
+    }));
+    SetAutoRefreshSortInterval(30000);
+    SetAutoSortEnabled(true);
+    SortVST(false);
+    SetAutoRefreshInterval(500);
+    SetAutoRefreshEnabled(true);
+}
+
+TVPLogicVST::~TVPLogicVST() {
+    // Without callbacks the focus handlers that a clearing grid raises do nothing.
+    OnClick = nullptr;
+    OnDblClick = nullptr;
+    FIsDestroying = true;
+    FilterTimer().stop();
+    FSubscriptions.clear();
+    Clear();
+}
+
+std::shared_ptr<TVPLogicItem> TVPLogicVST::ItemOf(const TStockRow* ARow) {
+    return ARow ? std::static_pointer_cast<TVPLogicItem>(ARow->Item) : nullptr;
+}
+
+void TVPLogicVST::AddOrUpdate(const std::shared_ptr<TVPLogicItem>& AItem, bool AUpdateHighlightTimeStamp) {
+    if (FIsDestroying || !AItem) return;
+    const std::string code = AItem->Data().FStockCode;
+    std::shared_ptr<TStockItem> stock = StockItems().StockItem(code);
+    if (!stock) return;
+    PVirtualNode node = NodeOfCode(code);
+    TStockRow* row = Row(node);
+    if (row) {
+        row->Item = AItem;
+        row->StockItem = stock;
+        FilterDelayed();
+    } else {
+        row = Row(AddRow(code, stock, AItem, false));
+        if (!row) return;
+    }
+    // Every call sets the highlight: an update restarts the fade, a load clears it.
+    row->TimeStamp = Now();
+    row->HighlightTimeStamp = AUpdateHighlightTimeStamp ? Now() : 0;
+}
+
+void TVPLogicVST::Remove(const std::shared_ptr<TVPLogicItem>& AItem) {
+    if (AItem) Remove(AItem->Data().FStockCode);
+}
+
+void TVPLogicVST::LoadData() {
+    LoadData(VPLogicItems());
+}
+
+void TVPLogicVST::LoadData(const TVPLogicItems& AItems) {
+    BeginUpdate();
+    try {
+        MarkRows();
+        AItems.Iterate([this](const TVPLogicItems::TItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
+        IterateBase(true, false, [this](PVirtualNode ANode, bool&) {
+            const TStockRow* row = Row(ANode);
+            if (row && row->TimeStamp == 0) Remove(row->StockCode);
+        });
+        Filter();
+        SortVST(true);
+        RefreshTreeview();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+std::shared_ptr<TVPLogicItem> TVPLogicVST::FocusedItem() const {
+    return ItemOf(Row(FocusedNode()));
+}
+
+void TVPLogicVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
+    const TStockRow* row = Row(ANode);
+    if (OnClick && row) OnClick(row->StockItem, ItemOf(row), AIsManual);
+}
+
+const TLogicResult* TVPLogicVST::RowLogicResult(const TStockRow& ARow) const {
+    const auto* item = static_cast<const TVPLogicItem*>(ARow.Item.get());
+    return item ? &item->Data().FLogicResult : nullptr;
+}
+
+bool TVPLogicVST::HasNameMark(const TStockRow& ARow) const {
+    return SPLogicItems().Exists(ARow.StockCode);
+}
+
+std::string TVPLogicVST::RowItemJson(const TStockRow& ARow) const {
+    const auto item = ItemOf(&ARow);
+    return item ? VPLogicItems().ItemToJson(item->Data()) : std::string();
+}
+
+}  // namespace varnok
