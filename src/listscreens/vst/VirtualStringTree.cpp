@@ -1,10 +1,23 @@
 #include "listscreens/vst/VirtualStringTree.h"
 
 #include <QHeaderView>
+#include <QProxyStyle>
 
 #include "uikit/Fonts.h"
 
 namespace varnok {
+
+namespace {
+// The cells paint the focused row themselves: no focus frame of the platform style over them.
+class TNoFocusFrameStyle final : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                       const QWidget* AWidget) const override {
+        if (AElement == PE_FrameFocusRect) return;
+        QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+    }
+};
+}  // namespace
 
 TVirtualStringTree::TVirtualStringTree(std::vector<TVSTColumn> AColumns, QWidget* AParent)
     : QTreeView(AParent), FColumns(std::move(AColumns)) {
@@ -26,6 +39,14 @@ TVirtualStringTree::TVirtualStringTree(std::vector<TVSTColumn> AColumns, QWidget
     header()->setStretchLastSection(false);
     header()->setHighlightSections(false);
     header()->setFixedHeight(FHeaderHeight);
+    auto* style = new TNoFocusFrameStyle();
+    style->setParent(this);
+    setStyle(style);
+}
+
+void TVirtualStringTree::focusInEvent(QFocusEvent* AEvent) {
+    QAbstractScrollArea::focusInEvent(AEvent);
+    viewport()->update();
 }
 
 bool TVirtualStringTree::ColumnVisible(int AColumn) const {

@@ -51,6 +51,10 @@ class TVirtualStringTree : public QTreeView {
     // Puts the design's widths, visibility and sort mark on the header (after a model is set).
     void ApplyColumns();
 
+  protected:
+    // Taking the focus leaves the focused row as it is (none stays none), as the designed grid does.
+    void focusInEvent(QFocusEvent* AEvent) override;
+
   private:
     void ShowSortIndicator();
 
