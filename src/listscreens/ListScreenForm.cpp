@@ -235,9 +235,12 @@ void TListScreenForm::StopChartButtonClick() {
 void TListScreenForm::ChartTimerTimer() {
     TStockListVST* grid = ActiveGrid();
     if (!grid) return;
-    // The next shown row after the focused one; at the last row the focus stays.
+    // The next shown row after the focused one; at the last row the focus stays, or goes for a new round.
     PVirtualNode next = grid->GetNextVisible(grid->FocusedNode());
-    if (next) grid->SetFocusedNode(next);
+    if (next)
+        grid->SetFocusedNode(next);
+    else if (FValues.WrapAtEnd)
+        grid->SetFocusedNode(nullptr);
 }
 
 void TListScreenForm::RowChosen(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual) {

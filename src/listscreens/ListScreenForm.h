@@ -39,6 +39,9 @@ struct TListScreenValues {
     bool SendConnectedOnShow = false;
     // The list's name in the titles of the diagnostic dump ("SPItems").
     std::string DumpName;
+    // Chart stepping at the last row: stay there, or leave no row focused so that the next step
+    // starts again at the first.
+    bool WrapAtEnd = false;
 };
 
 class TListScreenForm : public QWidget {

@@ -7,59 +7,14 @@
 namespace varnok {
 
 TSPLogicVST::TSPLogicVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlSignal) {
-    FSubscriptions.push_back(
-        Subscribe<TMsgSPLogicItemsLoaded>([this](const void*, const TMsgSPLogicItemsLoaded&) {
-            RunLogged("TSPLogicVST.SPLogicItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgSPLogicItemChange>([this](const void*, const TMsgSPLogicItemChange& AMsg) {
-            RunLogged("TSPLogicVST.SPLogicItemChange", [&] {
-                if (!AMsg.Item) return;
-                if (AMsg.ChangeType == icRemove) {
-                    Remove(AMsg.Item->Data().FStockCode);
-                } else {
-                    AddOrUpdate(AMsg.Item, true);
-                    Filter();
-                }
-            });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgSPLogicItemsBeginUpdate>(
-        [this](const void*, const TMsgSPLogicItemsBeginUpdate&) { BeginUpdate(); }));
-    FSubscriptions.push_back(Subscribe<TMsgSPLogicItemsEndUpdate>(
-        [this](const void*, const TMsgSPLogicItemsEndUpdate&) { EndUpdate(); }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            RunLogged("TSPLogicVST.StockItemChange", [&] {
-                if (!AMsg.StockItem || FIsDestroying) return;
-                const std::string code = AMsg.StockItem->StockCode();
-                PVirtualNode node = NodeOfCode(code);
-                if (!node) return;
-                if (AMsg.ChangeType == icRemove) {
-                    RemoveStockRow(code);
-                } else if (TStockRow* row = Row(node); row && row->StockItem != AMsg.StockItem) {
-                    row->StockItem = AMsg.StockItem;
-                    FilterDelayed();
-                }
-            });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
-            RunLogged("TSPLogicVST.DayMAItemsLoaded", [this] { Filter(); });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("TSPLogicVST.ClearData", [this] { ClearRows(); });
-    }));
-    SetAutoRefreshSortInterval(30000);
-    SetAutoSortEnabled(true);
-    SortVST(false);
-    SetAutoRefreshInterval(500);
-    SetAutoRefreshEnabled(true);
+    SubscribeSignalListMessages<TMsgSPLogicItemsLoaded, TMsgSPLogicItemChange, TMsgSPLogicItemsBeginUpdate,
+                                TMsgSPLogicItemsEndUpdate>(this, "TSPLogicVST");
+    SubscribeStockMessages(true);
+    StartRefreshing();
 }
 
 TSPLogicVST::~TSPLogicVST() {
-    FIsDestroying = true;
-    FilterTimer().stop();
-    FSubscriptions.clear();
+    BeginDestroy();
     Clear();
 }
 

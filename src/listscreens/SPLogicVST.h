@@ -48,7 +48,6 @@ class TSPLogicVST : public TStockListVST {
     static std::shared_ptr<TSPLogicItem> ItemOf(const TStockRow* ARow);
 
     TTopSPType FTopSPType = TTopSPType::tsFK;
-    std::vector<TMessageSubscription> FSubscriptions;
 };
 
 }  // namespace varnok

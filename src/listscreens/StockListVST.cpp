@@ -5,7 +5,7 @@
 
 #include "datastore/LogicItems.h"
 #include "foundation/JsonUtil.h"
-#include "foundation/MyDebug.h"
+#include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "listscreens/vst/VSTPaint.h"
 
@@ -131,9 +131,47 @@ TStockListVST::TStockListVST(TVirtualStringTree* AVST, TStockRowLayout ALayout)
 }
 
 TStockListVST::~TStockListVST() {
+    BeginDestroy();
+    Clear();
+}
+
+void TStockListVST::BeginDestroy() {
     FIsDestroying = true;
     FFilterTimer.stop();
-    Clear();
+    FSubscriptions.clear();
+}
+
+void TStockListVST::StartRefreshing() {
+    SetAutoRefreshSortInterval(30000);
+    SetAutoSortEnabled(true);
+    SortVST(false);
+    SetAutoRefreshInterval(500);
+    SetAutoRefreshEnabled(true);
+}
+
+void TStockListVST::SubscribeStockMessages(bool AFollowNewStockObjects) {
+    FSubscriptions.push_back(Subscribe<TMsgStockItemChange>(
+        [this, AFollowNewStockObjects](const void*, const TMsgStockItemChange& AMsg) {
+            RunLogged("TStockListVST.StockItemChange", [&] {
+                if (!AMsg.StockItem || FIsDestroying) return;
+                const std::string code = AMsg.StockItem->StockCode();
+                TStockRow* row = Row(NodeOfCode(code));
+                if (!row) return;
+                if (AMsg.ChangeType == icRemove) {
+                    RemoveStockRow(code);
+                } else if (AFollowNewStockObjects && row->StockItem != AMsg.StockItem) {
+                    row->StockItem = AMsg.StockItem;
+                    FilterDelayed();
+                }
+            });
+        }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
+            RunLogged("TStockListVST.DayMAItemsLoaded", [this] { Filter(); });
+        }));
+    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
+        RunLogged("TStockListVST.ClearData", [this] { ClearRows(); });
+    }));
 }
 
 int TStockListVST::LastDebugColumn() const {

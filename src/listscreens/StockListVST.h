@@ -15,6 +15,8 @@
 #include "datastore/LogicTypes.h"
 #include "datastore/StockItem.h"
 #include "foundation/DataTypesSP.h"
+#include "foundation/MessageManager.h"
+#include "foundation/MyDebug.h"
 #include "listscreens/vst/VSTBase.h"
 
 namespace varnok {
@@ -102,6 +104,40 @@ class TStockListVST : public TVSTBase {
     int StdColumn(int AColumn) const;
 
   protected:
+    // The messages every stock list follows: a removed stock (and, with AFollowNewStockObjects, a stock
+    // the master replaced by a new object), the moving averages loaded, all data cleared.
+    void SubscribeStockMessages(bool AFollowNewStockObjects);
+    // The messages of a signal list with message classes of its own: a load reloads, an add or update
+    // adds or updates the row (highlighted) and filters at once, a removal takes the row, and the
+    // list's update bracket is the grid's.
+    template <class TMsgLoaded, class TMsgChange, class TMsgBegin, class TMsgEnd, class TGrid>
+    void SubscribeSignalListMessages(TGrid* AGrid, const std::string& AName) {
+        FSubscriptions.push_back(Subscribe<TMsgLoaded>([AGrid, AName](const void*, const TMsgLoaded&) {
+            RunLogged(AName + ".ItemsLoaded", [AGrid] { AGrid->LoadData(); });
+        }));
+        FSubscriptions.push_back(Subscribe<TMsgChange>([AGrid, AName](const void*, const TMsgChange& AMsg) {
+            RunLogged(AName + ".ItemChange", [&] {
+                if (!AMsg.Item) return;
+                if (AMsg.ChangeType == icRemove) {
+                    AGrid->Remove(AMsg.Item->Data().FStockCode);
+                } else {
+                    AGrid->AddOrUpdate(AMsg.Item, true);
+                    AGrid->Filter();
+                }
+            });
+        }));
+        FSubscriptions.push_back(
+            Subscribe<TMsgBegin>([AGrid](const void*, const TMsgBegin&) { AGrid->BeginUpdate(); }));
+        FSubscriptions.push_back(
+            Subscribe<TMsgEnd>([AGrid](const void*, const TMsgEnd&) { AGrid->EndUpdate(); }));
+    }
+    // Re-sorting every 30 s, repainting twice a second.
+    void StartRefreshing();
+    // The first step of each list's destructor: no message, timer or handler acts from here on.
+    void BeginDestroy();
+
+    std::vector<TMessageSubscription> FSubscriptions;
+
     // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
     PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);

@@ -47,31 +47,12 @@ TTopSPVST::TTopSPVST(TVirtualStringTree* AVST, TTopSPType ATopSPType)
         Subscribe<TMsgCustomItemsEndUpdate>([this, mine](const void*, const TMsgCustomItemsEndUpdate& AMsg) {
             if (mine(AMsg.Value())) EndUpdate();
         }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            RunLogged("TTopSPVST.StockItemChange", [&] {
-                if (AMsg.StockItem && AMsg.ChangeType == icRemove)
-                    RemoveStockRow(AMsg.StockItem->StockCode());
-            });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
-            RunLogged("TTopSPVST.DayMAItemsLoaded", [this] { Filter(); });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("TTopSPVST.ClearData", [this] { ClearRows(); });
-    }));
-    SetAutoRefreshSortInterval(30000);
-    SetAutoSortEnabled(true);
-    SortVST(false);
-    SetAutoRefreshInterval(500);
-    SetAutoRefreshEnabled(true);
+    SubscribeStockMessages(false);
+    StartRefreshing();
 }
 
 TTopSPVST::~TTopSPVST() {
-    FIsDestroying = true;
-    FilterTimer().stop();
-    FSubscriptions.clear();
+    BeginDestroy();
     Clear();
 }
 

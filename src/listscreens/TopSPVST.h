@@ -41,7 +41,6 @@ class TTopSPVST : public TStockListVST {
 
   private:
     TTopSPType FTopSPType;
-    std::vector<TMessageSubscription> FSubscriptions;
 };
 
 }  // namespace varnok

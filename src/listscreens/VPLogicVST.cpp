@@ -7,54 +7,17 @@
 namespace varnok {
 
 TVPLogicVST::TVPLogicVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlStandard) {
-    FSubscriptions.push_back(
-        Subscribe<TMsgVPLogicItemsLoaded>([this](const void*, const TMsgVPLogicItemsLoaded&) {
-            RunLogged("TVPLogicVST.VPLogicItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgVPLogicItemChange>([this](const void*, const TMsgVPLogicItemChange& AMsg) {
-            RunLogged("TVPLogicVST.VPLogicItemChange", [&] {
-                if (!AMsg.Item) return;
-                if (AMsg.ChangeType == icRemove) {
-                    Remove(AMsg.Item->Data().FStockCode);
-                } else {
-                    AddOrUpdate(AMsg.Item, true);
-                    Filter();
-                }
-            });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgVPLogicItemsBeginUpdate>(
-        [this](const void*, const TMsgVPLogicItemsBeginUpdate&) { BeginUpdate(); }));
-    FSubscriptions.push_back(Subscribe<TMsgVPLogicItemsEndUpdate>(
-        [this](const void*, const TMsgVPLogicItemsEndUpdate&) { EndUpdate(); }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            RunLogged("TVPLogicVST.StockItemChange", [&] {
-                if (AMsg.StockItem && AMsg.ChangeType == icRemove)
-                    RemoveStockRow(AMsg.StockItem->StockCode());
-            });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
-            RunLogged("TVPLogicVST.DayMAItemsLoaded", [this] { Filter(); });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("TVPLogicVST.ClearData", [this] { ClearRows(); });
-    }));
-    SetAutoRefreshSortInterval(30000);
-    SetAutoSortEnabled(true);
-    SortVST(false);
-    SetAutoRefreshInterval(500);
-    SetAutoRefreshEnabled(true);
+    SubscribeSignalListMessages<TMsgVPLogicItemsLoaded, TMsgVPLogicItemChange, TMsgVPLogicItemsBeginUpdate,
+                                TMsgVPLogicItemsEndUpdate>(this, "TVPLogicVST");
+    SubscribeStockMessages(false);
+    StartRefreshing();
 }
 
 TVPLogicVST::~TVPLogicVST() {
     // Without callbacks the focus handlers that a clearing grid raises do nothing.
     OnClick = nullptr;
     OnDblClick = nullptr;
-    FIsDestroying = true;
-    FilterTimer().stop();
-    FSubscriptions.clear();
+    BeginDestroy();
     Clear();
 }
 

@@ -42,8 +42,6 @@ class TVPLogicVST : public TStockListVST {
 
   private:
     static std::shared_ptr<TVPLogicItem> ItemOf(const TStockRow* ARow);
-
-    std::vector<TMessageSubscription> FSubscriptions;
 };
 
 }  // namespace varnok

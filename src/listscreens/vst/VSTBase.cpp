@@ -431,7 +431,13 @@ void TVSTBase::Clear() {
 }
 
 void TVSTBase::SetFocusedNode(PVirtualNode ANode) {
-    if (!FVST || !IsNode(ANode)) return;
+    if (!FVST) return;
+    if (!ANode) {
+        FVST->selectionModel()->clearSelection();
+        FVST->selectionModel()->clearCurrentIndex();
+        return;
+    }
+    if (!IsNode(ANode)) return;
     const QModelIndex idx = IndexOf(ANode, 0);
     FVST->selectionModel()->setCurrentIndex(idx,
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -124,7 +124,7 @@ class TVSTBase {
     PVirtualNode AddChild(std::shared_ptr<void> AData);
     // Removes a row; VSTFreeNode sees it first.
     void DeleteNode(PVirtualNode ANode);
-    // Makes the row the focused and selected one (the focus handlers run).
+    // Makes the row the focused and selected one (the focus handlers run); nullptr leaves no focused row.
     void SetFocusedNode(PVirtualNode ANode);
     // Whether the row is still one of this grid's.
     bool IsNode(PVirtualNode ANode) const;
