@@ -52,7 +52,7 @@ double CpuSeconds() {
 }
 
 std::string Code(int AIndex) {
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%06d", 100000 + AIndex * 7);
     return code;
 }
