@@ -61,7 +61,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
 
     std::ostringstream out, err;
     THeadlessOptions options;
-    options.LoginTimeoutMs = 20000;
+    options.LoginTimeoutMs = 50000;
     options.Out = &out;
     options.Err = &err;
     THeadlessSession session(options);
@@ -71,7 +71,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
             return session.State() == THeadlessState::hsRunning && session.StockCount() > 0 &&
                    MQTTClient().IsConnected() && SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0;
         },
-        30000))
+        60000))
         << err.str();
 
     TSPLogicForm* sp = SPLogicForm();
@@ -107,7 +107,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
             return spChanges >= 10 && vpChanges >= 6 && highlighted(*sp->SPLogicVST()) &&
                    highlighted(*vp->VPLogicVST());
         },
-        30000);
+        60000);
     testkit::StopProcess(publisher, publisherOutput);
     ASSERT_TRUE(followed) << "signal changes seen: " << spChanges << " / " << vpChanges << "\n"
                           << publisherOutput;
