@@ -43,7 +43,9 @@ namespace {
 constexpr int kStocks = 2700;
 
 QElapsedTimer GClock;
-double NowMs() { return static_cast<double>(GClock.nsecsElapsed()) / 1e6; }
+double NowMs() {
+    return static_cast<double>(GClock.nsecsElapsed()) / 1e6;
+}
 
 double CpuSeconds() {
     timespec ts{};
@@ -63,10 +65,27 @@ TJson StockJA(int AIndex, TDateTime ANow) {
     const TJson candle = {ANow, sp, std::max(sp, c), std::min(sp, c), c, 1000 + AIndex, (1000 + AIndex) * c};
     TJson highs = TJson::array();
     for (int i = 0; i < 18; ++i) highs.push_back(i % 2 ? 0 : sp * 12 / 10);
-    return TJson{Code(AIndex), "종목" + std::to_string(AIndex), candle, 1 + AIndex % 2, sp, sp, sp * 13 / 10,
-                 sp * 7 / 10, 0, 0, 0, 0, 0, highs, TJson{10000, 500, "", 100, 0.0, 0.0, 0.0, 0, 0},
-                 TJson::array(), TJson{Code(AIndex), std::floor(ANow), 30.0, 10.0, 20.0, 5.0, 0.0}, TJson{0, 0},
-                 TJson{10.0, 20.0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TJson{0, 0}, TJson{0, 0, 0, 0, 0, 0}};
+    return TJson{Code(AIndex),
+                 "종목" + std::to_string(AIndex),
+                 candle,
+                 1 + AIndex % 2,
+                 sp,
+                 sp,
+                 sp * 13 / 10,
+                 sp * 7 / 10,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 highs,
+                 TJson{10000, 500, "", 100, 0.0, 0.0, 0.0, 0, 0},
+                 TJson::array(),
+                 TJson{Code(AIndex), std::floor(ANow), 30.0, 10.0, 20.0, 5.0, 0.0},
+                 TJson{0, 0},
+                 TJson{10.0, 20.0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                 TJson{0, 0},
+                 TJson{0, 0, 0, 0, 0, 0}};
 }
 
 TJson SignalJA(int AIndex, int AVersion, TDateTime ANow) {
@@ -100,7 +119,8 @@ class TBenchTree final : public TVirtualStringTree {
 double Percentile(std::vector<double> AValues, double AP) {
     if (AValues.empty()) return 0;
     std::sort(AValues.begin(), AValues.end());
-    const size_t i = std::min(AValues.size() - 1, static_cast<size_t>(AP / 100.0 * (AValues.size() - 1) + 0.5));
+    const size_t i =
+        std::min(AValues.size() - 1, static_cast<size_t>(AP / 100.0 * (AValues.size() - 1) + 0.5));
     return AValues[i];
 }
 
@@ -113,7 +133,8 @@ int ArgInt(int argc, char** argv, const char* AName, int ADefault) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int rate = ArgInt(argc, argv, "--rate", 2000);
     const int seconds = ArgInt(argc, argv, "--seconds", 30);
@@ -136,8 +157,8 @@ int main(int argc, char** argv) {
     TSPLogicVST grid(&tree);
     grid.LoadData();
     tree.show();
-    std::printf("GridPushBench: %d stocks, %d rows, grid %dx%d, %d changes/s for %d s\n", StockItems().Count(),
-                grid.RowCount(), tree.width(), tree.height(), rate, seconds);
+    std::printf("GridPushBench: %d stocks, %d rows, grid %dx%d, %d changes/s for %d s\n",
+                StockItems().Count(), grid.RowCount(), tree.width(), tree.height(), rate, seconds);
 
     // Rows waiting for their first paint after their change, and the finished samples.
     std::unordered_map<PVirtualNode, TSample> pending;
@@ -225,7 +246,8 @@ int main(int argc, char** argv) {
         work.push_back(s.Tp - s.T0 - (s.PassStart - s.T1));
     }
     const auto line = [](const char* AName, const std::vector<double>& AValues) {
-        std::printf("  %-28s p50 %8.3f ms   p99 %8.3f ms\n", AName, Percentile(AValues, 50), Percentile(AValues, 99));
+        std::printf("  %-28s p50 %8.3f ms   p99 %8.3f ms\n", AName, Percentile(AValues, 50),
+                    Percentile(AValues, 99));
     };
     std::printf("sent %ld changes in %.1f s (%.0f/s); %ld to rows on screen, %zu measured\n", sent, loadWall,
                 sent / loadWall, visibleSent, samples.size());
@@ -234,7 +256,8 @@ int main(int argc, char** argv) {
     line("w (wait for repaint)", wait);
     line("tp-t0-w (work latency)", work);
     const double p99 = Percentile(work, 99);
-    std::printf("  goal: work latency p99 < 50 ms at %d/s: %s (%.3f ms)\n", rate, p99 < 50 ? "met" : "NOT met", p99);
+    std::printf("  goal: work latency p99 < 50 ms at %d/s: %s (%.3f ms)\n", rate,
+                p99 < 50 ? "met" : "NOT met", p99);
     line("full-repaint tick", fullTicks);
     std::printf("  CPU: idle grid %.1f %%, under load %.1f %%, %.1f %% of one core per 1,000 changes/s\n",
                 idleCpu * 100, loadCpu * 100, (loadCpu - idleCpu) * 100 / (rate / 1000.0));
