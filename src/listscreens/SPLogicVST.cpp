@@ -47,19 +47,9 @@ void TSPLogicVST::LoadData() {
 }
 
 void TSPLogicVST::LoadData(const TSPLogicItems& ASPLogics) {
-    BeginUpdate();
-    try {
-        MarkRows();
+    ReloadRows([&] {
         ASPLogics.Iterate([this](const TSPLogicItems::TItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
-        SweepRows();
-        Filter();
-        SortVST(true);
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::shared_ptr<TSPLogicItem> TSPLogicVST::FocusedItem() const {

@@ -248,6 +248,22 @@ void TStockListVST::SweepRows() {
     });
 }
 
+void TStockListVST::ReloadRows(const std::function<void()>& ARefill) {
+    BeginUpdate();
+    try {
+        MarkRows();
+        ARefill();
+        SweepRows();
+        Filter();
+        SortVST(true);
+        RefreshTreeview();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 void TStockListVST::ClearRows() {
     BeginUpdate();
     FDic.clear();

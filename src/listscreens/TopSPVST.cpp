@@ -84,21 +84,11 @@ void TTopSPVST::AddOrUpdate(const std::string& AStockCode, bool AUpdateHighlight
 }
 
 void TTopSPVST::LoadData() {
-    BeginUpdate();
-    try {
-        MarkRows();
+    ReloadRows([this] {
         Items().Iterate([this](const TTopSPItems::TItemPtr& AItem, bool&) {
             AddOrUpdate(AItem->Data().StockCode, true);
         });
-        SweepRows();
-        Filter();
-        SortVST(true);
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::shared_ptr<TStockItem> TTopSPVST::FocusedItem() const {

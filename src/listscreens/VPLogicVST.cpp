@@ -54,22 +54,10 @@ void TVPLogicVST::LoadData() {
 }
 
 void TVPLogicVST::LoadData(const TVPLogicItems& AItems) {
-    BeginUpdate();
-    try {
-        MarkRows();
+    // A load clears every highlight: AddOrUpdate without one, and the sweep for the rest.
+    ReloadRows([&] {
         AItems.Iterate([this](const TVPLogicItems::TItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
-        IterateBase(true, false, [this](PVirtualNode ANode, bool&) {
-            const TStockRow* row = Row(ANode);
-            if (row && row->TimeStamp == 0) Remove(row->StockCode);
-        });
-        Filter();
-        SortVST(true);
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::shared_ptr<TVPLogicItem> TVPLogicVST::FocusedItem() const {
