@@ -10,7 +10,7 @@ void TBlackList::FromJA(const TJson& AJA) {
     if (AJA.is_null()) return;
     if (!AJA.is_array()) {
         // A payload of the wrong kind keeps the list that was there.
-        LogException("TBlackList.FromJA", "not an array: " + JsonToText(AJA));
+        LogException("TBlackList.FromJA", "not an array: " + JsonExcerpt(AJA));
         return;
     }
     Clear();
@@ -18,7 +18,7 @@ void TBlackList::FromJA(const TJson& AJA) {
         // Each entry starts empty: a short entry must not repeat the one before it.
         TBlackListData data;
         try {
-            if (!e.is_array()) throw EJsonConversion("not an entry array: " + JsonToText(e));
+            if (!e.is_array()) throw EJsonConversion("not an entry array: " + JsonExcerpt(e));
             data.FromJA(e);
         } catch (const std::exception& ex) {
             LogException("TBlackList.FromJA", ex.what());

@@ -15,6 +15,27 @@ namespace {
 constexpr int kDailySPDataId = 16;
 constexpr int kDailyJisuSPDataId = 120;
 
+// Raises when an element array has no code to be filed under: [code, days] is the least it holds.
+void RequireCode(const TJson& AJA) {
+    if (JA::Count(AJA) < 2 || JA::S(AJA, 0).empty())
+        throw EJsonConversion("element without code: " + JsonExcerpt(AJA));
+}
+
+// AJA without its keyless elements, each logged under "Exception" as AOperation.
+TJson WithoutKeyless(const TJson& AJA, const std::string& AOperation) {
+    if (!AJA.is_array()) return AJA;
+    TJson kept = TJson::array();
+    for (const TJson& element : AJA) {
+        try {
+            if (element.is_array()) RequireCode(element);
+            kept.push_back(element);
+        } catch (const std::exception& e) {
+            LogException(AOperation, e.what());
+        }
+    }
+    return kept;
+}
+
 TDailySPData DailySPFromJA(const TJson& AJA) {
     TDailySPData data;
     if (JA::Count(AJA) < 2) return data;
@@ -29,7 +50,7 @@ TDailySPData DailySPFromJA(const TJson& AJA) {
             // One bad day spoils the series: the element keeps its code and waits for the next one.
             data.SetLengnthArray(0);
             MyDebug().DebugOutput("TDailySPItems.DoItemFromJAFunc|Exception=%s|%s",
-                                  {e.what(), JsonToText(days)}, true, true, "Exception");
+                                  {e.what(), JsonExcerpt(days)}, true, true, "Exception");
             break;
         }
     }
@@ -60,7 +81,7 @@ TDailyJisuSPData DailyJisuSPFromJA(const TJson& AJA) {
         }
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("TDailyJisuSPItems.DoItemFromJAFunc|Exception=%s|JA=%s",
-                              {e.what(), JsonToText(AJA)}, true, true, "Exception");
+                              {e.what(), JsonExcerpt(AJA)}, true, true, "Exception");
         return data;
     }
     data.UpdateDataArray(std::move(days));
@@ -137,7 +158,7 @@ TDailySPItems::TDailySPItems()
     : TCustomItemsWithMsg<TDailySPData>(
           kDailySPDataId, "일자별 수급", [](const TDailySPData& AData) { return AData.FStockCode; },
           [](const TDailySPData& AData, TJson& AJA) {
-              series::AppendSeries(AData.FStockCode, AData.FSPArray, AJA, false);
+              series::AppendSeries(AData.FStockCode, AData.FSPArray, AJA, true);
           },
           DailySPFromJA, [](TItemChangeType, const TItemPtr&) {}, DailySPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailySP.json");
@@ -163,6 +184,10 @@ TDailySPItems::TItemPtr TDailySPItems::AddOrUpdateFromSPData(const std::shared_p
     return ASPItem ? AddOrUpdateFromSPData(ASPItem->Data()) : nullptr;
 }
 
+void TDailySPItems::FromJA(const TJson& AJA) {
+    TCustomItemsWithMsg<TDailySPData>::FromJA(WithoutKeyless(AJA, "TDailySPItems.FromJA"));
+}
+
 void TDailySPItems::ItemToJAEx(const std::string& AStockCode, TJson& AResultJA, int) const {
     ItemToJA(AStockCode, AResultJA);
 }
@@ -172,7 +197,7 @@ TDailyJisuSPItems::TDailyJisuSPItems()
           kDailyJisuSPDataId, "일자별 지수 업종별 매매동향",
           [](const TDailyJisuSPData& AData) { return AData.FUpjongCode; },
           [](const TDailyJisuSPData& AData, TJson& AJA) {
-              series::AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA, false);
+              series::AppendSeries(AData.FUpjongCode, AData.FDataArray, AJA, true);
           },
           DailyJisuSPFromJA, {}, DailyJisuSPIsSame, dataset::kNoLimit) {
     SetFileName(BaseDir() + "data/DailyJisuSP.json");
@@ -187,6 +212,10 @@ TDailyJisuSPItems::TItemPtr TDailyJisuSPItems::GetItemByMarketType(TMarketType A
         default:
             return nullptr;
     }
+}
+
+void TDailyJisuSPItems::FromJA(const TJson& AJA) {
+    TCustomItemsWithMsg<TDailyJisuSPData>::FromJA(WithoutKeyless(AJA, "TDailyJisuSPItems.FromJA"));
 }
 
 void TDailyJisuSPItems::ItemToJAEx(const std::string& AUpjongCode, TJson& AResultJA, int) const {

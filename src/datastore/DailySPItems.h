@@ -52,6 +52,8 @@ class TDailySPItems : public TCustomItemsWithMsg<TDailySPData> {
     TDailySPItems();
     ~TDailySPItems() override { this->ClearOnDestroy(); }
     std::string ClassName() const override { return "TDailySPItems"; }
+    // A keyless element (no code) is left out with a line under "Exception"; the rest load.
+    void FromJA(const TJson& AJA) override;
 
     // Merges today's figures of one stock into its series and reports the element updated when the
     // newest day changed. The element, or null when the stock has none.
@@ -59,7 +61,8 @@ class TDailySPItems : public TCustomItemsWithMsg<TDailySPData> {
     // The same for the record of a supply/demand item; null for a null item.
     TItemPtr AddOrUpdateFromSPData(const std::shared_ptr<TSPItem>& ASPItem);
     // Appends the code and the array of days of the stock's element as two more entries of AResultJA;
-    // nothing for a stock without element or with an empty series. AMaxCount plays no part.
+    // nothing for a stock without element; an element without days gives its code and []. AMaxCount plays no
+    // part.
     void ItemToJAEx(const std::string& AStockCode, TJson& AResultJA, int AMaxCount) const;
 };
 
@@ -68,6 +71,8 @@ class TDailyJisuSPItems : public TCustomItemsWithMsg<TDailyJisuSPData> {
     TDailyJisuSPItems();
     ~TDailyJisuSPItems() override { this->ClearOnDestroy(); }
     std::string ClassName() const override { return "TDailyJisuSPItems"; }
+    // A keyless element (no code) is left out with a line under "Exception"; the rest load.
+    void FromJA(const TJson& AJA) override;
 
     // mtKOSPI the element of "01", mtKOSDAQ that of "001"; null otherwise.
     TItemPtr GetItemByMarketType(TMarketType AMarketType) const;

@@ -20,7 +20,8 @@ using TGuard = std::lock_guard<std::recursive_mutex>;
 const char* const kClassName = "TSPItems";
 
 void LogWithoutCode(const std::string& AOperation, const TJson& AJA) {
-    LogException(std::string(kClassName) + "." + AOperation, "record without stock code: " + JsonToText(AJA));
+    LogException(std::string(kClassName) + "." + AOperation,
+                 "record without stock code: " + JsonExcerpt(AJA));
 }
 
 // The record of one element of a whole set: null gives the empty record, an array is read, anything

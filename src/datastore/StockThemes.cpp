@@ -270,7 +270,7 @@ void TStockTheme::FromJA(const TJson& AJA) {
     TThemeLoader::Mark(*this);
     if (JA::Count(AJA) >= 2) {
         const TJson& stocks = JA::Arr(AJA, 1);
-        MyDebug().DebugOutput("===>테마|Id=%s|%s", {FId, JsonToText(stocks)}, false, true, "DEBUG2");
+        MyDebug().DebugOutput("===>테마|Id=%s|%s", {FId, JsonExcerpt(stocks)}, false, true, "DEBUG2");
         for (const TJson& entry : stocks) {
             series::RequireArray(entry);
             if (entry.empty()) continue;
@@ -400,7 +400,7 @@ void TStockThemes::FromJA(const TJson& AJA) {
         FName = JA::S(AJA, 1);
         FThemesType = ThemesTypeAt(AJA, 2, FId);
         const TJson& themes = JA::Arr(AJA, 3);
-        MyDebug().DebugOutput("테마|Id=%s|Name=%s|%s", {FId, FName, JsonToText(themes)}, false, true,
+        MyDebug().DebugOutput("테마|Id=%s|Name=%s|%s", {FId, FName, JsonExcerpt(themes)}, false, true,
                               "DEBUG2");
         for (const TJson& entry : themes) {
             series::RequireArray(entry);

@@ -8,7 +8,7 @@ void TWhiteCL::FromJA(const TJson& AJA) {
     if (AJA.is_null()) return;
     if (!AJA.is_array()) {
         // A payload of the wrong kind keeps the list that was there.
-        LogException("TWhiteCL.FromJA", "not an array: " + JsonToText(AJA));
+        LogException("TWhiteCL.FromJA", "not an array: " + JsonExcerpt(AJA));
         return;
     }
     std::lock_guard<std::recursive_mutex> g(FLock);
@@ -16,7 +16,7 @@ void TWhiteCL::FromJA(const TJson& AJA) {
     const TDateTime t = Now();
     for (const auto& e : AJA) {
         if (e.is_structured()) {
-            LogException("TWhiteCL.FromJA", "not a stock code: " + JsonToText(e));
+            LogException("TWhiteCL.FromJA", "not a stock code: " + JsonExcerpt(e));
             continue;
         }
         FDic.emplace(JsonToString(e), t);

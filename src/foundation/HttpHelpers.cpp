@@ -203,6 +203,10 @@ bool IsUnsafeChar(unsigned char c) {
 
 }  // namespace
 
+std::string DecodeHttpText(const QByteArray& ABody, const std::string& AEncoding) {
+    return DecodeText(ABody, AEncoding);
+}
+
 std::string SafeDownloadFileName(const std::string& AContentDisposition) {
     static const std::string kMarker = "filename=";
     const auto first = AContentDisposition.find(kMarker);

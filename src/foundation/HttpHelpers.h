@@ -37,6 +37,10 @@ constexpr char kEncodingUtf8[] = "UTF-8";
 // The Windows "ANSI" code page of the content server's texts.
 constexpr char kEncodingAnsi[] = "CP949";
 
+// A text body decoded with AEncoding, else with the ANSI code page, else the empty text: how every
+// GET of a text page reads what the server sent.
+std::string DecodeHttpText(const QByteArray& ABody, const std::string& AEncoding);
+
 // POST of the file's bytes as they are (no multipart, no content type of our own) with AHeaders and
 // HTTP basic authentication on the first request. The body of a 200 answer as UTF-8; the empty text
 // for any other status or a body that is not UTF-8.

@@ -1,5 +1,6 @@
 #include "foundation/JsonRW.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -170,7 +171,73 @@ TDateTime JsonToDateTime(const TJson& AValue) {
 
 TJson DateTimeToJson(TDateTime AValue) { return DateTimeToISO8601UTC(AValue); }
 
+namespace {
+
+// The offset at which the text opens its (kMaxJsonDepth + 1)-th nested level, or npos. Brackets
+// inside strings do not count; a malformed text is left to the parser.
+size_t TooDeepAt(const std::string& AText) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const char ch = AText[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if ((ch == ']' || ch == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string TooDeepMessage(size_t AOffset) {
+    return "JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
+           std::to_string(AOffset + 1);
+}
+
+// The compact text of a string, of no more than its first ALimit bytes.
+std::string QuotedPrefix(const std::string& AText, size_t ALimit) {
+    const TJson prefix = AText.size() <= ALimit ? AText : AText.substr(0, ALimit);
+    return prefix.dump(-1, ' ', false, TJson::error_handler_t::replace);
+}
+
+// Appends AValue's compact text to AOut until AOut holds ALimit characters; false once cut.
+bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
+    if (AOut.size() >= ALimit) return false;
+    if (AValue.is_array() || AValue.is_object()) {
+        const bool isObject = AValue.is_object();
+        AOut += isObject ? '{' : '[';
+        bool first = true;
+        for (auto it = AValue.begin(); it != AValue.end(); ++it) {
+            if (!first) AOut += ',';
+            first = false;
+            if (isObject) {
+                AOut += QuotedPrefix(it.key(), ALimit);
+                AOut += ':';
+            }
+            // Each level writes a bracket before it goes down, so the recursion is bounded by ALimit.
+            if (!AppendExcerpt(it.value(), AOut, ALimit)) return false;
+        }
+        AOut += isObject ? '}' : ']';
+    } else if (AValue.is_string()) {
+        AOut += QuotedPrefix(AValue.get_ref<const std::string&>(), ALimit);
+    } else {
+        AOut += AValue.dump(-1, ' ', false, TJson::error_handler_t::replace);
+    }
+    return AOut.size() <= ALimit;
+}
+
+}  // namespace
+
 TJson ParseJson(const std::string& AText) {
+    const size_t tooDeep = TooDeepAt(AText);
+    if (tooDeep != std::string::npos) throw EJsonConversion(TooDeepMessage(tooDeep));
     try {
         return TJson::parse(AText);
     } catch (const TJson::exception& e) {
@@ -178,7 +245,17 @@ TJson ParseJson(const std::string& AText) {
     }
 }
 
-TJson TryParseJson(const std::string& AText) { return TJson::parse(AText, nullptr, false); }
+TJson TryParseJson(const std::string& AText) {
+    if (TooDeepAt(AText) != std::string::npos) return TJson(TJson::value_t::discarded);
+    return TJson::parse(AText, nullptr, false);
+}
+
+std::string JsonExcerpt(const TJson& AValue, size_t AMaxChars) {
+    std::string text;
+    if (AppendExcerpt(AValue, text, AMaxChars) && text.size() <= AMaxChars) return text;
+    text.resize(std::min(text.size(), AMaxChars));
+    return text + "...";
+}
 
 std::string JsonToText(const TJson& AValue) {
     return AValue.dump(-1, ' ', false, TJson::error_handler_t::replace);

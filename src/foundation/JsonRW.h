@@ -39,10 +39,22 @@ TDateTime JsonToDateTime(const TJson& AValue);
 // A date-time element as written on the wire and in files.
 TJson DateTimeToJson(TDateTime AValue);
 
-// Parses a text; raises EJsonConversion with the parser's message when it is not JSON.
+// The deepest nesting of arrays and objects a text may hold. Every frame and file the program reads
+// stays far below it; a deeper text is refused before any value is built, since copying, writing or
+// comparing such a value recurses once per level and would overflow the stack.
+inline constexpr size_t kMaxJsonDepth = 64;
+// The largest frame a network link takes (bytes). The full stock list, the largest frame the servers
+// send, is about 150 KB for 300 stocks and so under 2 MB for a whole market: 16 MB leaves a wide margin.
+inline constexpr size_t kMaxFrameSize = 16 * 1024 * 1024;
+
+// Parses a text; raises EJsonConversion with the parser's message when it is not JSON, or when it
+// nests deeper than kMaxJsonDepth.
 TJson ParseJson(const std::string& AText);
-// Parses a text; gives a discarded value (is_discarded()) when it is not JSON.
+// Parses a text; gives a discarded value (is_discarded()) when it is not JSON or nests too deep.
 TJson TryParseJson(const std::string& AText);
+// A log line's view of a received value: at most AMaxChars characters of its compact text, ending
+// in "..." when cut. Writes only as much of the value as it shows.
+std::string JsonExcerpt(const TJson& AValue, size_t AMaxChars = 300);
 // Compact text with non-ASCII characters written as themselves.
 std::string JsonToText(const TJson& AValue);
 // Indented text (two blanks).

@@ -143,7 +143,7 @@ TJson& TMySettings::Section(const char* AKey, bool AArray) {
     const bool fits = AArray ? value.is_array() : value.is_object();
     if (!fits) {
         if (!value.is_null())
-            MyDebug().DebugOutput(Format("TMySettings|Section=%s|replaced=%s", {AKey, JsonToText(value)}),
+            MyDebug().DebugOutput(Format("TMySettings|Section=%s|replaced=%s", {AKey, JsonExcerpt(value)}),
                                   true);
         value = AArray ? TJson::array() : TJson::object();
     }
@@ -260,7 +260,7 @@ TServerEndpoint TMySettings::ServerEndpoint(const std::string& AName) const {
     if (const TJson* servers = JO::Find(FJO, kServers)) {
         if (const TJson* value = JO::Find(*servers, AName); value && value->is_string()) {
             if (ParseHostPort(value->get<std::string>(), result)) return result;
-            MyDebug().DebugOutput(Format("TMySettings|Servers.%s=%s|malformed", {AName, JsonToText(*value)}),
+            MyDebug().DebugOutput(Format("TMySettings|Servers.%s=%s|malformed", {AName, JsonExcerpt(*value)}),
                                   true);
         }
     }

@@ -64,7 +64,7 @@ bool HasData(const TJson& ADataJA, size_t ACount) {
         throw EMalformedData(std::string("data is ") + ADataJA.type_name() + ", not an array");
     if (ADataJA.size() < ACount)
         throw EMalformedData(Format("data array of %d elements, %d needed: %s",
-                                    {ADataJA.size(), ACount, JsonToText(ADataJA)}));
+                                    {ADataJA.size(), ACount, JsonExcerpt(ADataJA)}));
     return true;
 }
 
@@ -75,7 +75,7 @@ const TJson& NestedArray(const TJson& ADataJA, size_t AIndex, size_t ACount) {
         throw EMalformedData(Format("element %d is %s, not an array", {AIndex, nested.type_name()}));
     if (nested.size() < ACount)
         throw EMalformedData(Format("element %d holds %d elements, %d needed: %s",
-                                    {AIndex, nested.size(), ACount, JsonToText(nested)}));
+                                    {AIndex, nested.size(), ACount, JsonExcerpt(nested)}));
     return nested;
 }
 
@@ -121,7 +121,7 @@ template <class S>
 auto KeyedRecord(const S& AStore, const TJson& AItemJA) {
     auto data = AStore.ItemFromJA(AItemJA);
     if (AStore.ItemKey(data).empty())
-        throw EMalformedData(AStore.ClassName() + ": item array without key: " + JsonToText(AItemJA));
+        throw EMalformedData(AStore.ClassName() + ": item array without key: " + JsonExcerpt(AItemJA));
     return data;
 }
 
@@ -190,7 +190,7 @@ template <auto AAccessor>
 TChangeProc LoggedChange() {
     return [](int ADataId, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
         MyDebug().DebugOutput("======> 데이터 수신|Item|DataId=%d|DataName=%s|ItemId=%s|ChangeType=%d|%s",
-                              {ADataId, "", AItemId, AChangeType, JsonToText(AItemJA)}, true, true,
+                              {ADataId, "", AItemId, AChangeType, JsonExcerpt(AItemJA)}, true, true,
                               "범용데이터");
         StoreOf<AAccessor>().ProcessItemChange(AChangeType, AItemJA, AItemId);
     };
@@ -233,7 +233,7 @@ std::unordered_map<int, TDataIdRow> BuildDataIdTable() {
     t[90] = Standard(Replace<&CompositeIndexItems>(), [](int ADataId, const std::string& AItemId,
                                                          TItemChangeType AChangeType, const TJson& AItemJA) {
         if (AChangeType != icRemove)
-            MyDebug().DebugOutput("업종지수|%s", {JsonToText(AItemJA)}, true, true, "업종지수");
+            MyDebug().DebugOutput("업종지수|%s", {JsonExcerpt(AItemJA)}, true, true, "업종지수");
         AddRemove<&CompositeIndexItems>()(ADataId, AItemId, AChangeType, AItemJA);
     });
     t[100] = Standard({}, {},
@@ -546,7 +546,7 @@ void TDataDispatch::ProcessCheData(const TJson& ADataJA) {
     TNetCheData tick;
     tick.FromJA(ADataJA);
     // the reader clears the tick when it cannot read it
-    if (tick.SC.empty()) throw EMalformedData("tick not readable: " + JsonToText(ADataJA));
+    if (tick.SC.empty()) throw EMalformedData("tick not readable: " + JsonExcerpt(ADataJA));
     StockItems().UpdateCheData(tick);
     Send(TMsgCheDataRemote(tick));
 }
@@ -572,7 +572,7 @@ void TDataDispatch::ProcessNewHighPriceData(const TJson& ADataJA) {
             AItem->SetNewHighPriceData(data);
             StockItems().Updated(AItem);
         }
-        MyDebug().DebugOutput("%s|%s|%s", {AItem->StockName(), code, JsonToText(highJA)}, true, true,
+        MyDebug().DebugOutput("%s|%s|%s", {AItem->StockName(), code, JsonExcerpt(highJA)}, true, true,
                               "신고가갱신");
     });
 }

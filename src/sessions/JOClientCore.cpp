@@ -271,7 +271,7 @@ void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProto
     const TJson& userJO = (*rows)[0];
     if (!userJO.is_object()) {
         LogException("TJOClientCore.ProcessSelectUserInfo",
-                     "User information is no object|" + JsonToText(userJO));
+                     "User information is no object|" + JsonExcerpt(userJO));
         return;
     }
     TUserInfoData& user = ExtraDataCore().UserInfoData();
@@ -286,7 +286,7 @@ void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProto
     // The record carries the user's password ("up"); it stays out of the log files.
     TJson logged = userJO;
     if (logged.contains("up")) logged["up"] = "***";
-    MyDebug().DebugOutput("ProcessSelectUserInfo|UserInfoData|%s", {JsonToText(logged)}, true);
+    MyDebug().DebugOutput("ProcessSelectUserInfo|UserInfoData|%s", {JsonExcerpt(logged)}, true);
 }
 
 void TJOClientCore::ProcessSearchStock(const jo::TMyWebSocketProtocol& AProtocol) {
@@ -371,7 +371,7 @@ void TJOClientCore::ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProto
                 // A short row would be applied as an empty row at position 0 and overwrite the user's row.
                 LogException(
                     "TJOClientCore.ProcessCmdWatchStocks",
-                    "Short watch row|" + std::to_string(AProtocol.MainCmd) + "|" + JsonToText(*rowJA));
+                    "Short watch row|" + std::to_string(AProtocol.MainCmd) + "|" + JsonExcerpt(*rowJA));
                 return;
             }
             TBatchScope batch(*items);

@@ -193,6 +193,8 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
     };
 
     QWebSocket* ws = FClient.get();
+    ws->setMaxAllowedIncomingMessageSize(kMaxFrameSize);
+    ws->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
     QObject::connect(ws, &QWebSocket::connected, ws,
                      [this] { Guard("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
     QObject::connect(ws, &QWebSocket::disconnected, ws,
@@ -305,6 +307,9 @@ void TMyWebSocketClient::DoDisconnect() {
     FPingTimer->stop();
     FConnectTimer->stop();
     const int code = static_cast<int>(FClient->closeCode());
+    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+        LogException("TMyWebSocketClient.DoMessage",
+                     "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects");
     Guard("TMyWebSocketClient.OnDisconnect", [this, code] {
         if (OnDisconnect) OnDisconnect(code);
     });
@@ -344,13 +349,26 @@ void TMyWebSocketClient::CheckSubscribeChannels() {
 }
 
 void TMyWebSocketClient::DoMessage(const std::string& AText) {
-    if (!FActive) return;
+    if (FActive) DoMessageText(AText);
+}
+
+void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
+    Guard("TMyWebSocketClient.DoMessage", [this, &AText] { DoMessageText(AText); });
+}
+
+void TMyWebSocketClient::DoMessageText(const std::string& AText) {
     if (!TJsonUtil::IsJson(AText)) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
         return;
     }
-    TJson frame = TryParseJson(AText);
-    if (frame.is_discarded() || !frame.is_object()) {
+    TJson frame;
+    try {
+        frame = ParseJson(AText);
+    } catch (const std::exception& e) {
+        LogException("TMyWebSocketClient.DoMessage", std::string(e.what()) + "|" + Excerpt(AText));
+        return;
+    }
+    if (!frame.is_object()) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not a JSON object|" + Excerpt(AText));
         return;
     }

@@ -176,6 +176,10 @@ class TMyWebSocketClient {
     // Writes one text when connected; nothing otherwise.
     virtual void SendText(const std::string& AText);
 
+    // Handles one received text frame at once, as the socket's delivery does on an active link: the
+    // way replay and fuzzing tools feed frames without a socket.
+    void ProcessFrameText(const std::string& AText);
+
     // Events, all raised on the client's thread.
     std::function<void()> OnConnect;
     std::function<void(int ACloseCode)> OnDisconnect;
@@ -202,6 +206,7 @@ class TMyWebSocketClient {
     virtual void Stop();
 
   private:
+    void DoMessageText(const std::string& AText);
     void DoConnect();
     void Open();
     void StartReconnectTimer();

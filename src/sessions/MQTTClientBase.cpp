@@ -179,6 +179,17 @@ struct TMQTTCallbacks {
             auto* h = static_cast<THandle*>(AObj);
             const uint64_t gen = h->Generation;
             std::string topic = AMsg->topic ? AMsg->topic : "";
+            // The library of this version takes packets of any size and has no option to refuse them:
+            // an oversized publish is dropped here, before it is copied, and the connection stays.
+            if (AMsg->payloadlen > 0 && static_cast<size_t>(AMsg->payloadlen) > kMaxFrameSize) {
+                const int size = AMsg->payloadlen;
+                h->Sink->Post([gen, topic = std::move(topic), size](TMQTTClientBase& c) {
+                    if (!c.IsCurrent(gen)) return;
+                    c.Log("%s.ProcessPublish|Topic=%s|Publish of %d bytes over the limit of %d dropped",
+                          {c.ClassName(), topic, size, static_cast<int64_t>(kMaxFrameSize)}, {"Exception"});
+                });
+                return;
+            }
             std::string text;
             if (AMsg->payload && AMsg->payloadlen > 0)
                 text.assign(static_cast<const char*>(AMsg->payload), static_cast<size_t>(AMsg->payloadlen));

@@ -99,6 +99,12 @@ public:
     // Sends a PUBLISH (QoS 0, no retain) when connected and ATopic is not empty.
     void Publish(const std::string& ATopic, const std::string& AText);
 
+    // Handles one received publish's text at once, past the connection checks: the way replay and
+    // fuzzing tools feed publishes without a broker.
+    void ProcessPublishText(const std::string& ATopic, const std::string& AText) {
+        TMQTTClientBase::ProcessPublish(ATopic, AText);
+    }
+
     // --- Events (raised on the main thread; exceptions they raise are logged and swallowed) ---
     TNotifyEvent OnConnect;       // after an accepted CONNACK, once the registry is subscribed again
     TNotifyEvent OnDisconnect;    // after every disconnection

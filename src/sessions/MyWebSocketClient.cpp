@@ -74,6 +74,9 @@ void TClientChannel::Iterate(const TClientChannelIterate& AIter) {
 
 TMyWebSocketClient::TMyWebSocketClient(QObject* AParent) : QObject(AParent) {
     FClient = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A frame over the limit makes the socket close the connection with 1009; the watchdog reconnects.
+    FClient->setMaxAllowedIncomingMessageSize(kMaxFrameSize);
+    FClient->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
     connect(FClient, &QWebSocket::connected, this, [this] { SocketConnected(); });
     connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
     connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
@@ -209,6 +212,9 @@ void TMyWebSocketClient::SocketClosed() {
     FConnectTimer.stop();
     FHeartBeatTimer.stop();
     FPongTimer.stop();
+    if (FIsConnected && FClient->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        LogCaught("TMyWebSocketClient.ProcessRecvText",
+                  "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects");
     if (FIsConnected) DoDisconnect(static_cast<int>(FClient->closeCode()));
     ScheduleReconnect();
 }
@@ -337,7 +343,11 @@ void TMyWebSocketClient::DoCmdChannelPublish(const std::string& AText, const TJs
 // ---- receiving ----
 
 void TMyWebSocketClient::ProcessRecvText(const std::string& AText) {
-    if (!FActive || !TMyProtocols::IsProtocolText(AText)) return;
+    if (FActive) ProcessFrameText(AText);
+}
+
+void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
+    if (!TMyProtocols::IsProtocolText(AText)) return;
     TJson protocolJA;
     try {
         protocolJA = ParseJson(AText);

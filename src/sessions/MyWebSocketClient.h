@@ -110,6 +110,10 @@ class TMyWebSocketClient : public QObject {
 
     TClientChannel& ClientChannel() { return FClientChannel; }
 
+    // Handles one received text frame at once, as an active link does a turn of the loop after its
+    // arrival: the way replay and fuzzing tools feed frames without a socket.
+    void ProcessFrameText(const std::string& AText);
+
     // Written by the owner before activation.
     std::string FServerHost = "127.0.0.1";
     uint16_t FServerPort = 8080;

@@ -221,12 +221,14 @@ TEST_F(DaySeries, StockSeriesLoadsNewestFirstAndKeepsTheNewestTwentyDays) {
 
 TEST_F(DaySeries, StockSeriesItemArrays) {
     TDailySPItems items;
-    // An empty series writes an empty item array, which reads back without a code.
+    // An element without days writes its code and an empty series, which read back as the element.
     items.FromJA(TJson::array({TJson::array({"000001", TJson::array()})}));
     const auto empty = items.Item(std::string("000001"));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->Data().FSPArray.empty());
-    EXPECT_EQ(items.ItemToJA(empty->Data()), TJson::array());
+    EXPECT_EQ(items.ItemToJA(empty->Data()), TJson::array({"000001", TJson::array()}));
+    EXPECT_EQ(items.ItemFromJA(items.ItemToJA(empty->Data())).FStockCode, "000001");
+    // An item array too short for a code reads as a keyless record, which the stores refuse.
     EXPECT_EQ(items.ItemFromJA(TJson::array()).FStockCode, "");
 
     // A malformed day empties the series, keeps the element and is logged.
@@ -245,6 +247,46 @@ TEST_F(DaySeries, StockSeriesItemArrays) {
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[1], "000003");
     EXPECT_EQ(result[2].size(), 1u);
+}
+
+// Both series caches: an element without days survives a save and a reading under its code, and a
+// keyless element in the file is refused with one line while the others load.
+TEST_F(DaySeries, SeriesCachesKeepElementsWithoutDaysAndRefuseKeylessOnes) {
+    const auto check = [this](auto& AItems, const std::string& AOperation, const TJson& ADay) {
+        using TItems = std::remove_reference_t<decltype(AItems)>;
+        AItems.FromJA(
+            TJson::array({TJson::array({"01", TJson::array({ADay})}), TJson::array({"02", TJson::array()})}));
+        AItems.Save(true);
+        TItems reloaded;
+        reloaded.SetFileName(AItems.FileName());
+        reloaded.Load();
+        EXPECT_EQ(reloaded.Count(), 2);
+        ASSERT_TRUE(reloaded.Item(std::string("01")));
+        ASSERT_TRUE(reloaded.Item(std::string("02")));
+        EXPECT_FALSE(reloaded.Item(std::string("")));
+        EXPECT_EQ(reloaded.ToJA(), AItems.ToJA());
+
+        // the file as the caches once wrote such an element, with a broken element beside it
+        testkit::WriteFile(AItems.FileName(), R"([["01",[]],[],[[1,2]],["02",[]]])");
+        Log.Clear();
+        TItems keyless;
+        keyless.SetFileName(AItems.FileName());
+        keyless.Load();
+        EXPECT_EQ(keyless.Count(), 2);
+        EXPECT_FALSE(keyless.Item(std::string("")));
+        EXPECT_EQ(Log.CountPrefix("Exception>" + AOperation + "|Exception="), 2);
+        EXPECT_EQ(Log.CountPrefix("Exception>" + AOperation + "|Exception=element without code: []"), 1);
+    };
+    {
+        SCOPED_TRACE("stocks");
+        TDailySPItems items;
+        check(items, "TDailySPItems.FromJA", Series<TDailySPData>::Day(1, 4));
+    }
+    {
+        SCOPED_TRACE("indexes");
+        TDailyJisuSPItems items;
+        check(items, "TDailyJisuSPItems.FromJA", Series<TDailyJisuSPData>::Day(1, 4));
+    }
 }
 
 TEST_F(DaySeries, TodaysSupplyDemandMergesIntoTheStockSeries) {

@@ -119,6 +119,66 @@ TEST(JsonRW, ObjectMembersMissingReadAsZero) {
 }
 
 namespace {
+std::string Nested(size_t ADepth, const std::string& AInner = "") {
+    return std::string(ADepth, '[') + AInner + std::string(ADepth, ']');
+}
+}  // namespace
+
+TEST(JsonRW, NestingBeyondTheLimitIsRefusedBeforeAnyValueIsBuilt) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Accepted;
+        bool TooDeep = !Accepted;  // refused for its depth, with the limit in the message
+    };
+    const Case cases[] = {
+        {"arrays at the limit", Nested(kMaxJsonDepth, "1"), true},
+        {"objects at the limit",
+         [] {
+             std::string t;
+             for (size_t i = 1; i < kMaxJsonDepth; ++i) t += R"({"a":)";
+             return t + "{}" + std::string(kMaxJsonDepth - 1, '}');
+         }(),
+         true},
+        {"one level more", Nested(kMaxJsonDepth + 1), false},
+        {"mixed, one level more", "{\"d\":" + Nested(kMaxJsonDepth) + "}", false},
+        {"deep enough to overflow any stack", "[3,\"CH\",40," + Nested(200000) + "]", false},
+        {"deep and never closed", std::string(kMaxJsonDepth + 1000, '['), false},
+        {"malformed, not deep", "[[1,]", false, false},
+        // brackets inside texts, escaped quotes included, do not nest
+        {"brackets in a text", "[\"" + Nested(500) + "\\\"[[[\"]", true},
+        {"a text closing a bracket run", "[\"]]]]\"," + Nested(kMaxJsonDepth - 1) + "]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(!TryParseJson(c.Text).is_discarded(), c.Accepted);
+        std::string error;
+        try {
+            ParseJson(c.Text);
+        } catch (const EJsonConversion& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.empty(), c.Accepted) << error;
+        EXPECT_EQ(error.find("nested deeper than 64 levels") != std::string::npos, c.TooDeep) << error;
+    }
+}
+
+TEST(JsonRW, ExcerptShowsAValueCutToABoundedLength) {
+    EXPECT_EQ(JsonExcerpt(TJson::parse(R"([1,"두",{"a":null},[]])")), R"([1,"두",{"a":null},[]])");
+    TJson many = TJson::array();
+    for (int i = 0; i < 100000; ++i) many.push_back(i);
+    const std::string cut = JsonExcerpt(many, 50);
+    EXPECT_EQ(cut, JsonToText(many).substr(0, 50) + "...");
+    const std::string longText = JsonExcerpt(TJson::array({std::string(1 << 20, 'x')}), 20);
+    EXPECT_EQ(longText, "[\"" + std::string(18, 'x') + "...");
+    // a value built deeper than any reader allows is shown without walking it
+    TJson deep = TJson::array();
+    TJson* innermost = &deep;
+    for (int i = 0; i < 100000; ++i) innermost = &innermost->emplace_back(TJson::array());
+    EXPECT_EQ(JsonExcerpt(deep, 10), std::string(10, '[') + "...");
+}
+
+namespace {
 struct TMsgA : TMessageBase {
     int V = 0;
 };

@@ -102,16 +102,20 @@ TEST(MySettings, SecondSaveKeepsThePreviousFileAsBackup) {
 TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
     struct Case {
         const char* Name;
-        const char* Main;
+        std::string Main;
         const char* Backup;  // nullptr: no backup file
         const char* ExpectedCode;
     };
+    const std::string deepForms = "{\"Forms\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const Case cases[] = {
         {"broken main, good backup", "{\"StockCode\": \"0059", R"({"StockCode": "035720"})", "035720"},
         {"main not an object", "[1,2]", R"({"StockCode": "035720"})", "035720"},
         {"broken main, no backup", "not json", nullptr, ""},
         {"both broken", "{", "{", ""},
         {"good main wins over backup", R"({"StockCode": "111111"})", R"({"StockCode": "035720"})", "111111"},
+        // a section nested too deep to be read safely counts as a broken file
+        {"nested main, good backup", deepForms, R"({"StockCode": "035720"})", "035720"},
+        {"nested main, no backup", deepForms, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -121,6 +125,9 @@ TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
         TMySettings settings;
         EXPECT_EQ(settings.LastStockCode(), c.ExpectedCode);
         EXPECT_EQ(settings.StockInfoWidth(), 370);
+        EXPECT_TRUE(settings.FormsJO().empty());
+        // reading leaves the file as it was, for the user to look at
+        EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), c.Main);
         // the next save keeps the broken file as the backup and writes a sound one
         settings.SaveToFile();
         EXPECT_EQ(testkit::ReadFile(BackupFile(base)), c.Main);

@@ -510,6 +510,40 @@ TEST_F(ClientCoreBrokerTest, AfterStopMainMQCallsNothingOfTheCore) {
     EXPECT_FALSE(ProtoClient().Active());
 }
 
+// A publish nested far deeper than any frame of the servers, on either link (one publish on a shared
+// topic reaches every program): one line under "Exception", the stores as they were, both links up.
+TEST_F(ClientCoreBrokerTest, DeeplyNestedFramesAreDroppedWithOneLineOnEitherLink) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Login());
+    Core->StartSession();
+    TMQTTClient& mq = MQTTClient();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Core->IsStockItemsReceived() && mq.IsConnected(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto topics = Broker.Subscriptions(mq.ClientId());
+        return std::find(topics.begin(), topics.end(), "smpl/sise") != topics.end();
+    })) << Broker.Output();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Core->ReqSequenceRunning(); }, 10000));
+    const std::string stocks = JsonToText(StockItems().ToJA());
+    ASSERT_GT(StockItems().Count(), 0);
+
+    // Deep enough to overflow the stack of a reader that recursed, short enough for one command-line
+    // argument of the broker's publishing tool.
+    const std::string nested = R"([3,"CH",40,)" + std::string(30000, '[') + std::string(30000, ']') + "]";
+    const auto tooDeep = [this] { return Log.Count("nested deeper than 64 levels"); };
+    ASSERT_EQ(Control.PushText(nested), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return tooDeep() >= 1; }));
+    ASSERT_TRUE(Broker.Publish("smpl/sise", nested));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return tooDeep() >= 2; }));
+    ProcessEventsUntil([] { return false; }, 300);
+
+    EXPECT_EQ(Log.CountPrefix("Exception>TMyWebSocketClient.ProcessRecvText|JSON: nested deeper"), 1);
+    EXPECT_EQ(Log.CountPrefix("Exception>TMQTTClient.ProcessPublish|Cmd|JSON: nested deeper"), 1);
+    EXPECT_EQ(JsonToText(StockItems().ToJA()), stocks);
+    EXPECT_TRUE(ProtoClient().IsLinkConnected());
+    EXPECT_TRUE(mq.IsConnected());
+}
+
 // ---- the end of the program ----
 
 // The broker passwords are out of the saved file before the box; then the main bar is told to close.

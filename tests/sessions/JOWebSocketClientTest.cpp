@@ -304,8 +304,12 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
         ++thrown;
         throw EJsonConversion("Error parsing JSON string");
     });
-    for (const char* text : {"not json", "[1,2]", "{bad}", "", R"({"c":"x"})", R"({"c":7,"d":5})"})
+    // The last one nests its data far deeper than any frame of the server.
+    const std::string nested =
+        R"({"c":125,"d":{"+":)" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+    for (const std::string text : {"not json", "[1,2]", "{bad}", "", R"({"c":"x"})", R"({"c":7,"d":5})"})
         FServer->PushText(text);
+    FServer->PushText(nested);
     FServer->Push({{"c", 600}});
     FServer->Push({{"c", 77}, {"t", "뒤"}});
     ASSERT_TRUE(WaitCmd(77));
@@ -314,8 +318,13 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
     EXPECT_EQ(thrown, 1);
     EXPECT_TRUE(client.IsConnnected());
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
-    // Six malformed frames and the handler's exception.
-    EXPECT_EQ(FExceptionLines.size(), 7u);
+    // Seven malformed frames and the handler's exception.
+    EXPECT_EQ(FExceptionLines.size(), 8u);
+    EXPECT_EQ(std::count_if(FExceptionLines.begin(), FExceptionLines.end(),
+                            [](const std::string& ALine) {
+                                return ALine.find("nested deeper than 64") != std::string::npos;
+                            }),
+              1);
     EXPECT_NE(std::find(FExceptionLines.begin(), FExceptionLines.end(), "Error parsing JSON string"),
               FExceptionLines.end());
 }

@@ -245,6 +245,26 @@ TEST_F(MQTTClientBaseTest, ReceivesWhatAnotherClientPublishesOnASubscribedTopic)
     EXPECT_TRUE(c.Silent("smpl/sise", "control"));
 }
 
+// The library of this version takes publishes of any size: the client drops one over the limit
+// before copying it, logs it once and keeps the connection.
+TEST_F(MQTTClientBaseTest, APublishOverTheSizeLimitIsDroppedWithOneLineAndTheConnectionStays) {
+    LogCapture log;
+    Client c(Broker.HostPort());
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+    c.Mq->Subscribe("big");
+    const auto padded = [](size_t ASize) { return "[\"" + std::string(ASize - 4, 'x') + "\"]"; };
+    ASSERT_TRUE(c.Echoes("big", padded(kMaxFrameSize), 20000));
+    EXPECT_EQ(c.Arrays.size(), 1u);
+    c.Mq->Publish("big", padded(kMaxFrameSize + 1));
+    ASSERT_TRUE(c.Echoes("big", "[\"after\"]", 20000));
+    EXPECT_EQ(c.Texts.size(), 2u);
+    EXPECT_EQ(c.Arrays.size(), 2u);
+    EXPECT_EQ(log.Count("Publish of " + std::to_string(kMaxFrameSize + 1) + " bytes over the limit"), 1);
+    EXPECT_EQ(c.Disconnects, 0);
+    EXPECT_TRUE(c.Mq->IsConnected());
+}
+
 TEST_F(MQTTClientBaseTest, RegistryAndSharedTopicCountsSurviveAReconnect) {
     Client c(Broker.HostPort());
     c.Mq->Start();

@@ -1,0 +1,283 @@
+// The trading core's structure and lifecycle: construction, start and stop, login and the account
+// password check.
+
+#include "broker/OpenApiCore.h"
+
+#include "foundation/JsonRW.h"
+#include "foundation/JsonUtil.h"
+#include "foundation/Utils.h"
+
+namespace varnok {
+
+namespace {
+const char* const kCertLoginUserUnknown = "인증서 로그인 사용자의 정보를 확인할 수 없습니다.";
+}  // namespace
+
+std::shared_ptr<TOpenApiCore> CurrentCore() {
+    return std::dynamic_pointer_cast<TOpenApiCore>(CurrentOpenApiCore());
+}
+
+TOpenApiCoreIntervals& OpenApiCoreIntervals() {
+    static TOpenApiCoreIntervals intervals;
+    return intervals;
+}
+
+void TOpenApiCoreDeleter::operator()(TOpenApiCore* ACore) const {
+    if (!ACore) return;
+    RunLogged("TOpenApiCore.Destroy", [ACore] { ACore->BeforeDestruction(); });
+    delete ACore;
+}
+
+void TOpenApiCore::LogDroppedAnswer(const std::string& AOperation, const std::string& AReason) {
+    MyDebug().DebugOutput("TOpenApiCore.%s|broker answer dropped|%s", {AOperation, AReason}, false, true,
+                          "Error");
+}
+
+// ---- construction ----
+
+TOpenApiCore::TOpenApiCore(TOpenApiType AOpenApiType, TOpenApiServerType AOpenApiServerType)
+    : FOpenApiType(AOpenApiType), FOpenApiServerType(AOpenApiServerType), FIntervals(OpenApiCoreIntervals()) {
+    FStartTime = Now();
+    FStaleRequestsInterval = 20000;
+    FMarketTimes = DefaultMarketTimes();
+
+    FAccounts = std::make_unique<TAccounts>(false);
+    FTradeItems = std::make_unique<TTradeItems>(true);
+    FMicheItems = std::make_unique<TMicheItems>(true);
+    FJangoItems = std::make_unique<TJangoItems>(true);
+    FTodaySummaryItem = std::make_shared<TTodaySummaryItem>();
+    FUserValues = TUserValues{};
+    FTodayOrderItems = std::make_unique<TTodayOrderItems>(true);
+
+    InitTimers();
+
+    FPLRateSummaryItem = std::make_shared<TPLRateSummaryItem>();
+    FPLRateDayItems = std::make_unique<TPLRateDayItems>(false);
+    FLocalMarketStatusSchedules = std::make_unique<TLocalMarketStatusSchedules>();
+}
+
+void TOpenApiCore::AfterConstruction() {
+    DoInitSupports();
+    FOptions.IncludeFee = true;
+    FOptions.BlockDealHogaEnabled = false;
+    LoadLib();
+
+    SetMarketStatus(LocalMarketStatus(FMarketTimes, Now()));
+    FLocalMarketStatusSchedules->OnLocalMarketStatus = [this](TMarketStatusEx AStatus) {
+        DoLocalMarketStatus(AStatus);
+    };
+    FLocalMarketStatusSchedules->Start(FMarketTimes);
+
+    FReqTRTypes = {TReqTRType::trJango, TReqTRType::trMiche, TReqTRType::trDeposit, TReqTRType::trHistory};
+    SubscribeHub();
+}
+
+void TOpenApiCore::InitTimers() {
+    int shortMs = FIntervals.JangoMicheCreateMs;
+    if (FOpenApiType == TOpenApiType::oatVuzizu)
+        shortMs = FIntervals.JangoMicheVuzizuMs;
+    else if (FOpenApiType == TOpenApiType::oatKiwoom || FOpenApiType == TOpenApiType::oatKyobo)
+        shortMs = FIntervals.JangoMicheKiwoomKyoboMs;
+    // A precise timer never fires early, so a burst of notices inside the interval gives one refresh.
+    FJangoMicheTimer.setTimerType(Qt::PreciseTimer);
+    FJangoMicheTimer.setInterval(shortMs);
+    FJangoMicheTimerLong.setInterval(FIntervals.JangoMicheLongMs);
+    FBuyingAmtClearTimer.setTimerType(Qt::PreciseTimer);
+    FBuyingAmtClearTimer.setInterval(FIntervals.BuyingAmtClearMs);
+    FCloseCheItemsTimer.setInterval(FIntervals.CloseCheItemsMs);
+
+    QObject::connect(&FJangoMicheTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiCore.DoJangoMicheTimer", [this] { DoJangoMicheTimer(); });
+    });
+    QObject::connect(&FJangoMicheTimerLong, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiCore.DoJangoMicheTimerLong", [this] { DoJangoMicheTimerLong(); });
+    });
+    QObject::connect(&FBuyingAmtClearTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiCore.DoBuyingAmtClearTimer", [this] { DoBuyingAmtClearTimer(); });
+    });
+    QObject::connect(&FCloseCheItemsTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiCore.DoCloseCheItemsTimer", [this] { DoCloseCheItemsTimer(); });
+    });
+}
+
+// ---- destruction ----
+
+void TOpenApiCore::BeforeDestruction() {
+    DisconnectFromCore();
+    SetActive(false);
+}
+
+void TOpenApiCore::DisconnectFromCore() {
+    if (FDisconnected) return;
+    FDisconnected = true;
+    MyDebug().DebugOutput("OpenApiCore destroying...", true);
+    // From here on every answer still on its way to this core is dropped.
+    FAlive.reset();
+    OpenApiEvents().Unregister(this);
+    FJangoMicheTimer.stop();
+    FJangoMicheTimerLong.stop();
+    FBuyingAmtClearTimer.stop();
+    FCloseCheItemsTimer.stop();
+    if (FLocalMarketStatusSchedules) FLocalMarketStatusSchedules->Stop();
+}
+
+TOpenApiCore::~TOpenApiCore() {
+    // A core freed without its deleter cannot stop through the broker any more: it only lets go.
+    DisconnectFromCore();
+    FActive = false;
+}
+
+// ---- lifecycle ----
+
+std::string TOpenApiCore::FormatTradeDate(TDateTime ADate) const {
+    return DateToText(ADate, false);
+}
+
+void TOpenApiCore::SetActive(bool AValue) {
+    if (AValue == FActive) return;
+    if (AValue)
+        Start();
+    else
+        Stop();
+}
+
+void TOpenApiCore::Start() {
+    if (FActive || !CanStart()) return;
+    Switch(true, "시작");
+}
+
+void TOpenApiCore::Stop() {
+    if (!FActive || !CanStop()) return;
+    Switch(false, "중지");
+}
+
+void TOpenApiCore::Switch(bool AActive, const char* AWord) {
+    FActive = AActive;
+    FIsJangoLoaded = false;
+    FBuyingAmt = 0;
+    PostSimpleEvent(1, FActive);
+    MyDebug().DebugOutput("자동매매|%s|UID=%s|시간=%s|---------------------------",
+                          {AWord, FullUserId(), DateTimeToText(Now(), false)}, true);
+}
+
+void TOpenApiCore::SetStaleRequestsIntervalValue(int AValue) {
+    if (AValue == FStaleRequestsInterval) return;
+    FStaleRequestsInterval = AValue;
+    SetStaleRequestsInterval(AValue);
+}
+
+void TOpenApiCore::CheckTryToLoadLibs() {
+    if (!FIsLibLoaded) LoadLib();
+}
+
+TDepositInfo TOpenApiCore::DepositInfo() const {
+    return OpenApiLibData().DepositInfo();
+}
+
+TOpenApiLibData& TOpenApiCore::LibData() const {
+    return OpenApiLibData();
+}
+
+// ---- login ----
+
+void TOpenApiCore::RequestLogin(const TLoginInfo& ALoginInfo, TOpenApiSimpleEvent ADoneEvent) {
+    FLoginInfo = ALoginInfo;
+    FLoginResultEvent = Completion<const void*, const openapi::TLoginResult&, const THTSLoginInfo&>(
+        "RequestLogin",
+        [this, done = std::move(ADoneEvent)](const void* ASender, const openapi::TLoginResult& AResult,
+                                             const THTSLoginInfo& AInfo) {
+            openapi::TLoginResult result = AResult;
+            if (result.IsSuccess && FLoginInfo.CertLoginEnabled && AInfo.UserId.empty()) {
+                result.IsSuccess = false;
+                result.ErrorMsg = kCertLoginUserUnknown;
+            }
+            FLoginResult = result;
+            if (result.IsSuccess)
+                ProcessLoginSuccess(AInfo);
+            else
+                ProcessLoginFail(result.ErrorCode, result.ErrorMsg);
+            OpenApiEvents().Post(this, result);
+            if (done) done(ASender);
+        });
+    InternalRequestLogin(FLoginInfo);
+}
+
+void TOpenApiCore::ProcessLoginSuccess(const THTSLoginInfo& AInfo) {
+    FHTSLoginInfo = AInfo;
+    TLoginRespHTS resp;
+    resp.LoginReq = TLoginReqHTS{FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
+    resp.IsSuccess = true;
+    OpenApiEvents().Post(this, resp);
+    LoadAccounts(nullptr);
+    LoadTradeItems(nullptr);
+}
+
+void TOpenApiCore::ProcessLoginFail(int AErrorCode, const std::string& AErrorText) {
+    TLoginRespHTS resp;
+    resp.LoginReq = TLoginReqHTS{FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
+    resp.IsSuccess = false;
+    resp.ErrorCode = AErrorCode;
+    resp.FailText = AErrorText;
+    OpenApiEvents().Post(this, resp);
+}
+
+std::string TOpenApiCore::GetFullUserIdEx(const std::string& AUserId, TOpenApiType AOpenApiType) {
+    if (AUserId.find('@') != std::string::npos) return AUserId;
+    return AUserId + "@" + TOpenApiTypeHelper::IdText(AOpenApiType);
+}
+
+bool TOpenApiCore::IsSuperAdminId(const std::string& AUserId) {
+    static const std::string suffix = "@system";
+    return AUserId.size() >= suffix.size() &&
+           AUserId.compare(AUserId.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// ---- account password ----
+
+void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
+    InternalVerifyAcctPwd(AParamsIn,
+                          Completion<const void*, const TAcctPwdOutParams&>(
+                              "VerifyAcctPwd", [this](const void* ASender, const TAcctPwdOutParams& AOut) {
+                                  ProcessAcctPwdVerified(ASender, AOut);
+                              }));
+}
+
+void TOpenApiCore::ProcessAcctPwdVerified(const void*, const TAcctPwdOutParams& AOut) {
+    const std::string& acctNo = AOut.InParams.AcctNo;
+    FAccounts->SetDefaultAcctNo(acctNo);
+    FAccounts->UpdateAcctPwd(acctNo, AOut.InParams.AcctPwd, AOut.IsVerified);
+    if (AOut.IsVerified) {
+        RequestAccountTrs();
+        FUserValues.FullUserId = FullUserId();
+        FUserValues.AcctNo = FAccounts->DefaultAcctNo();
+    }
+    MyDebug().DebugOutput("계좌확인|아이디=%s|계좌번호=%s", {FullUserId(), FAccounts->DefaultAcctNo()}, true);
+    OpenApiEvents().Post(this, AOut);
+}
+
+void TOpenApiCore::ProcessIncorrectPassword(const std::string& AMsg) {
+    FAccounts->SetIsDefaultAcctPwdVerified(false);
+    SetActive(false);
+    OpenApiEvents().PostSimpleJOEvent(this, 70, std::make_shared<TJson>(TJson{{"msg", AMsg}}));
+}
+
+// ---- simple posts ----
+
+void TOpenApiCore::PostSimpleEvent(int AEventId, bool AValue) {
+    OpenApiEvents().PostSimpleDataEvent(this, AEventId, AValue, 0);
+}
+
+void TOpenApiCore::PostDisplayMainLog(const std::string& AText, bool AIsError,
+                                      const std::string& AErrorText) {
+    OpenApiEvents().Post(this, TDisplayLog::Create(AText, AIsError, AErrorText));
+}
+
+bool TOpenApiCore::IsETF(const std::string&) const {
+    return false;
+}
+
+std::string TOpenApiCore::KiwoomKOAFunctions(const std::string&, const std::string&) {
+    return {};
+}
+
+}  // namespace varnok

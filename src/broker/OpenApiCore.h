@@ -1,0 +1,462 @@
+#pragma once
+// The broker-neutral trading core. The trading screens hold no broker code: they call the current
+// core and learn every result from the broker hub. Each broker is a class derived from TOpenApiCore
+// that implements the Internal… operations; the core guards the requests, keeps the account's data
+// sets, refreshes them on its timers, follows the market clock and hands the broker's ticks, order
+// books and order notices on to the hub.
+//
+// Everything runs on the main thread. A broker answers a request by calling the completion it was
+// handed, at any time after the call (or inside it). Every completion runs at most once and never
+// after the core is gone: a second or late answer is logged and dropped. No exception leaves a timer,
+// a hub handler or a completion; it is logged under "Exception".
+//
+// A core is shared: its owner (the core manager) holds it, the current-core reference and any screen
+// may hold it too. It is made with NewOpenApiCore<T>(…), whose deleter runs the steps of destruction
+// that still reach the broker's own operations; those steps, like the ones of construction that call
+// them, cannot run in a C++ constructor or destructor of the base.
+
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "broker/Accounts.h"
+#include "broker/CheItems.h"
+#include "broker/CurrentCore.h"
+#include "broker/CustomTypes.h"
+#include "broker/HogaHelper.h"
+#include "broker/JangoItems.h"
+#include "broker/LibTypes.h"
+#include "broker/MicheItems.h"
+#include "broker/OpenApiCoreTypes.h"
+#include "broker/OpenApiEnums.h"
+#include "broker/TodayOrderItems.h"
+#include "broker/TradeItems.h"
+#include "foundation/MyDebug.h"
+#include "foundation/OpenApiEvents.h"
+#include "foundation/Schedulers.h"
+
+namespace varnok {
+
+class TOpenApiCore;
+
+// --- callbacks (closures; the sender is the core) ---
+using TOpenApiSimpleEvent = std::function<void(const void* ASender)>;
+using TOpenApiRequestOrderEvent =
+    std::function<void(const void* ASender, const TRequestOrderRespParams& AResp)>;
+using TOpenApiChartDataEvent =
+    std::function<void(const std::string& AItemCode, TChartDataType AChartDataType, int AChartDuration,
+                       int AReqCount, const TChartList& AChartList)>;
+// No broker answers it; it carries only the sender.
+using TOpenApiItemBuyAvailAmtEvent = std::function<void(const void* ASender)>;
+using TOpenApiCoreLoginResultEvent = std::function<void(
+    const void* ASender, const openapi::TLoginResult& AResult, const THTSLoginInfo& AInfo)>;
+using TOpenApiRealtimeItemDataIterator =
+    std::function<void(const std::string& AItemCode, TRealTimeItemDataType AType)>;
+using TOpenApiAcctPwdEvent = std::function<void(const void* ASender, const TAcctPwdOutParams& AOut)>;
+
+// The intervals of the core's timers, in milliseconds. A core takes them when it is made; tests may
+// shorten them before.
+struct TOpenApiCoreIntervals {
+    int JangoMicheVuzizuMs = 250;        // short refresh, Vuzizu
+    int JangoMicheKiwoomKyoboMs = 1000;  // short refresh, Kiwoom and Kyobo
+    int JangoMicheOtherMs = 500;         // short refresh armed on any other core
+    int JangoMicheCreateMs = 1000;       // short refresh of any other core before it is first armed
+    int JangoMicheLongMs = 10000;        // the long refresh
+    int BuyingAmtClearMs = 500;          // clears the buying amount after the unfilled orders came
+    int CloseCheItemsMs = 500;           // paces the closing-tick requests
+};
+TOpenApiCoreIntervals& OpenApiCoreIntervals();
+
+// Frees a core: first the steps that still reach the broker's operations (stopping), then the object.
+struct TOpenApiCoreDeleter {
+    void operator()(TOpenApiCore* ACore) const;
+};
+template <class T>
+using TOpenApiCoreRef = std::shared_ptr<T>;
+
+class TOpenApiCore : public ICurrentOpenApiCore {
+  public:
+    using TLocalMarketStatusEvent = std::function<void(TMarketStatusEx AStatus)>;
+
+    // The five daily changes of the market status, each a scheduled event of the foundation's
+    // scheduler named by the status ordinal and planned "ss mm hh * * * *".
+    class TLocalMarketStatusSchedules {
+      public:
+        TLocalMarketStatusSchedules() = default;
+        ~TLocalMarketStatusSchedules();
+        TLocalMarketStatusSchedules(const TLocalMarketStatusSchedules&) = delete;
+        TLocalMarketStatusSchedules& operator=(const TLocalMarketStatusSchedules&) = delete;
+
+        void Start(const TMarketTimes& AMarketTimes);
+        void Stop();
+        // Looks at the clock for every event now (the events' timers do it on their own).
+        void Tick();
+        const TMarketTimes& MarketTimes() const { return FMarketTimes; }
+        std::shared_ptr<TScheduledEvent> Event(TMarketStatusEx AStatus) const;
+        size_t Count() const { return FEvents.size(); }
+
+        TLocalMarketStatusEvent OnLocalMarketStatus;
+
+      private:
+        void DoScheduleEvent(TScheduledEvent& ASender);
+
+        TMarketTimes FMarketTimes;
+        std::map<TMarketStatusEx, std::shared_ptr<TScheduledEvent>> FEvents;
+    };
+
+    TOpenApiCore(TOpenApiType AOpenApiType, TOpenApiServerType AOpenApiServerType);
+    ~TOpenApiCore() override;
+    TOpenApiCore(const TOpenApiCore&) = delete;
+    TOpenApiCore& operator=(const TOpenApiCore&) = delete;
+
+    // The class name a log line gives for the core ("TOpenApiVuzizu").
+    virtual std::string ClassName() const { return "TOpenApiCore"; }
+
+    // --- the market clock (static so that it can be read without a core) ---
+    static TMarketTimes DefaultMarketTimes();
+    // The status that holds at a time of day; every boundary belongs to the later status.
+    static TMarketStatusEx LocalMarketStatus(const TMarketTimes& ATimes, TDateTime ATime);
+
+    // --- properties ---
+    TOpenApiType OpenApiType() const override { return FOpenApiType; }
+    TOpenApiServerType OpenApiServerType() const { return FOpenApiServerType; }
+    void SetOpenApiServerType(TOpenApiServerType AValue) { FOpenApiServerType = AValue; }
+    bool Active() const { return FActive; }
+    void SetActive(bool AValue);
+    std::string FullUserId() const { return GetFullUserIdEx(FLoginInfo.UserId); }
+    bool IsDefaultAcctPwdVerified() const { return FAccounts->IsDefaultAcctPwdVerified(); }
+    const TMarketTimes& MarketTimes() const { return FMarketTimes; }
+    void SetMarketTimes(const TMarketTimes& AValue) { FMarketTimes = AValue; }
+    TMarketStatusEx MarketStatus() const { return FMarketStatus; }
+    void SetMarketStatus(TMarketStatusEx AValue);
+    const TLoginInfo& LoginInfo() const { return FLoginInfo; }
+    const THTSLoginInfo& HTSLoginInfo() const { return FHTSLoginInfo; }
+    TExtraLevel ExtraLevel() const { return FExtraLevel; }
+    void SetExtraLevel(TExtraLevel AValue) { FExtraLevel = AValue; }
+    int64_t BuyingAmt() const { return FBuyingAmt; }
+    bool UserDisabled() const { return FUserDisabled; }
+    void SetUserDisabled(bool AValue) { FUserDisabled = AValue; }
+    bool IsHTSLoginSuccess() const { return FIsHTSLoginSuccess; }
+    bool IsProductServer() const { return FOpenApiServerType == TOpenApiServerType::stProd; }
+    TDateTime StartTime() const { return FStartTime; }
+    TLocalMarketStatusSchedules& LocalMarketStatusSchedules() { return *FLocalMarketStatusSchedules; }
+    TOpenApiOptions& Options() { return FOptions; }
+    bool IsJangoLoaded() const { return FIsJangoLoaded; }
+    bool IsHTSConnected() const { return FIsHtsConnected; }
+    bool IsHTSTRHang() const { return FIsHTSTRAHang; }
+    bool IsCreditOrderEnabled() const { return FIsCreditOrderEnabled; }
+    void SetIsCreditOrderEnabled(bool AValue) { FIsCreditOrderEnabled = AValue; }
+    int StaleRequestsInterval() const { return FStaleRequestsInterval; }
+    void SetStaleRequestsIntervalValue(int AValue);
+    bool IsSuperAdmin() const { return FIsSuperAdmin; }
+    void SetIsSuperAdmin(bool AValue) { FIsSuperAdmin = AValue; }
+    int VuzizuLibCompCode() const { return FVuzizuLibCompCode; }
+    TConnOpenApiStatus ConnStatus() const { return FConnStatus; }
+    bool IsLibLoaded() const { return FIsLibLoaded; }
+    TReqTRTypes ReqTRTypes() const { return FReqTRTypes; }
+    void SetReqTRTypes(TReqTRTypes AValue) { FReqTRTypes = AValue; }
+    bool IsTrMicheEnabled() const { return FIsTrMicheEnabled; }
+    void SetIsTrMicheEnabled(bool AValue);
+    bool IsTrTradeHistoryEnabled() const { return FIsTrTradeHistoryEnabled; }
+    void SetIsTrTradeHistoryEnabled(bool AValue);
+
+    TAccounts& Accounts() { return *FAccounts; }
+    TTradeItems* TradeItems() const override { return FTradeItems.get(); }
+    TJangoItems& JangoItems() { return *FJangoItems; }
+    TMicheItems& MicheItems() { return *FMicheItems; }
+    TTodayOrderItems& TodayOrderItems() { return *FTodayOrderItems; }
+    const std::shared_ptr<TTodaySummaryItem>& TodaySummaryItem() const { return FTodaySummaryItem; }
+    const TUserValues& UserValues() const { return FUserValues; }
+    const std::shared_ptr<TPLRateSummaryItem>& PLRateSummaryItem() const { return FPLRateSummaryItem; }
+    TPLRateDayItems& PLRateDayItems() { return *FPLRateDayItems; }
+    TDepositInfo DepositInfo() const;
+    TOpenApiLibData& LibData() const;
+
+    // --- lifecycle, login, password ---
+    virtual std::string FormatTradeDate(TDateTime ADate) const;
+    virtual void Start();
+    virtual void Stop();
+    virtual void ProcessLoginSuccess(const THTSLoginInfo& AInfo);
+    virtual void ProcessLoginFail(int AErrorCode, const std::string& AErrorText);
+    virtual void ProcessAcctPwdVerified(const void* ASender, const TAcctPwdOutParams& AOut);
+    virtual void RequestLogin(const TLoginInfo& ALoginInfo, TOpenApiSimpleEvent ADoneEvent);
+    virtual void LoadAccounts(TOpenApiSimpleEvent ADoneEvent);
+    virtual void VerifyAcctPwd(const TAcctPwdInParams& AParamsIn);
+    // The broker rejected the stored account password: forget it, stop, tell the screens (event 70).
+    virtual void ProcessIncorrectPassword(const std::string& AMsg);
+
+    // --- handing broker data over ---
+    virtual void ProcessRTOrderData(const TRTOrderData& AOrderData);
+    virtual void ProcessCheItem(const TCheItem& ACheItem);
+    virtual void ProcessHogaLines(const std::shared_ptr<THogaLines>& AHogaLines);
+    virtual void ProcessServerMarketStatus(TMarketStatusEx AStatus);
+
+    // --- requests ---
+    virtual void LoadTradeItems(TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestMiche(TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestJango(TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed, int64_t ACreditNeed,
+                                        TOpenApiItemBuyAvailAmtEvent AEvent);
+    virtual void RequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
+                                  int AChartDuration, int AReqCount, TOpenApiChartDataEvent ADoneEvent);
+    virtual void RequestTick(const std::string& AItemCode, int ATickCount);
+    virtual void RequestOrder(const TOrderParams& AOrderParams, TOpenApiRequestOrderEvent ADoneEvent);
+    virtual void RequestOrderBuy(const std::string& AItemCode, int64_t AOrderQty, int64_t AOrderPrice,
+                                 TOrderContractType AOrderContractType, TMoneyType AMoneyType,
+                                 TOpenApiRequestOrderEvent ADoneEvent);
+    virtual void RequestOrderSell(const std::string& AItemCode, int64_t AOrderQty, int64_t AOrderPrice,
+                                  TOrderContractType AOrderContractType, TMoneyType AMoneyType,
+                                  TDateTime ALoanDate, TOpenApiRequestOrderEvent ADoneEvent);
+    virtual void RequestCancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem,
+                                    TOpenApiRequestOrderEvent ADoneEvent);
+    virtual void RequestCancelOrders(const std::string& AItemCode, TOpenApiRequestOrderEvent AOrderEvent,
+                                     TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestCancelOrders(const std::string& AItemCode, openapi::TOrderType AOrderType,
+                                     TOpenApiRequestOrderEvent AOrderEvent, TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheItem, int64_t AModPrice,
+                                    TOrderContractType AModOrderContractType,
+                                    TOpenApiRequestOrderEvent ADoneEvent);
+    virtual void RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpenApiSimpleEvent ADoneEvent);
+
+    // --- real-time registrations ---
+    virtual void RegisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode,
+                                      bool ARegWithOverTime);
+    virtual void UnregisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode);
+    virtual bool IsRegisteredRealTiemData(TRealTimeDataType AType) const;
+    virtual bool IsRegisteredRealTimeItemData(TRealTimeItemDataType AType,
+                                              const std::string& AItemCode) const;
+    virtual void IterateRealtimeItemData(const TOpenApiRealtimeItemDataIterator& AIter) const;
+    virtual void SetRealTimeDataRegistered(TRealTimeDataType AType, bool AValue);
+
+    virtual void RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent);
+    virtual bool IsETF(const std::string& AItemCode) const;
+    virtual bool KiwoomIsAutoLoginEnabled() const { return false; }
+    virtual void KiwoomShowAccountWindow() {}
+    virtual std::string KiwoomKOAFunctions(const std::string& AFunctionName, const std::string& AParam);
+    virtual void KiwoomCheckHiddenForm() {}
+    virtual void InitForVuzizu(int ACompCode) { FVuzizuLibCompCode = ACompCode; }
+
+    // Operations every broker supplies beyond the Internal… ones.
+    virtual void RegisterRealTimeItemSimple(TRealTimeItemDataType AType, const std::string& AItemCode,
+                                            bool ARegWithOverTime) = 0;
+    virtual std::string GetAcctNoForDisp(const std::string& AAcctNo) const = 0;
+
+    // --- other operations ---
+    void PostSimpleEvent(int AEventId, bool AValue);
+    void PostDisplayMainLog(const std::string& AText, bool AIsError, const std::string& AErrorText);
+    void PostSendUserSettings() { PostSimpleEvent(30, true); }
+    void PostEventMarketStatusEx();
+    std::string GetFullUserIdEx(const std::string& AUserId) const {
+        return GetFullUserIdEx(AUserId, FOpenApiType);
+    }
+    static std::string GetFullUserIdEx(const std::string& AUserId, TOpenApiType AOpenApiType);
+    static bool IsSuperAdminId(const std::string& AUserId);
+    void ClearRequests() { InternalClearRequests(); }
+    void CheckTryToLoadLibs();
+
+    void RequestAccountTrs();
+    // Arms the short refresh; the broker calls it when order or execution notices arrive. While it runs,
+    // further arming does nothing, so a burst of notices gives one refresh.
+    void CheckStartJangoMicheTimer();
+    void RequestCloseCheItems();
+    void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
+    int64_t GetStockHoldAmt(const std::string& AItemCode) const;
+    int64_t CashAmtForOrder() const;
+    int64_t MaxCashAmtForOrder() const;
+    std::string TradeItemName(const std::string& AItemCode) const;
+    int64_t TradeItemStdPrice(const std::string& AItemCode) const;
+
+    // Tick sizes, forwarded to THogaHelper.
+    int64_t HogaUnit(int64_t APrice) const;
+    int64_t GetNormalizedPrice(int64_t APrice, bool AAlignUpper) const;
+    int64_t GetNormalizedPrice(const std::string& AItemCode, int64_t APrice, bool AAlignUpper) const;
+    int64_t GetNormalizedPrice(const TTradeItem* ATradeItem, int64_t APrice, bool AAlignUpper) const;
+    int64_t GetPriceByHogaOffset(int64_t APrice, int AHogaOffset) const;
+    int64_t GetPriceByHogaOffset(const std::string& AItemCode, int64_t APrice, int AHogaOffset) const;
+    int64_t GetPriceByHogaOffset(const TTradeItem* ATradeItem, int64_t APrice, int AHogaOffset) const;
+
+    // The timers, for tests and the broker cores.
+    QTimer& JangoMicheTimer() { return FJangoMicheTimer; }
+    QTimer& JangoMicheTimerLong() { return FJangoMicheTimerLong; }
+    QTimer& BuyingAmtClearTimer() { return FBuyingAmtClearTimer; }
+    QTimer& CloseCheItemsTimer() { return FCloseCheItemsTimer; }
+    TDateTime LastJangoMicheCheckTime() const { return FLastJangoMicheCheckTime; }
+    int CloseCheItemsIdx() const { return FCloseCheItemsIdx; }
+
+    // The registration key of a stock's feed: "%d|%s" of the feed's ordinal and the code.
+    static std::string RealTimeItemKey(TRealTimeItemDataType AType, const std::string& AItemCode);
+
+  protected:
+    // --- what each broker implements ---
+    virtual void LoadLib() = 0;
+    virtual void UnloadLib() = 0;
+    virtual bool CanStart() = 0;
+    virtual bool CanStop() = 0;
+    virtual void InitSupports() = 0;
+    virtual void InternalRequestLogin(const TLoginInfo& ALoginInfo) = 0;
+    virtual void InternalLoadAccounts(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
+                                       TOpenApiAcctPwdEvent ADoneEvent) = 0;
+    virtual void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestOrder(const TOrderParams& AOrderParams,
+                                      TOpenApiRequestOrderEvent ADoneEvent) = 0;
+    virtual void InternalRegisterRealTimeData(TRealTimeDataType AType) = 0;
+    virtual void InternalUnregisterRealTimeData(TRealTimeDataType AType) = 0;
+    virtual void InternalRegisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode,
+                                              bool ARegWithOverTime) = 0;
+    virtual void InternalUnregisterRealTimeItem(TRealTimeItemDataType AType,
+                                                const std::string& AItemCode) = 0;
+    virtual void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalClearRequests() = 0;
+    virtual void InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
+                                          int AChartDuration, int AReqCount,
+                                          TOpenApiChartDataEvent ADoneEvent) = 0;
+    virtual void InternalRequestCloseCheItem(int AIndex) = 0;
+    virtual void InternalRequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
+                                                int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) = 0;
+    virtual void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual THTSLoginInfo GetHTSLoginInfo() = 0;
+    virtual void SetStaleRequestsInterval(int AMs) = 0;
+
+    virtual void DoInitSupports() { InitSupports(); }
+
+    // The callback the broker calls when its login has ended (set by RequestLogin).
+    const TOpenApiCoreLoginResultEvent& LoginResultEvent() const { return FLoginResultEvent; }
+    void SetIsLibLoaded(bool AValue) { FIsLibLoaded = AValue; }
+    void SetIsHTSLoginSuccess(bool AValue) { FIsHTSLoginSuccess = AValue; }
+
+    // A completion handed to the broker: runs its work at most once and never after the core is gone;
+    // a second or late call is logged under "Error" and dropped; an exception is logged.
+    template <class... A>
+    std::function<void(A...)> Completion(std::string AOperation,
+                                         std::type_identity_t<std::function<void(A...)>> AProc) {
+        std::weak_ptr<const int> alive = FAlive;
+        auto ran = std::make_shared<bool>(false);
+        return [alive, ran, op = std::move(AOperation), proc = std::move(AProc)](A... AArgs) {
+            if (alive.expired()) {
+                LogDroppedAnswer(op, "the core is gone");
+                return;
+            }
+            if (*ran) {
+                LogDroppedAnswer(op, "answered twice");
+                return;
+            }
+            *ran = true;
+            RunLogged("TOpenApiCore." + op, [&] { proc(AArgs...); });
+        };
+    }
+    static void LogDroppedAnswer(const std::string& AOperation, const std::string& AReason);
+
+    // --- fields kept for the broker implementations ---
+    TLoginInfo FLoginInfo;
+    openapi::TLoginResult FLoginResult;
+    THTSLoginInfo FHTSLoginInfo;
+
+  private:
+    template <class T>
+    friend TOpenApiCoreRef<T> NewOpenApiCoreOf(std::unique_ptr<T> ACore);
+    friend struct TOpenApiCoreDeleter;
+
+    // Construction steps that call the broker's operations, run once the object is complete.
+    void AfterConstruction();
+    // Destruction steps that call the broker's operations, run before the object goes.
+    void BeforeDestruction();
+    void DisconnectFromCore();
+
+    void Switch(bool AActive, const char* AWord);
+    // A completion that only passes the answer on to the caller's callback.
+    TOpenApiSimpleEvent PassOn(const char* AOperation, TOpenApiSimpleEvent ADoneEvent);
+    void InitTimers();
+    void SubscribeHub();
+    void DoJangoMicheTimer();
+    void DoJangoMicheTimerLong();
+    void DoBuyingAmtClearTimer();
+    void DoCloseCheItemsTimer();
+    void RefreshAccountData();
+    void DoLocalMarketStatus(TMarketStatusEx AStatus);
+    void AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent);
+    // Why an order cannot go to the broker; empty when it may.
+    static std::string OrderRefusal(const TOrderParams& AOrderParams);
+    void AddBuyingAmt(const TOrderParams& AOrderParams);
+
+    int64_t FBuyingAmt = 0;
+    TOpenApiType FOpenApiType;
+    std::unique_ptr<TAccounts> FAccounts;
+    std::unique_ptr<TTradeItems> FTradeItems;
+    std::unique_ptr<TMicheItems> FMicheItems;
+    std::unique_ptr<TJangoItems> FJangoItems;
+    std::unique_ptr<TTodayOrderItems> FTodayOrderItems;
+    std::map<TRealTimeDataType, bool> FRealTimeDic;
+    std::unordered_map<std::string, bool> FRealTimeItemDic;
+    bool FActive = false;
+    TOpenApiServerType FOpenApiServerType;
+    TOpenApiCoreLoginResultEvent FLoginResultEvent;
+    TMarketStatusEx FMarketStatus = TMarketStatusEx::msNone;
+    std::shared_ptr<TTodaySummaryItem> FTodaySummaryItem;
+    std::shared_ptr<TPLRateSummaryItem> FPLRateSummaryItem;
+    std::unique_ptr<TPLRateDayItems> FPLRateDayItems;
+    TOpenApiCoreIntervals FIntervals;
+    QTimer FJangoMicheTimer;
+    QTimer FJangoMicheTimerLong;
+    QTimer FBuyingAmtClearTimer;
+    TUserValues FUserValues;
+    TDateTime FStartTime = 0;
+    bool FIsHTSLoginSuccess = false;
+    bool FUserDisabled = false;
+    TMarketTimes FMarketTimes;
+    TDateTime FLastJangoMicheCheckTime = 0;
+    std::unique_ptr<TLocalMarketStatusSchedules> FLocalMarketStatusSchedules;
+    TOpenApiOptions FOptions;
+    QTimer FCloseCheItemsTimer;
+    int FCloseCheItemsIdx = 0;
+    int FCloseCheItemsDoneCount = 0;
+    TExtraLevel FExtraLevel = TExtraLevel::elNone;
+    bool FIsCreditOrderEnabled = false;
+    bool FIsJangoLoaded = false;
+    bool FIsHtsConnected = false;
+    bool FIsHTSTRAHang = false;
+    int FStaleRequestsInterval = 20000;
+    bool FIsSuperAdmin = false;
+    int FVuzizuLibCompCode = 0;
+    TConnOpenApiStatus FConnStatus = TConnOpenApiStatus::oasDisconnected;
+    bool FIsLibLoaded = false;
+    TReqTRTypes FReqTRTypes;
+    bool FIsTrTradeHistoryEnabled = false;
+    bool FIsTrMicheEnabled = false;
+
+    // Lives as long as the core; completions hold it weakly.
+    std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
+    bool FDisconnected = false;
+};
+
+template <class T>
+TOpenApiCoreRef<T> NewOpenApiCoreOf(std::unique_ptr<T> ACore) {
+    static_assert(std::is_base_of_v<TOpenApiCore, T>);
+    ACore->AfterConstruction();
+    return TOpenApiCoreRef<T>(ACore.release(), TOpenApiCoreDeleter{});
+}
+
+// Makes a core of class T and runs its construction to the end.
+template <class T, class... A>
+TOpenApiCoreRef<T> NewOpenApiCore(A&&... AArgs) {
+    return NewOpenApiCoreOf(std::make_unique<T>(std::forward<A>(AArgs)...));
+}
+
+// The current core as the trading core the screens call; nullptr while none is current.
+std::shared_ptr<TOpenApiCore> CurrentCore();
+
+}  // namespace varnok

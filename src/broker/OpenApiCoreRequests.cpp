@@ -1,0 +1,411 @@
+// The trading core's requests: guarded queries, orders and their builders, the refresh timers and the
+// amounts the order screen reads.
+
+#include <limits>
+
+#include "broker/OpenApiCore.h"
+#include "foundation/JsonRW.h"
+
+namespace varnok {
+
+namespace {
+
+// Every broker takes prices and quantities as 32-bit numbers.
+constexpr int64_t kMaxOrderValue = std::numeric_limits<int32_t>::max();
+
+// The order and the answer as JSON text for the order log; there is no password in either.
+std::string OrderJson(const TOrderParams& A) {
+    const TJson j = {{"ItemCode", A.ItemCode},
+                     {"ItemName", A.ItemName},
+                     {"OrderType", TOrderTypeHelper::ToString(A.OrderType)},
+                     {"OrderContractType", TOrderContractTypeHelper::ToString(A.OrderContractType)},
+                     {"OrderPrice", A.OrderPrice},
+                     {"OrderQty", A.OrderQty},
+                     {"OrgOrderType", TOrderTypeHelper::ToString(A.OrgOrderType)},
+                     {"ModCancelOrderNo", A.ModCancelOrderNo},
+                     {"ModCancelIsPartQty", A.ModCancelIsPartQty},
+                     {"MoneyType", TMoneyTypeHelper::ToString(A.MoneyType)},
+                     {"LoanDate", A.LoanDateText()},
+                     {"ExtraJsonText", A.ExtraJsonText}};
+    return JsonToText(j);
+}
+
+std::string AnswerJson(const TRequestOrderRespParams& A) {
+    const TJson j = {{"IsSuccess", A.IsSuccess},
+                     {"OrderNo", A.OrderNo},
+                     {"Msg", A.Msg},
+                     {"ErrorCode", A.ErrorCode},
+                     {"ErrorCodeText", A.ErrorCodeText},
+                     {"ErrorMsg", A.ErrorMsg},
+                     {"ErrorMsg2", A.ErrorMsg2}};
+    return JsonToText(j);
+}
+
+bool IsChangeOrder(openapi::TOrderType AType) {
+    return AType == openapi::TOrderType::otModify || AType == openapi::TOrderType::otCancel;
+}
+
+}  // namespace
+
+// ---- guarded queries ----
+
+TOpenApiSimpleEvent TOpenApiCore::PassOn(const char* AOperation, TOpenApiSimpleEvent ADoneEvent) {
+    return Completion<const void*>(AOperation, [done = std::move(ADoneEvent)](const void* ASender) {
+        if (done) done(ASender);
+    });
+}
+
+void TOpenApiCore::LoadAccounts(TOpenApiSimpleEvent ADoneEvent) {
+    InternalLoadAccounts(
+        Completion<const void*>("LoadAccounts", [this, done = std::move(ADoneEvent)](const void* ASender) {
+            PostSimpleEvent(2, true);
+            if (done) done(ASender);
+        }));
+}
+
+void TOpenApiCore::LoadTradeItems(TOpenApiSimpleEvent ADoneEvent) {
+    InternalLoadTradeItems(
+        Completion<const void*>("LoadTradeItems", [this, done = std::move(ADoneEvent)](const void* ASender) {
+            PostSimpleEvent(3, true);
+            if (done) done(ASender);
+        }));
+}
+
+void TOpenApiCore::RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
+    InternalRequestSise(AItemCode, PassOn("RequestSise", std::move(ADoneEvent)));
+}
+
+void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent ADoneEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    FBuyingAmtClearTimer.stop();
+    InternalRequestMiche(
+        Completion<const void*>("RequestMiche", [this, done = std::move(ADoneEvent)](const void* ASender) {
+            FBuyingAmtClearTimer.start();
+            PostSimpleEvent(11, true);
+            MyDebug().DebugOutput("미체결|%s", {FMicheItems->ToJson()}, false, true, "계좌");
+            if (done) done(ASender);
+        }));
+}
+
+void TOpenApiCore::RequestJango(TOpenApiSimpleEvent ADoneEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    InternalRequestJango(Completion<const void*>(
+        "RequestJango",
+        [this, done = std::move(ADoneEvent)](const void* ASender) { AfterJango(ASender, done); }));
+}
+
+void TOpenApiCore::AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent) {
+    MyDebug().DebugOutput("잔고|%s", {FJangoItems->ToJson()}, false, true, "계좌");
+    for (const auto& item : FJangoItems->List())
+        RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
+    PostSimpleEvent(10, true);
+    // The Kiwoom core learns the D+2 deposit from its own balance query.
+    if (FOpenApiType != TOpenApiType::oatKiwoom && FUserValues.DpoD2 != FJangoItems->Summary.Dpo_D2)
+        FUserValues.DpoD2 = FJangoItems->Summary.Dpo_D2;
+    if (!FIsJangoLoaded) {
+        FIsJangoLoaded = true;
+        PostSimpleEvent(80, true);
+    }
+    FUserValues.FullUserId = FullUserId();
+    FUserValues.AcctNo = FAccounts->DefaultAcctNo();
+    FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+    PostSimpleEvent(34, false);
+    PostSimpleEvent(24, false);
+    if (ADoneEvent) ADoneEvent(ASender);
+}
+
+void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    InternalRequestTodaySummary(Completion<const void*>(
+        "RequestTodaySummary", [this, done = std::move(ADoneEvent)](const void* ASender) {
+            TTodaySummary& summary = FTodaySummaryItem->TradeSummary;
+            summary.FullUserId = FullUserId();
+            summary.AcctNo = FAccounts->DefaultAcctNo();
+            summary.OpenApiType = FOpenApiType;
+            OpenApiEvents().Post(this, TOpenApiEventType::etUpdate, FTodaySummaryItem);
+            if (done) done(ASender);
+        }));
+}
+
+void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    InternalRequestDepositInfo(PassOn("RequestDepositInfo", std::move(ADoneEvent)));
+}
+
+void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
+                                          int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    InternalRequestItemBuyAvailAmt(AItemCode, ACashNeed, ACreditNeed,
+                                   PassOn("RequestItemBuyAvailAmt", std::move(AEvent)));
+}
+
+void TOpenApiCore::RequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
+                                    int AChartDuration, int AReqCount, TOpenApiChartDataEvent ADoneEvent) {
+    InternalRequestChartData(AItemCode, AChartDataType, AChartDuration, AReqCount,
+                             Completion<const std::string&, TChartDataType, int, int, const TChartList&>(
+                                 "RequestChartData", [done = std::move(ADoneEvent)](
+                                                         const std::string& ACode, TChartDataType AType,
+                                                         int ADuration, int ACount, const TChartList& AList) {
+                                     if (done) done(ACode, AType, ADuration, ACount, AList);
+                                 }));
+}
+
+void TOpenApiCore::RequestTick(const std::string&, int) {}
+
+void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpenApiSimpleEvent ADoneEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    InternalRequestUserPLRate(AUserPLRateReq, PassOn("RequestUserPLRate", std::move(ADoneEvent)));
+}
+
+void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
+    InternalRequestTodayOrderItems(PassOn("RequestTodayOrderItems", std::move(ADoneEvent)));
+}
+
+// ---- orders ----
+
+std::string TOpenApiCore::OrderRefusal(const TOrderParams& A) {
+    using openapi::TOrderType;
+    if (A.OrderType == TOrderType::otNone) return "주문 구분이 없어 주문할 수 없습니다.";
+    if (A.OrderQty <= 0) return "주문 수량은 1주 이상이어야 합니다.";
+    if (A.OrderQty > kMaxOrderValue) return "주문 수량이 허용 범위를 넘었습니다.";
+    if (A.OrderPrice > kMaxOrderValue) return "주문 가격이 허용 범위를 넘었습니다.";
+    if (A.OrderType != TOrderType::otCancel && TOrderContractTypeHelper::HasPrice(A.OrderContractType) &&
+        A.OrderPrice <= 0)
+        return "주문 가격은 0원보다 커야 합니다.";
+    if (IsChangeOrder(A.OrderType) && A.ModCancelOrderNo <= 0) return "정정/취소할 원주문번호가 없습니다.";
+    return {};
+}
+
+void TOpenApiCore::AddBuyingAmt(const TOrderParams& AOrderParams) {
+    if (AOrderParams.OrderType != openapi::TOrderType::otBuy) return;
+    // Both factors are at most 2^31 - 1, so the product fits; the sum saturates instead of wrapping.
+    const int64_t amount = AOrderParams.OrderPrice * AOrderParams.OrderQty;
+    if (amount > 0 && FBuyingAmt > std::numeric_limits<int64_t>::max() - amount)
+        FBuyingAmt = std::numeric_limits<int64_t>::max();
+    else
+        FBuyingAmt += amount;
+    if (FBuyingAmt < 0) FBuyingAmt = 0;
+}
+
+void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiRequestOrderEvent ADoneEvent) {
+    if (!IsDefaultAcctPwdVerified()) return;
+    if (const std::string refusal = OrderRefusal(AOrderParams); !refusal.empty()) {
+        MyDebug().DebugOutput("---->주문거부|요청=%s|사유=%s", {OrderJson(AOrderParams), refusal}, false,
+                              true, "주문");
+        TRequestOrderRespParams answer;
+        answer.IsSuccess = false;
+        answer.Msg =
+            AOrderParams.ItemName.empty() ? "주문 거부" : "[" + AOrderParams.ItemName + "] 주문 거부";
+        answer.ErrorMsg = refusal;
+        PostDisplayMainLog(answer.Msg, true, answer.ErrorMsg);
+        if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
+        return;
+    }
+    AddBuyingAmt(AOrderParams);
+    InternalRequestOrder(
+        AOrderParams, Completion<const void*, const TRequestOrderRespParams&>(
+                          "RequestOrder", [this, order = AOrderParams, done = std::move(ADoneEvent)](
+                                              const void* ASender, const TRequestOrderRespParams& AAnswer) {
+                              PostDisplayMainLog(AAnswer.Msg, !AAnswer.IsSuccess, AAnswer.ErrorMsg);
+                              MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s",
+                                                    {OrderJson(order), AnswerJson(AAnswer)}, false, true,
+                                                    "주문");
+                              if (done) done(ASender, AAnswer);
+                          }));
+}
+
+void TOpenApiCore::RequestOrderBuy(const std::string& AItemCode, int64_t AOrderQty, int64_t AOrderPrice,
+                                   TOrderContractType AOrderContractType, TMoneyType AMoneyType,
+                                   TOpenApiRequestOrderEvent ADoneEvent) {
+    RequestOrder(TOrderParams::Create(AItemCode, TradeItemName(AItemCode), openapi::TOrderType::otBuy,
+                                      AOrderContractType, AOrderPrice, AOrderQty, openapi::TOrderType::otNone,
+                                      0, AMoneyType, 0, "", false),
+                 std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestOrderSell(const std::string& AItemCode, int64_t AOrderQty, int64_t AOrderPrice,
+                                    TOrderContractType AOrderContractType, TMoneyType AMoneyType,
+                                    TDateTime ALoanDate, TOpenApiRequestOrderEvent ADoneEvent) {
+    RequestOrder(TOrderParams::Create(AItemCode, TradeItemName(AItemCode), openapi::TOrderType::otSell,
+                                      AOrderContractType, AOrderPrice, AOrderQty, openapi::TOrderType::otNone,
+                                      0, AMoneyType, ALoanDate, "", false),
+                 std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestCancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem,
+                                      TOpenApiRequestOrderEvent ADoneEvent) {
+    if (!AMicheItem) return;
+    const TMicheItem& m = *AMicheItem;
+    RequestOrder(
+        TOrderParams::Create(m.ItemCode, m.ItemName, openapi::TOrderType::otCancel, m.OrderContractType,
+                             m.OrderPrice, m.MicheQty, m.OrderType, m.OrderNo, m.MoneyType, 0, "", false),
+        std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheItem, int64_t AModPrice,
+                                      TOrderContractType AModOrderContractType,
+                                      TOpenApiRequestOrderEvent ADoneEvent) {
+    if (!AMicheItem) return;
+    const TMicheItem& m = *AMicheItem;
+    RequestOrder(
+        TOrderParams::Create(m.ItemCode, m.ItemName, openapi::TOrderType::otModify, AModOrderContractType,
+                             AModPrice, m.OrderQty, m.OrderType, m.OrderNo, m.MoneyType, 0, "", false),
+        std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, TOpenApiRequestOrderEvent AOrderEvent,
+                                       TOpenApiSimpleEvent ADoneEvent) {
+    for (const auto& order : FMicheItems->List())
+        if (order->ItemCode == AItemCode) RequestCancelOrder(order, AOrderEvent);
+    if (ADoneEvent) ADoneEvent(this);
+}
+
+void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TOrderType AOrderType,
+                                       TOpenApiRequestOrderEvent AOrderEvent,
+                                       TOpenApiSimpleEvent ADoneEvent) {
+    for (const auto& order : FMicheItems->List())
+        if (order->ItemCode == AItemCode && order->OrderType == AOrderType)
+            RequestCancelOrder(order, AOrderEvent);
+    if (ADoneEvent) ADoneEvent(this);
+}
+
+// ---- refresh ----
+
+void TOpenApiCore::RequestAccountTrs() {
+    if (!IsDefaultAcctPwdVerified()) return;
+    FJangoMicheTimerLong.start();
+    RequestTodaySummary(nullptr);
+    RequestDepositInfo(nullptr);
+    CheckStartJangoMicheTimer();
+    if (FOpenApiType == TOpenApiType::oatKiwoom) RequestJango(nullptr);
+    RequestTodayOrderItems(nullptr);
+}
+
+void TOpenApiCore::CheckStartJangoMicheTimer() {
+    if (FJangoMicheTimer.isActive()) return;
+    FLastJangoMicheCheckTime = Now();
+    if (FOpenApiType == TOpenApiType::oatVuzizu)
+        FJangoMicheTimer.setInterval(FIntervals.JangoMicheVuzizuMs);
+    else if (FOpenApiType == TOpenApiType::oatKiwoom || FOpenApiType == TOpenApiType::oatKyobo)
+        FJangoMicheTimer.setInterval(FIntervals.JangoMicheKiwoomKyoboMs);
+    else
+        FJangoMicheTimer.setInterval(FIntervals.JangoMicheOtherMs);
+    FJangoMicheTimer.start();
+}
+
+void TOpenApiCore::RefreshAccountData() {
+    if (!IsDefaultAcctPwdVerified()) return;
+    RequestJango(nullptr);
+    RequestDepositInfo(nullptr);
+    if (FIsTrTradeHistoryEnabled) RequestTodayOrderItems(nullptr);
+    if (FIsTrMicheEnabled) RequestMiche(nullptr);
+}
+
+void TOpenApiCore::DoJangoMicheTimer() {
+    FJangoMicheTimer.stop();
+    RefreshAccountData();
+}
+
+void TOpenApiCore::DoJangoMicheTimerLong() {
+    RefreshAccountData();
+}
+
+void TOpenApiCore::DoBuyingAmtClearTimer() {
+    FBuyingAmtClearTimer.stop();
+    FBuyingAmt = 0;
+}
+
+void TOpenApiCore::SetIsTrMicheEnabled(bool AValue) {
+    if (AValue == FIsTrMicheEnabled) return;
+    RequestMiche(nullptr);
+    FIsTrMicheEnabled = AValue;
+}
+
+void TOpenApiCore::SetIsTrTradeHistoryEnabled(bool AValue) {
+    if (AValue == FIsTrTradeHistoryEnabled) return;
+    RequestTodayOrderItems(nullptr);
+    FIsTrTradeHistoryEnabled = AValue;
+}
+
+void TOpenApiCore::RequestCloseCheItems() {
+    if (FOpenApiType != TOpenApiType::oatVuzizu) return;
+    FCloseCheItemsIdx = 0;
+    FCloseCheItemsDoneCount = 0;
+    FCloseCheItemsTimer.start();
+}
+
+void TOpenApiCore::DoCloseCheItemsTimer() {
+    InternalRequestCloseCheItem(FCloseCheItemsIdx);
+    ++FCloseCheItemsIdx;
+}
+
+// ---- amounts, names, tick sizes ----
+
+void TOpenApiCore::UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem) {
+    if (!AJangoItem) return;
+    const TCheItem cheItem = FTradeItems->GetCheItem(AJangoItem->ItemCode);
+    if (cheItem.CurrPrice <= 0) return;
+    AJangoItem->ApplyCheItem(cheItem);
+    AJangoItem->ProcessRealtimeData();
+}
+
+int64_t TOpenApiCore::GetStockHoldAmt(const std::string& AItemCode) const {
+    int64_t amount = 0;
+    if (const auto cash = FJangoItems->FindCash(AItemCode)) amount = cash->MesuAmt;
+    for (const auto& order : FMicheItems->List())
+        if (order->ItemCode == AItemCode && order->OrderType == openapi::TOrderType::otBuy)
+            amount += order->MicheQty * order->OrderPrice;
+    return amount;
+}
+
+int64_t TOpenApiCore::CashAmtForOrder() const {
+    const TDepositInfo deposit = DepositInfo();
+    return deposit.WasUpdated() ? deposit.CashAmt : 0;
+}
+
+int64_t TOpenApiCore::MaxCashAmtForOrder() const {
+    const TDepositInfo deposit = DepositInfo();
+    return deposit.WasUpdated() ? deposit.MaxCashAmt : 0;
+}
+
+std::string TOpenApiCore::TradeItemName(const std::string& AItemCode) const {
+    return FTradeItems->GetItemName(AItemCode);
+}
+
+int64_t TOpenApiCore::TradeItemStdPrice(const std::string& AItemCode) const {
+    return FTradeItems->GetStdPrice(AItemCode);
+}
+
+int64_t TOpenApiCore::HogaUnit(int64_t APrice) const {
+    return THogaHelper::HogaUnit(APrice);
+}
+
+int64_t TOpenApiCore::GetNormalizedPrice(int64_t APrice, bool AAlignUpper) const {
+    return THogaHelper::GetNormalizedPrice(APrice, AAlignUpper);
+}
+
+int64_t TOpenApiCore::GetNormalizedPrice(const std::string& AItemCode, int64_t APrice,
+                                         bool AAlignUpper) const {
+    return THogaHelper::GetNormalizedPrice(AItemCode, APrice, AAlignUpper);
+}
+
+int64_t TOpenApiCore::GetNormalizedPrice(const TTradeItem* ATradeItem, int64_t APrice,
+                                         bool AAlignUpper) const {
+    return THogaHelper::GetNormalizedPrice(ATradeItem, APrice, AAlignUpper);
+}
+
+int64_t TOpenApiCore::GetPriceByHogaOffset(int64_t APrice, int AHogaOffset) const {
+    return THogaHelper::GetPriceByHogaOffset(APrice, AHogaOffset);
+}
+
+int64_t TOpenApiCore::GetPriceByHogaOffset(const std::string& AItemCode, int64_t APrice,
+                                           int AHogaOffset) const {
+    return THogaHelper::GetPriceByHogaOffset(AItemCode, APrice, AHogaOffset);
+}
+
+int64_t TOpenApiCore::GetPriceByHogaOffset(const TTradeItem* ATradeItem, int64_t APrice,
+                                           int AHogaOffset) const {
+    return THogaHelper::GetPriceByHogaOffset(ATradeItem, APrice, AHogaOffset);
+}
+
+}  // namespace varnok

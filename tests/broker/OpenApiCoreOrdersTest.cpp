@@ -1,0 +1,425 @@
+// The trading core's requests and orders, its refresh timers and its amounts, through the scripted
+// broker.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <limits>
+
+#include "kit/FakeOpenApiCore.h"
+#include "kit/Kit.h"
+#include "kit/OpenApiEventRecorder.h"
+
+namespace varnok {
+namespace {
+
+using openapi::TOrderType;
+using testkit::FakeAnswer;
+
+std::string SimpleKey(const openapi::TSimpleEventData& AData) {
+    return std::to_string(AData.EventID) + "=" + (AData.Value ? "1" : "0");
+}
+
+class CoreOrdersTest : public ::testing::Test {
+  protected:
+    testkit::FakeClock clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
+    std::shared_ptr<testkit::FakeBroker> broker = std::make_shared<testkit::FakeBroker>();
+    TOpenApiCoreRef<testkit::FakeOpenApiCore> core;
+    TOpenApiCoreIntervals saved = OpenApiCoreIntervals();
+
+    ~CoreOrdersTest() override { OpenApiCoreIntervals() = saved; }
+
+    void Make(TOpenApiType AType = TOpenApiType::oatVuzizu) {
+        core = testkit::NewFakeCore(broker, AType);
+        testkit::AddAccount(*core, "1111-01");
+    }
+    void Unlock() { testkit::UnlockAccount(*core, "1111-01", "1234"); }
+};
+
+TEST_F(CoreOrdersTest, GuardedRequestsDoNothingWithoutAVerifiedPassword) {
+    Make();
+    int callbacks = 0;
+    const auto done = [&](const void*) { ++callbacks; };
+    core->RequestMiche(done);
+    core->RequestJango(done);
+    core->RequestTodaySummary(done);
+    core->RequestDepositInfo(done);
+    core->RequestUserPLRate(TUserPLRateReq::Create("hong@vuzizu", 45000, 45010), done);
+    core->RequestItemBuyAvailAmt("005930", 1, 0, done);
+    core->RequestOrderBuy("005930", 10, 50000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                          [&](const void*, const TRequestOrderRespParams&) { ++callbacks; });
+    core->RequestAccountTrs();
+    EXPECT_EQ(broker->Calls, (std::vector<std::string>{"InitSupports", "LoadLib"}));
+    EXPECT_EQ(broker->Deliver(), 0);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(core->BuyingAmt(), 0);
+    EXPECT_FALSE(core->JangoMicheTimerLong().isActive());
+
+    // the unguarded ones reach the broker all the same
+    core->LoadAccounts(done);
+    core->LoadTradeItems(done);
+    core->RequestSise("005930", done);
+    core->RequestTodayOrderItems(done);
+    core->RequestChartData(
+        "005930", TChartDataType::cdtDay, 1, 100,
+        [&](const std::string&, TChartDataType, int, int, const TChartList&) { ++callbacks; });
+    EXPECT_EQ(broker->Deliver(), 5);
+    EXPECT_EQ(callbacks, 5);
+}
+
+TEST_F(CoreOrdersTest, BuyingAmountCountsBuysUntilTheUnfilledOrdersArrive) {
+    OpenApiCoreIntervals().BuyingAmtClearMs = 100;
+    Make();
+    Unlock();
+    core->RequestOrderBuy("005930", 10, 50000, TOrderContractType::ctLimit, TMoneyType::mCash, nullptr);
+    EXPECT_EQ(core->BuyingAmt(), 500000);
+    core->RequestOrderSell("005930", 10, 50000, TOrderContractType::ctLimit, TMoneyType::mCash, 0, nullptr);
+    EXPECT_EQ(core->BuyingAmt(), 500000) << "a sale adds nothing";
+    core->RequestOrderBuy("000660", 3, 0, TOrderContractType::ctMarket, TMoneyType::mCash, nullptr);
+    EXPECT_EQ(core->BuyingAmt(), 500000) << "a market order carries no price";
+    broker->Deliver();
+
+    // while the unfilled orders are on their way the amount stays; after they came it goes
+    core->RequestMiche(nullptr);
+    testkit::ProcessEventsUntil([] { return false; }, 250);
+    EXPECT_EQ(core->BuyingAmt(), 500000);
+    QElapsedTimer since;
+    since.start();
+    broker->Deliver();
+    EXPECT_TRUE(core->BuyingAmtClearTimer().isActive());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return core->BuyingAmt() == 0; }, 10000));
+    EXPECT_GE(since.elapsed(), 100);
+    EXPECT_FALSE(core->BuyingAmtClearTimer().isActive());
+}
+
+TEST_F(CoreOrdersTest, OrdersTheBrokerCannotTakeAreRefusedBeforeIt) {
+    Make();
+    Unlock();
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* Name;
+        TOrderParams Order;
+        std::string Reason;
+    };
+    const auto order = [](TOrderType AType, TOrderContractType AContract, int64_t APrice, int64_t AQty,
+                          int AOrgNo = 0) {
+        return TOrderParams::Create("005930", "삼성전자", AType, AContract, APrice, AQty,
+                                    AOrgNo ? TOrderType::otBuy : TOrderType::otNone, AOrgNo);
+    };
+    const Case cases[] = {
+        {"no quantity", order(TOrderType::otBuy, TOrderContractType::ctLimit, 70000, 0),
+         "주문 수량은 1주 이상이어야 합니다."},
+        {"negative quantity", order(TOrderType::otSell, TOrderContractType::ctLimit, 70000, -5),
+         "주문 수량은 1주 이상이어야 합니다."},
+        {"no price for a limit order", order(TOrderType::otBuy, TOrderContractType::ctLimit, 0, 1),
+         "주문 가격은 0원보다 커야 합니다."},
+        {"negative price", order(TOrderType::otBuy, TOrderContractType::ctFOK_Limit, -100, 1),
+         "주문 가격은 0원보다 커야 합니다."},
+        {"quantity above 32 bits", order(TOrderType::otBuy, TOrderContractType::ctMarket, 0, kMax + 1),
+         "주문 수량이 허용 범위를 넘었습니다."},
+        {"price above 32 bits", order(TOrderType::otBuy, TOrderContractType::ctLimit, kMax + 1, 1),
+         "주문 가격이 허용 범위를 넘었습니다."},
+        {"modification without order number",
+         order(TOrderType::otModify, TOrderContractType::ctLimit, 70000, 1),
+         "정정/취소할 원주문번호가 없습니다."},
+        {"cancellation without order number",
+         order(TOrderType::otCancel, TOrderContractType::ctLimit, 70000, 1),
+         "정정/취소할 원주문번호가 없습니다."},
+        {"no side", order(TOrderType::otNone, TOrderContractType::ctLimit, 70000, 1),
+         "주문 구분이 없어 주문할 수 없습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testkit::OpenApiEventRecorder events;
+        std::vector<TDisplayLog> lines;
+        events.Watch<TDisplayLog>("Display", [&](const TDisplayLog& d) {
+            lines.push_back(d);
+            return "";
+        });
+        std::vector<TRequestOrderRespParams> answers;
+        core->RequestOrder(c.Order,
+                           [&](const void*, const TRequestOrderRespParams& A) { answers.push_back(A); });
+        EXPECT_EQ(broker->CallCount("InternalRequestOrder"), 0);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].IsError);
+        EXPECT_EQ(lines[0].ErrorText, c.Reason);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0].IsSuccess);
+        EXPECT_EQ(answers[0].ErrorMsg, c.Reason);
+        EXPECT_EQ(core->BuyingAmt(), 0);
+    }
+    // the largest order every broker takes still goes
+    core->RequestOrder(order(TOrderType::otBuy, TOrderContractType::ctLimit, kMax, kMax), nullptr);
+    EXPECT_EQ(broker->CallCount("InternalRequestOrder"), 1);
+    EXPECT_EQ(core->BuyingAmt(), kMax * kMax);
+}
+
+TEST_F(CoreOrdersTest, AnOrderAnsweredTwiceCompletesOnce) {
+    Make();
+    Unlock();
+    broker->Answers["InternalRequestOrder"] = FakeAnswer::Twice;
+    broker->OrderAnswer = TRequestOrderRespParams{false, 0, "주문 실패", -308, "", "주문가능금액 부족", ""};
+    testkit::OpenApiEventRecorder events;
+    std::vector<TDisplayLog> lines;
+    events.Watch<TDisplayLog>("Display", [&](const TDisplayLog& d) {
+        lines.push_back(d);
+        return "";
+    });
+    testkit::LogCapture log;
+    std::vector<TRequestOrderRespParams> answers;
+    core->RequestOrderBuy("005930", 1, 70000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                          [&](const void*, const TRequestOrderRespParams& A) { answers.push_back(A); });
+    EXPECT_EQ(broker->CallCount("InternalRequestOrder"), 1);
+    EXPECT_EQ(broker->Deliver(), 2);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].IsSuccess);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].IsError);
+    EXPECT_EQ(lines[0].Text, "주문 실패");
+    EXPECT_EQ(lines[0].ErrorText, "주문가능금액 부족");
+    EXPECT_EQ(log.CountPrefix("주문>---->주문응답|요청={"), 1);
+    EXPECT_EQ(log.Count("TOpenApiCore.RequestOrder|broker answer dropped|answered twice"), 1);
+}
+
+TEST_F(CoreOrdersTest, CancelAndModifyBuildTheirOrdersFromTheUnfilledOrder) {
+    Make();
+    Unlock();
+    testkit::AddTradeItem(*core, "005930", "삼성전자", 70000);
+    const auto buy = testkit::AddMiche(*core, 101, "005930", TOrderType::otBuy, 69000, 10, 4);
+    const auto sell = testkit::AddMiche(*core, 102, "005930", TOrderType::otSell, 72000, 5, 5);
+    testkit::AddMiche(*core, 103, "005930", TOrderType::otBuy, 68000, 2, 2);
+    testkit::AddMiche(*core, 201, "000660", TOrderType::otBuy, 150000, 1, 1);
+
+    core->RequestCancelOrder(buy, nullptr);
+    core->RequestModifyOrder(sell, 71500, TOrderContractType::ctLimit_BestOrder, nullptr);
+    core->RequestOrderBuy("005930", 2, 70000, TOrderContractType::ctLimit, TMoneyType::mCash, nullptr);
+    ASSERT_EQ(broker->Orders.size(), 3u);
+    const TOrderParams& cancel = broker->Orders[0];
+    EXPECT_EQ(cancel.OrderType, TOrderType::otCancel);
+    EXPECT_EQ(cancel.OrderQty, 4) << "a cancellation takes what is still unfilled";
+    EXPECT_EQ(cancel.OrderPrice, 69000);
+    EXPECT_EQ(cancel.OrgOrderType, TOrderType::otBuy);
+    EXPECT_EQ(cancel.ModCancelOrderNo, 101);
+    EXPECT_FALSE(cancel.ModCancelIsPartQty);
+    const TOrderParams& modify = broker->Orders[1];
+    EXPECT_EQ(modify.OrderType, TOrderType::otModify);
+    EXPECT_EQ(modify.OrderQty, 5) << "a modification takes the quantity first ordered";
+    EXPECT_EQ(modify.OrderPrice, 71500);
+    EXPECT_EQ(modify.OrderContractType, TOrderContractType::ctLimit_BestOrder);
+    EXPECT_EQ(modify.OrgOrderType, TOrderType::otSell);
+    EXPECT_EQ(modify.ModCancelOrderNo, 102);
+    EXPECT_EQ(broker->Orders[2].ItemName, "삼성전자");
+    EXPECT_TRUE(broker->Orders[2].ExtraJsonText.empty());
+
+    struct Case {
+        std::string Code;
+        bool BySide;
+        TOrderType Side;
+        std::vector<int> OrderNos;
+    };
+    for (const Case& c :
+         {Case{"005930", false, TOrderType::otNone, {101, 102, 103}},
+          Case{"005930", true, TOrderType::otBuy, {101, 103}},
+          Case{"005930", true, TOrderType::otSell, {102}}, Case{"035720", false, TOrderType::otNone, {}}}) {
+        broker->ClearCalls();
+        const void* doneWith = nullptr;
+        if (c.BySide)
+            core->RequestCancelOrders(c.Code, c.Side, nullptr, [&](const void* s) { doneWith = s; });
+        else
+            core->RequestCancelOrders(c.Code, nullptr, [&](const void* s) { doneWith = s; });
+        std::vector<int> sent;
+        for (const auto& o : broker->Orders) sent.push_back(o.ModCancelOrderNo);
+        EXPECT_EQ(sent, c.OrderNos) << c.Code;
+        EXPECT_EQ(doneWith, core.get());
+    }
+}
+
+TEST_F(CoreOrdersTest, HoldingsCompletionRunsItsStepsInOrder) {
+    for (const TOpenApiType type : {TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom}) {
+        SCOPED_TRACE(TOpenApiTypeHelper::IdText(type));
+        broker = std::make_shared<testkit::FakeBroker>();
+        Make(type);
+        Unlock();
+        broker->Before["InternalRequestJango"] = [](TOpenApiCore& ACore) {
+            if (ACore.JangoItems().Count() == 0) {
+                testkit::AddJango(ACore, "005930", 10, 700000);
+                testkit::AddJango(ACore, "000660", 2, 300000);
+            }
+            ACore.JangoItems().Summary.Dpo_D2 = 1234567;
+            ACore.JangoItems().Summary.TotalAssetAmt = 9000000;
+        };
+        std::vector<std::string> seq;
+        testkit::OpenApiEventRecorder events;
+        events.Watch<openapi::TSimpleEventData>("Simple", SimpleKey);
+        events.SetOnEvent([&](const testkit::OpenApiEventRecorder::Entry& e) { seq.push_back(e.Text()); });
+        testkit::LogCapture log;
+        broker->ClearCalls();
+        core->RequestJango([&](const void*) { seq.push_back("done"); });
+        broker->Deliver();
+        const std::vector<std::string> first = {"Simple|etNone|10=1", "Simple|etNone|80=1",
+                                                "Simple|etNone|34=0", "Simple|etNone|24=0", "done"};
+        EXPECT_EQ(seq, first);
+        EXPECT_TRUE(log.Has("계좌>잔고|["));
+        EXPECT_EQ(broker->CallsOf("InternalRegisterRealTimeItem"),
+                  (std::vector<std::string>{"InternalRegisterRealTimeItem|0|005930|1",
+                                            "InternalRegisterRealTimeItem|0|000660|1"}));
+        EXPECT_EQ(core->UserValues().DpoD2, type == TOpenApiType::oatKiwoom ? 0 : 1234567);
+        EXPECT_EQ(core->UserValues().TotalAssetAmt, 9000000);
+        EXPECT_EQ(core->UserValues().AcctNo, "1111-01");
+        EXPECT_TRUE(core->IsJangoLoaded());
+
+        // the first holdings of a start are announced once; a new start announces them again
+        seq.clear();
+        core->RequestJango(nullptr);
+        broker->Deliver();
+        EXPECT_EQ(seq, (std::vector<std::string>{"Simple|etNone|10=1", "Simple|etNone|34=0",
+                                                 "Simple|etNone|24=0"}));
+        core->SetActive(true);
+        seq.clear();
+        core->RequestJango(nullptr);
+        broker->Deliver();
+        EXPECT_EQ(seq, (std::vector<std::string>{"Simple|etNone|10=1", "Simple|etNone|80=1",
+                                                 "Simple|etNone|34=0", "Simple|etNone|24=0"}));
+        core.reset();
+    }
+}
+
+TEST_F(CoreOrdersTest, ABurstOfNoticesGivesOneRefreshAfterTheShortInterval) {
+    Make(TOpenApiType::oatVuzizu);
+    Unlock();
+    broker->ClearCalls();
+    QElapsedTimer since;
+    since.start();
+    core->CheckStartJangoMicheTimer();
+    EXPECT_EQ(core->LastJangoMicheCheckTime(), clock.Now());
+    for (int i = 0; i < 4; ++i) {
+        testkit::ProcessEventsUntil([] { return false; }, 40);
+        if (since.elapsed() >= 200) break;  // a loaded machine: the burst is over
+        ASSERT_EQ(broker->CallCount("InternalRequestJango"), 0) << "no refresh before the interval is over";
+        core->CheckStartJangoMicheTimer();
+    }
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([&] { return broker->CallCount("InternalRequestJango") > 0; }, 10000));
+    EXPECT_GE(since.elapsed(), 250);
+    testkit::ProcessEventsUntil([] { return false; }, 400);
+    EXPECT_EQ(broker->CallCount("InternalRequestJango"), 1);
+    EXPECT_EQ(broker->CallCount("InternalRequestDepositInfo"), 1);
+    EXPECT_FALSE(core->JangoMicheTimer().isActive());
+}
+
+TEST_F(CoreOrdersTest, RefreshesObeyTheVerifiedStateAndTheTabFlags) {
+    OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
+    OpenApiCoreIntervals().JangoMicheLongMs = 30;
+    struct Case {
+        bool Verified, Miche, History;
+        std::vector<std::string> Calls;
+    };
+    const Case cases[] = {
+        {false, true, true, {}},
+        {true, false, false, {"InternalRequestJango", "InternalRequestDepositInfo"}},
+        {true, true, false, {"InternalRequestJango", "InternalRequestDepositInfo", "InternalRequestMiche"}},
+        {true,
+         false,
+         true,
+         {"InternalRequestJango", "InternalRequestDepositInfo", "InternalRequestTodayOrderItems"}},
+    };
+    for (const Case& c : cases) {
+        broker = std::make_shared<testkit::FakeBroker>();
+        Make();
+        testkit::UnlockAccount(*core, "1111-01", "1234");
+        core->SetIsTrMicheEnabled(c.Miche);
+        core->SetIsTrTradeHistoryEnabled(c.History);
+        if (!c.Verified) core->Accounts().SetIsDefaultAcctPwdVerified(false);
+        broker->Answers["InternalRequestJango"] = FakeAnswer::Never;
+        broker->ClearCalls();
+        core->CheckStartJangoMicheTimer();
+        testkit::ProcessEventsUntil([&] { return !core->JangoMicheTimer().isActive(); }, 5000);
+        std::vector<std::string> calls = broker->Calls;
+        EXPECT_EQ(calls, c.Calls) << c.Verified << c.Miche << c.History;
+
+        // the long timer makes the same requests, again and again
+        broker->ClearCalls();
+        core->JangoMicheTimerLong().start();
+        if (c.Calls.empty()) {
+            testkit::ProcessEventsUntil([] { return false; }, 150);
+            EXPECT_TRUE(broker->Calls.empty());
+        } else {
+            EXPECT_TRUE(testkit::ProcessEventsUntil(
+                [&] { return broker->Calls.size() >= 2 * c.Calls.size(); }, 5000));
+        }
+        core.reset();
+    }
+}
+
+TEST_F(CoreOrdersTest, TabFlagsRefreshOnceWhenTheyChange) {
+    Make();
+    Unlock();
+    broker->ClearCalls();
+    core->SetIsTrMicheEnabled(true);
+    core->SetIsTrMicheEnabled(true);
+    core->SetIsTrTradeHistoryEnabled(true);
+    core->SetIsTrTradeHistoryEnabled(false);
+    EXPECT_EQ(broker->Calls,
+              (std::vector<std::string>{"InternalRequestMiche", "InternalRequestTodayOrderItems",
+                                        "InternalRequestTodayOrderItems"}));
+    EXPECT_TRUE(core->IsTrMicheEnabled());
+    EXPECT_FALSE(core->IsTrTradeHistoryEnabled());
+}
+
+TEST_F(CoreOrdersTest, HoldAmountCashForOrderAndTickSizes) {
+    Make();
+    Unlock();
+    testkit::AddTradeItem(*core, "005930", "삼성전자", 10000);
+    testkit::AddJango(*core, "005930", 100, 1000000);
+    testkit::AddMiche(*core, 11, "005930", TOrderType::otBuy, 10000, 3, 3);
+    testkit::AddMiche(*core, 12, "005930", TOrderType::otSell, 11000, 5, 5);
+    testkit::AddMiche(*core, 13, "000660", TOrderType::otBuy, 10000, 7, 7);
+    EXPECT_EQ(core->GetStockHoldAmt("005930"), 1030000);
+    EXPECT_EQ(core->GetStockHoldAmt("035720"), 0);
+    EXPECT_EQ(core->TradeItemName("005930"), "삼성전자");
+    EXPECT_EQ(core->TradeItemName("999999"), "");
+
+    // a holding loaded after the stock's last tick takes its price from it
+    testkit::AddTradeItem(*core, "000660", "SK하이닉스", 10000);
+    TCheItem tick;
+    tick.ItemCode = "000660";
+    tick.CurrPrice = 12000;
+    core->ProcessCheItem(tick);
+    const auto loaded = testkit::AddJango(*core, "000660", 10, 100000);
+    EXPECT_EQ(loaded->CurrPrice, 0);
+    core->UpdateCheItemOfJangoItem(loaded);
+    EXPECT_EQ(loaded->CurrPrice, 12000);
+    EXPECT_EQ(loaded->EvalAmt, 120000);
+    EXPECT_EQ(loaded->PLChange, 20000);
+
+    EXPECT_EQ(core->CashAmtForOrder(), 0) << "no deposit has come yet";
+    EXPECT_EQ(core->MaxCashAmtForOrder(), 0);
+    OpenApiLibData().SetDepositInfo(TDepositInfo::Create(3000000, 5000000));
+    EXPECT_EQ(core->CashAmtForOrder(), 3000000);
+    EXPECT_EQ(core->MaxCashAmtForOrder(), 5000000);
+    OpenApiLibData().SetDepositInfo(TDepositInfo{});
+
+    EXPECT_EQ(core->HogaUnit(19999), 10);
+    EXPECT_EQ(core->GetNormalizedPrice(20020, true), 20050);
+    EXPECT_EQ(core->GetPriceByHogaOffset(19990, 2), 20050);
+}
+
+TEST_F(CoreOrdersTest, ClosingTicksArePacedUntilTheBrokerHasNoMore) {
+    OpenApiCoreIntervals().CloseCheItemsMs = 5;
+    Make(TOpenApiType::oatKiwoom);
+    core->RequestCloseCheItems();
+    EXPECT_FALSE(core->CloseCheItemsTimer().isActive()) << "only the Vuzizu core fetches closing ticks";
+    broker = std::make_shared<testkit::FakeBroker>();
+    Make(TOpenApiType::oatVuzizu);
+    core->RequestCloseCheItems();
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([&] { return broker->CallCount("InternalRequestCloseCheItem") >= 3; }));
+    OpenApiEvents().PostSimpleDataEvent(core.get(), 74, true, 0);
+    EXPECT_FALSE(core->CloseCheItemsTimer().isActive());
+    const auto calls = broker->CallsOf("InternalRequestCloseCheItem");
+    EXPECT_EQ(calls[0], "InternalRequestCloseCheItem|0");
+    EXPECT_EQ(calls[2], "InternalRequestCloseCheItem|2");
+}
+
+}  // namespace
+}  // namespace varnok

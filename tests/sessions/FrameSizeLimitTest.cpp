@@ -1,0 +1,101 @@
+// The largest frame each WebSocket link takes: a frame of exactly the limit is handled; one byte more
+// is refused by the socket, which closes the connection (1009); the link logs it once under
+// "Exception" and comes back by itself.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/MyDebug.h"
+#include "kit/Kit.h"
+#include "sessions/JOWebSocketClient.h"
+#include "sessions/MyWebSocketClient.h"
+
+using namespace varnok;
+using testkit::ProcessEventsUntil;
+
+namespace {
+
+// A server of this test that sends what it is told to its newest connection.
+class FrameServer {
+  public:
+    FrameServer() : FServer("frames", QWebSocketServer::NonSecureMode) {
+        QObject::connect(&FServer, &QWebSocketServer::newConnection, [this] {
+            while (QWebSocket* socket = FServer.nextPendingConnection()) FSockets.emplace_back(socket);
+        });
+        EXPECT_TRUE(FServer.listen(QHostAddress::LocalHost, 0));
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(FServer.serverPort()); }
+    size_t Connections() const { return FSockets.size(); }
+    void Send(const std::string& AText) { FSockets.back()->sendTextMessage(QString::fromStdString(AText)); }
+
+  private:
+    QWebSocketServer FServer;
+    std::vector<std::unique_ptr<QWebSocket>> FSockets;
+};
+
+// AHead + "x"... + ATail, ASize bytes in all.
+std::string Padded(const std::string& AHead, const std::string& ATail, size_t ASize) {
+    return AHead + std::string(ASize - AHead.size() - ATail.size(), 'x') + ATail;
+}
+
+}  // namespace
+
+TEST(FrameSizeLimit, DataServerLink) {
+    testkit::LogCapture log;
+    FrameServer server;
+    TMyWebSocketClient client;
+    client.Timings.ReconnectIntervalMs = 100;
+    client.SetServerAddress(server.Address());
+    std::vector<size_t> handled;  // sizes of the frames that reached the handler
+    client.OnCmd = [&](const std::string& AText, const TJson&, int32_t, const TJson&) {
+        handled.push_back(AText.size());
+    };
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected() && server.Connections() == 1; }));
+
+    server.Send(Padded("[230,[\"", "\",0]]", kMaxFrameSize));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return handled.size() == 1; }, 20000));
+    EXPECT_EQ(handled[0], kMaxFrameSize);
+
+    server.Send(Padded("[230,[\"", "\",0]]", kMaxFrameSize + 1));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return server.Connections() == 2 && client.IsConnnected(); }, 20000));
+    EXPECT_EQ(log.CountPrefix("Exception>TMyWebSocketClient.ProcessRecvText|Frame over"), 1);
+    server.Send("[230,[\"after\",0]]");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return handled.size() == 2; }));
+    EXPECT_EQ(handled, (std::vector<size_t>{kMaxFrameSize, 17}));
+    client.SetActive(false);
+}
+
+TEST(FrameSizeLimit, AccountServerLink) {
+    testkit::LogCapture log;
+    FrameServer server;
+    jo::TMyWebSocketClient client(
+        {.ConnectTimeoutMs = 2000, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
+    client.SetServerAddress(server.Address());
+    std::vector<size_t> handled;  // sizes of the texts of the frames that reached the handler
+    client.OnCmd = [&](TJson&, const jo::TMyWebSocketProtocol& AProtocol) {
+        handled.push_back(AProtocol.CmdParamText.size());
+    };
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected() && server.Connections() == 1; }));
+
+    const std::string head = R"({"c":77,"t":")";
+    server.Send(Padded(head, "\"}", kMaxFrameSize));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return handled.size() == 1; }, 20000));
+    EXPECT_EQ(handled[0], kMaxFrameSize - head.size() - 2);
+
+    server.Send(Padded(head, "\"}", kMaxFrameSize + 1));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return server.Connections() == 2 && client.IsConnnected(); }, 20000));
+    EXPECT_EQ(log.CountPrefix("Exception>TMyWebSocketClient.DoMessage|Exception=Frame over"), 1);
+    server.Send(R"({"c":77,"t":"after"})");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return handled.size() == 2; }));
+    EXPECT_EQ(handled.back(), 5u);
+    client.SetActive(false);
+}
