@@ -24,9 +24,10 @@ Frames (what the server understands):
       20 -> 22 the full stock list, 26 -> 27 the simple list, 270 -> 272 the compact list,
       29 [code, ...] -> 28 [1, code, simple item] (nothing for an unknown code),
       190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108),
-      210 -> 212 the rising-rate top 100, 215 -> 216 the volume top 100
+      210 -> 212 the rising-rate top 100, 215 -> 216 the volume top 100,
+      150 -> 152 the supply/demand signals, 160 -> 162 the chart signals
   - requests answered with fixed, small data (a fixture file can replace or add any answer):
-      30->32 [], 60->62 [], 100->102 [], 110->112 [], 150->152 [], 160->162 [], 200->202 [],
+      30->32 [], 60->62 [], 100->102 [], 110->112 [], 200->202 [],
       54/56 [code, ...] -> 52 [code, []], 170 -> 172 [1, 1, 0, 0.375],
       190 [dataId, ...] -> 192 [dataId, []] for other data ids, 230 [text, len] -> 230 [text, len],
       330 [localTime] -> 331 [localTime, serverTime] (day-count numbers),
@@ -40,7 +41,7 @@ Market pushes: --market RATE steps the simulated market RATE times a second and 
 [3, channelId, dataCmd, data] to the connections subscribed to one of its channels (the frame names the
 channel the connection subscribed): ticks 40 on "SC|code", "FC|code", "SC", "FC", "/sise/slow/",
 "/sise/fast/", "smpl/sise"; new highs 70 on "NH|code", "smpl/nh"; valuation 92 on "RS|code", "smpl/rs";
-item changes 196 on "CD". 0 (the default) pushes nothing until the control channel asks.
+item changes 196 on "CD", signal changes 154 on "LSP" and 164 on "LVP". 0 (the default) pushes nothing until the control channel asks.
 
 Fixtures: --fixtures FILE with {"<request cmd>": [frame, ...]}: the frames sent back for that request
 instead of the fixed answer ([] sends nothing).
@@ -84,7 +85,7 @@ CONTROL = "/control"
 RANK_ANSWERS = {210: (212, 14), 215: (216, 15)}
 
 FIXED_ANSWERS = {
-    30: 32, 60: 62, 100: 102, 110: 112, 150: 152, 160: 162, 200: 202,
+    30: 32, 60: 62, 100: 102, 110: 112, 200: 202,
 }
 
 
@@ -227,6 +228,10 @@ class DataServer:
             item = self.market.stock_simple(data[0]) if data and isinstance(data[0], str) else None
             if item is not None:
                 await self.send(client, [28, [1, data[0], item]])
+        elif cmd == 150:
+            await self.send(client, [152, self.market.sp_logic_items()])
+        elif cmd == 160:
+            await self.send(client, [162, self.market.vp_logic_items()])
         elif cmd in RANK_ANSWERS:
             answer, data_id = RANK_ANSWERS[cmd]
             await self.send(client, [answer, self.market.rank_items(data_id)])

@@ -17,6 +17,7 @@ Library use (the data server and the publisher):
     m.stock_full(code) / m.stock_simple(code)                                one stock's array
     m.data_items(data_id)                                                    items of 192 (or None)
     m.rank_items(14 | 15)                                                    data of 212 / 216
+    m.sp_logic_items() / m.vp_logic_items()                                  data of 152 / 162
     for pub in m.step(): pub.frame() / pub.ws_channels / pub.topic           the next event's publishes
 
 Wire forms (positional JSON arrays):
@@ -35,6 +36,12 @@ Wire forms (positional JSON arrays):
         196 item change [dataId, itemId, changeType, [item]]          ws and mqtt "CD"
             data ids 22, 24, 26, 28 (scores: [code, idx]), 30, 32, 34 (picks: [code]),
             90 (index quotes: [upcode, O, H, L, C, T, CR, CH, name, V])
+        154 supply/demand signal change [code, changeType, [code, [code, date, F+K, F, K, M, R], verdict]]
+                                                                      ws and mqtt "LSP"
+        164 chart signal change         [code, changeType, [code, verdict]]      ws and mqtt "LVP"
+            verdict: [filter mask, exclude mask, exit mask, white-list mask, visible]
+        Every signal_every-th step publishes an item change and a signal change; the signals draw
+        from a random stream of their own, so the other events are those of a market without them.
 """
 
 import argparse
@@ -245,6 +252,7 @@ class Market:
         self.by_code = {}
         self._build(max(len(BLUE_CHIPS) + 10, count))
         self._build_lists()
+        self._build_signals()
 
     # ---- building the market ----
 
@@ -376,6 +384,17 @@ class Market:
                                          "h": max(level, opening), "l": min(level, opening), "c": opening,
                                          "v": float(rng.randrange(100000, 900000))}
 
+    def _build_signals(self):
+        """The two signal lists: supply/demand signals (data id 10) and chart signals (data id 12)."""
+        self.signals = random.Random("varnok-signals-%d" % self.seed)
+        candidates = [s.code for s in self.stocks if s.normal_ex and not s.halted]
+        self.sp_signals = {code: self._verdict() for code in self.signals.sample(candidates, 30)}
+        self.vp_signals = {code: self._verdict() for code in self.signals.sample(candidates, 20)}
+
+    def _verdict(self):
+        """Which logic fired (one of the bits 1 to 8), no exclusion, no exit, shown."""
+        return [1 << self.signals.randint(1, 8), 0, 0, 0, 1]
+
     # ---- forms ----
 
     def trade_date(self):
@@ -421,6 +440,20 @@ class Market:
             return [[market, code, name] for market, code, name in SECTORS]
         return None
 
+    def sp_logic_item(self, code):
+        s = self.by_code[code]
+        f, k, m, r = s.sp_data
+        return [code, [code, self.trade_date(), f + k, f, k, m, r], list(self.sp_signals[code])]
+
+    def vp_logic_item(self, code):
+        return [code, list(self.vp_signals[code])]
+
+    def sp_logic_items(self):
+        return [self.sp_logic_item(code) for code in self.sp_signals]
+
+    def vp_logic_items(self):
+        return [self.vp_logic_item(code) for code in self.vp_signals]
+
     def rank_items(self, data_id):
         """The rising-rate (14) or volume (15) top 100 as [[code], ...], best first."""
         live = [s for s in self.stocks if s.normal_ex and not s.halted]
@@ -437,7 +470,7 @@ class Market:
         self.step_count += 1
         ev = self.events
         if self.step_count % self.signal_every == 0:
-            return [self._item_change()]
+            return [self._item_change(), self._signal_change()]
         if self.step_count % (self.signal_every * 7 + 1) == 0:
             s = ev.choice(self.stocks)
             s.finance[2] = round(s.finance[2] * ev.uniform(0.97, 1.03), 2)
@@ -497,6 +530,31 @@ class Market:
         members.append(code)
         item = self.score_item(data_id, code) if data_id in SCORE_IDS else [code]
         return Publish(196, [data_id, code, 0, item], ["CD"], "CD")
+
+
+    def _signal_change(self):
+        """One change of a signal list: mostly new or renewed signals, sometimes a signal that ends."""
+        sg = self.signals
+        supply = sg.random() < 0.6
+        signals = self.sp_signals if supply else self.vp_signals
+        cmd, channel = (154, "LSP") if supply else (164, "LVP")
+        roll = sg.random()
+        if signals and (roll < 0.2 or len(signals) > 60):
+            code = sg.choice(sorted(signals))
+            item = self.sp_logic_item(code) if supply else self.vp_logic_item(code)
+            del signals[code]
+            return Publish(cmd, [code, 2, item], [channel], channel)
+        if signals and roll < 0.5:
+            code = sg.choice(sorted(signals))
+            signals[code] = self._verdict()
+            change = 1
+        else:
+            outside = [s.code for s in self.stocks if s.normal_ex and not s.halted and s.code not in signals]
+            code = sg.choice(outside)
+            signals[code] = self._verdict()
+            change = 0
+        item = self.sp_logic_item(code) if supply else self.vp_logic_item(code)
+        return Publish(cmd, [code, change, item], [channel], channel)
 
 
 def main():

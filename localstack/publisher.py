@@ -11,6 +11,8 @@ channel, the channel id in the payload being that topic:
     "smpl/nh"    70 new highs            [code, [18 new-high values]]
     "smpl/rs"    92 valuation figures    [code, [11 figures]]
     "CD"         196 item changes        [dataId, itemId, changeType, [item]]
+    "LSP"        154 supply/demand signal changes  [code, changeType, [signal item]]
+    "LVP"        164 chart signal changes          [code, changeType, [signal item]]
 --per-stock also publishes each tick, new high and valuation update on the per-stock topics
 ("SC|code", "FC|code", "NH|code", "RS|code", ...).
 

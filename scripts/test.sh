@@ -8,5 +8,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=O
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Widget tests (and their listing at test time) run without a display.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export TZ=${TZ:-Asia/Seoul}
 cd "$BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -153,10 +153,10 @@ class StackTest(unittest.TestCase):
 
     def test_c_data_server_login_and_lists(self):
         expected = market.Market(seed=SEED)
-        login, simple, full, compact_list, single, scores, unknown = asyncio.run(ws_exchange(
+        login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals = asyncio.run(ws_exchange(
             self.url("DataServer", "/$Varnok$", "ws"),
             [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
-             [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]]]))
+             [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]], [150, []], [160, []]]))
         self.assertEqual(login, [292, ["demo", "demo1234", 1, 0, ""]])
         self.assertEqual(simple, [27, expected.stock_list_simple()])
         self.assertEqual(full, [22, expected.stock_list_full()])
@@ -164,6 +164,11 @@ class StackTest(unittest.TestCase):
         self.assertEqual(single, [28, [1, "005930", expected.stock_simple("005930")]])
         self.assertEqual(scores, [192, [22, expected.data_items(22)]])
         self.assertEqual(unknown, [192, [9999, []]])
+        self.assertEqual(sp_signals, [152, expected.sp_logic_items()])
+        self.assertEqual(vp_signals, [162, expected.vp_logic_items()])
+        self.assertEqual(len(sp_signals[1]), 30)
+        for row in sp_signals[1]:
+            self.assertEqual([len(row), len(row[1]), len(row[2])], [3, 7, 5])
         # Shapes the stock record readers rely on.
         for row in full[1]:
             self.assertEqual(len(row), 21)

@@ -1,0 +1,266 @@
+// The supply/demand signal grid under a stream of signal changes, measured in process: 2,700 stocks,
+// each with a signal, shown in a TSPLogicVST of 1000 x 800 pixels (offscreen), while signal changes
+// reach the store at a fixed rate (store -> TMsgSPLogicItemChange -> the grid's row).
+//
+// For every change whose row is on screen when it is sent:
+//   t0  the change is handed to the store
+//   t1  the store, the message and the grid's handler are done (the call returns)
+//   tp  the end of the first paint pass that paints the row after t1
+//   w   from t1 to the start of that paint pass: the wait for the grid's 500 ms repaint
+// and printed: p50/p99 of t1-t0, tp-t0, w and the work latency tp-t0-w (goal: p99 under 50 ms), the
+// time of one full-repaint tick, and the process CPU per 1,000 changes/s above the idle grid.
+//
+// Run (figures from a Release build):
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF
+//   cmake --build build-rel --target GridPushBench
+//   QT_QPA_PLATFORM=offscreen build-rel/bench/GridPushBench [--rate N] [--seconds N] [--idle-seconds N]
+// Defaults: 2,000 changes/s for 30 s after 10 s of idle grid.
+#include <time.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "datastore/LogicItems.h"
+#include "datastore/StockItems.h"
+#include "foundation/MyDebug.h"
+#include "kit/Kit.h"
+#include "listscreens/SPLogicVST.h"
+
+using namespace varnok;
+
+namespace {
+
+constexpr int kStocks = 2700;
+
+QElapsedTimer GClock;
+double NowMs() {
+    return static_cast<double>(GClock.nsecsElapsed()) / 1e6;
+}
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::string Code(int AIndex) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%06d", 100000 + AIndex * 7);
+    return code;
+}
+
+TJson StockJA(int AIndex, TDateTime ANow) {
+    const int sp = 1000 + (AIndex * 7919) % 200000 / 10 * 10;
+    const int c = sp + ((AIndex * 31) % 61 - 30) * sp / 300;
+    const TJson candle = {ANow, sp, std::max(sp, c), std::min(sp, c), c, 1000 + AIndex, (1000 + AIndex) * c};
+    TJson highs = TJson::array();
+    for (int i = 0; i < 18; ++i) highs.push_back(i % 2 ? 0 : sp * 12 / 10);
+    return TJson{Code(AIndex),
+                 "종목" + std::to_string(AIndex),
+                 candle,
+                 1 + AIndex % 2,
+                 sp,
+                 sp,
+                 sp * 13 / 10,
+                 sp * 7 / 10,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 highs,
+                 TJson{10000, 500, "", 100, 0.0, 0.0, 0.0, 0, 0},
+                 TJson::array(),
+                 TJson{Code(AIndex), std::floor(ANow), 30.0, 10.0, 20.0, 5.0, 0.0},
+                 TJson{0, 0},
+                 TJson{10.0, 20.0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                 TJson{0, 0},
+                 TJson{0, 0, 0, 0, 0, 0}};
+}
+
+TJson SignalJA(int AIndex, int AVersion, TDateTime ANow) {
+    const std::string code = Code(AIndex);
+    const double f = 1000.0 + AVersion;
+    return TJson{code, TJson{code, std::floor(ANow), f + 20, f, 20.0, 5.0, 0.0}, TJson{2, 0, 0, 0, 1}};
+}
+
+struct TSample {
+    double T0, T1, Tp, PassStart;
+};
+
+// The grid's tree, with the paint passes timed.
+class TBenchTree final : public TVirtualStringTree {
+  public:
+    using TVirtualStringTree::TVirtualStringTree;
+    std::function<void(double AStart, double AEnd)> OnPass;
+
+  protected:
+    void paintEvent(QPaintEvent* AEvent) override {
+        const double start = NowMs();
+        PassStart = start;
+        TVirtualStringTree::paintEvent(AEvent);
+        if (OnPass) OnPass(start, NowMs());
+    }
+
+  public:
+    double PassStart = 0;
+};
+
+double Percentile(std::vector<double> AValues, double AP) {
+    if (AValues.empty()) return 0;
+    std::sort(AValues.begin(), AValues.end());
+    const size_t i =
+        std::min(AValues.size() - 1, static_cast<size_t>(AP / 100.0 * (AValues.size() - 1) + 0.5));
+    return AValues[i];
+}
+
+int ArgInt(int argc, char** argv, const char* AName, int ADefault) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], AName) == 0) return std::atoi(argv[i + 1]);
+    return ADefault;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int rate = ArgInt(argc, argv, "--rate", 2000);
+    const int seconds = ArgInt(argc, argv, "--seconds", 30);
+    const int idleSeconds = ArgInt(argc, argv, "--idle-seconds", 10);
+    testkit::TempBaseDir base;
+    GClock.start();
+
+    TJson stocks = TJson::array(), signalList = TJson::array();
+    for (int i = 0; i < kStocks; ++i) {
+        stocks.push_back(StockJA(i, Now()));
+        signalList.push_back(SignalJA(i, 0, Now()));
+    }
+    StockItems().FromJA(stocks);
+    SPLogicItems().FromJA(signalList);
+
+    TBenchTree tree(StandardStockColumns(TStockRowLayout::srlSignal));
+    tree.SetSortColumn(stdcol::ChangeRate);
+    tree.SetSortDirection(sdDescending);
+    tree.resize(1000, 800);
+    TSPLogicVST grid(&tree);
+    grid.LoadData();
+    tree.show();
+    std::printf("GridPushBench: %d stocks, %d rows, grid %dx%d, %d changes/s for %d s\n",
+                StockItems().Count(), grid.RowCount(), tree.width(), tree.height(), rate, seconds);
+
+    // Rows waiting for their first paint after their change, and the finished samples.
+    std::unordered_map<PVirtualNode, TSample> pending;
+    std::vector<TSample> samples;
+    std::vector<PVirtualNode> paintedThisPass;
+    grid.OnNodePainted = [&](PVirtualNode ANode) { paintedThisPass.push_back(ANode); };
+    std::vector<double> fullTicks;
+    tree.OnPass = [&](double AStart, double AEnd) {
+        for (PVirtualNode node : paintedThisPass) {
+            const auto it = pending.find(node);
+            if (it == pending.end() || it->second.T1 > AStart) continue;
+            it->second.Tp = AEnd;
+            it->second.PassStart = AStart;
+            samples.push_back(it->second);
+            pending.erase(it);
+        }
+        paintedThisPass.clear();
+    };
+    // The grid's own timer does the repaints; its full-repaint tick is timed.
+    if (QTimer* timer = grid.AutoRefreshTimer()) {
+        timer->stop();
+        QObject::connect(timer, &QTimer::timeout, timer, [] {});
+    }
+    QTimer tick;
+    tick.setInterval(grid.AutoRefreshInterval());
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const double s = NowMs();
+        grid.AutoRefreshTimerTimer();
+        fullTicks.push_back(NowMs() - s);
+    });
+    tick.start();
+
+    // Idle phase: the grid repaints, nothing changes.
+    const auto runFor = [](int AMs) {
+        QEventLoop loop;
+        QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(1000);
+    double cpu0 = CpuSeconds(), wall0 = NowMs();
+    runFor(idleSeconds * 1000);
+    const double idleCpu = (CpuSeconds() - cpu0) / ((NowMs() - wall0) / 1000.0);
+    fullTicks.clear();
+
+    // Load phase: changes in batches every 5 ms at the rate asked.
+    std::vector<int> versions(kStocks, 0);
+    uint32_t rng = 12345;
+    long sent = 0, visibleSent = 0;
+    const double start = NowMs();
+    cpu0 = CpuSeconds();
+    QTimer sender;
+    sender.setInterval(5);
+    QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
+        const double elapsed = NowMs() - start;
+        const long due = static_cast<long>(elapsed * rate / 1000.0);
+        const QRect viewport = tree.viewport()->rect();
+        while (sent < due) {
+            rng = rng * 1664525u + 1013904223u;
+            const int i = static_cast<int>((rng >> 8) % kStocks);
+            PVirtualNode node = grid.NodeOfCode(Code(i));
+            const bool visible = node && viewport.intersects(grid.CellRect(node, 0));
+            const TJson ja = SignalJA(i, ++versions[static_cast<size_t>(i)], Now());
+            const double t0 = NowMs();
+            SPLogicItems().AddOrUpdate(SPLogicItems().ItemFromJA(ja));
+            const double t1 = NowMs();
+            ++sent;
+            if (visible) {
+                ++visibleSent;
+                if (!pending.count(node)) pending[node] = TSample{t0, t1, 0, 0};
+            }
+        }
+    });
+    sender.start();
+    runFor(seconds * 1000);
+    sender.stop();
+    const double loadWall = (NowMs() - start) / 1000.0;
+    const double loadCpu = (CpuSeconds() - cpu0) / loadWall;
+    runFor(1200);  // the last changes reach the screen
+
+    std::vector<double> handler, toPaint, wait, work;
+    for (const TSample& s : samples) {
+        handler.push_back(s.T1 - s.T0);
+        toPaint.push_back(s.Tp - s.T0);
+        wait.push_back(s.PassStart - s.T1);
+        work.push_back(s.Tp - s.T0 - (s.PassStart - s.T1));
+    }
+    const auto line = [](const char* AName, const std::vector<double>& AValues) {
+        std::printf("  %-28s p50 %8.3f ms   p99 %8.3f ms\n", AName, Percentile(AValues, 50),
+                    Percentile(AValues, 99));
+    };
+    std::printf("sent %ld changes in %.1f s (%.0f/s); %ld to rows on screen, %zu measured\n", sent, loadWall,
+                sent / loadWall, visibleSent, samples.size());
+    line("t1-t0 (store+handler)", handler);
+    line("tp-t0 (to painted)", toPaint);
+    line("w (wait for repaint)", wait);
+    line("tp-t0-w (work latency)", work);
+    const double p99 = Percentile(work, 99);
+    std::printf("  goal: work latency p99 < 50 ms at %d/s: %s (%.3f ms)\n", rate,
+                p99 < 50 ? "met" : "NOT met", p99);
+    line("full-repaint tick", fullTicks);
+    std::printf("  CPU: idle grid %.1f %%, under load %.1f %%, %.1f %% of one core per 1,000 changes/s\n",
+                idleCpu * 100, loadCpu * 100, (loadCpu - idleCpu) * 100 / (rate / 1000.0));
+    ShutdownLog();
+    return 0;
+}

@@ -1,0 +1,275 @@
+#include "listscreens/ListScreenForm.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "datastore/StockItems.h"
+#include "foundation/Format.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "listscreens/vst/FormSizePos.h"
+#include "sessions/ProtoClient.h"
+#include "uikit/ChartCore.h"
+#include "uikit/Fonts.h"
+
+namespace varnok {
+
+namespace {
+constexpr const char* kDumpTag = "디버그_01";
+std::function<bool()>& DataConnectedProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+}  // namespace
+
+void TListScreenForm::SetDataConnectedProbe(std::function<bool()> AProbe) {
+    DataConnectedProbe() = std::move(AProbe);
+}
+
+TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
+    : QWidget(AParent), FValues(std::move(AValues)) {
+    InstallFontSubstitutions();
+    IsDataConnected = [] {
+        return DataConnectedProbe() ? DataConnectedProbe()() : ProtoClient().IsConnected();
+    };
+    setObjectName(QString::fromStdString(FValues.FormName));
+    setWindowTitle(FValues.Caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("굴림"));
+    font.setPixelSize(12);
+    setFont(font);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
+    setPalette(pal);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    FTopPanel = new QWidget(this);
+    FTopPanel->setObjectName("TopPanel");
+    FTopPanel->setFixedHeight(28);
+    FTopPanel->installEventFilter(this);
+    auto* top = new QHBoxLayout(FTopPanel);
+    top->setContentsMargins(4, 2, 4, 2);
+    FSearchBox = new QLineEdit(FTopPanel);
+    FSearchBox->setObjectName("SearchBox");
+    FSearchBox->setPlaceholderText("종목 검색");
+    FSearchBox->setFixedWidth(158);
+    FSearchBox->setClearButtonEnabled(true);
+    top->addWidget(FSearchBox);
+    top->addWidget(new QLabel("종목수:", FTopPanel));
+    FCountLabel = new QLabel("0", FTopPanel);
+    FCountLabel->setObjectName("CountLabel");
+    top->addWidget(FCountLabel);
+    top->addStretch(1);
+    FIntervalBox = new QSpinBox(FTopPanel);
+    FIntervalBox->setRange(1, FValues.IntervalMax);
+    FIntervalBox->setValue(3);
+    FIntervalBox->setSuffix(" 초");
+    top->addWidget(FIntervalBox);
+    FStartButton = new QToolButton(FTopPanel);
+    FStartButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    FStartButton->setToolTip("차트 넘기기 시작");
+    top->addWidget(FStartButton);
+    FStopButton = new QToolButton(FTopPanel);
+    FStopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    FStopButton->setToolTip("차트 넘기기 중지");
+    FStopButton->setEnabled(false);
+    top->addWidget(FStopButton);
+    root->addWidget(FTopPanel);
+
+    FContentLayout = new QVBoxLayout();
+    FContentLayout->setContentsMargins(0, 0, 0, 0);
+    root->addLayout(FContentLayout, 1);
+
+    FStatusBar = new QStatusBar(this);
+    FStatusBar->setSizeGripEnabled(false);
+    FStatusLabel = new QLabel(FStatusBar);
+    if (FValues.Notice.isEmpty()) {
+        FStatusBar->addWidget(FStatusLabel, 1);
+    } else {
+        FStatusLabel->setFixedWidth(190);
+        FStatusBar->addWidget(FStatusLabel);
+        FNoticeLabel = new QLabel(FValues.Notice, FStatusBar);
+        FStatusBar->addWidget(FNoticeLabel, 1);
+    }
+    root->addWidget(FStatusBar);
+
+    QObject::connect(FSearchBox, &QLineEdit::textChanged, this, [this] { SearchBoxChange(); });
+    QObject::connect(FSearchBox, &QLineEdit::returnPressed, this, [this] { SearchBoxChange(); });
+    QObject::connect(FStartButton, &QToolButton::clicked, this, [this] { StartChartButtonClick(); });
+    QObject::connect(FStopButton, &QToolButton::clicked, this, [this] { StopChartButtonClick(); });
+    FChartTimer.setInterval(3000);
+    QObject::connect(&FChartTimer, &QTimer::timeout, this,
+                     [this] { RunLogged("TListScreenForm.ChartTimerTimer", [this] { ChartTimerTimer(); }); });
+    FCountTimer.setInterval(FValues.CountIntervalMs);
+    QObject::connect(&FCountTimer, &QTimer::timeout, this, [this] {
+        RunLogged("TListScreenForm.VisibleNodeCountDisplayTimerTimer",
+                  [this] { VisibleNodeCountDisplayTimerTimer(); });
+    });
+
+    AddAction("acTest", "acTest", QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { TestAction(); });
+    AddAction("acToggleVSTHeader", "", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
+        if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    });
+    AddAction("acToggleFilterPanel", "필터 옵션 토글", QKeySequence(Qt::CTRL | Qt::Key_F3), [] {});
+    AddAction("acToggleFilteredNodes", "필터 보이기", QKeySequence(Qt::CTRL | Qt::Key_F10),
+              [this] { ToggleFilteredNodesAction(); });
+    AddAction("acSaveDebug", "", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { SaveDebug(); });
+    AddAction("acRefresh", "새로고침", QKeySequence(), [] {});
+
+    resize(FValues.ClientSize);
+    setMaximumWidth(FValues.MaxWidth);
+    TFormSizePos::LoadFormSizePos(this, FValues.GeometryKey, &MySettings().FormsJO(), false, false);
+}
+
+TListScreenForm::~TListScreenForm() {
+    FConnectedSub.Reset();
+    FChartTimer.stop();
+    FCountTimer.stop();
+}
+
+void TListScreenForm::FinishCreate() {
+    VisibleNodeCountDisplayTimerTimer();
+    ShowConnected(IsDataConnected());
+    FConnectedSub =
+        Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected& AMsg) {
+            RunLogged("TListScreenForm.WebSocketConnected",
+                      [&] { ShowConnected(FValues.StatusFromMessage ? AMsg.Value() : IsDataConnected()); });
+        });
+    FCountTimer.start();
+}
+
+void TListScreenForm::SaveBounds() {
+    if (FBoundsSaved) return;
+    FBoundsSaved = true;
+    TFormSizePos::SaveFormSizePos(this, FValues.GeometryKey, &MySettings().FormsJO());
+    MySettings().SaveToFile();
+}
+
+QAction* TListScreenForm::AddAction(const QString& AName, const QString& ACaption,
+                                    const QKeySequence& AShortcut, std::function<void()> AProc) {
+    auto* action = new QAction(ACaption.isEmpty() ? AName : ACaption, this);
+    action->setObjectName(AName);
+    action->setShortcut(AShortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, this, [AName, proc = std::move(AProc)] {
+        RunLogged("TListScreenForm." + AName.toStdString(), proc);
+    });
+    addAction(action);
+    FActions.push_back(action);
+    return action;
+}
+
+QAction* TListScreenForm::Action(const QString& AName) const {
+    for (QAction* a : FActions)
+        if (a->objectName() == AName) return a;
+    return nullptr;
+}
+
+void TListScreenForm::ShowForm() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+}
+
+void TListScreenForm::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (FValues.SendConnectedOnShow) {
+        RunLogged("TListScreenForm.FormShow", [this] {
+            TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(IsDataConnected()));
+        });
+    }
+}
+
+bool TListScreenForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == FTopPanel && AEvent->type() == QEvent::MouseButtonRelease)
+        RunLogged("TListScreenForm.TopPanelClick", [this] { TopPanelClick(); });
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TListScreenForm::ShowConnected(bool AConnected) {
+    FStatusLabel->setText(AConnected ? "서버 접속 정상" : "서버 접속 끊김");
+}
+
+void TListScreenForm::SearchBoxChange() {
+    const std::string text = FSearchBox->text().toStdString();
+    for (TStockListVST* grid : Grids())
+        if (grid) grid->Filter(text);
+}
+
+void TListScreenForm::TopPanelClick() {
+    if (!Grids().empty() && Grids().front()) Grids().front()->SortVST(false);
+}
+
+void TListScreenForm::VisibleNodeCountDisplayTimerTimer() {
+    const int count = ActiveItemCount();
+    if (count >= 0) FCountLabel->setText(QString::fromStdString(FormatThousands(count)));
+}
+
+void TListScreenForm::StartChartButtonClick() {
+    FChartTimer.setInterval(FIntervalBox->value() * 1000);
+    FChartTimer.start();
+    FStartButton->setEnabled(false);
+    FStopButton->setEnabled(true);
+    ChartTimerTimer();
+}
+
+void TListScreenForm::StopChartButtonClick() {
+    FChartTimer.stop();
+    FStartButton->setEnabled(true);
+    FStopButton->setEnabled(false);
+}
+
+void TListScreenForm::ChartTimerTimer() {
+    TStockListVST* grid = ActiveGrid();
+    if (!grid) return;
+    // The next shown row after the focused one; at the last row the focus stays, or goes for a new round.
+    PVirtualNode next = grid->GetNextVisible(grid->FocusedNode());
+    if (next)
+        grid->SetFocusedNode(next);
+    else if (FValues.WrapAtEnd)
+        grid->SetFocusedNode(nullptr);
+}
+
+void TListScreenForm::RowChosen(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual) {
+    if (AIsManual) {
+        StopChartButtonClick();
+    } else if (AStockItem) {
+        ChartCore().ShowForm(AStockItem->StockCode());
+    }
+}
+
+void TListScreenForm::SaveDebug() {
+    const std::string& name = FValues.DumpName;
+    TStockListVST* grid = Grids().empty() ? nullptr : Grids().front();
+    MyDebug().DebugOutput("=======> " + name + " Data 시작", false, true, kDumpTag);
+    int n = 0;
+    IterateDumpItems([&](const std::string& ACode, const std::string& AJson) {
+        MyDebug().DebugOutput("%.3d|%s|%s|%s", {n++, StockItems().StockName(ACode), ACode, AJson}, false,
+                              true, kDumpTag);
+    });
+    MyDebug().DebugOutput("=======> " + name + " VST 시작", false, true, kDumpTag);
+    if (grid) grid->DebugLogs(kDumpTag);
+    MyDebug().DebugOutput("=======> " + name + " VST에 없는 종목", false, true, kDumpTag);
+    n = 0;
+    IterateDumpItems([&](const std::string& ACode, const std::string& AJson) {
+        const int number = n++;
+        if (grid && grid->Exists(ACode)) return;
+        MyDebug().DebugOutput("-----> %.3d|%s|%s|%s", {number, StockItems().StockName(ACode), ACode, AJson},
+                              false, true, kDumpTag);
+    });
+}
+
+}  // namespace varnok

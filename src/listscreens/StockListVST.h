@@ -1,0 +1,192 @@
+#pragma once
+// What the stock-row list grids share: one row per stock code, the standard stock-row columns (text,
+// order, painting), the new-row highlight, the text filter with its one-second delayed pass, the
+// three-step header sort cycle, the diagnostic columns and the row callbacks.
+//
+// A row keeps its stock code and shared ownership of its stock and (where the list keeps one) of its
+// list item, so nothing a row refers to can be freed under it.
+
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "datastore/LogicTypes.h"
+#include "datastore/StockItem.h"
+#include "foundation/DataTypesSP.h"
+#include "foundation/MessageManager.h"
+#include "foundation/MyDebug.h"
+#include "listscreens/vst/VSTBase.h"
+
+namespace varnok {
+
+// The standard stock-row columns. Columns 0 to 30 are the same in every layout; the signal layout
+// (36 columns) follows with the golden cross, the 80-day average and the two ratios, the standard
+// layout (33 columns) with the ratios only.
+namespace stdcol {
+inline constexpr int Name = 0, FK = 1, M = 2, F = 3, K = 4, ChangeRate = 5, DayCandle = 6, Close = 7,
+                     Volume = 8, StdPrice = 9, MA5 = 10, MA100 = 15, Open = 16, High = 17, Low = 18,
+                     Close2 = 19, CandleTime = 20, TopTail = 21, W26 = 22, W52 = 23, W26Date = 24,
+                     W52Date = 25, FilterTypes = 26, ExcludeTypes = 27, WhiteListTypes = 28,
+                     CondExitTypes = 29, W52Range = 30, GCClose = 31, GCDate = 32, MA80 = 33, Reserve = 34,
+                     Debt = 35;
+inline constexpr int FirstDebug = 9;
+}  // namespace stdcol
+
+enum class TStockRowLayout { srlSignal, srlStandard };
+
+// The designed columns of a stock-row grid: captions, widths, alignment; columns 0 and 2 to 8 shown.
+std::vector<TVSTColumn> StandardStockColumns(TStockRowLayout ALayout);
+// A designed grid with those columns: rows and header 24 high, sorted by column 5 descending.
+TVirtualStringTree* NewStockRowTree(TStockRowLayout ALayout, QWidget* AParent = nullptr);
+
+struct TStockRow {
+    std::string StockCode;
+    std::shared_ptr<TStockItem> StockItem;
+    std::shared_ptr<void> Item;  // the list's own element, typed by the list
+    TDateTime TimeStamp = 0;     // last add or update; 0 marks the row for the sweep of a reload
+    TDateTime HighlightTimeStamp = 0;
+};
+
+class TStockListVST : public TVSTBase {
+  public:
+    TStockListVST(TVirtualStringTree* AVST, TStockRowLayout ALayout);
+    ~TStockListVST() override;
+
+    // --- properties
+    const std::string& FilterText() const { return FFilterText; }
+    void SetFilterText(const std::string& AValue);
+    int FilteredCount() const { return FFilteredCount; }
+    int NormalVisibleCount() const { return FNormalVisibleCount; }
+    int SortColumn() const;
+    void SetSortColumn(int AValue);
+    bool DebugHeaderVisible() const { return FDebugHeaderVisible; }
+    bool ShowFilteredNodes() const { return FShowFilteredNodes; }
+    QTimer& FilterTimer() { return FFilterTimer; }
+    TStockRowLayout Layout() const { return FLayout; }
+
+    // --- rows
+    bool Exists(const std::string& AStockCode) const { return FDic.count(AStockCode) > 0; }
+    PVirtualNode NodeOfCode(const std::string& AStockCode) const;
+    static TStockRow* Row(PVirtualNode ANode) { return NodeData<TStockRow>(ANode); }
+    void Remove(const std::string& AStockCode);
+    int RowCount() const { return NodeCount(); }
+
+    // --- filter and diagnostics
+    void Filter(const std::string& AFilterText);
+    virtual void Filter();
+    void FilterDelayed();
+    void ToggleDebugHeaderVisible();
+    virtual void ToggleShowFilteredNodes();
+    virtual void DebugLogs(const std::string& ATag);
+
+    // --- handlers
+    void VSTFreeNode(PVirtualNode ANode) override;
+    void VSTHeaderClick(int AColumn, Qt::MouseButton AButton) override;
+    void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
+    void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
+                        std::string& AStaticText) override;
+    void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                      TVSTTextType ATextType) override;
+    void VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect,
+                            TRect& AContentRect) override;
+    void VSTAfterCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                           const TRect& ACellRect) override;
+    void VSTClick() override;
+    void VSTNodeClick(PVirtualNode ANode, int AColumn) override;
+    void VSTFocusChanged(PVirtualNode ANode, int AColumn) override;
+    void VSTKeyPress(char16_t& AKey) override;
+    void VSTShortenString(PVirtualNode ANode, int AColumn, const std::string& AText, std::string& AResult,
+                          bool& ADone) override;
+
+    // The standard column a grid column shows (the signal layout's numbering).
+    int StdColumn(int AColumn) const;
+
+  protected:
+    // The messages every stock list follows: a removed stock (and, with AFollowNewStockObjects, a stock
+    // the master replaced by a new object), the moving averages loaded, all data cleared.
+    void SubscribeStockMessages(bool AFollowNewStockObjects);
+    // The messages of a signal list with message classes of its own: a load reloads, an add or update
+    // adds or updates the row (highlighted) and filters at once, a removal takes the row, and the
+    // list's update bracket is the grid's.
+    template <class TMsgLoaded, class TMsgChange, class TMsgBegin, class TMsgEnd, class TGrid>
+    void SubscribeSignalListMessages(TGrid* AGrid, const std::string& AName) {
+        FSubscriptions.push_back(Subscribe<TMsgLoaded>([AGrid, AName](const void*, const TMsgLoaded&) {
+            RunLogged(AName + ".ItemsLoaded", [AGrid] { AGrid->LoadData(); });
+        }));
+        FSubscriptions.push_back(Subscribe<TMsgChange>([AGrid, AName](const void*, const TMsgChange& AMsg) {
+            RunLogged(AName + ".ItemChange", [&] {
+                if (!AMsg.Item) return;
+                if (AMsg.ChangeType == icRemove) {
+                    AGrid->Remove(AMsg.Item->Data().FStockCode);
+                } else {
+                    AGrid->AddOrUpdate(AMsg.Item, true);
+                    AGrid->Filter();
+                }
+            });
+        }));
+        FSubscriptions.push_back(
+            Subscribe<TMsgBegin>([AGrid](const void*, const TMsgBegin&) { AGrid->BeginUpdate(); }));
+        FSubscriptions.push_back(
+            Subscribe<TMsgEnd>([AGrid](const void*, const TMsgEnd&) { AGrid->EndUpdate(); }));
+    }
+    // Re-sorting every 30 s, repainting twice a second.
+    void StartRefreshing();
+    // The first step of each list's destructor: no message, timer or handler acts from here on.
+    void BeginDestroy();
+
+    std::vector<TMessageSubscription> FSubscriptions;
+
+    // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
+    PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                        std::shared_ptr<void> AItem, bool AHighlight);
+    // A whole reload in one update bracket: mark every row, ARefill adds or updates the rows of the
+    // list, sweep the rows it did not reach (and every highlight), filter, sort, repaint.
+    void ReloadRows(const std::function<void()>& ARefill);
+    // Every row's TimeStamp := 0, last to first.
+    void MarkRows();
+    // Last to first: clears each highlight and deletes the rows whose TimeStamp is still 0.
+    void SweepRows();
+    // Empties the dictionary and the grid inside one update bracket.
+    void ClearRows();
+    // The reaction of every stock list to a removed stock: its row goes, the filter timer starts.
+    void RemoveStockRow(const std::string& AStockCode);
+    bool RowMatches(const TStockRow& ARow) const;
+    int LastDebugColumn() const;
+
+    // --- what each list supplies
+    // The figures that order and colour the supply/demand columns (the stock's own by default).
+    virtual TSPData RowOrderSPData(const TStockRow& ARow) const;
+    // The verdict of the row's signal item; null when the list has none (columns 26 to 29 stay empty).
+    virtual const TLogicResult* RowLogicResult(const TStockRow& ARow) const;
+    // Whether a supply/demand column (1 to 4) is bold.
+    virtual bool IsBoldSPColumn(int AStdColumn) const { return AStdColumn == stdcol::M; }
+    // The pale green name mark: the stock is also in the other signal list.
+    virtual bool HasNameMark(const TStockRow& ARow) const;
+    // The row callback: manual for a click, Enter or Space; not manual for a focus change or node click.
+    virtual void DoRowClick(PVirtualNode ANode, bool AIsManual) = 0;
+    // Whether the list keeps its items in the rows (a row without one is then not painted).
+    virtual bool KeepsItems() const { return true; }
+    bool RowPaintable(const TStockRow& ARow) const { return ARow.StockItem && (ARow.Item || !KeepsItems()); }
+    // The row's item as JSON text, for the diagnostic dump.
+    virtual std::string RowItemJson(const TStockRow& ARow) const;
+    // Whether the text filter leaves every row shown while the "show filtered" switch is on.
+    virtual bool ShowFilteredShowsAll() const { return false; }
+
+    std::unordered_map<std::string, PVirtualNode> FDic;
+    std::string FFilterText;
+
+  private:
+    TStockRowLayout FLayout;
+    bool FDebugHeaderVisible = false;
+    int FFilteredCount = 0;
+    int FNormalVisibleCount = 0;
+    bool FShowFilteredNodes = false;
+    QTimer FFilterTimer;
+};
+
+// Upper-cases ASCII letters only (the filter text; Hangul and digits stay as they are).
+std::string UpperAscii(const std::string& AText);
+
+}  // namespace varnok

@@ -1,0 +1,69 @@
+#include "listscreens/VPLogicForm.h"
+
+namespace varnok {
+
+namespace {
+TVPLogicForm* GForm = nullptr;
+}
+
+TVPLogicForm::TVPLogicForm(QWidget* AParent)
+    : TListScreenForm(
+          TListScreenValues{
+              .FormName = "VPLogicForm",
+              .GeometryKey = "VPLogicForm",
+              .Caption = "차트포착",
+              .ClientSize = QSize(589, 661),
+              .MaxWidth = 620,
+              .CountIntervalMs = 500,
+              .IntervalMax = 1800,
+              .StatusFromMessage = false,
+              .Notice = {},
+              .SendConnectedOnShow = false,
+              .DumpName = "VPItems",
+          },
+          AParent) {
+    FTree = NewStockRowTree(TStockRowLayout::srlStandard, this);
+    FTree->setObjectName("VPLogicVST");
+    ContentLayout()->addWidget(FTree);
+    FVST = std::make_unique<TVPLogicVST>(FTree);
+    FVST->OnClick = [this](const std::shared_ptr<TStockItem>& AStock, const std::shared_ptr<TVPLogicItem>&,
+                           bool AIsManual) { RowChosen(AStock, AIsManual); };
+    FVST->LoadData();
+    FinishCreate();
+}
+
+TVPLogicForm::~TVPLogicForm() {
+    SaveBounds();
+    FVST.reset();  // its destructor clears the grid
+    if (GForm == this) GForm = nullptr;
+}
+
+int TVPLogicForm::ActiveItemCount() const {
+    return FVST ? VPLogicItems().Count() : -1;
+}
+
+void TVPLogicForm::IterateDumpItems(
+    const std::function<void(const std::string&, const std::string&)>& AProc) const {
+    VPLogicItems().Iterate([&](const TVPLogicItems::TItemPtr& AItem, bool&) {
+        AProc(AItem->Data().FStockCode, VPLogicItems().ItemToJson(AItem->Data()));
+    });
+}
+
+void TVPLogicForm::ToggleFilteredNodesAction() {
+    if (FVST) FVST->ToggleShowFilteredNodes();
+}
+
+TVPLogicForm* VPLogicForm() {
+    if (!GForm) GForm = new TVPLogicForm();
+    return GForm;
+}
+
+TVPLogicForm* VPLogicFormIfAny() {
+    return GForm;
+}
+
+void FreeVPLogicForm() {
+    delete GForm;
+}
+
+}  // namespace varnok

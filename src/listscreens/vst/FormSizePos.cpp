@@ -1,0 +1,194 @@
+#include "listscreens/vst/FormSizePos.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include "foundation/Format.h"
+#include "listscreens/vst/VirtualStringTree.h"
+
+namespace varnok {
+
+namespace {
+
+std::string Trim(const std::string& AText) {
+    const auto b = AText.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = AText.find_last_not_of(" \t\r\n");
+    return AText.substr(b, e - b + 1);
+}
+
+bool TryInt(const std::string& AText, int& AValue) {
+    const std::string t = Trim(AText);
+    if (t.empty()) return false;
+    size_t used = 0;
+    try {
+        const long v = std::stol(t, &used, 10);
+        if (used != t.size() || v < INT32_MIN || v > INT32_MAX) return false;
+        AValue = static_cast<int>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Left, top, right and bottom as the window has them.
+struct TBounds {
+    int Left, Top, Right, Bottom;
+};
+
+TBounds BoundsOf(const QWidget* AForm) {
+    return {AForm->x(), AForm->y(), AForm->x() + AForm->width(), AForm->y() + AForm->height()};
+}
+
+QScreen* ScreenOf(const QWidget* AForm) {
+    // The monitor under the window's centre; the primary one when the centre lies on none.
+    if (QScreen* s = QGuiApplication::screenAt(AForm->geometry().center())) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
+    AForm->move(ABounds.left(), ABounds.top());
+    if (!APosOnly) AForm->resize(ABounds.width(), ABounds.height());
+}
+
+int IntMember(const TJson& AJO, const std::string& AKey, int ADefault) {
+    const auto it = AJO.find(AKey);
+    if (it == AJO.end() || !it->is_number()) return ADefault;
+    return it->get<int>();
+}
+
+}  // namespace
+
+QRect TFormSizePos::DesktopRect() {
+    QRect r;
+    for (QScreen* s : QGuiApplication::screens()) r = r.united(s->geometry());
+    return r;
+}
+
+QRect TFormSizePos::ParseBounds(const std::string& AText, const QRect& ADefault) {
+    int f[4] = {ADefault.left(), ADefault.top(), ADefault.left() + ADefault.width(),
+                ADefault.top() + ADefault.height()};
+    std::string rest = AText;
+    for (int i = 0; i < 3; ++i) {
+        const auto comma = rest.find(',');
+        if (comma == std::string::npos) {
+            rest.clear();
+            break;  // this field and the later ones keep their defaults
+        }
+        TryInt(rest.substr(0, comma), f[i]);
+        rest = rest.substr(comma + 1);
+        if (i == 2) TryInt(rest, f[3]);
+    }
+    return QRect(f[0], f[1], f[2] - f[0], f[3] - f[1]);
+}
+
+std::string TFormSizePos::GetFormSizePosText(const QWidget* AForm) {
+    if (!AForm) return {};
+    const TBounds b = BoundsOf(AForm);
+    return Format("%d,%d,%d,%d", {b.Left, b.Top, b.Right, b.Bottom});
+}
+
+bool TFormSizePos::SaveFormSizePos(const QWidget* AForm, const std::string& AFormName,
+                                   TJson* AFormSizePosJO) {
+    if (!AForm || AFormName.empty() || !AFormSizePosJO) return false;
+    if (!AFormSizePosJO->is_object()) *AFormSizePosJO = TJson::object();
+    (*AFormSizePosJO)[AFormName] = GetFormSizePosText(AForm);
+    return true;
+}
+
+bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName, const TJson* AJO,
+                                   bool APosOnly, bool) {
+    if (!AForm) return false;
+    std::string text;
+    if (AJO && AJO->is_object()) {
+        const auto it = AJO->find(AFormName);
+        if (it != AJO->end() && it->is_string()) text = it->get<std::string>();
+    }
+    if (!text.empty()) {
+        const QRect desktop = DesktopRect().adjusted(-10, -10, 10, 10);
+        const QRect b = ParseBounds(text, AForm->geometry());
+        if (desktop.contains(b.topLeft()) && b.width() > 0 && b.height() > 0) {
+            Apply(AForm, b, APosOnly);
+            return true;
+        }
+        return false;
+    }
+    return QApplication::activeWindow() != nullptr;
+}
+
+bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, bool APosOnly) {
+    if (!AForm) return false;
+    if (!AFormText.empty()) {
+        const QRect b = ParseBounds(AFormText, AForm->geometry());
+        if (DesktopRect().contains(b.topLeft()) && b.width() > 50 && b.height() > 50) {
+            Apply(AForm, b, APosOnly);
+            return true;
+        }
+    }
+    SetFormCenter(AForm);
+    return false;
+}
+
+void TFormSizePos::SetFormCenter(QWidget* AForm) {
+    if (!AForm) return;
+    QScreen* screen = ScreenOf(AForm);
+    if (!screen) return;
+    const QRect m = screen->geometry();
+    if (AForm->width() < m.width() && AForm->height() < m.height())
+        AForm->move(m.left() + (m.width() - AForm->width()) / 2,
+                    m.top() + (m.height() - AForm->height()) / 2);
+}
+
+std::string TFormSizePos::BaseKey(const QWidget* AForm, const QWidget* AControl,
+                                  const std::string& ANewName) {
+    if (!ANewName.empty()) return ANewName;
+    const std::string control = AControl ? AControl->objectName().toStdString() : std::string();
+    if (!AForm) return control;
+    return AForm->objectName().toStdString() + "_" + control;
+}
+
+void TFormSizePos::SaveControlHeight(const QWidget* AForm, const QWidget* AWinControl, TJson* AJO,
+                                     const std::string& ANewName) {
+    if (!AWinControl || !AJO) return;
+    (*AJO)[BaseKey(AForm, AWinControl, ANewName)] = AWinControl->height();
+}
+
+void TFormSizePos::LoadControlHeight(const QWidget* AForm, QWidget* AWinControl, const TJson* AJO,
+                                     const std::string& ANewName) {
+    if (!AWinControl || !AJO || !AJO->is_object()) return;
+    const std::string key = BaseKey(AForm, AWinControl, ANewName);
+    if (AJO->contains(key))
+        AWinControl->resize(AWinControl->width(), IntMember(*AJO, key, AWinControl->height()));
+}
+
+void TFormSizePos::SaveControlWidth(const QWidget* AForm, const QWidget* AWinControl, TJson* AJO,
+                                    const std::string& ANewName) {
+    if (!AWinControl || !AJO) return;
+    (*AJO)[BaseKey(AForm, AWinControl, ANewName) + "_width"] = AWinControl->width();
+}
+
+void TFormSizePos::LoadControlWidth(const QWidget* AForm, QWidget* AWinControl, const TJson* AJO,
+                                    const std::string& ANewName) {
+    if (!AWinControl || !AJO || !AJO->is_object()) return;
+    const std::string key = BaseKey(AForm, AWinControl, ANewName) + "_width";
+    if (AJO->contains(key))
+        AWinControl->resize(IntMember(*AJO, key, AWinControl->width()), AWinControl->height());
+}
+
+void TFormSizePos::SaveVST(const QWidget* AForm, const TVirtualStringTree* AVST, TJson* AJO,
+                           const std::string& ANewName) {
+    if (!AVST || !AJO) return;
+    const std::string key = BaseKey(AForm, AVST, ANewName);
+    (*AJO)[key + "_SC"] = AVST->SortColumn();
+    (*AJO)[key + "_SD"] = AVST->SortDirection() == sdAscending ? 0 : 1;
+}
+
+void TFormSizePos::LoadVST(const QWidget* AForm, TVirtualStringTree* AVST, const TJson* AJO,
+                           const std::string& ANewName) {
+    if (!AVST || !AJO || !AJO->is_object()) return;
+    const std::string key = BaseKey(AForm, AVST, ANewName);
+    AVST->SetSortColumn(IntMember(*AJO, key + "_SC", -1));
+    AVST->SetSortDirection(IntMember(*AJO, key + "_SD", 0) == 0 ? sdAscending : sdDescending);
+}
+
+}  // namespace varnok

@@ -1,0 +1,827 @@
+#include "listscreens/vst/VSTBase.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "foundation/MyDebug.h"
+
+namespace varnok {
+
+namespace {
+std::function<void(QAbstractItemModel*)>& ModelCreatedHook() {
+    static std::function<void(QAbstractItemModel*)> hook;
+    return hook;
+}
+}  // namespace
+
+// ---- the model: rows and cell texts of the controller, one level ----------------------------------
+
+class TVSTModel final : public QAbstractItemModel {
+  public:
+    explicit TVSTModel(TVSTBase* AOwner) : FOwner(AOwner) {}
+
+    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent) const override {
+        if (AParent.isValid() || ARow < 0 || AColumn < 0 || ARow >= rowCount({}) ||
+            AColumn >= columnCount({}))
+            return {};
+        return createIndex(ARow, AColumn, FOwner->FNodes[static_cast<size_t>(ARow)].get());
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& AParent) const override {
+        return AParent.isValid() ? 0 : static_cast<int>(FOwner->FNodes.size());
+    }
+    int columnCount(const QModelIndex& AParent) const override {
+        if (AParent.isValid() || !FOwner->FVST) return 0;
+        return FOwner->FVST->ColumnCount();
+    }
+    QVariant data(const QModelIndex& AIndex, int ARole) const override {
+        if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::UserRole)) return {};
+        std::string text, staticText;
+        RunLogged("TVSTBase.GetCellText",
+                  [&] { FOwner->VSTGetCellText(FOwner->NodeOf(AIndex), AIndex.column(), text, staticText); });
+        return QString::fromStdString(ARole == Qt::DisplayRole ? text : staticText);
+    }
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override {
+        if (AOrientation != Qt::Horizontal || !FOwner->FVST || !FOwner->FVST->IsValidColumn(ASection))
+            return {};
+        const TVSTColumn& col = FOwner->FVST->Column(ASection);
+        if (ARole == Qt::DisplayRole) return col.Text;
+        if (ARole == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignCenter);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override {
+        return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    void BeginInsert(int ARow) { beginInsertRows({}, ARow, ARow); }
+    void EndInsert() { endInsertRows(); }
+    void BeginRemove(int ARow) { beginRemoveRows({}, ARow, ARow); }
+    void EndRemove() { endRemoveRows(); }
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    // Re-orders the rows with AReorder; indexes that views keep follow their rows.
+    void Reorder(const std::function<void()>& AReorder) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<PVirtualNode> nodes;
+        nodes.reserve(static_cast<size_t>(before.size()));
+        for (const QModelIndex& i : before) nodes.push_back(static_cast<PVirtualNode>(i.internalPointer()));
+        AReorder();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (int k = 0; k < before.size(); ++k)
+            after.push_back(createIndex(nodes[static_cast<size_t>(k)]->Index, before[k].column(),
+                                        nodes[static_cast<size_t>(k)]));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    QModelIndex IndexOf(PVirtualNode ANode, int AColumn) const {
+        return ANode ? createIndex(ANode->Index, AColumn, ANode) : QModelIndex();
+    }
+
+  private:
+    TVSTBase* FOwner;
+};
+
+// ---- the one delegate: every cell is painted by the controller's handlers --------------------------
+
+class TVSTDelegate final : public QStyledItemDelegate {
+  public:
+    explicit TVSTDelegate(TVSTBase* AOwner) : FOwner(AOwner) {}
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+               const QModelIndex& AIndex) const override {
+        FOwner->PaintCell(APainter, AOption, AIndex);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& AIndex) const override {
+        const int w = FOwner->FVST ? FOwner->FVST->ColumnWidth(AIndex.column()) : 60;
+        return QSize(w, FOwner->FVST ? FOwner->FVST->DefaultNodeHeight() : 24);
+    }
+
+  private:
+    TVSTBase* FOwner;
+};
+
+// ---- the tree's events, routed to the handlers ------------------------------------------------------
+
+class TVSTEventFilter final : public QObject {
+  public:
+    explicit TVSTEventFilter(TVSTBase* AOwner) : FOwner(AOwner) {}
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        bool consumed = false;
+        RunLogged("TVSTBase.Event", [&] { consumed = Handle(AWatched, AEvent); });
+        return consumed;
+    }
+
+  private:
+    bool Handle(QObject* AWatched, QEvent* AEvent) {
+        TVirtualStringTree* vst = FOwner->FVST.data();
+        if (!vst) return false;
+        const bool onViewport = AWatched == vst->viewport();
+        switch (AEvent->type()) {
+            case QEvent::KeyPress: {
+                if (AWatched != vst) return false;
+                auto* e = static_cast<QKeyEvent*>(AEvent);
+                int key = e->key();
+                Qt::KeyboardModifiers shift = e->modifiers();
+                bool doDefault = true;
+                FOwner->VSTKeyAction(key, shift, doDefault);
+                if (!doDefault) return true;
+                FOwner->VSTKeyDown(key, shift);
+                if (key == 0) return true;
+                const QString text = e->text();
+                if (!text.isEmpty() || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    char16_t ch = text.isEmpty() ? u'\r' : text.at(0).unicode();
+                    FOwner->VSTKeyPress(ch);
+                    if (ch == 0) return true;
+                }
+                return false;
+            }
+            case QEvent::KeyRelease: {
+                if (AWatched != vst) return false;
+                auto* e = static_cast<QKeyEvent*>(AEvent);
+                int key = e->key();
+                FOwner->VSTKeyUp(key, e->modifiers());
+                return key == 0;
+            }
+            case QEvent::MouseButtonPress: {
+                if (!onViewport) return false;
+                auto* e = static_cast<QMouseEvent*>(AEvent);
+                FOwner->VSTMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+                return false;
+            }
+            case QEvent::MouseButtonRelease: {
+                if (!onViewport) return false;
+                auto* e = static_cast<QMouseEvent*>(AEvent);
+                const QModelIndex idx = vst->indexAt(e->position().toPoint());
+                if (PVirtualNode node = FOwner->NodeOf(idx)) FOwner->VSTNodeClick(node, idx.column());
+                if (FOwner->FVST) FOwner->VSTClick();
+                return false;
+            }
+            case QEvent::MouseButtonDblClick: {
+                if (!onViewport) return false;
+                auto* e = static_cast<QMouseEvent*>(AEvent);
+                const QModelIndex idx = vst->indexAt(e->position().toPoint());
+                if (PVirtualNode node = FOwner->NodeOf(idx)) FOwner->VSTNodeDblClick(node, idx.column());
+                if (FOwner->FVST) FOwner->VSTDblClick();
+                return false;
+            }
+            case QEvent::Resize:
+                if (AWatched == vst) FOwner->VSTResize();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    TVSTBase* FOwner;
+};
+
+// ---- TVSTBase ----------------------------------------------------------------------------------------
+
+void TVSTBase::SetModelCreatedHook(std::function<void(QAbstractItemModel*)> AHook) {
+    ModelCreatedHook() = std::move(AHook);
+}
+
+TVSTBase::TVSTBase(TVirtualStringTree* AVST) {
+    SetVST(AVST);
+    if (FVST) {
+        FLastSortColumnIndex = FVST->SortColumn();
+        FLastSortDirection = FVST->SortDirection();
+        FInitalWidth = FVST->width();
+    }
+}
+
+TVSTBase::~TVSTBase() {
+    FIsDestroying = true;
+    FRefreshNodeDic.clear();
+    FreeAutoRefreshTimer();
+    Detach();
+    FNodes.clear();
+}
+
+void TVSTBase::SetVST(TVirtualStringTree* AValue) {
+    if (FVST == AValue && FModel) return;
+    Detach();
+    if (!AValue) return;
+    FVST = AValue;
+    FDefaultFontName = AValue->font().family();
+    FDefaultFontSize =
+        AValue->font().pixelSize() > 0 ? AValue->font().pixelSize() : AValue->font().pointSize();
+    FDefaultNodeHeight = AValue->DefaultNodeHeight();
+    FDefaultColumns.clear();
+    for (int c = 0; c < AValue->ColumnCount(); ++c) FDefaultColumns.push_back(AValue->Column(c));
+
+    FModel = std::make_unique<TVSTModel>(this);
+    if (ModelCreatedHook()) ModelCreatedHook()(FModel.get());
+    FDelegate = std::make_unique<TVSTDelegate>(this);
+    FEvents = std::make_unique<TVSTEventFilter>(this);
+    AValue->setModel(FModel.get());
+    AValue->setItemDelegate(FDelegate.get());
+    AValue->ApplyColumns();
+    AValue->installEventFilter(FEvents.get());
+    AValue->viewport()->installEventFilter(FEvents.get());
+    // The filter object is the receiver: when it goes, so do these connections.
+    QHeaderView* header = AValue->header();
+    QObject::connect(header, &QHeaderView::sectionClicked, FEvents.get(), [this](int ASection) {
+        RunLogged("TVSTBase.HeaderClick", [&] { VSTHeaderClick(ASection, Qt::LeftButton); });
+    });
+    QObject::connect(header, &QHeaderView::sectionDoubleClicked, FEvents.get(), [this](int ASection) {
+        RunLogged("TVSTBase.HeaderDblClick", [&] { VSTHeaderDblClick(ASection, Qt::LeftButton); });
+    });
+    QObject::connect(header, &QHeaderView::sectionMoved, FEvents.get(), [this](int ASection, int AOld, int) {
+        RunLogged("TVSTBase.HeaderDragged", [&] { VSTHeaderDragged(ASection, AOld); });
+    });
+    QObject::connect(header, &QHeaderView::sectionResized, FEvents.get(), [this](int ASection, int, int) {
+        RunLogged("TVSTBase.ColumnResize", [&] { VSTColumnResize(ASection); });
+    });
+    QObject::connect(AValue->selectionModel(), &QItemSelectionModel::currentChanged, FEvents.get(),
+                     [this](const QModelIndex& ACurrent, const QModelIndex&) {
+                         if (FRemoving) return;
+                         RunLogged("TVSTBase.FocusChanged", [&] {
+                             VSTFocusChanged(NodeOf(ACurrent), ACurrent.isValid() ? ACurrent.column() : -1);
+                         });
+                     });
+}
+
+void TVSTBase::Detach() {
+    if (FVST) {
+        FVST->removeEventFilter(FEvents.get());
+        FVST->viewport()->removeEventFilter(FEvents.get());
+        if (FVST->model() == FModel.get()) FVST->setModel(nullptr);
+        if (FVST->itemDelegate() == FDelegate.get()) FVST->setItemDelegate(nullptr);
+    }
+    FEvents.reset();
+    FDelegate.reset();
+    FModel.reset();
+    FVST = nullptr;
+}
+
+// ---- properties
+
+void TVSTBase::SetRefreshType(TVSTRefreshType AValue) {
+    if (FRefreshType == AValue) return;
+    FRefreshType = AValue;
+    RefreshTreeview();
+}
+
+void TVSTBase::SetAutoSortEnabled(bool AValue) {
+    if (FAutoSortEnabled == AValue) return;
+    FAutoSortEnabled = AValue;
+    if (AValue) SortVST(false);
+}
+
+void TVSTBase::SetAutoRefreshEnabled(bool AValue) {
+    if (FAutoRefreshEnabled == AValue) return;
+    FAutoRefreshEnabled = AValue;
+    QTimer* timer = GetAutoRefreshTimer();
+    timer->setInterval(FAutoRefreshInterval);
+    if (AValue)
+        timer->start();
+    else
+        timer->stop();
+}
+
+void TVSTBase::SetAutoRefreshInterval(int AValue) {
+    if (FAutoRefreshInterval == AValue) return;
+    FAutoRefreshInterval = AValue;
+    if (FAutoRefreshTimer) FAutoRefreshTimer->setInterval(AValue);
+}
+
+void TVSTBase::SetAutoRefreshNodes(bool AValue) {
+    FAutoRefreshNodes = AValue;
+    FRefreshNodeDic.clear();
+}
+
+QTimer* TVSTBase::GetAutoRefreshTimer() {
+    if (!FAutoRefreshTimer) {
+        FAutoRefreshTimer = std::make_unique<QTimer>();
+        FAutoRefreshTimer->setInterval(1000);
+        QObject::connect(FAutoRefreshTimer.get(), &QTimer::timeout, FAutoRefreshTimer.get(), [this] {
+            RunLogged("TVSTBase.AutoRefreshTimerTimer", [this] { AutoRefreshTimerTimer(); });
+        });
+    }
+    return FAutoRefreshTimer.get();
+}
+
+void TVSTBase::FreeAutoRefreshTimer() {
+    FAutoRefreshTimer.reset();
+}
+
+PVirtualNode TVSTBase::FocusedNode() const {
+    if (!FVST || !FVST->selectionModel()) return nullptr;
+    return NodeOf(FVST->selectionModel()->currentIndex());
+}
+
+// ---- rows
+
+PVirtualNode TVSTBase::NodeOf(const QModelIndex& AIndex) const {
+    if (!AIndex.isValid() || AIndex.model() != FModel.get()) return nullptr;
+    return static_cast<PVirtualNode>(AIndex.internalPointer());
+}
+
+QModelIndex TVSTBase::IndexOf(PVirtualNode ANode, int AColumn) const {
+    return FModel ? FModel->IndexOf(ANode, AColumn) : QModelIndex();
+}
+
+std::vector<PVirtualNode> TVSTBase::Nodes() const {
+    std::vector<PVirtualNode> nodes;
+    nodes.reserve(FNodes.size());
+    for (const auto& n : FNodes) nodes.push_back(n.get());
+    return nodes;
+}
+
+PVirtualNode TVSTBase::GetFirst() const {
+    return FNodes.empty() ? nullptr : FNodes.front().get();
+}
+PVirtualNode TVSTBase::GetLast() const {
+    return FNodes.empty() ? nullptr : FNodes.back().get();
+}
+
+PVirtualNode TVSTBase::GetNext(PVirtualNode ANode) const {
+    if (!IsNode(ANode)) return nullptr;
+    const size_t next = static_cast<size_t>(ANode->Index) + 1;
+    return next < FNodes.size() ? FNodes[next].get() : nullptr;
+}
+
+PVirtualNode TVSTBase::GetPrevious(PVirtualNode ANode) const {
+    if (!IsNode(ANode) || ANode->Index == 0) return nullptr;
+    return FNodes[static_cast<size_t>(ANode->Index) - 1].get();
+}
+
+PVirtualNode TVSTBase::GetNextVisible(PVirtualNode ANode) const {
+    PVirtualNode n = ANode ? GetNext(ANode) : GetFirst();
+    while (n && n->Filtered) n = GetNext(n);
+    return n;
+}
+
+bool TVSTBase::IsNode(PVirtualNode ANode) const {
+    return ANode && ANode->Index >= 0 && static_cast<size_t>(ANode->Index) < FNodes.size() &&
+           FNodes[static_cast<size_t>(ANode->Index)].get() == ANode;
+}
+
+PVirtualNode TVSTBase::AddChild(std::shared_ptr<void> AData) {
+    if (!FVST) return nullptr;
+    auto node = std::make_unique<TVirtualNode>();
+    node->Index = static_cast<int>(FNodes.size());
+    node->Data = std::move(AData);
+    PVirtualNode p = node.get();
+    FModel->BeginInsert(p->Index);
+    FNodes.push_back(std::move(node));
+    FModel->EndInsert();
+    VSTInitNode(p);
+    VSTStructureChange(p);
+    return p;
+}
+
+void TVSTBase::RemoveNodeAt(size_t AIndex, bool ANotify) {
+    PVirtualNode node = FNodes[AIndex].get();
+    FRefreshNodeDic.erase(node);
+    VSTFreeNode(node);
+    // A removed focused row leaves no focus behind (and no focus handler runs for a neighbour).
+    const bool wasRemoving = FRemoving;
+    FRemoving = true;
+    if (ANotify) FModel->BeginRemove(static_cast<int>(AIndex));
+    std::unique_ptr<TVirtualNode> keep = std::move(FNodes[AIndex]);
+    FNodes.erase(FNodes.begin() + static_cast<std::ptrdiff_t>(AIndex));
+    Renumber(AIndex);
+    if (ANotify) FModel->EndRemove();
+    FRemoving = wasRemoving;
+    keep->Index = -1;
+}
+
+void TVSTBase::DeleteNode(PVirtualNode ANode) {
+    if (!IsNode(ANode)) return;
+    RemoveNodeAt(static_cast<size_t>(ANode->Index), true);
+    if (!FIsDestroying) VSTStructureChange(nullptr);
+}
+
+void TVSTBase::Renumber(size_t AFrom) {
+    for (size_t i = AFrom; i < FNodes.size(); ++i) FNodes[i]->Index = static_cast<int>(i);
+}
+
+void TVSTBase::Clear() {
+    if (FNodes.empty()) return;
+    FRefreshNodeDic.clear();
+    const bool wasRemoving = FRemoving;
+    FRemoving = true;
+    if (FModel) FModel->BeginReset();
+    // Every row passes the free-node handler, first to last.
+    std::vector<std::unique_ptr<TVirtualNode>> old;
+    old.swap(FNodes);
+    for (auto& n : old) {
+        try {
+            VSTFreeNode(n.get());
+        } catch (const std::exception& e) {
+            LogException("TVSTBase.Clear", e.what());
+        }
+        n->Index = -1;
+    }
+    if (FModel) FModel->EndReset();
+    FRemoving = wasRemoving;
+    if (FVST && !FIsDestroying) VSTStructureChange(nullptr);
+}
+
+void TVSTBase::SetFocusedNode(PVirtualNode ANode) {
+    if (!FVST) return;
+    if (!ANode) {
+        FVST->selectionModel()->clearSelection();
+        FVST->selectionModel()->clearCurrentIndex();
+        return;
+    }
+    if (!IsNode(ANode)) return;
+    const QModelIndex idx = IndexOf(ANode, 0);
+    FVST->selectionModel()->setCurrentIndex(idx,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FVST->scrollTo(idx);
+}
+
+QRect TVSTBase::CellRect(PVirtualNode ANode, int AColumn) const {
+    if (!FVST || !IsNode(ANode)) return {};
+    return FVST->visualRect(IndexOf(ANode, AColumn));
+}
+
+void TVSTBase::SetFiltered(PVirtualNode ANode, bool AFiltered) {
+    if (!IsNode(ANode) || ANode->Filtered == AFiltered) return;
+    ANode->Filtered = AFiltered;
+    if (FVST) FVST->setRowHidden(ANode->Index, QModelIndex(), AFiltered);
+}
+
+int TVSTBase::GetVisibleChildCount(PVirtualNode AParentNode) const {
+    if (AParentNode) return 0;
+    return static_cast<int>(
+        std::count_if(FNodes.begin(), FNodes.end(), [](const auto& n) { return !n->Filtered; }));
+}
+
+// ---- update bracket, sort, repaint
+
+void TVSTBase::BeginUpdate() {
+    if (FUpdateCount++ == 0 && FVST) FVST->viewport()->setUpdatesEnabled(false);
+}
+
+void TVSTBase::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0 && FVST) {
+        FVST->viewport()->setUpdatesEnabled(true);
+        FVST->viewport()->update();
+    }
+}
+
+void TVSTBase::SortVST(bool) {
+    if (!FVST || !FModel) return;
+    const int column = FVST->SortColumn();
+    if (column < 0 && !SortsWithoutColumn()) return;
+    const bool descending = FVST->SortDirection() == sdDescending && !IsDirectionBlind(column);
+    try {
+        FModel->Reorder([&] {
+            std::stable_sort(
+                FNodes.begin(), FNodes.end(),
+                [&](const std::unique_ptr<TVirtualNode>& A, const std::unique_ptr<TVirtualNode>& B) {
+                    int result = 0;
+                    if (descending)
+                        VSTCompareNodes(B.get(), A.get(), column, result);
+                    else
+                        VSTCompareNodes(A.get(), B.get(), column, result);
+                    return result < 0;
+                });
+            Renumber(0);
+        });
+        // Hidden rows are kept by index: put each row's flag where the row went.
+        for (const auto& n : FNodes) FVST->setRowHidden(n->Index, QModelIndex(), n->Filtered);
+    } catch (const std::exception& e) {
+        Renumber(0);
+        MyDebug().DebugOutput("TVSTBase.SortVST|Exception=%s", {std::string(e.what())}, false);
+    }
+}
+
+void TVSTBase::RefreshTreeview() {
+    if (!FVST) return;
+    if (FRefreshType == vrtRefresh)
+        FVST->viewport()->repaint();
+    else
+        FVST->viewport()->update();
+}
+
+void TVSTBase::RefreshNode(PVirtualNode ANode) {
+    if (!FVST || !IsNode(ANode)) return;
+    const QRect r = FVST->visualRect(IndexOf(ANode, 0));
+    if (!r.isValid()) return;
+    FVST->viewport()->update(QRect(0, r.top(), FVST->viewport()->width(), r.height()));
+}
+
+void TVSTBase::AddToRefreshNodeList(PVirtualNode ANode) {
+    if (!FAutoRefreshNodes || !ANode) return;
+    FRefreshNodeDic[ANode] = Now();
+}
+
+void TVSTBase::AutoRefreshTimerTimer() {
+    const TDateTime now = Now();
+    if (FAutoSortEnabled && (now - FLastAutoSortTime) * kMsPerDay >= FAutoRefreshSortInterval - 0.5) {
+        FLastAutoSortTime = now;
+        SortVST(false);
+    }
+    if (!FAutoRefreshNodes) {
+        if (FVST) FVST->viewport()->repaint();
+        return;
+    }
+    BeginUpdate();
+    try {
+        const auto snapshot = FRefreshNodeDic;
+        for (const auto& [node, time] : snapshot) {
+            RefreshNode(node);
+            if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TVSTBase::IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTBaseIterate& AIter) {
+    if (!AIter) return;
+    if (ABeginEndUpdate) BeginUpdate();
+    try {
+        std::vector<PVirtualNode> nodes = Nodes();
+        if (AIsDescending) std::reverse(nodes.begin(), nodes.end());
+        for (PVirtualNode n : nodes) {
+            if (!IsNode(n)) continue;  // removed by an earlier call
+            bool abort = false;
+            AIter(n, abort);
+            if (abort) break;
+        }
+    } catch (...) {
+        if (ABeginEndUpdate) EndUpdate();
+        throw;
+    }
+    if (ABeginEndUpdate) EndUpdate();
+}
+
+void TVSTBase::IterateCheckedBase(bool ABeginEndUpdate, const TVSTBaseIterate& AIter) {
+    if (!AIter) return;
+    IterateBase(false, ABeginEndUpdate, [&](PVirtualNode ANode, bool& AAbort) {
+        if (ANode->CheckState == TCheckState::csCheckedNormal) AIter(ANode, AAbort);
+    });
+}
+
+// ---- checks
+
+void TVSTBase::SetAllNodesChecked(bool AIsChecked) {
+    BeginUpdate();
+    for (const auto& n : FNodes) SetNodeChecked(n.get(), AIsChecked);
+    EndUpdate();
+}
+
+void TVSTBase::CheckAllNodes(bool AIsAllChecked) {
+    FIsCheckingAll = true;
+    try {
+        SetAllNodesChecked(AIsAllChecked);
+    } catch (...) {
+        FIsCheckingAll = false;
+        throw;
+    }
+    FIsCheckingAll = false;
+}
+
+void TVSTBase::SetNodeChecked(PVirtualNode ANode, bool AIsChecked) {
+    if (!ANode) return;
+    ANode->CheckState = AIsChecked ? TCheckState::csCheckedNormal : TCheckState::csUncheckedNormal;
+}
+
+bool TVSTBase::IsNodeChecked(PVirtualNode ANode) const {
+    return ANode && ANode->CheckState == TCheckState::csCheckedNormal;
+}
+
+int TVSTBase::CompareNodeCheckState(PVirtualNode ANode1, PVirtualNode ANode2) const {
+    const int a = IsNodeChecked(ANode1) ? 1 : 0, b = IsNodeChecked(ANode2) ? 1 : 0;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// ---- columns, font, keys
+
+void TVSTBase::ChangeColumnVisible(int AColIdx, bool AVisible) {
+    if (FVST) FVST->SetColumnVisible(AColIdx, AVisible);
+}
+
+void TVSTBase::SaveColumns(TJson& AJO) const {
+    if (!FVST) return;
+    AJO = TJson::object();
+    for (int c = 0; c < FVST->ColumnCount(); ++c) {
+        TJson info = TJson::object();
+        info["ColIdx"] = c;
+        info["Width"] = FVST->ColumnWidth(c);
+        info["ColPos"] = FVST->ColumnPosition(c);
+        AJO[std::to_string(c)] = std::move(info);
+    }
+}
+
+void TVSTBase::LoadColumns(const TJson& AJO, bool AIgnoreColWidth) {
+    if (!FVST) return;
+    BeginUpdate();
+    FDisableEvents = true;
+    try {
+        if (AJO.is_object() && !AJO.empty()) {
+            std::vector<TVSTColumnInfo> infos;
+            for (const auto& [key, value] : AJO.items()) {
+                if (!value.is_object()) continue;
+                TVSTColumnInfo info;
+                info.ColIdx = value.value("ColIdx", -1);
+                info.Width = value.value("Width", 0);
+                info.ColPos = value.value("ColPos", 0);
+                infos.push_back(info);
+            }
+            std::stable_sort(
+                infos.begin(), infos.end(),
+                [](const TVSTColumnInfo& A, const TVSTColumnInfo& B) { return A.ColPos > B.ColPos; });
+            for (const TVSTColumnInfo& info : infos) {
+                if (!FVST->IsValidColumn(info.ColIdx)) continue;
+                FVST->SetColumnPosition(info.ColIdx, info.ColPos);
+                if (FVST->ColumnResizable(info.ColIdx) && !AIgnoreColWidth)
+                    FVST->SetColumnWidth(info.ColIdx, info.Width);
+            }
+        }
+    } catch (...) {
+        FDisableEvents = false;
+        EndUpdate();
+        throw;
+    }
+    FDisableEvents = false;
+    EndUpdate();
+}
+
+void TVSTBase::ChangeFont(const QString& AFontName, int AFontSize) {
+    if (!FVST || FDefaultFontSize <= 0) return;
+    BeginUpdate();
+    QFont font = FVST->font();
+    const int current = font.pixelSize() > 0 ? font.pixelSize() : font.pointSize();
+    const double ratio = current > 0 ? static_cast<double>(AFontSize) / current : 1.0;
+    font.setFamily(AFontName);
+    font.setPixelSize(AFontSize);
+    FVST->setFont(font);
+    FVST->SetDefaultNodeHeight(static_cast<int>(FVST->DefaultNodeHeight() * ratio));
+    for (int c = FVST->ColumnCount() - 1; c >= 0; --c)
+        FVST->SetColumnWidth(c, static_cast<int>(FVST->ColumnWidth(c) * ratio));
+    FVST->viewport()->update();
+    EndUpdate();
+}
+
+int TVSTBase::GetHitHeaderColumnIndex(const QPoint& AScreenPt) const {
+    if (!FVST) return -1;
+    const QPoint p = FVST->header()->mapFromGlobal(AScreenPt);
+    return FVST->header()->logicalIndexAt(p);
+}
+
+void TVSTBase::UpdateLastPopupHeaderColumnIndexByMousePos() {
+    FLastPopupColumnIndex = GetHitHeaderColumnIndex(QCursor::pos());
+}
+
+void TVSTBase::PostKey(int AKey) {
+    if (!FVST) return;
+    QCoreApplication::postEvent(FVST.data(), new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier));
+    QCoreApplication::postEvent(FVST.data(), new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
+}
+
+void TVSTBase::MoveUp() {
+    PostKey(Qt::Key_Up);
+}
+void TVSTBase::MoveDown() {
+    PostKey(Qt::Key_Down);
+}
+void TVSTBase::MovePageUp() {
+    PostKey(Qt::Key_PageUp);
+}
+void TVSTBase::MovePageDown() {
+    PostKey(Qt::Key_PageDown);
+}
+
+void TVSTBase::ProcessKeyboardDown(int& AKey, Qt::KeyboardModifiers) {
+    switch (AKey) {
+        case Qt::Key_PageUp:
+            MovePageUp();
+            break;
+        case Qt::Key_PageDown:
+            MovePageDown();
+            break;
+        case Qt::Key_Up:
+            MoveUp();
+            break;
+        case Qt::Key_Down:
+            MoveDown();
+            break;
+        default:
+            break;
+    }
+}
+
+void TVSTBase::ProcessKeyboardUp(int&, Qt::KeyboardModifiers) {}
+
+void TVSTBase::DoVSTHeaderChanged() {
+    if (OnHeaderChanged && !FDisableEvents) OnHeaderChanged(FVST.data());
+}
+
+void TVSTBase::DoVSTKeyPress(char16_t& AKey) {
+    if (OnVSTKeyPress) OnVSTKeyPress(AKey);
+}
+
+// ---- painting: the cell's pass through the handlers
+
+void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) {
+    PVirtualNode node = NodeOf(AIndex);
+    if (!node || !FVST) return;
+    RunLogged("TVSTBase.PaintCell", [&] {
+        const int column = AIndex.column();
+        const TRect cell = TRect::FromQRect(AOption.rect);
+        TCanvas canvas(APainter);
+        const bool selected = AOption.state & QStyle::State_Selected;
+        canvas.BrushColor = selected ? RGBColor(0xCC, 0xE8, 0xFF) : clWhite;
+        canvas.FillRect(cell);
+        canvas.Font = FVST->font();
+        canvas.FontColor = clBlack;
+        TRect content = cell;
+        VSTBeforeCellPaint(canvas, node, column, cell, content);
+
+        std::string text, staticText;
+        VSTGetCellText(node, column, text, staticText);
+        const TVSTColumn& col = FVST->Column(column);
+        const TRect textRect{content.Left + 4, content.Top, content.Right - 4, content.Bottom};
+        if (!text.empty()) {
+            TCanvas textCanvas(APainter);
+            textCanvas.Font = FVST->font();
+            textCanvas.FontColor = clBlack;
+            VSTPaintText(textCanvas, node, column, TVSTTextType::ttNormal);
+            textCanvas.TextRect(textRect, QString::fromStdString(text), col.Alignment);
+        }
+        if (!staticText.empty()) {
+            TCanvas staticCanvas(APainter);
+            staticCanvas.Font = FVST->font();
+            staticCanvas.FontColor = 0x00AAAAAA;
+            VSTPaintText(staticCanvas, node, column, TVSTTextType::ttStatic);
+            staticCanvas.TextRect(textRect, QString::fromStdString(staticText),
+                                  Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        VSTAfterCellPaint(canvas, node, column, cell);
+        if (column == FVST->header()->logicalIndex(0) && OnNodePainted) OnNodePainted(node);
+    });
+}
+
+// ---- handlers: the base behaviour
+
+void TVSTBase::VSTInitNode(PVirtualNode) {}
+void TVSTBase::VSTFreeNode(PVirtualNode) {}
+void TVSTBase::VSTGetCellText(PVirtualNode, int, std::string&, std::string&) {}
+void TVSTBase::VSTCompareNodes(PVirtualNode, PVirtualNode, int, int& AResult) {
+    AResult = 0;
+}
+void TVSTBase::VSTPaintText(TCanvas&, PVirtualNode, int, TVSTTextType) {}
+void TVSTBase::VSTBeforeCellPaint(TCanvas&, PVirtualNode, int, const TRect&, TRect&) {}
+void TVSTBase::VSTAfterCellPaint(TCanvas&, PVirtualNode, int, const TRect&) {}
+void TVSTBase::VSTHeaderClick(int AColumn, Qt::MouseButton) {
+    FLastPopupColumnIndex = AColumn;
+}
+void TVSTBase::VSTHeaderDblClick(int, Qt::MouseButton) {}
+void TVSTBase::VSTHeaderDragged(int, int) {
+    DoVSTHeaderChanged();
+}
+void TVSTBase::VSTColumnResize(int) {
+    DoVSTHeaderChanged();
+}
+void TVSTBase::VSTClick() {}
+void TVSTBase::VSTDblClick() {}
+void TVSTBase::VSTNodeClick(PVirtualNode, int) {}
+void TVSTBase::VSTNodeDblClick(PVirtualNode, int) {}
+void TVSTBase::VSTKeyPress(char16_t& AKey) {
+    DoVSTKeyPress(AKey);
+}
+void TVSTBase::VSTKeyDown(int& AKey, Qt::KeyboardModifiers) {
+    if (AKey == 1) FIsLeftMouseDowned = true;
+    if (AKey == 2) FIsLeftMouseDowned = false;
+}
+void TVSTBase::VSTKeyUp(int&, Qt::KeyboardModifiers) {}
+void TVSTBase::VSTKeyAction(int& ACharCode, Qt::KeyboardModifiers& AShift, bool& ADoDefault) {
+    if (OnVSTKeyAction) OnVSTKeyAction(ACharCode, AShift, ADoDefault);
+}
+void TVSTBase::VSTFocusChanging(PVirtualNode, PVirtualNode, bool&) {}
+void TVSTBase::VSTFocusChanged(PVirtualNode, int) {}
+void TVSTBase::VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers, const QPoint&) {
+    FLastMouseButton = AButton;
+    FIsLeftMouseDowned = AButton == Qt::LeftButton;
+}
+void TVSTBase::VSTHotChange(PVirtualNode, PVirtualNode) {
+    if (!FVST) return;
+    const QPoint p = FVST->viewport()->mapFromGlobal(QCursor::pos());
+    FLastHotColumnIndex = FVST->header()->logicalIndexAt(p.x());
+}
+void TVSTBase::VSTChange(PVirtualNode) {}
+void TVSTBase::VSTStructureChange(PVirtualNode) {}
+void TVSTBase::VSTResize() {}
+void TVSTBase::VSTShortenString(PVirtualNode, int, const std::string&, std::string&, bool&) {}
+
+}  // namespace varnok

@@ -1,0 +1,266 @@
+#pragma once
+// The controller behind every list grid. A screen designs a TVirtualStringTree; a controller derived
+// from TVSTBase attaches to it with its own model and one painting delegate, and from then on owns the
+// grid's behaviour: the rows and their records, the tree's events routed to virtual handlers, sorting
+// (its own, stable), filtering (hidden rows), the refresh timer that re-sorts and repaints so that
+// time-based highlights fade, and the painting kit and number texts of VSTPaint.h.
+//
+// Rows are root-level nodes in display order. Each holds a record of the concrete list's own type
+// (NodeData<T>), made when the row is added and handed to VSTFreeNode when the row goes.
+
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Core.h"
+#include "foundation/JsonRW.h"
+#include "listscreens/vst/Canvas.h"
+#include "listscreens/vst/VirtualStringTree.h"
+
+class QAbstractItemModel;
+class QModelIndex;
+class QStyleOptionViewItem;
+
+namespace varnok {
+
+enum class TCheckState { csUncheckedNormal, csCheckedNormal };
+enum class TVSTRefreshType { vrtInvalidate, vrtRefresh };
+inline constexpr TVSTRefreshType vrtInvalidate = TVSTRefreshType::vrtInvalidate;
+inline constexpr TVSTRefreshType vrtRefresh = TVSTRefreshType::vrtRefresh;
+enum class TVSTTextType { ttNormal, ttStatic };
+
+struct TVirtualNode {
+    int Index = 0;  // position among its siblings, in display order
+    bool Filtered = false;
+    TCheckState CheckState = TCheckState::csUncheckedNormal;
+    std::shared_ptr<void> Data;
+};
+using PVirtualNode = TVirtualNode*;
+
+// One saved column of a grid's layout.
+struct TVSTColumnInfo {
+    int32_t ColIdx = 0;
+    int32_t Width = 0;
+    int32_t ColPos = 0;
+};
+
+class TVSTModel;
+class TVSTDelegate;
+class TVSTEventFilter;
+
+class TVSTBase {
+  public:
+    using TVSTBaseKeyAction =
+        std::function<void(int& ACharCode, Qt::KeyboardModifiers& AShift, bool& ADoDefault)>;
+    using TVSTBaseKeyPress = std::function<void(char16_t& AKey)>;
+    using TVSTBaseFocusChanged = std::function<void(PVirtualNode ANode, int AColumn)>;
+    using TNotifyEvent = std::function<void(TVirtualStringTree* ASender)>;
+    using TVSTBaseIterate = std::function<void(PVirtualNode ANode, bool& AAbort)>;
+
+    explicit TVSTBase(TVirtualStringTree* AVST);
+    virtual ~TVSTBase();
+    TVSTBase(const TVSTBase&) = delete;
+    TVSTBase& operator=(const TVSTBase&) = delete;
+
+    // --- attachment
+    TVirtualStringTree* VST() const { return FVST.data(); }
+    // Attaches a tree (nullptr detaches: the tree gets no model, no delegate and no events from here on).
+    void SetVST(TVirtualStringTree* AValue);
+
+    // --- properties
+    int LastPopupColumnIndex() const { return FLastPopupColumnIndex; }
+    int LastHotColumnIndex() const { return FLastHotColumnIndex; }
+    int LastSortColumnIndex() const { return FLastSortColumnIndex; }
+    TSortDirection LastSortDirection() const { return FLastSortDirection; }
+    TVSTRefreshType RefreshType() const { return FRefreshType; }
+    void SetRefreshType(TVSTRefreshType AValue);
+    bool AutoSortEnabled() const { return FAutoSortEnabled; }
+    void SetAutoSortEnabled(bool AValue);
+    bool DisableEvents() const { return FDisableEvents; }
+    void SetDisableEvents(bool AValue) { FDisableEvents = AValue; }
+    bool AutoRefreshEnabled() const { return FAutoRefreshEnabled; }
+    void SetAutoRefreshEnabled(bool AValue);
+    int AutoRefreshInterval() const { return FAutoRefreshInterval; }
+    void SetAutoRefreshInterval(int AValue);
+    int AutoRefreshSortInterval() const { return FAutoRefreshSortInterval; }
+    void SetAutoRefreshSortInterval(int AValue) { FAutoRefreshSortInterval = AValue; }
+    bool AutoRefreshNodes() const { return FAutoRefreshNodes; }
+    void SetAutoRefreshNodes(bool AValue);
+    bool IsCheckingAll() const { return FIsCheckingAll; }
+    PVirtualNode FocusedNode() const;
+    int NodeCount() const { return FVST ? static_cast<int>(FNodes.size()) : 0; }
+    bool IsLeftMouseDowned() const { return FIsLeftMouseDowned; }
+    // The refresh timer, when it exists (made on first need).
+    QTimer* AutoRefreshTimer() const { return FAutoRefreshTimer.get(); }
+    TDateTime LastAutoSortTime() const { return FLastAutoSortTime; }
+
+    TVSTBaseKeyAction OnVSTKeyAction;
+    TVSTBaseKeyPress OnVSTKeyPress;
+    TNotifyEvent OnHeaderChanged;
+    TVSTBaseFocusChanged OnFocusChanged;
+    // Called after each row's cells are painted (the first column's cell); for measurements.
+    std::function<void(PVirtualNode ANode)> OnNodePainted;
+
+    // Every model a controller makes is handed here first (tests attach a model checker).
+    static void SetModelCreatedHook(std::function<void(QAbstractItemModel*)> AHook);
+
+    // --- rows
+    std::vector<PVirtualNode> Nodes() const;
+    PVirtualNode GetFirst() const;
+    PVirtualNode GetNext(PVirtualNode ANode) const;
+    PVirtualNode GetLast() const;
+    PVirtualNode GetPrevious(PVirtualNode ANode) const;
+    // The next row after ANode that is not hidden (the first such row for nullptr).
+    PVirtualNode GetNextVisible(PVirtualNode ANode) const;
+    template <class T>
+    static T* NodeData(PVirtualNode ANode) {
+        return ANode ? static_cast<T*>(ANode->Data.get()) : nullptr;
+    }
+    // Appends a row with its record.
+    PVirtualNode AddChild(std::shared_ptr<void> AData);
+    // Removes a row; VSTFreeNode sees it first.
+    void DeleteNode(PVirtualNode ANode);
+    // Makes the row the focused and selected one (the focus handlers run); nullptr leaves no focused row.
+    void SetFocusedNode(PVirtualNode ANode);
+    // Whether the row is still one of this grid's.
+    bool IsNode(PVirtualNode ANode) const;
+    // The row's cell rectangle in the viewport (empty for a hidden or unknown row).
+    QRect CellRect(PVirtualNode ANode, int AColumn) const;
+
+    // --- operations
+    virtual void SetAllNodesChecked(bool AIsChecked);
+    virtual void DoVSTKeyPress(char16_t& AKey);
+    virtual void AutoRefreshTimerTimer();
+    virtual void LoadColumns(const TJson& AJO, bool AIgnoreColWidth);
+    virtual void SaveColumns(TJson& AJO) const;
+    virtual void CheckAllNodes(bool AIsAllChecked);
+
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    void Clear();
+    void SortVST(bool AForce);
+    void RefreshTreeview();
+    void RefreshNode(PVirtualNode ANode);
+    void AddToRefreshNodeList(PVirtualNode ANode);
+    void ClearRefreshNodes() { FRefreshNodeDic.clear(); }
+    size_t RefreshNodeCount() const { return FRefreshNodeDic.size(); }
+    void IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTBaseIterate& AIter);
+    void IterateCheckedBase(bool ABeginEndUpdate, const TVSTBaseIterate& AIter);
+    int GetVisibleChildCount(PVirtualNode AParentNode) const;
+    bool IsFiltered(PVirtualNode ANode) const { return ANode && ANode->Filtered; }
+    // Hides or shows the row; the view is told only when the flag changes.
+    void SetFiltered(PVirtualNode ANode, bool AFiltered);
+    void SetNodeChecked(PVirtualNode ANode, bool AIsChecked);
+    void ClearNodeChecked(PVirtualNode ANode) { SetNodeChecked(ANode, false); }
+    bool IsNodeChecked(PVirtualNode ANode) const;
+    int CompareNodeCheckState(PVirtualNode ANode1, PVirtualNode ANode2) const;
+    void ChangeColumnVisible(int AColIdx, bool AVisible);
+    void ChangeFont(const QString& AFontName, int AFontSize);
+    int GetHitHeaderColumnIndex(const QPoint& AScreenPt) const;
+    void UpdateLastPopupHeaderColumnIndexByMousePos();
+    void MoveUp();
+    void MoveDown();
+    void MovePageUp();
+    void MovePageDown();
+    // Lets another control (a search box) steer the grid with the page and arrow keys.
+    void ProcessKeyboardDown(int& AKey, Qt::KeyboardModifiers AShift);
+    void ProcessKeyboardUp(int& AKey, Qt::KeyboardModifiers AShift);
+    void DoVSTHeaderChanged();
+
+    // --- handlers of the tree's events (the tree calls them; descendants override)
+    virtual void VSTInitNode(PVirtualNode ANode);
+    virtual void VSTFreeNode(PVirtualNode ANode);
+    virtual void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
+                                std::string& AStaticText);
+    virtual void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult);
+    virtual void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                              TVSTTextType ATextType);
+    virtual void VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                                    const TRect& ACellRect, TRect& AContentRect);
+    virtual void VSTAfterCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                                   const TRect& ACellRect);
+    virtual void VSTHeaderClick(int AColumn, Qt::MouseButton AButton);
+    virtual void VSTHeaderDblClick(int AColumn, Qt::MouseButton AButton);
+    virtual void VSTHeaderDragged(int AColumn, int AOldPosition);
+    virtual void VSTColumnResize(int AColumn);
+    virtual void VSTClick();
+    virtual void VSTDblClick();
+    virtual void VSTNodeClick(PVirtualNode ANode, int AColumn);
+    virtual void VSTNodeDblClick(PVirtualNode ANode, int AColumn);
+    virtual void VSTKeyPress(char16_t& AKey);
+    virtual void VSTKeyDown(int& AKey, Qt::KeyboardModifiers AShift);
+    virtual void VSTKeyUp(int& AKey, Qt::KeyboardModifiers AShift);
+    virtual void VSTKeyAction(int& ACharCode, Qt::KeyboardModifiers& AShift, bool& ADoDefault);
+    virtual void VSTFocusChanging(PVirtualNode AOldNode, PVirtualNode ANewNode, bool& AAllowed);
+    virtual void VSTFocusChanged(PVirtualNode ANode, int AColumn);
+    virtual void VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos);
+    virtual void VSTHotChange(PVirtualNode AOldNode, PVirtualNode ANewNode);
+    virtual void VSTChange(PVirtualNode ANode);
+    virtual void VSTStructureChange(PVirtualNode ANode);
+    virtual void VSTResize();
+    virtual void VSTShortenString(PVirtualNode ANode, int AColumn, const std::string& AText,
+                                  std::string& AResult, bool& ADone);
+    // Whether a sort puts the rows in order also without a sort column (descendants with a fixed order).
+    virtual bool SortsWithoutColumn() const { return false; }
+    // Whether the column's order ignores the header's direction.
+    virtual bool IsDirectionBlind(int /*AColumn*/) const { return false; }
+
+  protected:
+    bool FIsDestroying = false;
+    const std::vector<std::unique_ptr<TVirtualNode>>& NodeList() const { return FNodes; }
+    QString DefaultFontName() const { return FDefaultFontName; }
+    int DefaultFontSize() const { return FDefaultFontSize; }
+    int InitalWidth() const { return FInitalWidth; }
+    QTimer* GetAutoRefreshTimer();
+    void FreeAutoRefreshTimer();
+
+  private:
+    friend class TVSTModel;
+    friend class TVSTDelegate;
+    friend class TVSTEventFilter;
+
+    void Detach();
+    void PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex);
+    void Renumber(size_t AFrom);
+    void RemoveNodeAt(size_t AIndex, bool ANotify);
+    void PostKey(int AKey);
+    PVirtualNode NodeOf(const QModelIndex& AIndex) const;
+    QModelIndex IndexOf(PVirtualNode ANode, int AColumn = 0) const;
+
+    QPointer<TVirtualStringTree> FVST;
+    std::unique_ptr<TVSTModel> FModel;
+    std::unique_ptr<TVSTDelegate> FDelegate;
+    std::unique_ptr<TVSTEventFilter> FEvents;
+    std::vector<std::unique_ptr<TVirtualNode>> FNodes;
+    int FLastPopupColumnIndex = 0;
+    std::unordered_map<PVirtualNode, TDateTime> FRefreshNodeDic;
+    bool FIsLeftMouseDowned = false;
+    int FLastHotColumnIndex = -1;
+    TVSTRefreshType FRefreshType = vrtInvalidate;
+    bool FAutoSortEnabled = true;
+    int FLastSortColumnIndex = -1;
+    TSortDirection FLastSortDirection = sdAscending;
+    bool FDisableEvents = false;
+    bool FAutoRefreshEnabled = false;
+    int FAutoRefreshInterval = 1000;
+    int FAutoRefreshSortInterval = 1000;
+    bool FAutoRefreshNodes = false;
+    QString FDefaultFontName;
+    int FDefaultFontSize = 0;
+    int FDefaultNodeHeight = 0;
+    std::vector<TVSTColumn> FDefaultColumns;
+    int FInitalWidth = 0;
+    bool FIsCheckingAll = false;
+    Qt::MouseButton FLastMouseButton = Qt::LeftButton;
+    TDateTime FLastAutoSortTime = 0;
+    std::unique_ptr<QTimer> FAutoRefreshTimer;
+    int FUpdateCount = 0;
+    bool FRemoving = false;
+};
+
+}  // namespace varnok

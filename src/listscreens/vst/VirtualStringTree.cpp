@@ -1,0 +1,130 @@
+#include "listscreens/vst/VirtualStringTree.h"
+
+#include <QHeaderView>
+#include <QProxyStyle>
+
+#include "uikit/Fonts.h"
+
+namespace varnok {
+
+namespace {
+// The cells paint the focused row themselves: no focus frame of the platform style over them.
+class TNoFocusFrameStyle final : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                       const QWidget* AWidget) const override {
+        if (AElement == PE_FrameFocusRect) return;
+        QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+    }
+};
+}  // namespace
+
+TVirtualStringTree::TVirtualStringTree(std::vector<TVSTColumn> AColumns, QWidget* AParent)
+    : QTreeView(AParent), FColumns(std::move(AColumns)) {
+    InstallFontSubstitutions();
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QFont font(QStringLiteral("굴림"));
+    font.setPixelSize(12);
+    setFont(font);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    header()->setHighlightSections(false);
+    header()->setFixedHeight(FHeaderHeight);
+    auto* style = new TNoFocusFrameStyle();
+    style->setParent(this);
+    setStyle(style);
+}
+
+void TVirtualStringTree::focusInEvent(QFocusEvent* AEvent) {
+    QAbstractScrollArea::focusInEvent(AEvent);
+    viewport()->update();
+}
+
+bool TVirtualStringTree::ColumnVisible(int AColumn) const {
+    if (!IsValidColumn(AColumn)) return false;
+    return FColumns[static_cast<size_t>(AColumn)].Visible;
+}
+
+void TVirtualStringTree::SetColumnVisible(int AColumn, bool AVisible) {
+    if (!IsValidColumn(AColumn)) return;
+    FColumns[static_cast<size_t>(AColumn)].Visible = AVisible;
+    if (model() && AColumn < header()->count()) header()->setSectionHidden(AColumn, !AVisible);
+}
+
+int TVirtualStringTree::ColumnWidth(int AColumn) const {
+    if (!IsValidColumn(AColumn)) return 0;
+    if (model() && AColumn < header()->count())
+        return header()->sectionSize(AColumn) > 0 ? header()->sectionSize(AColumn)
+                                                  : FColumns[static_cast<size_t>(AColumn)].Width;
+    return FColumns[static_cast<size_t>(AColumn)].Width;
+}
+
+void TVirtualStringTree::SetColumnWidth(int AColumn, int AWidth) {
+    if (!IsValidColumn(AColumn)) return;
+    FColumns[static_cast<size_t>(AColumn)].Width = AWidth;
+    if (model() && AColumn < header()->count()) header()->resizeSection(AColumn, AWidth);
+}
+
+int TVirtualStringTree::ColumnPosition(int AColumn) const {
+    if (!IsValidColumn(AColumn)) return -1;
+    if (model() && AColumn < header()->count()) return header()->visualIndex(AColumn);
+    return AColumn;
+}
+
+void TVirtualStringTree::SetColumnPosition(int AColumn, int APosition) {
+    if (!IsValidColumn(AColumn) || !model() || AColumn >= header()->count()) return;
+    const int to = std::clamp(APosition, 0, header()->count() - 1);
+    header()->moveSection(header()->visualIndex(AColumn), to);
+}
+
+bool TVirtualStringTree::ColumnResizable(int AColumn) const {
+    return IsValidColumn(AColumn) && FColumns[static_cast<size_t>(AColumn)].Resizable;
+}
+
+void TVirtualStringTree::SetSortColumn(int AColumn) {
+    FSortColumn = AColumn;
+    ShowSortIndicator();
+}
+
+void TVirtualStringTree::SetSortDirection(TSortDirection ADirection) {
+    FSortDirection = ADirection;
+    ShowSortIndicator();
+}
+
+void TVirtualStringTree::SetDefaultNodeHeight(int AHeight) {
+    FDefaultNodeHeight = AHeight;
+    if (model()) doItemsLayout();
+}
+
+void TVirtualStringTree::SetHeaderHeight(int AHeight) {
+    FHeaderHeight = AHeight;
+    header()->setFixedHeight(AHeight);
+}
+
+void TVirtualStringTree::ApplyColumns() {
+    if (!model()) return;
+    for (int c = 0; c < ColumnCount() && c < header()->count(); ++c) {
+        const TVSTColumn& col = FColumns[static_cast<size_t>(c)];
+        header()->resizeSection(c, col.Width);
+        header()->setSectionHidden(c, !col.Visible);
+        header()->setSectionResizeMode(c, col.Resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    ShowSortIndicator();
+}
+
+void TVirtualStringTree::ShowSortIndicator() {
+    header()->setSortIndicatorShown(FSortColumn >= 0);
+    header()->setSortIndicator(FSortColumn,
+                               FSortDirection == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+}  // namespace varnok

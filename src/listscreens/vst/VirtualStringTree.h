@@ -1,0 +1,68 @@
+#pragma once
+// The designed grid of a screen: a QTreeView that carries its column design (captions, widths,
+// alignment, visibility), the header's sort column and direction, its row and header heights and its
+// font. A grid controller (TVSTBase) puts its own model and painting on it.
+
+#include <QTreeView>
+#include <vector>
+
+namespace varnok {
+
+enum class TSortDirection { sdAscending, sdDescending };
+inline constexpr TSortDirection sdAscending = TSortDirection::sdAscending;
+inline constexpr TSortDirection sdDescending = TSortDirection::sdDescending;
+
+struct TVSTColumn {
+    QString Text;
+    int Width = 60;
+    Qt::Alignment Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    bool Visible = true;
+    bool Resizable = true;
+};
+
+class TVirtualStringTree : public QTreeView {
+    Q_OBJECT
+  public:
+    explicit TVirtualStringTree(std::vector<TVSTColumn> AColumns, QWidget* AParent = nullptr);
+
+    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    bool IsValidColumn(int AColumn) const { return AColumn >= 0 && AColumn < ColumnCount(); }
+    const TVSTColumn& Column(int AColumn) const { return FColumns.at(static_cast<size_t>(AColumn)); }
+
+    // Column state, kept in the design and mirrored on the header once a model shows the columns.
+    bool ColumnVisible(int AColumn) const;
+    void SetColumnVisible(int AColumn, bool AVisible);
+    int ColumnWidth(int AColumn) const;
+    void SetColumnWidth(int AColumn, int AWidth);
+    int ColumnPosition(int AColumn) const;
+    void SetColumnPosition(int AColumn, int APosition);
+    bool ColumnResizable(int AColumn) const;
+
+    int SortColumn() const { return FSortColumn; }
+    void SetSortColumn(int AColumn);
+    TSortDirection SortDirection() const { return FSortDirection; }
+    void SetSortDirection(TSortDirection ADirection);
+
+    int DefaultNodeHeight() const { return FDefaultNodeHeight; }
+    void SetDefaultNodeHeight(int AHeight);
+    int HeaderHeight() const { return FHeaderHeight; }
+    void SetHeaderHeight(int AHeight);
+
+    // Puts the design's widths, visibility and sort mark on the header (after a model is set).
+    void ApplyColumns();
+
+  protected:
+    // Taking the focus leaves the focused row as it is (none stays none), as the designed grid does.
+    void focusInEvent(QFocusEvent* AEvent) override;
+
+  private:
+    void ShowSortIndicator();
+
+    std::vector<TVSTColumn> FColumns;
+    int FSortColumn = -1;
+    TSortDirection FSortDirection = sdAscending;
+    int FDefaultNodeHeight = 24;
+    int FHeaderHeight = 24;
+};
+
+}  // namespace varnok

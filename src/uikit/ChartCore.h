@@ -1,0 +1,28 @@
+#pragma once
+// The chart windows as the lower screens see them: the list screens open a stock's chart, walk the
+// open chart windows and close their stock pickers through this hook. The chart layer installs its
+// registry at start-up; until then a stand-in writes each request to the log.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+namespace varnok {
+
+class IChartCore {
+  public:
+    virtual ~IChartCore() = default;
+    // Shows the stock in the chart window activated last, or in a new one when none is open.
+    virtual void ShowForm(const std::string& AStockCode) = 0;
+    // Calls AProc for every open chart window.
+    virtual void Iterate(const std::function<void(QWidget* AChartForm)>& AProc) = 0;
+    // Lets every chart window close its stock picker popup.
+    virtual void CheckCloseStockListForm() = 0;
+};
+
+// The installed registry, or the logging stand-in.
+IChartCore& ChartCore();
+// Installs a registry (nullptr puts the stand-in back). The caller keeps it alive while installed.
+void InstallChartCore(IChartCore* AChartCore);
+
+}  // namespace varnok

@@ -1,0 +1,23 @@
+// The main of the widget tests: one QApplication (run with QT_QPA_PLATFORM=offscreen), the Korean font
+// substitution of the program, and a model checker on every model a grid controller makes, so that a
+// model that breaks Qt's rules stops the test where it happens.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+
+#include "foundation/MyDebug.h"
+#include "listscreens/vst/VSTBase.h"
+#include "uikit/Fonts.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    varnok::InstallFontSubstitutions();
+    varnok::TVSTBase::SetModelCreatedHook([](QAbstractItemModel* AModel) {
+        new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal, AModel);
+    });
+    testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    varnok::ShutdownLog();
+    return rc;
+}

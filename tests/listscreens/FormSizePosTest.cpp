@@ -1,0 +1,74 @@
+// Window bounds kept as text: what loading accepts (a margin of 10 px around the desktop, any size),
+// what setting accepts (on the desktop, larger than 50 x 50), partial texts and position-only loads.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "listscreens/vst/FormSizePos.h"
+
+using namespace varnok;
+
+namespace {
+
+TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
+    const QRect desk = TFormSizePos::DesktopRect();
+    ASSERT_FALSE(desk.isEmpty());
+    const auto text = [](int l, int t, int w, int h) {
+        return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(l + w) + "," +
+               std::to_string(t + h);
+    };
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool PosOnly;
+        bool LoadAccepts, SetAccepts;
+        QRect LoadResult;  // the window afterwards (when Load accepts)
+    } cases[] = {
+        {"5 px left of the desktop", text(desk.left() - 5, 20, 300, 200), false, true, false,
+         QRect(desk.left() - 5, 20, 300, 200)},
+        {"40 wide", text(30, 40, 40, 200), false, true, false, QRect(30, 40, 40, 200)},
+        {"on the desktop", text(30, 40, 300, 200), false, true, true, QRect(30, 40, 300, 200)},
+        {"position only", text(30, 40, 300, 200), true, true, true, QRect(30, 40, 400, 300)},
+        {"two numbers: only the left edge", "10,20", false, true, true, QRect(10, 50, 450, 300)},
+        {"not numbers", "a,b,c,d", false, true, true, QRect(60, 50, 400, 300)},
+        {"far off", text(desk.right() + 100, 20, 300, 200), false, false, false, QRect(60, 50, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        form.setGeometry(60, 50, 400, 300);
+        TJson jo = TJson::object();
+        jo["TestForm"] = c.Text;
+        EXPECT_EQ(TFormSizePos::LoadFormSizePos(&form, "TestForm", &jo, c.PosOnly, false), c.LoadAccepts)
+            << c.Name;
+        EXPECT_EQ(QRect(form.x(), form.y(), form.width(), form.height()), c.LoadResult) << c.Name;
+
+        QWidget other;
+        other.setGeometry(60, 50, 400, 300);
+        EXPECT_EQ(TFormSizePos::SetFormSizePos(&other, c.Text, c.PosOnly), c.SetAccepts) << c.Name;
+    }
+}
+
+TEST(FormSizePosTest, SavedBoundsAndControlSizesReadBack) {
+    QWidget form;
+    form.setObjectName("SPLogicForm");
+    form.setGeometry(12, 34, 602, 661);
+    QWidget panel(&form);
+    panel.setObjectName("TopPanel");
+    panel.resize(120, 28);
+    TJson jo = TJson::object();
+    EXPECT_FALSE(TFormSizePos::SaveFormSizePos(&form, "", &jo));
+    ASSERT_TRUE(TFormSizePos::SaveFormSizePos(&form, "SPLogicForm_02", &jo));
+    EXPECT_EQ(jo["SPLogicForm_02"], "12,34,614,695");
+    TFormSizePos::SaveControlHeight(&form, &panel, &jo);
+    TFormSizePos::SaveControlWidth(&form, &panel, &jo);
+    EXPECT_EQ(jo["SPLogicForm_TopPanel"], 28);
+    EXPECT_EQ(jo["SPLogicForm_TopPanel_width"], 120);
+    panel.resize(10, 10);
+    TFormSizePos::LoadControlHeight(&form, &panel, &jo);
+    TFormSizePos::LoadControlWidth(&form, &panel, &jo);
+    EXPECT_EQ(panel.size(), QSize(120, 28));
+    TFormSizePos::LoadControlHeight(&form, &panel, &jo, "absent");  // no key: unchanged
+    EXPECT_EQ(panel.height(), 28);
+}
+
+}  // namespace
