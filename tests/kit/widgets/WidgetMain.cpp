@@ -7,17 +7,24 @@
 #include <QApplication>
 
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
+#include "kit/Kit.h"
 #include "listscreens/vst/VSTBase.h"
 #include "uikit/Fonts.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    varnok::InstallFontSubstitutions();
-    varnok::TVSTBase::SetModelCreatedHook([](QAbstractItemModel* AModel) {
-        new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal, AModel);
-    });
-    testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        varnok::InstallFontSubstitutions();
+        varnok::TVSTBase::SetModelCreatedHook([](QAbstractItemModel* AModel) {
+            new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal, AModel);
+        });
+        testing::InitGoogleTest(&argc, argv);
+        varnok::testkit::InstallFreshContextPerTest();
+        rc = RUN_ALL_TESTS();
+        varnok::EndProcessContext();
+    }
     varnok::ShutdownLog();
     return rc;
 }
