@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Sources follow the checked-in .clang-format; a file that differs stops the run before the build.
+bash scripts/format.sh --check
 BUILD_DIR=${BUILD_DIR:-build-asan}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=ON
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

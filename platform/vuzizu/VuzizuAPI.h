@@ -108,8 +108,9 @@ YOA_EXPORT int YOA_UnregistAutoWithKey(YOA_HWND hWnd, const char16_t* pszAutoID,
 YOA_EXPORT int YOA_UnregistAutoWithReqID(int nReqID);
 YOA_EXPORT int YOA_UnregistAutoWithWindow(YOA_HWND hWnd);
 YOA_EXPORT int YOA_GetRowCountByReqID(int nReqID, const char16_t* pszBlockName);
-YOA_EXPORT int YOA_GetFieldStringByReqID(int nReqID, const char16_t* pszBlockName, const char16_t* pszFieldName,
-                                         char16_t* pszValueBuf, int nValueBufSize, int nOccursIndex);
+YOA_EXPORT int YOA_GetFieldStringByReqID(int nReqID, const char16_t* pszBlockName,
+                                         const char16_t* pszFieldName, char16_t* pszValueBuf,
+                                         int nValueBufSize, int nOccursIndex);
 YOA_EXPORT int YOA_ReleaseData(int nRequestID);
 
 YOA_EXPORT int YOA_GetAccountCount(void);
@@ -126,8 +127,8 @@ YOA_EXPORT int YOA_GetCodeCount(int nMerketType);
 /* The two code-info exports take their buffer size in characters. */
 YOA_EXPORT int YOA_GetCodeInfoByIndex(int nMerketType, int nInfoType, int nIndex, char16_t* pszCodeInfoBuf,
                                       int nCodeInfoBufSize);
-YOA_EXPORT int YOA_GetCodeInfo(int nMerketType, int nInfoType, const char16_t* pszCode, char16_t* pszCodeInfoBuf,
-                               int nCodeInfoBufSize);
+YOA_EXPORT int YOA_GetCodeInfo(int nMerketType, int nInfoType, const char16_t* pszCode,
+                               char16_t* pszCodeInfoBuf, int nCodeInfoBufSize);
 YOA_EXPORT int YOA_SetTimeout(int nInterval);
 
 /* Test control: one JSON command in (UTF-8), its JSON answer written to pszOut (at most nOutSize bytes

@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "foundation/CustomItems.h"
-#include "foundation/RecordFunctions.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
+#include "foundation/RecordFunctions.h"
 
 namespace varnok {
 

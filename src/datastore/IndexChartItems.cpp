@@ -230,12 +230,13 @@ void TUpjongChartCore::Save() {
 }
 
 TCompositeIndexChartItems& CompositeIndexChartItemsKospi() {
-    return ContextOwned<TCompositeIndexChartItems, &CompositeIndexChartItemsKospi>(80, "KOSPI 지수 일봉", 400, "0001", "KOSPI", TMarketType::mtKOSPI);
+    return ContextOwned<TCompositeIndexChartItems, &CompositeIndexChartItemsKospi>(
+        80, "KOSPI 지수 일봉", 400, "0001", "KOSPI", TMarketType::mtKOSPI);
 }
 
 TCompositeIndexChartItems& CompositeIndexChartItemsKosdaq() {
-    return ContextOwned<TCompositeIndexChartItems, &CompositeIndexChartItemsKosdaq>(82, "KODAQ 지수 일봉", 400, "1001",
-                                                                                   "KOSDAQ", TMarketType::mtKOSDAQ);
+    return ContextOwned<TCompositeIndexChartItems, &CompositeIndexChartItemsKosdaq>(
+        82, "KODAQ 지수 일봉", 400, "1001", "KOSDAQ", TMarketType::mtKOSDAQ);
 }
 
 TUpjongChartCore& UpjongChartCore() {

@@ -1,5 +1,6 @@
 #include "foundation/Core.h"
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <sys/time.h>
 
 namespace varnok {
 
@@ -41,10 +41,12 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 // Milliseconds since 1899-12-30 00:00, rounded to the nearest millisecond.
-int64_t ToMs(TDateTime v) { return static_cast<int64_t>(std::llround(v * kMsPerDay)); }
+int64_t ToMs(TDateTime v) {
+    return static_cast<int64_t>(std::llround(v * kMsPerDay));
+}
 
 class TSystemClock final : public IClock {
-public:
+  public:
     TDateTime Now() const override {
         timeval tv{};
         gettimeofday(&tv, nullptr);
@@ -63,8 +65,10 @@ std::string gModuleName;
 
 }  // namespace
 
-TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, int AMilliSecond) {
-    const int64_t days = DaysFromCivil(AYear, static_cast<unsigned>(AMonth), static_cast<unsigned>(ADay)) + 25569;
+TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond,
+                         int AMilliSecond) {
+    const int64_t days =
+        DaysFromCivil(AYear, static_cast<unsigned>(AMonth), static_cast<unsigned>(ADay)) + 25569;
     const int64_t ms = ((static_cast<int64_t>(AHour) * 60 + AMinute) * 60 + ASecond) * 1000 + AMilliSecond;
     return static_cast<double>(days) + static_cast<double>(ms) / kMsPerDay;
 }
@@ -91,7 +95,9 @@ TDateTime DateOf(TDateTime AValue) {
     return EncodeDateTime(p.Year, p.Month, p.Day);
 }
 
-TDateTime TimeOf(TDateTime AValue) { return AValue - DateOf(AValue); }
+TDateTime TimeOf(TDateTime AValue) {
+    return AValue - DateOf(AValue);
+}
 
 namespace {
 
@@ -137,19 +143,25 @@ double UtcOffsetDays(const TDateTimeParts& AUtc) {
     return static_cast<double>(lt.tm_gmtoff) / 86400.0;
 }
 
-TDateTime RoundToMs(TDateTime v) { return static_cast<double>(ToMs(v)) / kMsPerDay; }
+TDateTime RoundToMs(TDateTime v) {
+    return static_cast<double>(ToMs(v)) / kMsPerDay;
+}
 
 }  // namespace
 
-TDateTime LocalToUtc(TDateTime ALocal) { return RoundToMs(ALocal - LocalOffsetDays(DecodeDateTime(ALocal))); }
+TDateTime LocalToUtc(TDateTime ALocal) {
+    return RoundToMs(ALocal - LocalOffsetDays(DecodeDateTime(ALocal)));
+}
 
-TDateTime UtcToLocal(TDateTime AUtc) { return RoundToMs(AUtc + UtcOffsetDays(DecodeDateTime(AUtc))); }
+TDateTime UtcToLocal(TDateTime AUtc) {
+    return RoundToMs(AUtc + UtcOffsetDays(DecodeDateTime(AUtc)));
+}
 
 std::string DateTimeToISO8601UTC(TDateTime ALocal) {
     const TDateTimeParts p = DecodeDateTime(LocalToUtc(ALocal));
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second, p.MilliSecond);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second, p.MilliSecond);
     return buf;
 }
 
@@ -189,7 +201,8 @@ bool TryISO8601ToDateTime(const std::string& AText, TDateTime& AResult) {
     if (*c == '+' || *c == '-') {
         const int sign = *c == '-' ? -1 : 1;
         int oh = 0, om = 0;
-        if (std::sscanf(c + 1, "%2d:%2d", &oh, &om) < 1 && std::sscanf(c + 1, "%2d%2d", &oh, &om) < 1) return false;
+        if (std::sscanf(c + 1, "%2d:%2d", &oh, &om) < 1 && std::sscanf(c + 1, "%2d%2d", &oh, &om) < 1)
+            return false;
         value -= sign * (oh * 60 + om) / 1440.0;
         AResult = UtcToLocal(value);
         return true;
@@ -204,11 +217,17 @@ const IClock& Clock() {
     return c ? *c : gSystemClock;
 }
 
-void SetClock(const IClock* AClock) { gClock.store(AClock); }
+void SetClock(const IClock* AClock) {
+    gClock.store(AClock);
+}
 
-TDateTime Now() { return Clock().Now(); }
+TDateTime Now() {
+    return Clock().Now();
+}
 
-TDateTime Today() { return DateOf(Now()); }
+TDateTime Today() {
+    return DateOf(Now());
+}
 
 std::string BaseDir() {
     std::string dir;

@@ -35,7 +35,7 @@ bool TryISO8601ToDateTime(const std::string& AText, TDateTime& AResult);
 
 // The one clock of the program; tests replace it.
 class IClock {
-public:
+  public:
     virtual ~IClock() = default;
     virtual TDateTime Now() const = 0;  // local
 };
@@ -46,7 +46,8 @@ void SetClock(const IClock* AClock);
 TDateTime Now();
 TDateTime Today();
 
-// The folder that holds logs/, data/, res/ ...: $VARNOK_BASE_DIR or the executable's folder, with a trailing "/".
+// The folder that holds logs/, data/, res/ ...: $VARNOK_BASE_DIR or the executable's folder, with a trailing
+// "/".
 std::string BaseDir();
 // The program file's name without extension ("varnok").
 std::string ModuleName();

@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>

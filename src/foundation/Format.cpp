@@ -139,9 +139,12 @@ std::string Format(std::string_view AFormat, std::initializer_list<TVarRec> AArg
             case 'x': {
                 const auto& v = next();
                 uint64_t value;
-                if (const auto* s = std::get_if<int64_t>(&v)) value = static_cast<uint64_t>(*s);
-                else if (const auto* u = std::get_if<uint64_t>(&v)) value = *u;
-                else throw EConvertError("Format: %x needs an integer");
+                if (const auto* s = std::get_if<int64_t>(&v))
+                    value = static_cast<uint64_t>(*s);
+                else if (const auto* u = std::get_if<uint64_t>(&v))
+                    value = *u;
+                else
+                    throw EConvertError("Format: %x needs an integer");
                 std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(value));
                 text = buf;
                 if (prec > 0 && static_cast<int>(text.size()) < prec)
@@ -152,8 +155,9 @@ std::string Format(std::string_view AFormat, std::initializer_list<TVarRec> AArg
                 const auto& v = next();
                 const auto* s = std::get_if<std::string>(&v);
                 if (!s) throw EConvertError("Format: %s needs a text");
-                text = prec >= 0 && static_cast<size_t>(prec) < s->size() ? s->substr(0, static_cast<size_t>(prec))
-                                                                           : *s;
+                text = prec >= 0 && static_cast<size_t>(prec) < s->size()
+                           ? s->substr(0, static_cast<size_t>(prec))
+                           : *s;
                 break;
             }
             case 'f':

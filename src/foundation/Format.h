@@ -14,13 +14,13 @@
 namespace varnok {
 
 class EConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // One argument of an "array of const".
 class TVarRec {
-public:
+  public:
     using TValue = std::variant<int64_t, uint64_t, double, std::string>;
 
     template <class T>
@@ -29,7 +29,7 @@ public:
 
     const TValue& Value() const { return FValue; }
 
-private:
+  private:
     template <class T>
     static TValue Convert(const T& v) {
         if constexpr (std::is_same_v<T, bool>) {

@@ -34,7 +34,8 @@ bool TextToDouble(const std::string& s, double& out) {
 }
 
 int64_t TruncToInt64(double d, const TJson& v) {
-    if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18) Fail("a 64-bit integer", v);
+    if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
+        Fail("a 64-bit integer", v);
     return static_cast<int64_t>(d);
 }
 
@@ -67,11 +68,17 @@ int64_t ToInt64Impl(const TJson& v) {
 
 }  // namespace
 
-int32_t JsonToInt(const TJson& AValue) { return static_cast<int32_t>(ToInt64Impl(AValue)); }
+int32_t JsonToInt(const TJson& AValue) {
+    return static_cast<int32_t>(ToInt64Impl(AValue));
+}
 
-int64_t JsonToInt64(const TJson& AValue) { return ToInt64Impl(AValue); }
+int64_t JsonToInt64(const TJson& AValue) {
+    return ToInt64Impl(AValue);
+}
 
-uint32_t JsonToUInt(const TJson& AValue) { return static_cast<uint32_t>(ToInt64Impl(AValue)); }
+uint32_t JsonToUInt(const TJson& AValue) {
+    return static_cast<uint32_t>(ToInt64Impl(AValue));
+}
 
 uint64_t JsonToUInt64(const TJson& AValue) {
     if (AValue.is_number_unsigned()) return AValue.get<uint64_t>();
@@ -169,7 +176,9 @@ TDateTime JsonToDateTime(const TJson& AValue) {
     }
 }
 
-TJson DateTimeToJson(TDateTime AValue) { return DateTimeToISO8601UTC(AValue); }
+TJson DateTimeToJson(TDateTime AValue) {
+    return DateTimeToISO8601UTC(AValue);
+}
 
 namespace {
 

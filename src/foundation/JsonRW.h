@@ -23,7 +23,7 @@ namespace varnok {
 using TJson = nlohmann::ordered_json;
 
 class EJsonConversion : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -63,32 +63,71 @@ std::string JsonToPrettyText(const TJson& AValue);
 // Typed access to the positions of an item array. Position out of range or a non-array raises.
 namespace JA {
 const TJson& At(const TJson& AArray, size_t AIndex);
-inline int32_t I(const TJson& A, size_t AIndex) { return JsonToInt(At(A, AIndex)); }
-inline int64_t I64(const TJson& A, size_t AIndex) { return JsonToInt64(At(A, AIndex)); }
-inline uint32_t U32(const TJson& A, size_t AIndex) { return JsonToUInt(At(A, AIndex)); }
-inline uint64_t U64(const TJson& A, size_t AIndex) { return JsonToUInt64(At(A, AIndex)); }
-inline double D(const TJson& A, size_t AIndex) { return JsonToFloat(At(A, AIndex)); }
-inline bool B(const TJson& A, size_t AIndex) { return JsonToBool(At(A, AIndex)); }
-inline std::string S(const TJson& A, size_t AIndex) { return JsonToString(At(A, AIndex)); }
-inline TDateTime DT(const TJson& A, size_t AIndex) { return JsonToDateTime(At(A, AIndex)); }
+inline int32_t I(const TJson& A, size_t AIndex) {
+    return JsonToInt(At(A, AIndex));
+}
+inline int64_t I64(const TJson& A, size_t AIndex) {
+    return JsonToInt64(At(A, AIndex));
+}
+inline uint32_t U32(const TJson& A, size_t AIndex) {
+    return JsonToUInt(At(A, AIndex));
+}
+inline uint64_t U64(const TJson& A, size_t AIndex) {
+    return JsonToUInt64(At(A, AIndex));
+}
+inline double D(const TJson& A, size_t AIndex) {
+    return JsonToFloat(At(A, AIndex));
+}
+inline bool B(const TJson& A, size_t AIndex) {
+    return JsonToBool(At(A, AIndex));
+}
+inline std::string S(const TJson& A, size_t AIndex) {
+    return JsonToString(At(A, AIndex));
+}
+inline TDateTime DT(const TJson& A, size_t AIndex) {
+    return JsonToDateTime(At(A, AIndex));
+}
 // A nested array (raises when the element is not an array).
 const TJson& Arr(const TJson& A, size_t AIndex);
 // A nested object (raises when the element is not an object).
 const TJson& Obj(const TJson& A, size_t AIndex);
 // Number of elements; 0 for anything that is not an array.
-inline size_t Count(const TJson& A) { return A.is_array() ? A.size() : 0; }
+inline size_t Count(const TJson& A) {
+    return A.is_array() ? A.size() : 0;
+}
 }  // namespace JA
 
 // Typed access to object members. A missing member or null reads as the zero value.
 namespace JO {
 const TJson* Find(const TJson& AObject, const std::string& AKey);
-inline int32_t I(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToInt(*v) : 0; }
-inline int64_t I64(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToInt64(*v) : 0; }
-inline uint64_t U64(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToUInt64(*v) : 0; }
-inline double D(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToFloat(*v) : 0.0; }
-inline bool B(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToBool(*v) : false; }
-inline std::string S(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToString(*v) : std::string(); }
-inline TDateTime DT(const TJson& O, const std::string& K) { const TJson* v = Find(O, K); return v ? JsonToDateTime(*v) : 0.0; }
+inline int32_t I(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToInt(*v) : 0;
+}
+inline int64_t I64(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToInt64(*v) : 0;
+}
+inline uint64_t U64(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToUInt64(*v) : 0;
+}
+inline double D(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToFloat(*v) : 0.0;
+}
+inline bool B(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToBool(*v) : false;
+}
+inline std::string S(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToString(*v) : std::string();
+}
+inline TDateTime DT(const TJson& O, const std::string& K) {
+    const TJson* v = Find(O, K);
+    return v ? JsonToDateTime(*v) : 0.0;
+}
 }  // namespace JO
 
 }  // namespace varnok

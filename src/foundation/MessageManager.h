@@ -19,36 +19,36 @@
 namespace varnok {
 
 class TMessageBase {
-public:
+  public:
     virtual ~TMessageBase() = default;
 };
 
 // A message holding one or more values (TMessage<int> holds a data id, for example).
 template <class... Ts>
 class TMessage : public TMessageBase {
-public:
+  public:
     explicit TMessage(Ts... AValues) : FValues(std::move(AValues)...) {}
     template <size_t I = 0>
     const auto& Value() const {
         return std::get<I>(FValues);
     }
 
-private:
+  private:
     std::tuple<Ts...> FValues;
 };
 
 template <class T>
 class TMessage<T> : public TMessageBase {
-public:
+  public:
     explicit TMessage(T AValue) : FValue(std::move(AValue)) {}
     const T& Value() const { return FValue; }
 
-private:
+  private:
     T FValue;
 };
 
 class TMessageManager {
-public:
+  public:
     using TSubscriptionId = int;
     using TKey = int64_t;
 
@@ -81,7 +81,7 @@ public:
 
     static TMessageManager& DefaultManager();
 
-private:
+  private:
     using TCall = std::function<void(const void*, const TMessageBase&)>;
     struct TEntry {
         TSubscriptionId Id = 0;
@@ -121,7 +121,7 @@ private:
 
 // Unsubscribes when it goes out of scope, so a receiver never outlives its subscription.
 class TMessageSubscription {
-public:
+  public:
     TMessageSubscription() = default;
     TMessageSubscription(TMessageManager& AManager, TMessageManager::TSubscriptionId AId)
         : FManager(&AManager), FId(AId) {}
@@ -144,7 +144,7 @@ public:
         FId = 0;
     }
 
-private:
+  private:
     TMessageManager* FManager = nullptr;
     TMessageManager::TSubscriptionId FId = 0;
 };

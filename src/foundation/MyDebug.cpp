@@ -21,9 +21,9 @@ namespace {
 
 // One tag's file pair: "{module}.00.{tag}.log" is written; past the size limit it becomes "01".
 class TRotatingTagSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    TRotatingTagSink(std::string AFolder, std::string AModule, std::string ATag, int AFileCount, uint64_t AMaxBytes,
-                     std::shared_ptr<std::atomic<uint64_t>> AWritten)
+  public:
+    TRotatingTagSink(std::string AFolder, std::string AModule, std::string ATag, int AFileCount,
+                     uint64_t AMaxBytes, std::shared_ptr<std::atomic<uint64_t>> AWritten)
         : FFolder(std::move(AFolder)),
           FModule(std::move(AModule)),
           FTag(std::move(ATag)),
@@ -32,7 +32,7 @@ public:
           FWritten(std::move(AWritten)) {}
     ~TRotatingTagSink() override { Close(); }
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& AMsg) override {
         try {
             if (!FFile) Open();
@@ -51,7 +51,7 @@ protected:
         if (FFile) std::fflush(FFile);
     }
 
-private:
+  private:
     std::string FileName(int ANumber) const {
         char num[16];
         std::snprintf(num, sizeof num, "%02d", ANumber);
@@ -90,11 +90,16 @@ private:
 
 const char* LevelWord(TLogType AType) {
     switch (AType) {
-        case TLogType::Debug: return "DEBUG";
-        case TLogType::Info: return "INFO";
-        case TLogType::Warning: return "WARNING";
-        case TLogType::Error: return "ERROR";
-        case TLogType::Fatal: return "FATAL";
+        case TLogType::Debug:
+            return "DEBUG";
+        case TLogType::Info:
+            return "INFO";
+        case TLogType::Warning:
+            return "WARNING";
+        case TLogType::Error:
+            return "ERROR";
+        case TLogType::Fatal:
+            return "FATAL";
     }
     return "DEBUG";
 }
@@ -102,8 +107,8 @@ const char* LevelWord(TLogType AType) {
 std::string RenderLine(TLogType AType, const std::string& AMessage) {
     const TDateTimeParts p = DecodeDateTime(Now());
     char head[96];
-    std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d:%03d [TID %8ld][%-7s] ", p.Year, p.Month, p.Day,
-                  p.Hour, p.Minute, p.Second, p.MilliSecond, static_cast<long>(syscall(SYS_gettid)),
+    std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d:%03d [TID %8ld][%-7s] ", p.Year, p.Month,
+                  p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond, static_cast<long>(syscall(SYS_gettid)),
                   LevelWord(AType));
     return head + AMessage;
 }
@@ -170,11 +175,19 @@ void TMyLog::Write(TLogType AType, const std::string& AMessage, const std::strin
         }
         const TMyLogEvent* ev = nullptr;
         switch (AType) {
-            case TLogType::Debug: ev = &OnDebug; break;
-            case TLogType::Info: ev = &OnInfo; break;
-            case TLogType::Warning: ev = &OnWarning; break;
+            case TLogType::Debug:
+                ev = &OnDebug;
+                break;
+            case TLogType::Info:
+                ev = &OnInfo;
+                break;
+            case TLogType::Warning:
+                ev = &OnWarning;
+                break;
             case TLogType::Error:
-            case TLogType::Fatal: ev = &OnError; break;
+            case TLogType::Fatal:
+                ev = &OnError;
+                break;
         }
         if (ev && *ev) (*ev)(this, AMessage, ATag);
         if (OnLog) OnLog(this, static_cast<int>(AType), AMessage, ATag);
@@ -198,21 +211,31 @@ void TMyLog::SetUserId(const std::string& AValue) {
     BuildWriter();
 }
 
-#define VARNOK_LOG_FMT(Name, Type)                                                                          \
-    void TMyLog::Name(const std::string& AMessage, std::initializer_list<TVarRec> AParams,                  \
-                      const std::string& ATag) {                                                            \
-        if (FLogDisabled) return;                                                                           \
-        try {                                                                                               \
-            Write(Type, Format(AMessage, AParams), ATag);                                                   \
-        } catch (...) {                                                                                     \
-        }                                                                                                   \
+#define VARNOK_LOG_FMT(Name, Type)                                                         \
+    void TMyLog::Name(const std::string& AMessage, std::initializer_list<TVarRec> AParams, \
+                      const std::string& ATag) {                                           \
+        if (FLogDisabled) return;                                                          \
+        try {                                                                              \
+            Write(Type, Format(AMessage, AParams), ATag);                                  \
+        } catch (...) {                                                                    \
+        }                                                                                  \
     }
 
-void TMyLog::Debug(const std::string& AMessage, const std::string& ATag) { Write(TLogType::Debug, AMessage, ATag); }
-void TMyLog::Info(const std::string& AMessage, const std::string& ATag) { Write(TLogType::Info, AMessage, ATag); }
-void TMyLog::Warn(const std::string& AMessage, const std::string& ATag) { Write(TLogType::Warning, AMessage, ATag); }
-void TMyLog::Error(const std::string& AMessage, const std::string& ATag) { Write(TLogType::Error, AMessage, ATag); }
-void TMyLog::Log(TLogType AType, const std::string& AMessage, const std::string& ATag) { Write(AType, AMessage, ATag); }
+void TMyLog::Debug(const std::string& AMessage, const std::string& ATag) {
+    Write(TLogType::Debug, AMessage, ATag);
+}
+void TMyLog::Info(const std::string& AMessage, const std::string& ATag) {
+    Write(TLogType::Info, AMessage, ATag);
+}
+void TMyLog::Warn(const std::string& AMessage, const std::string& ATag) {
+    Write(TLogType::Warning, AMessage, ATag);
+}
+void TMyLog::Error(const std::string& AMessage, const std::string& ATag) {
+    Write(TLogType::Error, AMessage, ATag);
+}
+void TMyLog::Log(TLogType AType, const std::string& AMessage, const std::string& ATag) {
+    Write(AType, AMessage, ATag);
+}
 VARNOK_LOG_FMT(DebugFmt, TLogType::Debug)
 VARNOK_LOG_FMT(InfoFmt, TLogType::Info)
 VARNOK_LOG_FMT(WarnFmt, TLogType::Warning)
@@ -242,7 +265,8 @@ void TMyDebug::DebugOutput(const std::string& AText, bool ALogToFile) {
     if (ALogToFile) MyLogEx().Debug(AText, "");
 }
 
-void TMyDebug::DebugOutput(const std::string& AFormat, std::initializer_list<TVarRec> AArgs, bool ALogToFile) {
+void TMyDebug::DebugOutput(const std::string& AFormat, std::initializer_list<TVarRec> AArgs,
+                           bool ALogToFile) {
     if (!ALogToFile) return;
     try {
         DebugOutput(Format(AFormat, AArgs), ALogToFile);
@@ -256,8 +280,8 @@ void TMyDebug::DebugOutput(const std::string& AText, bool, bool ALogToFile, cons
     MyLogEx().Debug(AText, "");
 }
 
-void TMyDebug::DebugOutput(const std::string& AFormat, std::initializer_list<TVarRec> AArgs, bool, bool ALogToFile,
-                           const std::string& ALogTag) {
+void TMyDebug::DebugOutput(const std::string& AFormat, std::initializer_list<TVarRec> AArgs, bool,
+                           bool ALogToFile, const std::string& ALogTag) {
     if (!ALogToFile) return;
     try {
         MyLogEx().Debug(Format(AFormat, AArgs), ALogTag);

@@ -23,24 +23,29 @@ namespace varnok {
 
 enum class TLogType { Debug = 0, Info = 1, Warning = 2, Error = 3, Fatal = 4 };
 
-using TMyLogEvent = std::function<void(const void* ASender, const std::string& AMessage, const std::string& ATag)>;
+using TMyLogEvent =
+    std::function<void(const void* ASender, const std::string& AMessage, const std::string& ATag)>;
 using TMyLogEventEx = std::function<void(const void* ASender, int ALogType, const std::string& AMessage,
                                          const std::string& ATag)>;
 
 class TMyLog {
-public:
+  public:
     // ARootFilePath: the folder that holds logs/ (with trailing "/"); AFileSizeKB: rotation size.
     TMyLog(std::string ARootFilePath, int ARotateFileCount, int ALogFileSizeKB);
     virtual ~TMyLog();
 
     virtual void Debug(const std::string& AMessage, const std::string& ATag);
-    virtual void DebugFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams, const std::string& ATag);
+    virtual void DebugFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams,
+                          const std::string& ATag);
     virtual void Info(const std::string& AMessage, const std::string& ATag);
-    virtual void InfoFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams, const std::string& ATag);
+    virtual void InfoFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams,
+                         const std::string& ATag);
     virtual void Warn(const std::string& AMessage, const std::string& ATag);
-    virtual void WarnFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams, const std::string& ATag);
+    virtual void WarnFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams,
+                         const std::string& ATag);
     virtual void Error(const std::string& AMessage, const std::string& ATag);
-    virtual void ErrorFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams, const std::string& ATag);
+    virtual void ErrorFmt(const std::string& AMessage, std::initializer_list<TVarRec> AParams,
+                          const std::string& ATag);
     virtual void Log(TLogType AType, const std::string& AMessage, const std::string& ATag);
 
     const std::string& UserId() const { return FUserId; }
@@ -54,7 +59,7 @@ public:
     TMyLogEvent OnDebug, OnWarning, OnInfo, OnError;
     TMyLogEventEx OnLog;
 
-private:
+  private:
     void Write(TLogType AType, const std::string& AMessage, const std::string& ATag);
     void BuildWriter();
     void DropWriter();
@@ -74,14 +79,14 @@ private:
 };
 
 class TMyLogEx : public TMyLog {
-public:
+  public:
     TMyLogEx();
 };
 
 TMyLogEx& MyLogEx();
 
 class TMyDebug {
-public:
+  public:
     TMyDebug();
     ~TMyDebug();
 

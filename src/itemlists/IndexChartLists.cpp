@@ -112,11 +112,13 @@ TMChartDataItems& MChartDataItemsKosdaq() {
 }
 
 TIndexSPMChartItems& IndexSPMChartItemsKospi() {
-    return ContextOwned<TIndexSPMChartItems, &IndexSPMChartItemsKospi>(232, "국내수급차트(324020)-코스피", imKOSPI);
+    return ContextOwned<TIndexSPMChartItems, &IndexSPMChartItemsKospi>(232, "국내수급차트(324020)-코스피",
+                                                                       imKOSPI);
 }
 
 TIndexSPMChartItems& IndexSPMChartItemsKosdaq() {
-    return ContextOwned<TIndexSPMChartItems, &IndexSPMChartItemsKosdaq>(234, "국내수급차트(324020)-코스닥", imKOSDAQ);
+    return ContextOwned<TIndexSPMChartItems, &IndexSPMChartItemsKosdaq>(234, "국내수급차트(324020)-코스닥",
+                                                                        imKOSDAQ);
 }
 
 TIndexSPSimpleItems& IndexSPSimpleItems() {

@@ -65,9 +65,8 @@ TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
     FWebSocketClient->AddCmdJAProc(kCmdStockCompExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
         StockCompExItems().FromJA(AJA);
     });
-    FWebSocketClient->AddCmdJAProc(kCmdTopPicksExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
-        TopPicksExItems().FromJA(AJA);
-    });
+    FWebSocketClient->AddCmdJAProc(
+        kCmdTopPicksExItemsResp, [](TJson&, TJson& AJA, int, const auto&) { TopPicksExItems().FromJA(AJA); });
     FWebSocketClient->AddCmdJAProc(kCmdPushExItemsResp,
                                    [](TJson&, TJson& AJA, int, const auto&) { PushExItems().FromJA(AJA); });
 

@@ -182,8 +182,9 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
                      [this] { RunLogged("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
     QObject::connect(FPingTimer.get(), &QTimer::timeout,
                      [this] { RunLogged("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
-    QObject::connect(FConnectTimer.get(), &QTimer::timeout,
-                     [this] { RunLogged("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); }); });
+    QObject::connect(FConnectTimer.get(), &QTimer::timeout, [this] {
+        RunLogged("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); });
+    });
 
     // Registry changes come from the server's 12 and 14 and are answered at once.
     FClientChannel.OnChange = [this](const std::string& AChannelId, TClientChannelChangeAction AAction) {

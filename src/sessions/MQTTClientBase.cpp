@@ -20,9 +20,9 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/HostPort.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MqttMessages.h"
-#include "foundation/HostPort.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok {

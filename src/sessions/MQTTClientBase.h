@@ -31,7 +31,7 @@ inline constexpr const char* kMessageBrokerUserName = "varnok";
 inline constexpr const char* kMessageBrokerPassword = "#!qelbrd!#";
 
 class TMQTTClientBase {
-public:
+  public:
     using TNotifyEvent = std::function<void(TMQTTClientBase& ASender)>;
     using TPublishEvent = std::function<void(const std::string& ATopic, const std::string& AText)>;
     using TPublishJAEvent = std::function<void(const std::string& ATopic, const TJson& AJA)>;
@@ -107,7 +107,7 @@ public:
     TPublishEvent OnPublish;      // every received publish, as text
     TPublishJAEvent OnPublishJA;  // every received publish that is a JSON array (default ProcessProtocolJA)
 
-protected:
+  protected:
     // The class name that opens the log lines.
     virtual std::string ClassName() const { return "TMQTTClientBase"; }
     // Library events, on the main thread.
@@ -129,7 +129,7 @@ protected:
     void StopWatchDog();
     bool IsDestroying() const { return FIsDestroying; }
 
-private:
+  private:
     struct THandle;
     struct TSink;
     friend struct TMQTTCallbacks;

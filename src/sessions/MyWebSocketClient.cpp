@@ -190,10 +190,11 @@ void TMyWebSocketClient::SocketClosed() {
     FHeartBeatTimer.stop();
     FPongTimer.stop();
     if (FIsConnected && FClient->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-        MyDebug().DebugOutput("%s|%s",
-                              {"TMyWebSocketClient.ProcessRecvText",
-                               "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects"},
-                              false, true, {"", "Exception"});
+        MyDebug().DebugOutput(
+            "%s|%s",
+            {"TMyWebSocketClient.ProcessRecvText",
+             "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects"},
+            false, true, {"", "Exception"});
     if (FIsConnected) DoDisconnect(static_cast<int>(FClient->closeCode()));
     ScheduleReconnect();
 }

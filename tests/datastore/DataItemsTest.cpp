@@ -6,9 +6,9 @@
 
 #include "DataSetTestKit.h"
 #include "datastore/DataItems.h"
-#include "kit/Kit.h"
 #include "datastore/LogicItems.h"
 #include "foundation/RecordUtil.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 using namespace varnok::datasettest;
@@ -261,8 +261,9 @@ TEST(DataItemsRejectTest, ShortArraysAndEmptyKeysAreSkippedNotStored) {
     sectors.FromJA(J(R"([[1,"001","종합"],[1,"002"],[],[2,"","이름없음"],[2,"1001","코스닥"]])"));
     // each refused array once, under the exception tag and the empty one
     EXPECT_EQ(log.CountPrefix("Exception>TUpjongItems.ItemFromJA|Exception=item array too short: "), 2);
-    EXPECT_EQ(
-        log.CountPrefix(R"(Exception>TUpjongItems.ItemFromJA|Exception=record without key: [2,"","이름없음"])"), 1);
+    EXPECT_EQ(log.CountPrefix(
+                  R"(Exception>TUpjongItems.ItemFromJA|Exception=record without key: [2,"","이름없음"])"),
+              1);
     EXPECT_EQ(log.CountPrefix(">TUpjongItems.ItemFromJA|"), 3);
     EXPECT_EQ(sectors.ToJson(true), R"([[1,"001","종합"],[2,"1001","코스닥"]])");
     EXPECT_FALSE(sectors.Exists(std::string()));

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "datastore/DayMAItems.h"
-#include "kit/Kit.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 

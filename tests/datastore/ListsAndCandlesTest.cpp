@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "datastore/BlackList.h"
-#include "kit/Kit.h"
 #include "datastore/StockDayCandles.h"
 #include "datastore/WhiteCL.h"
 #include "foundation/MyDebug.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "DataSetTestKit.h"
-#include "kit/Kit.h"
 #include "datastore/SPItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 using namespace varnok::datasettest;

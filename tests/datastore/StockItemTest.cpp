@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kit/Kit.h"
 #include "datastore/StockItem.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 

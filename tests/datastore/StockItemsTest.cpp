@@ -5,10 +5,10 @@
 
 #include "datastore/BlackList.h"
 #include "datastore/DayMAItems.h"
-#include "kit/Kit.h"
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/Kit.h"
 
 using namespace varnok;
 

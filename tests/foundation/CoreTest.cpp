@@ -270,5 +270,6 @@ TEST(DateTime, TimesOfDayTakeTodaysZoneRules) {
     TDateTime back = 0;
     ASSERT_TRUE(TryISO8601ToDateTime("1899-12-30T00:00:00.000Z", back));
     EXPECT_NEAR(back, nine, 1e-9);
-    EXPECT_NEAR(UtcToLocal(LocalToUtc(EncodeDateTime(1950, 6, 1, 12, 30))), EncodeDateTime(1950, 6, 1, 12, 30), 1e-9);
+    EXPECT_NEAR(UtcToLocal(LocalToUtc(EncodeDateTime(1950, 6, 1, 12, 30))),
+                EncodeDateTime(1950, 6, 1, 12, 30), 1e-9);
 }

@@ -70,6 +70,6 @@ TEST(MyDebug, OverloadsAndTags) {
     MyDebug().DebugOutput("%s|Exception=%s", {"Op", "boom"}, false, true, {"", "Exception"});
     MyDebug().DebugOutput("%s", {"none"}, false, true, std::initializer_list<std::string>{});
     MyDebug().OnLog = nullptr;
-    EXPECT_EQ(lines, (std::vector<std::string>{">100% plain", "T1>text", ">text", "T2>n=5", ">Op|Exception=boom",
-                                               "Exception>Op|Exception=boom"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{">100% plain", "T1>text", ">text", "T2>n=5",
+                                               ">Op|Exception=boom", "Exception>Op|Exception=boom"}));
 }

@@ -133,11 +133,14 @@ const std::vector<CatalogueRow>& Catalogue() {
          "TMChartDataItems", -1, "0931"},
         {Facts<TMChartDataItems>(MChartDataItemsKosdaq, R"(["0931",850.5])"), 512, "코스닥 1분봉",
          "TMChartDataItems", -1, "0931"},
-        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5100); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
+        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5100); },
+                                 R"([0,"005930",0,"삼성전자",0,0,""])"),
          5100, "TWatchStockItems", "TWatchStockItems", 100, "0"},
-        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5101); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
+        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5101); },
+                                 R"([0,"005930",0,"삼성전자",0,0,""])"),
          5101, "TWatchStockItems", "TWatchStockItems", 100, "0"},
-        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5102); }, R"([0,"005930",0,"삼성전자",0,0,""])"),
+        {Facts<TWatchStockItems>([]() -> TWatchStockItems& { return *WatchGroup(5102); },
+                                 R"([0,"005930",0,"삼성전자",0,0,""])"),
          5102, "TWatchStockItems", "TWatchStockItems", 100, "0"},
     };
     return rows;

@@ -10,9 +10,13 @@
 
 namespace varnok::testkit {
 
-FakeClock::FakeClock(TDateTime ANow) : FNow(ANow) { SetClock(this); }
+FakeClock::FakeClock(TDateTime ANow) : FNow(ANow) {
+    SetClock(this);
+}
 
-FakeClock::~FakeClock() { SetClock(nullptr); }
+FakeClock::~FakeClock() {
+    SetClock(nullptr);
+}
 
 TempBaseDir::TempBaseDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "varnok-test-XXXXXX").string();
@@ -26,8 +30,10 @@ TempBaseDir::TempBaseDir() {
 }
 
 TempBaseDir::~TempBaseDir() {
-    if (FHadPrevious) setenv("VARNOK_BASE_DIR", FPrevious.c_str(), 1);
-    else unsetenv("VARNOK_BASE_DIR");
+    if (FHadPrevious)
+        setenv("VARNOK_BASE_DIR", FPrevious.c_str(), 1);
+    else
+        unsetenv("VARNOK_BASE_DIR");
     std::error_code ec;
     std::filesystem::remove_all(FPath, ec);
 }
@@ -38,11 +44,14 @@ LogCapture::LogCapture() {
     };
 }
 
-LogCapture::~LogCapture() { MyDebug().OnLog = nullptr; }
+LogCapture::~LogCapture() {
+    MyDebug().OnLog = nullptr;
+}
 
 int LogCapture::Count(const std::string& APart) const {
-    return static_cast<int>(std::count_if(FLines.begin(), FLines.end(),
-                                          [&](const std::string& l) { return l.find(APart) != std::string::npos; }));
+    return static_cast<int>(std::count_if(FLines.begin(), FLines.end(), [&](const std::string& l) {
+        return l.find(APart) != std::string::npos;
+    }));
 }
 
 int LogCapture::CountPrefix(const std::string& APrefix) const {
@@ -62,7 +71,9 @@ double TimeScale() {
     return scale;
 }
 
-int ScaledMs(int AMs) { return static_cast<int>(AMs * TimeScale()); }
+int ScaledMs(int AMs) {
+    return static_cast<int>(AMs * TimeScale());
+}
 
 bool ProcessEventsUntil(const std::function<bool()>& APredicate, int AMaxMs) {
     const int bound = ScaledMs(AMaxMs);

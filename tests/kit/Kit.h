@@ -16,26 +16,26 @@ namespace varnok::testkit {
 
 // A clock that stands still until the test moves it. Installed while it lives.
 class FakeClock final : public IClock {
-public:
+  public:
     explicit FakeClock(TDateTime ANow = EncodeDateTime(2024, 3, 5, 10, 0, 0));
     ~FakeClock() override;
     TDateTime Now() const override { return FNow; }
     void Set(TDateTime ANow) { FNow = ANow; }
     void AdvanceMs(int64_t AMs) { FNow += static_cast<double>(AMs) / kMsPerDay; }
 
-private:
+  private:
     TDateTime FNow;
 };
 
 // A fresh folder named by VARNOK_BASE_DIR while it lives; removed with everything in it afterwards.
 class TempBaseDir {
-public:
+  public:
     TempBaseDir();
     ~TempBaseDir();
     const std::string& Path() const { return FPath; }  // with trailing "/"
     std::string File(const std::string& ARelative) const { return FPath + ARelative; }
 
-private:
+  private:
     std::string FPath;
     std::string FPrevious;
     bool FHadPrevious = false;
@@ -43,7 +43,7 @@ private:
 
 // Records the messages of the types it is told to watch, in the order they arrive.
 class MessageRecorder {
-public:
+  public:
     struct Entry {
         std::type_index Type;
         const void* Sender;
@@ -68,7 +68,7 @@ public:
         FTexts.clear();
     }
 
-private:
+  private:
     std::vector<TMessageSubscription> FSubs;
     std::vector<Entry> FEntries;
     std::vector<std::string> FTexts;
@@ -76,7 +76,7 @@ private:
 
 // Collects the log lines written while it lives, each as "tag>message".
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -89,7 +89,7 @@ public:
     const std::vector<std::string>& Lines() const { return FLines; }
     void Clear() { FLines.clear(); }
 
-private:
+  private:
     std::vector<std::string> FLines;
 };
 
@@ -114,7 +114,9 @@ void InstallFreshContextPerTest();
 bool ShareContextInSuite(const std::string& ASuiteName);
 
 // A JSON value from its text, for writing frames, arrays and files in tests.
-inline TJson J(const std::string& AText) { return ParseJson(AText); }
+inline TJson J(const std::string& AText) {
+    return ParseJson(AText);
+}
 
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& APath);

@@ -6,9 +6,13 @@
 
 namespace varnok::testkit {
 
-std::string SourceDir() { return VARNOK_SOURCE_DIR; }
+std::string SourceDir() {
+    return VARNOK_SOURCE_DIR;
+}
 
-LocalServer::~LocalServer() { Stop(); }
+LocalServer::~LocalServer() {
+    Stop();
+}
 
 bool LocalServer::Start(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs) {
     Stop();
@@ -67,7 +71,9 @@ void LocalServer::Stop() {
     FPort = 0;
 }
 
-bool LocalServer::Running() const { return FProcess && FProcess->state() == QProcess::Running; }
+bool LocalServer::Running() const {
+    return FProcess && FProcess->state() == QProcess::Running;
+}
 
 std::string LocalServer::Output() {
     if (FProcess) FOutput += FProcess->readAll().toStdString();

@@ -11,7 +11,7 @@
 namespace varnok::testkit {
 
 class LocalServer {
-public:
+  public:
     LocalServer() = default;
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;
@@ -29,7 +29,7 @@ public:
     // Everything the program printed so far (standard output and error).
     std::string Output();
 
-private:
+  private:
     std::unique_ptr<QProcess> FProcess;
     int FPort = 0;
     std::string FOutput;

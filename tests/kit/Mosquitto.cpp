@@ -64,7 +64,8 @@ bool Mosquitto::WriteFiles() {
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start("/usr/bin/mosquitto_passwd",
                {"-b", "-c", QString::fromStdString(passwd), kUserName, QString::fromUtf8(kPassword)});
-    if (!tool.waitForFinished(ScaledMs(10000)) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+    if (!tool.waitForFinished(ScaledMs(10000)) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
         FOutput += tool.readAll().toStdString();
         return false;
     }
@@ -141,7 +142,8 @@ bool Mosquitto::Publish(const std::string& ATopic, const std::string& APayload, 
               {"-h", "127.0.0.1", "-p", QString::number(FPort), "-V", "mqttv5", "-q", "0", "-u",
                QString::fromStdString(AUser), "-P", QString::fromStdString(APassword), "-t",
                QString::fromStdString(ATopic), "-m", QString::fromStdString(APayload)});
-    return pub.waitForFinished(ScaledMs(10000)) && pub.exitStatus() == QProcess::NormalExit && pub.exitCode() == 0;
+    return pub.waitForFinished(ScaledMs(10000)) && pub.exitStatus() == QProcess::NormalExit &&
+           pub.exitCode() == 0;
 }
 
 }  // namespace varnok::testkit

@@ -153,8 +153,8 @@ TEST_F(Tables, ClearDataAnnouncesFirstThenEmptiesTheNamedStoresOnly) {
     fill(PFTurnAroundLogicItems(), R"(["005930",0,0])");
     fill(MChartDataItemsKospi(), R"(["0931",2650.5])");
     fill(MChartDataItemsKosdaq(), R"(["0931",850.5])");
-    fill(TopMarketCapItemsAll(), R"(["005930",1,1])");        // kept
-    fill(ExpertItems(), R"(["7","Kim","http://x","[]",1])");  // kept
+    fill(TopMarketCapItemsAll(), R"(["005930",1,1])");         // kept
+    fill(ExpertItems(), R"(["7","Kim","http://x","[]",1])");   // kept
     fill(DailySPItems(), R"(["005930",[[45359,10,2,3,4]]])");  // kept
     const auto stock = StockItems().StockItem("005930");
     stock->SetSPData(SPData("005930", 9));

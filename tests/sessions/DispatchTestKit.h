@@ -13,7 +13,6 @@
 #include "datastore/DataItems.h"
 #include "datastore/HPriceItems.h"
 #include "datastore/IndexChartItems.h"
-#include "kit/Kit.h"
 #include "datastore/LogicItems.h"
 #include "datastore/SPDetailItems.h"
 #include "datastore/SPItems.h"

@@ -109,9 +109,7 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
         }
         return n;
     }
-    static void Settle(int AMs = 200) {
-        RunEventsFor(AMs);
-    }
+    static void Settle(int AMs = 200) { RunEventsFor(AMs); }
     size_t LogCount(const std::string& APrefix) const {
         size_t n = 0;
         for (const std::string& line : FLog) n += line.rfind(APrefix, 0) == 0 ? 1 : 0;

@@ -199,9 +199,7 @@ class JOLinkTest : public testkit::AccountServerSuite {
     }
 
     // Runs the loop for a while so that anything still in flight arrives.
-    static void Settle(int AMs = 200) {
-        RunEventsFor(AMs);
-    }
+    static void Settle(int AMs = 200) { RunEventsFor(AMs); }
 
     std::unique_ptr<TMyWebSocketClient> FClient;
     std::vector<std::string> FEvents;

@@ -24,7 +24,7 @@ constexpr int kWatchDogMs = 200;
 
 // Collects the log lines ("tag>message") written while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             FLines.push_back(ATag + ">" + AMessage);
@@ -38,7 +38,7 @@ public:
     }
     const std::vector<std::string>& Lines() const { return FLines; }
 
-private:
+  private:
     std::vector<std::string> FLines;
 };
 
@@ -93,7 +93,7 @@ struct Client {
 };
 
 class MQTTClientBaseTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(Broker.Start()) << Broker.Output();
         Recorder

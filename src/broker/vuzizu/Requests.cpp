@@ -8,7 +8,6 @@
 #include "broker/vuzizu/VuzizuApi.h"
 #include "broker/vuzizu/VuzizuLib.h"
 #include "foundation/MyDebug.h"
-
 #include "foundation/ProcessContext.h"
 
 namespace varnok::vuzizu {

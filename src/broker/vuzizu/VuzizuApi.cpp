@@ -10,9 +10,8 @@
 #include <stdexcept>
 
 #include "foundation/Format.h"
-
-#include "foundation/ProcessContext.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok::vuzizu {
 

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         varnok::InstallFontSubstitutions();
         varnok::TVSTBase::SetModelCreatedHook([](QAbstractItemModel* AModel) {
-            new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal, AModel);
+            new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                         AModel);
         });
         testing::InitGoogleTest(&argc, argv);
         varnok::testkit::InstallFreshContextPerTest();
