@@ -1,0 +1,333 @@
+#include "broker/kyobo/RequestCustom.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+#include "broker/kyobo/CommAgent.h"
+#include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
+
+namespace varnok::kyobo {
+
+TRequestMan& RequestMan() {
+    return ContextOwned<TRequestMan>();
+}
+
+// ---- TCustomRequest ----
+
+TCustomRequest::TCustomRequest(TCustomRequestMan* ARequestMan, TCustomRequestResponseEvent AResponseEvent)
+    : FOwner(ARequestMan), FResponseEvent(std::move(AResponseEvent)) {}
+
+void TCustomRequest::DoResponse() {
+    if (auto event = TakeResponseEvent()) event(*this);
+}
+
+void TCustomRequest::ProcessFailure(const std::string& AErrorCode, const std::string& AMessage) {
+    FIsFailed = true;
+    FRespErrorCode = AErrorCode;
+    FRespMessage = AMessage;
+    FRespJO["Msg"] = AMessage;
+    FRespJO["ErrorCode"] = AErrorCode;
+    DoResponse();
+}
+
+void TCustomRequest::ProcessLostConnection() {
+    ProcessFailure(kErrLostConnection, "접속이 끊어져 응답을 받지 못했습니다.");
+}
+
+// ---- TCustomFIDRequest ----
+
+void TCustomFIDRequest::AddQueryPart(const std::string& AFID, const std::string& AValue) {
+    auto it = std::find_if(FKeyPartList.begin(), FKeyPartList.end(),
+                           [&](const auto& p) { return p.first == AFID; });
+    if (AValue.empty()) {
+        if (it != FKeyPartList.end()) FKeyPartList.erase(it);
+    } else if (it != FKeyPartList.end()) {
+        it->second = AValue;
+    } else {
+        FKeyPartList.emplace_back(AFID, AValue);
+    }
+}
+
+std::string TCustomFIDRequest::KeyString() const {
+    std::string key;
+    for (const auto& [fid, value] : FKeyPartList) key += CustomCommAgent().FidQueryKeyPart(fid, value);
+    return key;
+}
+
+bool TCustomFIDRequest::ProcessRequest() {
+    if (!IsValid()) return false;
+    if (std::none_of(FKeyPartList.begin(), FKeyPartList.end(),
+                     [](const auto& p) { return p.first == "GID"; }))
+        FKeyPartList.emplace_back("GID", GID);
+    const std::string key = KeyString();
+    std::string query;
+    const int built =
+        GID == "1000" ? CustomCommAgent().FidSimpleQueryMake(query, key, FIDListArray)
+                      : CustomCommAgent().FidArrayQueryMake(query, key, FIDListArray, "", 0, MaxRequestCount);
+    if (built <= 0) return false;
+    FReqId = CustomCommAgent().CommFidData(query, static_cast<int>(query.size()), ScreenNo);
+    return FReqId > 0;
+}
+
+void TCustomFIDRequest::ProcessResponse(const std::string&, const platform::kyobo::TFidRows&,
+                                        const std::string&, const std::string&, const std::string&,
+                                        const std::string&) {}
+
+TJson TCustomFIDRequest::RowToJson(const std::vector<std::string>& ARow) const {
+    TJson row = TJson::object();
+    for (size_t j = 0; j < ARow.size() && j < FIDListArray.size(); ++j) row[FIDListArray[j]] = ARow[j];
+    return row;
+}
+
+// ---- TCustomTRRequest ----
+
+TCustomTRRequest::TCustomTRRequest(TCustomRequestMan* ARequestMan, std::string sTrCode,
+                                   std::string sDestination, std::string sScreenNo,
+                                   TCustomRequestResponseEvent AResponseEvent)
+    : TCustomRequest(ARequestMan, std::move(AResponseEvent)),
+      Destination(std::move(sDestination)),
+      TRCode(std::move(sTrCode)),
+      ScreenNo(std::move(sScreenNo)) {}
+
+void TCustomTRRequest::NewInput(size_t ALength) {
+    InputData.assign(ALength, '\0');
+    InputDataLen = static_cast<int>(ALength);
+}
+
+void TCustomTRRequest::SetInputText(size_t AOffset, size_t AWidth, const std::string& AText) {
+    if (AOffset >= InputData.size()) return;
+    const size_t n = std::min({AWidth, AText.size(), InputData.size() - AOffset});
+    InputData.replace(AOffset, n, AText, 0, n);
+}
+
+void TCustomTRRequest::SetInputPassword(size_t AOffset, const std::string& APassword) {
+    if (APassword.empty()) return;
+    SetInputText(AOffset, 32, CustomCommAgent().CommAgent().Encrypt(1, APassword));
+}
+
+bool TCustomTRRequest::ProcessRequest() {
+    if (!IsValid()) return false;
+    FReqId =
+        CustomCommAgent().CommRqData(TRCode, InputData, InputDataLen, 0, 0, PrevNext, Destination, ScreenNo);
+    return FReqId > 0;
+}
+
+void TCustomTRRequest::ProcessResponse(int, const std::string&, const std::string&, int, const std::string&,
+                                       const std::string&, const std::string&, const std::string&) {}
+
+// ---- TCustomOrderRequest ----
+
+TCustomOrderRequest::TCustomOrderRequest(
+    TCustomRequestMan* ARequestMan, std::string AAccNo, std::string AAccPwd, std::string AStockCode,
+    int AOrderType, int AJangTimeGB, std::string ABidPriceCode, int ACondType, int AQty, int APrice,
+    std::string AOrgOrderNo, TOrderTriggerType AOrderTriggerType, bool AIsCredit, std::string ACreditType,
+    int ACreditOrderCode, std::string ACreditLoanDateText, TCustomRequestResponseEvent AResponseEvent)
+    : TCustomRequest(ARequestMan, std::move(AResponseEvent)),
+      Price(APrice),
+      StockCode(std::move(AStockCode)),
+      Qty(AQty),
+      OrgOrderNo(std::move(AOrgOrderNo)),
+      AccNo(std::move(AAccNo)),
+      AccPwd(std::move(AAccPwd)),
+      BidPriceCode(std::move(ABidPriceCode)),
+      CondType(ACondType),
+      JangTimeGb(AJangTimeGB),
+      OrderType(AOrderType),
+      OrderTriggerType(AOrderTriggerType),
+      CreditType(std::move(ACreditType)),
+      IsCredit(AIsCredit),
+      CreditOrderCode(ACreditOrderCode),
+      CreditLoanDateText(std::move(ACreditLoanDateText)) {}
+
+bool TCustomOrderRequest::ProcessRequest() {
+    if (!IsValid()) {
+        MyDebug().DebugOutput("%s.Execute|IsValid=%d|주문처리가 비정상처리 되었습니다.", {ClassName(), 0},
+                              true);
+        return false;
+    }
+    FReqId = CustomCommAgent().CommAgent().SendOrder(
+        "", AccNo, AccPwd, OrderType, StockCode, Qty, Price, JangTimeGb, BidPriceCode, CondType, OrgOrderNo,
+        IsCredit ? 1 : 0, CreditType, CreditOrderCode, CreditLoanDateText);
+    return FReqId > 0;
+}
+
+void TCustomOrderRequest::ProcessResponse(int, const std::string&, const std::string&, int,
+                                          const std::string&, const std::string& sErrorCode,
+                                          const std::string& sMessage, const std::string& sSplmMsg) {
+    FRespErrorCode = sErrorCode;
+    FRespMessage = sMessage;
+    FRespSplMsg = sSplmMsg;
+    DoResponse();
+}
+
+void TCustomOrderRequest::ProcessLostConnection() {
+    FOutcomeUnknown = true;
+    FRespJO["OutcomeUnknown"] = true;
+    ProcessFailure(kErrLostConnection, "접속이 끊어져 주문 결과를 알 수 없습니다. 주문내역을 확인하십시오.");
+}
+
+// ---- TCustomRequestMan ----
+
+TCustomRequestMan::TCustomRequestMan() = default;
+
+TCustomRequestMan::~TCustomRequestMan() {
+    FIsDestroying = true;
+    FHandle.reset();
+    Clear();
+}
+
+void TCustomRequestMan::AddIdleList(std::unique_ptr<TCustomRequest> ARequest) {
+    if (!ARequest) return;
+    FIdleList.push_back(std::move(ARequest));
+    PostMessageCheckSendRequest();
+}
+
+void TCustomRequestMan::PostMessageCheckSendRequest() {
+    if (!FHandle) return;
+    QMetaObject::invokeMethod(
+        FHandle.get(), [this] { RunLogged("TCustomRequestMan.CheckSendRequest", [this] { SendLoop(); }); },
+        Qt::QueuedConnection);
+}
+
+void TCustomRequestMan::CheckSendRequest() {
+    if (FIdleList.size() == 1)
+        SendLoop();
+    else if (FIdleList.size() > 1)
+        PostMessageCheckSendRequest();
+}
+
+void TCustomRequestMan::SendLoop() {
+    while (!FIsDestroying && static_cast<int>(FActiveDics.size()) < FMaxConcurrentRequestCount &&
+           !FIdleList.empty()) {
+        std::unique_ptr<TCustomRequest> request = std::move(FIdleList.front());
+        FIdleList.pop_front();
+        bool sent = false;
+        try {
+            sent = request->ProcessRequest();
+        } catch (...) {
+            LogCaughtException(request->ClassName() + ".ProcessRequest");
+        }
+        if (!sent) {
+            // A request that did not go out still tells its caller.
+            const int id = request->ReqId();
+            if (!request->IsValid())
+                request->ProcessFailure(kErrInvalid, "요청이 올바르지 않아 보내지 않았습니다.");
+            else
+                request->ProcessFailure(id <= 0 ? std::to_string(id) : kErrFailed,
+                                        "요청을 보내지 못했습니다.");
+            continue;
+        }
+        const int id = request->ReqId();
+        if (auto old = TakeActive(id))
+            old->ProcessFailure(kErrFailed, "같은 요청 번호의 요청으로 대체되었습니다.");
+        FActiveDics[id] = std::move(request);
+    }
+}
+
+std::unique_ptr<TCustomRequest> TCustomRequestMan::TakeActive(int AReqId) {
+    auto it = FActiveDics.find(AReqId);
+    if (it == FActiveDics.end()) return nullptr;
+    std::unique_ptr<TCustomRequest> request = std::move(it->second);
+    FActiveDics.erase(it);
+    return request;
+}
+
+void TCustomRequestMan::Finish(std::unique_ptr<TCustomRequest> ARequest, bool ANoData,
+                               const std::string& AReplyCode, const std::string& AReplyMessage,
+                               const std::function<void()>& AHandle) {
+    bool failed = false;
+    try {
+        AHandle();
+    } catch (...) {
+        failed = true;
+        LogCaughtException(ARequest->ClassName() + ".ProcessResponse");
+    }
+    if (ARequest->HasResponseEvent()) {
+        try {
+            if (failed || ANoData) {
+                const std::string code = !ARequest->RespErrorCode().empty() ? ARequest->RespErrorCode()
+                                         : !AReplyCode.empty()              ? AReplyCode
+                                         : failed                           ? kErrFailed
+                                                                            : kErrNoData;
+                const std::string message = !ARequest->RespMessage().empty() ? ARequest->RespMessage()
+                                            : !AReplyMessage.empty()         ? AReplyMessage
+                                            : failed ? "응답을 처리하지 못했습니다."
+                                                     : "응답에 자료가 없습니다.";
+                ARequest->ProcessFailure(code, message);
+            } else {
+                if (!ARequest->RespJO().contains("ErrorCode")) ARequest->RespJO()["ErrorCode"] = AReplyCode;
+                if (!ARequest->RespJO().contains("Msg")) ARequest->RespJO()["Msg"] = AReplyMessage;
+                ARequest->DoResponse();
+            }
+        } catch (...) {
+            LogCaughtException(ARequest->ClassName() + ".DoResponse");
+        }
+    }
+}
+
+void TCustomRequestMan::ProcessTRResponse(const void*, int nRqID, const std::string& sTrCode,
+                                          const std::string& sData, int nDataLength,
+                                          const std::string& sPreNext, const std::string& sErrorCode,
+                                          const std::string& sMessage, const std::string& sSplmMsg) {
+    if (std::unique_ptr<TCustomRequest> request = TakeActive(nRqID)) {
+        TCustomRequest* r = request.get();
+        Finish(std::move(request), nDataLength <= 0, sErrorCode, sMessage, [&] {
+            if (auto* tr = dynamic_cast<TCustomTRRequest*>(r))
+                tr->ProcessResponse(nRqID, sTrCode, sData, nDataLength, sPreNext, sErrorCode, sMessage,
+                                    sSplmMsg);
+            else if (auto* order = dynamic_cast<TCustomOrderRequest*>(r))
+                order->ProcessResponse(nRqID, sTrCode, sData, nDataLength, sPreNext, sErrorCode, sMessage,
+                                       sSplmMsg);
+        });
+    }
+    CheckSendRequest();
+}
+
+void TCustomRequestMan::ProcessFIDResponse(const void*, int nRqID, const std::string& sTrCode,
+                                           const platform::kyobo::TFidRows& pVarData,
+                                           const std::string& sPreNext, const std::string& sPreNextString,
+                                           const std::string& sErrorCode, const std::string& sMsg) {
+    if (std::unique_ptr<TCustomRequest> request = TakeActive(nRqID)) {
+        TCustomRequest* r = request.get();
+        Finish(std::move(request), pVarData.empty(), sErrorCode, sMsg, [&] {
+            if (auto* fid = dynamic_cast<TCustomFIDRequest*>(r))
+                fid->ProcessResponse(sTrCode, pVarData, sPreNext, sPreNextString, sErrorCode, sMsg);
+        });
+    }
+    CheckSendRequest();
+}
+
+void TCustomRequestMan::FailOutstanding(const std::string& AMessage) {
+    MyDebug().DebugOutput("TCustomRequestMan.FailOutstanding|%s|Count=%d",
+                          {AMessage, static_cast<int>(FActiveDics.size())}, true);
+    std::map<int, std::unique_ptr<TCustomRequest>> active;
+    active.swap(FActiveDics);
+    for (auto& [id, request] : active) {
+        try {
+            request->ProcessLostConnection();
+        } catch (...) {
+            LogCaughtException(request->ClassName() + ".ProcessLostConnection");
+        }
+    }
+    if (!FIdleList.empty()) PostMessageCheckSendRequest();
+}
+
+TCustomRequest* TCustomRequestMan::GetItems(int AIndex) const {
+    if (AIndex < 0 || AIndex >= static_cast<int>(FIdleList.size())) return nullptr;
+    return FIdleList[static_cast<size_t>(AIndex)].get();
+}
+
+TCustomRequest* TCustomRequestMan::GetItemsByReqId(int AReqId) const {
+    auto it = FActiveDics.find(AReqId);
+    return it == FActiveDics.end() ? nullptr : it->second.get();
+}
+
+void TCustomRequestMan::Clear() {
+    std::deque<std::unique_ptr<TCustomRequest>> idle;
+    std::map<int, std::unique_ptr<TCustomRequest>> active;
+    idle.swap(FIdleList);
+    active.swap(FActiveDics);
+}
+
+}  // namespace varnok::kyobo

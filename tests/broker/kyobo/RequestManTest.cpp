@@ -1,0 +1,307 @@
+// The Kyobo request manager: pacing at 20 outstanding in arrival order, replies matched by id, the
+// request kinds' input bytes and FID key parts, and every way a request ends with a failure instead
+// of vanishing.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "broker/kyobo/KyoboTestKit.h"
+#include "broker/kyobo/RequestCustom.h"
+#include "kyobo/Records.h"
+
+namespace varnok::kyobo {
+namespace {
+
+using namespace varnok::kyobo::testkit;
+
+// A TR request that goes out without the control: ids from a counter, in the order sent.
+struct TSentLog {
+    std::vector<int> Order;  // the tags of the requests, as they went out
+    int NextId = 100;
+};
+
+class TFakeTR : public TCustomTRRequest {
+  public:
+    TFakeTR(TSentLog& ALog, int ATag, std::vector<int>& ADone)
+        : TCustomTRRequest(&RequestMan(), "FAKE", "1", "",
+                           [this, &ADone](TCustomRequest&) { ADone.push_back(FTag); }),
+          FLog(ALog),
+          FTag(ATag) {}
+    bool ProcessRequest() override {
+        FLog.Order.push_back(FTag);
+        FReqId = FLog.NextId++;
+        return true;
+    }
+
+  private:
+    TSentLog& FLog;
+    int FTag;
+};
+
+void ReplyTr(int AId) {
+    RequestMan().ProcessTRResponse(nullptr, AId, "FAKE", "DATA", 4, "0", "", "ok", "");
+}
+
+TEST(KyoboRequestMan, SendsTwentyInArrivalOrderAndEachReplyReleasesTheNext) {
+    TSentLog log;
+    std::vector<int> done;
+    for (int tag = 0; tag < 25; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
+    EXPECT_TRUE(log.Order.empty()) << "requests go out from the main loop, not inside the adding call";
+    RunEventsFor(20);
+    ASSERT_EQ(log.Order.size(), 20u);
+    EXPECT_EQ(RequestMan().ActiveCount(), 20);
+    EXPECT_EQ(RequestMan().Count(), 5);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(log.Order[static_cast<size_t>(i)], i);
+
+    // A reply for an id nobody waits for changes nothing but lets one more go out.
+    ReplyTr(9999);
+    RunEventsFor(10);
+    EXPECT_EQ(log.Order.size(), 20u) << "all 20 slots are still taken";
+    ReplyTr(100);
+    RunEventsFor(10);
+    ASSERT_EQ(log.Order.size(), 21u);
+    EXPECT_EQ(log.Order.back(), 20);
+    EXPECT_EQ(done, (std::vector<int>{0}));
+    for (int id = 101; id < 105; ++id) {
+        ReplyTr(id);
+        RunEventsFor(10);
+    }
+    EXPECT_EQ(log.Order, (std::vector<int>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                           13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(RequestMan().Count(), 0);
+    EXPECT_EQ(RequestMan().ActiveCount(), 20);
+    ReplyTr(101);  // answered already: unknown now
+    EXPECT_EQ(done.size(), 5u);
+}
+
+TEST(KyoboRequestMan, ClearDropsWaitingAndSentRequestsAndLaterRepliesAreIgnored) {
+    TSentLog log;
+    std::vector<int> done;
+    for (int tag = 0; tag < 23; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
+    RunEventsFor(20);
+    ASSERT_EQ(RequestMan().ActiveCount(), 20);
+    EXPECT_NE(RequestMan().GetItemsByReqId(105), nullptr);
+    EXPECT_NE(RequestMan().GetItems(2), nullptr);
+    EXPECT_EQ(RequestMan().GetItems(3), nullptr);
+    RequestMan().Clear();
+    EXPECT_EQ(RequestMan().ActiveCount(), 0);
+    EXPECT_EQ(RequestMan().Count(), 0);
+    for (int id = 100; id < 120; ++id) ReplyTr(id);
+    RunEventsFor(10);
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(log.Order.size(), 20u);
+}
+
+TEST(KyoboRequestMan, AnExceptionInAReplyStillFreesTheRequestAndCompletesItAsFailed) {
+    struct TThrowing : TCustomTRRequest {
+        explicit TThrowing(bool& AFailed)
+            : TCustomTRRequest(&RequestMan(), "FAKE", "1", "",
+                               [&AFailed](TCustomRequest& r) { AFailed = r.IsFailed(); }) {}
+        bool ProcessRequest() override {
+            FReqId = 7;
+            return true;
+        }
+        void ProcessResponse(int, const std::string&, const std::string&, int, const std::string&,
+                             const std::string&, const std::string&, const std::string&) override {
+            throw std::runtime_error("broken reply");
+        }
+    };
+    bool failed = false;
+    RequestMan().AddIdleList(std::make_unique<TThrowing>(failed));
+    RunEventsFor(10);
+    ReplyTr(7);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(RequestMan().ActiveCount(), 0);
+}
+
+// ---- through the host on the stand-in ----
+
+class TDeposit : public TCustomTRRequest {
+  public:
+    TDeposit(const std::string& AAccNo, const std::string& APwd, TCustomRequestResponseEvent AEvent)
+        : TCustomTRRequest(&RequestMan(), "SACA314Q1", "1", "", std::move(AEvent)) {
+        NewInput(43);
+        SetInputText(0, 11, AAccNo);
+        SetInputPassword(11, APwd);
+    }
+    void ProcessResponse(int, const std::string&, const std::string& sData, int nDataLength,
+                         const std::string&, const std::string&, const std::string&,
+                         const std::string&) override {
+        if (nDataLength <= 0) return;
+        RespJO()["dprv"] = std::stoll(sData.substr(196, 18));
+        DoResponse();
+    }
+};
+
+class TQuote : public TCustomFIDRequest {
+  public:
+    TQuote(const std::string& ACode, TCustomRequestResponseEvent AEvent)
+        : TCustomFIDRequest(&RequestMan(), std::move(AEvent)) {
+        GID = "1000";
+        FIDListArray = {"1", "2", "4", "1"};
+        AddQueryPart("9030", ACode);
+        AddQueryPart("9100", CustomCommAgent().GetMarketGB(ACode));
+    }
+    void ProcessResponse(const std::string&, const platform::kyobo::TFidRows& ARows, const std::string&,
+                         const std::string&, const std::string&, const std::string&) override {
+        if (ARows.empty()) return;
+        RespJO() = RowToJson(ARows.back());
+        DoResponse();
+    }
+};
+
+struct TOutcome {
+    int Calls = 0;
+    bool Failed = false;
+    std::string Code, Message;
+    TJson JO;
+};
+
+TCustomRequestResponseEvent Record(TOutcome& AOut) {
+    return [&AOut](TCustomRequest& r) {
+        ++AOut.Calls;
+        AOut.Failed = r.IsFailed();
+        AOut.Code = r.RespErrorCode();
+        AOut.Message = r.RespMessage();
+        AOut.JO = r.RespJO();
+    };
+}
+
+std::unique_ptr<TCustomOrderRequest> Order(TCustomRequestResponseEvent AEvent, int AQty = 1) {
+    return std::make_unique<TCustomOrderRequest>(&RequestMan(), kAccount, kPassword, "005930", 2, 1, "2", 0,
+                                                 AQty, 70000, "", TOrderTriggerType::ottManual, false, "", 0,
+                                                 "", std::move(AEvent));
+}
+
+TEST(KyoboRequests, TrInputIsZeroFilledWithTheEncryptedPasswordAndFidKeysKeepTheirOrder) {
+    TCustomCommAgent& host = FreshHost();
+    ASSERT_TRUE(LogIn(host));
+    TDeposit deposit("2001234560199999", "1234", nullptr);  // an over-long number is cut at its width
+    ASSERT_EQ(deposit.InputData.size(), 43u);
+    EXPECT_EQ(deposit.InputData.substr(0, 11), "20012345601");
+    const std::string password = deposit.InputData.substr(11, 32);
+    const std::string encrypted = host.CommAgent().Encrypt(1, "1234");
+    EXPECT_NE(encrypted, "1234");
+    EXPECT_LE(encrypted.size(), 32u);
+    for (char c : encrypted) EXPECT_TRUE(c > 0x20 && c < 0x7F);
+    EXPECT_EQ(password.substr(0, encrypted.size()), encrypted);
+    EXPECT_EQ(password.substr(encrypted.size()), std::string(32 - encrypted.size(), '\0'))
+        << "the rest of the field stays zero, not blank";
+    EXPECT_LE(host.CommAgent().Encrypt(1, std::string(40, 'x')).size(), 32u);
+
+    TCustomTRRequest text(&RequestMan(), "X", "1", "", nullptr);
+    text.NewInput(6);
+    text.SetInputText(1, 4, "가나");  // six UTF-8 bytes into four
+    EXPECT_EQ(text.InputData, std::string("\0\xEA\xB0\x80\xEB\0", 6));
+    text.SetInputText(5, 3, "");
+    EXPECT_EQ(text.InputData.size(), 6u);
+
+    TQuote quote("005930", nullptr);
+    quote.AddQueryPart("9999", "a");
+    quote.AddQueryPart("9030", "091990");  // replaced in place
+    quote.AddQueryPart("9999", "");        // removed
+    ASSERT_EQ(quote.KeyPartList().size(), 2u);
+    EXPECT_EQ(quote.KeyPartList()[0], (std::pair<std::string, std::string>{"9030", "091990"}));
+    EXPECT_EQ(quote.KeyString(), host.FidQueryKeyPart("9030", "091990") + host.FidQueryKeyPart("9100", "J"));
+    EXPECT_EQ(quote.RowToJson({"005930", "삼성전자", "71000", "X"}),
+              TJson::parse(R"({"1":"X","2":"삼성전자","4":"71000"})"));
+}
+
+TEST(KyoboRequests, TrAndFidRepliesReachTheirRequestsThroughTheHost) {
+    TCustomCommAgent& host = FreshHost();
+    ASSERT_TRUE(LogIn(host));
+    TOutcome deposit, quote;
+    RequestMan().AddIdleList(std::make_unique<TDeposit>(kAccount, kPassword, Record(deposit)));
+    RequestMan().AddIdleList(std::make_unique<TQuote>("005930", Record(quote)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return deposit.Calls && quote.Calls; }));
+    EXPECT_FALSE(deposit.Failed);
+    EXPECT_EQ(deposit.JO["dprv"], 10000000);
+    EXPECT_EQ(quote.JO["2"], "삼성전자");
+    EXPECT_EQ(quote.JO["1"], "005930");
+    EXPECT_EQ(RequestMan().ActiveCount(), 0);
+}
+
+// Each fault: the caller hears back once, with a failure, and no slot stays taken.
+TEST(KyoboRequests, FaultsCompleteWithAFailureInsteadOfVanishing) {
+    TCustomCommAgent& host = FreshHost();
+    ASSERT_TRUE(LogIn(host));
+    auto& test = host.CommAgent().Test();
+
+    // A send the control refuses (id 0 or below).
+    TOutcome refused;
+    test.RefuseSends(1, -3);
+    RequestMan().AddIdleList(std::make_unique<TDeposit>(kAccount, kPassword, Record(refused)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return refused.Calls > 0; }));
+    EXPECT_TRUE(refused.Failed);
+    EXPECT_EQ(refused.Code, "-3");
+    EXPECT_EQ(RequestMan().ActiveCount(), 0);
+
+    // An invalid order: nothing goes out, the caller is told.
+    TOutcome invalid;
+    auto order = Order(Record(invalid));
+    order->SetIsValid(false);
+    const int sentBefore = test.SentCount();
+    RequestMan().AddIdleList(std::move(order));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return invalid.Calls > 0; }));
+    EXPECT_TRUE(invalid.Failed);
+    EXPECT_EQ(invalid.Code, kErrInvalid);
+    EXPECT_EQ(test.SentCount(), sentBefore);
+
+    // A reply without data (TR and FID) still completes, as failed, with the broker's code.
+    TOutcome emptyTr, emptyFid;
+    test.EmptyReplies(2);
+    RequestMan().AddIdleList(std::make_unique<TDeposit>(kAccount, kPassword, Record(emptyTr)));
+    RequestMan().AddIdleList(std::make_unique<TQuote>("005930", Record(emptyFid)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return emptyTr.Calls && emptyFid.Calls; }));
+    EXPECT_TRUE(emptyTr.Failed);
+    EXPECT_EQ(emptyTr.Code, "99999");
+    EXPECT_TRUE(emptyFid.Failed);
+    // An unknown stock is answered without rows: completed, not lost.
+    TOutcome unknown;
+    RequestMan().AddIdleList(std::make_unique<TQuote>("999999", Record(unknown)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return unknown.Calls > 0; }));
+    EXPECT_TRUE(unknown.Failed);
+
+    // The connection goes while replies are outstanding: each completes as failed (an order as of
+    // unknown outcome), the slots are free, and what waited goes out once the connection is back.
+    test.HoldReplies(true);
+    TOutcome lostQuery, lostOrder;
+    RequestMan().AddIdleList(std::make_unique<TDeposit>(kAccount, kPassword, Record(lostQuery)));
+    RequestMan().AddIdleList(Order(Record(lostOrder)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestMan().ActiveCount() == 2; }));
+    test.DropConnection();
+    host.PollConnection();
+    EXPECT_EQ(lostQuery.Calls, 1);
+    EXPECT_TRUE(lostQuery.Failed);
+    EXPECT_EQ(lostQuery.Code, kErrLostConnection);
+    EXPECT_EQ(lostOrder.Calls, 1);
+    EXPECT_TRUE(lostOrder.JO.value("OutcomeUnknown", false));
+    EXPECT_EQ(RequestMan().ActiveCount(), 0);
+    test.HoldReplies(false);
+    RunEventsFor(30);
+    EXPECT_EQ(lostQuery.Calls, 1) << "a reply lost with the connection never arrives late";
+    test.RestoreConnection();
+    TOutcome after;
+    RequestMan().AddIdleList(std::make_unique<TDeposit>(kAccount, kPassword, Record(after)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return after.Calls > 0; }));
+    EXPECT_FALSE(after.Failed);
+}
+
+TEST(KyoboRequests, AnOrderIsAnsweredByItsOrderTrWithTheBrokersCodes) {
+    TCustomCommAgent& host = FreshHost();
+    ASSERT_TRUE(LogIn(host));
+    TOutcome accepted, refused;
+    RequestMan().AddIdleList(Order(Record(accepted)));
+    RequestMan().AddIdleList(Order(Record(refused), 1'000'000));  // more than the cash allows
+    ASSERT_TRUE(ProcessEventsUntil([&] { return accepted.Calls && refused.Calls; }));
+    EXPECT_FALSE(accepted.Failed);
+    EXPECT_EQ(accepted.Code, "");
+    EXPECT_FALSE(refused.Failed) << "a refusal is the broker's answer, not a failure of the layer";
+    EXPECT_FALSE(refused.Code.empty());
+    EXPECT_FALSE(refused.Message.empty());
+}
+
+}  // namespace
+}  // namespace varnok::kyobo
