@@ -255,6 +255,37 @@ TEST(KyoboStandIn, FidQueriesAnswerTheAskedFieldsInOrderAndPageLongLists) {
     EXPECT_EQ(s.FidNext[2], "0|");
 }
 
+TEST(KyoboStandIn, AModificationAndAnIocRestAreConfirmedAsTheNoticesWordThem) {
+    TStandIn s;
+    for (int type : {160, 162, 163}) s.Control.CommSetBroad("kbuser", type, 0);
+    s.Control.SendOrder("", kAccount, "1234", 1, "005930", 3, 71000, 1, "2", 0, "", 0, "", 0, "");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return s.Reals.size() == 1; }));
+    const long long sellNo = Num(s.Replies.back().Data, 0, 20);
+    s.Reals.clear();
+    s.Control.SendOrder("", kAccount, "1234", 3, "005930", 0, 72000, 1, "2", 0, std::to_string(sellNo), 0, "",
+                        0, "");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return s.Reals.size() == 2; }));
+    EXPECT_EQ(s.Replies.back().Tr, "SACA002U1");
+    const long long modNo = Num(s.Replies.back().Data, 0, 10);
+    EXPECT_GT(modNo, sellNo);
+    EXPECT_EQ(At(s.Reals[0].second, 11, 11), "TCHODR10002");
+    EXPECT_EQ(Num(s.Reals[0].second, 36, 10), modNo);
+    EXPECT_EQ(Num(s.Reals[0].second, 46, 10), sellNo);
+    EXPECT_EQ(At(s.Reals[0].second, 68, 1), "1");
+    EXPECT_EQ(Num(s.Reals[0].second, 92, 11), 72000);
+    EXPECT_EQ(s.Reals[1].first, 163);
+    EXPECT_EQ(At(s.Reals[1].second, 69, 1), "2");
+
+    // An IOC buy below the ask: its rest is cancelled by the exchange, noticed as the IOC cancel.
+    s.Reals.clear();
+    s.Control.SendOrder("", kAccount, "1234", 2, "005930", 1, 70000, 1, "2", 1, "", 0, "", 0, "");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return s.Reals.size() == 2; }));
+    EXPECT_EQ(At(s.Reals[0].second, 104, 1), "3");
+    EXPECT_EQ(s.Reals[1].first, 163);
+    EXPECT_EQ(At(s.Reals[1].second, 11, 11), "TTRODP11303");
+    EXPECT_EQ(At(s.Reals[1].second, 69, 1), "3");
+}
+
 TEST(KyoboStandIn, TheTestHandleRefusesHoldsAndDropsReplies) {
     TStandIn s;
     const std::string in = s.Input(44, {{0, kAccount}});

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "broker/kyobo/KyoboTestKit.h"
+#include "foundation/ProcessContext.h"
 #include "kit/FakeServices.h"
 
 namespace varnok::kyobo {
@@ -149,11 +150,15 @@ TEST(KyoboHost, TheExactUpdatePromptEndsTheProgramANearMissDoesNot) {
     FakeAppExit exit;
     {
         TCustomCommAgent& host = FreshHost();
-        host.CommAgent().Test().ShowUpdatePrompt(
-            "현재 열려있는 사용자 프로그램을 종료하신 후\r\n확인버튼을 누르셔서 이후 버전처리를\r\n진행하여 "
-            "주시기 바랍니다.\r\n");
-        host.CommAgent().Test().ShowUpdatePrompt(std::string(kUpdateText) + "\n");
-        RunEventsFor(ScaledMs(300));
+        for (const std::string& near :
+             {std::string(
+                  "현재 열려있는 사용자 프로그램을 종료하신 후\r\n확인버튼을 누르셔서 이후 버전처리를\r\n"
+                  "진행하여 주시기 바랍니다.\r\n"),
+              std::string(kUpdateText) + "\n", std::string(kUpdateText).substr(1)}) {
+            const platform::TWindowHandle prompt = host.CommAgent().Test().ShowUpdatePrompt(near);
+            RunEventsFor(ScaledMs(100));
+            host.Desktop().Close(prompt);
+        }
         EXPECT_EQ(exit.Count, 0);
         EXPECT_EQ(host.RunningWorkers(), 1);
         host.CommAgent().Test().ShowUpdatePrompt();

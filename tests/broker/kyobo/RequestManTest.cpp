@@ -266,6 +266,7 @@ TEST(KyoboRequests, FaultsCompleteWithAFailureInsteadOfVanishing) {
 
     // The connection goes while replies are outstanding: each completes as failed (an order as of
     // unknown outcome), the slots are free, and what waited goes out once the connection is back.
+    host.PollConnection();  // the poll has seen the connection up
     test.HoldReplies(true);
     TOutcome lostQuery, lostOrder;
     RequestMan().AddIdleList(std::make_unique<TDeposit>(kAccount, kPassword, Record(lostQuery)));
