@@ -153,7 +153,13 @@ TKyoboCommAgent::TKyoboCommAgent(const std::string& AConfigText, std::shared_ptr
     std::string error;
     if (ParseConfig(AConfigText, config, error)) {
         const nlohmann::json doc = nlohmann::json::parse(AConfigText, nullptr, false);
-        FSystemClock = doc.is_object() && doc.value("clock", std::string("manual")) == "system";
+        // The file is anyone's to edit: a member of the wrong kind counts as absent.
+        if (doc.is_object()) {
+            const auto clock = doc.find("clock");
+            FSystemClock = clock != doc.end() && clock->is_string() && clock->get<std::string>() == "system";
+            const auto window = doc.find("login_window");
+            FLoginByWindow = window != doc.end() && window->is_boolean() && window->get<bool>();
+        }
         FKey = static_cast<uint8_t>(0x40 + config.Seed % 61);
         if (FSystemClock) {
             const QTime now = QTime::currentTime();
@@ -299,7 +305,8 @@ void TKyoboCommAgent::FinishLogin(const std::string& AUserId, int AFlag) {
         }
         FKey = static_cast<uint8_t>(0x41 + (FKey + 7) % 59);
     }
-    if (OnReceiveLogInYN) OnReceiveLogInYN(AFlag);
+    // An unknown user is refused whatever the test asked for.
+    if (OnReceiveLogInYN) OnReceiveLogInYN(user ? AFlag : 0);
 }
 
 std::string TKyoboCommAgent::GetLoginInfo(const std::string& strTag) const {

@@ -5,7 +5,9 @@
 // thread only, apart from its windows (a thread-safe in-memory desktop).
 //
 // Configuration: the exchange's configuration document (users, accounts, stocks), with "clock"
-// "system" to let the exchange follow the wall clock, else it moves only when a test advances it.
+// "system" to let the exchange follow the wall clock, else it moves only when a test advances it, and
+// "login_window" true to log in through the broker program's login window (else the first user logs in
+// at once).
 
 #include <QObject>
 #include <QTimer>

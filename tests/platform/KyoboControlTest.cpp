@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QStringDecoder>
 #include <map>
 
+#include "kit/ByteRecords.h"
 #include "kit/Kit.h"
 #include "kyobo/KyoboControl.h"
 #include "kyobo/Records.h"
@@ -30,12 +30,7 @@ const char* kConfig = R"({
 const char* kAccount = "20012345601";
 
 std::string At(const std::string& ARecord, size_t AOffset, size_t AWidth) {
-    if (AOffset >= ARecord.size()) return {};
-    const std::string bytes = ARecord.substr(AOffset, AWidth);
-    QStringDecoder decoder("CP949");
-    return QString(decoder.decode(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-        .trimmed()
-        .toStdString();
+    return Cp949Field(ARecord, AOffset, AWidth);
 }
 long long Num(const std::string& ARecord, size_t AOffset, size_t AWidth) {
     const std::string t = At(ARecord, AOffset, AWidth);
@@ -309,6 +304,24 @@ TEST(KyoboStandIn, TheTestHandleRefusesHoldsAndDropsReplies) {
     s.Control.Test().RestoreConnection();
     EXPECT_GT(s.Control.CommRqData("SACA609Q1", in, 44, 0, 0, 0, "1", ""), 0);
     EXPECT_EQ(s.Control.Test().LastInput("SACA609Q1"), in);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KyoboStandIn, AFaultyConfigurationFailsEveryLoginAndSendsNothing) {
+    for (const char* config : {"{not json", R"({"stocks": 5})", ""}) {
+        TKyoboCommAgent control(config, nullptr);
+        int flag = -1;
+        control.OnReceiveLogInYN = [&](int AFlag) { flag = AFlag; };
+        control.ConnectLogin();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return flag >= 0; }));
+        EXPECT_EQ(flag, 0) << config;
+        EXPECT_EQ(control.GetAccountCount(), 0);
+        EXPECT_EQ(control.CommGetConnectState(), 0);
+        EXPECT_LE(control.CommRqData("SACA609Q1", std::string(44, '\0'), 44, 0, 0, 0, "1", ""), 0);
+    }
 }
 
 }  // namespace

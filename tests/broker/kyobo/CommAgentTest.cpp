@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QStringDecoder>
-
 #include "broker/kyobo/KyoboTestKit.h"
 #include "foundation/ProcessContext.h"
+#include "kit/ByteRecords.h"
 #include "kit/FakeServices.h"
 
 namespace varnok::kyobo {
@@ -18,12 +17,7 @@ using platform::kyobo::kUpdateText;
 
 // A field of a CP949 record as UTF-8, trimmed: the test's own reader.
 std::string At(const std::string& ARecord, size_t AOffset, size_t AWidth) {
-    if (AOffset >= ARecord.size()) return {};
-    const std::string bytes = ARecord.substr(AOffset, AWidth);
-    QStringDecoder decoder("CP949");
-    return QString(decoder.decode(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-        .trimmed()
-        .toStdString();
+    return Cp949Field(ARecord, AOffset, AWidth);
 }
 
 TEST(KyoboHost, PollRaisesConnectAndDisconnectOnlyOnAChange) {
@@ -170,6 +164,37 @@ TEST(KyoboHost, TheExactUpdatePromptEndsTheProgramANearMissDoesNot) {
     host.CommAgent().Test().ShowUpdatePrompt();
     RunEventsFor(ScaledMs(200));
     EXPECT_EQ(exit.Count, 1) << "after a login the prompt is no longer watched for";
+}
+
+TEST(KyoboHost, RepliesAndRecordsReachTheManagersBeforeTheSessionsHooks) {
+    struct TReceiver : IKyoboRealDataReceiver {
+        std::vector<std::string>* Log;
+        void ProcessResponse(const std::string& ACode, int AType, const std::string&) override {
+            Log->push_back("manager " + ACode + " " + std::to_string(AType));
+        }
+    };
+    TCustomCommAgent& host = FreshHost();
+    std::vector<std::string> log;
+    TReceiver receiver;
+    receiver.Log = &log;
+    host.SetRealDataReceiver(&receiver);
+    host.OnReceiveRealData = [&](const void*, const std::string& ACode, int AType, const std::string&) {
+        log.push_back("hook " + ACode + " " + std::to_string(AType));
+    };
+    host.OnReceiveTrData = [&](const void*, int, const std::string& ATr, const std::string&, int,
+                               const std::string&, const std::string&, const std::string&,
+                               const std::string&) { log.push_back("hook " + ATr); };
+    ASSERT_TRUE(LogIn(host));
+    host.CommAgent().Test().PushReal("005930", kRealS00, std::string(242, ' '));
+    auto request = std::make_unique<TCustomTRRequest>(&RequestMan(), "SACA609Q1", "1", "",
+                                                      [&](TCustomRequest&) { log.push_back("request"); });
+    request->NewInput(44);
+    request->SetInputText(0, 11, kAccount);
+    RequestMan().AddIdleList(std::move(request));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.size() == 4; }));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"manager 005930 20", "hook 005930 20", "request", "hook SACA609Q1"}));
+    host.SetRealDataReceiver(nullptr);
 }
 
 // End to end through the host: a login, a TR and its reply, an order with its reply and notices, and

@@ -55,10 +55,11 @@ TEST(KyoboRequestMan, SendsTwentyInArrivalOrderAndEachReplyReleasesTheNext) {
     EXPECT_EQ(RequestMan().Count(), 5);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(log.Order[static_cast<size_t>(i)], i);
 
-    // A reply for an id nobody waits for changes nothing but lets one more go out.
+    // A reply for an id nobody waits for changes nothing; its send check finds every slot taken.
     ReplyTr(9999);
     RunEventsFor(10);
-    EXPECT_EQ(log.Order.size(), 20u) << "all 20 slots are still taken";
+    EXPECT_EQ(log.Order.size(), 20u);
+    EXPECT_TRUE(done.empty());
     ReplyTr(100);
     RunEventsFor(10);
     ASSERT_EQ(log.Order.size(), 21u);
@@ -247,6 +248,14 @@ TEST(KyoboRequests, FaultsCompleteWithAFailureInsteadOfVanishing) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return invalid.Calls > 0; }));
     EXPECT_TRUE(invalid.Failed);
     EXPECT_EQ(invalid.Code, kErrInvalid);
+    EXPECT_EQ(test.SentCount(), sentBefore);
+    // A query that can never be valid (as the order TRs without an input layout) is told as well.
+    TOutcome never;
+    auto query = std::make_unique<TDeposit>(kAccount, kPassword, Record(never));
+    query->SetIsValid(false);
+    RequestMan().AddIdleList(std::move(query));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return never.Calls > 0; }));
+    EXPECT_EQ(never.Code, kErrInvalid);
     EXPECT_EQ(test.SentCount(), sentBefore);
 
     // A reply without data (TR and FID) still completes, as failed, with the broker's code.
