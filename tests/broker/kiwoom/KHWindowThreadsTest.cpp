@@ -87,6 +87,8 @@ TEST_F(ThreadsFixture, GivesUpWhenNoLoginWindowComesWithinTwentySeconds) {
 }
 
 TEST_F(ThreadsFixture, OnlyTheExactUpdateTextEndsTheProgram) {
+    // The watcher started with the host would see the dialogs of the table below.
+    Host.FreeCheckOpenApiUpdateThread();
     const std::string exact = kKHUpdateText;
     const std::vector<std::pair<std::string, bool>> cases = {
         {exact, true},
