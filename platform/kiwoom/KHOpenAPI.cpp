@@ -141,6 +141,9 @@ void TKHTestHandle::SetLoginCode(int ACode) {
 void TKHTestHandle::SetAutoLogin(bool AValue) {
     FControl.FAutoLogin = AValue;
 }
+void TKHTestHandle::SetAccounts(std::vector<std::string> AAccounts) {
+    FControl.FAccounts = std::move(AAccounts);
+}
 void TKHTestHandle::SetMockServer(bool AValue) {
     FControl.FMock = AValue;
 }

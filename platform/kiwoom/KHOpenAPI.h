@@ -60,6 +60,8 @@ class TKHTestHandle {
     void SetLoginCode(int ACode);
     // Logs in as the first configured user without showing the login window.
     void SetAutoLogin(bool AValue);
+    // The accounts the logged-in user has (each must be in the exchange to trade).
+    void SetAccounts(std::vector<std::string> AAccounts);
     // The server the next login goes to (the login window's check box starts at it).
     void SetMockServer(bool AValue);
     // What the user types into the account window for an account; ShowAccountWindow stores it.

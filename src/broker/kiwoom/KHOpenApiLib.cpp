@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "broker/OpenApiCoreTypes.h"
 #include "foundation/AppExit.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -15,18 +16,11 @@ namespace {
 
 const char* kTag = "키움";
 
-std::string Trim(const std::string& AText) {
-    size_t b = 0, e = AText.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(AText[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(AText[e - 1]))) --e;
-    return AText.substr(b, e - b);
-}
-
 // A whole text as a number, a leading "+" allowed; 0 when it is not one. The control pads its
 // numbers with blanks, so every numeric read trims first.
 template <class T>
 T ToInt(const std::string& AText) {
-    std::string t = Trim(AText);
+    std::string t = TrimText(AText);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     T v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -34,11 +28,18 @@ T ToInt(const std::string& AText) {
 }
 
 double ToFloat(const std::string& AText) {
-    const std::string t = Trim(AText);
+    const std::string t = TrimText(AText);
     if (t.empty()) return 0;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
     return end == t.c_str() + t.size() ? v : 0;
+}
+
+// A notice value kept under its FID's decimal text.
+template <class T>
+T Stored(TJson& AJO, int AFID, T AValue) {
+    AJO[std::to_string(AFID)] = AValue;
+    return AValue;
 }
 
 std::vector<std::string> SplitText(const std::string& AText, char ASep) {
@@ -276,7 +277,7 @@ void TKHOpenApiLib::StopAutoFillThread() {
 std::vector<std::string> TKHOpenApiLib::MarketCodes(const std::string& AMarket) {
     std::vector<std::string> out;
     for (const std::string& part : SplitText(GetKHOpenApi().GetCodeListByMarket(AMarket), ';'))
-        if (!Trim(part).empty()) out.push_back(part);
+        if (!TrimText(part).empty()) out.push_back(part);
     return out;
 }
 
@@ -347,7 +348,7 @@ void TKHOpenApiLib::SetInputValue(const std::string& AID, const std::string& AVa
 
 std::string TKHOpenApiLib::GetCommData(const std::string& ATRCode, const std::string& ARecordName, int AIndex,
                                        const std::string& AItemName) {
-    return Trim(GetKHOpenApi().GetCommData(ATRCode, ARecordName, AIndex, AItemName));
+    return TrimText(GetKHOpenApi().GetCommData(ATRCode, ARecordName, AIndex, AItemName));
 }
 
 int32_t TKHOpenApiLib::GetCommDataI(const std::string& ATRCode, const std::string& ARecordName, int AIndex,
@@ -370,7 +371,7 @@ int TKHOpenApiLib::GetRepeatCnt(const std::string& ATRCode, const std::string& A
 }
 
 std::string TKHOpenApiLib::GetCommRealData(const std::string& AItemCode, int AFID) {
-    return Trim(GetKHOpenApi().GetCommRealData(AItemCode, AFID));
+    return TrimText(GetKHOpenApi().GetCommRealData(AItemCode, AFID));
 }
 
 int64_t TKHOpenApiLib::GetCommRealDataI(const std::string& AItemCode, int AFID) {
@@ -382,7 +383,7 @@ double TKHOpenApiLib::GetCommRealDataF(const std::string& AItemCode, int AFID) {
 }
 
 std::string TKHOpenApiLib::GetChejanData(int AFID) {
-    return Trim(GetKHOpenApi().GetChejanData(AFID));
+    return TrimText(GetKHOpenApi().GetChejanData(AFID));
 }
 
 int32_t TKHOpenApiLib::GetChejanDataI(int AFID) {
@@ -398,27 +399,19 @@ double TKHOpenApiLib::GetChejanDataF(int AFID) {
 }
 
 std::string TKHOpenApiLib::SetChejanData(TJson& AJO, int AFID) {
-    const std::string v = GetChejanData(AFID);
-    AJO[std::to_string(AFID)] = v;
-    return v;
+    return Stored(AJO, AFID, GetChejanData(AFID));
 }
 
 int32_t TKHOpenApiLib::SetChejanDataI(TJson& AJO, int AFID) {
-    const int32_t v = GetChejanDataI(AFID);
-    AJO[std::to_string(AFID)] = v;
-    return v;
+    return Stored(AJO, AFID, GetChejanDataI(AFID));
 }
 
 int64_t TKHOpenApiLib::SetChejanDataL(TJson& AJO, int AFID) {
-    const int64_t v = GetChejanDataL(AFID);
-    AJO[std::to_string(AFID)] = v;
-    return v;
+    return Stored(AJO, AFID, GetChejanDataL(AFID));
 }
 
 double TKHOpenApiLib::SetChejanDataF(TJson& AJO, int AFID) {
-    const double v = GetChejanDataF(AFID);
-    AJO[std::to_string(AFID)] = v;
-    return v;
+    return Stored(AJO, AFID, GetChejanDataF(AFID));
 }
 
 int TKHOpenApiLib::SendOrder(const std::string& sRQName, const std::string& sScreenNo,
@@ -566,7 +559,7 @@ void TKHOpenApiLib::LoadAccounts(const TKHOpenApiLibAccounts& AIter) {
     TKHOpenAPI& c = GetKHOpenApi();
     const std::string userName = c.GetLoginInfo("USER_NAME");
     for (const std::string& part : SplitText(c.GetLoginInfo("ACCNO"), ';'))
-        if (!Trim(part).empty()) AIter(Trim(part), userName, "");
+        if (!TrimText(part).empty()) AIter(TrimText(part), userName, "");
 }
 
 void TKHOpenApiLib::LoadStocks(const TKHOpenApiLibStocks& AIter) {
@@ -579,7 +572,7 @@ void TKHOpenApiLib::LoadFOBasisAssetList() {
     for (const std::string& entry : SplitText(GetKHOpenApi().GetSFutureList(""), '|')) {
         std::vector<std::string> f = SplitText(entry, '^');
         if (f.size() != 3) continue;
-        for (std::string& x : f) x = Trim(x);
+        for (std::string& x : f) x = TrimText(x);
         if (f[2].find(" SP ") == std::string::npos) continue;
         MyDebug().DebugOutput("주식선옵 기초자산코드/종목명|종목코드=%s|종목명=%s|기초자산명=%s",
                               {f[0], f[1], f[2]}, false, true, "선물");
