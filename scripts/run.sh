@@ -21,6 +21,8 @@ mkdir -p "$RUN_DIR/Vuzizu"
 ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/libVuzizuAPI.so" "$RUN_DIR/Vuzizu/libVuzizuAPI.so"
 ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Vuzizu/exchange.json"
+# The Kiwoom control's stand-in is linked into the program; it reads its exchange from Kiwoom/.
+/usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kiwoom/exchange.json"
 # The Kyobo control stand-in is linked into the program and reads its exchange from Kyobo/.
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kyobo/exchange.json"
 
