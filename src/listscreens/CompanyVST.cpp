@@ -1,9 +1,11 @@
 #include "listscreens/CompanyVST.h"
 
 #include "datastore/StockItems.h"
+#include "foundation/CustomItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
 #include "listscreens/StockListVST.h"
+#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 
@@ -34,6 +36,27 @@ void TCompanyVST::SubscribeFrameMessages(const std::string& AName) {
             if (AMsg.StockItem->StockCode() != FStockCode) return;
             RunLogged(AName + ".StockRemoved", [this] { ClearEx(); });
         }));
+}
+
+void TCompanyVST::SubscribeStockItemChange(int ADataId, const std::string& AName,
+                                           std::function<void()> AAddOrUpdate) {
+    FSubscriptions.push_back(SubscribeItemChange(
+        ADataId,
+        [this, AName, AAddOrUpdate = std::move(AAddOrUpdate)](const void*, const TMsgCustomItemChange& AMsg) {
+            if (FStockCode.empty() || AMsg.ItemId != FStockCode) return;
+            RunLogged(AName + ".ItemChange", [&] {
+                if (AMsg.ChangeType == icRemove)
+                    ClearEx();
+                else
+                    AAddOrUpdate();
+            });
+        }));
+}
+
+bool TCompanyVST::PaintStaticText(TCanvas& ATargetCanvas, TVSTTextType ATextType) {
+    if (ATextType != TVSTTextType::ttStatic) return false;
+    MyPaintFontColor(ATargetCanvas, kStaticTextColor);
+    return true;
 }
 
 void TCompanyVST::ClearRows() {

@@ -47,6 +47,11 @@ class TCompanyVST : public TVSTBase {
   protected:
     // The messages every company grid follows: all data cleared, the grid's stock removed.
     void SubscribeFrameMessages(const std::string& AName);
+    // The changes of the grid's stock in the data set ADataId: an addition or update runs
+    // AAddOrUpdate, a removal forgets the stock.
+    void SubscribeStockItemChange(int ADataId, const std::string& AName, std::function<void()> AAddOrUpdate);
+    // The colour of static texts; true when ATextType is static (nothing else to paint then).
+    static bool PaintStaticText(TCanvas& ATargetCanvas, TVSTTextType ATextType);
     // The first step of each grid's destructor: no message or timer acts from here on.
     void BeginDestroy();
     // Empties the keys and the rows inside one update bracket.

@@ -33,21 +33,6 @@ TVirtualStringTree* RedHeader(TVirtualStringTree* AVST) {
 
 }  // namespace
 
-void CycleCompanySort(TVSTBase& AGrid, int AColumn) {
-    TVirtualStringTree* vst = AGrid.VST();
-    if (!vst) return;
-    if (vst->SortColumn() != AColumn) {
-        vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdAscending);
-    } else if (vst->SortDirection() == sdAscending) {
-        vst->SetSortDirection(sdDescending);
-    } else {
-        vst->SetSortColumn(-1);
-        vst->SetSortDirection(sdAscending);
-    }
-    AGrid.SortVST(true);
-}
-
 TVirtualStringTree* NewCorpPerfTree(bool AForOrderScreen, QWidget* AParent) {
     const auto caption = [AForOrderScreen](const char* AChart, const char* AOrder) {
         return QString::fromUtf8(AForOrderScreen ? AOrder : AChart);
@@ -164,10 +149,7 @@ void TCorpPerfSPVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, i
 
 void TCorpPerfSPVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                   TVSTTextType ATextType) {
-    if (ATextType == TVSTTextType::ttStatic) {
-        MyPaintFontColor(ATargetCanvas, kStaticTextColor);
-        return;
-    }
+    if (PaintStaticText(ATargetCanvas, ATextType)) return;
     const TNode* row = Row(ANode);
     if (!row) return;
     const TFinanceDataDetail& d = row->Data.Data;
@@ -203,7 +185,7 @@ void TCorpPerfSPVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANo
 }
 
 void TCorpPerfSPVST::VSTHeaderClick(int AColumn, Qt::MouseButton) {
-    CycleCompanySort(*this, AColumn);
+    CycleSortColumn(*this, AColumn);
 }
 
 // ---- TStockDailySPVST --------------------------------------------------------------------------------
@@ -220,16 +202,8 @@ TStockDailySPVST::TStockDailySPVST(TVirtualStringTree* AVST) : TCompanyKeyedVST(
             if (AMsg.Value() != DailySPItems().DataId()) return;
             RunLogged("TStockDailySPVST.ItemsLoaded", [this] { LoadData(); });
         }));
-    FSubscriptions.push_back(
-        SubscribeItemChange(DailySPItems().DataId(), [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FStockCode.empty() || AMsg.ItemId != FStockCode) return;
-            RunLogged("TStockDailySPVST.ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove)
-                    ClearEx();
-                else
-                    AddOrUpdate(DailySPItems().Item(FStockCode), false);
-            });
-        }));
+    SubscribeStockItemChange(DailySPItems().DataId(), "TStockDailySPVST",
+                             [this] { AddOrUpdate(DailySPItems().Item(FStockCode), false); });
 }
 
 TStockDailySPVST::~TStockDailySPVST() {
@@ -295,10 +269,7 @@ void TStockDailySPVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2,
 
 void TStockDailySPVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                     TVSTTextType ATextType) {
-    if (ATextType == TVSTTextType::ttStatic) {
-        MyPaintFontColor(ATargetCanvas, kStaticTextColor);
-        return;
-    }
+    if (PaintStaticText(ATargetCanvas, ATextType)) return;
     const TNode* row = Row(ANode);
     if (!row) return;
     const double values[] = {0, row->Data.M, row->Data.F, row->Data.K, row->Data.R};
@@ -311,7 +282,7 @@ void TStockDailySPVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode A
 }
 
 void TStockDailySPVST::VSTHeaderClick(int AColumn, Qt::MouseButton) {
-    CycleCompanySort(*this, AColumn);
+    CycleSortColumn(*this, AColumn);
 }
 
 }  // namespace varnok

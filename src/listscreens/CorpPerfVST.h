@@ -72,8 +72,4 @@ class TStockDailySPVST : public TCompanyKeyedVST<TDate, TSPSimple> {
 TVirtualStringTree* NewCorpPerfTree(bool AForOrderScreen, QWidget* AParent = nullptr);
 TVirtualStringTree* NewStockDailySPTree(QWidget* AParent = nullptr);
 
-// The header click of the company grids: a new column sorts ascending, the same column flips to
-// descending, then the sort mark goes.
-void CycleCompanySort(TVSTBase& AGrid, int AColumn);
-
 }  // namespace varnok

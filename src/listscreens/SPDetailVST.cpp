@@ -78,16 +78,8 @@ TSPDetailVST::TSPDetailVST(TVirtualStringTree* AVST)
             if (FStockCode.empty() || AMsg.Value().StockCode != FStockCode) return;
             RunLogged("TSPDetailVST.Received", [this] { LoadData(); });
         }));
-    FSubscriptions.push_back(
-        SubscribeItemChange(SPDetailItems().DataId(), [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FStockCode.empty() || AMsg.ItemId != FStockCode) return;
-            RunLogged("TSPDetailVST.ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove)
-                    ClearEx();
-                else
-                    AddOrUpdate(SPDetailItems().Item(FStockCode), false);
-            });
-        }));
+    SubscribeStockItemChange(SPDetailItems().DataId(), "TSPDetailVST",
+                             [this] { AddOrUpdate(SPDetailItems().Item(FStockCode), false); });
 }
 
 TSPDetailVST::~TSPDetailVST() {
@@ -164,10 +156,7 @@ void TSPDetailVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int
 
 void TSPDetailVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                 TVSTTextType ATextType) {
-    if (ATextType == TVSTTextType::ttStatic) {
-        MyPaintFontColor(ATargetCanvas, kStaticTextColor);
-        return;
-    }
+    if (PaintStaticText(ATargetCanvas, ATextType)) return;
     const TNode* row = Row(ANode);
     if (!row) return;
     if ((AColumn >= 1 && AColumn <= 16) || AColumn == kRateColumn)
