@@ -5,7 +5,6 @@
 #include "foundation/Events.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
-#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "listscreens/vst/ColorHeader.h"
 #include "listscreens/vst/FormSizePos.h"
@@ -18,11 +17,6 @@
 namespace varnok {
 
 namespace {
-
-struct TPushListFormHolder {
-    QPointer<TPushListForm> Form;
-    ~TPushListFormHolder() { delete Form.data(); }
-};
 
 std::function<bool()>& DataConnectedProbe() {
     static std::function<bool()> probe;
@@ -169,13 +163,11 @@ void TPushListForm::ItemClick(const std::string& ATitle, const std::string& ATim
 }
 
 TPushListForm* PushListForm() {
-    auto& holder = ContextOwned<TPushListFormHolder>();
-    if (!holder.Form) holder.Form = new TPushListForm();
-    return holder.Form.data();
+    return SingleForm<TPushListForm>(true);
 }
 
 TPushListForm* ExistingPushListForm() {
-    return ContextOwned<TPushListFormHolder>().Form.data();
+    return SingleForm<TPushListForm>(false);
 }
 
 }  // namespace varnok

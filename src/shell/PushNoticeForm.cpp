@@ -3,30 +3,18 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
-#include "foundation/ProcessContext.h"
 #include "foundation/Utils.h"
 #include "listscreens/vst/FormSizePos.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
-
-namespace {
-
-// The one notice window of the context; it goes with the context when still open.
-struct TPushNoticeFormHolder {
-    QPointer<TPushNoticeForm> Form;
-    ~TPushNoticeFormHolder() { delete Form.data(); }
-};
-
-}  // namespace
 
 QString LinkifiedText(const QString& APlainText) {
     static const QRegularExpression url(QStringLiteral(R"((https?://|www\.)[^\s<>"']+)"),
@@ -171,13 +159,11 @@ bool TPushNoticeForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 TPushNoticeForm* PushNoticeForm() {
-    auto& holder = ContextOwned<TPushNoticeFormHolder>();
-    if (!holder.Form) holder.Form = new TPushNoticeForm();
-    return holder.Form.data();
+    return SingleForm<TPushNoticeForm>(true);
 }
 
 TPushNoticeForm* ExistingPushNoticeForm() {
-    return ContextOwned<TPushNoticeFormHolder>().Form.data();
+    return SingleForm<TPushNoticeForm>(false);
 }
 
 }  // namespace varnok
