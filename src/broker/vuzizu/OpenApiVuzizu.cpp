@@ -3,6 +3,8 @@
 
 #include "broker/vuzizu/OpenApiVuzizu.h"
 
+#include <functional>
+
 #include "broker/vuzizu/Requests.h"
 #include "broker/vuzizu/VuzizuLib.h"
 
@@ -15,6 +17,15 @@ const char* const kLoginNotSent = "부지주증권 로그인 요청을 보내지
 const char* const kConnected = "HTS 연결이 되었습니다.";
 const char* const kDisconnected = "HTS 연결이 끊어졌습니다.";
 const char* const kOrderNotServed = "부지주증권 주문 기능이 아직 준비되지 않았습니다.";
+
+// Fills a list anew from the library's local data, as one update of the list.
+template <class TList>
+void Refill(TList& AList, const std::string& AOperation, const std::function<void()>& AFill) {
+    AList.Clear();
+    AList.BeginUpdate();
+    RunLogged(AOperation, AFill);
+    AList.EndUpdate();
+}
 }  // namespace
 
 // ---- construction and the library's events ----
@@ -176,9 +187,7 @@ std::string TOpenApiVuzizu::GetAcctNoForDisp(const std::string& AAcctNo) const {
 
 void TOpenApiVuzizu::InternalLoadAccounts(TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    accounts.Clear();
-    accounts.BeginUpdate();
-    RunLogged("TOpenApiVuzizu.InternalLoadAccounts", [&] {
+    Refill(accounts, "TOpenApiVuzizu.InternalLoadAccounts", [&] {
         vuzizu::VuzizuLib().LoadAccounts(
             [&](const std::string& AAcctNo, const std::string& AName, const std::string& ANickname) {
                 auto account = std::make_shared<TAccount>();
@@ -189,7 +198,6 @@ void TOpenApiVuzizu::InternalLoadAccounts(TOpenApiSimpleEvent ADoneEvent) {
                 accounts.Add(account);
             });
     });
-    accounts.EndUpdate();
     if (ADoneEvent) ADoneEvent(this);
 }
 
@@ -214,9 +222,7 @@ openapi::TMarketType TOpenApiVuzizu::MarketTypeOf(const std::string& AMarketText
 
 void TOpenApiVuzizu::InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) {
     TTradeItems& items = *TradeItems();
-    items.Clear();
-    items.BeginUpdate();
-    RunLogged("TOpenApiVuzizu.InternalLoadTradeItems", [&] {
+    Refill(items, "TOpenApiVuzizu.InternalLoadTradeItems", [&] {
         vuzizu::VuzizuLib().LoadStocks([&](const std::string& ACode, const std::string& AName,
                                            const std::string& AMarketText, const std::string& AStdCode) {
             auto item = std::make_shared<TTradeItem>();
@@ -227,7 +233,6 @@ void TOpenApiVuzizu::InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) {
             items.Add(item);
         });
     });
-    items.EndUpdate();
     if (ADoneEvent) ADoneEvent(this);
 }
 

@@ -180,6 +180,30 @@ TEST(OpenApiVuzizu, LogsInLoadsAccountsAndStocksAndChecksThePassword) {
                                                      std::string("Pwd|etNone|") + kAccount1 + "=1"}));
 }
 
+TEST(OpenApiVuzizu, TheServerTypeAndTheCertificateChooseTheServer) {
+    const struct {
+        TOpenApiServerType Server;
+        const char* CertPwd;
+        bool CertLogin;
+        const char* Host;
+    } cases[] = {
+        {TOpenApiServerType::stMock, "cert", false, vuzizu::kVuzizuMockHost},
+        {TOpenApiServerType::stProd, "cert", false, vuzizu::kVuzizuRealHost},
+        {TOpenApiServerType::stProd, "", false, vuzizu::kVuzizuMockHost},  // no certificate: mock only
+        {TOpenApiServerType::stMock, "", true, vuzizu::kVuzizuRealHost}};
+    for (const auto& c : cases) {
+        VuzizuStandIn standIn;
+        Session s(c.Server);
+        const std::string user = c.CertLogin ? "" : kUser;
+        EXPECT_EQ(
+            s.LogIn(TLoginInfo::Create(user, kPassword, c.CertPwd, c.Server, false, c.CertLogin, false)),
+            "1|0|")
+            << c.Host;
+        EXPECT_EQ(standIn.Control({{"cmd", "state"}})["host"], c.Host);
+        EXPECT_EQ(s.Core->GetFullUserIdEx(s.Core->HTSLoginInfo().UserId), std::string(kUser) + "@vuzizu");
+    }
+}
+
 TEST(OpenApiVuzizu, FailedLoginsSayWhyInTheLibrarysOrTheSessionsWords) {
     json noAccounts = DefaultExchange();
     noAccounts["users"][0]["accounts"] = json::array();
