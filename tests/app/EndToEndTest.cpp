@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "broker/OpenApiCoreFactory.h"
+#include "app/StartupBrokerSessions.h"
 #include "datastore/DataItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/CustomItems.h"
 #include "foundation/ExtraData.h"
 #include "foundation/MySettings.h"
 #include "kit/DataServerControl.h"
-#include "kit/FakeOpenApiCore.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/Mosquitto.h"
@@ -77,15 +76,7 @@ class EndToEndTest : public testing::Test {
         options.SummaryIntervalMs = 300;
         options.LoginTimeoutMs = 8000;
         options.InstallMessengerSink = InstallMessengerMsgSink;
-        options.FreeOtherBrokerSessions = FreeOtherOpenApiCoresAtStartup;
-        // A broker session besides the current no-broker one: the start-up frees it after the login.
-        TOpenApiCoreFactory::SetMaker(TOpenApiType::oatKyobo, [](TOpenApiServerType AServerType) {
-            return testkit::NewFakeCore(std::make_shared<testkit::FakeBroker>(), TOpenApiType::oatKyobo,
-                                        AServerType);
-        });
-        OpenApiCoreMan().OpenApiCore(TOpenApiType::oatKyobo, TOpenApiServerType::stMock);
-        SetCurrentOpenApiCore(
-            OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
+        options.FreeOtherBrokerSessions = testkit::MakeBrokerSessionsForStartup();
         options.Out = &Out;
         options.Err = &Err;
         Session = std::make_unique<THeadlessSession>(options);
@@ -180,10 +171,8 @@ TEST_F(EndToEndTest, LogsInOnBothServersAndRunsTheRequestSequence) {
     EXPECT_EQ(Session->StockCount(), 300);
     EXPECT_NE(Err.str().find("정상적으로 로그인하였습니다."), std::string::npos) << Err.str();
     // After the login only the current broker session is left.
-    EXPECT_EQ(OpenApiCoreMan().Count(), 1u);
-    EXPECT_EQ(OpenApiCoreMan().Find(TOpenApiType::oatKyobo), nullptr);
-    ASSERT_NE(CurrentCore(), nullptr);
-    EXPECT_EQ(CurrentCore()->OpenApiType(), TOpenApiType::oatNone);
+    EXPECT_EQ(testkit::BrokerSessionsLeft(), "none");
+    EXPECT_EQ(testkit::CurrentBrokerSession(), "none");
 
     // The data server saw the login with the account server's user and the saved password, then the
     // stock list request, then the five steps in their order.
