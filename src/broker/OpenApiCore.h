@@ -304,7 +304,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
   protected:
     // --- what each broker implements ---
+    // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;
+    // Lets go of every component LoadLib bound the core to, so that nothing they raise later reaches
+    // it. Shutdown runs it once, before the broker's part goes; a destructor need not run it again.
     virtual void UnloadLib() = 0;
     virtual bool CanStart() = 0;
     virtual bool CanStop() = 0;
