@@ -232,6 +232,8 @@ class TLibrary {
     int LastDelivered = 0;
     int NextReqId = 1001;
     std::map<std::string, int> Autos;
+    int RegistCalls = 0;
+    uint64_t Delivered = 0;  // messages the program has handled
     std::deque<TFault> Faults;
     std::map<int, int> Config;
     int Timeout = 0;
@@ -335,6 +337,7 @@ class TLibrary {
             lk.unlock();
             sink->send(sink->context, id, m.WParam, lparam);
             lk.lock();
+            ++Delivered;
         }
     }
 
@@ -1851,6 +1854,7 @@ int YOA_RegistAuto(YOA_HWND hWnd, const char16_t* pszAutoID) {
     if (!l.Initialized) return l.Fail(kNotInitialized);
     if (!l.LoggedIn) return l.Fail(kNotLoggedIn);
     const std::string feed = Key(pszAutoID);
+    ++l.RegistCalls;
     TBlocks in = std::move(l.Inputs[feed]);
     l.Inputs.erase(feed);
     l.InputLog.erase(feed);
@@ -2048,6 +2052,7 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
         json keys = json::array();
         for (const auto& [key, id] : l.Autos) keys.push_back(key);
         out["keys"] = keys;
+        out["calls"] = l.RegistCalls;
     } else if (what == "participants" && l.Exchange) {
         l.Exchange->ParticipantsAct(cmd.value("count", 1));
     } else if (what == "fault") {
@@ -2075,6 +2080,7 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
         for (const auto& [k, v] : l.Config) config[std::to_string(k)] = v;
         out["config"] = config;
         out["queued"] = l.Queue.size() + l.Held.size();
+        out["delivered"] = l.Delivered;
         out["time"] = l.Exchange ? l.Exchange->Now() : 0;
     } else {
         return -1;

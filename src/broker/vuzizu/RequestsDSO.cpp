@@ -623,7 +623,8 @@ void TRequest300002::BuildResponse() {
     const std::string timeText = lib.GetTRFieldStringEx(FDSOId, "OutBlock6", "hokatime", 8, 0);
     // No book for an empty code: nothing to fill and no event with a missing book.
     std::shared_ptr<THogaLines> lines = FStockCode.empty() ? nullptr : HogaMan().HogaLines(FStockCode);
-    if (lines) {
+    if (!lines) return;
+    {
         auto get = [&](const char* AField) { return lib.GetTRFieldLongEx(FDSOId, "OutBlock6", AField, 0); };
         THogaLinesData& d = lines->Data;
         d.ItemCode = FStockCode;
@@ -646,10 +647,10 @@ void TRequest300002::BuildResponse() {
             const int32_t price = lib.GetTRFieldLongEx(FDSOId, "OutBlock1", priceField, i);
             const int32_t vol =
                 price != 0 ? lib.GetTRFieldLongEx(FDSOId, "OutBlock1", sell ? "medovol" : "mesuvol", i) : 0;
-            if (lines) lines->Update(side, i, price, attr, vol, 0);
+            lines->Update(side, i, price, attr, vol, 0);
         }
     }
-    if (lines) lines->SetIsFromTR(true);
+    lines->SetIsFromTR(true);
     TCheItemsData ticks;
     ticks.StockCode = FStockCode;
     const auto core = CurrentCore();

@@ -582,7 +582,10 @@ bool TVuzizuLib::RegisterAuto(const std::string& AAutoId, const std::string& ASt
         TVuzizuApi& api = VuzizuApi();
         if (api.IsLibLoaded()) {
             api.SetTRFieldString(AAutoId, "InBlock1", "jongcode", AStockCode, 0);
-            if (api.RegistAuto(Handle(), AAutoId) > kYOAOk) FAutoList.push_back(key);
+            if (api.RegistAuto(Handle(), AAutoId) > kYOAOk) {
+                FAutoList.push_back(key);
+                FAutoRegDic.erase(key);
+            }
         }
         if (std::find(FAutoList.begin(), FAutoList.end(), key) == FAutoList.end() && !FAutoRegDic.count(key))
             FAutoRegDic[key] = {AAutoId, AStockCode};
@@ -703,9 +706,10 @@ void TVuzizuLib::ProcessAutoChekyeol(const std::string& AAutoId) {
 void TVuzizuLib::ProcessAutoHoga(const std::string& AAutoId) {
     const std::string code = GetTRFieldStringEx(AAutoId, "OutBlock1", "jongcode", 10, 0);
     const std::string timeText = GetTRFieldStringEx(AAutoId, "OutBlock3", "time", 10, 0);
-    // An empty code has no book: nothing is updated and the event says so with no book.
+    // An empty code has no book: nothing to update and no event with a missing book.
     std::shared_ptr<THogaLines> lines = code.empty() ? nullptr : HogaMan().HogaLines(code);
-    if (lines) {
+    if (!lines) return;
+    {
         auto get = [&](const char* AField) { return GetTRFieldLongEx(AAutoId, "OutBlock3", AField, 0); };
         THogaLinesData& d = lines->Data;
         d.ItemCode = code;
@@ -737,7 +741,7 @@ void TVuzizuLib::ProcessAutoHoga(const std::string& AAutoId) {
                 change = GetTRFieldLongEx(AAutoId, "OutBlock2", sell ? "medodebi" : "mesudebi", i);
                 vol = GetTRFieldLongEx(AAutoId, "OutBlock2", sell ? "medovol" : "mesuvol", i);
             }
-            if (lines) lines->Update(side, i, price, attr, vol, change);
+            lines->Update(side, i, price, attr, vol, change);
         }
     }
     ExecHogaLinesChange(lines);
