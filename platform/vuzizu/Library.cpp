@@ -527,7 +527,7 @@ class TLibrary {
     }
     static std::string Hms(int64_t AMs) {
         const int64_t t = ((AMs % kMsPerDay) + kMsPerDay) % kMsPerDay / 1000;
-        char buf[8];
+        char buf[40];
         std::snprintf(buf, sizeof buf, "%02d%02d%02d", static_cast<int>(t / 3600),
                       static_cast<int>(t / 60 % 60), static_cast<int>(t % 60));
         return buf;
@@ -536,7 +536,7 @@ class TLibrary {
         const time_t t = time(nullptr);
         tm local{};
         localtime_r(&t, &local);
-        char buf[12];
+        char buf[40];
         std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
         return buf;
     }
@@ -932,7 +932,9 @@ class TLibrary {
         const std::string acc = Input(AIn, "acnt_aid");
         if (ADso == "202021" || ADso == "210006" || ADso == "210016" || ADso == "201001" ||
             ADso == "205020" || ADso == "201007") {
-            if (const int code = CheckAccount(AIn, ADso != "201007", AError); code != kOk) return code;
+            // The holdings and the trade history are asked for without the password.
+            const bool password = ADso != "201007" && ADso != "202021";
+            if (const int code = CheckAccount(AIn, password, AError); code != kOk) return code;
         }
         if (ADso == "202021") return Holdings(acc, AOut);
         if (ADso == "210006") return Unfilled(acc, AOut);
@@ -1278,7 +1280,7 @@ class TLibrary {
                 const int64_t low = std::max<int64_t>(
                     1, std::min(open, close) - close * static_cast<int64_t>(next() % 15) / 1000);
                 const int64_t vol = 10000 + static_cast<int64_t>(next() % 990000);
-                char date[12];
+                char date[40];
                 std::snprintf(date, sizeof date, "%04d%02d%02d", day.tm_year + 1900, day.tm_mon + 1,
                               day.tm_mday);
                 rows.push_back({{"basedate", T(date)},

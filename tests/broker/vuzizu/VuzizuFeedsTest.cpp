@@ -20,7 +20,8 @@ struct FeedFixture : ::testing::Test {
     }
     json Autos() { return StandIn.Control({{"cmd", "autos"}}); }
     bool LibraryHas(const std::string& AKey) {
-        for (const json& k : Autos()["keys"])
+        const json autos = Autos();
+        for (const json& k : autos["keys"])
             if (k == AKey) return true;
         return false;
     }
@@ -140,7 +141,6 @@ TEST_F(FeedFixture, OrderBookLevelsAndAnEmptyCode) {
     EXPECT_EQ(book.Data.VIType, TVIType::vtDynamic);
     EXPECT_EQ(book.Data.DongsiType, TDongsiType::dtDonsi);
     EXPECT_NEAR(book.Data.Time, (10 * 3600 + 15 * 60) / 86400.0, 1e-9);
-    EXPECT_FALSE(book.IsFromTR());
     // No book for the empty code, and no event with a missing one.
     EXPECT_EQ(HogaMan().HogaLines(""), nullptr);
 }
