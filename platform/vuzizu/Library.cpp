@@ -233,7 +233,7 @@ class TLibrary {
     int NextReqId = 1001;
     std::map<std::string, int> Autos;
     int RegistCalls = 0;
-    uint64_t Delivered = 0;  // messages the program has handled
+    uint64_t Delivered = 0;  // real-time records the program has handled
     std::deque<TFault> Faults;
     std::map<int, int> Config;
     int Timeout = 0;
@@ -337,7 +337,7 @@ class TLibrary {
             lk.unlock();
             sink->send(sink->context, id, m.WParam, lparam);
             lk.lock();
-            ++Delivered;
+            if (m.Offset == kAutoMsg) ++Delivered;
         }
     }
 

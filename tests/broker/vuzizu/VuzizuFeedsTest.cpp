@@ -286,5 +286,33 @@ TEST(VuzizuFeeds, ExchangeTradesAndBooksReachTheFeeds) {
     EXPECT_EQ(ticks[0]["#"], "005930");
 }
 
+// On the manual clock: seeded news when its time comes, and the phase change to the closing auction.
+TEST(VuzizuFeeds, SeededNewsAndPhaseNoticesFollowTheExchangeClock) {
+    json exchange = DefaultExchange();
+    exchange["start"] = "15:19:50";
+    exchange["news"] = {{{"at", "15:19:55"},
+                         {"code", "091990"},
+                         {"title", "셀트리온헬스 공시"},
+                         {"press", "공시"},
+                         {"kind", 2}}};
+    VuzizuStandIn standIn(exchange);
+    ASSERT_TRUE(standIn.LogIn());
+    VuzizuLib().SetMarketStatus(TMarketStatus::msOpened);
+    std::vector<std::string> news;
+    VuzizuLib().OnNewsEvent = [&](const std::string& ACode, const TJson& AJO) {
+        news.push_back(ACode + ":" + JO::S(AJO, "s") + ":" + JO::S(AJO, "t"));
+    };
+    standIn.Control({{"cmd", "advance"}, {"ms", 4000}});
+    RunEventsFor(200);
+    EXPECT_TRUE(news.empty());
+    standIn.Control({{"cmd", "advance"}, {"ms", 2000}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !news.empty(); }, 20000));
+    EXPECT_EQ(news, (std::vector<std::string>{"091990:셀트리온헬스 공시:151956"}));
+    standIn.Control({{"cmd", "advance"}, {"ms", 5000}});
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return VuzizuLib().MarketStatus() == TMarketStatus::msSHogaTime; }, 20000));
+    EXPECT_TRUE(VuzizuLib().MarketStatusFromServerReceived());
+}
+
 }  // namespace
 }  // namespace varnok::vuzizu
