@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "broker/CheItems.h"
 #include "broker/LibTypes.h"
@@ -394,7 +395,7 @@ void TRequest202021::BuildResponse() {
     ReadFields(FRespJO, summary, 0);
     TJson& rows = ArrayOf(FRespJO, "+");
     for (TJson& r : ReadRows("OutBlock2", row)) {
-        r["#"] = r["stk_code"];
+        r["#"] = TJson(r["stk_code"]);
         r["@"] = TVuzizuApi::MyStkNameToStockName(r["stk_name"].get<std::string>());
         r["signal"] = TJson::object();
         rows.push_back(std::move(r));
@@ -483,16 +484,19 @@ void TRequest210016::BuildResponse() {
         {{"OutBlock1", "mesu_yakjeong_amt", F::fkDouble}, {"OutBlock1", "medo_yakjeong_amt", F::fkDouble}},
         0);
     TJson& rows = ArrayOf(FRespJO, "+");
-    const TJson* target = nullptr;
+    // The last row of the order asked about, if it is of the request's stock.
+    std::optional<size_t> target;
     for (TJson& r : ReadRows("OutBlock2", row)) {
         r["#"] = TVuzizuApi::MyStkNameToStocCode(r["jong_code"].get<std::string>());
+        if (FTargetOrderNo > 0 && TextToInt(r["order_no"].get<std::string>(), 0) == FTargetOrderNo &&
+            r["#"] == FStockCode)
+            target = rows.size();
         rows.push_back(std::move(r));
-        const TJson& added = rows.back();
-        if (FTargetOrderNo > 0 && TextToInt(added["order_no"].get<std::string>(), 0) == FTargetOrderNo &&
-            added["#"] == FStockCode)
-            target = &added;
     }
-    if (target) FRespJO["<<"] = TJson(*target);
+    if (target) {
+        TJson copy = rows[*target];  // copied before the response grows
+        FRespJO["<<"] = std::move(copy);
+    }
 }
 
 TRequest210006::TRequest210006(const std::string& AAccId, const std::string& AAccPwd,
