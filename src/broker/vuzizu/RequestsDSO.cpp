@@ -128,7 +128,7 @@ void TDSORequest::PrepareRequest() {
 
 void TDSORequest::ProcessResponse() {
     FIsReqDone = true;
-    FNextReqId = -1;
+    FNextReqId = DoneNextReqId();
     BuildResponse();
     if (CallsBack()) DoRequestResponse();
 }

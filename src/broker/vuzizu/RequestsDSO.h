@@ -59,6 +59,8 @@ class TDSORequest : public TRequest {
     virtual void BuildResponse() {}
     // Whether the answer reaches the callback (two requests never call back).
     virtual bool CallsBack() const { return true; }
+    // The continuation id an answered request keeps.
+    virtual int DoneNextReqId() const { return -1; }
 
     TJson ReadField(const TFieldDesc& AField, int ARow) const;
     void ReadFields(TJson& AJO, const TFieldList& AFields, int ARow) const;
@@ -299,6 +301,7 @@ class TRequest301004 : public TDSORequest {
 
   protected:
     bool CallsBack() const override { return false; }
+    int DoneNextReqId() const override { return 1; }
     TDateTime FDestDate;
     int FReadCount;
 };
