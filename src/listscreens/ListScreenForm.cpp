@@ -117,7 +117,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
 
     AddAction("acTest", "acTest", QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { TestAction(); });
     AddAction("acToggleVSTHeader", "", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
-        if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
+        ToggleDebugHeaderAction();
         setMaximumWidth(QWIDGETSIZE_MAX);
     });
     AddAction("acToggleFilterPanel", "필터 옵션 토글", QKeySequence(Qt::CTRL | Qt::Key_F3), [] {});
@@ -197,6 +197,10 @@ bool TListScreenForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (AWatched == FTopPanel && AEvent->type() == QEvent::MouseButtonRelease)
         RunLogged("TListScreenForm.TopPanelClick", [this] { TopPanelClick(); });
     return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TListScreenForm::ToggleDebugHeaderAction() {
+    if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
 }
 
 void TListScreenForm::ShowConnected(bool AConnected) {
