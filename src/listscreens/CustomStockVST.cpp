@@ -23,15 +23,8 @@ TCustomStockVST::~TCustomStockVST() {
 void TCustomStockVST::AddOrUpdate(const std::shared_ptr<TStockItem>& AItem, bool AUpdateHighlightTimeStamp) {
     if (FIsDestroying || !AItem) return;
     const std::string code = AItem->StockCode();
-    std::shared_ptr<TStockItem> stock = StockItems().StockItem(code);
-    if (!stock) return;
-    if (TStockRow* row = Row(NodeOfCode(code))) {
-        row->StockItem = stock;
-        row->TimeStamp = Now();
-        FilterDelayed();
-        return;
-    }
-    AddRow(code, stock, nullptr, AUpdateHighlightTimeStamp);
+    if (std::shared_ptr<TStockItem> stock = StockItems().StockItem(code))
+        AddOrUpdateRow(code, stock, nullptr, AUpdateHighlightTimeStamp);
 }
 
 void TCustomStockVST::AddOrUpdate(const std::string& AStockCode, bool AUpdateHighlightTimeStamp) {

@@ -25,6 +25,16 @@ std::function<bool()>& DataConnectedProbe() {
 }
 }  // namespace
 
+void SetFormLook(QWidget* AForm, const QString& AFontName) {
+    QFont font(AFontName);
+    font.setPixelSize(12);
+    AForm->setFont(font);
+    AForm->setAutoFillBackground(true);
+    QPalette pal = AForm->palette();
+    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
+    AForm->setPalette(pal);
+}
+
 void TListScreenForm::SetDataConnectedProbe(std::function<bool()> AProbe) {
     DataConnectedProbe() = std::move(AProbe);
 }
@@ -40,13 +50,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(12);
-    setFont(font);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
-    setPalette(pal);
+    SetFormLook(this, QStringLiteral("굴림"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,9 @@
 
 namespace varnok {
 
+// The list windows' look: the font at 12 pixels on the background $00FAFAF9.
+void SetFormLook(QWidget* AForm, const QString& AFontName);
+
 struct TListScreenValues {
     std::string FormName;     // the window's name ("SPLogicForm")
     std::string GeometryKey;  // where its bounds are kept in the settings' "Forms" section

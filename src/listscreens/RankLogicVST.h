@@ -32,15 +32,7 @@ class TRankLogicVSTT : public TRankingVST {
         if (FIsDestroying || !AItem) return;
         const std::string code = AItem->Data().FStockCode;
         std::shared_ptr<TStockItem> stock = StockItems().StockItem(code);
-        if (!stock) return;
-        if (TStockRow* row = Row(NodeOfCode(code))) {
-            row->Item = AItem;
-            row->StockItem = stock;
-            row->TimeStamp = Now();
-            FilterDelayed();
-            return;
-        }
-        AddRow(code, stock, AItem, AUpdateHighlightTimeStamp);
+        if (stock) AddOrUpdateRow(code, stock, AItem, AUpdateHighlightTimeStamp);
     }
     using TStockListVST::Remove;
     void Remove(const TItemPtr& AItem) {

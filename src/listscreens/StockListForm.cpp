@@ -9,6 +9,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "listscreens/ListScreenForm.h"
 #include "listscreens/vst/VSTPaint.h"
 #include "uikit/Fonts.h"
 
@@ -253,13 +254,7 @@ TStockListForm::TStockListForm(QWidget* AParent) : QWidget(AParent) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
-    QFont font(QStringLiteral("굴림체"));
-    font.setPixelSize(12);
-    setFont(font);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
-    setPalette(pal);
+    SetFormLook(this, QStringLiteral("굴림체"));
     resize(280, 343);
 
     auto* root = new QVBoxLayout(this);

@@ -234,6 +234,18 @@ PVirtualNode TStockListVST::AddRow(const std::string& AStockCode, std::shared_pt
     return node;
 }
 
+void TStockListVST::AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                                   std::shared_ptr<void> AItem, bool AHighlight) {
+    if (TStockRow* row = Row(NodeOfCode(AStockCode))) {
+        if (AItem) row->Item = std::move(AItem);
+        row->StockItem = std::move(AStockItem);
+        row->TimeStamp = Now();
+        FilterDelayed();
+        return;
+    }
+    AddRow(AStockCode, std::move(AStockItem), std::move(AItem), AHighlight);
+}
+
 void TStockListVST::Remove(const std::string& AStockCode) {
     if (FIsDestroying) return;
     const auto it = FDic.find(AStockCode);

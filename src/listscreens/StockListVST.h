@@ -141,6 +141,10 @@ class TStockListVST : public TVSTBase {
 
     std::vector<TMessageSubscription> FSubscriptions;
 
+    // The row of the code takes the stock, the item (when given) and a new stamp, keeping its highlight,
+    // and the filter timer starts; without a row one is added (highlighted when AHighlight).
+    void AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                        std::shared_ptr<void> AItem, bool AHighlight);
     // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
     PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);

@@ -4,23 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
-#include <QProcess>
 #include <memory>
 #include <set>
-#include <sstream>
 
+#include "LiveStack.h"
 #include "datastore/DataItems.h"
 #include "datastore/StockItems.h"
-#include "foundation/MySettings.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/Kit.h"
-#include "kit/LocalServer.h"
-#include "kit/Mosquitto.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/RankLogicForm.h"
 #include "listscreens/StockListForm.h"
-#include "sessions/HeadlessSession.h"
-#include "sessions/MQTTClient.h"
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
@@ -44,37 +38,15 @@ std::set<std::string> GridCodes(const TStockListVST& AGrid) {
 }
 
 TEST(LiveRankingTest, TopHundredAndThePickerFollowTheStack) {
-    testkit::TempBaseDir base;
-    testkit::LocalServer data, account;
-    testkit::Mosquitto broker;
-    ASSERT_TRUE(data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
-        << data.Output();
-    ASSERT_TRUE(account.StartPython("accountserver.py", {"--port", "0"})) << account.Output();
-    ASSERT_TRUE(broker.Start()) << broker.Output();
-    TJson& servers = MySettings().JO()["Servers"];
-    servers["DataServer"] = "127.0.0.1:" + std::to_string(data.Port());
-    servers["AccountServer"] = "127.0.0.1:" + std::to_string(account.Port());
-    servers["MessageBroker"] = broker.HostPort();
-    servers["ContentServer"] = "127.0.0.1:" + std::to_string(testkit::FreeTcpPort());
-    MySettings().SetVuzizuUserId("demo");
-    MySettings().SetVuzizuUserPwd("demo1234");
-
-    std::ostringstream out, err;
-    THeadlessOptions options;
-    options.LoginTimeoutMs = 50000;
-    options.Out = &out;
-    options.Err = &err;
-    THeadlessSession session(options);
-    session.Start();
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            return session.State() == THeadlessState::hsRunning && session.StockCount() > 0 &&
-                   MQTTClient().IsConnected() && CRRankLogicItems().Count() == 100 &&
-                   VolRankLogicItems().Count() == 100 && TopDeclineStockItems().Count() == 100 &&
-                   TopBizProfitsItems().Count() == 100;
+    testkit::LiveStack stack;
+    std::string error;
+    ASSERT_TRUE(stack.Start(
+        [] {
+            return CRRankLogicItems().Count() == 100 && VolRankLogicItems().Count() == 100 &&
+                   TopDeclineStockItems().Count() == 100 && TopBizProfitsItems().Count() == 100;
         },
-        60000))
-        << err.str();
+        error))
+        << error;
 
     const auto crCodes = [] {
         return ListedCodes(CRRankLogicItems(), [](const auto& D) { return D.FStockCode; });
@@ -106,11 +78,7 @@ TEST(LiveRankingTest, TopHundredAndThePickerFollowTheStack) {
         profitChanges += AMsg.DataId == 154;
     });
     std::string publisherOutput;
-    auto publisher = testkit::StartProcess(
-        "/usr/bin/python3",
-        {QString::fromStdString(testkit::SourceDir() + "/localstack/publisher.py"), "--host", "127.0.0.1",
-         "--port", QString::number(broker.Port()), "--rate", "400", "--client-id", "live-ranking-publisher"},
-        15000);
+    auto publisher = stack.StartPublisher("live-ranking-publisher", 400);
     ASSERT_TRUE(publisher);
     const bool followed = ProcessEventsUntil(
         [&] { return crChanges >= 4 && volChanges >= 4 && declineChanges >= 4 && profitChanges >= 2; },
@@ -153,8 +121,7 @@ TEST(LiveRankingTest, TopHundredAndThePickerFollowTheStack) {
     delete picker.data();
 
     FreeRankLogicForm();
-    session.End(kExitCodeOk, "end of the test");
-    ProcessEventsUntil([&] { return session.State() == THeadlessState::hsEnded; }, 5000);
+    stack.End();
 }
 
 }  // namespace

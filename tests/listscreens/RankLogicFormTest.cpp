@@ -232,15 +232,7 @@ TEST_F(RankLogicFormTest, PictureOfTheMarginTab) {
         return grid.CellRect(grid.NodeOfCode(ACode), AColumn);
     };
     const auto count = [&](const QRect& ARect, TColor AColor) {
-        const QColor want = ToQColor(AColor);
-        int n = 0;
-        for (int y = ARect.top() + 2; y < ARect.bottom() - 1; ++y)
-            for (int x = ARect.left() + 2; x < ARect.right() - 1; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                n += std::abs(c.red() - want.red()) <= 24 && std::abs(c.green() - want.green()) <= 24 &&
-                     std::abs(c.blue() - want.blue()) <= 24;
-            }
-        return n;
+        return testkit::CountInCell(image, ARect, ToQColor(AColor), 24);
     };
     // The upper-limit row: its change-rate cell filled red with white text.
     const QRect limit = cell("035720", stdcol::ChangeRate);

@@ -9,7 +9,6 @@
 #include "GridTestFixture.h"
 #include "datastore/DataItems.h"
 #include "itemlists/MarketFactLists.h"
-#include "uikit/ChartCore.h"
 
 namespace varnok::testkit {
 
@@ -59,14 +58,6 @@ inline void LoadKindStocks(const std::vector<KindStock>& AKinds = KindStocks()) 
     for (const KindStock& k : AKinds) list.push_back(KindStockJA(k));
     StockItems().FromJA(list);
 }
-
-class RecordingChartCore final : public IChartCore {
-  public:
-    void ShowForm(const std::string& AStockCode) override { Shown.push_back(AStockCode); }
-    void Iterate(const std::function<void(QWidget*)>&) override {}
-    void CheckCloseStockListForm() override {}
-    std::vector<std::string> Shown;
-};
 
 // A margin record of list 154: sales 1000 (억), the profit given, the period "2023/12".
 inline TJson BizProfitsJA(const std::string& ACode, double ABizProfit, double ASales = 1000,
