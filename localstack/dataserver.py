@@ -23,7 +23,8 @@ Frames (what the server understands):
   - requests answered from the simulated market (market.py; --seed, --count):
       20 -> 22 the full stock list, 26 -> 27 the simple list, 270 -> 272 the compact list,
       29 [code, ...] -> 28 [1, code, simple item] (nothing for an unknown code),
-      190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108),
+      190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108,
+        140, 154),
       210 -> 212 the rising-rate top 100, 215 -> 216 the volume top 100,
       150 -> 152 the supply/demand signals, 160 -> 162 the chart signals
   - requests answered with fixed, small data (a fixture file can replace or add any answer):
@@ -41,7 +42,8 @@ Market pushes: --market RATE steps the simulated market RATE times a second and 
 [3, channelId, dataCmd, data] to the connections subscribed to one of its channels (the frame names the
 channel the connection subscribed): ticks 40 on "SC|code", "FC|code", "SC", "FC", "/sise/slow/",
 "/sise/fast/", "smpl/sise"; new highs 70 on "NH|code", "smpl/nh"; valuation 92 on "RS|code", "smpl/rs";
-item changes 196 on "CD", signal changes 154 on "LSP" and 164 on "LVP". 0 (the default) pushes nothing until the control channel asks.
+item changes 196 on "CD", signal changes 154 on "LSP" and 164 on "LVP", ranking changes 214 on "LCR" and
+217 on "LVL". 0 (the default) pushes nothing until the control channel asks.
 
 Fixtures: --fixtures FILE with {"<request cmd>": [frame, ...]}: the frames sent back for that request
 instead of the fixed answer ([] sends nothing).

@@ -25,6 +25,16 @@ std::function<bool()>& DataConnectedProbe() {
 }
 }  // namespace
 
+void SetFormLook(QWidget* AForm, const QString& AFontName) {
+    QFont font(AFontName);
+    font.setPixelSize(12);
+    AForm->setFont(font);
+    AForm->setAutoFillBackground(true);
+    QPalette pal = AForm->palette();
+    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
+    AForm->setPalette(pal);
+}
+
 void TListScreenForm::SetDataConnectedProbe(std::function<bool()> AProbe) {
     DataConnectedProbe() = std::move(AProbe);
 }
@@ -40,13 +50,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(12);
-    setFont(font);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
-    setPalette(pal);
+    SetFormLook(this, QStringLiteral("굴림"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +121,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
 
     AddAction("acTest", "acTest", QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { TestAction(); });
     AddAction("acToggleVSTHeader", "", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
-        if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
+        ToggleDebugHeaderAction();
         setMaximumWidth(QWIDGETSIZE_MAX);
     });
     AddAction("acToggleFilterPanel", "필터 옵션 토글", QKeySequence(Qt::CTRL | Qt::Key_F3), [] {});
@@ -197,6 +201,10 @@ bool TListScreenForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (AWatched == FTopPanel && AEvent->type() == QEvent::MouseButtonRelease)
         RunLogged("TListScreenForm.TopPanelClick", [this] { TopPanelClick(); });
     return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TListScreenForm::ToggleDebugHeaderAction() {
+    if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
 }
 
 void TListScreenForm::ShowConnected(bool AConnected) {

@@ -23,6 +23,9 @@
 
 namespace varnok {
 
+// The list windows' look: the font at 12 pixels on the background $00FAFAF9.
+void SetFormLook(QWidget* AForm, const QString& AFontName);
+
 struct TListScreenValues {
     std::string FormName;     // the window's name ("SPLogicForm")
     std::string GeometryKey;  // where its bounds are kept in the settings' "Forms" section
@@ -64,6 +67,9 @@ class TListScreenForm : public QWidget {
     QTimer& CountTimer() { return FCountTimer; }
     QString StatusText() const { return FStatusLabel->text(); }
     QString NoticeText() const { return FNoticeLabel ? FNoticeLabel->text() : QString(); }
+    QStatusBar* StatusBar() const { return FStatusBar; }
+    QLabel* StatusLabel() const { return FStatusLabel; }
+    QLabel* NoticeLabel() const { return FNoticeLabel; }
     // The action with that name ("acToggleVSTHeader"), null when none.
     QAction* Action(const QString& AName) const;
 
@@ -73,8 +79,8 @@ class TListScreenForm : public QWidget {
     void StopChartButtonClick();
     void ChartTimerTimer();
     void VisibleNodeCountDisplayTimerTimer();
-    void TopPanelClick();
-    void SaveDebug();
+    virtual void TopPanelClick();
+    virtual void SaveDebug();
 
     // The data connection's current state (the session's WebSocket client unless replaced).
     std::function<bool()> IsDataConnected;
@@ -93,6 +99,8 @@ class TListScreenForm : public QWidget {
     virtual void IterateDumpItems(
         const std::function<void(const std::string&, const std::string&)>& AProc) const = 0;
     virtual void TestAction() {}
+    // Ctrl+F2: the main grid's diagnostic columns.
+    virtual void ToggleDebugHeaderAction();
     virtual void ToggleFilteredNodesAction() {}
 
     // Frame parts for the screen's constructor.

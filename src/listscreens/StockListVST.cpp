@@ -47,6 +47,17 @@ double SPFigure(const TSPData& AData, int AStdColumn) {
     }
 }
 
+double ScoreFigure(const TStockScoreData& AData, int AStdColumn) {
+    switch (AStdColumn) {
+        case stdcol::TotalScore:
+            return AData.TotalScore();
+        case stdcol::ChartScore:
+            return AData.ChartScore;
+        default:
+            return AData.SPScore;
+    }
+}
+
 std::string SetText(const TLogicResult& AResult, int AStdColumn) {
     switch (AStdColumn) {
         case stdcol::FilterTypes:
@@ -102,6 +113,8 @@ std::vector<TVSTColumn> StandardStockColumns(TStockRowLayout ALayout) {
     }
     cols.push_back({"유보율", 70, right});
     cols.push_back({"부채율", 70, right});
+    if (ALayout == TStockRowLayout::srlRanking)
+        for (const char* score : {"종목점수", "차트점수", "수급점수"}) cols.push_back({score, 70, right});
     for (size_t c = 0; c < cols.size(); ++c) cols[c].Visible = c == 0 || (c >= 2 && c <= 8);
     return cols;
 }
@@ -175,12 +188,15 @@ void TStockListVST::SubscribeStockMessages(bool AFollowNewStockObjects) {
 }
 
 int TStockListVST::LastDebugColumn() const {
-    return FLayout == TStockRowLayout::srlSignal ? 35 : 32;
+    return FLayout == TStockRowLayout::srlStandard ? 32 : 35;
 }
 
 int TStockListVST::StdColumn(int AColumn) const {
     if (AColumn <= stdcol::W52Range || FLayout == TStockRowLayout::srlSignal) return AColumn;
-    return AColumn == 31 ? stdcol::Reserve : (AColumn == 32 ? stdcol::Debt : -1);
+    static constexpr int kAfterRange[] = {stdcol::Reserve, stdcol::Debt, stdcol::TotalScore,
+                                          stdcol::ChartScore, stdcol::SPScore};
+    const int last = FLayout == TStockRowLayout::srlRanking ? 35 : 32;
+    return AColumn <= last ? kAfterRange[AColumn - stdcol::W52Range - 1] : -1;
 }
 
 void TStockListVST::SetFilterText(const std::string& AValue) {
@@ -216,6 +232,18 @@ PVirtualNode TStockListVST::AddRow(const std::string& AStockCode, std::shared_pt
     FilterDelayed();
     SortVST(false);
     return node;
+}
+
+void TStockListVST::AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                                   std::shared_ptr<void> AItem, bool AHighlight) {
+    if (TStockRow* row = Row(NodeOfCode(AStockCode))) {
+        if (AItem) row->Item = std::move(AItem);
+        row->StockItem = std::move(AStockItem);
+        row->TimeStamp = Now();
+        FilterDelayed();
+        return;
+    }
+    AddRow(AStockCode, std::move(AStockItem), std::move(AItem), AHighlight);
 }
 
 void TStockListVST::Remove(const std::string& AStockCode) {
@@ -437,6 +465,11 @@ void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, in
         case stdcol::Debt:
             AResult = Cmp(s1.StockFinanceData().DEBT, s2.StockFinanceData().DEBT);
             break;
+        case stdcol::TotalScore:
+        case stdcol::ChartScore:
+        case stdcol::SPScore:
+            AResult = Cmp(ScoreFigure(s1.StockScoreData(), col), ScoreFigure(s2.StockScoreData(), col));
+            break;
         default:
             if (col >= stdcol::MA5 && col <= stdcol::MA100)
                 AResult =
@@ -530,6 +563,11 @@ void TStockListVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string&
         case stdcol::Debt:
             ACellText = GetCommaValueText(s.StockFinanceData().DEBT, 2);
             break;
+        case stdcol::TotalScore:
+        case stdcol::ChartScore:
+        case stdcol::SPScore:
+            ACellText = GetCommaValueText(ScoreFigure(s.StockScoreData(), col), 0);
+            break;
         default:
             if (col >= stdcol::MA5 && col <= stdcol::MA100) maText(kMAPeriods[col - stdcol::MA5]);
             break;
@@ -550,7 +588,10 @@ void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int
         case stdcol::Name: {
             const TStockData data = s.StockData();
             TColor color = data.MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
-            if (s.IsManaged() || s.IsSuspended()) color = 0x00A05000;
+            if (s.IsManaged() || s.IsSuspended())
+                color = 0x00A05000;
+            else if (GreyWarnedNames() && s.StockState() != TStockState::ssNone)
+                color = 0x00999999;
             ATargetCanvas.FontColor = color;
             MyPaintFontBold(&ATargetCanvas);
             if (row->HighlightTimeStamp > 0) {

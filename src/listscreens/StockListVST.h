@@ -23,7 +23,8 @@ namespace varnok {
 
 // The standard stock-row columns. Columns 0 to 30 are the same in every layout; the signal layout
 // (36 columns) follows with the golden cross, the 80-day average and the two ratios, the standard
-// layout (33 columns) with the ratios only.
+// layout (33 columns) with the ratios only, the ranking layout (36 columns) with the ratios and the
+// three scores.
 namespace stdcol {
 inline constexpr int Name = 0, FK = 1, M = 2, F = 3, K = 4, ChangeRate = 5, DayCandle = 6, Close = 7,
                      Volume = 8, StdPrice = 9, MA5 = 10, MA100 = 15, Open = 16, High = 17, Low = 18,
@@ -31,10 +32,12 @@ inline constexpr int Name = 0, FK = 1, M = 2, F = 3, K = 4, ChangeRate = 5, DayC
                      W52Date = 25, FilterTypes = 26, ExcludeTypes = 27, WhiteListTypes = 28,
                      CondExitTypes = 29, W52Range = 30, GCClose = 31, GCDate = 32, MA80 = 33, Reserve = 34,
                      Debt = 35;
+// The scores of the ranking layout, numbered after the signal layout's columns.
+inline constexpr int TotalScore = 36, ChartScore = 37, SPScore = 38;
 inline constexpr int FirstDebug = 9;
 }  // namespace stdcol
 
-enum class TStockRowLayout { srlSignal, srlStandard };
+enum class TStockRowLayout { srlSignal, srlStandard, srlRanking };
 
 // The designed columns of a stock-row grid: captions, widths, alignment; columns 0 and 2 to 8 shown.
 std::vector<TVSTColumn> StandardStockColumns(TStockRowLayout ALayout);
@@ -138,6 +141,10 @@ class TStockListVST : public TVSTBase {
 
     std::vector<TMessageSubscription> FSubscriptions;
 
+    // The row of the code takes the stock, the item (when given) and a new stamp, keeping its highlight,
+    // and the filter timer starts; without a row one is added (highlighted when AHighlight).
+    void AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                        std::shared_ptr<void> AItem, bool AHighlight);
     // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
     PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);
@@ -166,6 +173,8 @@ class TStockListVST : public TVSTBase {
     virtual bool HasNameMark(const TStockRow& ARow) const;
     // The row callback: manual for a click, Enter or Space; not manual for a focus change or node click.
     virtual void DoRowClick(PVirtualNode ANode, bool AIsManual) = 0;
+    // Whether a name is grey for a stock in a market-warning state (neither managed nor suspended).
+    virtual bool GreyWarnedNames() const { return false; }
     // Whether the list keeps its items in the rows (a row without one is then not painted).
     virtual bool KeepsItems() const { return true; }
     bool RowPaintable(const TStockRow& ARow) const { return ARow.StockItem && (ARow.Item || !KeepsItems()); }

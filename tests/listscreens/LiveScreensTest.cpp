@@ -3,23 +3,17 @@
 // "LSP", 164 on "LVP") through Mosquitto and MainMQ; the open screens follow them row by row.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <sstream>
 
+#include "LiveStack.h"
 #include "datastore/LogicItems.h"
 #include "datastore/StockItems.h"
-#include "foundation/MySettings.h"
 #include "kit/Kit.h"
-#include "kit/LocalServer.h"
-#include "kit/Mosquitto.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "sessions/HeadlessSession.h"
-#include "sessions/MQTTClient.h"
 #include "uikit/ChartCore.h"
 
 using namespace varnok;
@@ -44,35 +38,10 @@ std::set<std::string> GridCodes(const TStockListVST& AGrid) {
 }
 
 TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
-    testkit::TempBaseDir base;
-    testkit::LocalServer data, account;
-    testkit::Mosquitto broker;
-    ASSERT_TRUE(data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
-        << data.Output();
-    ASSERT_TRUE(account.StartPython("accountserver.py", {"--port", "0"})) << account.Output();
-    ASSERT_TRUE(broker.Start()) << broker.Output();
-    TJson& servers = MySettings().JO()["Servers"];
-    servers["DataServer"] = "127.0.0.1:" + std::to_string(data.Port());
-    servers["AccountServer"] = "127.0.0.1:" + std::to_string(account.Port());
-    servers["MessageBroker"] = broker.HostPort();
-    servers["ContentServer"] = "127.0.0.1:" + std::to_string(testkit::FreeTcpPort());
-    MySettings().SetVuzizuUserId("demo");
-    MySettings().SetVuzizuUserPwd("demo1234");
-
-    std::ostringstream out, err;
-    THeadlessOptions options;
-    options.LoginTimeoutMs = 50000;
-    options.Out = &out;
-    options.Err = &err;
-    THeadlessSession session(options);
-    session.Start();
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            return session.State() == THeadlessState::hsRunning && session.StockCount() > 0 &&
-                   MQTTClient().IsConnected() && SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0;
-        },
-        60000))
-        << err.str();
+    testkit::LiveStack stack;
+    std::string error;
+    ASSERT_TRUE(stack.Start([] { return SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0; }, error))
+        << error;
 
     TSPLogicForm* sp = SPLogicForm();
     TVPLogicForm* vp = VPLogicForm();
@@ -91,11 +60,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
     auto vpSub =
         Subscribe<TMsgVPLogicItemChange>([&](const void*, const TMsgVPLogicItemChange&) { ++vpChanges; });
     std::string publisherOutput;
-    auto publisher = testkit::StartProcess(
-        "/usr/bin/python3",
-        {QString::fromStdString(testkit::SourceDir() + "/localstack/publisher.py"), "--host", "127.0.0.1",
-         "--port", QString::number(broker.Port()), "--rate", "200", "--client-id", "live-screens-publisher"},
-        15000);
+    auto publisher = stack.StartPublisher("live-screens-publisher", 200);
     ASSERT_TRUE(publisher);
     const auto highlighted = [](const TStockListVST& AGrid) {
         return std::any_of(AGrid.Nodes().begin(), AGrid.Nodes().end(), [](PVirtualNode ANode) {
@@ -122,8 +87,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
 
     FreeSPLogicForm();
     FreeVPLogicForm();
-    session.End(kExitCodeOk, "end of the test");
-    ProcessEventsUntil([&] { return session.State() == THeadlessState::hsEnded; }, 5000);
+    stack.End();
 }
 
 }  // namespace

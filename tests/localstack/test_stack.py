@@ -7,6 +7,7 @@ settings file the client can read, and stops every child on SIGTERM."""
 import asyncio
 import base64
 import json
+import math
 import os
 import signal
 import subprocess
@@ -151,6 +152,46 @@ class StackTest(unittest.TestCase):
         self.assertTrue(any(s.etf for s in a.stocks) and any(s.preferred for s in a.stocks)
                         and any(s.spac for s in a.stocks))
 
+    def test_b_rankings_and_their_changes(self):
+        m = market.Market(seed=SEED)
+        for data_id in (14, 15):
+            self.assertEqual(len(m.rank_items(data_id)), 100)
+        declines = m.data_items(140)
+        self.assertEqual(len(declines), 100)
+        rates = [(m.by_code[c].c - m.by_code[c].sp) / m.by_code[c].sp for [c] in declines]
+        self.assertEqual(rates, sorted(rates), "the largest decline first")
+        self.assertTrue(all(m.by_code[c].c >= 1000 for [c] in declines), "no coin stock")
+        margins = m.data_items(154)
+        self.assertEqual(len(margins), 100)
+        self.assertEqual([len(item[1]) for item in margins], [8] * 100)
+        self.assertEqual([i[1][5] for i in margins], sorted((i[1][5] for i in margins), reverse=True))
+        for code, detail in margins:
+            sales, profit = detail[2], detail[3]
+            self.assertAlmostEqual(detail[5], math.trunc(profit / sales * 10000) / 100, places=6, msg=code)
+        seen = {}
+        members = {14: {c for [c] in m.rank_items(14)}, 15: {c for [c] in m.rank_items(15)},
+                   140: {c for [c] in declines}}
+        for _ in range(400):
+            for pub in m.step():
+                if pub.cmd in (214, 217):
+                    code, change, item = pub.data
+                    data_id = 14 if pub.cmd == 214 else 15
+                    self.assertEqual(pub.topic, "LCR" if data_id == 14 else "LVL")
+                    self.assertEqual(item, [code] if change == 0 else [])
+                elif pub.cmd == 196 and pub.data[0] in (140, 154):
+                    data_id, code, change, item = pub.data
+                    self.assertEqual(item[0], code)
+                else:
+                    continue
+                seen[(data_id, change)] = seen.get((data_id, change), 0) + 1
+                if data_id in members:
+                    (members[data_id].add if change == 0 else members[data_id].discard)(code)
+        self.assertEqual(set(seen), {(14, 0), (14, 2), (15, 0), (15, 2), (140, 0), (140, 2), (154, 1)})
+        # The announced changes bring a client's list to what the server now answers.
+        for data_id in (14, 15):
+            self.assertEqual(members[data_id], {c for [c] in m.rank_items(data_id)})
+        self.assertEqual(members[140], {c for [c] in m.data_items(140)})
+
     def test_c_data_server_login_and_lists(self):
         expected = market.Market(seed=SEED)
         login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals = asyncio.run(ws_exchange(
@@ -214,7 +255,7 @@ class StackTest(unittest.TestCase):
         for frame in got["CD"]:
             self.assertEqual(frame[:3], [3, "CD", 196])
             data_id, item_id, change, item = frame[3]
-            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90))
+            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90, 140, 154))
             self.assertIsInstance(item_id, str)
             self.assertIn(change, (0, 1, 2))
             self.assertIsInstance(item, list)
@@ -223,7 +264,7 @@ class StackTest(unittest.TestCase):
                 self.assertEqual(item[0], item_id)
             else:
                 self.assertEqual(item[0], item_id, "the item id is the list's key, the stock code")
-                self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28) else 1)
+                self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28, 154) else 1)
         tick = got["smpl/sise"][0]
         self.assertEqual(tick[:3], [3, "smpl/sise", 40])
         code, candle = tick[3]
