@@ -1,5 +1,6 @@
 #include "listscreens/ListScreenForm.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QStyle>
@@ -64,10 +65,13 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     FSearchBox->setFixedWidth(158);
     FSearchBox->setClearButtonEnabled(true);
     top->addWidget(FSearchBox);
-    top->addWidget(new QLabel("종목수:", FTopPanel));
+    auto* countCaption = new QLabel("종목수:", FTopPanel);
+    top->addWidget(countCaption);
     FCountLabel = new QLabel("0", FTopPanel);
     FCountLabel->setObjectName("CountLabel");
     top->addWidget(FCountLabel);
+    countCaption->setVisible(FValues.ShowCount);
+    FCountLabel->setVisible(FValues.ShowCount);
     top->addStretch(1);
     FIntervalBox = new QSpinBox(FTopPanel);
     FIntervalBox->setRange(1, FValues.IntervalMax);
@@ -116,15 +120,13 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     });
 
     AddAction("acTest", "acTest", QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { TestAction(); });
-    AddAction("acToggleVSTHeader", "", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
-        if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
-        setMaximumWidth(QWIDGETSIZE_MAX);
-    });
+    AddAction("acToggleVSTHeader", "", QKeySequence(Qt::CTRL | Qt::Key_F2),
+              [this] { ToggleVSTHeaderAction(); });
     AddAction("acToggleFilterPanel", "필터 옵션 토글", QKeySequence(Qt::CTRL | Qt::Key_F3), [] {});
     AddAction("acToggleFilteredNodes", "필터 보이기", QKeySequence(Qt::CTRL | Qt::Key_F10),
               [this] { ToggleFilteredNodesAction(); });
     AddAction("acSaveDebug", "", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { SaveDebug(); });
-    AddAction("acRefresh", "새로고침", QKeySequence(), [] {});
+    AddAction("acRefresh", "새로고침", QKeySequence(), [this] { RefreshAction(); });
 
     resize(FValues.ClientSize);
     setMaximumWidth(FValues.MaxWidth);
@@ -146,6 +148,11 @@ void TListScreenForm::FinishCreate() {
                       [&] { ShowConnected(FValues.StatusFromMessage ? AMsg.Value() : IsDataConnected()); });
         });
     FCountTimer.start();
+}
+
+void TListScreenForm::ToggleVSTHeaderAction() {
+    if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
+    setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
 void TListScreenForm::SaveBounds() {
@@ -182,6 +189,13 @@ void TListScreenForm::ShowForm() {
     } else {
         show();
     }
+}
+
+void TListScreenForm::closeEvent(QCloseEvent* AEvent) {
+    QWidget::closeEvent(AEvent);
+    if (!AEvent->isAccepted()) return;
+    FClosing = true;
+    StopChartButtonClick();
 }
 
 void TListScreenForm::showEvent(QShowEvent* AEvent) {

@@ -42,6 +42,8 @@ struct TListScreenValues {
     // Chart stepping at the last row: stay there, or leave no row focused so that the next step
     // starts again at the first.
     bool WrapAtEnd = false;
+    // The "종목수:" label with the count (screens without a count hide it).
+    bool ShowCount = true;
 };
 
 class TListScreenForm : public QWidget {
@@ -52,6 +54,8 @@ class TListScreenForm : public QWidget {
 
     // Shows the window, or brings it to the front when it shows already.
     void ShowForm();
+    // Closed and waiting to be freed: registries hand it out no more.
+    bool IsClosing() const { return FClosing; }
 
     const TListScreenValues& Values() const { return FValues; }
     QLineEdit* SearchBox() const { return FSearchBox; }
@@ -94,6 +98,10 @@ class TListScreenForm : public QWidget {
         const std::function<void(const std::string&, const std::string&)>& AProc) const = 0;
     virtual void TestAction() {}
     virtual void ToggleFilteredNodesAction() {}
+    // Ctrl+F2: the diagnostic columns of the main grid (a screen may take all its grids).
+    virtual void ToggleVSTHeaderAction();
+    // "새로고침" (no shortcut unless the screen gives it one).
+    virtual void RefreshAction() {}
 
     // Frame parts for the screen's constructor.
     QVBoxLayout* ContentLayout() const { return FContentLayout; }
@@ -107,9 +115,12 @@ class TListScreenForm : public QWidget {
     void showEvent(QShowEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
-  private:
+    // An action of the window (shortcut within the window), its handler logged under its name.
     QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut,
                        std::function<void()> AProc);
+    void closeEvent(QCloseEvent* AEvent) override;
+
+  private:
     void ShowConnected(bool AConnected);
 
     TListScreenValues FValues;
@@ -128,6 +139,7 @@ class TListScreenForm : public QWidget {
     std::vector<QAction*> FActions;
     TMessageSubscription FConnectedSub;
     bool FBoundsSaved = false;
+    bool FClosing = false;
 };
 
 }  // namespace varnok

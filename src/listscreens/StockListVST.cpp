@@ -218,6 +218,18 @@ PVirtualNode TStockListVST::AddRow(const std::string& AStockCode, std::shared_pt
     return node;
 }
 
+void TStockListVST::AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight) {
+    if (FIsDestroying || !AStockItem) return;
+    const std::string code = AStockItem->StockCode();
+    if (TStockRow* row = Row(NodeOfCode(code))) {
+        row->StockItem = AStockItem;
+        row->TimeStamp = Now();
+        FilterDelayed();
+        return;
+    }
+    AddRow(code, AStockItem, nullptr, AHighlight);
+}
+
 void TStockListVST::Remove(const std::string& AStockCode) {
     if (FIsDestroying) return;
     const auto it = FDic.find(AStockCode);
@@ -345,6 +357,11 @@ bool TStockListVST::HasNameMark(const TStockRow&) const {
 
 std::string TStockListVST::RowItemJson(const TStockRow&) const {
     return {};
+}
+
+TColor TStockListVST::NameFontColor(const TStockItem& AStockItem) const {
+    if (AStockItem.IsManaged() || AStockItem.IsSuspended()) return 0x00A05000;
+    return AStockItem.StockData().MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
 }
 
 // ---- handlers
@@ -552,17 +569,14 @@ void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int
     const TStockRow* row = Row(ANode);
     if (!row || !RowPaintable(*row)) return;
     if (ATextType == TVSTTextType::ttStatic) {
-        ATargetCanvas.FontColor = kStaticTextColor;
+        ATargetCanvas.FontColor = StaticTextColor();
         return;
     }
     const TStockItem& s = *row->StockItem;
     const int col = StdColumn(AColumn);
     switch (col) {
         case stdcol::Name: {
-            const TStockData data = s.StockData();
-            TColor color = data.MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
-            if (s.IsManaged() || s.IsSuspended()) color = 0x00A05000;
-            ATargetCanvas.FontColor = color;
+            ATargetCanvas.FontColor = NameFontColor(s);
             MyPaintFontBold(&ATargetCanvas);
             if (row->HighlightTimeStamp > 0) {
                 const double elapsed = (Now() - row->HighlightTimeStamp) * kMsPerDay;
@@ -625,7 +639,7 @@ void TStockListVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANod
     // 4. upper-limit fill
     if (col == stdcol::ChangeRate && data.IsULPrice()) MyPaintBG(ATargetCanvas, kUpColor, ACellRect);
     // 5. a line under every fifth row
-    if (ANode->Index % 5 == 4) {
+    if (HasFifthRowLine() && ANode->Index % 5 == 4) {
         ATargetCanvas.PenColor = 0x00A2A2A2;
         ATargetCanvas.PenWidth = 1;
         ATargetCanvas.PenStyle = Qt::SolidLine;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <cstdlib>
 #include <filesystem>
 
 #include "datastore/StockItems.h"
@@ -70,6 +71,17 @@ std::string SavePicture(const QImage& AImage, const std::string& AName) {
     const std::string path = dir + "/" + AName + ".png";
     AImage.save(QString::fromStdString(path));
     return path;
+}
+
+int CountInCell(const QImage& AImage, const QRect& ACell, const QColor& AColor) {
+    int n = 0;
+    for (int y = ACell.top() + 2; y < ACell.bottom() - 1; ++y)
+        for (int x = ACell.left() + 2; x < ACell.right() - 1; ++x) {
+            const QColor c = AImage.pixelColor(x, y);
+            n += std::abs(c.red() - AColor.red()) <= 8 && std::abs(c.green() - AColor.green()) <= 8 &&
+                 std::abs(c.blue() - AColor.blue()) <= 8;
+        }
+    return n;
 }
 
 }  // namespace varnok::testkit

@@ -36,5 +36,7 @@ TJson VPLogicJA(const std::string& ACode, int AFilterMask = 2);
 QImage Grab(QWidget* AWidget);
 // Saves the image as <test output folder>/<AName>.png and gives the path.
 std::string SavePicture(const QImage& AImage, const std::string& AName);
+// How many pixels of the cell (inside its 2 px margin) have the colour (each channel within 8).
+int CountInCell(const QImage& AImage, const QRect& ACell, const QColor& AColor);
 
 }  // namespace varnok::testkit
