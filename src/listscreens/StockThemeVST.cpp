@@ -111,13 +111,22 @@ void TStockThemeVST::LoadData() {
     try {
         ClearAll();
         FStockThemes = StockThemesCore().Item(FStockThemesId);
-        if (FStockThemes) {
-            FStockThemes->Iterate([this](const TStockThemes::TThemePtr& ATheme) {
-                ATheme->Iterate([this](const TStockTheme::TItemPtr& AItem) { AddOrUpdate(AItem, false); });
-            });
+        // The view learns of the whole tree at once; one filter pass and one expansion for the load.
+        BeginBulkAdd();
+        try {
+            if (FStockThemes) {
+                FStockThemes->Iterate([this](const TStockThemes::TThemePtr& ATheme) {
+                    ATheme->Iterate(
+                        [this](const TStockTheme::TItemPtr& AItem) { AddOrUpdate(AItem, false); });
+                });
+            }
+        } catch (...) {
+            EndBulkAdd();
+            throw;
         }
-        // One filter pass and one expansion for the whole load, not one per item.
+        EndBulkAdd();
         FLoading = false;
+        for (PVirtualNode title : Nodes()) SpanTitle(title);
         Filter();
         FullExpand();
         SortVST(true);
@@ -148,8 +157,7 @@ void TStockThemeVST::AddOrUpdate(const std::shared_ptr<TStockThemeItem>& AItem,
         title = AddChild(std::shared_ptr<TStockRow>(row));
         if (!title) return;
         FThemeDic[theme->Id()] = title;
-        // The title's text runs across the empty cells of the row.
-        VST()->setFirstColumnSpanned(title->Index, QModelIndex(), true);
+        if (!FLoading) SpanTitle(title);
     }
     TStockThemeRow* titleRow = ThemeRow(title);
     titleRow->Theme = theme;
@@ -180,6 +188,11 @@ void TStockThemeVST::AddOrUpdate(const std::shared_ptr<TStockThemeItem>& AItem,
     if (FLoading) return;
     Filter();
     FullExpand(title);
+}
+
+void TStockThemeVST::SpanTitle(PVirtualNode ANode) {
+    // The title's text runs across the empty cells of the row.
+    if (VST() && IsNode(ANode)) VST()->setFirstColumnSpanned(ANode->Index, QModelIndex(), true);
 }
 
 void TStockThemeVST::Remove(const std::shared_ptr<TStockItem>& AStockItem) {

@@ -87,6 +87,7 @@ class TStockThemeVST : public TStockListVST {
 
   private:
     void FocusTheme();
+    void SpanTitle(PVirtualNode ANode);
     void TitleText(const TStockThemeRow& ARow, std::string& ACellText, std::string& AStaticText) const;
 
     std::string FStockThemesId;

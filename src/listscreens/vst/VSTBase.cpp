@@ -427,9 +427,9 @@ PVirtualNode TVSTBase::AddChild(PVirtualNode AParent, std::shared_ptr<void> ADat
     node->Parent = AParent;
     node->Data = std::move(AData);
     PVirtualNode p = node.get();
-    FModel->BeginInsert(AParent, p->Index);
+    if (FBulkCount == 0) FModel->BeginInsert(AParent, p->Index);
     siblings.push_back(std::move(node));
-    FModel->EndInsert();
+    if (FBulkCount == 0) FModel->EndInsert();
     VSTInitNode(p);
     VSTStructureChange(p);
     return p;
@@ -448,6 +448,7 @@ void TVSTBase::RemoveNodeAt(PVirtualNode AParent, size_t AIndex, bool ANotify) {
     // A removed focused row leaves no focus behind (and no focus handler runs for a neighbour).
     const bool wasRemoving = FRemoving;
     FRemoving = true;
+    ANotify = ANotify && FBulkCount == 0;
     if (ANotify) FModel->BeginRemove(AParent, static_cast<int>(AIndex), static_cast<int>(AIndex));
     std::unique_ptr<TVirtualNode> keep = std::move(siblings[AIndex]);
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(AIndex));
@@ -473,12 +474,22 @@ void TVSTBase::Renumber(TNodeList& AList, size_t AFrom) {
     for (size_t i = AFrom; i < AList.size(); ++i) AList[i]->Index = static_cast<int>(i);
 }
 
+void TVSTBase::BeginBulkAdd() {
+    if (FBulkCount++ == 0 && FModel) FModel->BeginReset();
+}
+
+void TVSTBase::EndBulkAdd() {
+    if (FBulkCount == 0) return;
+    if (--FBulkCount == 0 && FModel) FModel->EndReset();
+}
+
 void TVSTBase::Clear() {
     if (FNodes.empty()) return;
     FRefreshNodeDic.clear();
     const bool wasRemoving = FRemoving;
     FRemoving = true;
-    if (FModel) FModel->BeginReset();
+    const bool reset = FModel && FBulkCount == 0;
+    if (reset) FModel->BeginReset();
     // Every row passes the free-node handler, first to last (a row's children before the row).
     TNodeList old;
     old.swap(FNodes);
@@ -491,7 +502,7 @@ void TVSTBase::Clear() {
         n->Index = -1;
     }
     FRefreshNodeDic.clear();
-    if (FModel) FModel->EndReset();
+    if (reset) FModel->EndReset();
     FRemoving = wasRemoving;
     if (FVST && !FIsDestroying) VSTStructureChange(nullptr);
 }

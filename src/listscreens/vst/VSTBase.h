@@ -145,6 +145,10 @@ class TVSTBase {
     void DeleteNode(PVirtualNode ANode);
     // Removes the children of a row.
     void DeleteChildren(PVirtualNode ANode);
+    // Many rows at once: the view learns of the rows added or removed in between as one reset at the
+    // end (no per-row notices; the view's row states - hidden, expanded, spanned - start afresh).
+    void BeginBulkAdd();
+    void EndBulkAdd();
     // Expanding and collapsing: one row, or a row with all its descendants (every row for nullptr).
     void SetExpanded(PVirtualNode ANode, bool AExpanded);
     bool IsExpanded(PVirtualNode ANode) const;
@@ -297,6 +301,7 @@ class TVSTBase {
     TDateTime FLastAutoSortTime = 0;
     std::unique_ptr<QTimer> FAutoRefreshTimer;
     int FUpdateCount = 0;
+    int FBulkCount = 0;
     bool FRemoving = false;
 };
 
