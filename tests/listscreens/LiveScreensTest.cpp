@@ -24,21 +24,11 @@ using testkit::ProcessEventsUntil;
 
 namespace {
 
-// The stocks of a list that the stock master knows: what the grid must show.
 template <class S>
 std::set<std::string> ListedCodes(const S& AStore) {
-    std::set<std::string> codes;
-    AStore.Iterate([&](const typename S::TItemPtr& AItem, bool&) {
-        if (StockItems().Exists(AItem->Data().FStockCode)) codes.insert(AItem->Data().FStockCode);
-    });
-    return codes;
+    return testkit::ListedCodes(AStore, [](const auto& AData) { return AData.FStockCode; });
 }
-
-std::set<std::string> GridCodes(const TStockListVST& AGrid) {
-    std::set<std::string> codes;
-    for (PVirtualNode node : AGrid.Nodes()) codes.insert(TStockListVST::Row(node)->StockCode);
-    return codes;
-}
+using testkit::GridCodes;
 
 TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
     testkit::LiveStack stack;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -16,10 +17,29 @@
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/Mosquitto.h"
+#include "listscreens/StockListVST.h"
 #include "sessions/HeadlessSession.h"
 #include "sessions/MQTTClient.h"
 
 namespace varnok::testkit {
+
+// The stocks of a list that the stock master knows (ACode gives an element's code): what a grid of the
+// list must show.
+template <class S, class F>
+std::set<std::string> ListedCodes(const S& AStore, const F& ACode) {
+    std::set<std::string> codes;
+    AStore.Iterate([&](const typename S::TItemPtr& AItem, bool&) {
+        if (StockItems().Exists(ACode(AItem->Data()))) codes.insert(ACode(AItem->Data()));
+    });
+    return codes;
+}
+
+// The codes of a grid's root rows.
+inline std::set<std::string> GridCodes(const TStockListVST& AGrid) {
+    std::set<std::string> codes;
+    for (PVirtualNode node : AGrid.Nodes()) codes.insert(TStockListVST::Row(node)->StockCode);
+    return codes;
+}
 
 class LiveStack {
   public:

@@ -20,18 +20,9 @@ namespace {
 
 template <class S>
 std::set<std::string> ListedCodes(const S& AStore) {
-    std::set<std::string> codes;
-    AStore.Iterate([&](const typename S::TItemPtr& AItem, bool&) {
-        if (StockItems().Exists(AItem->Data().StockCode)) codes.insert(AItem->Data().StockCode);
-    });
-    return codes;
+    return testkit::ListedCodes(AStore, [](const auto& AData) { return AData.StockCode; });
 }
-
-std::set<std::string> GridCodes(const TStockListVST& AGrid) {
-    std::set<std::string> codes;
-    for (PVirtualNode node : AGrid.Nodes()) codes.insert(TStockListVST::Row(node)->StockCode);
-    return codes;
-}
+using testkit::GridCodes;
 
 // The tree as the group stands: "theme/code" for every listed stock of every theme.
 std::set<std::string> GroupRows(const std::string& AGroupId) {
@@ -90,6 +81,11 @@ TEST(LiveThemeScoreTest, ThemeAndScoreWindowsFollowTheStack) {
     ASSERT_TRUE(followed) << "score changes " << scoreChanges << ", theme loads " << themeLoads << "\n"
                           << output;
     ProcessEventsUntil([] { return false; }, 200);  // what was still on its way
+    EXPECT_EQ(TreeRows(*themes->VST()), GroupRows("theme1"));
+    // F5 asks the data server for the theme list again.
+    const int loads = themeLoads;
+    themes->Action("acRefresh")->trigger();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return themeLoads > loads; }, 10000));
     EXPECT_EQ(TreeRows(*themes->VST()), GroupRows("theme1"));
     for (TStockScoreVST* grid :
          {scores->TotalVST(), scores->ChartVST(), scores->SPVST(), scores->ChangeVST()}) {
