@@ -38,7 +38,7 @@ class IBrokerWindows {
     virtual void SelectFrom(TWindowHandle AWindow, int APosition) = 0;
     // One typed character; it replaces the selection of an edit.
     virtual void SendChar(TWindowHandle AWindow, char32_t AChar) = 0;
-    // Asks the window to close (posted: it closes after the call returns).
+    // Asks the window to close; the caller must not expect it gone when the call returns.
     virtual void PostClose(TWindowHandle AWindow) = 0;
 };
 
