@@ -19,7 +19,12 @@ Library use (the data server and the publisher):
     m.rank_items(14 | 15)                                                    data of 212 / 216
     m.data_items(140 | 154)                                                  top decliners / margins (192)
     m.sp_logic_items() / m.vp_logic_items()                                  data of 152 / 162
+    m.stock_themes()                                                         data of 202
     for pub in m.step(): pub.frame() / pub.ws_channels / pub.topic           the next event's publishes
+
+Theme groups (202): [[groupId, name, type, [[themeId, [[code], ...]], ...], 0], ...], type 1 themes,
+2 business categories: "theme1" 실적테마, "theme2" 장기테마, "theme3" 단기테마 (themes of 4 to 8 stocks
+drawn from a random stream of their own) and "theme4" 업종상위 (the stocks of each industry).
 
 Wire forms (positional JSON arrays):
     stock, full (21):  [code, name, [T,O,H,L,C,V,M], MT, SP, PC, UP, DP, IM, IH, IP, IE, IC,
@@ -51,6 +56,9 @@ Wire forms (positional JSON arrays):
         turn): a ranking takes in the stock that has entered the top 100 by now and lets go the one
         that dropped out; the margin list renews one stock's figures. They too draw from a stream of
         their own.
+        202 theme groups    the whole list (as the data of 202)           ws and mqtt "ST"
+            Every theme_every-th step also publishes the theme list, after one stock of a theme of
+            the first three groups was swapped for another (a random stream of the themes' own).
 """
 
 import argparse
@@ -164,6 +172,11 @@ TOP_DECLINE_ID, TOP_BIZ_PROFITS_ID = 140, 154
 RANKED_LISTS = (CR_RANK_ID, VOL_RANK_ID, TOP_DECLINE_ID, TOP_BIZ_PROFITS_ID)
 RANK_SIZE = 100
 COIN_STOCK_PRICE = 1000
+THEME_GROUPS = [("theme1", "실적테마", 1), ("theme2", "장기테마", 1), ("theme3", "단기테마", 1), ("theme4", "업종상위", 2)]
+THEME_NAMES = [
+    "2차전지", "반도체", "바이오", "인공지능", "로봇", "원자력", "방산", "게임", "자율주행", "수소",
+    "전기차", "메타버스", "우주항공", "조선", "건설", "엔터", "화장품", "음식료", "태양광", "5G",
+]
 
 
 class Stock:
@@ -253,10 +266,11 @@ class Publish:
 
 
 class Market:
-    def __init__(self, seed=1, count=300, clock=time.time, signal_every=5):
+    def __init__(self, seed=1, count=300, clock=time.time, signal_every=5, theme_every=200):
         self.seed = seed
         self.clock = clock
         self.signal_every = max(1, signal_every)
+        self.theme_every = max(1, theme_every)
         self.rng = random.Random("varnok-market-%d" % seed)
         self.events = random.Random("varnok-events-%d" % seed)
         self.step_count = 0
@@ -267,6 +281,7 @@ class Market:
         self._build_lists()
         self._build_signals()
         self._build_rankings()
+        self._build_themes()
 
     # ---- building the market ----
 
@@ -441,6 +456,25 @@ class Market:
     def _live_ranking(self, data_id):
         return self._live_order(data_id)[:RANK_SIZE]
 
+    def _build_themes(self):
+        """The theme groups; their own random stream leaves the rest of the market as it was."""
+        self.theme_rng = rng = random.Random("varnok-themes-%d" % self.seed)
+        candidates = [s.code for s in self.stocks if s.normal_ex]
+        self.themes = []
+        for group_id, name, kind in THEME_GROUPS:
+            themes = []
+            if kind == 2:
+                industries = {}
+                for s in self.stocks:
+                    if s.normal_ex and s.industry:
+                        industries.setdefault(s.industry, []).append(s.code)
+                for industry in sorted(industries):
+                    themes.append([industry, [[code] for code in industries[industry][:8]]])
+            else:
+                for theme in rng.sample(THEME_NAMES, 8):
+                    themes.append([theme, [[code] for code in rng.sample(candidates, rng.randint(4, 8))]])
+            self.themes.append([group_id, name, kind, themes, 0])
+
     def _verdict(self):
         """Which logic fired (one of the bits 1 to 8), no exclusion, no exit, shown."""
         return [1 << self.signals.randint(1, 8), 0, 0, 0, 1]
@@ -509,6 +543,9 @@ class Market:
     def vp_logic_items(self):
         return [self.vp_logic_item(code) for code in self.vp_signals]
 
+    def stock_themes(self):
+        return json.loads(json.dumps(self.themes))
+
     def rank_items(self, data_id):
         """The rising-rate (14) or volume (15) top 100 as [[code], ...], best first: the members as last
         announced, in the order the prices give now."""
@@ -519,7 +556,22 @@ class Market:
     # ---- events ----
 
     def step(self):
-        """Advances the market by one event and returns its publishes (one or two)."""
+        """Advances the market by one event and returns its publishes (one to three)."""
+        pubs = self._step()
+        if self.step_count % self.theme_every == 0:
+            pubs.append(self._theme_change())
+        return pubs
+
+    def _theme_change(self):
+        rng = self.theme_rng
+        group = rng.choice(self.themes[:3])
+        theme = rng.choice(group[3])
+        members = theme[1]
+        outside = [s.code for s in self.stocks if s.normal_ex and [s.code] not in members]
+        members[rng.randrange(len(members))] = [rng.choice(outside)]
+        return Publish(202, self.stock_themes(), ["ST"], "ST")
+
+    def _step(self):
         self.step_count += 1
         ev = self.events
         if self.step_count % self.signal_every == 0:

@@ -1,5 +1,6 @@
 #include "listscreens/ListScreenForm.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QStyle>
@@ -68,10 +69,13 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     FSearchBox->setFixedWidth(158);
     FSearchBox->setClearButtonEnabled(true);
     top->addWidget(FSearchBox);
-    top->addWidget(new QLabel("종목수:", FTopPanel));
+    auto* countCaption = new QLabel("종목수:", FTopPanel);
+    top->addWidget(countCaption);
     FCountLabel = new QLabel("0", FTopPanel);
     FCountLabel->setObjectName("CountLabel");
     top->addWidget(FCountLabel);
+    countCaption->setVisible(FValues.ShowCount);
+    FCountLabel->setVisible(FValues.ShowCount);
     top->addStretch(1);
     FIntervalBox = new QSpinBox(FTopPanel);
     FIntervalBox->setRange(1, FValues.IntervalMax);
@@ -128,7 +132,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     AddAction("acToggleFilteredNodes", "필터 보이기", QKeySequence(Qt::CTRL | Qt::Key_F10),
               [this] { ToggleFilteredNodesAction(); });
     AddAction("acSaveDebug", "", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { SaveDebug(); });
-    AddAction("acRefresh", "새로고침", QKeySequence(), [] {});
+    AddAction("acRefresh", "새로고침", QKeySequence(), [this] { RefreshAction(); });
 
     resize(FValues.ClientSize);
     setMaximumWidth(FValues.MaxWidth);
@@ -186,6 +190,13 @@ void TListScreenForm::ShowForm() {
     } else {
         show();
     }
+}
+
+void TListScreenForm::closeEvent(QCloseEvent* AEvent) {
+    QWidget::closeEvent(AEvent);
+    if (!AEvent->isAccepted()) return;
+    FClosing = true;
+    StopChartButtonClick();
 }
 
 void TListScreenForm::showEvent(QShowEvent* AEvent) {

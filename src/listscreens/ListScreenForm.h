@@ -45,6 +45,8 @@ struct TListScreenValues {
     // Chart stepping at the last row: stay there, or leave no row focused so that the next step
     // starts again at the first.
     bool WrapAtEnd = false;
+    // The "종목수:" label with the count (screens without a count hide it).
+    bool ShowCount = true;
 };
 
 class TListScreenForm : public QWidget {
@@ -55,6 +57,8 @@ class TListScreenForm : public QWidget {
 
     // Shows the window, or brings it to the front when it shows already.
     void ShowForm();
+    // Closed and waiting to be freed: registries hand it out no more.
+    bool IsClosing() const { return FClosing; }
 
     const TListScreenValues& Values() const { return FValues; }
     QLineEdit* SearchBox() const { return FSearchBox; }
@@ -99,9 +103,11 @@ class TListScreenForm : public QWidget {
     virtual void IterateDumpItems(
         const std::function<void(const std::string&, const std::string&)>& AProc) const = 0;
     virtual void TestAction() {}
-    // Ctrl+F2: the main grid's diagnostic columns.
+    // Ctrl+F2: the diagnostic columns of the main grid (a screen may take all its grids).
     virtual void ToggleDebugHeaderAction();
     virtual void ToggleFilteredNodesAction() {}
+    // "새로고침" (no shortcut unless the screen gives it one).
+    virtual void RefreshAction() {}
 
     // Frame parts for the screen's constructor.
     QVBoxLayout* ContentLayout() const { return FContentLayout; }
@@ -115,9 +121,12 @@ class TListScreenForm : public QWidget {
     void showEvent(QShowEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
-  private:
+    // An action of the window (shortcut within the window), its handler logged under its name.
     QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut,
                        std::function<void()> AProc);
+    void closeEvent(QCloseEvent* AEvent) override;
+
+  private:
     void ShowConnected(bool AConnected);
 
     TListScreenValues FValues;
@@ -136,6 +145,7 @@ class TListScreenForm : public QWidget {
     std::vector<QAction*> FActions;
     TMessageSubscription FConnectedSub;
     bool FBoundsSaved = false;
+    bool FClosing = false;
 };
 
 }  // namespace varnok

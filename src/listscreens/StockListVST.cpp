@@ -246,6 +246,11 @@ void TStockListVST::AddOrUpdateRow(const std::string& AStockCode, std::shared_pt
     AddRow(AStockCode, std::move(AStockItem), std::move(AItem), AHighlight);
 }
 
+void TStockListVST::AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight) {
+    if (FIsDestroying || !AStockItem) return;
+    AddOrUpdateRow(AStockItem->StockCode(), AStockItem, nullptr, AHighlight);
+}
+
 void TStockListVST::Remove(const std::string& AStockCode) {
     if (FIsDestroying) return;
     const auto it = FDic.find(AStockCode);
@@ -373,6 +378,12 @@ bool TStockListVST::HasNameMark(const TStockRow&) const {
 
 std::string TStockListVST::RowItemJson(const TStockRow&) const {
     return {};
+}
+
+TColor TStockListVST::NameFontColor(const TStockItem& AStockItem) const {
+    if (AStockItem.IsManaged() || AStockItem.IsSuspended()) return 0x00A05000;
+    if (GreyWarnedNames() && AStockItem.StockState() != TStockState::ssNone) return 0x00999999;
+    return AStockItem.StockData().MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
 }
 
 // ---- handlers
@@ -579,20 +590,14 @@ void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int
     const TStockRow* row = Row(ANode);
     if (!row || !RowPaintable(*row)) return;
     if (ATextType == TVSTTextType::ttStatic) {
-        ATargetCanvas.FontColor = kStaticTextColor;
+        ATargetCanvas.FontColor = StaticTextColor();
         return;
     }
     const TStockItem& s = *row->StockItem;
     const int col = StdColumn(AColumn);
     switch (col) {
         case stdcol::Name: {
-            const TStockData data = s.StockData();
-            TColor color = data.MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
-            if (s.IsManaged() || s.IsSuspended())
-                color = 0x00A05000;
-            else if (GreyWarnedNames() && s.StockState() != TStockState::ssNone)
-                color = 0x00999999;
-            ATargetCanvas.FontColor = color;
+            ATargetCanvas.FontColor = NameFontColor(s);
             MyPaintFontBold(&ATargetCanvas);
             if (row->HighlightTimeStamp > 0) {
                 const double elapsed = (Now() - row->HighlightTimeStamp) * kMsPerDay;
@@ -655,7 +660,7 @@ void TStockListVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANod
     // 4. upper-limit fill
     if (col == stdcol::ChangeRate && data.IsULPrice()) MyPaintBG(ATargetCanvas, kUpColor, ACellRect);
     // 5. a line under every fifth row
-    if (ANode->Index % 5 == 4) {
+    if (HasFifthRowLine() && ANode->Index % 5 == 4) {
         ATargetCanvas.PenColor = 0x00A2A2A2;
         ATargetCanvas.PenWidth = 1;
         ATargetCanvas.PenStyle = Qt::SolidLine;

@@ -18,6 +18,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
 #include "listscreens/vst/VSTBase.h"
+#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 
@@ -145,6 +146,9 @@ class TStockListVST : public TVSTBase {
     // and the filter timer starts; without a row one is added (highlighted when AHighlight).
     void AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);
+    // A row for the stock under its code: an existing row takes the stock and is stamped, a new one is
+    // added (highlighted when AHighlight); either way the filter timer starts.
+    void AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight);
     // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
     PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);
@@ -182,15 +186,23 @@ class TStockListVST : public TVSTBase {
     virtual std::string RowItemJson(const TStockRow& ARow) const;
     // Whether the text filter leaves every row shown while the "show filtered" switch is on.
     virtual bool ShowFilteredShowsAll() const { return false; }
+    // Whether every fifth row ends with a grey line.
+    virtual bool HasFifthRowLine() const { return true; }
+    // The name's colour before the highlight: the market's, or the managed/suspended colour.
+    virtual TColor NameFontColor(const TStockItem& AStockItem) const;
+    // The colour of static texts (the moving-average and new-high symbols).
+    virtual TColor StaticTextColor() const { return kStaticTextColor; }
 
     std::unordered_map<std::string, PVirtualNode> FDic;
     std::string FFilterText;
 
+    // Counts of the last filter pass.
+    int FFilteredCount = 0;
+    int FNormalVisibleCount = 0;
+
   private:
     TStockRowLayout FLayout;
     bool FDebugHeaderVisible = false;
-    int FFilteredCount = 0;
-    int FNormalVisibleCount = 0;
     bool FShowFilteredNodes = false;
     QTimer FFilterTimer;
 };

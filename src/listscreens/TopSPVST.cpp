@@ -68,8 +68,7 @@ TTopSPItems& TTopSPVST::Items() const {
 }
 
 void TTopSPVST::AddOrUpdate(const std::shared_ptr<TStockItem>& AStockItem, bool AUpdateHighlightTimeStamp) {
-    if (FIsDestroying || !AStockItem) return;
-    AddOrUpdateRow(AStockItem->StockCode(), AStockItem, nullptr, AUpdateHighlightTimeStamp);
+    AddOrUpdateStockRow(AStockItem, AUpdateHighlightTimeStamp);
 }
 
 void TTopSPVST::AddOrUpdate(const std::string& AStockCode, bool AUpdateHighlightTimeStamp) {

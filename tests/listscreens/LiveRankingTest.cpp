@@ -17,36 +17,18 @@
 #include "listscreens/StockListForm.h"
 
 using namespace varnok;
+using testkit::GridCodes;
+using testkit::ListedCodes;
 using testkit::ProcessEventsUntil;
 
 namespace {
 
-template <class S, class F>
-std::set<std::string> ListedCodes(const S& AStore, F ACodeOf) {
-    std::set<std::string> codes;
-    AStore.Iterate([&](const typename S::TItemPtr& AItem, bool&) {
-        const std::string code = ACodeOf(AItem->Data());
-        if (StockItems().Exists(code)) codes.insert(code);
-    });
-    return codes;
-}
-
-std::set<std::string> GridCodes(const TStockListVST& AGrid) {
-    std::set<std::string> codes;
-    for (PVirtualNode node : AGrid.Nodes()) codes.insert(TStockListVST::Row(node)->StockCode);
-    return codes;
-}
-
 TEST(LiveRankingTest, TopHundredAndThePickerFollowTheStack) {
     testkit::LiveStack stack;
-    std::string error;
-    ASSERT_TRUE(stack.Start(
-        [] {
-            return CRRankLogicItems().Count() == 100 && VolRankLogicItems().Count() == 100 &&
-                   TopDeclineStockItems().Count() == 100 && TopBizProfitsItems().Count() == 100;
-        },
-        error))
-        << error;
+    ASSERT_TRUE(stack.Start([] {
+        return CRRankLogicItems().Count() == 100 && VolRankLogicItems().Count() == 100 &&
+               TopDeclineStockItems().Count() == 100 && TopBizProfitsItems().Count() == 100;
+    })) << stack.Failure();
 
     const auto crCodes = [] {
         return ListedCodes(CRRankLogicItems(), [](const auto& D) { return D.FStockCode; });
@@ -77,13 +59,11 @@ TEST(LiveRankingTest, TopHundredAndThePickerFollowTheStack) {
         declineChanges += AMsg.DataId == 140;
         profitChanges += AMsg.DataId == 154;
     });
-    std::string publisherOutput;
-    auto publisher = stack.StartPublisher("live-ranking-publisher", 400);
-    ASSERT_TRUE(publisher);
+    ASSERT_TRUE(stack.StartPublisher(400, "live-ranking-publisher"));
     const bool followed = ProcessEventsUntil(
         [&] { return crChanges >= 4 && volChanges >= 4 && declineChanges >= 4 && profitChanges >= 2; },
         60000);
-    testkit::StopProcess(publisher, publisherOutput);
+    const std::string publisherOutput = stack.StopPublisher();
     ASSERT_TRUE(followed) << "changes seen: " << crChanges << " / " << volChanges << " / " << declineChanges
                           << " / " << profitChanges << "\n"
                           << publisherOutput;

@@ -3,13 +3,16 @@
 // "LSP", 164 on "LVP") through Mosquitto and MainMQ; the open screens follow them row by row.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "LiveStack.h"
 #include "datastore/LogicItems.h"
 #include "datastore/StockItems.h"
+#include "foundation/MySettings.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/SPLogicForm.h"
@@ -21,27 +24,16 @@ using testkit::ProcessEventsUntil;
 
 namespace {
 
-// The stocks of a list that the stock master knows: what the grid must show.
 template <class S>
 std::set<std::string> ListedCodes(const S& AStore) {
-    std::set<std::string> codes;
-    AStore.Iterate([&](const typename S::TItemPtr& AItem, bool&) {
-        if (StockItems().Exists(AItem->Data().FStockCode)) codes.insert(AItem->Data().FStockCode);
-    });
-    return codes;
+    return testkit::ListedCodes(AStore, [](const auto& AData) { return AData.FStockCode; });
 }
-
-std::set<std::string> GridCodes(const TStockListVST& AGrid) {
-    std::set<std::string> codes;
-    for (PVirtualNode node : AGrid.Nodes()) codes.insert(TStockListVST::Row(node)->StockCode);
-    return codes;
-}
+using testkit::GridCodes;
 
 TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
     testkit::LiveStack stack;
-    std::string error;
-    ASSERT_TRUE(stack.Start([] { return SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0; }, error))
-        << error;
+    ASSERT_TRUE(stack.Start([] { return SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0; }))
+        << stack.Failure();
 
     TSPLogicForm* sp = SPLogicForm();
     TVPLogicForm* vp = VPLogicForm();
@@ -59,9 +51,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
         Subscribe<TMsgSPLogicItemChange>([&](const void*, const TMsgSPLogicItemChange&) { ++spChanges; });
     auto vpSub =
         Subscribe<TMsgVPLogicItemChange>([&](const void*, const TMsgVPLogicItemChange&) { ++vpChanges; });
-    std::string publisherOutput;
-    auto publisher = stack.StartPublisher("live-screens-publisher", 200);
-    ASSERT_TRUE(publisher);
+    ASSERT_TRUE(stack.StartPublisher(200, "live-screens-publisher"));
     const auto highlighted = [](const TStockListVST& AGrid) {
         return std::any_of(AGrid.Nodes().begin(), AGrid.Nodes().end(), [](PVirtualNode ANode) {
             return TStockListVST::Row(ANode)->HighlightTimeStamp > 0;
@@ -73,7 +63,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
                    highlighted(*vp->VPLogicVST());
         },
         60000);
-    testkit::StopProcess(publisher, publisherOutput);
+    const std::string publisherOutput = stack.StopPublisher();
     ASSERT_TRUE(followed) << "signal changes seen: " << spChanges << " / " << vpChanges << "\n"
                           << publisherOutput;
     ProcessEventsUntil([] { return false; }, 200);  // what was still on its way

@@ -8,6 +8,7 @@
 #include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
+using testkit::CountInCell;
 using testkit::SPLogicJA;
 using testkit::VPLogicJA;
 
@@ -18,8 +19,6 @@ class PictureTest : public testkit::GridTestBase {};
 QColor Rgb(TColor AColor) {
     return ToQColor(AColor);
 }
-
-using testkit::CountInCell;
 
 TEST_F(PictureTest, HighlightFlashUpperLimitCandleAndRowLine) {
     std::unique_ptr<TVirtualStringTree> tree(NewStockRowTree(TStockRowLayout::srlSignal));

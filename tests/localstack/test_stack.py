@@ -194,10 +194,10 @@ class StackTest(unittest.TestCase):
 
     def test_c_data_server_login_and_lists(self):
         expected = market.Market(seed=SEED)
-        login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals = asyncio.run(ws_exchange(
-            self.url("DataServer", "/$Varnok$", "ws"),
-            [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
-             [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]], [150, []], [160, []]]))
+        login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals, themes = asyncio.run(
+            ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
+                        [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
+                         [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]], [150, []], [160, []], [200, []]]))
         self.assertEqual(login, [292, ["demo", "demo1234", 1, 0, ""]])
         self.assertEqual(simple, [27, expected.stock_list_simple()])
         self.assertEqual(full, [22, expected.stock_list_full()])
@@ -207,6 +207,14 @@ class StackTest(unittest.TestCase):
         self.assertEqual(unknown, [192, [9999, []]])
         self.assertEqual(sp_signals, [152, expected.sp_logic_items()])
         self.assertEqual(vp_signals, [162, expected.vp_logic_items()])
+        self.assertEqual(themes, [202, expected.stock_themes()])
+        self.assertEqual([g[:3] for g in themes[1]], [["theme1", "실적테마", 1], ["theme2", "장기테마", 1],
+                                                      ["theme3", "단기테마", 1], ["theme4", "업종상위", 2]])
+        listed = {s.code for s in expected.stocks}
+        for group in themes[1]:
+            self.assertTrue(group[3], group[0])
+            for theme_id, members in group[3]:
+                self.assertTrue(members and all(len(m) == 1 and m[0] in listed for m in members), theme_id)
         self.assertEqual(len(sp_signals[1]), 30)
         for row in sp_signals[1]:
             self.assertEqual([len(row), len(row[1]), len(row[2])], [3, 7, 5])

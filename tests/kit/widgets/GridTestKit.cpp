@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <cstdlib>
 #include <filesystem>
 
 #include "datastore/StockItems.h"
