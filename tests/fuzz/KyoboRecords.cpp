@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "FuzzKit.h"
 #include "broker/kyobo/Chekyeols.h"

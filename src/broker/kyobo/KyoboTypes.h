@@ -247,8 +247,8 @@ struct TSACA609Q1Reply {
     std::vector<TMyTRSACA609Q1OutRec2> OutRec2s;
     TMyTRSACA609Q1OutRec3 OutRec3;
 };
-// Nothing when the row count is not a number. Only rows that begin inside the data are read, so a
-// count larger than what came makes no rows of nothing.
+// Nothing when the row count is not a number. Only rows that begin inside the data are read: a count
+// larger than what came gives the rows that came, not rows made of nothing.
 std::optional<TSACA609Q1Reply> ReadSACA609Q1(std::string_view AData);
 
 // The orders-of-the-day reply ("SACA073Q2"), once read: the rows and the tail.
