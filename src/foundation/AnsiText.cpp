@@ -19,7 +19,9 @@ bool IsAscii(std::string_view AText) {
 
 std::string AnsiToUtf8(std::string_view ABytes) {
     if (IsAscii(ABytes)) return std::string(ABytes);
-    QStringDecoder decoder(kEncodingAnsi);
+    // Opening the code page costs far more than a short field; each thread keeps one decoder.
+    thread_local QStringDecoder decoder(kEncodingAnsi);
+    decoder.resetState();
     if (!decoder.isValid()) return QString::fromLatin1(ABytes.data(), qsizetype(ABytes.size())).toStdString();
     const QString text = decoder.decode(QByteArrayView(ABytes.data(), qsizetype(ABytes.size())));
     // The decoder marks what it could not read itself; no lone surrogate comes out of it, so the
@@ -29,7 +31,8 @@ std::string AnsiToUtf8(std::string_view ABytes) {
 
 std::string Utf8ToAnsi(std::string_view AText) {
     if (IsAscii(AText)) return std::string(AText);
-    QStringEncoder encoder(kEncodingAnsi);
+    thread_local QStringEncoder encoder(kEncodingAnsi);
+    encoder.resetState();
     const QString text = QString::fromUtf8(AText.data(), qsizetype(AText.size()));
     if (!encoder.isValid()) return text.toLatin1().toStdString();
     const QByteArray bytes = encoder.encode(text);
