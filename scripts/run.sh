@@ -21,6 +21,8 @@ mkdir -p "$RUN_DIR/Vuzizu"
 ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/libVuzizuAPI.so" "$RUN_DIR/Vuzizu/libVuzizuAPI.so"
 ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Vuzizu/exchange.json"
+# The Kiwoom control's stand-in is linked into the program; it reads its exchange from Kiwoom/.
+/usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kiwoom/exchange.json"
 
 /usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" --seed "$SEED" \
     --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &

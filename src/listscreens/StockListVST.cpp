@@ -358,18 +358,7 @@ void TStockListVST::VSTFreeNode(PVirtualNode ANode) {
 }
 
 void TStockListVST::VSTHeaderClick(int AColumn, Qt::MouseButton) {
-    TVirtualStringTree* vst = VST();
-    if (!vst) return;
-    if (vst->SortColumn() != AColumn) {
-        vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdAscending);
-    } else if (vst->SortDirection() == sdAscending) {
-        vst->SetSortDirection(sdDescending);
-    } else {
-        vst->SetSortColumn(-1);
-        vst->SetSortDirection(sdAscending);
-    }
-    SortVST(true);
+    CycleSortColumn(*this, AColumn);
 }
 
 void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {

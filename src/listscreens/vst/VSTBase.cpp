@@ -824,4 +824,19 @@ void TVSTBase::VSTStructureChange(PVirtualNode) {}
 void TVSTBase::VSTResize() {}
 void TVSTBase::VSTShortenString(PVirtualNode, int, const std::string&, std::string&, bool&) {}
 
+void CycleSortColumn(TVSTBase& AGrid, int AColumn) {
+    TVirtualStringTree* vst = AGrid.VST();
+    if (!vst) return;
+    if (vst->SortColumn() != AColumn) {
+        vst->SetSortColumn(AColumn);
+        vst->SetSortDirection(sdAscending);
+    } else if (vst->SortDirection() == sdAscending) {
+        vst->SetSortDirection(sdDescending);
+    } else {
+        vst->SetSortColumn(-1);
+        vst->SetSortDirection(sdAscending);
+    }
+    AGrid.SortVST(true);
+}
+
 }  // namespace varnok

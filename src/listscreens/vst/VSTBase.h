@@ -263,4 +263,8 @@ class TVSTBase {
     bool FRemoving = false;
 };
 
+// The header click of the sortable grids: a new column sorts ascending, the same column flips to
+// descending, then the sort mark goes; the rows are sorted at once.
+void CycleSortColumn(TVSTBase& AGrid, int AColumn);
+
 }  // namespace varnok
