@@ -3,6 +3,7 @@
 // few seconds; Ctrl+C ends it.
 #include <QCoreApplication>
 
+#include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "messenger/MessengerBrokerSink.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
         {
             varnok::THeadlessOptions options;
             options.InstallMessengerSink = varnok::InstallMessengerMsgSink;
+            options.FreeOtherBrokerSessions = varnok::FreeOtherOpenApiCoresAtStartup;
             varnok::THeadlessSession session(options);
             rc = session.Run();
         }

@@ -15,6 +15,9 @@
 //   cmake --build build-rel --target GridPushBench
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/GridPushBench [--rate N] [--seconds N] [--idle-seconds N]
 // Defaults: 2,000 changes/s for 30 s after 10 s of idle grid.
+//
+// First it prints the stock picker's filter pass over the same 2,700 stocks (goal: under 16 ms), alone
+// and with the repaint that follows it; --picker-only 1 stops after that figure.
 #include <time.h>
 
 #include <QApplication>
@@ -35,6 +38,7 @@
 #include "foundation/MyDebug.h"
 #include "kit/Kit.h"
 #include "listscreens/SPLogicVST.h"
+#include "listscreens/StockListForm.h"
 
 using namespace varnok;
 
@@ -124,6 +128,32 @@ double Percentile(std::vector<double> AValues, double AP) {
     return AValues[i];
 }
 
+// The picker under a box being typed into: each text one filter pass over every stock.
+void PickerFilterFigure() {
+    TStockListForm form;
+    form.resize(280, 320);
+    form.ShowForm("", QPoint(0, 0), false);
+    QApplication::processEvents();
+    const char* texts[] = {"종목1", "1", "12", "123", "종목12", "100", "없는종목", "7", "", "종목"};
+    std::vector<double> passes, painted;
+    for (int round = 0; round < 20; ++round) {
+        for (const char* text : texts) {
+            const double start = NowMs();
+            form.Filter(text);
+            passes.push_back(NowMs() - start);
+            QApplication::processEvents();
+            painted.push_back(NowMs() - start);
+        }
+    }
+    const double worst = *std::max_element(passes.begin(), passes.end());
+    std::printf(
+        "picker: %d rows; filter pass p50 %.3f ms, p99 %.3f ms, max %.3f ms; with its repaint p50 %.3f ms, "
+        "p99 %.3f ms\n",
+        form.StockListVST()->NodeCount(), Percentile(passes, 50), Percentile(passes, 99), worst,
+        Percentile(painted, 50), Percentile(painted, 99));
+    std::printf("  goal: a filter pass under 16 ms: %s\n", worst < 16 ? "met" : "NOT met");
+}
+
 int ArgInt(int argc, char** argv, const char* AName, int ADefault) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], AName) == 0) return std::atoi(argv[i + 1]);
@@ -148,6 +178,11 @@ int main(int argc, char** argv) {
         signalList.push_back(SignalJA(i, 0, Now()));
     }
     StockItems().FromJA(stocks);
+    PickerFilterFigure();
+    if (ArgInt(argc, argv, "--picker-only", 0)) {
+        ShutdownLog();
+        return 0;
+    }
     SPLogicItems().FromJA(signalList);
 
     TBenchTree tree(StandardStockColumns(TStockRowLayout::srlSignal));

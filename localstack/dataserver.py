@@ -23,11 +23,12 @@ Frames (what the server understands):
   - requests answered from the simulated market (market.py; --seed, --count):
       20 -> 22 the full stock list, 26 -> 27 the simple list, 270 -> 272 the compact list,
       29 [code, ...] -> 28 [1, code, simple item] (nothing for an unknown code),
-      190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108),
+      190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108,
+        140, 154),
       210 -> 212 the rising-rate top 100, 215 -> 216 the volume top 100,
-      150 -> 152 the supply/demand signals, 160 -> 162 the chart signals
+      150 -> 152 the supply/demand signals, 160 -> 162 the chart signals, 200 -> 202 the theme groups
   - requests answered with fixed, small data (a fixture file can replace or add any answer):
-      30->32 [], 60->62 [], 100->102 [], 110->112 [], 200->202 [],
+      30->32 [], 60->62 [], 100->102 [], 110->112 [],
       54/56 [code, ...] -> 52 [code, []], 170 -> 172 [1, 1, 0, 0.375],
       190 [dataId, ...] -> 192 [dataId, []] for other data ids, 230 [text, len] -> 230 [text, len],
       330 [localTime] -> 331 [localTime, serverTime] (day-count numbers),
@@ -41,7 +42,8 @@ Market pushes: --market RATE steps the simulated market RATE times a second and 
 [3, channelId, dataCmd, data] to the connections subscribed to one of its channels (the frame names the
 channel the connection subscribed): ticks 40 on "SC|code", "FC|code", "SC", "FC", "/sise/slow/",
 "/sise/fast/", "smpl/sise"; new highs 70 on "NH|code", "smpl/nh"; valuation 92 on "RS|code", "smpl/rs";
-item changes 196 on "CD", signal changes 154 on "LSP" and 164 on "LVP". 0 (the default) pushes nothing until the control channel asks.
+item changes 196 on "CD", signal changes 154 on "LSP" and 164 on "LVP", ranking changes 214 on "LCR" and
+217 on "LVL". 0 (the default) pushes nothing until the control channel asks.
 
 Fixtures: --fixtures FILE with {"<request cmd>": [frame, ...]}: the frames sent back for that request
 instead of the fixed answer ([] sends nothing).
@@ -85,7 +87,7 @@ CONTROL = "/control"
 RANK_ANSWERS = {210: (212, 14), 215: (216, 15)}
 
 FIXED_ANSWERS = {
-    30: 32, 60: 62, 100: 102, 110: 112, 200: 202,
+    30: 32, 60: 62, 100: 102, 110: 112,
 }
 
 
@@ -232,6 +234,8 @@ class DataServer:
             await self.send(client, [152, self.market.sp_logic_items()])
         elif cmd == 160:
             await self.send(client, [162, self.market.vp_logic_items()])
+        elif cmd == 200:
+            await self.send(client, [202, self.market.stock_themes()])
         elif cmd in RANK_ANSWERS:
             answer, data_id = RANK_ANSWERS[cmd]
             await self.send(client, [answer, self.market.rank_items(data_id)])

@@ -17,8 +17,14 @@ Library use (the data server and the publisher):
     m.stock_full(code) / m.stock_simple(code)                                one stock's array
     m.data_items(data_id)                                                    items of 192 (or None)
     m.rank_items(14 | 15)                                                    data of 212 / 216
+    m.data_items(140 | 154)                                                  top decliners / margins (192)
     m.sp_logic_items() / m.vp_logic_items()                                  data of 152 / 162
+    m.stock_themes()                                                         data of 202
     for pub in m.step(): pub.frame() / pub.ws_channels / pub.topic           the next event's publishes
+
+Theme groups (202): [[groupId, name, type, [[themeId, [[code], ...]], ...], 0], ...], type 1 themes,
+2 business categories: "theme1" 실적테마, "theme2" 장기테마, "theme3" 단기테마 (themes of 4 to 8 stocks
+drawn from a random stream of their own) and "theme4" 업종상위 (the stocks of each industry).
 
 Wire forms (positional JSON arrays):
     stock, full (21):  [code, name, [T,O,H,L,C,V,M], MT, SP, PC, UP, DP, IM, IH, IP, IE, IC,
@@ -40,8 +46,19 @@ Wire forms (positional JSON arrays):
                                                                       ws and mqtt "LSP"
         164 chart signal change         [code, changeType, [code, verdict]]      ws and mqtt "LVP"
             verdict: [filter mask, exclude mask, exit mask, white-list mask, visible]
+        214 rise-rate ranking change     [code, changeType, [code]] ([] for a removal)  ws and mqtt "LCR"
+        217 volume ranking change        [code, changeType, [code]] ([] for a removal)  ws and mqtt "LVL"
+        196 also carries the top decliners (140: [code], no coin stock below 1,000 won) and the top
+            operating margins (154: [code, [idx, period, sales, profit, net, margin, change, forecast]])
         Every signal_every-th step publishes an item change and a signal change; the signals draw
         from a random stream of their own, so the other events are those of a market without them.
+        Every second such step also publishes the changes of one of the lists 14, 15, 140 and 154 (in
+        turn): a ranking takes in the stock that has entered the top 100 by now and lets go the one
+        that dropped out; the margin list renews one stock's figures. They too draw from a stream of
+        their own.
+        202 theme groups    the whole list (as the data of 202)           ws and mqtt "ST"
+            Every theme_every-th step also publishes the theme list, after one stock of a theme of
+            the first three groups was swapped for another (a random stream of the themes' own).
 """
 
 import argparse
@@ -151,6 +168,15 @@ PICK_IDS = (30, 32, 34)
 INDEX_QUOTES_ID = 90
 SECTORS_ID = 108
 CR_RANK_ID, VOL_RANK_ID = 14, 15
+TOP_DECLINE_ID, TOP_BIZ_PROFITS_ID = 140, 154
+RANKED_LISTS = (CR_RANK_ID, VOL_RANK_ID, TOP_DECLINE_ID, TOP_BIZ_PROFITS_ID)
+RANK_SIZE = 100
+COIN_STOCK_PRICE = 1000
+THEME_GROUPS = [("theme1", "실적테마", 1), ("theme2", "장기테마", 1), ("theme3", "단기테마", 1), ("theme4", "업종상위", 2)]
+THEME_NAMES = [
+    "2차전지", "반도체", "바이오", "인공지능", "로봇", "원자력", "방산", "게임", "자율주행", "수소",
+    "전기차", "메타버스", "우주항공", "조선", "건설", "엔터", "화장품", "음식료", "태양광", "5G",
+]
 
 
 class Stock:
@@ -240,10 +266,11 @@ class Publish:
 
 
 class Market:
-    def __init__(self, seed=1, count=300, clock=time.time, signal_every=5):
+    def __init__(self, seed=1, count=300, clock=time.time, signal_every=5, theme_every=200):
         self.seed = seed
         self.clock = clock
         self.signal_every = max(1, signal_every)
+        self.theme_every = max(1, theme_every)
         self.rng = random.Random("varnok-market-%d" % seed)
         self.events = random.Random("varnok-events-%d" % seed)
         self.step_count = 0
@@ -253,6 +280,8 @@ class Market:
         self._build(max(len(BLUE_CHIPS) + 10, count))
         self._build_lists()
         self._build_signals()
+        self._build_rankings()
+        self._build_themes()
 
     # ---- building the market ----
 
@@ -391,6 +420,61 @@ class Market:
         self.sp_signals = {code: self._verdict() for code in self.signals.sample(candidates, 30)}
         self.vp_signals = {code: self._verdict() for code in self.signals.sample(candidates, 20)}
 
+    def _build_rankings(self):
+        """The top-100 lists: the members as last announced (the live order can run ahead of them) and
+        the operating margins of the margin list."""
+        self.ranking_events = random.Random("varnok-rankings-%d" % self.seed)
+        self.ranked = {data_id: self._live_ranking(data_id) for data_id in (CR_RANK_ID, VOL_RANK_ID, TOP_DECLINE_ID)}
+        rng = self.ranking_events
+        candidates = [s.code for s in self.stocks if s.normal_ex and not s.halted]
+        self.biz_profits = {code: self._biz_profit(code, rng.randrange(1, 5)) for code in
+                            rng.sample(candidates, min(RANK_SIZE, len(candidates)))}
+        self.ranking_turn = 0
+
+    def _biz_profit(self, code, quarter, forecast=False):
+        """A margin record: sales and profits in 100 million won, the margin truncated to 2 decimals."""
+        rng = self.ranking_events
+        sales = float(rng.randrange(100, 50000))
+        profit = float(round(sales * rng.uniform(-0.15, 0.45)))
+        net = float(round(profit * rng.uniform(0.4, 0.9)))
+        margin = math.floor(profit / sales * 10000) / 100 if profit >= 0 else -math.floor(-profit / sales * 10000) / 100
+        period = "%d/%02d" % (time.localtime(self.today).tm_year - 1, quarter * 3)
+        return [code, [0, period, sales, profit, net, margin, round(rng.uniform(-50, 80), 2), int(forecast)]]
+
+    def _live_order(self, data_id):
+        """The codes of the stocks a ranking draws from, in the order the prices give now, best first."""
+        live = [s for s in self.stocks if s.normal_ex and not s.halted]
+        if data_id == CR_RANK_ID:
+            live.sort(key=lambda s: (-(s.c - s.sp) / s.sp, s.code))
+        elif data_id == VOL_RANK_ID:
+            live.sort(key=lambda s: (-s.v, s.code))
+        else:
+            live = [s for s in live if s.c >= COIN_STOCK_PRICE]
+            live.sort(key=lambda s: ((s.c - s.sp) / s.sp, s.code))
+        return [s.code for s in live]
+
+    def _live_ranking(self, data_id):
+        return self._live_order(data_id)[:RANK_SIZE]
+
+    def _build_themes(self):
+        """The theme groups; their own random stream leaves the rest of the market as it was."""
+        self.theme_rng = rng = random.Random("varnok-themes-%d" % self.seed)
+        candidates = [s.code for s in self.stocks if s.normal_ex]
+        self.themes = []
+        for group_id, name, kind in THEME_GROUPS:
+            themes = []
+            if kind == 2:
+                industries = {}
+                for s in self.stocks:
+                    if s.normal_ex and s.industry:
+                        industries.setdefault(s.industry, []).append(s.code)
+                for industry in sorted(industries):
+                    themes.append([industry, [[code] for code in industries[industry][:8]]])
+            else:
+                for theme in rng.sample(THEME_NAMES, 8):
+                    themes.append([theme, [[code] for code in rng.sample(candidates, rng.randint(4, 8))]])
+            self.themes.append([group_id, name, kind, themes, 0])
+
     def _verdict(self):
         """Which logic fired (one of the bits 1 to 8), no exclusion, no exit, shown."""
         return [1 << self.signals.randint(1, 8), 0, 0, 0, 1]
@@ -438,6 +522,11 @@ class Market:
             return [self.index_item(upcode) for upcode, _, _, _ in INDEXES]
         if data_id == SECTORS_ID:
             return [[market, code, name] for market, code, name in SECTORS]
+        if data_id == TOP_DECLINE_ID:
+            return self.rank_items(TOP_DECLINE_ID)
+        if data_id == TOP_BIZ_PROFITS_ID:
+            items = sorted(self.biz_profits.values(), key=lambda item: (-item[1][5], item[0]))
+            return [[code, list(detail)] for code, detail in items]
         return None
 
     def sp_logic_item(self, code):
@@ -454,23 +543,42 @@ class Market:
     def vp_logic_items(self):
         return [self.vp_logic_item(code) for code in self.vp_signals]
 
+    def stock_themes(self):
+        return json.loads(json.dumps(self.themes))
+
     def rank_items(self, data_id):
-        """The rising-rate (14) or volume (15) top 100 as [[code], ...], best first."""
-        live = [s for s in self.stocks if s.normal_ex and not s.halted]
-        if data_id == CR_RANK_ID:
-            live.sort(key=lambda s: (-(s.c - s.sp) / s.sp, s.code))
-        else:
-            live.sort(key=lambda s: (-s.v, s.code))
-        return [[s.code] for s in live[:100]]
+        """The rising-rate (14) or volume (15) top 100 as [[code], ...], best first: the members as last
+        announced, in the order the prices give now."""
+        members = set(self.ranked[data_id])
+        return [[code] for code in self._live_order(data_id) if code in members]
+
 
     # ---- events ----
 
     def step(self):
-        """Advances the market by one event and returns its publishes (one or two)."""
+        """Advances the market by one event and returns its publishes (one to three)."""
+        pubs = self._step()
+        if self.step_count % self.theme_every == 0:
+            pubs.append(self._theme_change())
+        return pubs
+
+    def _theme_change(self):
+        rng = self.theme_rng
+        group = rng.choice(self.themes[:3])
+        theme = rng.choice(group[3])
+        members = theme[1]
+        outside = [s.code for s in self.stocks if s.normal_ex and [s.code] not in members]
+        members[rng.randrange(len(members))] = [rng.choice(outside)]
+        return Publish(202, self.stock_themes(), ["ST"], "ST")
+
+    def _step(self):
         self.step_count += 1
         ev = self.events
         if self.step_count % self.signal_every == 0:
-            return [self._item_change(), self._signal_change()]
+            pubs = [self._item_change(), self._signal_change()]
+            if self.step_count % (self.signal_every * 2) == 0:
+                pubs.extend(self._ranking_changes())
+            return pubs
         if self.step_count % (self.signal_every * 7 + 1) == 0:
             s = ev.choice(self.stocks)
             s.finance[2] = round(s.finance[2] * ev.uniform(0.97, 1.03), 2)
@@ -531,6 +639,35 @@ class Market:
         item = self.score_item(data_id, code) if data_id in SCORE_IDS else [code]
         return Publish(196, [data_id, code, 0, item], ["CD"], "CD")
 
+
+    def _ranking_changes(self):
+        """The changes of the next of the lists 14, 15, 140 and 154 (none when a ranking stands)."""
+        data_id = RANKED_LISTS[self.ranking_turn % len(RANKED_LISTS)]
+        self.ranking_turn += 1
+        if data_id == TOP_BIZ_PROFITS_ID:
+            code = self.ranking_events.choice(sorted(self.biz_profits))
+            record = self._biz_profit(code, self.ranking_events.randrange(1, 5))
+            self.biz_profits[code] = record
+            return [Publish(196, [data_id, code, 1, [code, list(record[1])]], ["CD"], "CD")]
+        members = self.ranked[data_id]
+        live = self._live_ranking(data_id)
+        entered = [code for code in live if code not in members]
+        left = [code for code in members if code not in live]
+        pubs = []
+        if entered:
+            members.append(entered[0])
+            pubs.append(self._ranking_publish(data_id, entered[0], 0))
+        if left and (len(members) > RANK_SIZE or not entered):
+            members.remove(left[0])
+            pubs.append(self._ranking_publish(data_id, left[0], 2))
+        return pubs
+
+    @staticmethod
+    def _ranking_publish(data_id, code, change):
+        if data_id == TOP_DECLINE_ID:
+            return Publish(196, [data_id, code, change, [code]], ["CD"], "CD")
+        cmd, channel = (214, "LCR") if data_id == CR_RANK_ID else (217, "LVL")
+        return Publish(cmd, [code, change, [code] if change != 2 else []], [channel], channel)
 
     def _signal_change(self):
         """One change of a signal list: mostly new or renewed signals, sometimes a signal that ends."""

@@ -13,6 +13,8 @@ channel, the channel id in the payload being that topic:
     "CD"         196 item changes        [dataId, itemId, changeType, [item]]
     "LSP"        154 supply/demand signal changes  [code, changeType, [signal item]]
     "LVP"        164 chart signal changes          [code, changeType, [signal item]]
+    "LCR"        214 rise-rate ranking changes     [code, changeType, [code] or []]
+    "LVL"        217 volume ranking changes        [code, changeType, [code] or []]
 --per-stock also publishes each tick, new high and valuation update on the per-stock topics
 ("SC|code", "FC|code", "NH|code", "RS|code", ...).
 

@@ -6,11 +6,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +44,7 @@ constexpr int kUnknownDso = 106;
 constexpr int kNoField = 107;
 constexpr int kNoStock = 108;
 constexpr int kBadArgument = 109;
+constexpr int kBadValue = 110;
 constexpr int kFailed = 201;
 constexpr int kAccountPassword = 202;
 constexpr int kUnknownAccount = 203;
@@ -132,11 +136,27 @@ struct TValue {
         return s.str();
     }
     double AsNumber() const {
-        if (!IsText) return Number;
+        double v = 0;
+        return ToNumber(v) ? v : 0;
+    }
+    // The value as a number; false for a text that is not one (an empty text is 0).
+    bool ToNumber(double& AOut) const {
+        if (!IsText) {
+            AOut = Number;
+            return std::isfinite(Number);
+        }
+        size_t b = Text.find_first_not_of(' '), e = Text.find_last_not_of(' ');
+        if (b == std::string::npos) {
+            AOut = 0;
+            return true;
+        }
+        const std::string t = Text.substr(b, e - b + 1);
         try {
-            return std::stod(Text);
+            size_t used = 0;
+            AOut = std::stod(t, &used);
+            return used == t.size() && std::isfinite(AOut);
         } catch (...) {
-            return 0;
+            return false;
         }
     }
 };
@@ -166,7 +186,7 @@ struct TMessage {
     std::string Dso;
     bool IsAuto = false;
     YOA_AutoRecord Record{};
-    TBlocks FeedData;
+    std::shared_ptr<const TBlocks> FeedData;
 };
 
 struct TFault {
@@ -204,13 +224,16 @@ class TLibrary {
     std::map<int, std::string> ErrorTexts;  // by request id, and the texts of codes with details
     std::map<std::string, TBlocks> Inputs;  // per DSO, for the next request
     std::map<std::string, json> LastInputs;
+    std::map<std::string, json> InputLog, LastInputLog;  // per DSO: [block, field, kind, value] in order
     std::string InfoDso;
     std::map<int, TAnswer> Answers;
     std::map<std::string, int> CurrentByDso;
-    std::map<std::string, TBlocks> CurrentFeed;
+    std::map<std::string, std::shared_ptr<const TBlocks>> CurrentFeed;
     int LastDelivered = 0;
     int NextReqId = 1001;
     std::map<std::string, int> Autos;
+    int RegistCalls = 0;
+    uint64_t Delivered = 0;  // real-time records the program has handled
     std::deque<TFault> Faults;
     std::map<int, int> Config;
     int Timeout = 0;
@@ -236,6 +259,16 @@ class TLibrary {
     void Post(TMessage AMsg, int ADelayMs = 0) {
         AMsg.Due = Clock::now() + std::chrono::milliseconds(ADelayMs);
         Held.push_back(std::move(AMsg));
+    }
+
+    // The answer just posted goes before what the request set off (an order's notices come after its
+    // reply, as from the broker).
+    void AnswerFirst(size_t AMark) {
+        if (Held.size() <= AMark + 1) return;
+        TMessage answer = std::move(Held.back());
+        Held.pop_back();
+        for (size_t i = AMark; i < Held.size(); ++i) Held[i].Due = std::max(Held[i].Due, answer.Due);
+        Held.insert(Held.begin() + static_cast<std::ptrdiff_t>(AMark), std::move(answer));
     }
 
     // Called when the outermost export returns.
@@ -272,7 +305,10 @@ class TLibrary {
                 const int64_t tod = WallTimeOfDay();
                 if (tod < lastTod) dayBase += kMsPerDay;
                 lastTod = tod;
-                if (dayBase + tod > Exchange->Now()) Exchange->AdvanceTo(dayBase + tod);
+                if (dayBase + tod > Exchange->Now()) {
+                    Exchange->AdvanceTo(dayBase + tod);
+                    AfterAdvance();
+                }
             }
             const auto wake = Clock::now() + std::chrono::milliseconds(SystemClock ? 200 : 1000);
             if (Queue.empty()) {
@@ -301,13 +337,14 @@ class TLibrary {
             lk.unlock();
             sink->send(sink->context, id, m.WParam, lparam);
             lk.lock();
+            if (m.Offset == kAutoMsg) ++Delivered;
         }
     }
 
     // ---- answers ----
 
     const TBlocks* DataOf(const std::string& ADsoOrFeed) const {
-        if (auto f = CurrentFeed.find(ADsoOrFeed); f != CurrentFeed.end()) return &f->second;
+        if (auto f = CurrentFeed.find(ADsoOrFeed); f != CurrentFeed.end()) return f->second.get();
         auto c = CurrentByDso.find(ADsoOrFeed);
         if (c == CurrentByDso.end()) return nullptr;
         auto a = Answers.find(c->second);
@@ -359,8 +396,7 @@ class TLibrary {
         if (ADso == "100001" || ADso == "100002" || ADso == "100003" || ADso == "100004" ||
             ADso == "101001" || ADso == "101002")
             return Order(ADso, AIn, AOut, AError);
-        AError = "지원하지 않는 서비스입니다: " + ADso;
-        return kUnknownDso;
+        return Query(ADso, AIn, AOut, AError);
     }
 
     // Orders: buy and sell (cash and credit alike), modification and cancellation. The trade kind
@@ -376,9 +412,25 @@ class TLibrary {
             const TValue* v = Find(&AIn, "InBlock1", AField, 0);
             return v ? static_cast<int64_t>(v->AsNumber()) : 0;
         };
+        Meta = {Input(AIn, "meme_gubun"), ADso == "101001" || ADso == "101002",
+                Input(AIn, "jumun_condition")};
         TOrderResult result;
         if (ADso == "100004") {
-            result = Exchange->Cancel(acc, pwd, number("org_order_no"));
+            const int64_t orig = number("org_order_no");
+            const TJournal* before = JournalOf(orig);
+            const int64_t left = before ? before->Remaining : 0;
+            result = Exchange->Cancel(acc, pwd, orig);
+            if (result.Ok() && before) {
+                TJournal j = *before;
+                j.No = result.OrderNo;
+                j.OrigNo = orig;
+                j.ModCan = "취소";
+                j.Qty = left;
+                j.Filled = j.FilledValue = j.Remaining = 0;
+                j.Cancelled = true;
+                j.Time = Exchange->Now();
+                Journal[j.No] = j;
+            }
         } else if (ADso == "100003") {
             result = Exchange->Modify(acc, pwd, number("org_order_no"), number("order_price"),
                                       number("order_cnt"));
@@ -405,6 +457,851 @@ class TLibrary {
             {"msg", TValue::OfText("주문이 접수되었습니다. 주문번호: " + std::to_string(result.OrderNo))}}};
         return kOk;
     }
+
+    // ---- the market as the library reports it: order journal, holdings' cost, ticks, feeds ----
+
+    struct TMeta {
+        std::string MemeGubun;  // "01" limit, "05" market, "12" best price
+        bool Credit = false;
+        std::string Cond;
+    };
+    struct TJournal {
+        int64_t No = 0, OrigNo = 0;
+        std::string Account, Code;
+        TSide Side = TSide::Buy;
+        TMeta Meta;
+        std::string ModCan;  // "", "정정", "취소"
+        int64_t Price = 0, Qty = 0, Filled = 0, FilledValue = 0, Remaining = 0;
+        bool Cancelled = false;
+        int64_t Time = 0;
+    };
+    struct TFill {
+        std::string Account, Code;
+        TSide Side = TSide::Buy;
+        int64_t Price = 0, Qty = 0, Fee = 0, Tax = 0;
+        bool Credit = false;
+    };
+    struct TTick {
+        int64_t Time = 0, Price = 0, Qty = 0;
+        char Sign = 'S';
+    };
+    struct TCodeStats {
+        std::deque<TTick> Ticks;
+        int64_t BuyVol = 0, SellVol = 0;
+        std::vector<int64_t> PrevSell, PrevBuy;
+    };
+    struct TSeedNews {
+        int64_t At = 0;
+        std::string Code, Title, Press;
+        int Kind = 1;
+        bool Sent = false;
+    };
+
+    TMeta Meta;
+    std::map<int64_t, TJournal> Journal;
+    std::vector<TFill> Fills;
+    std::map<std::string, double> BookCost;  // account|code -> cost of the shares held
+    std::map<std::string, double> Realized;  // account -> profit of today's sells
+    std::map<std::string, TCodeStats> Stats;
+    std::vector<TSeedNews> SeedNews;
+    int64_t LastBuyFill = 0, LastSellFill = 0;
+    struct TCorrupt {
+        std::string Dso, Block, Field;
+        int Row = 0;
+        json Value;
+    };
+    std::deque<TCorrupt> Corrupts;
+
+    static TValue N(double A, uint8_t AAttr = 0) {
+        TValue v = TValue::OfNumber(A);
+        v.Attr = AAttr;
+        return v;
+    }
+    static TValue T(const std::string& A) { return TValue::OfText(A); }
+
+    bool OwnAccountNo(const std::string& A) const { return Exchange && Exchange->FindAccount(A) != nullptr; }
+
+    std::string StockText(const std::string& ACode) const {
+        const TStock* s = Exchange ? Exchange->FindStock(ACode) : nullptr;
+        return ACode + "/" + (s ? s->Name : std::string());
+    }
+    static std::string Hms(int64_t AMs) {
+        const int64_t t = ((AMs % kMsPerDay) + kMsPerDay) % kMsPerDay / 1000;
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%02d%02d%02d", static_cast<int>(t / 3600),
+                      static_cast<int>(t / 60 % 60), static_cast<int>(t % 60));
+        return buf;
+    }
+    static std::string WallDate() {
+        const time_t t = time(nullptr);
+        tm local{};
+        localtime_r(&t, &local);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        return buf;
+    }
+    // 1 upper limit, 2 up, 3 unchanged, 4 lower limit, 5 down.
+    static uint8_t SignOf(const TStock& S, int64_t APrice) {
+        if (APrice <= 0) return 3;
+        if (APrice >= S.Upper) return 1;
+        if (APrice <= S.Lower) return 4;
+        return APrice > S.Base ? 2 : APrice < S.Base ? 5 : 3;
+    }
+    static double Rate(int64_t AChange, int64_t ABase) {
+        return ABase ? std::round(AChange * 10000.0 / static_cast<double>(ABase)) / 100.0 : 0;
+    }
+    static int64_t Fee(int64_t AValue) { return AValue * 15 / 100000; }
+    static int64_t Tax(TSide ASide, int64_t AValue) { return ASide == TSide::Sell ? AValue * 18 / 10000 : 0; }
+
+    static const char* KindWord(const std::string& AMeme) {
+        if (AMeme == "05") return "시장가";
+        if (AMeme == "12") return "최유리지정가";
+        return "보통";
+    }
+    static const char* SideWord(TSide A) { return A == TSide::Buy ? "매수" : "매도"; }
+    static std::string Colored(TSide A, int64_t AValue) {
+        return std::string(A == TSide::Buy ? "{{FF000000}}" : "{{0000FF00}}") + std::to_string(AValue);
+    }
+
+    double& Cost(const std::string& AAccount, const std::string& ACode, int64_t AQtyBefore) {
+        const std::string key = AAccount + "|" + ACode;
+        auto it = BookCost.find(key);
+        if (it == BookCost.end()) {
+            // Shares held from before: at the day's base price.
+            const TStock* s = Exchange->FindStock(ACode);
+            it = BookCost.emplace(key, static_cast<double>(AQtyBefore) * (s ? s->Base : 0)).first;
+        }
+        return it->second;
+    }
+
+    bool Registered(const std::string& AFeed, const std::string& ACode) const {
+        return Autos.count(AFeed + "|" + ACode) > 0;
+    }
+
+    void PostFeed(const std::string& AFeed, TBlocks AData) {
+        TMessage m{kAutoMsg, 0, 0};
+        m.IsAuto = true;
+        std::snprintf(m.Record.szAutoID, sizeof m.Record.szAutoID, "%s", AFeed.c_str());
+        m.FeedData = std::make_shared<const TBlocks>(std::move(AData));
+        Post(std::move(m));
+    }
+
+    // Every change the exchange reports, as the library's feeds and journal see it.
+    void OnExchange(const TEvent& E) {
+        const bool own = !E.Account.empty() && OwnAccountNo(E.Account);
+        switch (E.Kind) {
+            case TEventKind::Accepted:
+            case TEventKind::Modified:
+                if (own) {
+                    TJournal& j = Journal[E.OrderNo];
+                    j.No = E.OrderNo;
+                    j.OrigNo = E.OrigNo;
+                    j.Account = E.Account;
+                    j.Code = E.Code;
+                    j.Side = E.Side;
+                    // A modification keeps the kind of money of the order it changes.
+                    auto orig = E.OrigNo ? Journal.find(E.OrigNo) : Journal.end();
+                    j.Meta = orig != Journal.end() ? orig->second.Meta : Meta;
+                    j.ModCan = E.OrigNo ? "정정" : "";
+                    j.Price = E.Price;
+                    j.Qty = E.Qty;
+                    j.Remaining = E.Remaining;
+                    j.Time = E.Time;
+                    if (E.OrigNo)
+                        if (auto o = Journal.find(E.OrigNo); o != Journal.end())
+                            o->second.Remaining = std::max<int64_t>(0, o->second.Remaining - E.Qty);
+                    OwnOrderFeed(
+                        j, E.OrigNo ? (E.Side == TSide::Buy ? 'M' : 'm') : (E.Side == TSide::Buy ? '1' : '2'),
+                        0, 0);
+                }
+                break;
+            case TEventKind::Filled:
+                (E.Side == TSide::Buy ? LastBuyFill : LastSellFill) = E.OrderNo;
+                if (own) OwnFill(E);
+                break;
+            case TEventKind::Cancelled:
+                if (own) {
+                    auto it = Journal.find(E.OrderNo);
+                    if (it != Journal.end()) {
+                        it->second.Remaining = E.Remaining;
+                        if (E.Remaining == 0) it->second.Cancelled = true;
+                        OwnOrderFeed(it->second, E.Side == TSide::Buy ? 'C' : 'c', 0, E.Qty);
+                    }
+                    AccountFeed(E.Account);
+                }
+                break;
+            case TEventKind::Trade:
+                TradeFeed(E);
+                break;
+            case TEventKind::Book:
+                BookFeed(E.Code);
+                break;
+            case TEventKind::Phase:
+                PhaseFeed(E.Phase);
+                break;
+        }
+    }
+
+    void OwnFill(const TEvent& E) {
+        auto it = Journal.find(E.OrderNo);
+        if (it == Journal.end()) return;
+        TJournal& j = it->second;
+        const int64_t value = E.Price * E.Qty;
+        j.Filled += E.Qty;
+        j.FilledValue += value;
+        j.Remaining = E.Remaining;
+        const int64_t held = Exchange->FindAccount(E.Account)->Holdings.count(E.Code)
+                                 ? Exchange->FindAccount(E.Account)->Holdings.at(E.Code).Qty
+                                 : 0;
+        TFill f{E.Account, E.Code, E.Side, E.Price, E.Qty, Fee(value), Tax(E.Side, value), j.Meta.Credit};
+        if (E.Side == TSide::Buy) {
+            Cost(E.Account, E.Code, held - E.Qty) += static_cast<double>(value);
+        } else {
+            double& cost = Cost(E.Account, E.Code, held + E.Qty);
+            const double avg = held + E.Qty > 0 ? cost / static_cast<double>(held + E.Qty) : 0;
+            cost -= avg * static_cast<double>(E.Qty);
+            Realized[E.Account] += static_cast<double>(value) - avg * static_cast<double>(E.Qty) -
+                                   static_cast<double>(f.Fee + f.Tax);
+        }
+        Fills.push_back(f);
+        OwnOrderFeed(j, E.Side == TSide::Buy ? '4' : '8', E.Price, E.Qty);
+        AccountFeed(E.Account);
+    }
+
+    void OwnOrderFeed(const TJournal& J, char AKind, int64_t AFillPrice, int64_t AQty) {
+        if (!Registered("70", "")) return;
+        const TStock* s = Exchange->FindStock(J.Code);
+        TRow r{{"jijumno", T("001")},
+               {"market", T(s && s->Market == 2 ? "2" : "1")},
+               {"jang", T("1")},
+               {"op_id", T(UserId)},
+               {"custseq", T(J.Account)},
+               {"stkcode", T(StockText(J.Code))},
+               {"stkname", T(s ? s->Name : "")},
+               {"bpip", T("")},
+               {"trtime2", T(Hms(Exchange->Now()))},
+               {"price", T(std::to_string(J.Price))},
+               {"ordno", N(static_cast<double>(J.No))},
+               {"cheno", N(AFillPrice ? static_cast<double>(Fills.size()) : 0)},
+               {"origno", N(static_cast<double>(J.OrigNo))},
+               {"jumunuv", N(static_cast<double>(J.Price))},
+               {"jumunqty", N(static_cast<double>(J.Qty))},
+               {"corqty", N(static_cast<double>(AFillPrice ? 0 : AQty))},
+               {"cheuv", N(static_cast<double>(AFillPrice))},
+               {"cheqty", N(static_cast<double>(AFillPrice ? AQty : 0))},
+               {"chesum", N(static_cast<double>(J.Filled))},
+               {"trtime", N(std::stod(Hms(Exchange->Now())))},
+               {"gubun48", N(static_cast<double>(static_cast<unsigned char>(AKind)))}};
+        PostFeed("70", {{"OutBlock1", {r}}});
+    }
+
+    void AccountFeed(const std::string& AAccount) {
+        if (!Registered("74", "")) return;
+        PostFeed("74", {{"OutBlock1", {TRow{{"custseq", T(AAccount)}, {"gubun", T("1")}}}}});
+    }
+
+    bool AfterHours() const {
+        const TPhase p = Exchange->Phase();
+        return p == TPhase::AfterClose || p == TPhase::AfterSingle;
+    }
+
+    void TradeFeed(const TEvent& E) {
+        const TStock* s = Exchange->FindStock(E.Code);
+        if (!s) return;
+        // The newer of the two orders met the older one: it made the trade.
+        const char sign = LastBuyFill > LastSellFill ? 'S' : 'B';
+        TCodeStats& st = Stats[E.Code];
+        st.Ticks.push_front({E.Time, E.Price, E.Qty, sign});
+        if (st.Ticks.size() > 20) st.Ticks.pop_back();
+        (sign == 'S' ? st.BuyVol : st.SellVol) += E.Qty;
+        const std::string feed = AfterHours() ? "31" : "11";
+        if (!Registered(feed, E.Code)) return;
+        const auto bid = Exchange->Levels(E.Code, TSide::Buy, 1),
+                   ask = Exchange->Levels(E.Code, TSide::Sell, 1);
+        const int64_t change = s->Last - s->Base;
+        TRow r{{"jongcode", T(E.Code)},
+               {"curjuka", N(static_cast<double>(s->Last), SignOf(*s, s->Last))},
+               {"startjuka", N(static_cast<double>(s->Open), SignOf(*s, s->Open))},
+               {"highjuka", N(static_cast<double>(s->High), SignOf(*s, s->High))},
+               {"lowjuka", N(static_cast<double>(s->Low), SignOf(*s, s->Low))},
+               {"medohoka", N(ask.empty() ? 0 : static_cast<double>(ask[0].Price))},
+               {"mesuhoka", N(bid.empty() ? 0 : static_cast<double>(bid[0].Price))},
+               {"debi", N(static_cast<double>(change))},
+               {"nowvol", N(static_cast<double>(E.Qty), static_cast<uint8_t>(sign))},
+               {"nowmoney", N(static_cast<double>(E.Price * E.Qty))},
+               {"mesusumvolume", N(static_cast<double>(st.BuyVol))},
+               {"medosumvolume", N(static_cast<double>(st.SellVol))},
+               {"upjuka", N(static_cast<double>(s->Upper), 1)},
+               {"downjuka", N(static_cast<double>(s->Lower), 4)},
+               {"volume", N(static_cast<double>(s->Volume))},
+               {"money", N(static_cast<double>(s->Value / 1000000))},
+               {"siserate", N(0)},
+               {"befminvol", N(0)},
+               {"befmindebi", N(0)},
+               {"debirate", N(Rate(change, s->Base))},
+               {"startdebirate", N(Rate(s->Open - s->Base, s->Base))},
+               {"highdebirate", N(Rate(s->High - s->Base, s->Base))},
+               {"lowdebirate", N(Rate(s->Low - s->Base, s->Base))},
+               {"chegyulrate", N(st.SellVol ? std::round(st.BuyVol * 10000.0 / st.SellVol) / 100.0 : 0)},
+               {"time2", T(Hms(E.Time))},
+               {"hightime", T("")},
+               {"lowtime", T("")},
+               {"jang", T(MarketText(s->Market))},
+               {"sisegubun", T("0")},
+               {"updowngubun", T(std::to_string(SignOf(*s, s->Last)))},
+               {"sisesec", T("")},
+               {"updownflag", T("")}};
+        PostFeed(feed, {{"OutBlock1", {r}}});
+    }
+
+    // Ten levels a side in the library's rows.
+    std::vector<TRow> BookRows(const std::string& ACode, bool AWithChange) {
+        const TStock* s = Exchange->FindStock(ACode);
+        const auto sells = Exchange->Levels(ACode, TSide::Sell, 10),
+                   buys = Exchange->Levels(ACode, TSide::Buy, 10);
+        TCodeStats& st = Stats[ACode];
+        st.PrevSell.resize(10);
+        st.PrevBuy.resize(10);
+        std::vector<TRow> rows;
+        for (size_t i = 0; i < 10; ++i) {
+            const TLevel sl = i < sells.size() ? sells[i] : TLevel{};
+            const TLevel bl = i < buys.size() ? buys[i] : TLevel{};
+            TRow r{{"medohoka", N(static_cast<double>(sl.Price), s ? SignOf(*s, sl.Price) : 0)},
+                   {"medovol", N(static_cast<double>(sl.Qty))},
+                   {"mesuhoka", N(static_cast<double>(bl.Price), s ? SignOf(*s, bl.Price) : 0)},
+                   {"mesuvol", N(static_cast<double>(bl.Qty))}};
+            if (AWithChange) {
+                r["medodebi"] = N(static_cast<double>(sl.Qty - st.PrevSell[i]));
+                r["mesudebi"] = N(static_cast<double>(bl.Qty - st.PrevBuy[i]));
+                st.PrevSell[i] = sl.Qty;
+                st.PrevBuy[i] = bl.Qty;
+            }
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    }
+
+    std::pair<int64_t, int64_t> Totals(const std::string& ACode) const {
+        int64_t sell = 0, buy = 0;
+        for (const TLevel& l : Exchange->Levels(ACode, TSide::Sell, 10)) sell += l.Qty;
+        for (const TLevel& l : Exchange->Levels(ACode, TSide::Buy, 10)) buy += l.Qty;
+        return {sell, buy};
+    }
+
+    int DongsiOf() const {
+        const TPhase p = Exchange->Phase();
+        return p == TPhase::BeforeOpen || p == TPhase::ClosingAuction || p == TPhase::AfterSingle ? 1 : 0;
+    }
+
+    void BookFeed(const std::string& ACode) {
+        const std::string feed = AfterHours() ? "32" : "12";
+        if (!Registered(feed, ACode)) return;
+        const auto [sell, buy] = Totals(ACode);
+        TRow head{{"time", T(Hms(Exchange->Now()))},
+                  {"medotot", N(static_cast<double>(sell))},
+                  {"mesutot", N(static_cast<double>(buy))},
+                  {"medototto", N(0)},
+                  {"mesutotto", N(0)},
+                  {"diffmesumedo", N(static_cast<double>(buy - sell))},
+                  {"medodebitot", N(0)},
+                  {"mesudebitot", N(0)},
+                  {"dongsigubun", N(DongsiOf())},
+                  {"expectjuka", N(0)},
+                  {"expectvol", N(0)},
+                  {"expectdebi", N(0)},
+                  {"expectrate", N(0)}};
+        PostFeed(feed, {{"OutBlock1", {TRow{{"jongcode", T(ACode)}, {"vigubun", N(0)}}}},
+                        {"OutBlock2", BookRows(ACode, true)},
+                        {"OutBlock3", {head}}});
+    }
+
+    void NoticeFeed(int AId, const std::string& AType, const std::string& AMsg, const std::string& AFill2,
+                    int AFill1) {
+        if (!Registered("78", "")) return;
+        TRow r{{"fill1", N(AFill1)},
+               {"id", N(AId)},
+               {"type", T(AType)},
+               {"msg", T(AMsg)},
+               {"date", N(std::stod(WallDate()))},
+               {"time", N(std::stod(Hms(Exchange->Now())))},
+               {"fill2", T(AFill2)}};
+        PostFeed("78", {{"OutBlock1", {r}}});
+    }
+
+    void PhaseFeed(TPhase APhase) {
+        const char* text = "";
+        switch (APhase) {
+            case TPhase::BeforeOpen:
+                text = "장개시전 호가접수 시작";
+                break;
+            case TPhase::Continuous:
+                text = "정규장 장시작";
+                break;
+            case TPhase::ClosingAuction:
+                text = "장마감 단일가격 호가접수 시작";
+                break;
+            case TPhase::Closed:
+                text = Exchange->TimeOfDayNow() < TimeOfDay(15, 40) ? "정규장 장종료" : "시간외 매매 종료";
+                break;
+            case TPhase::AfterClose:
+                text = "시간외 종가매매 시작";
+                break;
+            case TPhase::AfterSingle:
+                text = "시간외 단일가매매 시작";
+                break;
+        }
+        NoticeFeed(6, "100000000000", text, "", 0);
+    }
+
+    // Seeded news whose time has come.
+    void SendDueNews() {
+        if (!Exchange) return;
+        for (TSeedNews& n : SeedNews) {
+            if (n.Sent || n.At > Exchange->Now()) continue;
+            n.Sent = true;
+            NoticeFeed(n.Kind, "000000" + n.Code, n.Title, n.Press, 1);
+        }
+    }
+
+    void AfterAdvance() {
+        SendDueNews();
+        Release();
+    }
+
+    void ApplyCorruption(const std::string& ADso, TBlocks& AOut) {
+        for (auto it = Corrupts.begin(); it != Corrupts.end(); ++it) {
+            if (it->Dso != ADso) continue;
+            auto& rows = AOut[it->Block];
+            if (rows.size() <= static_cast<size_t>(it->Row)) rows.resize(static_cast<size_t>(it->Row) + 1);
+            TRow& row = rows[static_cast<size_t>(it->Row)];
+            if (it->Value.is_null())
+                row.erase(it->Field);
+            else
+                row[it->Field] = ValueOf(it->Value);
+            Corrupts.erase(it);
+            return;
+        }
+    }
+
+    // A value from a test's JSON: a text, a number, or {"v": value, "a": attribute}.
+    static TValue ValueOf(const json& J) {
+        if (J.is_object()) {
+            TValue v = ValueOf(J.value("v", json()));
+            v.Attr = static_cast<uint8_t>(J.value("a", 0));
+            return v;
+        }
+        if (J.is_string()) return T(J.get<std::string>());
+        if (J.is_number()) return N(J.get<double>());
+        return T("");
+    }
+    static TBlocks BlocksOf(const json& J) {
+        TBlocks out;
+        if (!J.is_object()) return out;
+        for (auto b = J.begin(); b != J.end(); ++b) {
+            auto& rows = out[b.key()];
+            if (!b->is_array()) continue;
+            for (const json& r : *b) {
+                TRow row;
+                if (r.is_object())
+                    for (auto f = r.begin(); f != r.end(); ++f) row[f.key()] = ValueOf(*f);
+                rows.push_back(std::move(row));
+            }
+        }
+        return out;
+    }
+
+    // ---- queries ----
+
+    int CheckAccount(const TBlocks& AIn, bool APassword, std::string& AError) const {
+        const std::string acc = Input(AIn, "acnt_aid");
+        if (!OwnAccount(acc)) {
+            AError = "계좌번호가 올바르지 않습니다.";
+            return kUnknownAccount;
+        }
+        if (APassword && !Exchange->CheckPassword(acc, Input(AIn, "passwd"))) {
+            AError = "계좌 비밀번호가 일치하지 않습니다.";
+            return kAccountPassword;
+        }
+        return kOk;
+    }
+
+    int Query(const std::string& ADso, const TBlocks& AIn, TBlocks& AOut, std::string& AError) {
+        static const std::vector<std::string> empty = {"301004", "313001", "306107", "311003", "701001",
+                                                       "325001", "308005", "336200", "336203"};
+        if (std::find(empty.begin(), empty.end(), ADso) != empty.end()) return kOk;
+        const std::string acc = Input(AIn, "acnt_aid");
+        if (ADso == "202021" || ADso == "210006" || ADso == "210016" || ADso == "201001" ||
+            ADso == "205020" || ADso == "201007") {
+            // The holdings and the trade history are asked for without the password.
+            const bool password = ADso != "201007" && ADso != "202021";
+            if (const int code = CheckAccount(AIn, password, AError); code != kOk) return code;
+        }
+        if (ADso == "202021") return Holdings(acc, AOut);
+        if (ADso == "210006") return Unfilled(acc, AOut);
+        if (ADso == "210016" || ADso == "201001")
+            return TodayOrders(ADso, acc, Input(AIn, "jong_code"), AOut);
+        if (ADso == "201007") return TradeHistory(acc, Input(AIn, "jong_code"), AOut);
+        if (ADso == "205020") return Profit(acc, AOut);
+        if (ADso == "300001" || ADso == "300002" || ADso == "300008") {
+            const TStock* s = Exchange->FindStock(Input(AIn, "jongcode"));
+            if (!s) {
+                AError = "종목코드가 올바르지 않습니다.";
+                return kNoStock;
+            }
+            return ADso == "300008"   ? PriceTable(*s, AOut)
+                   : ADso == "300002" ? BookWithTicks(*s, AOut)
+                                      : Price(*s, AOut);
+        }
+        if (ADso == "309002") return Quotes(Input(AIn, "jongcodelist"), AOut);
+        if (ADso == "401001") {
+            std::string code = Input(AIn, "jongcode");
+            if (code.size() > 6 && code.rfind("000000", 0) == 0) code = code.substr(6);
+            const TStock* s = Exchange->FindStock(code);
+            if (!s) {
+                AError = "종목코드가 올바르지 않습니다.";
+                return kNoStock;
+            }
+            const TValue* count = Find(&AIn, "InBlock1", "readcount", 0);
+            return DailyChart(*s, Input(AIn, "enddate"), count ? static_cast<int>(count->AsNumber()) : 0,
+                              AOut);
+        }
+        AError = "지원하지 않는 서비스입니다: " + ADso;
+        return kUnknownDso;
+    }
+
+    int Holdings(const std::string& AAcc, TBlocks& AOut) {
+        const TAccount* a = Exchange->FindAccount(AAcc);
+        double book = 0, eval = 0;
+        std::vector<TRow> rows, names;
+        for (const auto& [code, h] : a->Holdings) {
+            if (h.Qty <= 0) continue;
+            const TStock* s = Exchange->FindStock(code);
+            if (!s) continue;
+            const double cost = Cost(AAcc, code, h.Qty), value = static_cast<double>(s->Last * h.Qty);
+            const double avg = cost / static_cast<double>(h.Qty), pl = value - cost;
+            book += cost;
+            eval += value;
+            const int64_t change = s->Last - s->Base;
+            rows.push_back({{"jangbu_price", N(std::round(avg))},
+                            {"curju_price", N(static_cast<double>(s->Last))},
+                            {"debi", N(static_cast<double>(change))},
+                            {"debirate", N(Rate(change, s->Base))},
+                            {"cur_qty_cnt", N(static_cast<double>(h.Qty))},
+                            {"medo_cnt", N(static_cast<double>(h.Qty - h.Reserved))},
+                            {"cur_book_amt", N(std::round(cost))},
+                            {"curprice_amt", N(value)},
+                            {"evalprofit_amt", N(std::round(pl))},
+                            {"profit_rate", N(cost > 0 ? std::round(pl * 10000 / cost) / 100 : 0)},
+                            {"m_gubun", T("현금")},
+                            {"fee_amt", N(0)},
+                            {"tax_amt", N(0)},
+                            {"jgo_ratio", N(0)},
+                            {"fee_rate", N(0.015)},
+                            {"tax_rate1", N(0.18)},
+                            {"tax_rate2", N(0)},
+                            {"loan_date", T("00000000")}});
+            names.push_back({{"stk_code", T(code)}, {"stk_name", T(StockText(code))}});
+        }
+        const double dpo = static_cast<double>(a->Cash), pl = eval - book;
+        AOut["OutBlock1"] = {TRow{{"d1_dt", T(WallDate())},
+                                  {"d2_dt", T(WallDate())},
+                                  {"dpo", N(dpo)},
+                                  {"d1_dpo", N(dpo)},
+                                  {"d2_dpo", N(dpo)},
+                                  {"dfr_amt", N(0)},
+                                  {"tot_book_amt", N(std::round(book))},
+                                  {"tot_eval_amt", N(eval)},
+                                  {"ops_amt", N(static_cast<double>(Exchange->OrderableCash(AAcc)))},
+                                  {"tot_eval_sb_pl", N(std::round(pl))},
+                                  {"tot_cdt_amt", N(0)},
+                                  {"tot_sb_pl", N(std::round(pl))},
+                                  {"tot_sb_rt", N(book > 0 ? std::round(pl * 10000 / book) / 100 : 0)}}};
+        AOut["OutBlock2"] = std::move(rows);
+        AOut["OutBlock4"] = std::move(names);
+        return kOk;
+    }
+
+    const TJournal* JournalOf(int64_t ANo) const {
+        auto it = Journal.find(ANo);
+        return it == Journal.end() ? nullptr : &it->second;
+    }
+
+    int Unfilled(const std::string& AAcc, TBlocks& AOut) {
+        std::vector<TRow> rows;
+        for (const TOrder& o : Exchange->OpenOrders(AAcc)) {
+            const TJournal* j = JournalOf(o.No);
+            const TStock* s = Exchange->FindStock(o.Code);
+            rows.push_back({{"order_no", T(std::to_string(o.No))},
+                            {"jong_code", T(StockText(o.Code))},
+                            {"order_gubun", T(SideWord(o.Side))},
+                            {"order_price", N(static_cast<double>(o.Price))},
+                            {"order_cnt", N(static_cast<double>(o.Qty))},
+                            {"non_contract_cnt", N(static_cast<double>(o.Remaining))},
+                            {"jong_code_hide", T(o.Code)},
+                            {"jang_gubun", N(s ? s->Market : 1)},
+                            {"trade_gubun", T("보통")},
+                            {"credit_gubun", T(j && j->Meta.Credit ? "유통융자" : "보통")},
+                            {"meme_gubun", T(KindWord(j ? j->Meta.MemeGubun : "01"))}});
+        }
+        AOut["OutBlock2"] = std::move(rows);
+        return kOk;
+    }
+
+    int TodayOrders(const std::string& ADso, const std::string& AAcc, const std::string& ACode,
+                    TBlocks& AOut) {
+        std::vector<TRow> rows;
+        double buy = 0, sell = 0;
+        int64_t buyQty = 0, sellQty = 0;
+        for (const auto& [no, j] : Journal) {
+            if (j.Account != AAcc || (!ACode.empty() && j.Code != ACode)) continue;
+            (j.Side == TSide::Buy ? buy : sell) += static_cast<double>(j.FilledValue);
+            (j.Side == TSide::Buy ? buyQty : sellQty) += j.Filled;
+            const int64_t avg = j.Filled ? j.FilledValue / j.Filled : 0;
+            const std::string proc = j.Cancelled ? "확인" : j.Filled ? "체결" : "접수";
+            const std::string credit = j.Meta.Credit ? "유통융자" : "보통";
+            if (ADso == "210016") {
+                rows.push_back({{"org_order_no", T(std::to_string(j.OrigNo))},
+                                {"order_no", T(std::to_string(j.No))},
+                                {"jong_code", T(StockText(j.Code))},
+                                {"meme_gubun", T(KindWord(j.Meta.MemeGubun))},
+                                {"order_gubun", T(std::string(SideWord(j.Side)) + j.ModCan)},
+                                {"order_cnt", N(static_cast<double>(j.Qty))},
+                                {"order_price", N(static_cast<double>(j.Price))},
+                                {"contract_cnt", T(Colored(j.Side, j.Filled))},
+                                {"contract_price", N(static_cast<double>(avg))},
+                                {"sum_contract_cnt", T(Colored(j.Side, j.Filled))},
+                                {"mod_can_gubun", T(j.ModCan)},
+                                {"order_proc_gubun", T(proc)},
+                                {"non_contract_cnt", N(static_cast<double>(j.Remaining))},
+                                {"mod_can_cnt", T(Colored(j.Side, j.Cancelled ? j.Qty - j.Filled : 0))},
+                                {"credit_gubun", T(credit)},
+                                {"jong_code_hide", T(j.Code)},
+                                {"contract_cnt_hide", N(static_cast<double>(j.Filled))},
+                                {"trade_gubun", T("보통")}});
+            } else {
+                const std::string kind = std::string(j.Meta.Credit ? "유통융자" : "현금") + SideWord(j.Side);
+                rows.push_back({{"ord_no", T(std::to_string(j.No))},
+                                {"stk_code", T(j.Code)},
+                                {"trde_tp_gubun", T(SideWord(j.Side))},
+                                {"ord_qty_cnt", T(std::to_string(j.Qty))},
+                                {"cntr_qty_cnt", T(std::to_string(j.Filled))},
+                                {"cntr_qsum_cnt", T(std::to_string(j.Filled))},
+                                {"mdfy_qtyt_cnt", T("0")},
+                                {"mdfy_tp_gubun", T(kind)},
+                                {"proc_yn_gubun", T(proc)},
+                                {"mdm_tp", T("OPENAPI")},
+                                {"ord_v_no", T(std::to_string(j.No))},
+                                {"stk_v_code", T(j.Code)},
+                                {"non_deal_qty_cnt", N(static_cast<double>(j.Remaining))}});
+            }
+        }
+        TRow head{{"mesu_yakjeong_amt", N(buy)}, {"medo_yakjeong_amt", N(sell)}};
+        if (ADso == "201001") {
+            head["buy_qty_cnt"] = N(static_cast<double>(buyQty));
+            head["sell_qty_cnt"] = N(static_cast<double>(sellQty));
+        }
+        AOut["OutBlock1"] = {head};
+        AOut["OutBlock2"] = std::move(rows);
+        return kOk;
+    }
+
+    int TradeHistory(const std::string& AAcc, const std::string& ACode, TBlocks& AOut) {
+        std::vector<TRow> rows, extra;
+        for (const TFill& f : Fills) {
+            if (f.Account != AAcc || (!ACode.empty() && f.Code != ACode)) continue;
+            const int64_t value = f.Price * f.Qty;
+            const int64_t settle = f.Side == TSide::Buy ? value + f.Fee : value - f.Fee - f.Tax;
+            rows.push_back({{"stk_name", T(StockText(f.Code))},
+                            {"trde_tp_gubun", T(SideWord(f.Side))},
+                            {"cntr_qty_cnt", N(static_cast<double>(f.Qty))},
+                            {"cntr_uv_price", N(static_cast<double>(f.Price))},
+                            {"contract_amt", N(static_cast<double>(value))},
+                            {"deal_fee_amt", N(static_cast<double>(f.Fee))},
+                            {"tax", N(static_cast<double>(f.Tax))},
+                            {"settle_amt", N(static_cast<double>(settle))},
+                            {"crd_tp_gubun", T(f.Credit ? "유통융자" : "보통")},
+                            {"date", N(std::stod(WallDate()))},
+                            {"date1", T(WallDate())}});
+            extra.push_back({{"eja_amt", T("0")}});
+        }
+        AOut["OutBlock2"] = std::move(rows);
+        AOut["OutBlock3"] = std::move(extra);
+        return kOk;
+    }
+
+    int Profit(const std::string& AAcc, TBlocks& AOut) {
+        double value = 0, fee = 0, tax = 0;
+        for (const TFill& f : Fills) {
+            if (f.Account != AAcc || f.Side != TSide::Sell) continue;
+            value += static_cast<double>(f.Price * f.Qty);
+            fee += static_cast<double>(f.Fee);
+            tax += static_cast<double>(f.Tax);
+        }
+        const double profit = Realized.count(AAcc) ? Realized.at(AAcc) : 0;
+        const double book = value - profit - fee - tax;
+        AOut["OutBlock1"] = {TRow{{"totdaegeum", N(value)},
+                                  {"totsusu", N(fee)},
+                                  {"tottax", N(tax)},
+                                  {"totsusu_tax", N(fee + tax)},
+                                  {"totprofit", N(std::round(profit))},
+                                  {"totbookamt", N(std::round(book))},
+                                  {"totpf_rate", N(book > 0 ? std::round(profit * 10000 / book) / 100 : 0)}}};
+        return kOk;
+    }
+
+    TRow PriceHead(const TStock& S) const {
+        const int64_t change = S.Last - S.Base;
+        return {{"curjuka", N(static_cast<double>(S.Last), SignOf(S, S.Last))},
+                {"startjuka", N(static_cast<double>(S.Open), SignOf(S, S.Open))},
+                {"highjuka", N(static_cast<double>(S.High), SignOf(S, S.High))},
+                {"lowjuka", N(static_cast<double>(S.Low), SignOf(S, S.Low))},
+                {"debi", N(static_cast<double>(change))},
+                {"debirate", N(Rate(change, S.Base))},
+                {"upjuka", N(static_cast<double>(S.Upper), 1)},
+                {"downjuka", N(static_cast<double>(S.Lower), 4)},
+                {"standardjuka", N(static_cast<double>(S.Base))},
+                {"volume", N(static_cast<double>(S.Volume))},
+                {"money", N(static_cast<double>(S.Value / 1000000))},
+                {"monrate", N(0)},
+                {"kwunbae", T("")}};
+    }
+
+    TRow BestQuotes(const TStock& S) const {
+        const auto bid = Exchange->Levels(S.Code, TSide::Buy, 1),
+                   ask = Exchange->Levels(S.Code, TSide::Sell, 1);
+        const int64_t a = ask.empty() ? 0 : ask[0].Price, b = bid.empty() ? 0 : bid[0].Price;
+        return {{"medohoka", N(static_cast<double>(a), SignOf(S, a))},
+                {"mesuhoka", N(static_cast<double>(b), SignOf(S, b))}};
+    }
+
+    int Price(const TStock& S, TBlocks& AOut) {
+        TRow head = PriceHead(S);
+        for (auto& [k, v] : BestQuotes(S)) head[k] = v;
+        AOut["OutBlock1"] = {head};
+        return kOk;
+    }
+
+    int PriceTable(const TStock& S, TBlocks& AOut) {
+        TCodeStats& st = Stats[S.Code];
+        const TTick last = st.Ticks.empty() ? TTick{} : st.Ticks.front();
+        AOut["OutBlock1"] = {PriceHead(S)};
+        AOut["OutBlock4"] = {
+            TRow{{"time", T(Hms(last.Time ? last.Time : Exchange->Now()))},
+                 {"nowvol", N(static_cast<double>(last.Qty), static_cast<uint8_t>(last.Sign))}}};
+        AOut["OutBlock5"] = {BestQuotes(S)};
+        AOut["OutBlock6"] = {
+            TRow{{"chegyulrate", N(st.SellVol ? std::round(st.BuyVol * 10000.0 / st.SellVol) / 100.0 : 0)},
+                 {"mesusumvolume", N(static_cast<double>(st.BuyVol))},
+                 {"medosumvolume", N(static_cast<double>(st.SellVol))},
+                 {"prevlastjuka", N(static_cast<double>(S.Base))},
+                 {"vigubun", T("0")},
+                 {"vihigh", N(0)},
+                 {"vilow", N(0)},
+                 {"viprice", N(0)},
+                 {"vitime", T("")},
+                 {"viauto", T("")}}};
+        return kOk;
+    }
+
+    int BookWithTicks(const TStock& S, TBlocks& AOut) {
+        AOut["OutBlock1"] = BookRows(S.Code, false);
+        std::vector<TRow> ticks;
+        for (const TTick& t : Stats[S.Code].Ticks)
+            ticks.push_back({{"time", T(Hms(t.Time))},
+                             {"curjuka", N(static_cast<double>(t.Price), SignOf(S, t.Price))},
+                             {"debi", N(static_cast<double>(t.Price - S.Base))},
+                             {"nowvol", N(static_cast<double>(t.Qty), static_cast<uint8_t>(t.Sign))}});
+        AOut["OutBlock5"] = std::move(ticks);
+        const auto [sell, buy] = Totals(S.Code);
+        AOut["OutBlock6"] = {TRow{{"hokatime", T(Hms(Exchange->Now()))},
+                                  {"medotot", N(static_cast<double>(sell))},
+                                  {"mesutot", N(static_cast<double>(buy))},
+                                  {"medototto", N(0)},
+                                  {"mesutotto", N(0)},
+                                  {"dongsi", N(DongsiOf())},
+                                  {"expectjuka", N(0)},
+                                  {"expectvol", N(0)}}};
+        return kOk;
+    }
+
+    int Quotes(const std::string& AList, TBlocks& AOut) {
+        std::vector<TRow> rows;
+        std::stringstream in(AList);
+        std::string code;
+        while (std::getline(in, code, ';')) {
+            const TStock* s = Exchange->FindStock(code);
+            if (!s) continue;
+            const int64_t change = s->Last - s->Base;
+            TRow r{{"jongcode", T(s->Code)},
+                   {"jongname", T(s->Name)},
+                   {"curjuka", N(static_cast<double>(s->Last))},
+                   {"debi", N(static_cast<double>(change))},
+                   {"debirate", N(Rate(change, s->Base))},
+                   {"volume", N(static_cast<double>(s->Volume))}};
+            const auto sells = Exchange->Levels(s->Code, TSide::Sell, 10),
+                       buys = Exchange->Levels(s->Code, TSide::Buy, 10);
+            for (size_t i = 0; i < 10; ++i) {
+                const std::string n = std::to_string(i + 1);
+                r["medohoka" + n] = N(i < sells.size() ? static_cast<double>(sells[i].Price) : 0);
+                r["mesuhoka" + n] = N(i < buys.size() ? static_cast<double>(buys[i].Price) : 0);
+                r["medovol" + n] = N(i < sells.size() ? static_cast<double>(sells[i].Qty) : 0);
+                r["mesuvol" + n] = N(i < buys.size() ? static_cast<double>(buys[i].Qty) : 0);
+            }
+            rows.push_back(std::move(r));
+        }
+        AOut["OutBlock1"] = std::move(rows);
+        return kOk;
+    }
+
+    // A seeded history: the same stock, seed and dates give the same candles, ending at the base price.
+    int DailyChart(const TStock& S, const std::string& AEndDate, int ACount, TBlocks& AOut) {
+        tm day{};
+        if (AEndDate.size() != 8 ||
+            std::sscanf(AEndDate.c_str(), "%4d%2d%2d", &day.tm_year, &day.tm_mon, &day.tm_mday) != 3)
+            return kOk;
+        day.tm_year -= 1900;
+        day.tm_mon -= 1;
+        day.tm_hour = 12;
+        uint64_t rnd = std::hash<std::string>()(S.Code) ^ HistorySeed;
+        auto next = [&] {
+            uint64_t z = (rnd += 0x9E3779B97F4A7C15ull);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return z ^ (z >> 31);
+        };
+        std::vector<TRow> rows;
+        int64_t close = S.Base;
+        for (int n = 0; n < std::min(ACount, 2000);) {
+            mktime(&day);
+            if (day.tm_wday != 0 && day.tm_wday != 6) {
+                const int64_t open =
+                    std::max<int64_t>(1, close + close * static_cast<int64_t>(next() % 41 - 20) / 1000);
+                const int64_t high = std::max(open, close) + close * static_cast<int64_t>(next() % 15) / 1000;
+                const int64_t low = std::max<int64_t>(
+                    1, std::min(open, close) - close * static_cast<int64_t>(next() % 15) / 1000);
+                const int64_t vol = 10000 + static_cast<int64_t>(next() % 990000);
+                char date[40];
+                std::snprintf(date, sizeof date, "%04d%02d%02d", day.tm_year + 1900, day.tm_mon + 1,
+                              day.tm_mday);
+                rows.push_back({{"basedate", T(date)},
+                                {"startjuka", N(static_cast<double>(open))},
+                                {"highjuka", N(static_cast<double>(high))},
+                                {"lowjuka", N(static_cast<double>(low))},
+                                {"lastjuka", N(static_cast<double>(close))},
+                                {"volume", N(static_cast<double>(vol))},
+                                {"money", N(static_cast<double>(vol * close / 1000000))},
+                                {"mgubun", T("0")},
+                                {"rateprice", T("0")},
+                                {"ratevol", T("0")}});
+                close = open;
+                ++n;
+            }
+            day.tm_mday -= 1;
+        }
+        AOut["OutBlock1"] = std::move(rows);
+        return kOk;
+    }
+    uint64_t HistorySeed = 1;
 
     std::string ErrorText(int ACode) const {
         if (auto it = ErrorTexts.find(ACode); it != ErrorTexts.end()) return it->second;
@@ -452,7 +1349,8 @@ class TLibrary {
 
     TFault TakeFault(const char* AKind) {
         for (auto it = Faults.begin(); it != Faults.end(); ++it)
-            if (it->Kind == AKind || (std::strcmp(AKind, "request") == 0 && it->Kind != "login")) {
+            if (it->Kind == AKind ||
+                (std::strcmp(AKind, "request") == 0 && it->Kind != "login" && it->Kind != "regist")) {
                 TFault f = *it;
                 Faults.erase(it);
                 return f;
@@ -531,7 +1429,30 @@ class TLibrary {
             MockHost = h->value("mock", std::string(kDefaultMockHost));
         }
         if (SystemClock) config.StartTime = WallTimeOfDay();
+        HistorySeed = config.Seed;
         Exchange = std::make_unique<TExchange>(std::move(config));
+        Exchange->SetListener([this](const TEvent& E) { OnExchange(E); });
+        Journal.clear();
+        Fills.clear();
+        BookCost.clear();
+        Realized.clear();
+        Stats.clear();
+        SeedNews.clear();
+        if (auto n = doc.find("news"); n != doc.end() && n->is_array()) {
+            for (const json& item : *n) {
+                if (!item.is_object()) continue;
+                TSeedNews news;
+                int h = 0, m = 0, sec = 0;
+                const std::string at = item.value("at", std::string());
+                if (std::sscanf(at.c_str(), "%d:%d:%d", &h, &m, &sec) != 3) continue;
+                news.At = TimeOfDay(h, m, sec);
+                news.Code = item.value("code", std::string("000000"));
+                news.Title = item.value("title", std::string());
+                news.Press = item.value("press", std::string());
+                news.Kind = item.value("kind", 1);
+                SeedNews.push_back(std::move(news));
+            }
+        }
         return true;
     }
 };
@@ -564,10 +1485,21 @@ int SetTR(const char16_t* ADso, const char16_t* ABlock, const char16_t* AField, 
     if (!ADso || !ABlock || !AField || ARow < 0 || ARow > 10000) return c.L().Fail(kBadArgument);
     auto& rows = c.L().Inputs[Key(ADso)][Key(ABlock)];
     if (rows.size() <= static_cast<size_t>(ARow)) rows.resize(static_cast<size_t>(ARow) + 1);
-    if constexpr (std::is_same_v<T, const char16_t*>)
+    json& log = c.L().InputLog[Key(ADso)];
+    if (!log.is_array()) log = json::array();
+    if constexpr (std::is_same_v<T, const char16_t*>) {
         rows[static_cast<size_t>(ARow)][Key(AField)] = TValue::OfText(ToUtf8(AValue));
-    else
+        log.push_back({Key(ABlock), Key(AField), "string", ToUtf8(AValue)});
+    } else {
         rows[static_cast<size_t>(ARow)][Key(AField)] = TValue::OfNumber(static_cast<double>(AValue));
+        const char* kind = std::is_same_v<T, int32_t>    ? "long"
+                           : std::is_same_v<T, int64_t>  ? "long64"
+                           : std::is_same_v<T, double>   ? "double"
+                           : std::is_same_v<T, float>    ? "float"
+                           : std::is_same_v<T, uint16_t> ? "word"
+                                                         : "byte";
+        log.push_back({Key(ABlock), Key(AField), kind, static_cast<double>(AValue)});
+    }
     return kOk;
 }
 
@@ -582,24 +1514,38 @@ int SetLoose(const char16_t* AField, T AValue, int ARow) {
     return SetTR(d.c_str(), block.c_str(), AField, AValue, ARow);
 }
 
+// A value of the asked kind: zero and a code other than 1000 for a missing value, a text that is no
+// number, or a number the kind cannot hold (never a wrapped one).
+template <class T>
+int Convert(TLibrary& L, const TValue* AValue, T* AOut) {
+    *AOut = T{};
+    if (!AValue) return L.Fail(kNoField);
+    double n = 0;
+    if (!AValue->ToNumber(n)) return L.Fail(kBadValue);
+    if constexpr (std::is_integral_v<T>) {
+        n = std::trunc(n);
+        if (n < static_cast<double>(std::numeric_limits<T>::min()) ||
+            n > static_cast<double>(std::numeric_limits<T>::max()))
+            return L.Fail(kBadValue);
+    } else if constexpr (std::is_same_v<T, float>) {
+        if (std::fabs(n) > FLT_MAX) return L.Fail(kBadValue);
+    }
+    *AOut = static_cast<T>(n);
+    return kOk;
+}
+
 template <class T>
 int GetTR(const char16_t* ADso, const char16_t* ABlock, const char16_t* AField, T* AOut, int ARow) {
     TCall c;
     if (!AOut) return c.L().Fail(kBadArgument);
-    const TValue* v = TLibrary::Find(c.L().DataOf(Key(ADso)), Key(ABlock), Key(AField), ARow);
-    if (!v) return c.L().Fail(kNoField);
-    *AOut = static_cast<T>(v->AsNumber());
-    return kOk;
+    return Convert(c.L(), TLibrary::Find(c.L().DataOf(Key(ADso)), Key(ABlock), Key(AField), ARow), AOut);
 }
 
 template <class T>
 int GetLoose(const char16_t* AField, T* AOut, int ARow) {
     TCall c;
     if (!AOut) return c.L().Fail(kBadArgument);
-    const TValue* v = c.L().FindLoose(Key(AField), ARow);
-    if (!v) return c.L().Fail(kNoField);
-    *AOut = static_cast<T>(v->AsNumber());
-    return kOk;
+    return Convert(c.L(), c.L().FindLoose(Key(AField), ARow), AOut);
 }
 
 }  // namespace
@@ -730,6 +1676,8 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
     TBlocks in = std::move(l.Inputs[dso]);
     l.Inputs.erase(dso);
     l.LastInputs[dso] = BlocksToJson(in);
+    l.LastInputLog[dso] = std::move(l.InputLog[dso]);
+    l.InputLog.erase(dso);
     const TFault fault = l.TakeFault("request");
     if (fault.Kind == "refuse") {
         if (!fault.Text.empty()) l.ErrorTexts[fault.Code ? fault.Code : kSendFailed] = fault.Text;
@@ -737,6 +1685,7 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
     }
     TBlocks out;
     std::string error;
+    const size_t mark = l.Held.size();
     const int code = l.Answer(dso, in, out, error);
     if (code == kUnknownDso) {
         l.ErrorTexts[kUnknownDso] = error;
@@ -750,13 +1699,16 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
         const int kind = fault.Kind == "error" && fault.Code == kTimeout ? kTimeout : kFailed;
         l.ErrorTexts[id] = code != kOk ? error : !fault.Text.empty() ? fault.Text : l.ErrorText(kind);
         l.Post({kErrorMsg, static_cast<uintptr_t>(id), kind}, delay);
+        l.AnswerFirst(mark);
         return id;
     }
+    l.ApplyCorruption(dso, out);
     l.Answers[id] = {dso, std::move(out)};
     TMessage m{kDataMsg, static_cast<uintptr_t>(id), 0};
     m.ReqId = id;
     m.Dso = dso;
     l.Post(std::move(m), delay);
+    l.AnswerFirst(mark);
     return id;
 }
 
@@ -904,8 +1856,12 @@ int YOA_RegistAuto(YOA_HWND hWnd, const char16_t* pszAutoID) {
     if (!l.Initialized) return l.Fail(kNotInitialized);
     if (!l.LoggedIn) return l.Fail(kNotLoggedIn);
     const std::string feed = Key(pszAutoID);
+    ++l.RegistCalls;
     TBlocks in = std::move(l.Inputs[feed]);
     l.Inputs.erase(feed);
+    l.InputLog.erase(feed);
+    if (const TFault fault = l.TakeFault("regist"); fault.Kind == "regist")
+        return l.Fail(fault.Code ? fault.Code : kFailed);
     const int id = l.NextReqId++;
     l.Autos[feed + "|" + l.Input(in, "jongcode")] = id;
     return id;
@@ -1073,7 +2029,32 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
     json out = json::object();
     if (what == "advance" && l.Exchange) {
         l.Exchange->Advance(cmd.value("ms", 0));
+        l.SendDueNews();
         out["time"] = l.Exchange->Now();
+    } else if (what == "push") {
+        // A record of a feed as the library would push it, "count" times.
+        auto data = std::make_shared<const TBlocks>(TLibrary::BlocksOf(cmd.value("data", json::object())));
+        const std::string feed = cmd.value("feed", std::string());
+        for (int i = 0, n = std::max(1, cmd.value("count", 1)); i < n; ++i) {
+            TMessage m{kAutoMsg, 0, 0};
+            m.IsAuto = true;
+            std::snprintf(m.Record.szAutoID, sizeof m.Record.szAutoID, "%s", feed.c_str());
+            m.FeedData = data;
+            if (cmd.value("null", false)) m.IsAuto = false;  // a record without its address
+            l.Post(std::move(m));
+        }
+    } else if (what == "corrupt") {
+        l.Corrupts.push_back({cmd.value("dso", std::string()), cmd.value("block", std::string()),
+                              cmd.value("field", std::string()), cmd.value("row", 0),
+                              cmd.value("value", json())});
+    } else if (what == "inputlog") {
+        auto it = l.LastInputLog.find(cmd.value("dso", std::string()));
+        out = it == l.LastInputLog.end() ? json::array() : it->second;
+    } else if (what == "autos") {
+        json keys = json::array();
+        for (const auto& [key, id] : l.Autos) keys.push_back(key);
+        out["keys"] = keys;
+        out["calls"] = l.RegistCalls;
     } else if (what == "participants" && l.Exchange) {
         l.Exchange->ParticipantsAct(cmd.value("count", 1));
     } else if (what == "fault") {
@@ -1101,6 +2082,7 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
         for (const auto& [k, v] : l.Config) config[std::to_string(k)] = v;
         out["config"] = config;
         out["queued"] = l.Queue.size() + l.Held.size();
+        out["delivered"] = l.Delivered;
         out["time"] = l.Exchange ? l.Exchange->Now() : 0;
     } else {
         return -1;

@@ -1,5 +1,7 @@
 #include "broker/Accounts.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 std::string TAccounts::DefaultAcctNo() {
@@ -54,8 +56,7 @@ void TAccounts::UpdateAcctPwd(const std::string& AAcctNo, const std::string& AAc
 }
 
 TOpenApiCoreSupports& TOpenApiCoreSupports::Instance() {
-    static TOpenApiCoreSupports supports;
-    return supports;
+    return ContextOwned<TOpenApiCoreSupports>();
 }
 
 }  // namespace varnok

@@ -61,9 +61,10 @@ class TOpenApiCoreSupports {
     bool DepositCashQuerySupported() const { return FDepositCashQuerySupported; }
     void SetDepositCashQuerySupported(bool AValue) { FDepositCashQuerySupported = AValue; }
 
-  private:
+    // Made by the process context; use Instance().
     TOpenApiCoreSupports() = default;
 
+  private:
     bool FVerifyAcctPwdSupported = false;
     bool FDepositCashQuerySupported = false;
 };

@@ -1,14 +1,18 @@
 #include "broker/CurrentCore.h"
 
 #include "broker/TradeItems.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
 namespace {
 
+struct TCurrentCoreRef {
+    std::weak_ptr<ICurrentOpenApiCore> Ref;
+};
+
 std::weak_ptr<ICurrentOpenApiCore>& CurrentRef() {
-    static std::weak_ptr<ICurrentOpenApiCore> ref;
-    return ref;
+    return ContextOwned<TCurrentCoreRef>().Ref;
 }
 
 }  // namespace

@@ -102,9 +102,18 @@ void TOpenApiCore::InitTimers() {
 
 // ---- destruction ----
 
+void TOpenApiCore::Shutdown() {
+    BeforeDestruction();
+}
+
 void TOpenApiCore::BeforeDestruction() {
+    if (FShutDown) return;
+    FShutDown = true;
     DisconnectFromCore();
-    SetActive(false);
+    RunLogged("TOpenApiCore.Stop", [this] { SetActive(false); });
+    // A broker binds the core to components that outlive it (the control's host, the library, the
+    // shared queues): without this, whatever they raise later would reach a freed core.
+    RunLogged("TOpenApiCore.UnloadLib", [this] { UnloadLib(); });
 }
 
 void TOpenApiCore::DisconnectFromCore() {
@@ -167,7 +176,7 @@ void TOpenApiCore::SetStaleRequestsIntervalValue(int AValue) {
 }
 
 void TOpenApiCore::CheckTryToLoadLibs() {
-    if (!FIsLibLoaded) LoadLib();
+    if (!FIsLibLoaded && !FShutDown) LoadLib();
 }
 
 TDepositInfo TOpenApiCore::DepositInfo() const {

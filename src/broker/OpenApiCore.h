@@ -262,6 +262,13 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     static bool IsSuperAdminId(const std::string& AUserId);
     void ClearRequests() { InternalClearRequests(); }
     void CheckTryToLoadLibs();
+    // The steps of freeing that still reach the broker, run once: answers on their way and hub events
+    // no longer reach the core, it stops, and the broker lets go of every process-wide component it
+    // was bound to (UnloadLib), while the whole object still exists. The owner runs it when it lets a
+    // core go, so that a core somebody else still holds hears nothing more; the deleter runs it if
+    // nobody did.
+    void Shutdown();
+    bool IsShutDown() const { return FShutDown; }
 
     void RequestAccountTrs();
     // Arms the short refresh; the broker calls it when order or execution notices arrive. While it runs,
@@ -297,7 +304,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
   protected:
     // --- what each broker implements ---
+    // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;
+    // Lets go of every component LoadLib bound the core to, so that nothing they raise later reaches
+    // it. Shutdown runs it once, before the broker's part goes; a destructor need not run it again.
     virtual void UnloadLib() = 0;
     virtual bool CanStart() = 0;
     virtual bool CanStop() = 0;
@@ -441,6 +451,7 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Lives as long as the core; completions hold it weakly.
     std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
     bool FDisconnected = false;
+    bool FShutDown = false;
 };
 
 template <class T>

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace varnok {
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -36,6 +38,22 @@ constexpr int mrIgnore = 5;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
 constexpr int mrClose = 8;
+constexpr int mrHelp = 9;
+constexpr int mrAll = 12;
+constexpr int mrNoToAll = 13;
+constexpr int mrYesToAll = 14;
+// What a self-closing box gives when its time ran out.
+constexpr int mrTimedOut = 32000;
+// A self-closing box with this time stays until the user closes it.
+constexpr uint32_t kNoTimeOut = 2147483647;
+
+// The type flags of the plain and the typed boxes: a button set, an icon and a default button.
+constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5;
+constexpr uint32_t MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+                   MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200;
+constexpr uint32_t MB_SYSTEMMODAL = 0x1000, MB_SETFOREGROUND = 0x10000, MB_TOPMOST = 0x40000;
 
 class IMessageDialogs {
   public:
@@ -50,6 +68,31 @@ class IMessageDialogs {
                            int AHelpCtx, TMsgDlgBtn ADefaultButton) {
         (void)AMsg, (void)ADlgType, (void)AButtons, (void)AHelpCtx, (void)ADefaultButton;
         return mrNone;
+    }
+    // A plain box with the type flags AType (MB_*), owned by the program's main window when there is
+    // one; gives the button chosen (mrOk, mrYes ...). A service without such boxes gives mrNone.
+    virtual int MessageBox(const std::string& AText, const std::string& ACaption, uint32_t AType) {
+        (void)AText, (void)ACaption, (void)AType;
+        return mrNone;
+    }
+    // The self-closing information box owned by the window AOwner.
+    virtual int MessageDlg(QWidget* AOwner, const std::string& AMsg, const std::string& ACaption,
+                           uint32_t AMilliseconds) {
+        (void)AOwner;
+        return MessageDlg(AMsg, ACaption, AMilliseconds);
+    }
+    // A self-closing box with the type flags AType (MB_*).
+    virtual int MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t AType,
+                           uint32_t AMilliseconds) {
+        (void)AType;
+        return MessageDlg(AMsg, ACaption, AMilliseconds);
+    }
+    // An information box in front of every window, owned by AOwner (the main window when null), that
+    // stays until the user closes it.
+    virtual void ShowMessage(const std::string& AMsg, QWidget* AOwner = nullptr,
+                             const std::string& ATitle = "") {
+        (void)AOwner;
+        MessageDlg(AMsg, ATitle, kNoTimeOut);
     }
 };
 

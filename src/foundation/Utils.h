@@ -25,6 +25,9 @@ void AsyncCallEx(int AInterval, std::weak_ptr<const void> ATarget, std::function
 
 // Opens a web address or a file with the desktop's handler (xdg-open). Failures are logged, not raised.
 void ShellOpen(const std::string& AText);
+// Puts AHandler in the desktop's place for ShellOpen (tests record the addresses); an empty handler
+// puts the desktop back. Main thread only.
+void SetShellOpenHandler(std::function<void(const std::string& AText)> AHandler);
 
 // A new GUID as 38 characters: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 std::string NewGuidText();

@@ -1,5 +1,6 @@
 #include "listscreens/ListScreenForm.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QStyle>
@@ -25,6 +26,16 @@ std::function<bool()>& DataConnectedProbe() {
 }
 }  // namespace
 
+void SetFormLook(QWidget* AForm, const QString& AFontName) {
+    QFont font(AFontName);
+    font.setPixelSize(12);
+    AForm->setFont(font);
+    AForm->setAutoFillBackground(true);
+    QPalette pal = AForm->palette();
+    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
+    AForm->setPalette(pal);
+}
+
 void TListScreenForm::SetDataConnectedProbe(std::function<bool()> AProbe) {
     DataConnectedProbe() = std::move(AProbe);
 }
@@ -40,13 +51,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(12);
-    setFont(font);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF9, 0xFA, 0xFA));
-    setPalette(pal);
+    SetFormLook(this, QStringLiteral("굴림"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -64,10 +69,13 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     FSearchBox->setFixedWidth(158);
     FSearchBox->setClearButtonEnabled(true);
     top->addWidget(FSearchBox);
-    top->addWidget(new QLabel("종목수:", FTopPanel));
+    auto* countCaption = new QLabel("종목수:", FTopPanel);
+    top->addWidget(countCaption);
     FCountLabel = new QLabel("0", FTopPanel);
     FCountLabel->setObjectName("CountLabel");
     top->addWidget(FCountLabel);
+    countCaption->setVisible(FValues.ShowCount);
+    FCountLabel->setVisible(FValues.ShowCount);
     top->addStretch(1);
     FIntervalBox = new QSpinBox(FTopPanel);
     FIntervalBox->setRange(1, FValues.IntervalMax);
@@ -117,14 +125,14 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
 
     AddAction("acTest", "acTest", QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { TestAction(); });
     AddAction("acToggleVSTHeader", "", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
-        if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
+        ToggleDebugHeaderAction();
         setMaximumWidth(QWIDGETSIZE_MAX);
     });
     AddAction("acToggleFilterPanel", "필터 옵션 토글", QKeySequence(Qt::CTRL | Qt::Key_F3), [] {});
     AddAction("acToggleFilteredNodes", "필터 보이기", QKeySequence(Qt::CTRL | Qt::Key_F10),
               [this] { ToggleFilteredNodesAction(); });
     AddAction("acSaveDebug", "", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { SaveDebug(); });
-    AddAction("acRefresh", "새로고침", QKeySequence(), [] {});
+    AddAction("acRefresh", "새로고침", QKeySequence(), [this] { RefreshAction(); });
 
     resize(FValues.ClientSize);
     setMaximumWidth(FValues.MaxWidth);
@@ -184,6 +192,13 @@ void TListScreenForm::ShowForm() {
     }
 }
 
+void TListScreenForm::closeEvent(QCloseEvent* AEvent) {
+    QWidget::closeEvent(AEvent);
+    if (!AEvent->isAccepted()) return;
+    FClosing = true;
+    StopChartButtonClick();
+}
+
 void TListScreenForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (FValues.SendConnectedOnShow) {
@@ -197,6 +212,10 @@ bool TListScreenForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (AWatched == FTopPanel && AEvent->type() == QEvent::MouseButtonRelease)
         RunLogged("TListScreenForm.TopPanelClick", [this] { TopPanelClick(); });
     return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TListScreenForm::ToggleDebugHeaderAction() {
+    if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
 }
 
 void TListScreenForm::ShowConnected(bool AConnected) {

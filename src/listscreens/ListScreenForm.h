@@ -23,6 +23,9 @@
 
 namespace varnok {
 
+// The list windows' look: the font at 12 pixels on the background $00FAFAF9.
+void SetFormLook(QWidget* AForm, const QString& AFontName);
+
 struct TListScreenValues {
     std::string FormName;     // the window's name ("SPLogicForm")
     std::string GeometryKey;  // where its bounds are kept in the settings' "Forms" section
@@ -42,6 +45,8 @@ struct TListScreenValues {
     // Chart stepping at the last row: stay there, or leave no row focused so that the next step
     // starts again at the first.
     bool WrapAtEnd = false;
+    // The "종목수:" label with the count (screens without a count hide it).
+    bool ShowCount = true;
 };
 
 class TListScreenForm : public QWidget {
@@ -52,6 +57,8 @@ class TListScreenForm : public QWidget {
 
     // Shows the window, or brings it to the front when it shows already.
     void ShowForm();
+    // Closed and waiting to be freed: registries hand it out no more.
+    bool IsClosing() const { return FClosing; }
 
     const TListScreenValues& Values() const { return FValues; }
     QLineEdit* SearchBox() const { return FSearchBox; }
@@ -64,6 +71,9 @@ class TListScreenForm : public QWidget {
     QTimer& CountTimer() { return FCountTimer; }
     QString StatusText() const { return FStatusLabel->text(); }
     QString NoticeText() const { return FNoticeLabel ? FNoticeLabel->text() : QString(); }
+    QStatusBar* StatusBar() const { return FStatusBar; }
+    QLabel* StatusLabel() const { return FStatusLabel; }
+    QLabel* NoticeLabel() const { return FNoticeLabel; }
     // The action with that name ("acToggleVSTHeader"), null when none.
     QAction* Action(const QString& AName) const;
 
@@ -73,8 +83,8 @@ class TListScreenForm : public QWidget {
     void StopChartButtonClick();
     void ChartTimerTimer();
     void VisibleNodeCountDisplayTimerTimer();
-    void TopPanelClick();
-    void SaveDebug();
+    virtual void TopPanelClick();
+    virtual void SaveDebug();
 
     // The data connection's current state (the session's WebSocket client unless replaced).
     std::function<bool()> IsDataConnected;
@@ -93,7 +103,11 @@ class TListScreenForm : public QWidget {
     virtual void IterateDumpItems(
         const std::function<void(const std::string&, const std::string&)>& AProc) const = 0;
     virtual void TestAction() {}
+    // Ctrl+F2: the diagnostic columns of the main grid (a screen may take all its grids).
+    virtual void ToggleDebugHeaderAction();
     virtual void ToggleFilteredNodesAction() {}
+    // "새로고침" (no shortcut unless the screen gives it one).
+    virtual void RefreshAction() {}
 
     // Frame parts for the screen's constructor.
     QVBoxLayout* ContentLayout() const { return FContentLayout; }
@@ -107,9 +121,12 @@ class TListScreenForm : public QWidget {
     void showEvent(QShowEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
-  private:
+    // An action of the window (shortcut within the window), its handler logged under its name.
     QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut,
                        std::function<void()> AProc);
+    void closeEvent(QCloseEvent* AEvent) override;
+
+  private:
     void ShowConnected(bool AConnected);
 
     TListScreenValues FValues;
@@ -128,6 +145,7 @@ class TListScreenForm : public QWidget {
     std::vector<QAction*> FActions;
     TMessageSubscription FConnectedSub;
     bool FBoundsSaved = false;
+    bool FClosing = false;
 };
 
 }  // namespace varnok

@@ -27,15 +27,7 @@ void TSPLogicVST::AddOrUpdate(const std::shared_ptr<TSPLogicItem>& AItem, bool A
     const std::string code = AItem->Data().FStockCode;
     std::shared_ptr<TStockItem> stock = StockItems().StockItem(code);
     if (!stock) return;  // comes back with a later load once the stock is known
-    PVirtualNode node = NodeOfCode(code);
-    if (TStockRow* row = Row(node)) {
-        row->Item = AItem;
-        row->StockItem = stock;
-        row->TimeStamp = Now();
-        FilterDelayed();
-        return;
-    }
-    AddRow(code, stock, AItem, AUpdateHighlightTimeStamp);
+    AddOrUpdateRow(code, stock, AItem, AUpdateHighlightTimeStamp);
 }
 
 void TSPLogicVST::Remove(const std::shared_ptr<TSPLogicItem>& AItem) {

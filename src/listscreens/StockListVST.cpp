@@ -47,6 +47,17 @@ double SPFigure(const TSPData& AData, int AStdColumn) {
     }
 }
 
+double ScoreFigure(const TStockScoreData& AData, int AStdColumn) {
+    switch (AStdColumn) {
+        case stdcol::TotalScore:
+            return AData.TotalScore();
+        case stdcol::ChartScore:
+            return AData.ChartScore;
+        default:
+            return AData.SPScore;
+    }
+}
+
 std::string SetText(const TLogicResult& AResult, int AStdColumn) {
     switch (AStdColumn) {
         case stdcol::FilterTypes:
@@ -102,6 +113,8 @@ std::vector<TVSTColumn> StandardStockColumns(TStockRowLayout ALayout) {
     }
     cols.push_back({"유보율", 70, right});
     cols.push_back({"부채율", 70, right});
+    if (ALayout == TStockRowLayout::srlRanking)
+        for (const char* score : {"종목점수", "차트점수", "수급점수"}) cols.push_back({score, 70, right});
     for (size_t c = 0; c < cols.size(); ++c) cols[c].Visible = c == 0 || (c >= 2 && c <= 8);
     return cols;
 }
@@ -175,12 +188,15 @@ void TStockListVST::SubscribeStockMessages(bool AFollowNewStockObjects) {
 }
 
 int TStockListVST::LastDebugColumn() const {
-    return FLayout == TStockRowLayout::srlSignal ? 35 : 32;
+    return FLayout == TStockRowLayout::srlStandard ? 32 : 35;
 }
 
 int TStockListVST::StdColumn(int AColumn) const {
     if (AColumn <= stdcol::W52Range || FLayout == TStockRowLayout::srlSignal) return AColumn;
-    return AColumn == 31 ? stdcol::Reserve : (AColumn == 32 ? stdcol::Debt : -1);
+    static constexpr int kAfterRange[] = {stdcol::Reserve, stdcol::Debt, stdcol::TotalScore,
+                                          stdcol::ChartScore, stdcol::SPScore};
+    const int last = FLayout == TStockRowLayout::srlRanking ? 35 : 32;
+    return AColumn <= last ? kAfterRange[AColumn - stdcol::W52Range - 1] : -1;
 }
 
 void TStockListVST::SetFilterText(const std::string& AValue) {
@@ -216,6 +232,23 @@ PVirtualNode TStockListVST::AddRow(const std::string& AStockCode, std::shared_pt
     FilterDelayed();
     SortVST(false);
     return node;
+}
+
+void TStockListVST::AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                                   std::shared_ptr<void> AItem, bool AHighlight) {
+    if (TStockRow* row = Row(NodeOfCode(AStockCode))) {
+        if (AItem) row->Item = std::move(AItem);
+        row->StockItem = std::move(AStockItem);
+        row->TimeStamp = Now();
+        FilterDelayed();
+        return;
+    }
+    AddRow(AStockCode, std::move(AStockItem), std::move(AItem), AHighlight);
+}
+
+void TStockListVST::AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight) {
+    if (FIsDestroying || !AStockItem) return;
+    AddOrUpdateRow(AStockItem->StockCode(), AStockItem, nullptr, AHighlight);
 }
 
 void TStockListVST::Remove(const std::string& AStockCode) {
@@ -347,6 +380,12 @@ std::string TStockListVST::RowItemJson(const TStockRow&) const {
     return {};
 }
 
+TColor TStockListVST::NameFontColor(const TStockItem& AStockItem) const {
+    if (AStockItem.IsManaged() || AStockItem.IsSuspended()) return 0x00A05000;
+    if (GreyWarnedNames() && AStockItem.StockState() != TStockState::ssNone) return 0x00999999;
+    return AStockItem.StockData().MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
+}
+
 // ---- handlers
 
 void TStockListVST::VSTFreeNode(PVirtualNode ANode) {
@@ -358,18 +397,7 @@ void TStockListVST::VSTFreeNode(PVirtualNode ANode) {
 }
 
 void TStockListVST::VSTHeaderClick(int AColumn, Qt::MouseButton) {
-    TVirtualStringTree* vst = VST();
-    if (!vst) return;
-    if (vst->SortColumn() != AColumn) {
-        vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdAscending);
-    } else if (vst->SortDirection() == sdAscending) {
-        vst->SetSortDirection(sdDescending);
-    } else {
-        vst->SetSortColumn(-1);
-        vst->SetSortDirection(sdAscending);
-    }
-    SortVST(true);
+    CycleSortColumn(*this, AColumn);
 }
 
 void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {
@@ -447,6 +475,11 @@ void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, in
             break;
         case stdcol::Debt:
             AResult = Cmp(s1.StockFinanceData().DEBT, s2.StockFinanceData().DEBT);
+            break;
+        case stdcol::TotalScore:
+        case stdcol::ChartScore:
+        case stdcol::SPScore:
+            AResult = Cmp(ScoreFigure(s1.StockScoreData(), col), ScoreFigure(s2.StockScoreData(), col));
             break;
         default:
             if (col >= stdcol::MA5 && col <= stdcol::MA100)
@@ -541,6 +574,11 @@ void TStockListVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string&
         case stdcol::Debt:
             ACellText = GetCommaValueText(s.StockFinanceData().DEBT, 2);
             break;
+        case stdcol::TotalScore:
+        case stdcol::ChartScore:
+        case stdcol::SPScore:
+            ACellText = GetCommaValueText(ScoreFigure(s.StockScoreData(), col), 0);
+            break;
         default:
             if (col >= stdcol::MA5 && col <= stdcol::MA100) maText(kMAPeriods[col - stdcol::MA5]);
             break;
@@ -552,17 +590,14 @@ void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int
     const TStockRow* row = Row(ANode);
     if (!row || !RowPaintable(*row)) return;
     if (ATextType == TVSTTextType::ttStatic) {
-        ATargetCanvas.FontColor = kStaticTextColor;
+        ATargetCanvas.FontColor = StaticTextColor();
         return;
     }
     const TStockItem& s = *row->StockItem;
     const int col = StdColumn(AColumn);
     switch (col) {
         case stdcol::Name: {
-            const TStockData data = s.StockData();
-            TColor color = data.MT == TMarketType::mtKOSDAQ ? 0x00800080 : 0x00323232;
-            if (s.IsManaged() || s.IsSuspended()) color = 0x00A05000;
-            ATargetCanvas.FontColor = color;
+            ATargetCanvas.FontColor = NameFontColor(s);
             MyPaintFontBold(&ATargetCanvas);
             if (row->HighlightTimeStamp > 0) {
                 const double elapsed = (Now() - row->HighlightTimeStamp) * kMsPerDay;
@@ -625,7 +660,7 @@ void TStockListVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANod
     // 4. upper-limit fill
     if (col == stdcol::ChangeRate && data.IsULPrice()) MyPaintBG(ATargetCanvas, kUpColor, ACellRect);
     // 5. a line under every fifth row
-    if (ANode->Index % 5 == 4) {
+    if (HasFifthRowLine() && ANode->Index % 5 == 4) {
         ATargetCanvas.PenColor = 0x00A2A2A2;
         ATargetCanvas.PenWidth = 1;
         ATargetCanvas.PenStyle = Qt::SolidLine;

@@ -18,12 +18,14 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
 #include "listscreens/vst/VSTBase.h"
+#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 
 // The standard stock-row columns. Columns 0 to 30 are the same in every layout; the signal layout
 // (36 columns) follows with the golden cross, the 80-day average and the two ratios, the standard
-// layout (33 columns) with the ratios only.
+// layout (33 columns) with the ratios only, the ranking layout (36 columns) with the ratios and the
+// three scores.
 namespace stdcol {
 inline constexpr int Name = 0, FK = 1, M = 2, F = 3, K = 4, ChangeRate = 5, DayCandle = 6, Close = 7,
                      Volume = 8, StdPrice = 9, MA5 = 10, MA100 = 15, Open = 16, High = 17, Low = 18,
@@ -31,10 +33,12 @@ inline constexpr int Name = 0, FK = 1, M = 2, F = 3, K = 4, ChangeRate = 5, DayC
                      W52Date = 25, FilterTypes = 26, ExcludeTypes = 27, WhiteListTypes = 28,
                      CondExitTypes = 29, W52Range = 30, GCClose = 31, GCDate = 32, MA80 = 33, Reserve = 34,
                      Debt = 35;
+// The scores of the ranking layout, numbered after the signal layout's columns.
+inline constexpr int TotalScore = 36, ChartScore = 37, SPScore = 38;
 inline constexpr int FirstDebug = 9;
 }  // namespace stdcol
 
-enum class TStockRowLayout { srlSignal, srlStandard };
+enum class TStockRowLayout { srlSignal, srlStandard, srlRanking };
 
 // The designed columns of a stock-row grid: captions, widths, alignment; columns 0 and 2 to 8 shown.
 std::vector<TVSTColumn> StandardStockColumns(TStockRowLayout ALayout);
@@ -138,6 +142,13 @@ class TStockListVST : public TVSTBase {
 
     std::vector<TMessageSubscription> FSubscriptions;
 
+    // The row of the code takes the stock, the item (when given) and a new stamp, keeping its highlight,
+    // and the filter timer starts; without a row one is added (highlighted when AHighlight).
+    void AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
+                        std::shared_ptr<void> AItem, bool AHighlight);
+    // A row for the stock under its code: an existing row takes the stock and is stamped, a new one is
+    // added (highlighted when AHighlight); either way the filter timer starts.
+    void AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight);
     // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
     PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);
@@ -166,6 +177,8 @@ class TStockListVST : public TVSTBase {
     virtual bool HasNameMark(const TStockRow& ARow) const;
     // The row callback: manual for a click, Enter or Space; not manual for a focus change or node click.
     virtual void DoRowClick(PVirtualNode ANode, bool AIsManual) = 0;
+    // Whether a name is grey for a stock in a market-warning state (neither managed nor suspended).
+    virtual bool GreyWarnedNames() const { return false; }
     // Whether the list keeps its items in the rows (a row without one is then not painted).
     virtual bool KeepsItems() const { return true; }
     bool RowPaintable(const TStockRow& ARow) const { return ARow.StockItem && (ARow.Item || !KeepsItems()); }
@@ -173,15 +186,23 @@ class TStockListVST : public TVSTBase {
     virtual std::string RowItemJson(const TStockRow& ARow) const;
     // Whether the text filter leaves every row shown while the "show filtered" switch is on.
     virtual bool ShowFilteredShowsAll() const { return false; }
+    // Whether every fifth row ends with a grey line.
+    virtual bool HasFifthRowLine() const { return true; }
+    // The name's colour before the highlight: the market's, or the managed/suspended colour.
+    virtual TColor NameFontColor(const TStockItem& AStockItem) const;
+    // The colour of static texts (the moving-average and new-high symbols).
+    virtual TColor StaticTextColor() const { return kStaticTextColor; }
 
     std::unordered_map<std::string, PVirtualNode> FDic;
     std::string FFilterText;
 
+    // Counts of the last filter pass.
+    int FFilteredCount = 0;
+    int FNormalVisibleCount = 0;
+
   private:
     TStockRowLayout FLayout;
     bool FDebugHeaderVisible = false;
-    int FFilteredCount = 0;
-    int FNormalVisibleCount = 0;
     bool FShowFilteredNodes = false;
     QTimer FFilterTimer;
 };

@@ -68,15 +68,7 @@ TTopSPItems& TTopSPVST::Items() const {
 }
 
 void TTopSPVST::AddOrUpdate(const std::shared_ptr<TStockItem>& AStockItem, bool AUpdateHighlightTimeStamp) {
-    if (FIsDestroying || !AStockItem) return;
-    const std::string code = AStockItem->StockCode();
-    if (TStockRow* row = Row(NodeOfCode(code))) {
-        row->StockItem = AStockItem;
-        row->TimeStamp = Now();
-        FilterDelayed();
-        return;
-    }
-    AddRow(code, AStockItem, nullptr, AUpdateHighlightTimeStamp);
+    AddOrUpdateStockRow(AStockItem, AUpdateHighlightTimeStamp);
 }
 
 void TTopSPVST::AddOrUpdate(const std::string& AStockCode, bool AUpdateHighlightTimeStamp) {

@@ -410,6 +410,8 @@ void THeadlessSession::OnUserInfoSuccess() {
     Note(Format("%s|user=%s", {kLoginOk, ClientCore().UserId()}));
     JOClientCore().SendLoginInfoSavePC();
     ClientCore().StartSession();
+    if (FOptions.FreeOtherBrokerSessions)
+        RunLogged("THeadlessSession.FreeOtherBrokerSessions", [this] { FOptions.FreeOtherBrokerSessions(); });
     StartMainSession();
 }
 

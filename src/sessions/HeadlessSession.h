@@ -68,6 +68,9 @@ struct THeadlessOptions {
     // Installs the messenger's handling of the chat publishes (InstallMessengerMsgSink of the
     // messenger layer, which this layer cannot reach); called once before MessengerMQ goes on.
     std::function<void()> InstallMessengerSink;
+    // After the service login, before the session starts: frees the broker sessions other than the
+    // current one (FreeOtherOpenApiCoresAtStartup of the broker layer, which this layer cannot reach).
+    std::function<void()> FreeOtherBrokerSessions;
     // Where the summary lines and the messages for the user go; standard output and error when null.
     std::ostream* Out = nullptr;
     std::ostream* Err = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StartupBrokerSessions.h"
 #include "datastore/DataItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/CustomItems.h"
@@ -75,6 +76,7 @@ class EndToEndTest : public testing::Test {
         options.SummaryIntervalMs = 300;
         options.LoginTimeoutMs = 8000;
         options.InstallMessengerSink = InstallMessengerMsgSink;
+        options.FreeOtherBrokerSessions = testkit::MakeBrokerSessionsForStartup();
         options.Out = &Out;
         options.Err = &Err;
         Session = std::make_unique<THeadlessSession>(options);
@@ -168,6 +170,9 @@ TEST_F(EndToEndTest, LogsInOnBothServersAndRunsTheRequestSequence) {
     EXPECT_EQ(JOClientCore().LoginInfoSave().UserId, "demo");  // the login information of this PC went out
     EXPECT_EQ(Session->StockCount(), 300);
     EXPECT_NE(Err.str().find("정상적으로 로그인하였습니다."), std::string::npos) << Err.str();
+    // After the login only the current broker session is left.
+    EXPECT_EQ(testkit::BrokerSessionsLeft(), "none");
+    EXPECT_EQ(testkit::CurrentBrokerSession(), "none");
 
     // The data server saw the login with the account server's user and the saved password, then the
     // stock list request, then the five steps in their order.

@@ -87,10 +87,12 @@ void FakeOpenApiCore::RegisterRealTimeItemSimple(TRealTimeItemDataType AType, co
 void FakeOpenApiCore::LoadLib() {
     FBroker->Calls.push_back("LoadLib");
     SetIsLibLoaded(true);
+    if (FBroker->OnLoadLib) FBroker->OnLoadLib(*this);
 }
 
 void FakeOpenApiCore::UnloadLib() {
     FBroker->Calls.push_back("UnloadLib");
+    if (FBroker->OnUnloadLib) FBroker->OnUnloadLib(*this);
 }
 
 bool FakeOpenApiCore::CanStart() {

@@ -45,6 +45,10 @@ class FakeBroker {
     TRequestOrderRespParams OrderAnswer{true, 5001, "주문이 접수되었습니다.", 0, "", "", ""};
     bool CanStart = true;
     bool CanStop = true;
+    // What the broker does when it binds the core to its process-wide components and when it lets go
+    // of them.
+    std::function<void(TOpenApiCore&)> OnLoadLib;
+    std::function<void(TOpenApiCore&)> OnUnloadLib;
 
     // Runs the queued answers in call order, with those they queue meanwhile; gives how many ran.
     int Deliver();

@@ -146,3 +146,59 @@ TEST_F(ControllerTest, ChangeFontScalesRowsAndColumns) {
 }
 
 }  // namespace
+
+// Two levels: children sort among themselves, walks go depth first, hidden and collapsed rows are
+// skipped by the visible walk, a removed row takes its children (freed first), and a bulk load reaches
+// the view as one reset.
+TEST_F(ControllerTest, ChildRowsSortWalkHideAndGoWithTheirParent) {
+    Grid->Clear();
+    Grid->Freed = 0;
+    Tree->setRootIsDecorated(true);
+    Tree->setItemsExpandable(true);
+    const auto add = [&](PVirtualNode AParent, int AValue) {
+        auto row = std::make_shared<TNumberRow>();
+        row->Value = AValue;
+        return Grid->AddChild(AParent, row);
+    };
+    PVirtualNode a = add(nullptr, 2), b = add(nullptr, 1);
+    PVirtualNode a3 = add(a, 3), a1 = add(a, 1), b5 = add(b, 5);
+    const auto values = [&] {
+        std::vector<int> v;
+        for (PVirtualNode n : Grid->AllNodes()) v.push_back(TVSTBase::NodeData<TNumberRow>(n)->Value);
+        return v;
+    };
+    EXPECT_EQ(Grid->TotalCount(), 5);
+    EXPECT_EQ(Grid->NodeCount(), 2);
+    Grid->SortVST(true);
+    EXPECT_EQ(values(), (std::vector<int>{1, 5, 2, 1, 3}));
+    EXPECT_EQ(Grid->GetLast(), a3);
+    EXPECT_EQ(Grid->GetPrevious(a), b5);
+    EXPECT_EQ(Grid->GetPrevious(a1), a);
+    EXPECT_EQ(a1->Parent, a);
+
+    Grid->FullExpand();
+    EXPECT_EQ(Grid->GetNextVisible(b), b5);
+    Grid->SetFiltered(b5, true);
+    EXPECT_TRUE(Tree->isRowHidden(b5->Index, Tree->model()->index(b->Index, 0)));
+    EXPECT_EQ(Grid->GetNextVisible(b), a);
+    Grid->SetExpanded(a, false);
+    EXPECT_EQ(Grid->GetNextVisible(a), nullptr) << "children of a collapsed row are not visible";
+    EXPECT_EQ(Grid->GetVisibleChildCount(b), 0);
+
+    Grid->DeleteNode(a);
+    EXPECT_EQ(Grid->Freed, 3) << "the row and both children";
+    EXPECT_EQ(values(), (std::vector<int>{1, 5}));
+    Grid->DeleteChildren(b);
+    EXPECT_EQ(Grid->TotalCount(), 1);
+
+    int resets = 0, inserts = 0;
+    QObject::connect(Tree->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(Tree->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    Grid->BeginBulkAdd();
+    for (int v = 0; v < 10; ++v) add(add(nullptr, v), v);
+    Grid->EndBulkAdd();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(inserts, 0);
+    EXPECT_EQ(Grid->TotalCount(), 21);
+    EXPECT_EQ(Tree->model()->rowCount(Tree->model()->index(3, 0)), 1);
+}

@@ -9,17 +9,14 @@
 #include <set>
 #include <sstream>
 
+#include "LiveStack.h"
 #include "datastore/LogicItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
-#include "kit/LocalServer.h"
-#include "kit/Mosquitto.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "sessions/HeadlessSession.h"
-#include "sessions/MQTTClient.h"
 #include "uikit/ChartCore.h"
 
 using namespace varnok;
@@ -27,52 +24,16 @@ using testkit::ProcessEventsUntil;
 
 namespace {
 
-// The stocks of a list that the stock master knows: what the grid must show.
 template <class S>
 std::set<std::string> ListedCodes(const S& AStore) {
-    std::set<std::string> codes;
-    AStore.Iterate([&](const typename S::TItemPtr& AItem, bool&) {
-        if (StockItems().Exists(AItem->Data().FStockCode)) codes.insert(AItem->Data().FStockCode);
-    });
-    return codes;
+    return testkit::ListedCodes(AStore, [](const auto& AData) { return AData.FStockCode; });
 }
-
-std::set<std::string> GridCodes(const TStockListVST& AGrid) {
-    std::set<std::string> codes;
-    for (PVirtualNode node : AGrid.Nodes()) codes.insert(TStockListVST::Row(node)->StockCode);
-    return codes;
-}
+using testkit::GridCodes;
 
 TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
-    testkit::TempBaseDir base;
-    testkit::LocalServer data, account;
-    testkit::Mosquitto broker;
-    ASSERT_TRUE(data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
-        << data.Output();
-    ASSERT_TRUE(account.StartPython("accountserver.py", {"--port", "0"})) << account.Output();
-    ASSERT_TRUE(broker.Start()) << broker.Output();
-    TJson& servers = MySettings().JO()["Servers"];
-    servers["DataServer"] = "127.0.0.1:" + std::to_string(data.Port());
-    servers["AccountServer"] = "127.0.0.1:" + std::to_string(account.Port());
-    servers["MessageBroker"] = broker.HostPort();
-    servers["ContentServer"] = "127.0.0.1:" + std::to_string(testkit::FreeTcpPort());
-    MySettings().SetVuzizuUserId("demo");
-    MySettings().SetVuzizuUserPwd("demo1234");
-
-    std::ostringstream out, err;
-    THeadlessOptions options;
-    options.LoginTimeoutMs = 50000;
-    options.Out = &out;
-    options.Err = &err;
-    THeadlessSession session(options);
-    session.Start();
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            return session.State() == THeadlessState::hsRunning && session.StockCount() > 0 &&
-                   MQTTClient().IsConnected() && SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0;
-        },
-        60000))
-        << err.str();
+    testkit::LiveStack stack;
+    ASSERT_TRUE(stack.Start([] { return SPLogicItems().Count() > 0 && VPLogicItems().Count() > 0; }))
+        << stack.Failure();
 
     TSPLogicForm* sp = SPLogicForm();
     TVPLogicForm* vp = VPLogicForm();
@@ -90,13 +51,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
         Subscribe<TMsgSPLogicItemChange>([&](const void*, const TMsgSPLogicItemChange&) { ++spChanges; });
     auto vpSub =
         Subscribe<TMsgVPLogicItemChange>([&](const void*, const TMsgVPLogicItemChange&) { ++vpChanges; });
-    std::string publisherOutput;
-    auto publisher = testkit::StartProcess(
-        "/usr/bin/python3",
-        {QString::fromStdString(testkit::SourceDir() + "/localstack/publisher.py"), "--host", "127.0.0.1",
-         "--port", QString::number(broker.Port()), "--rate", "200", "--client-id", "live-screens-publisher"},
-        15000);
-    ASSERT_TRUE(publisher);
+    ASSERT_TRUE(stack.StartPublisher(200, "live-screens-publisher"));
     const auto highlighted = [](const TStockListVST& AGrid) {
         return std::any_of(AGrid.Nodes().begin(), AGrid.Nodes().end(), [](PVirtualNode ANode) {
             return TStockListVST::Row(ANode)->HighlightTimeStamp > 0;
@@ -108,7 +63,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
                    highlighted(*vp->VPLogicVST());
         },
         60000);
-    testkit::StopProcess(publisher, publisherOutput);
+    const std::string publisherOutput = stack.StopPublisher();
     ASSERT_TRUE(followed) << "signal changes seen: " << spChanges << " / " << vpChanges << "\n"
                           << publisherOutput;
     ProcessEventsUntil([] { return false; }, 200);  // what was still on its way
@@ -122,8 +77,7 @@ TEST(LiveScreensTest, BothScreensFollowTheStacksPushes) {
 
     FreeSPLogicForm();
     FreeVPLogicForm();
-    session.End(kExitCodeOk, "end of the test");
-    ProcessEventsUntil([&] { return session.State() == THeadlessState::hsEnded; }, 5000);
+    stack.End();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
+using testkit::CountInCell;
 using testkit::SPLogicJA;
 using testkit::VPLogicJA;
 
@@ -17,18 +18,6 @@ class PictureTest : public testkit::GridTestBase {};
 
 QColor Rgb(TColor AColor) {
     return ToQColor(AColor);
-}
-
-// How many pixels of the cell (inside its 2 px margin) have the colour (each channel within 8).
-int CountInCell(const QImage& AImage, const QRect& ACell, const QColor& AColor) {
-    int n = 0;
-    for (int y = ACell.top() + 2; y < ACell.bottom() - 1; ++y)
-        for (int x = ACell.left() + 2; x < ACell.right() - 1; ++x) {
-            const QColor c = AImage.pixelColor(x, y);
-            n += std::abs(c.red() - AColor.red()) <= 8 && std::abs(c.green() - AColor.green()) <= 8 &&
-                 std::abs(c.blue() - AColor.blue()) <= 8;
-        }
-    return n;
 }
 
 TEST_F(PictureTest, HighlightFlashUpperLimitCandleAndRowLine) {

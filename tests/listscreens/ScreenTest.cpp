@@ -18,14 +18,6 @@ using testkit::VPLogicJA;
 
 namespace {
 
-class RecordingChartCore final : public IChartCore {
-  public:
-    void ShowForm(const std::string& AStockCode) override { Shown.push_back(AStockCode); }
-    void Iterate(const std::function<void(QWidget*)>&) override {}
-    void CheckCloseStockListForm() override {}
-    std::vector<std::string> Shown;
-};
-
 class ScreenTest : public testkit::GridTestBase {
   protected:
     void SetUp() override {
@@ -52,7 +44,7 @@ class ScreenTest : public testkit::GridTestBase {
         return row ? std::vector<std::string>{row->StockCode} : std::vector<std::string>{};
     }
 
-    RecordingChartCore Charts;
+    testkit::RecordingChartCore Charts;
     bool Connected = false;
 };
 

@@ -7,6 +7,7 @@ settings file the client can read, and stops every child on SIGTERM."""
 import asyncio
 import base64
 import json
+import math
 import os
 import signal
 import subprocess
@@ -151,12 +152,52 @@ class StackTest(unittest.TestCase):
         self.assertTrue(any(s.etf for s in a.stocks) and any(s.preferred for s in a.stocks)
                         and any(s.spac for s in a.stocks))
 
+    def test_b_rankings_and_their_changes(self):
+        m = market.Market(seed=SEED)
+        for data_id in (14, 15):
+            self.assertEqual(len(m.rank_items(data_id)), 100)
+        declines = m.data_items(140)
+        self.assertEqual(len(declines), 100)
+        rates = [(m.by_code[c].c - m.by_code[c].sp) / m.by_code[c].sp for [c] in declines]
+        self.assertEqual(rates, sorted(rates), "the largest decline first")
+        self.assertTrue(all(m.by_code[c].c >= 1000 for [c] in declines), "no coin stock")
+        margins = m.data_items(154)
+        self.assertEqual(len(margins), 100)
+        self.assertEqual([len(item[1]) for item in margins], [8] * 100)
+        self.assertEqual([i[1][5] for i in margins], sorted((i[1][5] for i in margins), reverse=True))
+        for code, detail in margins:
+            sales, profit = detail[2], detail[3]
+            self.assertAlmostEqual(detail[5], math.trunc(profit / sales * 10000) / 100, places=6, msg=code)
+        seen = {}
+        members = {14: {c for [c] in m.rank_items(14)}, 15: {c for [c] in m.rank_items(15)},
+                   140: {c for [c] in declines}}
+        for _ in range(400):
+            for pub in m.step():
+                if pub.cmd in (214, 217):
+                    code, change, item = pub.data
+                    data_id = 14 if pub.cmd == 214 else 15
+                    self.assertEqual(pub.topic, "LCR" if data_id == 14 else "LVL")
+                    self.assertEqual(item, [code] if change == 0 else [])
+                elif pub.cmd == 196 and pub.data[0] in (140, 154):
+                    data_id, code, change, item = pub.data
+                    self.assertEqual(item[0], code)
+                else:
+                    continue
+                seen[(data_id, change)] = seen.get((data_id, change), 0) + 1
+                if data_id in members:
+                    (members[data_id].add if change == 0 else members[data_id].discard)(code)
+        self.assertEqual(set(seen), {(14, 0), (14, 2), (15, 0), (15, 2), (140, 0), (140, 2), (154, 1)})
+        # The announced changes bring a client's list to what the server now answers.
+        for data_id in (14, 15):
+            self.assertEqual(members[data_id], {c for [c] in m.rank_items(data_id)})
+        self.assertEqual(members[140], {c for [c] in m.data_items(140)})
+
     def test_c_data_server_login_and_lists(self):
         expected = market.Market(seed=SEED)
-        login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals = asyncio.run(ws_exchange(
-            self.url("DataServer", "/$Varnok$", "ws"),
-            [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
-             [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]], [150, []], [160, []]]))
+        login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals, themes = asyncio.run(
+            ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
+                        [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
+                         [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]], [150, []], [160, []], [200, []]]))
         self.assertEqual(login, [292, ["demo", "demo1234", 1, 0, ""]])
         self.assertEqual(simple, [27, expected.stock_list_simple()])
         self.assertEqual(full, [22, expected.stock_list_full()])
@@ -166,6 +207,14 @@ class StackTest(unittest.TestCase):
         self.assertEqual(unknown, [192, [9999, []]])
         self.assertEqual(sp_signals, [152, expected.sp_logic_items()])
         self.assertEqual(vp_signals, [162, expected.vp_logic_items()])
+        self.assertEqual(themes, [202, expected.stock_themes()])
+        self.assertEqual([g[:3] for g in themes[1]], [["theme1", "실적테마", 1], ["theme2", "장기테마", 1],
+                                                      ["theme3", "단기테마", 1], ["theme4", "업종상위", 2]])
+        listed = {s.code for s in expected.stocks}
+        for group in themes[1]:
+            self.assertTrue(group[3], group[0])
+            for theme_id, members in group[3]:
+                self.assertTrue(members and all(len(m) == 1 and m[0] in listed for m in members), theme_id)
         self.assertEqual(len(sp_signals[1]), 30)
         for row in sp_signals[1]:
             self.assertEqual([len(row), len(row[1]), len(row[2])], [3, 7, 5])
@@ -214,7 +263,7 @@ class StackTest(unittest.TestCase):
         for frame in got["CD"]:
             self.assertEqual(frame[:3], [3, "CD", 196])
             data_id, item_id, change, item = frame[3]
-            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90))
+            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90, 140, 154))
             self.assertIsInstance(item_id, str)
             self.assertIn(change, (0, 1, 2))
             self.assertIsInstance(item, list)
@@ -223,7 +272,7 @@ class StackTest(unittest.TestCase):
                 self.assertEqual(item[0], item_id)
             else:
                 self.assertEqual(item[0], item_id, "the item id is the list's key, the stock code")
-                self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28) else 1)
+                self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28, 154) else 1)
         tick = got["smpl/sise"][0]
         self.assertEqual(tick[:3], [3, "smpl/sise", 40])
         code, candle = tick[3]

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "broker/kyobo/RecordKit.h"
 #include "broker/kyobo/RequestCustom.h"
 #include "foundation/AppExit.h"
 #include "foundation/Core.h"
@@ -196,9 +197,7 @@ std::string TCustomCommAgent::GetMarketGB(const std::string& AStockCode) {
 }
 
 std::string TCustomCommAgent::GetShortCode(const std::string& AFullCode) {
-    if (AFullCode.size() >= 9 && AFullCode.rfind("KR", 0) == 0) return AFullCode.substr(3, 6);
-    if (AFullCode.size() >= 7) return AFullCode.substr(1, 6);
-    return AFullCode;
+    return ShortCode(AFullCode);
 }
 
 std::string TCustomCommAgent::FidQueryKeyPart(const std::string& AFidNum, const std::string& AValue) {

@@ -296,6 +296,15 @@ void TRequests::FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const s
     RunLogged("TRequests.FailOrder", [&] { ARequest->ProcessError(ACode, AMsg); });
 }
 
+void TRequests::FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg) {
+    if (!ARequest) return;
+    std::shared_ptr<TRequest> held(std::move(ARequest));
+    QMetaObject::invokeMethod(
+        &FHandle,
+        [held, ACode, AMsg] { RunLogged("TRequests.FailOrder", [&] { held->ProcessError(ACode, AMsg); }); },
+        Qt::QueuedConnection);
+}
+
 void TRequests::ProcessResponse(int AReqId) {
     TRequest* found = FActiveList.Find(AReqId);
     if (!found) return;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "broker/OpenApiEnums.h"
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
 
@@ -31,6 +32,8 @@ constexpr int kReqErrTimeout = 104;
 constexpr int kReqErrFailed = 201;
 
 class TRequest;
+enum class TOrderReqType : uint8_t;
+enum class TStockMarketType : uint8_t;
 // Called once when the request is answered or has failed, before it is freed; keep nothing of it.
 using TRequestResponseEvent = std::function<void(TRequest& ARequest)>;
 using TStaleRequestEvent = std::function<void(bool AIsStaled)>;
@@ -197,6 +200,60 @@ class TRequests {
     void RemoveRequest(TRequest* ARequest);
     void DoStaleRequests(bool AIsStaled);
 
+    // ---- operations: each builds its request, queues it and tries to send ----
+    void RequestOrder(const std::string& AAccId, const std::string& AAccPwd, const std::string& AStockCode,
+                      const std::string& AMemeGubun, TOrderReqType AOrderReqType, int APrice, int AQty,
+                      TMoneyType AMoneyType, const std::string& ALoanDateText,
+                      TRequestResponseEvent AResponseEvent);
+    void RequestModifyOrder(const std::string& AAccId, const std::string& AAccPwd,
+                            const std::string& AStockCode, const std::string& AMemeGubun, int AOrgOrderNo,
+                            int AOrderPrice, int AOrderQty, TRequestResponseEvent AResponseEvent);
+    void RequestCancelOrder(const std::string& AAccId, const std::string& AAccPwd,
+                            const std::string& AStockCode, int AOrgOrderNo,
+                            TRequestResponseEvent AResponseEvent);
+    void Request215001(const std::string& AAcnt_aid, const std::string& APasswd, bool AIsCredit,
+                       const std::string& AJong_code, TRequestResponseEvent AResponseEvent);
+    void Request202021(const std::string& AAccId, const std::string& AAccPwd, bool AIncludeFree,
+                       TRequestResponseEvent AResponseEvent);
+    void Request201001(const std::string& AAccId, const std::string& AAccPwd, const std::string& AItemCode,
+                       int AOrderNo, TRequestResponseEvent AResponseEvent);
+    void Request201001(const std::string& AAccId, const std::string& AAccPwd, const TJson* AReqJO,
+                       TRequestResponseEvent AResponseEvent);
+    void Request210016(const std::string& AAccId, const std::string& AAccPwd, uint8_t AOrderGubun,
+                       uint8_t ASearchGubun, const std::string& AStockCode, TDateTime AQDate,
+                       int ATargetOrderNo, const TJson* AReqJO, TRequestResponseEvent AResponseEvent);
+    void Request210016(const std::string& AAccId, const std::string& AAccPwd, TDateTime AQDate,
+                       const TJson* AReqJO, TRequestResponseEvent AResponseEvent);
+    void Request210016(const std::string& AAccId, const std::string& AAccPwd, const TJson* AReqJO,
+                       TRequestResponseEvent AResponseEvent);
+    void Request210006(const std::string& AAccId, const std::string& AAccPwd,
+                       TRequestResponseEvent AResponseEvent);
+    void Request201007(const std::string& AAccId, TDateTime ADestDate, const std::string& AQryTp,
+                       const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+    void Request205020(const std::string& AAccId, const std::string& AAccPwd, TDateTime AStartDate,
+                       TDateTime AEndDate, TRequestResponseEvent AResponseEvent);
+    void Request300001(const std::string& AStockCode, const std::string& AOutFlag, const std::string& ATSFlag,
+                       TRequestResponseEvent AResponseEvent);
+    void Request300002(const std::string& AStockCode, const std::string& AOutFlag, const std::string& ATSFlag,
+                       TRequestResponseEvent AResponseEvent);
+    void Request300008(const std::string& AStockCode, bool AIsFirstCall,
+                       TRequestResponseEvent AResponseEvent);
+    void Request309002(const std::string& AJongcodelist, TRequestResponseEvent AResponseEvent);
+    void Request301004(const std::string& AStockCode, TDateTime ADate, int AReadCount,
+                       TRequestResponseEvent AResponseEvent);
+    void Request313001(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+    void Request401001(const std::string& AStockCode, TDateTime AEndDate, int AReadCount,
+                       TRequestResponseEvent AResponseEvent);
+    void Request306107(TRequestResponseEvent AResponseEvent);
+    void Request311003(TRequestResponseEvent AResponseEvent);
+    void Request701001();
+    void Request325001(TStockMarketType AStockMarketType, TRequestResponseEvent AResponseEvent);
+    void Request308005(int ASignalType, const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+    void Request336200(int ATradeLogicIndex, int ASignalVolume, const TJson& AReqJO,
+                       TRequestResponseEvent AResponseEvent);
+    void Request336203(int ATradeLogicIndex, int ASignalVolume, const TJson& AReqJO,
+                       TRequestResponseEvent AResponseEvent);
+
     TRequestList& WaitingList() { return FWaitingList; }
     TRequestList& ActiveList() { return FActiveList; }
     TRequestList& DoneList() { return FDoneList; }
@@ -219,6 +276,8 @@ class TRequests {
     void ActivateRequest(TRequest* ARequest);
     // Gives an order that leaves without an answer its one callback.
     static void FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg);
+    // The same after the current call has returned, as an answer of the library would come.
+    void FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg);
 
     QObject FHandle;
     std::atomic<int> FSeq{0};

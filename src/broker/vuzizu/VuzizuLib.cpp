@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "broker/vuzizu/DSOIdMan.h"
+#include "broker/vuzizu/NewsData.h"
 #include "foundation/AppExit.h"
 #include "foundation/Core.h"
 #include "foundation/MyDebug.h"
@@ -225,6 +226,12 @@ void TVuzizuLib::UnloadLib() {
     }
     FIsInitialized = false;
     FIsLoggedin = false;
+    // The library forgets its registrations with it: each waits for the next login to be made again.
+    for (const std::string& key : FAutoList) {
+        const size_t bar = key.find('|');
+        FAutoRegDic.emplace(key, TAutoRegInfo{key.substr(0, bar), key.substr(bar + 1)});
+    }
+    FAutoList.clear();
     // The library's request ids start again with the next library: nothing sent before may stay.
     if (!FIsDestroying) SetIsHtsConnected(false);
 }
@@ -292,7 +299,8 @@ intptr_t TVuzizuLib::ApiWndProc(uint32_t AMsg, uintptr_t AWParam, intptr_t ALPar
                 Requests().ProcessResponse(static_cast<int>(AWParam));
                 break;
             case WMU_REALTIME_DATA:
-                break;  // the real-time feeds' handlers read the record
+                ProcessRealtimeData(ALParam);
+                break;
             case WMU_MY_CLOSE:
                 AppExit().Terminate();
                 break;
@@ -420,42 +428,53 @@ void TVuzizuLib::CheckUpdateMarketStatusByLocalTime() {
 
 // ---- getters ----
 
-int32_t TVuzizuLib::GetTRFieldLongEx(const std::string& D, const std::string& B, const std::string& F,
-                                     int I) {
-    return VuzizuApi().GetTRFieldLongEx(D, B, F, I);
+void TVuzizuLib::ReportFieldFault(const std::string& D, const std::string& B, const std::string& F, int I,
+                                  int ACode) {
+    MyDebug().DebugOutput("필드 읽기 실패|DSOId=%s|DSODesc=%s|Block=%s|Field=%s|Row=%d|Code=%d",
+                          {D, DSOIdMan().Desc(D), B, F, I, ACode}, false, true, "부지주_DSO_FAIL");
 }
-int64_t TVuzizuLib::GetTRFieldLong64Ex(const std::string& D, const std::string& B, const std::string& F,
-                                       int I) {
-    return VuzizuApi().GetTRFieldLong64Ex(D, B, F, I);
-}
-double TVuzizuLib::GetTRFieldDoubleEx(const std::string& D, const std::string& B, const std::string& F,
-                                      int I) {
-    return VuzizuApi().GetTRFieldDoubleEx(D, B, F, I);
-}
-float TVuzizuLib::GetTRFieldFloatEx(const std::string& D, const std::string& B, const std::string& F, int I) {
-    return VuzizuApi().GetTRFieldFloatEx(D, B, F, I);
-}
-uint16_t TVuzizuLib::GetTRFieldWordEx(const std::string& D, const std::string& B, const std::string& F,
-                                      int I) {
-    return VuzizuApi().GetTRFieldWordEx(D, B, F, I);
-}
-uint8_t TVuzizuLib::GetTRFieldByteEx(const std::string& D, const std::string& B, const std::string& F,
-                                     int I) {
-    return VuzizuApi().GetTRFieldByteEx(D, B, F, I);
-}
-uint8_t TVuzizuLib::GetTRFieldAttrEx(const std::string& D, const std::string& B, const std::string& F,
-                                     int I) {
-    uint8_t v = 0;
-    VuzizuApi().GetTRFieldAttr(D, B, F, v, I);
+
+namespace {
+
+// A value the library cannot give reads as zero.
+template <class V, class G>
+V CheckedField(const std::string& D, const std::string& B, const std::string& F, int I, G AGet,
+               void (*AReport)(const std::string&, const std::string&, const std::string&, int, int)) {
+    V v{};
+    const int code = AGet(v);
+    if (code != kYOAOk) {
+        v = V{};
+        AReport(D, B, F, I, code);
+    }
     return v;
 }
+
+}  // namespace
+
+#define VARNOK_CHECKED_GETTER(Name, V, Raw)                                                                 \
+    V TVuzizuLib::Name(const std::string& D, const std::string& B, const std::string& F, int I) {           \
+        return CheckedField<V>(                                                                             \
+            D, B, F, I, [&](V& AValue) { return VuzizuApi().Raw(D, B, F, AValue, I); }, &ReportFieldFault); \
+    }
+VARNOK_CHECKED_GETTER(GetTRFieldLongEx, int32_t, GetTRFieldLong)
+VARNOK_CHECKED_GETTER(GetTRFieldLong64Ex, int64_t, GetTRFieldLong64)
+VARNOK_CHECKED_GETTER(GetTRFieldDoubleEx, double, GetTRFieldDouble)
+VARNOK_CHECKED_GETTER(GetTRFieldFloatEx, float, GetTRFieldFloat)
+VARNOK_CHECKED_GETTER(GetTRFieldWordEx, uint16_t, GetTRFieldWord)
+VARNOK_CHECKED_GETTER(GetTRFieldByteEx, uint8_t, GetTRFieldByte)
+VARNOK_CHECKED_GETTER(GetTRFieldAttrEx, uint8_t, GetTRFieldAttr)
+#undef VARNOK_CHECKED_GETTER
+
 std::string TVuzizuLib::GetTRFieldStringEx2(const std::string& D, const std::string& B, const std::string& F,
                                             int I) {
-    return VuzizuApi().GetTRFieldStringEx(D, B, F, 1024, I);
+    return GetTRFieldStringEx(D, B, F, 1024, I);
 }
 std::string TVuzizuLib::GetTRFieldStringEx(const std::string& D, const std::string& B, const std::string& F,
                                            int ASize, int I) {
-    return VuzizuApi().GetTRFieldStringEx(D, B, F, ASize, I);
+    return CheckedField<std::string>(
+        D, B, F, I,
+        [&](std::string& AValue) { return VuzizuApi().GetTRFieldString(D, B, F, AValue, ASize, I); },
+        &ReportFieldFault);
 }
 
 // ---- master data ----
@@ -563,7 +582,10 @@ bool TVuzizuLib::RegisterAuto(const std::string& AAutoId, const std::string& ASt
         TVuzizuApi& api = VuzizuApi();
         if (api.IsLibLoaded()) {
             api.SetTRFieldString(AAutoId, "InBlock1", "jongcode", AStockCode, 0);
-            if (api.RegistAuto(Handle(), AAutoId) > kYOAOk) FAutoList.push_back(key);
+            if (api.RegistAuto(Handle(), AAutoId) > kYOAOk) {
+                FAutoList.push_back(key);
+                FAutoRegDic.erase(key);
+            }
         }
         if (std::find(FAutoList.begin(), FAutoList.end(), key) == FAutoList.end() && !FAutoRegDic.count(key))
             FAutoRegDic[key] = {AAutoId, AStockCode};
@@ -575,6 +597,8 @@ bool TVuzizuLib::RegisterAuto(const std::string& AAutoId, const std::string& ASt
 void TVuzizuLib::UnRegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
     const std::string key = AAutoId + "|" + AStockCode;
     FAutoList.erase(std::remove(FAutoList.begin(), FAutoList.end(), key), FAutoList.end());
+    // A retry that succeeded later would bring back a feed nobody wants.
+    FAutoRegDic.erase(key);
     if (VuzizuApi().IsLibLoaded()) VuzizuApi().UnregistAutoWithKey(Handle(), AAutoId, AStockCode);
 }
 
@@ -586,6 +610,207 @@ void TVuzizuLib::RetryAutoRegistrations() {
     const auto pending = FAutoRegDic;
     for (const auto& [key, info] : pending)
         if (RegisterAuto(info.AutoID, info.StockCode)) FAutoRegDic.erase(key);
+}
+
+std::vector<std::string> TVuzizuLib::PendingAutoKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, info] : FAutoRegDic) keys.push_back(key);
+    return keys;
+}
+
+TDateTime TVuzizuLib::TimeOfDayText(const std::string& AText) {
+    std::string digits;
+    for (char c : AText) {
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c != ':' && c != ' ')
+            return 0;
+    }
+    if (digits.size() < 6) return 0;
+    const int h = std::stoi(digits.substr(0, 2)), m = std::stoi(digits.substr(2, 2)),
+              sec = std::stoi(digits.substr(4, 2));
+    if (h > 23 || m > 59 || sec > 59) return 0;
+    return (h * 3600.0 + m * 60.0 + sec) / 86400.0;
+}
+
+// ---- pushed records ----
+
+namespace {
+
+// The feed id of a pushed record: the 8-bit text at bytes 12 to 37, ending at its first zero byte.
+std::string FeedIdOf(intptr_t ALParam) {
+    const char* p = reinterpret_cast<const char*>(ALParam) + 12;
+    size_t n = 0;
+    while (n < 26 && p[n]) ++n;
+    return Trim(std::string(p, n));
+}
+
+const char* OwnOrderKindText(int AKind) {
+    switch (AKind) {
+        case '4':
+            return "매수";
+        case '5':
+            return "매도(차입체결)";
+        case '8':
+            return "매도";
+        case '9':
+            return "매도(대여체결)";
+    }
+    return "비체결통보";
+}
+
+bool Contains(const std::string& AText, const char* AWord) {
+    return AText.find(AWord) != std::string::npos;
+}
+
+}  // namespace
+
+void TVuzizuLib::ProcessRealtimeData(intptr_t ALParam) {
+    if (!ALParam) return;
+    const std::string id = FeedIdOf(ALParam);
+    if (id == "11" || id == "31")
+        ProcessAutoChekyeol(id);
+    else if (id == "12" || id == "32")
+        ProcessAutoHoga(id);
+    else if (id == "70")
+        ProcessAuto70();
+    else if (id == "74")
+        ProcessAuto74();
+    else if (id == "78")
+        ProcessAuto78();
+    // "1b" and every other feed: nothing.
+}
+
+void TVuzizuLib::ProcessAutoChekyeol(const std::string& AAutoId) {
+    const std::string code = GetTRFieldStringEx(AAutoId, "OutBlock1", "jongcode", 10, 0);
+    TJson jo = TJson::object();
+    jo["#"] = code;
+    for (const char* f : {"curjuka", "startjuka", "highjuka", "lowjuka", "medohoka", "mesuhoka", "debi",
+                          "nowvol", "nowmoney", "mesusumvolume", "medosumvolume", "upjuka", "downjuka",
+                          "volume", "money", "siserate", "befminvol", "befmindebi"})
+        jo[f] = GetTRFieldLongEx(AAutoId, "OutBlock1", f, 0);
+    for (const char* f :
+         {"curjuka", "startjuka", "highjuka", "lowjuka", "medohoka", "mesuhoka", "upjuka", "downjuka"})
+        jo[std::string(f) + "_sign"] = GetTRFieldAttrEx(AAutoId, "OutBlock1", f, 0);
+    jo["nowvol_sign"] =
+        std::string(1, static_cast<char>(GetTRFieldAttrEx(AAutoId, "OutBlock1", "nowvol", 0)));
+    for (const char* f : {"debirate", "startdebirate", "highdebirate", "lowdebirate"})
+        jo[f] = GetTRFieldDoubleEx(AAutoId, "OutBlock1", f, 0);
+    jo["chegyulrate"] = GetTRFieldFloatEx(AAutoId, "OutBlock1", "chegyulrate", 0);
+    jo["time"] = GetTRFieldStringEx2(AAutoId, "OutBlock1", "time2", 0);
+    for (const char* f : {"hightime", "lowtime", "jang", "sisegubun", "updowngubun", "sisesec", "updownflag"})
+        jo[f] = GetTRFieldStringEx2(AAutoId, "OutBlock1", f, 0);
+    if (OnRealtimeChekyeol) OnRealtimeChekyeol(code, jo);
+}
+
+void TVuzizuLib::ProcessAutoHoga(const std::string& AAutoId) {
+    const std::string code = GetTRFieldStringEx(AAutoId, "OutBlock1", "jongcode", 10, 0);
+    const std::string timeText = GetTRFieldStringEx(AAutoId, "OutBlock3", "time", 10, 0);
+    // An empty code has no book: nothing to update and no event with a missing book.
+    std::shared_ptr<THogaLines> lines = code.empty() ? nullptr : HogaMan().HogaLines(code);
+    if (!lines) return;
+    {
+        auto get = [&](const char* AField) { return GetTRFieldLongEx(AAutoId, "OutBlock3", AField, 0); };
+        THogaLinesData& d = lines->Data;
+        d.ItemCode = code;
+        d.TimeStamp = Now();
+        d.Time = TimeOfDayText(timeText);
+        d.VIType = GetVIType(GetTRFieldLongEx(AAutoId, "OutBlock1", "vigubun", 0));
+        d.TotalVolSell = get("medotot");
+        d.TotalVolBuy = get("mesutot");
+        d.OvertimeTotalVolSell = get("medototto");
+        d.OvertimeTotalVolBuy = get("mesutotto");
+        d.DiffBuySell = get("diffmesumedo");
+        d.TotalVolChangeSell = get("medodebitot");
+        d.TotalVolChangeBuy = get("mesudebitot");
+        d.DongsiType = GetDongsiType(get("dongsigubun"));
+        d.ExpectPrice = get("expectjuka");
+        d.ExpectVol = get("expectvol");
+        d.ExpectChange = get("expectdebi");
+        d.ExpectRate = GetTRFieldFloatEx(AAutoId, "OutBlock3", "expectrate", 0);
+    }
+    const int rows = std::max(0, VuzizuApi().GetRowCount(AAutoId, "OutBlock2"));
+    for (int i = 0; i < rows; ++i) {
+        for (THogaLineType side : {THogaLineType::htSell, THogaLineType::htBuy}) {
+            const bool sell = side == THogaLineType::htSell;
+            const char* priceField = sell ? "medohoka" : "mesuhoka";
+            const uint8_t attr = GetTRFieldAttrEx(AAutoId, "OutBlock2", priceField, i);
+            const int32_t price = GetTRFieldLongEx(AAutoId, "OutBlock2", priceField, i);
+            int32_t change = 0, vol = 0;
+            if (price != 0) {
+                change = GetTRFieldLongEx(AAutoId, "OutBlock2", sell ? "medodebi" : "mesudebi", i);
+                vol = GetTRFieldLongEx(AAutoId, "OutBlock2", sell ? "medovol" : "mesuvol", i);
+            }
+            lines->Update(side, i, price, attr, vol, change);
+        }
+    }
+    ExecHogaLinesChange(lines);
+}
+
+void TVuzizuLib::ProcessAuto70() {
+    const std::string d = "70";
+    TJson jo = TJson::object();
+    for (const char* f :
+         {"jijumno", "market", "jang", "op_id", "custseq", "stkcode", "stkname", "bpip", "trtime2", "price"})
+        jo[f] = GetTRFieldStringEx2(d, "OutBlock1", f, 0);
+    for (const char* f : {"ordno", "cheno", "origno", "jumunuv", "jumunqty", "corqty", "cheuv", "cheqty",
+                          "chesum", "trtime", "gubun48"})
+        jo[f] = GetTRFieldLongEx(d, "OutBlock1", f, 0);
+    const int orderNo = GetTRFieldLongEx(d, "OutBlock1", "ordno", 0);
+    const int kind = GetTRFieldByteEx(d, "OutBlock1", "gubun48", 0);
+    const std::string kindText = OwnOrderKindText(kind);
+    const std::string code = GetStockCode(JO::S(jo, "stkcode"));
+    MyDebug().DebugOutput("[주문번호: %d] %s 체결통보가 수신되었습니다.|%s",
+                          {orderNo, kindText, JsonToText(jo)}, false, true, "부지주");
+    if (OnRealtimeAcctCheChanged) OnRealtimeAcctCheChanged(orderNo, kind, kindText, jo);
+    if (OnRealtimeMyChekyeol) OnRealtimeMyChekyeol(code, jo);
+}
+
+void TVuzizuLib::ProcessAuto74() {
+    const std::string account = GetTRFieldStringEx("74", "OutBlock1", "custseq", 1024, 0);
+    const std::string gubun = GetTRFieldStringEx("74", "OutBlock1", "gubun", 1024, 0);
+    MyDebug().DebugOutput("[계좌번호:%s] 실시간계좌를 수신하였습니다.", {account}, false, true, "부지주");
+    if (OnRealtimeAcctChanged) OnRealtimeAcctChanged(account, gubun);
+}
+
+void TVuzizuLib::ProcessAuto78() {
+    const std::string d = "78";
+    const int fill1 = GetTRFieldLongEx(d, "OutBlock1", "fill1", 0);
+    const int id = GetTRFieldWordEx(d, "OutBlock1", "id", 0);
+    const std::string type = GetTRFieldStringEx2(d, "OutBlock1", "type", 0);
+    const std::string message = Trim(GetTRFieldStringEx2(d, "OutBlock1", "msg", 0));
+    const std::string date = std::to_string(GetTRFieldLongEx(d, "OutBlock1", "date", 0));
+    const std::string time = std::to_string(GetTRFieldLongEx(d, "OutBlock1", "time", 0));
+    const std::string fill2 = GetTRFieldStringEx2(d, "OutBlock1", "fill2", 0);
+    if (id == 6 && (type == "100000000000" || type == "200000000000")) {
+        int status = 0;
+        if (Contains(message, "정규장") && Contains(message, "장시작"))
+            status = 1;
+        else if (Contains(message, "단일가격 호가접수") && Contains(message, "시작"))
+            status = 2;
+        else if (Contains(message, "정규장") && Contains(message, "장종료"))
+            status = 3;
+        MyDebug().DebugOutput("부지주|장운영상태|Date:%s, Time:%s, Id:%d, Type:%s, Msg:%s",
+                              {date, time, id, type, message}, false, true, "장상태");
+        const int current = static_cast<int>(FMarketStatus);
+        if (status != 0 && status != current) {
+            MyDebug().DebugOutput(
+                "부지주|장운영상태|서버수신후변경|신규상태=%d|이전상태=%d Date:%s, Time:%s, Id:%d, Type:%s, "
+                "Msg:%s",
+                {status, current, date, time, id, type, message}, false, true, "장상태");
+            FMarketStatusFromServerReceived = true;
+            SetMarketStatus(static_cast<TMarketStatus>(status));
+        }
+        return;
+    }
+    if (!OnNewsEvent || fill1 != 1 || type.rfind("000000", 0) != 0) return;
+    const std::string code = type.substr(6);
+    const TJson& news =
+        NewsData().Add(true, date, time, code, GetStockName(code), message, fill2, static_cast<uint16_t>(id));
+    // The subscribers get the stored object; a copy keeps it valid if one of them adds news.
+    const TJson copy = news;
+    OnNewsEvent(code, copy);
+    if (FIsNewsAllEnabled && OnNewsAll) OnNewsAll(code, copy);
 }
 
 }  // namespace varnok::vuzizu

@@ -77,6 +77,14 @@ using TVuzizuLibIterateAccounts =
     std::function<void(const std::string& AAccount, const std::string& AName, const std::string& ANickname)>;
 using TVuzizuLibIterateStocks = std::function<void(const std::string& ACode, const std::string& AName,
                                                    const std::string& AJang, const std::string& AStdCode)>;
+using TNewsEvent = std::function<void(const std::string& AStockCode, const TJson& ANewsJO)>;
+using TVuzizuLibRealtimeAcctChanged =
+    std::function<void(const std::string& AAcctId, const std::string& AGubun)>;
+using TVuzizuLibRealtimeAcctCheChanged =
+    std::function<void(int AOrderNo, int AOrderGubun, const std::string& AOrderText, const TJson& AJO)>;
+using TVuzizuLibRealtimeChekyeolEvent = std::function<void(const std::string& AItemCode, const TJson& AJO)>;
+using TVuzizuLibRealtimeMyChekyeolEvent = std::function<void(const std::string& AItemCode, const TJson& AJO)>;
+using THogaLinesChangeEvent = std::function<void(const std::shared_ptr<THogaLines>& AHogaLines)>;
 using TVuzizuLibIterateFutures = std::function<void(const std::string& A1, const std::string& A2,
                                                     const std::string& A3, const std::string& A4)>;
 
@@ -128,6 +136,8 @@ class TVuzizuLib {
     bool IsValidAccount(const std::string& AAccId, const std::string& AAccPwd);
     static TVIType GetVIType(int AValue);
     static TDongsiType GetDongsiType(int AValue);
+    // A time of day from the library's "HHMMSS" (or "HH:MM:SS") text; 0 when it is none.
+    static TDateTime TimeOfDayText(const std::string& AText);
 
     // ---- feeds ----
     bool RegisterAuto(const std::string& AAutoId, const std::string& AStockCode);
@@ -135,7 +145,21 @@ class TVuzizuLib {
     bool RegisterAuto74() { return RegisterAuto("74", ""); }
     bool RegisterAuto78() { return RegisterAuto("78", ""); }
     bool RegisterAuto1B() { return RegisterAuto("1b", ""); }
+    bool RegisterAuto11(const std::string& AStockCode) { return RegisterAuto("11", AStockCode); }
+    bool RegisterAuto12(const std::string& AStockCode) { return RegisterAuto("12", AStockCode); }
+    bool RegisterAuto31(const std::string& AStockCode) { return RegisterAuto("31", AStockCode); }
+    bool RegisterAuto32(const std::string& AStockCode) { return RegisterAuto("32", AStockCode); }
+    // Also drops a registration still waiting for its retry.
     void UnRegisterAuto(const std::string& AAutoId, const std::string& AStockCode);
+    void UnRegisterAuto11(const std::string& AStockCode) { UnRegisterAuto("11", AStockCode); }
+    void UnRegisterAuto12(const std::string& AStockCode) { UnRegisterAuto("12", AStockCode); }
+    void UnRegisterAuto78() { UnRegisterAuto("78", ""); }
+    // Keys the library accepted, and keys waiting for a retry.
+    const std::vector<std::string>& AutoList() const { return FAutoList; }
+    std::vector<std::string> PendingAutoKeys() const;
+    void ExecHogaLinesChange(const std::shared_ptr<THogaLines>& AHogaLines) {
+        if (OnHogaLinesChange) OnHogaLinesChange(AHogaLines);
+    }
 
     // ---- state ----
     TMarketStatus GetMarketStatusByLocalTime() const;
@@ -159,6 +183,7 @@ class TVuzizuLib {
         return VuzizuApi().IsLibLoaded() ? VuzizuApi().GetErrorMessage() : std::string();
     }
     TMarketStatus MarketStatus() const { return FMarketStatus; }
+    bool MarketStatusFromServerReceived() const { return FMarketStatusFromServerReceived; }
     bool IsHtsRealServer() const { return FInitInfo.HtsServerUrl == kVuzizuRealHost; }
     bool IsHtsConnected() const { return FIsHtsConnected; }
     bool IsTradeTime() const {
@@ -179,6 +204,13 @@ class TVuzizuLib {
     TVuzizuLibErrorMessage OnErrorMessage;
     TNotifyEvent OnConnnected;
     TNotifyEvent OnDisconnected;
+    TNewsEvent OnNewsEvent;
+    TNewsEvent OnNewsAll;
+    TVuzizuLibRealtimeAcctChanged OnRealtimeAcctChanged;
+    TVuzizuLibRealtimeAcctCheChanged OnRealtimeAcctCheChanged;
+    TVuzizuLibRealtimeChekyeolEvent OnRealtimeChekyeol;
+    THogaLinesChangeEvent OnHogaLinesChange;
+    TVuzizuLibRealtimeMyChekyeolEvent OnRealtimeMyChekyeol;
     // Assigned by the broker session; the session never raises them.
     TStaleRequestEvent OnStaleRequests;
     TNotifyEvent OnRestart;
@@ -192,6 +224,16 @@ class TVuzizuLib {
     void ProcessLoggedIn();
     void UpdateHtsUserId();
     void RetryAutoRegistrations();
+    // The handlers of the pushed records, by feed.
+    void ProcessRealtimeData(intptr_t ALParam);
+    void ProcessAutoChekyeol(const std::string& AAutoId);
+    void ProcessAutoHoga(const std::string& AAutoId);
+    void ProcessAuto70();
+    void ProcessAuto74();
+    void ProcessAuto78();
+    // A field the library could not give: one line naming it.
+    static void ReportFieldFault(const std::string& D, const std::string& B, const std::string& F, int I,
+                                 int ACode);
     // A library that cannot be loaded or initialised: a log line and a message the user can read.
     void ReportLibraryFault(int ACode);
 

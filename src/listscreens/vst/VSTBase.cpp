@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,25 +23,31 @@ std::function<void(QAbstractItemModel*)>& ModelCreatedHook() {
 }
 }  // namespace
 
-// ---- the model: rows and cell texts of the controller, one level ----------------------------------
+// ---- the model: rows and cell texts of the controller, root rows and their children ---------------
 
 class TVSTModel final : public QAbstractItemModel {
   public:
     explicit TVSTModel(TVSTBase* AOwner) : FOwner(AOwner) {}
 
     QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent) const override {
-        if (AParent.isValid() || ARow < 0 || AColumn < 0 || ARow >= rowCount({}) ||
-            AColumn >= columnCount({}))
+        if (AColumn < 0 || AColumn >= columnCount(AParent) || ARow < 0 || ARow >= rowCount(AParent))
             return {};
-        return createIndex(ARow, AColumn, FOwner->FNodes[static_cast<size_t>(ARow)].get());
+        const auto& siblings = FOwner->SiblingsOf(FOwner->NodeOf(AParent));
+        return createIndex(ARow, AColumn, siblings[static_cast<size_t>(ARow)].get());
     }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    QModelIndex parent(const QModelIndex& AChild) const override {
+        PVirtualNode node = FOwner->NodeOf(AChild);
+        if (!node || !node->Parent) return {};
+        return createIndex(node->Parent->Index, 0, node->Parent);
+    }
     int rowCount(const QModelIndex& AParent) const override {
-        return AParent.isValid() ? 0 : static_cast<int>(FOwner->FNodes.size());
+        if (!AParent.isValid()) return static_cast<int>(FOwner->FNodes.size());
+        if (AParent.column() != 0) return 0;
+        PVirtualNode node = FOwner->NodeOf(AParent);
+        return node ? static_cast<int>(node->Children.size()) : 0;
     }
-    int columnCount(const QModelIndex& AParent) const override {
-        if (AParent.isValid() || !FOwner->FVST) return 0;
-        return FOwner->FVST->ColumnCount();
+    int columnCount(const QModelIndex&) const override {
+        return FOwner->FVST ? FOwner->FVST->ColumnCount() : 0;
     }
     QVariant data(const QModelIndex& AIndex, int ARole) const override {
         if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::UserRole)) return {};
@@ -61,9 +68,11 @@ class TVSTModel final : public QAbstractItemModel {
         return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    void BeginInsert(int ARow) { beginInsertRows({}, ARow, ARow); }
+    void BeginInsert(PVirtualNode AParent, int ARow) { beginInsertRows(IndexOf(AParent, 0), ARow, ARow); }
     void EndInsert() { endInsertRows(); }
-    void BeginRemove(int ARow) { beginRemoveRows({}, ARow, ARow); }
+    void BeginRemove(PVirtualNode AParent, int AFirst, int ALast) {
+        beginRemoveRows(IndexOf(AParent, 0), AFirst, ALast);
+    }
     void EndRemove() { endRemoveRows(); }
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
@@ -333,66 +342,117 @@ QModelIndex TVSTBase::IndexOf(PVirtualNode ANode, int AColumn) const {
 }
 
 std::vector<PVirtualNode> TVSTBase::Nodes() const {
+    return ChildNodes(nullptr);
+}
+
+std::vector<PVirtualNode> TVSTBase::ChildNodes(PVirtualNode AParent) const {
     std::vector<PVirtualNode> nodes;
-    nodes.reserve(FNodes.size());
-    for (const auto& n : FNodes) nodes.push_back(n.get());
+    if (AParent && !IsNode(AParent)) return nodes;
+    const TNodeList& list = SiblingsOf(AParent);
+    nodes.reserve(list.size());
+    for (const auto& n : list) nodes.push_back(n.get());
     return nodes;
+}
+
+std::vector<PVirtualNode> TVSTBase::AllNodes() const {
+    std::vector<PVirtualNode> nodes;
+    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) nodes.push_back(n);
+    return nodes;
+}
+
+int TVSTBase::TotalCount() const {
+    int n = 0;
+    for (PVirtualNode p = GetFirst(); p; p = GetNext(p)) ++n;
+    return n;
 }
 
 PVirtualNode TVSTBase::GetFirst() const {
     return FNodes.empty() ? nullptr : FNodes.front().get();
 }
+
 PVirtualNode TVSTBase::GetLast() const {
-    return FNodes.empty() ? nullptr : FNodes.back().get();
+    PVirtualNode n = FNodes.empty() ? nullptr : FNodes.back().get();
+    while (n && !n->Children.empty()) n = n->Children.back().get();
+    return n;
 }
 
 PVirtualNode TVSTBase::GetNext(PVirtualNode ANode) const {
     if (!IsNode(ANode)) return nullptr;
-    const size_t next = static_cast<size_t>(ANode->Index) + 1;
-    return next < FNodes.size() ? FNodes[next].get() : nullptr;
+    if (!ANode->Children.empty()) return ANode->Children.front().get();
+    for (PVirtualNode n = ANode; n; n = n->Parent) {
+        const TNodeList& siblings = SiblingsOf(n->Parent);
+        const size_t next = static_cast<size_t>(n->Index) + 1;
+        if (next < siblings.size()) return siblings[next].get();
+    }
+    return nullptr;
 }
 
 PVirtualNode TVSTBase::GetPrevious(PVirtualNode ANode) const {
-    if (!IsNode(ANode) || ANode->Index == 0) return nullptr;
-    return FNodes[static_cast<size_t>(ANode->Index) - 1].get();
+    if (!IsNode(ANode)) return nullptr;
+    if (ANode->Index == 0) return ANode->Parent;
+    PVirtualNode n = SiblingsOf(ANode->Parent)[static_cast<size_t>(ANode->Index) - 1].get();
+    while (!n->Children.empty()) n = n->Children.back().get();
+    return n;
+}
+
+bool TVSTBase::IsVisibleNode(PVirtualNode ANode) const {
+    if (!IsNode(ANode) || ANode->Filtered) return false;
+    for (PVirtualNode p = ANode->Parent; p; p = p->Parent)
+        if (p->Filtered || !IsExpanded(p)) return false;
+    return true;
 }
 
 PVirtualNode TVSTBase::GetNextVisible(PVirtualNode ANode) const {
     PVirtualNode n = ANode ? GetNext(ANode) : GetFirst();
-    while (n && n->Filtered) n = GetNext(n);
+    while (n && !IsVisibleNode(n)) n = GetNext(n);
     return n;
 }
 
 bool TVSTBase::IsNode(PVirtualNode ANode) const {
-    return ANode && ANode->Index >= 0 && static_cast<size_t>(ANode->Index) < FNodes.size() &&
-           FNodes[static_cast<size_t>(ANode->Index)].get() == ANode;
+    if (!ANode || ANode->Index < 0) return false;
+    const TNodeList& siblings = SiblingsOf(ANode->Parent);
+    return static_cast<size_t>(ANode->Index) < siblings.size() &&
+           siblings[static_cast<size_t>(ANode->Index)].get() == ANode;
 }
 
 PVirtualNode TVSTBase::AddChild(std::shared_ptr<void> AData) {
-    if (!FVST) return nullptr;
+    return AddChild(nullptr, std::move(AData));
+}
+
+PVirtualNode TVSTBase::AddChild(PVirtualNode AParent, std::shared_ptr<void> AData) {
+    if (!FVST || (AParent && !IsNode(AParent))) return nullptr;
+    TNodeList& siblings = SiblingsOf(AParent);
     auto node = std::make_unique<TVirtualNode>();
-    node->Index = static_cast<int>(FNodes.size());
+    node->Index = static_cast<int>(siblings.size());
+    node->Parent = AParent;
     node->Data = std::move(AData);
     PVirtualNode p = node.get();
-    FModel->BeginInsert(p->Index);
-    FNodes.push_back(std::move(node));
-    FModel->EndInsert();
+    if (FBulkCount == 0) FModel->BeginInsert(AParent, p->Index);
+    siblings.push_back(std::move(node));
+    if (FBulkCount == 0) FModel->EndInsert();
     VSTInitNode(p);
     VSTStructureChange(p);
     return p;
 }
 
-void TVSTBase::RemoveNodeAt(size_t AIndex, bool ANotify) {
-    PVirtualNode node = FNodes[AIndex].get();
-    FRefreshNodeDic.erase(node);
-    VSTFreeNode(node);
+void TVSTBase::FreeSubtree(PVirtualNode ANode) {
+    for (auto it = ANode->Children.rbegin(); it != ANode->Children.rend(); ++it) FreeSubtree(it->get());
+    FRefreshNodeDic.erase(ANode);
+    VSTFreeNode(ANode);
+}
+
+void TVSTBase::RemoveNodeAt(PVirtualNode AParent, size_t AIndex, bool ANotify) {
+    TNodeList& siblings = SiblingsOf(AParent);
+    PVirtualNode node = siblings[AIndex].get();
+    FreeSubtree(node);
     // A removed focused row leaves no focus behind (and no focus handler runs for a neighbour).
     const bool wasRemoving = FRemoving;
     FRemoving = true;
-    if (ANotify) FModel->BeginRemove(static_cast<int>(AIndex));
-    std::unique_ptr<TVirtualNode> keep = std::move(FNodes[AIndex]);
-    FNodes.erase(FNodes.begin() + static_cast<std::ptrdiff_t>(AIndex));
-    Renumber(AIndex);
+    ANotify = ANotify && FBulkCount == 0;
+    if (ANotify) FModel->BeginRemove(AParent, static_cast<int>(AIndex), static_cast<int>(AIndex));
+    std::unique_ptr<TVirtualNode> keep = std::move(siblings[AIndex]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(AIndex));
+    Renumber(siblings, AIndex);
     if (ANotify) FModel->EndRemove();
     FRemoving = wasRemoving;
     keep->Index = -1;
@@ -400,12 +460,27 @@ void TVSTBase::RemoveNodeAt(size_t AIndex, bool ANotify) {
 
 void TVSTBase::DeleteNode(PVirtualNode ANode) {
     if (!IsNode(ANode)) return;
-    RemoveNodeAt(static_cast<size_t>(ANode->Index), true);
+    RemoveNodeAt(ANode->Parent, static_cast<size_t>(ANode->Index), true);
     if (!FIsDestroying) VSTStructureChange(nullptr);
 }
 
-void TVSTBase::Renumber(size_t AFrom) {
-    for (size_t i = AFrom; i < FNodes.size(); ++i) FNodes[i]->Index = static_cast<int>(i);
+void TVSTBase::DeleteChildren(PVirtualNode ANode) {
+    if (!IsNode(ANode) || ANode->Children.empty()) return;
+    while (!ANode->Children.empty()) RemoveNodeAt(ANode, ANode->Children.size() - 1, true);
+    if (!FIsDestroying) VSTStructureChange(ANode);
+}
+
+void TVSTBase::Renumber(TNodeList& AList, size_t AFrom) {
+    for (size_t i = AFrom; i < AList.size(); ++i) AList[i]->Index = static_cast<int>(i);
+}
+
+void TVSTBase::BeginBulkAdd() {
+    if (FBulkCount++ == 0 && FModel) FModel->BeginReset();
+}
+
+void TVSTBase::EndBulkAdd() {
+    if (FBulkCount == 0) return;
+    if (--FBulkCount == 0 && FModel) FModel->EndReset();
 }
 
 void TVSTBase::Clear() {
@@ -413,21 +488,60 @@ void TVSTBase::Clear() {
     FRefreshNodeDic.clear();
     const bool wasRemoving = FRemoving;
     FRemoving = true;
-    if (FModel) FModel->BeginReset();
-    // Every row passes the free-node handler, first to last.
-    std::vector<std::unique_ptr<TVirtualNode>> old;
+    const bool reset = FModel && FBulkCount == 0;
+    if (reset) FModel->BeginReset();
+    // Every row passes the free-node handler, first to last (a row's children before the row).
+    TNodeList old;
     old.swap(FNodes);
     for (auto& n : old) {
         try {
-            VSTFreeNode(n.get());
+            FreeSubtree(n.get());
         } catch (const std::exception& e) {
             LogException("TVSTBase.Clear", e.what());
         }
         n->Index = -1;
     }
-    if (FModel) FModel->EndReset();
+    FRefreshNodeDic.clear();
+    if (reset) FModel->EndReset();
     FRemoving = wasRemoving;
     if (FVST && !FIsDestroying) VSTStructureChange(nullptr);
+}
+
+void TVSTBase::SetExpanded(PVirtualNode ANode, bool AExpanded) {
+    if (FVST && IsNode(ANode)) FVST->setExpanded(IndexOf(ANode, 0), AExpanded);
+}
+
+bool TVSTBase::IsExpanded(PVirtualNode ANode) const {
+    return FVST && IsNode(ANode) && FVST->isExpanded(IndexOf(ANode, 0));
+}
+
+void TVSTBase::FullExpand(PVirtualNode ANode) {
+    if (!FVST) return;
+    if (!ANode) {
+        FVST->expandAll();
+    } else if (IsNode(ANode)) {
+        FVST->expandRecursively(IndexOf(ANode, 0));
+    }
+}
+
+void TVSTBase::FullCollapse(PVirtualNode ANode) {
+    if (!FVST) return;
+    if (!ANode) {
+        FVST->collapseAll();
+        return;
+    }
+    if (!IsNode(ANode)) return;
+    for (const auto& child : ANode->Children) FullCollapse(child.get());
+    FVST->collapse(IndexOf(ANode, 0));
+}
+
+void TVSTBase::MakeTopNode(PVirtualNode ANode) {
+    if (FVST && IsNode(ANode)) FVST->scrollTo(IndexOf(ANode, 0), QAbstractItemView::PositionAtTop);
+}
+
+PVirtualNode TVSTBase::TopNode() const {
+    if (!FVST) return nullptr;
+    return NodeOf(FVST->indexAt(QPoint(1, 1)));
 }
 
 void TVSTBase::SetFocusedNode(PVirtualNode ANode) {
@@ -452,13 +566,14 @@ QRect TVSTBase::CellRect(PVirtualNode ANode, int AColumn) const {
 void TVSTBase::SetFiltered(PVirtualNode ANode, bool AFiltered) {
     if (!IsNode(ANode) || ANode->Filtered == AFiltered) return;
     ANode->Filtered = AFiltered;
-    if (FVST) FVST->setRowHidden(ANode->Index, QModelIndex(), AFiltered);
+    if (FVST) FVST->setRowHidden(ANode->Index, IndexOf(ANode->Parent, 0), AFiltered);
 }
 
 int TVSTBase::GetVisibleChildCount(PVirtualNode AParentNode) const {
-    if (AParentNode) return 0;
+    if (AParentNode && !IsNode(AParentNode)) return 0;
+    const TNodeList& list = SiblingsOf(AParentNode);
     return static_cast<int>(
-        std::count_if(FNodes.begin(), FNodes.end(), [](const auto& n) { return !n->Filtered; }));
+        std::count_if(list.begin(), list.end(), [](const auto& n) { return !n->Filtered; }));
 }
 
 // ---- update bracket, sort, repaint
@@ -475,29 +590,44 @@ void TVSTBase::EndUpdate() {
     }
 }
 
+void TVSTBase::SortSiblings(TNodeList& AList, int AColumn, bool ADescending) {
+    std::stable_sort(AList.begin(), AList.end(),
+                     [&](const std::unique_ptr<TVirtualNode>& A, const std::unique_ptr<TVirtualNode>& B) {
+                         int result = 0;
+                         if (ADescending)
+                             VSTCompareNodes(B.get(), A.get(), AColumn, result);
+                         else
+                             VSTCompareNodes(A.get(), B.get(), AColumn, result);
+                         return result < 0;
+                     });
+    Renumber(AList, 0);
+    for (const auto& n : AList)
+        if (!n->Children.empty()) SortSiblings(n->Children, AColumn, ADescending);
+}
+
+void TVSTBase::ApplyHidden(const TNodeList& AList) {
+    for (const auto& n : AList) {
+        FVST->setRowHidden(n->Index, IndexOf(n->Parent, 0), n->Filtered);
+        if (!n->Children.empty()) ApplyHidden(n->Children);
+    }
+}
+
 void TVSTBase::SortVST(bool) {
     if (!FVST || !FModel) return;
     const int column = FVST->SortColumn();
     if (column < 0 && !SortsWithoutColumn()) return;
     const bool descending = FVST->SortDirection() == sdDescending && !IsDirectionBlind(column);
     try {
-        FModel->Reorder([&] {
-            std::stable_sort(
-                FNodes.begin(), FNodes.end(),
-                [&](const std::unique_ptr<TVirtualNode>& A, const std::unique_ptr<TVirtualNode>& B) {
-                    int result = 0;
-                    if (descending)
-                        VSTCompareNodes(B.get(), A.get(), column, result);
-                    else
-                        VSTCompareNodes(A.get(), B.get(), column, result);
-                    return result < 0;
-                });
-            Renumber(0);
-        });
+        // Siblings are ordered among themselves, level by level.
+        FModel->Reorder([&] { SortSiblings(FNodes, column, descending); });
         // Hidden rows are kept by index: put each row's flag where the row went.
-        for (const auto& n : FNodes) FVST->setRowHidden(n->Index, QModelIndex(), n->Filtered);
+        ApplyHidden(FNodes);
     } catch (const std::exception& e) {
-        Renumber(0);
+        const std::function<void(TNodeList&)> renumber = [&](TNodeList& AList) {
+            Renumber(AList, 0);
+            for (auto& n : AList) renumber(n->Children);
+        };
+        renumber(FNodes);
         MyDebug().DebugOutput("TVSTBase.SortVST|Exception=%s", {std::string(e.what())}, false);
     }
 }
@@ -550,7 +680,7 @@ void TVSTBase::IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTB
     if (!AIter) return;
     if (ABeginEndUpdate) BeginUpdate();
     try {
-        std::vector<PVirtualNode> nodes = Nodes();
+        std::vector<PVirtualNode> nodes = AllNodes();
         if (AIsDescending) std::reverse(nodes.begin(), nodes.end());
         for (PVirtualNode n : nodes) {
             if (!IsNode(n)) continue;  // removed by an earlier call
@@ -576,7 +706,7 @@ void TVSTBase::IterateCheckedBase(bool ABeginEndUpdate, const TVSTBaseIterate& A
 
 void TVSTBase::SetAllNodesChecked(bool AIsChecked) {
     BeginUpdate();
-    for (const auto& n : FNodes) SetNodeChecked(n.get(), AIsChecked);
+    for (PVirtualNode n : AllNodes()) SetNodeChecked(n, AIsChecked);
     EndUpdate();
 }
 
@@ -752,20 +882,25 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
         VSTGetCellText(node, column, text, staticText);
         const TVSTColumn& col = FVST->Column(column);
         const TRect textRect{content.Left + 4, content.Top, content.Right - 4, content.Bottom};
+        // In a left-aligned column the static text follows the cell text.
+        int staticLeft = textRect.Left;
         if (!text.empty()) {
             TCanvas textCanvas(APainter);
             textCanvas.Font = FVST->font();
             textCanvas.FontColor = clBlack;
             VSTPaintText(textCanvas, node, column, TVSTTextType::ttNormal);
-            textCanvas.TextRect(textRect, QString::fromStdString(text), col.Alignment);
+            const QString q = QString::fromStdString(text);
+            textCanvas.TextRect(textRect, q, col.Alignment);
+            if (col.Alignment & Qt::AlignLeft)
+                staticLeft += QFontMetrics(textCanvas.Font).horizontalAdvance(q);
         }
         if (!staticText.empty()) {
             TCanvas staticCanvas(APainter);
             staticCanvas.Font = FVST->font();
             staticCanvas.FontColor = 0x00AAAAAA;
             VSTPaintText(staticCanvas, node, column, TVSTTextType::ttStatic);
-            staticCanvas.TextRect(textRect, QString::fromStdString(staticText),
-                                  Qt::AlignLeft | Qt::AlignVCenter);
+            staticCanvas.TextRect({staticLeft, textRect.Top, textRect.Right, textRect.Bottom},
+                                  QString::fromStdString(staticText), Qt::AlignLeft | Qt::AlignVCenter);
         }
         VSTAfterCellPaint(canvas, node, column, cell);
         if (column == FVST->header()->logicalIndex(0) && OnNodePainted) OnNodePainted(node);
@@ -823,5 +958,20 @@ void TVSTBase::VSTChange(PVirtualNode) {}
 void TVSTBase::VSTStructureChange(PVirtualNode) {}
 void TVSTBase::VSTResize() {}
 void TVSTBase::VSTShortenString(PVirtualNode, int, const std::string&, std::string&, bool&) {}
+
+void CycleSortColumn(TVSTBase& AGrid, int AColumn) {
+    TVirtualStringTree* vst = AGrid.VST();
+    if (!vst) return;
+    if (vst->SortColumn() != AColumn) {
+        vst->SetSortColumn(AColumn);
+        vst->SetSortDirection(sdAscending);
+    } else if (vst->SortDirection() == sdAscending) {
+        vst->SetSortDirection(sdDescending);
+    } else {
+        vst->SetSortColumn(-1);
+        vst->SetSortDirection(sdAscending);
+    }
+    AGrid.SortVST(true);
+}
 
 }  // namespace varnok

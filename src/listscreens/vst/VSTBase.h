@@ -5,8 +5,10 @@
 // (its own, stable), filtering (hidden rows), the refresh timer that re-sorts and repaints so that
 // time-based highlights fade, and the painting kit and number texts of VSTPaint.h.
 //
-// Rows are root-level nodes in display order. Each holds a record of the concrete list's own type
-// (NodeData<T>), made when the row is added and handed to VSTFreeNode when the row goes.
+// Rows are nodes in display order: root rows, and (for the two-level grids) child rows under a root
+// row. Each holds a record of the concrete list's own type (NodeData<T>), made when the row is added
+// and handed to VSTFreeNode when the row goes (a row's children before the row itself). Sorting orders
+// the siblings of each level; walks (GetFirst/GetNext, IterateBase) go through the tree depth first.
 
 #include <QPointer>
 #include <QTimer>
@@ -33,13 +35,17 @@ inline constexpr TVSTRefreshType vrtInvalidate = TVSTRefreshType::vrtInvalidate;
 inline constexpr TVSTRefreshType vrtRefresh = TVSTRefreshType::vrtRefresh;
 enum class TVSTTextType { ttNormal, ttStatic };
 
+struct TVirtualNode;
+using PVirtualNode = TVirtualNode*;
+
 struct TVirtualNode {
     int Index = 0;  // position among its siblings, in display order
     bool Filtered = false;
     TCheckState CheckState = TCheckState::csUncheckedNormal;
     std::shared_ptr<void> Data;
+    PVirtualNode Parent = nullptr;  // null for a root row
+    std::vector<std::unique_ptr<TVirtualNode>> Children;
 };
-using PVirtualNode = TVirtualNode*;
 
 // One saved column of a grid's layout.
 struct TVSTColumnInfo {
@@ -92,7 +98,10 @@ class TVSTBase {
     void SetAutoRefreshNodes(bool AValue);
     bool IsCheckingAll() const { return FIsCheckingAll; }
     PVirtualNode FocusedNode() const;
+    // Root rows.
     int NodeCount() const { return FVST ? static_cast<int>(FNodes.size()) : 0; }
+    // Rows of every level.
+    int TotalCount() const;
     bool IsLeftMouseDowned() const { return FIsLeftMouseDowned; }
     // The refresh timer, when it exists (made on first need).
     QTimer* AutoRefreshTimer() const { return FAutoRefreshTimer.get(); }
@@ -109,21 +118,46 @@ class TVSTBase {
     static void SetModelCreatedHook(std::function<void(QAbstractItemModel*)> AHook);
 
     // --- rows
+    // The root rows in display order.
     std::vector<PVirtualNode> Nodes() const;
+    // The children of a row in display order (the root rows for nullptr).
+    std::vector<PVirtualNode> ChildNodes(PVirtualNode AParent) const;
+    // Every row, depth first in display order (a row, then its children).
+    std::vector<PVirtualNode> AllNodes() const;
+    // Depth first: the first row, the row after ANode, the last row, the row before ANode.
     PVirtualNode GetFirst() const;
     PVirtualNode GetNext(PVirtualNode ANode) const;
     PVirtualNode GetLast() const;
     PVirtualNode GetPrevious(PVirtualNode ANode) const;
-    // The next row after ANode that is not hidden (the first such row for nullptr).
+    // The next row after ANode that the user sees: neither it nor a parent hidden, every parent
+    // expanded (the first such row for nullptr).
     PVirtualNode GetNextVisible(PVirtualNode ANode) const;
+    bool IsVisibleNode(PVirtualNode ANode) const;
     template <class T>
     static T* NodeData(PVirtualNode ANode) {
         return ANode ? static_cast<T*>(ANode->Data.get()) : nullptr;
     }
-    // Appends a row with its record.
+    // Appends a root row with its record.
     PVirtualNode AddChild(std::shared_ptr<void> AData);
-    // Removes a row; VSTFreeNode sees it first.
+    // Appends a row under AParent (a root row for nullptr).
+    PVirtualNode AddChild(PVirtualNode AParent, std::shared_ptr<void> AData);
+    // Removes a row with its children; VSTFreeNode sees the children, then the row, first.
     void DeleteNode(PVirtualNode ANode);
+    // Removes the children of a row.
+    void DeleteChildren(PVirtualNode ANode);
+    // Many rows at once: the view learns of the rows added or removed in between as one reset at the
+    // end (no per-row notices; the view's row states - hidden, expanded, spanned - start afresh).
+    void BeginBulkAdd();
+    void EndBulkAdd();
+    // Expanding and collapsing: one row, or a row with all its descendants (every row for nullptr).
+    void SetExpanded(PVirtualNode ANode, bool AExpanded);
+    bool IsExpanded(PVirtualNode ANode) const;
+    void FullExpand(PVirtualNode ANode = nullptr);
+    void FullCollapse(PVirtualNode ANode = nullptr);
+    // Scrolls so that the row is the top row of the view.
+    void MakeTopNode(PVirtualNode ANode);
+    // The row at the top of the view; null for an empty view.
+    PVirtualNode TopNode() const;
     // Makes the row the focused and selected one (the focus handlers run); nullptr leaves no focused row.
     void SetFocusedNode(PVirtualNode ANode);
     // Whether the row is still one of this grid's.
@@ -226,8 +260,15 @@ class TVSTBase {
 
     void Detach();
     void PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex);
-    void Renumber(size_t AFrom);
-    void RemoveNodeAt(size_t AIndex, bool ANotify);
+    using TNodeList = std::vector<std::unique_ptr<TVirtualNode>>;
+    TNodeList& SiblingsOf(PVirtualNode AParent) { return AParent ? AParent->Children : FNodes; }
+    const TNodeList& SiblingsOf(PVirtualNode AParent) const { return AParent ? AParent->Children : FNodes; }
+    static void Renumber(TNodeList& AList, size_t AFrom);
+    void RemoveNodeAt(PVirtualNode AParent, size_t AIndex, bool ANotify);
+    // The free-node handler for the row's children (deepest first), then for the row.
+    void FreeSubtree(PVirtualNode ANode);
+    void SortSiblings(TNodeList& AList, int AColumn, bool ADescending);
+    void ApplyHidden(const TNodeList& AList);
     void PostKey(int AKey);
     PVirtualNode NodeOf(const QModelIndex& AIndex) const;
     QModelIndex IndexOf(PVirtualNode ANode, int AColumn = 0) const;
@@ -260,7 +301,12 @@ class TVSTBase {
     TDateTime FLastAutoSortTime = 0;
     std::unique_ptr<QTimer> FAutoRefreshTimer;
     int FUpdateCount = 0;
+    int FBulkCount = 0;
     bool FRemoving = false;
 };
+
+// The header click of the sortable grids: a new column sorts ascending, the same column flips to
+// descending, then the sort mark goes; the rows are sorted at once.
+void CycleSortColumn(TVSTBase& AGrid, int AColumn);
 
 }  // namespace varnok

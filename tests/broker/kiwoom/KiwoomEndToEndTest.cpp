@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "KiwoomTestKit.h"
+#include "broker/CurrentCore.h"
+#include "broker/OpenApiCoreFactory.h"
+#include "broker/OpenApiDummy.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
 
 using namespace varnok;
@@ -65,6 +68,10 @@ struct EndToEnd : ::testing::Test {
 }  // namespace
 
 TEST_F(EndToEnd, MarketableBuyIsFilledWithItsNoticesAndTheNewBalance) {
+    // The program starts on the no-broker session; the control host works beside it.
+    const auto none = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone);
+    ASSERT_NE(dynamic_cast<TOpenApiDummy*>(none.get()), nullptr);
+    SetCurrentOpenApiCore(none);
     LogIn();
     std::vector<std::string> accounts;
     Host.LoadAccounts(

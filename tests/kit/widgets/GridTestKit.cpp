@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <cstdlib>
 #include <filesystem>
 
 #include "datastore/StockItems.h"
@@ -62,6 +63,18 @@ TJson VPLogicJA(const std::string& ACode, int AFilterMask) {
 QImage Grab(QWidget* AWidget) {
     QCoreApplication::processEvents();
     return AWidget->grab().toImage();
+}
+
+int CountInCell(const QImage& AImage, const QRect& ACell, const QColor& AColor, int ATolerance) {
+    int n = 0;
+    for (int y = ACell.top() + 2; y < ACell.bottom() - 1; ++y)
+        for (int x = ACell.left() + 2; x < ACell.right() - 1; ++x) {
+            const QColor c = AImage.pixelColor(x, y);
+            n += std::abs(c.red() - AColor.red()) <= ATolerance &&
+                 std::abs(c.green() - AColor.green()) <= ATolerance &&
+                 std::abs(c.blue() - AColor.blue()) <= ATolerance;
+        }
+    return n;
 }
 
 std::string SavePicture(const QImage& AImage, const std::string& AName) {

@@ -34,6 +34,8 @@ TJson VPLogicJA(const std::string& ACode, int AFilterMask = 2);
 
 // The widget painted into an image (after the pending events ran).
 QImage Grab(QWidget* AWidget);
+// How many pixels of the cell (inside its 2 px margin) have the colour, each channel within ATolerance.
+int CountInCell(const QImage& AImage, const QRect& ACell, const QColor& AColor, int ATolerance = 8);
 // Saves the image as <test output folder>/<AName>.png and gives the path.
 std::string SavePicture(const QImage& AImage, const std::string& AName);
 

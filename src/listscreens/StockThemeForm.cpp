@@ -1,0 +1,152 @@
+#include "listscreens/StockThemeForm.h"
+
+#include <algorithm>
+
+#include "datastore/StockItems.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
+#include "foundation/ProtocolMessages.h"
+#include "sessions/ProtoClient.h"
+
+namespace varnok {
+
+// ---- TStockThemeForm
+
+TStockThemeForm::TStockThemeForm(QWidget* AParent, const std::string& AStockThemesId)
+    : TListScreenForm(
+          TListScreenValues{
+              .FormName = "StockThemeForm_" + AStockThemesId,
+              .GeometryKey = "StockThemeForm_" + AStockThemesId,
+              .Caption = "테마",
+              .ClientSize = QSize(590, 660),
+              .MaxWidth = 590,
+              .CountIntervalMs = 1000,
+              .IntervalMax = 1800,
+              .StatusFromMessage = true,
+              .DumpName = "StockThemes",
+              .WrapAtEnd = false,
+              .ShowCount = false,
+          },
+          AParent),
+      FStockThemesId(AStockThemesId) {
+    FTree = NewStockThemeTree(this);
+    FTree->setObjectName("VST");
+    ContentLayout()->addWidget(FTree);
+    FVST = std::make_unique<TStockThemeVST>(FTree, FStockThemesId);
+    FVST->OnClick = [this](const std::shared_ptr<TStockItem>& AStock, bool AIsManual) {
+        if (AStock) RowChosen(AStock, AIsManual);  // a theme row has no stock and does nothing
+    };
+
+    // The frame's test and dump keys mean nothing here; Ctrl+F1 is the percent switch instead.
+    for (const char* name : {"acTest", "acSaveDebug"})
+        if (QAction* a = Action(name)) a->setShortcut(QKeySequence());
+    if (QAction* a = Action("acRefresh")) a->setShortcut(QKeySequence(Qt::Key_F5));
+    AddAction("acToggleShowPercnt", "acToggleShowPercnt", QKeySequence(Qt::CTRL | Qt::Key_F1),
+              [this] { FVST->ToggleShowPercent(); });
+    QAction* expand = AddAction("acExpandAll", "전체 펼치기", QKeySequence(), [this] { FVST->FullExpand(); });
+    QAction* collapse =
+        AddAction("acCollapseAll", "전체 접기", QKeySequence(), [this] { FVST->FullCollapse(); });
+    AddAction("acClearStockItems", "acClearStockItems", QKeySequence(Qt::ALT | Qt::Key_F1),
+              [] { StockItems().Clear(); });
+    AddAction("acReqStockItems", "acReqStockItems", QKeySequence(Qt::ALT | Qt::Key_F2),
+              [] { ProtoClient().SendReqStockItems(); });
+    // The grid's popup menu.
+    FTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FTree->addAction(expand);
+    FTree->addAction(collapse);
+
+    FLoadedSub = Subscribe<TMsgStockThemesLoaded>([this](const void*, const TMsgStockThemesLoaded&) {
+        RunLogged("TStockThemeForm.StockThemesLoaded", [this] { RefreshCaption(); });
+    });
+    FinishCreate();
+    RefreshCaption();
+}
+
+TStockThemeForm::~TStockThemeForm() {
+    FLoadedSub.Reset();
+    SaveBounds();
+    FVST.reset();
+    StockThemeFormCore().Remove(this);
+}
+
+void TStockThemeForm::RefreshCaption() {
+    FStockThemes = StockThemesCore().Item(FStockThemesId);
+    setWindowTitle(FStockThemes ? QString::fromStdString(FStockThemes->Name()) : QStringLiteral("테마"));
+}
+
+void TStockThemeForm::ShowForm(const std::string& AFocusThemeName) {
+    RefreshCaption();
+    TListScreenForm::ShowForm();
+    FVST->SetFocusThemeName(AFocusThemeName);
+}
+
+void TStockThemeForm::showEvent(QShowEvent* AEvent) {
+    TListScreenForm::showEvent(AEvent);
+    RunLogged("TStockThemeForm.FormShow", [this] { FVST->LoadData(); });
+}
+
+void TStockThemeForm::ToggleFilteredNodesAction() {
+    FVST->ToggleShowFilteredNodes();
+}
+
+void TStockThemeForm::RefreshAction() {
+    ProtoClient().SendReqStockThemes();
+}
+
+// ---- TStockThemeFormCore
+
+TStockThemeFormCore::TStockThemeFormCore() {
+    // What the windows use to their end is made first, so that it ends after them.
+    TMessageManager::DefaultManager();
+    MySettings();
+    StockItems();
+    StockThemesCore();
+}
+
+TStockThemeFormCore::~TStockThemeFormCore() {
+    const std::vector<QPointer<TStockThemeForm>> forms = FList;
+    for (const QPointer<TStockThemeForm>& form : forms) delete form.data();
+    FList.clear();
+    FDic.clear();
+}
+
+TStockThemeForm* TStockThemeFormCore::Form(const std::string& AThemesId) const {
+    const auto it = FDic.find(AThemesId);
+    if (it == FDic.end() || !it->second || it->second->IsClosing()) return nullptr;
+    return it->second.data();
+}
+
+TStockThemeForm* TStockThemeFormCore::ShowForm(const std::string& AThemesId, const std::string& AThemeName) {
+    TStockThemeForm* form = Form(AThemesId);
+    if (!form) {
+        form = new TStockThemeForm(nullptr, AThemesId);
+        FList.emplace_back(form);
+        FDic[AThemesId] = form;
+    }
+    form->ShowForm(AThemeName);
+    return form;
+}
+
+void TStockThemeFormCore::Remove(const TStockThemeForm* AForm) {
+    // Entries of freed windows go too.
+    std::erase_if(FList, [AForm](const QPointer<TStockThemeForm>& P) { return !P || P.data() == AForm; });
+    std::erase_if(FDic,
+                  [AForm](const auto& AEntry) { return !AEntry.second || AEntry.second.data() == AForm; });
+}
+
+bool TStockThemeFormCore::IsShowingForm(const std::string& AThemesId) const {
+    const TStockThemeForm* form = Form(AThemesId);
+    return form && form->isVisible();
+}
+
+int TStockThemeFormCore::Count() const {
+    return static_cast<int>(
+        std::count_if(FList.begin(), FList.end(), [](const auto& P) { return P && !P->IsClosing(); }));
+}
+
+TStockThemeFormCore& StockThemeFormCore() {
+    return ContextOwned<TStockThemeFormCore>();
+}
+
+}  // namespace varnok
