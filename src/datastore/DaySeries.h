@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Core.h"
+#include "foundation/Format.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 
@@ -28,8 +29,7 @@ inline int CompareCalendarDays(TDateTime A, TDateTime B) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Letter case folded for ASCII letters only.
-bool SameTextAscii(const std::string& A, const std::string& B);
+using ::varnok::SameTextAscii;
 
 // Sends TNewestDayMessage(ADataId, ACode, ADayJA).
 void SendNewestDay(int ADataId, const std::string& ACode, const TJson& ADayJA);

@@ -1,5 +1,7 @@
 #include "foundation/Format.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -194,6 +196,13 @@ std::string Format(std::string_view AFormat, std::initializer_list<TVarRec> AArg
 
 std::string FormatThousands(int64_t AValue) {
     return GroupThousands(std::to_string(AValue));
+}
+
+bool SameTextAscii(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace varnok

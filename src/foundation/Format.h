@@ -55,4 +55,7 @@ std::string Format(std::string_view AFormat, std::initializer_list<TVarRec> AArg
 // Thousands-grouped decimal text of a whole number ("1,234"); the "%.0n" of a count.
 std::string FormatThousands(int64_t AValue);
 
+// Equal apart from the case of ASCII letters (the brokers' and servers' keywords and type names).
+bool SameTextAscii(std::string_view A, std::string_view B);
+
 }  // namespace varnok

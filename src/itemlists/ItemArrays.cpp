@@ -64,13 +64,6 @@ int DaysInMonth(int y, int m) {
 }
 }  // namespace
 
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
-    return true;
-}
-
 int CompareTextAscii(const std::string& A, const std::string& B) {
     const size_t n = std::min(A.size(), B.size());
     for (size_t i = 0; i < n; ++i) {

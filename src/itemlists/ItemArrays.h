@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Format.h"
 #include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
 
@@ -79,8 +80,7 @@ E ReadEnum(const TJson& AJA, size_t AIndex, E ALast) {
 // that is no ISO 8601 date gives 0 instead of an error; an array or object still raises.
 TDateTime ReadDateTimeOrZero(const TJson& AJA, size_t AIndex);
 
-// Texts equal when the ASCII letters A-Z are compared without case.
-bool SameTextAscii(const std::string& A, const std::string& B);
+using ::varnok::SameTextAscii;
 // Text order with the ASCII letters A-Z compared without case: <0, 0 or >0.
 int CompareTextAscii(const std::string& A, const std::string& B);
 // Equal to the millisecond.

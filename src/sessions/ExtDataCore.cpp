@@ -30,14 +30,6 @@ std::string Trim(const std::string& AText) {
     return AText.substr(first, last - first);
 }
 
-bool SameText(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
-}
-
 // The current time as a day number, as a general float text ("45356.4166666667").
 std::string NowText() {
     char buffer[40];
@@ -52,7 +44,7 @@ namespace extdata {
 std::string Value(const std::vector<std::string>& ALines, const std::string& AName) {
     for (const auto& line : ALines) {
         const size_t eq = line.find('=');
-        if (eq != std::string::npos && SameText(line.substr(0, eq), AName)) return line.substr(eq + 1);
+        if (eq != std::string::npos && SameTextAscii(line.substr(0, eq), AName)) return line.substr(eq + 1);
     }
     return {};
 }

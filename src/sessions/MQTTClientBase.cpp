@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/Format.h"
 #include "foundation/HostPort.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MqttMessages.h"
@@ -42,13 +43,6 @@ std::string ErrorText(int ARc) {
 // 23 hexadecimal digits of a new GUID: unique per connection and within MQTT's classic id length.
 std::string NewClientId() {
     return QUuid::createUuid().toString(QUuid::Id128).toUpper().left(23).toStdString();
-}
-
-bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The text is taken as a frame when, trimmed, it starts with "[" or "{" and ends with "]" or "}",
@@ -489,7 +483,7 @@ void TMQTTClientBase::HandleMessage(uint64_t AGeneration, const std::string& ATo
 
 void TMQTTClientBase::DoMQTTConnect(int AReasonCode, const std::string& AReasonName) {
     if (FIsDestroying) return;
-    const bool accepted = AReasonCode == 0 || SameText(AReasonName, "Success");
+    const bool accepted = AReasonCode == 0 || SameTextAscii(AReasonName, "Success");
     if (!accepted) {
         Log("[%s][%s] ======>Connect|Refused|ServerHost=%s|ServerPort=%d|ReasonCode=%d|ReasonName=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), AReasonCode, AReasonName});

@@ -7,6 +7,7 @@
 
 #include "broker/OpenApiCoreTypes.h"
 #include "foundation/AppExit.h"
+#include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 
@@ -51,14 +52,6 @@ std::vector<std::string> SplitText(const std::string& AText, char ASep) {
             start = i + 1;
         }
     return out;
-}
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
 }
 
 // The FIDs of each notice kind and how they are read: S text, I integer, L 64-bit integer, F float.

@@ -1,9 +1,12 @@
 #include "broker/kiwoom/KHWindowThreads.h"
 
+#include <QList>
+#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 
+#include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok::kiwoom {
@@ -39,28 +42,8 @@ class TRealThreadClock final : public IKHThreadClock {
 };
 
 std::u32string Chars(const std::string& AText) {
-    std::u32string out;
-    for (size_t i = 0; i < AText.size();) {
-        const auto lead = static_cast<unsigned char>(AText[i]);
-        const int len = lead < 0x80         ? 1
-                        : (lead >> 5) == 6  ? 2
-                        : (lead >> 4) == 14 ? 3
-                        : (lead >> 3) == 30 ? 4
-                                            : 1;
-        char32_t c = len == 1 ? lead : lead & (0x7F >> len);
-        for (int k = 1; k < len && i + k < AText.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(AText[i + k]) & 0x3F);
-        out.push_back(c);
-        i += len;
-    }
-    return out;
-}
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    const QList<uint> codePoints = QString::fromStdString(AText).toUcs4();
+    return std::u32string(codePoints.begin(), codePoints.end());
 }
 
 }  // namespace
