@@ -59,13 +59,17 @@ Wire forms (positional JSON arrays):
         202 theme groups    the whole list (as the data of 202)           ws and mqtt "ST"
             Every theme_every-th step also publishes the theme list, after one stock of a theme of
             the first three groups was swapped for another (a random stream of the themes' own).
+        Further numbered lists come from the feeds package (localstack/feeds/, see load_feeds): each
+        serves its lists through data_items and publishes its own changes every few steps.
 """
 
 import argparse
 import json
 import math
+import os
 import random
 import signal
+import sys
 import time
 
 # ---- shared helpers of the stand-ins ----
@@ -265,6 +269,25 @@ class Publish:
         return [3, channel or self.topic, self.cmd, self.data]
 
 
+def load_feeds(market):
+    """The extra numbered lists of the feeds package (localstack/feeds/*.py), in module name order.
+
+    A feed module defines make(market) returning an object with data_ids (a tuple), items(data_id)
+    (the list's items, the data of command 192), every (publish on each every-th step) and step() (a
+    list of Publish). A feed draws from its own random stream so that the rest of the market stays as
+    it was."""
+    import importlib
+    import pkgutil
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "feeds")
+    if folder not in sys.path and os.path.dirname(folder) not in sys.path:
+        sys.path.insert(0, os.path.dirname(folder))
+    feeds = []
+    for info in sorted(pkgutil.iter_modules([folder]), key=lambda m: m.name):
+        module = importlib.import_module("feeds." + info.name)
+        feeds.append(module.make(market))
+    return feeds
+
+
 class Market:
     def __init__(self, seed=1, count=300, clock=time.time, signal_every=5, theme_every=200):
         self.seed = seed
@@ -282,6 +305,7 @@ class Market:
         self._build_signals()
         self._build_rankings()
         self._build_themes()
+        self.feeds = load_feeds(self)
 
     # ---- building the market ----
 
@@ -527,6 +551,9 @@ class Market:
         if data_id == TOP_BIZ_PROFITS_ID:
             items = sorted(self.biz_profits.values(), key=lambda item: (-item[1][5], item[0]))
             return [[code, list(detail)] for code, detail in items]
+        for feed in self.feeds:
+            if data_id in feed.data_ids:
+                return feed.items(data_id)
         return None
 
     def sp_logic_item(self, code):
@@ -560,6 +587,9 @@ class Market:
         pubs = self._step()
         if self.step_count % self.theme_every == 0:
             pubs.append(self._theme_change())
+        for feed in self.feeds:
+            if self.step_count % feed.every == 0:
+                pubs.extend(feed.step())
         return pubs
 
     def _theme_change(self):
