@@ -35,6 +35,12 @@ class TProcessContext {
         return ref;
     }
 
+    // The object of type T under AKey when it has been made, else null (nothing is made).
+    template <class T, auto AKey = 0>
+    T* Find() const {
+        return static_cast<T*>(FSlots[SlotOf<T, AKey>()].load(std::memory_order_acquire));
+    }
+
     // Ends every object, the newest first. An object that a destructor asks for again is made
     // again and ended in its turn.
     void Clear();
@@ -90,6 +96,13 @@ class TContextScope {
 template <class T, auto AKey = 0, class... A>
 T& ContextOwned(A&&... AArgs) {
     return CurrentContext().Get<T, AKey>(std::forward<A>(AArgs)...);
+}
+
+// The current context's object of type T when it exists, else null: for a component that lets go of
+// another while the context ends and must not make it again.
+template <class T, auto AKey = 0>
+T* ContextExisting() {
+    return CurrentContext().Find<T, AKey>();
 }
 
 }  // namespace varnok

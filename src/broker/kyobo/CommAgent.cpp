@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "broker/kyobo/RecordKit.h"
-#include "broker/kyobo/RequestCustom.h"
+#include "broker/kyobo/Request.h"
 #include "foundation/AppExit.h"
 #include "foundation/Core.h"
 #include "foundation/MyDebug.h"

@@ -87,6 +87,19 @@ int TUtils::GetOrderType(TOrderType AOrderType) {
     return static_cast<int>(AOrderType);
 }
 
+bool TUtils::TryTimeOfDay(std::string_view AHHMMSS, double& ATime) {
+    if (AHHMMSS.size() != 6) return false;
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const char a = AHHMMSS[static_cast<size_t>(i * 2)], b = AHHMMSS[static_cast<size_t>(i * 2 + 1)];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+        parts[i] = (a - '0') * 10 + (b - '0');
+    }
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
+    ATime = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
+    return true;
+}
+
 TValueSignType TUtils::GetSignType(std::string_view ASignText) {
     if (ASignText == "+") return TValueSignType::vsUp;
     if (ASignText == "-") return TValueSignType::vsDown;

@@ -30,6 +30,8 @@ struct TUtils {
     static std::string GetDisplayTimeText(std::string_view ATime);
     // "1" sell, "2" buy, "3" modify, "4" cancel, anything else none; the integers alike.
     static TOrderType GetOrderType(std::string_view AText);
+    // HHMMSS as a time of day (a fraction of a day); false for any other text or an impossible time.
+    static bool TryTimeOfDay(std::string_view AHHMMSS, double& ATime);
     static TOrderType GetOrderType(int AValue);
     static int GetOrderType(TOrderType AOrderType);
     // "+" up, "-" down, anything else none.

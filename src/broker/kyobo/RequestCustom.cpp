@@ -9,10 +9,6 @@
 
 namespace varnok::kyobo {
 
-TRequestMan& RequestMan() {
-    return ContextOwned<TRequestMan>();
-}
-
 // ---- TCustomRequest ----
 
 TCustomRequest::TCustomRequest(TCustomRequestMan* ARequestMan, TCustomRequestResponseEvent AResponseEvent)

@@ -218,9 +218,8 @@ class TCustomRequestMan {
     int FMaxConcurrentRequestCount = 20;
 };
 
-// The process-wide request manager; the request kinds' adding operations live here.
-class TRequestMan : public TCustomRequestMan {};
-
+// The process-wide request manager with the request kinds' adding operations (broker/kyobo/Request.h).
+class TRequestMan;
 TRequestMan& RequestMan();
 
 }  // namespace varnok::kyobo

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "broker/kyobo/CommAgent.h"
-#include "broker/kyobo/RequestCustom.h"
+#include "broker/kyobo/Request.h"
 #include "kit/Kit.h"
 
 namespace varnok::kyobo::testkit {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "broker/kyobo/KyoboTestKit.h"
-#include "broker/kyobo/RequestCustom.h"
+#include "broker/kyobo/Request.h"
 #include "kyobo/Records.h"
 
 namespace varnok::kyobo {
