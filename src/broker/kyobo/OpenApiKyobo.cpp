@@ -78,7 +78,8 @@ bool IsPieceOf(const std::string& AText, const std::string& AList) {
     size_t start = 0;
     while (start <= AList.size()) {
         const size_t end = AList.find('|', start);
-        const std::string piece = AList.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string piece =
+            AList.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!piece.empty() && piece == AText) return true;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -130,13 +131,17 @@ void TOpenApiKyobo::LoadLib() {
         };
         real.OnMarketStatusChanged = [this](TMarketStatusEx AStatus) { ProcessServerMarketStatus(AStatus); };
         real.OnRealDataOrderRequest = [this](const std::string& AAcct, const std::string& ACode,
-                                             const TJson& AData) { DoRealDataOrderRequest(AAcct, ACode, AData); };
+                                             const TJson& AData) {
+            DoRealDataOrderRequest(AAcct, ACode, AData);
+        };
         FBound = true;
         SetIsLibLoaded(true);
     } catch (const std::exception& e) {
-        MyDebug().DebugOutput("교보증권|LoadLib|%s", {std::string(e.what())}, false, true, {"교보", "Exception"});
+        MyDebug().DebugOutput("교보증권|LoadLib|%s", {std::string(e.what())}, false, true,
+                              {"교보", "Exception"});
     } catch (...) {
-        MyDebug().DebugOutput("교보증권|LoadLib|%s", {std::string("unknown")}, false, true, {"교보", "Exception"});
+        MyDebug().DebugOutput("교보증권|LoadLib|%s", {std::string("unknown")}, false, true,
+                              {"교보", "Exception"});
     }
 }
 
@@ -171,8 +176,9 @@ void TOpenApiKyobo::InternalClearRequests() {
 
 bool TOpenApiKyobo::ReportFailure(const char* AOperation, const TCustomRequest& ARequest) {
     if (!ARequest.IsFailed()) return false;
-    MyDebug().DebugOutput("TOpenApiKyobo.%s|실패|%s|%s", {AOperation, ARequest.RespErrorCode(), ARequest.RespMessage()},
-                          false, true, "교보");
+    MyDebug().DebugOutput("TOpenApiKyobo.%s|실패|%s|%s",
+                          {AOperation, ARequest.RespErrorCode(), ARequest.RespMessage()}, false, true,
+                          "교보");
     PostDisplayMainLog("", true, "[" + ARequest.RespErrorCode() + "] " + ARequest.RespMessage());
     return true;
 }
@@ -241,24 +247,27 @@ void TOpenApiKyobo::InternalLoadAccounts(TOpenApiSimpleEvent ADoneEvent) {
     if (ADoneEvent) ADoneEvent(this);
 }
 
-void TOpenApiKyobo::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) {
+void TOpenApiKyobo::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
+                                          TOpenApiAcctPwdEvent ADoneEvent) {
     RequestMan().AddTRSAAAA000Q7_VerifyPwd(
         AParamsIn.AcctNo, AParamsIn.AcctPwd, AParamsIn.ShowCorrectPwdDialog, AParamsIn.ShowIncorrectPwdDialog,
-        Completion<TCustomRequest&>("VerifyAcctPwd", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-            TAcctPwdOutParams out;
-            if (auto* check = dynamic_cast<kyobo::TRequestTRSAAA000Q7*>(&ARequest)) {
-                out.InParams.AcctNo = check->AcctNo;
-                out.InParams.AcctPwd = check->AcctPwd;
-                out.InParams.ShowCorrectPwdDialog = check->ShowCorrectDialog;
-                out.InParams.ShowIncorrectPwdDialog = check->ShowIncorrectDiallog;
-                out.IsVerified = check->IsPwdVerified && !check->IsFailed();
-                out.ErrCount = check->ErrorCount;
-            }
-            // A check without an answer is no verification; the user learns why.
-            if (ReportFailure("VerifyAcctPwd", ARequest))
-                out.ErrCode = static_cast<int32_t>(kyobo::ReadInteger(kyobo::TrimBytes(ARequest.RespErrorCode())));
-            if (done) done(this, out);
-        }));
+        Completion<TCustomRequest&>(
+            "VerifyAcctPwd", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                TAcctPwdOutParams out;
+                if (auto* check = dynamic_cast<kyobo::TRequestTRSAAA000Q7*>(&ARequest)) {
+                    out.InParams.AcctNo = check->AcctNo;
+                    out.InParams.AcctPwd = check->AcctPwd;
+                    out.InParams.ShowCorrectPwdDialog = check->ShowCorrectDialog;
+                    out.InParams.ShowIncorrectPwdDialog = check->ShowIncorrectDiallog;
+                    out.IsVerified = check->IsPwdVerified && !check->IsFailed();
+                    out.ErrCount = check->ErrorCount;
+                }
+                // A check without an answer is no verification; the user learns why.
+                if (ReportFailure("VerifyAcctPwd", ARequest))
+                    out.ErrCode =
+                        static_cast<int32_t>(kyobo::ReadInteger(kyobo::TrimBytes(ARequest.RespErrorCode())));
+                if (done) done(this, out);
+            }));
 }
 
 // ---- the stock master and quotes ----
@@ -322,13 +331,14 @@ void TOpenApiKyobo::ApplyTradeItems(const TJson& AMaster) {
 
 void TOpenApiKyobo::InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddFID1000(
-        AItemCode, Completion<TCustomRequest&>("RequestSise", [this, code = AItemCode, done = std::move(ADoneEvent)](
-                                                                  TCustomRequest& ARequest) {
-            // A stock the broker does not answer for leaves the master as it was.
-            if (ARequest.IsFailed()) return;
-            ApplyQuote(code, ARequest.RespJO());
-            if (done) done(this);
-        }));
+        AItemCode,
+        Completion<TCustomRequest&>(
+            "RequestSise", [this, code = AItemCode, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                // A stock the broker does not answer for leaves the master as it was.
+                if (ARequest.IsFailed()) return;
+                ApplyQuote(code, ARequest.RespJO());
+                if (done) done(this);
+            }));
 }
 
 TDateTime TOpenApiKyobo::BrokerTime(const std::string& AText) {
@@ -385,8 +395,10 @@ void TOpenApiKyobo::ApplyQuote(const std::string& AItemCode, const TJson& AFids)
     for (int i = 0; i < book->MaxHogaLines() && i < 10; ++i) {
         const std::string sellPrice = std::to_string(500 + i), sellVol = std::to_string(520 + i);
         const std::string buyPrice = std::to_string(510 + i), buyVol = std::to_string(530 + i);
-        book->Update(THogaLineType::htSell, i, FidI(AFids, sellPrice.c_str()), 0, FidI(AFids, sellVol.c_str()), 0);
-        book->Update(THogaLineType::htBuy, i, FidI(AFids, buyPrice.c_str()), 0, FidI(AFids, buyVol.c_str()), 0);
+        book->Update(THogaLineType::htSell, i, FidI(AFids, sellPrice.c_str()), 0,
+                     FidI(AFids, sellVol.c_str()), 0);
+        book->Update(THogaLineType::htBuy, i, FidI(AFids, buyPrice.c_str()), 0, FidI(AFids, buyVol.c_str()),
+                     0);
     }
     book->SetIsFromTR(true);
     ProcessHogaLines(book);
@@ -408,7 +420,8 @@ TDateTime TOpenApiKyobo::LoanDateOf(const std::string& AText) {
     if (AText.size() != 8) return 0;
     for (char c : AText)
         if (c < '0' || c > '9') return 0;
-    const int y = std::stoi(AText.substr(0, 4)), m = std::stoi(AText.substr(4, 2)), d = std::stoi(AText.substr(6, 2));
+    const int y = std::stoi(AText.substr(0, 4)), m = std::stoi(AText.substr(4, 2)),
+              d = std::stoi(AText.substr(6, 2));
     if (m < 1 || m > 12 || d < 1 || d > 31) return 0;
     return EncodeDateTime(y, m, d);
 }
@@ -417,25 +430,26 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
     const std::string acct = Accounts().DefaultAcctNo(), pwd = Accounts().DefaultAcctPwd();
     RequestMan().AddTRSACA314Q1AccInfo(
         acct, pwd,
-        Completion<TCustomRequest&>(
-            "RequestJango.AccInfo", [this, acct, pwd, done = std::move(ADoneEvent)](TCustomRequest& ARequest) mutable {
-                // The holdings are asked for only after the deposit: a failure leaves them as they were.
-                if (ReportFailure("RequestJango", ARequest)) return;
-                const TJson& jo = ARequest.RespJO();
-                JangoItems().Summary.Dpo = JsonI(jo, "dprv");
-                JangoItems().Summary.Dpo_D2 = JsonI(jo, "n2dy_dprv");
-                const int64_t cash = JsonI(jo, "oder_able_cash_amt");
-                LibData().SetDepositInfo(TDepositInfo::Create(cash, 2 * cash));
-                LibData().PostDepositInfoEvent();
-                RequestMan().AddTRSACA609Q1Jango(
-                    acct, pwd, "0", "", "", "", "", "",
-                    Completion<TCustomRequest&>("RequestJango", [this, done = std::move(done)](TCustomRequest& AJango) {
+        Completion<TCustomRequest&>("RequestJango.AccInfo", [this, acct, pwd, done = std::move(ADoneEvent)](
+                                                                TCustomRequest& ARequest) mutable {
+            // The holdings are asked for only after the deposit: a failure leaves them as they were.
+            if (ReportFailure("RequestJango", ARequest)) return;
+            const TJson& jo = ARequest.RespJO();
+            JangoItems().Summary.Dpo = JsonI(jo, "dprv");
+            JangoItems().Summary.Dpo_D2 = JsonI(jo, "n2dy_dprv");
+            const int64_t cash = JsonI(jo, "oder_able_cash_amt");
+            LibData().SetDepositInfo(TDepositInfo::Create(cash, 2 * cash));
+            LibData().PostDepositInfoEvent();
+            RequestMan().AddTRSACA609Q1Jango(
+                acct, pwd, "0", "", "", "", "", "",
+                Completion<TCustomRequest&>(
+                    "RequestJango", [this, done = std::move(done)](TCustomRequest& AJango) {
                         if (ReportFailure("RequestJango", AJango)) return;
                         ApplyJangos();
                         if (done) done(this);
                         OpenApiEvents().Post(this, TOpenApiEventType::etNone, &JangoItems());
                     }));
-            }));
+        }));
 }
 
 void TOpenApiKyobo::ApplyJangos() {
@@ -509,12 +523,13 @@ void TOpenApiKyobo::ApplyJangos() {
 void TOpenApiKyobo::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddTRSACA073Q2Miche(
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), "0", "",
-        Completion<TCustomRequest&>("RequestMiche", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-            if (ReportFailure("RequestMiche", ARequest)) return;
-            ApplyMiches();
-            if (done) done(this);
-            OpenApiEvents().Post(this, TOpenApiEventType::etNone, &MicheItems());
-        }));
+        Completion<TCustomRequest&>("RequestMiche",
+                                    [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                                        if (ReportFailure("RequestMiche", ARequest)) return;
+                                        ApplyMiches();
+                                        if (done) done(this);
+                                        OpenApiEvents().Post(this, TOpenApiEventType::etNone, &MicheItems());
+                                    }));
 }
 
 TOrderContractType TOpenApiKyobo::ContractTypeOf(int AJangTimeGb, const std::string& ABidPriceCode,
@@ -531,7 +546,8 @@ void TOpenApiKyobo::ApplyMiches() {
     for (const auto& miche : kyobo::Miches().List()) {
         ++i;
         int64_t orderNo = 0;
-        if (!kyobo::TryReadInteger(kyobo::TrimBytes(miche->OrderNo), orderNo) || orderNo <= 0 || orderNo > INT32_MAX)
+        if (!kyobo::TryReadInteger(kyobo::TrimBytes(miche->OrderNo), orderNo) || orderNo <= 0 ||
+            orderNo > INT32_MAX)
             continue;
         std::shared_ptr<TMicheItem> item = set.Find(std::to_string(orderNo));
         const bool isNew = !item;
@@ -569,51 +585,54 @@ void TOpenApiKyobo::ApplyMiches() {
 void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddTRSACZ118Q1(
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), Today(), Today(),
-        Completion<TCustomRequest&>("RequestTodaySummary", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-            if (ReportFailure("RequestTodaySummary", ARequest)) return;
-            const TJson& jo = ARequest.RespJO();
-            JangoItems().Summary.PLChange = JsonI(jo, "slby_earn");
-            JangoItems().Summary.PLRate = JsonD(jo, "slby_bnrt");
-            TTodaySummaryItem& today = *TodaySummaryItem();
-            today.TradeDate = Today();
-            today.TradeSummary.PLChange = JsonI(jo, "rlzt_prls_tamt");
-            today.TradeSummary.PLRate = JsonD(jo, "slby_bnrt");
-            today.TradeSummary.FeeAmt = 0;
-            today.TradeSummary.TaxAmt = 0;
-            today.TradeSummary.TotalFeeTaxAmt = JsonI(jo, "xpen_tamt");
-            if (done) done(this);
-        }));
+        Completion<TCustomRequest&>("RequestTodaySummary",
+                                    [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                                        if (ReportFailure("RequestTodaySummary", ARequest)) return;
+                                        const TJson& jo = ARequest.RespJO();
+                                        JangoItems().Summary.PLChange = JsonI(jo, "slby_earn");
+                                        JangoItems().Summary.PLRate = JsonD(jo, "slby_bnrt");
+                                        TTodaySummaryItem& today = *TodaySummaryItem();
+                                        today.TradeDate = Today();
+                                        today.TradeSummary.PLChange = JsonI(jo, "rlzt_prls_tamt");
+                                        today.TradeSummary.PLRate = JsonD(jo, "slby_bnrt");
+                                        today.TradeSummary.FeeAmt = 0;
+                                        today.TradeSummary.TaxAmt = 0;
+                                        today.TradeSummary.TotalFeeTaxAmt = JsonI(jo, "xpen_tamt");
+                                        if (done) done(this);
+                                    }));
 }
 
 void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddTRSACZ118Q1(
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
-        Completion<TCustomRequest&>("RequestUserPLRate", [this, AReq, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-            if (ReportFailure("RequestUserPLRate", ARequest)) return;
-            const TJson& jo = ARequest.RespJO();
-            TPLRateSummaryItem& summary = *PLRateSummaryItem();
-            summary.ReqParams = AReq;
-            summary.FullUserId = FullUserId();
-            summary.AcctNo = Accounts().DefaultAcctNo();
-            summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
-            summary.PLRate = JsonD(jo, "slby_bnrt");
-            summary.FeeAmt = 0;
-            summary.TaxAmt = 0;
-            summary.TotalFeeTaxAmt = JsonI(jo, "xpen_tamt");
-            if (done) done(this);
-        }));
+        Completion<TCustomRequest&>("RequestUserPLRate",
+                                    [this, AReq, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                                        if (ReportFailure("RequestUserPLRate", ARequest)) return;
+                                        const TJson& jo = ARequest.RespJO();
+                                        TPLRateSummaryItem& summary = *PLRateSummaryItem();
+                                        summary.ReqParams = AReq;
+                                        summary.FullUserId = FullUserId();
+                                        summary.AcctNo = Accounts().DefaultAcctNo();
+                                        summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
+                                        summary.PLRate = JsonD(jo, "slby_bnrt");
+                                        summary.FeeAmt = 0;
+                                        summary.TaxAmt = 0;
+                                        summary.TotalFeeTaxAmt = JsonI(jo, "xpen_tamt");
+                                        if (done) done(this);
+                                    }));
 }
 
 void TOpenApiKyobo::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddTRSACA073Q2TodayTrade(
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), "", "",
-        Completion<TCustomRequest&>("RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-            // A reply without orders is not an empty day: the set keeps its rows.
-            if (ReportFailure("RequestTodayOrderItems", ARequest)) return;
-            if (auto* today = dynamic_cast<kyobo::TRequestTRSACA073Q2TodayTrade*>(&ARequest))
-                today->FillTodayOrders(TodayOrderItems(), this);
-            if (done) done(this);
-        }));
+        Completion<TCustomRequest&>(
+            "RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                // A reply without orders is not an empty day: the set keeps its rows.
+                if (ReportFailure("RequestTodayOrderItems", ARequest)) return;
+                if (auto* today = dynamic_cast<kyobo::TRequestTRSACA073Q2TodayTrade*>(&ARequest))
+                    today->FillTodayOrders(TodayOrderItems(), this);
+                if (done) done(this);
+            }));
 }
 
 // ---- orders ----
@@ -623,24 +642,28 @@ TOpenApiKyobo::TOrderElements TOpenApiKyobo::OrderElements(TOrderContractType AT
     return i < std::size(kOrderElements) ? kOrderElements[i] : kOrderElements[0];
 }
 
-void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams, TOpenApiRequestOrderEvent ADoneEvent) {
+void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams,
+                                         TOpenApiRequestOrderEvent ADoneEvent) {
     using openapi::TOrderType;
     const TOrderElements e = OrderElements(AOrderParams.OrderContractType);
     const int kind = static_cast<int>(AOrderParams.OrderType);
     const std::string acct = Accounts().DefaultAcctNo(), pwd = Accounts().DefaultAcctPwd();
-    const std::string target = AOrderParams.ModCancelOrderNo ? std::to_string(AOrderParams.ModCancelOrderNo) : "";
+    const std::string target =
+        AOrderParams.ModCancelOrderNo ? std::to_string(AOrderParams.ModCancelOrderNo) : "";
 
     if (TOpenApiCommon::Instance().IsDMASupported()) {
-        auto answer = Completion<TCustomRequest&>("RequestOrder.DMA", [this, done = ADoneEvent](TCustomRequest& ARequest) {
-            TRequestOrderRespParams resp;
-            resp.IsSuccess = ARequest.RespErrorCode().empty() && !ARequest.IsFailed();
-            resp.Msg = ARequest.RespMessage();
-            resp.ErrorMsg = ARequest.RespMessage();
-            resp.ErrorCodeText = ARequest.RespErrorCode();
-            resp.ErrorCode = static_cast<int32_t>(kyobo::ReadInteger(kyobo::TrimBytes(resp.ErrorCodeText)));
-            resp.ErrorMsg2 = ARequest.RespSplMsg();
-            if (done) done(this, resp);
-        });
+        auto answer = Completion<TCustomRequest&>(
+            "RequestOrder.DMA", [this, done = ADoneEvent](TCustomRequest& ARequest) {
+                TRequestOrderRespParams resp;
+                resp.IsSuccess = ARequest.RespErrorCode().empty() && !ARequest.IsFailed();
+                resp.Msg = ARequest.RespMessage();
+                resp.ErrorMsg = ARequest.RespMessage();
+                resp.ErrorCodeText = ARequest.RespErrorCode();
+                resp.ErrorCode =
+                    static_cast<int32_t>(kyobo::ReadInteger(kyobo::TrimBytes(resp.ErrorCodeText)));
+                resp.ErrorMsg2 = ARequest.RespSplMsg();
+                if (done) done(this, resp);
+            });
         if (AOrderParams.OrderType == TOrderType::otSell) {
             RequestMan().AddTRTSTW00001(std::move(answer));
         } else if (AOrderParams.OrderType == TOrderType::otBuy) {
@@ -666,7 +689,8 @@ void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams, TOpen
         acct, pwd, AOrderParams.ItemCode, kind, e.JangTimeGb, e.BidPriceCode, e.CondType,
         ClampToInt32(AOrderParams.OrderQty), ClampToInt32(AOrderParams.OrderPrice), target,
         AOrderParams.ExtraJsonText, credit, creditType, creditCode, loanDate,
-        Completion<TCustomRequest&>("RequestOrder", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+        Completion<TCustomRequest&>("RequestOrder", [this,
+                                                     done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
             const TJson& jo = ARequest.RespJO();
             TRequestOrderRespParams resp;
             // Accepted only with the broker's empty error code and an order number from an order TR.
@@ -697,16 +721,19 @@ void TOpenApiKyobo::InternalRegisterRealTimeData(TRealTimeDataType AType) {
     SetRealTimeDataRegistered(AType, true);
 }
 
-void TOpenApiKyobo::InternalRegisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode, bool) {
+void TOpenApiKyobo::InternalRegisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode,
+                                                 bool) {
     if (AType == TRealTimeItemDataType::rtiHoga) {
         CustomCommAgent().RegisterStockS01_Hoga(AItemCode);
         return;
     }
     // The ticks follow the quote, so that the stock is in the master when they come.
-    RequestSise(AItemCode, [code = AItemCode](const void*) { CustomCommAgent().RegisterStockS00_Chekyeol(code); });
+    RequestSise(AItemCode,
+                [code = AItemCode](const void*) { CustomCommAgent().RegisterStockS00_Chekyeol(code); });
 }
 
-void TOpenApiKyobo::RegisterRealTimeItemSimple(TRealTimeItemDataType AType, const std::string& AItemCode, bool) {
+void TOpenApiKyobo::RegisterRealTimeItemSimple(TRealTimeItemDataType AType, const std::string& AItemCode,
+                                               bool) {
     if (AType == TRealTimeItemDataType::rtiHoga)
         CustomCommAgent().RegisterStockS01_Hoga(AItemCode);
     else
@@ -740,7 +767,7 @@ void TOpenApiKyobo::DoRealDataChekyeol(const std::string& AItemCode, const kyobo
         che.CPRate = AChekyeol.CPower.ValueD;
         che.CheType = AChekyeol.CGubun == kyobo::TChekyeolGb::cgBuy    ? TCheType::ctBuy
                       : AChekyeol.CGubun == kyobo::TChekyeolGb::cgSell ? TCheType::ctSell
-                                                                        : TCheType::ctNone;
+                                                                       : TCheType::ctNone;
         che.Volume = AChekyeol.Volume;
         che.TradeAmt = AChekyeol.Value;
         che.DayClosePrice = stock->CloseCheItem.CurrPrice;
@@ -781,10 +808,13 @@ TOrderContractType TOpenApiKyobo::NoticeContractType(const std::string& ABid, co
     if (!SameTextAscii(ABid, "G1")) return TOrderContractType::ctLimit;
     using C = TOrderContractType;
     const int cond = AOcd == "0" ? 0 : AOcd == "3" ? 1 : AOcd == "4" ? 2 : -1;
-    auto pick = [&](C APlain, C AIoc, C AFok) { return cond == 0 ? APlain : cond == 1 ? AIoc : cond == 2 ? AFok : C::ctLimit; };
+    auto pick = [&](C APlain, C AIoc, C AFok) {
+        return cond == 0 ? APlain : cond == 1 ? AIoc : cond == 2 ? AFok : C::ctLimit;
+    };
     if (AAtc == "1") return pick(C::ctMarket, C::ctIOC_Market, C::ctFOK_Market);
     if (AAtc == "2") return pick(C::ctLimit, C::ctIOC_Limit, C::ctFOK_Limit);
-    if (SameTextAscii(AAtc, "X")) return pick(C::ctLimit_Market, C::ctIOC_Limit_Market, C::ctFOK_Limit_Market);
+    if (SameTextAscii(AAtc, "X"))
+        return pick(C::ctLimit_Market, C::ctIOC_Limit_Market, C::ctFOK_Limit_Market);
     if (SameTextAscii(AAtc, "I") && cond == 0) return C::ctLimit_Cond;
     if (SameTextAscii(AAtc, "Y") && cond == 0) return C::ctLimit_BestOrder;
     return C::ctLimit;
@@ -795,7 +825,8 @@ void TOpenApiKyobo::DoRealDataOrderRequest(const std::string& AAcctText, const s
     RunLogged("TOpenApiKyobo.DoRealDataOrderRequest", [&] {
         const std::string acct = Accounts().DefaultAcctNo();
         if (!Active() || !AData.is_object() || acct.empty()) return;
-        if (AAcctText.size() < acct.size() || AAcctText.compare(AAcctText.size() - acct.size(), acct.size(), acct) != 0)
+        if (AAcctText.size() < acct.size() ||
+            AAcctText.compare(AAcctText.size() - acct.size(), acct.size(), acct) != 0)
             return;
         TRTOrderData order;
         order.AcctNo = acct;
@@ -805,7 +836,8 @@ void TOpenApiKyobo::DoRealDataOrderRequest(const std::string& AAcctText, const s
         order.OrderNo = ClampToInt32(JsonI(AData, "on"));
         order.OrgOrderNo = ClampToInt32(JsonI(AData, "oon"));
         order.OrderType = OrderTypeOfLetter(JsonS(AData, "ot"));
-        order.OrderContractType = NoticeContractType(JsonS(AData, "bid"), JsonS(AData, "atc"), JsonS(AData, "ocd"));
+        order.OrderContractType =
+            NoticeContractType(JsonS(AData, "bid"), JsonS(AData, "atc"), JsonS(AData, "ocd"));
         order.OrgOrderType = OrderTypeOfLetter(JsonS(AData, "oot"));
         order.OrderPrice = JsonI(AData, "op");
         order.OrderQty = JsonI(AData, "oq");

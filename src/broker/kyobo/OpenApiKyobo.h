@@ -78,7 +78,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
     void InternalRequestDepositInfo(TOpenApiSimpleEvent) override {}
-    void InternalRequestChartData(const std::string&, TChartDataType, int, int, TOpenApiChartDataEvent) override {}
+    void InternalRequestChartData(const std::string&, TChartDataType, int, int,
+                                  TOpenApiChartDataEvent) override {}
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
                                         TOpenApiItemBuyAvailAmtEvent) override {}
@@ -94,7 +95,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void DoDisconnected();
     void DoRealData(int AEventId, const TJson& AData);
     void DoRealDataChekyeol(const std::string& AItemCode, const kyobo::TChekyeol& AChekyeol);
-    void DoRealDataOrderRequest(const std::string& AAcctText, const std::string& AItemCode, const TJson& AData);
+    void DoRealDataOrderRequest(const std::string& AAcctText, const std::string& AItemCode,
+                                const TJson& AData);
 
     void ApplyTradeItems(const TJson& AMaster);
     void ApplyQuote(const std::string& AItemCode, const TJson& AFids);

@@ -68,7 +68,8 @@ void TRealDataMan::StartDefaultRealCodes() {
     CustomCommAgent().StartDefaultRealCodes();
 }
 
-void TRealDataMan::ProcessResponse(const std::string& AStockCode, int ARealType, const std::string& ARealData) {
+void TRealDataMan::ProcessResponse(const std::string& AStockCode, int ARealType,
+                                   const std::string& ARealData) {
     if (FIsDestroying || ARealData.empty()) return;
     switch (ARealType) {
         case kRealTypeS00:
@@ -84,9 +85,9 @@ void TRealDataMan::ProcessResponse(const std::string& AStockCode, int ARealType,
             (void)ReadRecord<TMytag_auto_S24>(ARealData);
             break;
         case kRealTypeS28:
-            MyDebug().DebugOutput("%s.ProcessRealS28|%s",
-                                  {"TRealDataMan", JsonToText(RecordToJson(ReadRecord<TMytag_auto_S28>(ARealData)))},
-                                  true);
+            MyDebug().DebugOutput(
+                "%s.ProcessRealS28|%s",
+                {"TRealDataMan", JsonToText(RecordToJson(ReadRecord<TMytag_auto_S28>(ARealData)))}, true);
             break;
         case kRealS31:
             ProcessMarketStatus(ARealData);
@@ -190,8 +191,8 @@ void TRealDataMan::ProcessMarketStatus(const std::string& AData) {
     const std::string title = FieldText(record, 4, 128);
     const TMarketStatusEx status = MarketStatusOf(code, title);
     MyDebug().DebugOutput("교보|장운영상태|RealData=%s|Status=%s|Title=%s|장상태=%s(%d)",
-                          {FieldText(record, 0, kS31Size), code, title, TMarketStatusExHelper::ToString(status),
-                           static_cast<int>(status)},
+                          {FieldText(record, 0, kS31Size), code, title,
+                           TMarketStatusExHelper::ToString(status), static_cast<int>(status)},
                           false, true, "장상태");
     if (status == TMarketStatusEx::msNone || status == FMarketStatus) return;
     FMarketStatus = status;
@@ -213,7 +214,8 @@ void TRealDataMan::ProcessAccepted(const std::string& AData) {
     else if (r.TR_CODE == "TCHODR10003")
         lines.push_back("[실시간 확인창] -> 취소 주문이 접수되었습니다.");
     lines.push_back(Format("    종목명:[%s] 종목코드 : [%s]   주문번호 : [%s]", {"", code, orderNo}));
-    lines.push_back(Format("    수량 : [%.0n]   가격 : [%.0n]", {static_cast<double>(qty), static_cast<double>(price)}));
+    lines.push_back(
+        Format("    수량 : [%.0n]   가격 : [%.0n]", {static_cast<double>(qty), static_cast<double>(price)}));
     MyDebug().DebugOutput(LogLine(lines), true);
     RequestMan().AddRefreshTRs();
 

@@ -42,17 +42,18 @@ std::vector<std::string> Fids(std::initializer_list<int> ANumbers) {
 }
 
 std::vector<std::string> QuoteFids() {
-    std::vector<std::string> fids = Fids({1,   2,   4,   5,   6,   7,   8,   12,  13,   14,  15, 16, 17, 18, 19,
-                                          24,  26,  27,  28,  30,  39,  65,  66,  67,   118, 133, 165, 960, 170,
-                                          266, 6164, 194, 197, 198, 224, 225, 226});
+    std::vector<std::string> fids =
+        Fids({1,  2,  4,  5,  6,  7,   8,   12,  13,  14,  15,  16,   17,  18,  19,  24,  26,  27, 28,
+              30, 39, 65, 66, 67, 118, 133, 165, 960, 170, 266, 6164, 194, 197, 198, 224, 225, 226});
     for (int n = 500; n <= 539; ++n) fids.push_back(std::to_string(n));
-    for (const std::string& f : Fids({560, 561, 562, 563, 266, 804, 806, 6776, 7498, 7499, 7525})) fids.push_back(f);
+    for (const std::string& f : Fids({560, 561, 562, 563, 266, 804, 806, 6776, 7498, 7499, 7525}))
+        fids.push_back(f);
     return fids;
 }
 
 std::vector<std::string> MasterFids() {
-    return Fids({1,   2,   3,   8,   4,    5,   6,    7,    11,   133,  39,  28,  30,   12,  67,
-                 66,  65,  17,  18,  19,   14,  15,   24,   13,   26,   27,  266, 804,  806, 6776,
+    return Fids({1,   2,    3,    8,    4,   5,   6,    7,   11,  133, 39,  28,  30,  12,  67,
+                 66,  65,   17,   18,   19,  14,  15,   24,  13,  26,  27,  266, 804, 806, 6776,
                  960, 7498, 7499, 7525, 162, 167, 6164, 194, 197, 198, 224, 225, 226});
 }
 
@@ -128,9 +129,9 @@ void TRequestTRSACA609Q1::ProcessResponse(int, const std::string&, const std::st
     const TMyTRSACA609Q1OutRec3& next = reply->OutRec3;
     if (!next.crdt_dtcd.empty() && !next.byng_date.empty()) {
         if (PageNo < TRequestMan::kMaxPages) {
-            auto follow = std::make_unique<TRequestTRSACA609Q1>(FOwner, AcctNo, AcctPwd, "2", next.crbl_dtcd,
-                                                                next.itms_code, next.crdt_dtcd, next.byng_date,
-                                                                next.crbl_srno, TakeResponseEvent());
+            auto follow = std::make_unique<TRequestTRSACA609Q1>(
+                FOwner, AcctNo, AcctPwd, "2", next.crbl_dtcd, next.itms_code, next.crdt_dtcd, next.byng_date,
+                next.crbl_srno, TakeResponseEvent());
             follow->PageNo = PageNo + 1;
             follow->Rows = std::move(Rows);
             FOwner->AddIdleList(std::move(follow));
@@ -189,7 +190,8 @@ TRequestTRSACA073Q2::TRequestTRSACA073Q2(TCustomRequestMan* AOwner, std::string 
     SetIsValid(!AcctNo.empty());
 }
 
-std::unique_ptr<TRequestTRSACA073Q2> TRequestTRSACA073Q2::NewFollowUp(const std::string& AAfterOrderNo) const {
+std::unique_ptr<TRequestTRSACA073Q2> TRequestTRSACA073Q2::NewFollowUp(
+    const std::string& AAfterOrderNo) const {
     return std::make_unique<TRequestTRSACA073Q2>(FOwner, AcctNo, AcctPwd, "2", cncd_dtcd, slby_dtcd,
                                                  AAfterOrderNo, nullptr);
 }
@@ -222,9 +224,10 @@ void TRequestTRSACA073Q2::ProcessResponse(int, const std::string&, const std::st
 
 TRequestTRSACA073Q2Miche::TRequestTRSACA073Q2Miche(TCustomRequestMan* AOwner, std::string AAcctNo,
                                                    std::string AAcctPwd, const std::string& APreNext,
-                                                   std::string Aoder_no, TCustomRequestResponseEvent AResponseEvent)
-    : TRequestTRSACA073Q2(AOwner, std::move(AAcctNo), std::move(AAcctPwd), APreNext, "2", "0", std::move(Aoder_no),
-                          std::move(AResponseEvent)) {}
+                                                   std::string Aoder_no,
+                                                   TCustomRequestResponseEvent AResponseEvent)
+    : TRequestTRSACA073Q2(AOwner, std::move(AAcctNo), std::move(AAcctPwd), APreNext, "2", "0",
+                          std::move(Aoder_no), std::move(AResponseEvent)) {}
 
 std::unique_ptr<TRequestTRSACA073Q2> TRequestTRSACA073Q2Miche::NewFollowUp(
     const std::string& AAfterOrderNo) const {
@@ -264,15 +267,17 @@ void TRequestTRSACA073Q2Miche::Complete() {
 }
 
 TRequestTRSACA073Q2TodayTrade::TRequestTRSACA073Q2TodayTrade(TCustomRequestMan* AOwner, std::string AAcctNo,
-                                                             std::string AAcctPwd, const std::string& APreNext,
+                                                             std::string AAcctPwd,
+                                                             const std::string& APreNext,
                                                              std::string Aoder_no,
                                                              TCustomRequestResponseEvent AResponseEvent)
-    : TRequestTRSACA073Q2(AOwner, std::move(AAcctNo), std::move(AAcctPwd), APreNext, "0", "0", std::move(Aoder_no),
-                          std::move(AResponseEvent)) {}
+    : TRequestTRSACA073Q2(AOwner, std::move(AAcctNo), std::move(AAcctPwd), APreNext, "0", "0",
+                          std::move(Aoder_no), std::move(AResponseEvent)) {}
 
 std::unique_ptr<TRequestTRSACA073Q2> TRequestTRSACA073Q2TodayTrade::NewFollowUp(
     const std::string& AAfterOrderNo) const {
-    return std::make_unique<TRequestTRSACA073Q2TodayTrade>(FOwner, AcctNo, AcctPwd, "2", AAfterOrderNo, nullptr);
+    return std::make_unique<TRequestTRSACA073Q2TodayTrade>(FOwner, AcctNo, AcctPwd, "2", AAfterOrderNo,
+                                                           nullptr);
 }
 
 void TRequestTRSACA073Q2TodayTrade::FillTodayOrders(TTodayOrderItems& ASet, const void* ASender) const {
@@ -311,7 +316,8 @@ void TRequestTRSACA073Q2TodayTrade::FillTodayOrders(TTodayOrderItems& ASet, cons
 // ---- deposit ----
 
 TRequesTRSACA314Q1AccInfo::TRequesTRSACA314Q1AccInfo(TCustomRequestMan* AOwner, std::string AAccNo,
-                                                     std::string AAccPwd, TCustomRequestResponseEvent AResponseEvent)
+                                                     std::string AAccPwd,
+                                                     TCustomRequestResponseEvent AResponseEvent)
     : TCustomTRRequest(AOwner, "SACA314Q1", "1", "", std::move(AResponseEvent)),
       AccNo(std::move(AAccNo)),
       AccPwd(std::move(AAccPwd)) {
@@ -340,8 +346,9 @@ void TRequesTRSACA314Q1AccInfo::ProcessResponse(int, const std::string&, const s
 // ---- realized profit and loss ----
 
 TRequestTRSACZ118Q1::TRequestTRSACZ118Q1(TCustomRequestMan* AOwner, const std::string& AAcctNo,
-                                         const std::string& AAcctPwd, TDateTime AStartDate, TDateTime AEndDate,
-                                         const std::string& AItemCode, TCustomRequestResponseEvent AResponseEvent)
+                                         const std::string& AAcctPwd, TDateTime AStartDate,
+                                         TDateTime AEndDate, const std::string& AItemCode,
+                                         TCustomRequestResponseEvent AResponseEvent)
     : TCustomTRRequest(AOwner, "SACZ118Q1", "1", "", std::move(AResponseEvent)),
       StartDate(AStartDate),
       EndDate(AEndDate) {
@@ -375,9 +382,9 @@ void TRequestTRSACZ118Q1::ProcessResponse(int, const std::string&, const std::st
 
 // ---- orders ----
 
-void TRequestOrder::ProcessResponse(int, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                                    const std::string&, const std::string& sErrorCode, const std::string& sMessage,
-                                    const std::string& sSplmMsg) {
+void TRequestOrder::ProcessResponse(int, const std::string& sTrCode, const std::string& sData,
+                                    int nDataLength, const std::string&, const std::string& sErrorCode,
+                                    const std::string& sMessage, const std::string& sSplmMsg) {
     FRespErrorCode = sErrorCode;
     FRespMessage = sMessage;
     FRespSplMsg = sSplmMsg;
@@ -395,9 +402,9 @@ void TRequestOrder::ProcessResponse(int, const std::string& sTrCode, const std::
         if (orderNo >= 0) {
             FRespJO["OrderMsg"] = message + " [" + typeName + "] 번호: " + std::to_string(orderNo);
             FRespJO["on"] = orderNo;
-            MyDebug().DebugOutput("주문응답|종목명=%s|종목코드=%s|정상|구분:%s|주문번호:%d|메시지:%s|보충메시지:%s",
-                                  {StockName, StockCode, typeName, orderNo, sMessage, sSplmMsg}, false, true,
-                                  "주문");
+            MyDebug().DebugOutput(
+                "주문응답|종목명=%s|종목코드=%s|정상|구분:%s|주문번호:%d|메시지:%s|보충메시지:%s",
+                {StockName, StockCode, typeName, orderNo, sMessage, sSplmMsg}, false, true, "주문");
         } else {
             MyDebug().DebugOutput(
                 "주문응답|종목명=%s|종목코드=%s|비정상|구분:%s|주문번호:%d|메시지:%s|보충메시지:%s",
@@ -418,10 +425,12 @@ TRequestTRTSTW::TRequestTRTSTW(TCustomRequestMan* AOwner, std::string ATrCode,
 }
 
 void TRequestTRTSTW::ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData,
-                                     int nDataLength, const std::string& sPreNext, const std::string& sErrorCode,
-                                     const std::string& sMessage, const std::string& sSplmMsg) {
+                                     int nDataLength, const std::string& sPreNext,
+                                     const std::string& sErrorCode, const std::string& sMessage,
+                                     const std::string& sSplmMsg) {
     OrderNo = ReadRecord<TMyTR_TSTW_OutRec1>(sData).OrdNo;
-    TRequestOrder::ProcessResponse(nRqID, sTrCode, sData, nDataLength, sPreNext, sErrorCode, sMessage, sSplmMsg);
+    TRequestOrder::ProcessResponse(nRqID, sTrCode, sData, nDataLength, sPreNext, sErrorCode, sMessage,
+                                   sSplmMsg);
 }
 
 // ---- FID queries ----
@@ -445,7 +454,8 @@ void TRequestFID1000::ProcessResponse(const std::string&, const platform::kyobo:
                           {ClassName(), FRespJO.value("1", std::string()), JsonToText(FRespJO)}, true);
 }
 
-TRequestFID1012Master::TRequestFID1012Master(TCustomRequestMan* AOwner, TCustomRequestResponseEvent AResponseEvent)
+TRequestFID1012Master::TRequestFID1012Master(TCustomRequestMan* AOwner,
+                                             TCustomRequestResponseEvent AResponseEvent)
     : TCustomFIDRequest(AOwner, std::move(AResponseEvent)) {
     GID = "1012";
     ScreenNo = "1234";
@@ -477,9 +487,8 @@ TRequestFID1012Ranking::TRequestFID1012Ranking(TCustomRequestMan* AOwner, std::s
 
 std::unique_ptr<TRequestFID1012Ranking> TRequestMan::NewFID1012ByChangeRate(int ARate, bool AIsDescending) {
     auto r = std::make_unique<TRequestFID1012Ranking>(
-        &RequestMan(), "10244",
-        Fids({1, 4, 5, 6, 7, 12, 67, 66, 65, 241, 242, 17, 18, 19, 14, 15, 6166, 68, 6030, 960, 396, 6776, 160,
-              162, 167, 170}));
+        &RequestMan(), "10244", Fids({1,  4,  5,  6,    7,  12,   67,  66,  65,   241, 242, 17,  18,
+                                      19, 14, 15, 6166, 68, 6030, 960, 396, 6776, 160, 162, 167, 170}));
     r->AddQueryPart("9030", "0000");
     r->AddQueryPart("9031", std::to_string(ARate));
     r->AddQueryPart("9003", AIsDescending ? "1" : "4");
@@ -489,9 +498,10 @@ std::unique_ptr<TRequestFID1012Ranking> TRequestMan::NewFID1012ByChangeRate(int 
 }
 
 std::unique_ptr<TRequestFID1012Ranking> TRequestMan::NewFID1012UL(bool ABreak) {
-    auto r = std::make_unique<TRequestFID1012Ranking>(
-        &RequestMan(), ABreak ? "10230" : "10240",
-        Fids({1, 4, 5, 6, 7, 12, 67, 66, 65, 241, 242, 17, 18, 19, 14, 15, 68, 6030, 960, 160, 162, 167, 170}));
+    auto r =
+        std::make_unique<TRequestFID1012Ranking>(&RequestMan(), ABreak ? "10230" : "10240",
+                                                 Fids({1,  4,  5,  6,  7,  12,   67,  66,  65,  241, 242, 17,
+                                                       18, 19, 14, 15, 68, 6030, 960, 160, 162, 167, 170}));
     r->AddQueryPart("9030", "0000");
     r->AddQueryPart("9100", "J");
     r->AddQueryPart(ABreak ? "9006" : "9005", "1");
@@ -524,7 +534,8 @@ void TRequestMan::AddTRSACA609Q1Jango(const std::string& AAcctNo, const std::str
                                       const std::string& ABuyDate, const std::string& ASeriNo,
                                       TCustomRequestResponseEvent AResponseEvent) {
     AddIdleList(std::make_unique<TRequestTRSACA609Q1>(this, AAcctNo, AAcctPwd, APrevNext, AJangoGB, ATrCode,
-                                                      ACreditGB, ABuyDate, ASeriNo, std::move(AResponseEvent)));
+                                                      ACreditGB, ABuyDate, ASeriNo,
+                                                      std::move(AResponseEvent)));
 }
 
 void TRequestMan::AddTRSACA073Q2Miche(const std::string& AAcctNo, const std::string& AAcctPwd,
@@ -550,25 +561,30 @@ void TRequestMan::AddTRSACA073Q2(const std::string& AAcctNo, const std::string& 
 
 void TRequestMan::AddTRSACA314Q1AccInfo(const std::string& AAccNo, const std::string& AAccPwd,
                                         TCustomRequestResponseEvent AResponseEvent) {
-    AddIdleList(std::make_unique<TRequesTRSACA314Q1AccInfo>(this, AAccNo, AAccPwd, std::move(AResponseEvent)));
+    AddIdleList(
+        std::make_unique<TRequesTRSACA314Q1AccInfo>(this, AAccNo, AAccPwd, std::move(AResponseEvent)));
 }
 
-void TRequestMan::AddTRSACZ118Q1(const std::string& AAcctNo, const std::string& AAcctPwd, TDateTime AStartDate,
-                                 TDateTime AEndDate, TCustomRequestResponseEvent AResponseEvent) {
+void TRequestMan::AddTRSACZ118Q1(const std::string& AAcctNo, const std::string& AAcctPwd,
+                                 TDateTime AStartDate, TDateTime AEndDate,
+                                 TCustomRequestResponseEvent AResponseEvent) {
     AddIdleList(std::make_unique<TRequestTRSACZ118Q1>(this, AAcctNo, AAcctPwd, AStartDate, AEndDate, "",
                                                       std::move(AResponseEvent)));
 }
 
-void TRequestMan::AddOrder(const std::string& AAcctNo, const std::string& AAcctPwd, const std::string& AStockCode,
-                           int AOrderType, int AJangTimeGB, const std::string& ABidPriceCode, int ACondType,
-                           int AQty, int APrice, const std::string& AOrgOrderNo, const std::string&,
-                           bool AIsCredit, const std::string& ACreditType, int ACreditOrderCode,
-                           const std::string& ACreditLoanDateText, TCustomRequestResponseEvent AResponseEvent) {
-    auto order = std::make_unique<TRequestOrder>(this, AAcctNo, AAcctPwd, AStockCode, AOrderType, AJangTimeGB,
-                                                 ABidPriceCode, ACondType, AQty, APrice, AOrgOrderNo,
-                                                 TOrderTriggerType::ottNone, AIsCredit, ACreditType,
-                                                 ACreditOrderCode, ACreditLoanDateText, std::move(AResponseEvent));
-    order->SetIsValid(!AAcctNo.empty() && !AStockCode.empty() && AQty > 0 && AOrderType >= 1 && AOrderType <= 4);
+void TRequestMan::AddOrder(const std::string& AAcctNo, const std::string& AAcctPwd,
+                           const std::string& AStockCode, int AOrderType, int AJangTimeGB,
+                           const std::string& ABidPriceCode, int ACondType, int AQty, int APrice,
+                           const std::string& AOrgOrderNo, const std::string&, bool AIsCredit,
+                           const std::string& ACreditType, int ACreditOrderCode,
+                           const std::string& ACreditLoanDateText,
+                           TCustomRequestResponseEvent AResponseEvent) {
+    auto order = std::make_unique<TRequestOrder>(
+        this, AAcctNo, AAcctPwd, AStockCode, AOrderType, AJangTimeGB, ABidPriceCode, ACondType, AQty, APrice,
+        AOrgOrderNo, TOrderTriggerType::ottNone, AIsCredit, ACreditType, ACreditOrderCode,
+        ACreditLoanDateText, std::move(AResponseEvent));
+    order->SetIsValid(!AAcctNo.empty() && !AStockCode.empty() && AQty > 0 && AOrderType >= 1 &&
+                      AOrderType <= 4);
     AddIdleList(std::move(order));
 }
 

@@ -30,8 +30,8 @@ class TRequestTRSAAA000Q7 : public TCustomTRRequest {
                         bool AShowCorrectDialog, bool AShowIncorrectDiallog,
                         TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequestTRSAAA000Q7"; }
 
     std::string AcctNo, AcctPwd;
@@ -50,8 +50,8 @@ class TRequestTRSACA609Q1 : public TCustomTRRequest {
                         const std::string& ACreditGB, const std::string& ABuyDate, const std::string& ASeriNo,
                         TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequestTRSACA609Q1"; }
 
     std::string AcctNo, AcctPwd;
@@ -66,8 +66,8 @@ class TRequestTRSACA073Q2 : public TCustomTRRequest {
                         const std::string& APreNext, std::string Acncd_dtcd, std::string Aslby_dtcd,
                         std::string Aoder_no, TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequestTRSACA073Q2"; }
 
     std::string AcctNo, AcctPwd;
@@ -116,8 +116,8 @@ class TRequesTRSACA314Q1AccInfo : public TCustomTRRequest {
     TRequesTRSACA314Q1AccInfo(TCustomRequestMan* AOwner, std::string AAccNo, std::string AAccPwd,
                               TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequesTRSACA314Q1AccInfo"; }
 
     std::string AccNo, AccPwd;
@@ -130,8 +130,8 @@ class TRequestTRSACZ118Q1 : public TCustomTRRequest {
                         TDateTime AStartDate, TDateTime AEndDate, const std::string& AItemCode,
                         TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequestTRSACZ118Q1"; }
 
     TDateTime StartDate, EndDate;
@@ -142,8 +142,8 @@ class TRequestOrder : public TCustomOrderRequest {
   public:
     using TCustomOrderRequest::TCustomOrderRequest;
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequestOrder"; }
 
     bool RequestAutoRefresh = false;
@@ -153,10 +153,11 @@ class TRequestOrder : public TCustomOrderRequest {
 // manager completes them as failed and nothing goes out.
 class TRequestTRTSTW : public TRequestOrder {
   public:
-    TRequestTRTSTW(TCustomRequestMan* AOwner, std::string ATrCode, TCustomRequestResponseEvent AResponseEvent);
+    TRequestTRTSTW(TCustomRequestMan* AOwner, std::string ATrCode,
+                   TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(int nRqID, const std::string& sTrCode, const std::string& sData, int nDataLength,
-                         const std::string& sPreNext, const std::string& sErrorCode, const std::string& sMessage,
-                         const std::string& sSplmMsg) override;
+                         const std::string& sPreNext, const std::string& sErrorCode,
+                         const std::string& sMessage, const std::string& sSplmMsg) override;
     std::string ClassName() const override { return "TRequestTRTSTW"; }
 
     std::string TRCode;
@@ -166,7 +167,8 @@ class TRequestTRTSTW : public TRequestOrder {
 // One stock's master data and quote.
 class TRequestFID1000 : public TCustomFIDRequest {
   public:
-    TRequestFID1000(TCustomRequestMan* AOwner, std::string AStockCode, TCustomRequestResponseEvent AResponseEvent);
+    TRequestFID1000(TCustomRequestMan* AOwner, std::string AStockCode,
+                    TCustomRequestResponseEvent AResponseEvent);
     void ProcessResponse(const std::string& sTrCode, const platform::kyobo::TFidRows& AArrData,
                          const std::string& sPreNext, const std::string& sPreNextString,
                          const std::string& sErrorCode, const std::string& sMsg) override;
@@ -215,8 +217,9 @@ class TRequestMan : public TCustomRequestMan {
     void AddTRSACA073Q2TodayTrade(const std::string& AAcctNo, const std::string& AAcctPwd,
                                   const std::string& APreNext, const std::string& Aoder_no,
                                   TCustomRequestResponseEvent AResponseEvent);
-    void AddTRSACA073Q2(const std::string& AAcctNo, const std::string& AAcctPwd, const std::string& Acncd_dtcd,
-                        const std::string& Aslby_dtcd, const std::string& Aoder_no);
+    void AddTRSACA073Q2(const std::string& AAcctNo, const std::string& AAcctPwd,
+                        const std::string& Acncd_dtcd, const std::string& Aslby_dtcd,
+                        const std::string& Aoder_no);
     void AddTRSACA314Q1AccInfo(const std::string& AAccNo, const std::string& AAccPwd,
                                TCustomRequestResponseEvent AResponseEvent);
     void AddTRSACZ118Q1(const std::string& AAcctNo, const std::string& AAcctPwd, TDateTime AStartDate,
@@ -224,8 +227,8 @@ class TRequestMan : public TCustomRequestMan {
     void AddOrder(const std::string& AAcctNo, const std::string& AAcctPwd, const std::string& AStockCode,
                   int AOrderType, int AJangTimeGB, const std::string& ABidPriceCode, int ACondType, int AQty,
                   int APrice, const std::string& AOrgOrderNo, const std::string& AExtraJOText, bool AIsCredit,
-                  const std::string& ACreditType, int ACreditOrderCode, const std::string& ACreditLoanDateText,
-                  TCustomRequestResponseEvent AResponseEvent);
+                  const std::string& ACreditType, int ACreditOrderCode,
+                  const std::string& ACreditLoanDateText, TCustomRequestResponseEvent AResponseEvent);
     // The direct-market-access routes: they can never go out and complete as failed.
     void AddTRTSTW00001(TCustomRequestResponseEvent AResponseEvent);
     void AddTRTSTW00002(TCustomRequestResponseEvent AResponseEvent);

@@ -18,26 +18,15 @@ namespace {
 using namespace varnok::kyobo::testkit;
 using platform::kyobo::TRecordWriter;
 
-using TValues = std::vector<std::pair<std::string, std::string>>;
+using TValues = TFieldValues;
 
-// A record of type R with the named fields written as texts; the rest blank.
 template <class R>
-std::string Build(const TValues& AValues, size_t AExtra = 0) {
-    TRecordWriter w(R::Size + AExtra);
-    for (const auto& [name, value] : AValues) {
-        bool found = false;
-        for (const auto& f : R::Fields()) {
-            if (name != f.Name) continue;
-            w.Text(f.Offset, f.Width, value);
-            found = true;
-        }
-        EXPECT_TRUE(found) << name;
-    }
-    return w.Bytes();
+std::string Build(const TValues& AValues) {
+    return BuildRecord<R>(AValues);
 }
 
 std::string S31(const std::string& ACode, const std::string& ATitle) {
-    return TRecordWriter(132).Text(1, 3, ACode).Text(4, 128, ATitle).Bytes();
+    return S31Record(ACode, ATitle);
 }
 
 struct Recorder {
@@ -55,7 +44,8 @@ struct Recorder {
             Order.push_back("event " + std::to_string(AId));
             LastEventObject = &AJO;
         };
-        AMan.OnRealDataOrderRequest = [this](const std::string& AAcct, const std::string& ACode, const TJson& AJO) {
+        AMan.OnRealDataOrderRequest = [this](const std::string& AAcct, const std::string& ACode,
+                                             const TJson& AJO) {
             Order.push_back("request " + AAcct + "|" + ACode);
             LastRequestObject = &AJO;
         };
@@ -200,7 +190,8 @@ TEST(KyoboRealData, OrderNotices) {
         EXPECT_EQ(jo["on"], 42);
         EXPECT_EQ(jo["oc"], 3);
         EXPECT_EQ(jo["op"], 71000);
-        EXPECT_EQ(jo["ms"].get<std::string>().rfind("[실시간 확인창] -> 매수 주문이 체결 되었습니다.\r\n", 0), 0u);
+        EXPECT_EQ(jo["ms"].get<std::string>().rfind("[실시간 확인창] -> 매수 주문이 체결 되었습니다.\r\n", 0),
+                  0u);
     }
 
     // S43: the event id from the modify/cancel code; one TR code is skipped entirely.
@@ -208,19 +199,22 @@ TEST(KyoboRealData, OrderNotices) {
         std::string TrCode, CrctCncl;
         int Id;
         std::string Ms;
-    } confirmed[] = {{"TTRODP11321", "1", 0, "[실시간 확인창] -> 거부확인.\r\n"},
-                     {"TTRODP11302", "2", 16, "-> 정정 주문이 확인 되었습니다.\r\n"},
-                     {"TTRODP11303", "3", 18,
-                      "[실시간 확인창] -> IOC 주문이 취소되었습니다.\r\n-> 취소 주문이 확인 되었습니다.\r\n"}};
+    } confirmed[] = {
+        {"TTRODP11321", "1", 0, "[실시간 확인창] -> 거부확인.\r\n"},
+        {"TTRODP11302", "2", 16, "-> 정정 주문이 확인 되었습니다.\r\n"},
+        {"TTRODP11303", "3", 18,
+         "[실시간 확인창] -> IOC 주문이 취소되었습니다.\r\n-> 취소 주문이 확인 되었습니다.\r\n"}};
     for (const auto& c : confirmed) {
-        man.ProcessResponse("kbuser", kRealTypeS43,
-                            Build<TMyHogaProc>({{"TR_CODE", c.TrCode}, {"crct_cncl_dtcd", c.CrctCncl}, {"ODER_ID", "42"}}));
+        man.ProcessResponse(
+            "kbuser", kRealTypeS43,
+            Build<TMyHogaProc>({{"TR_CODE", c.TrCode}, {"crct_cncl_dtcd", c.CrctCncl}, {"ODER_ID", "42"}}));
         EXPECT_EQ(rec.Events.back().first, c.Id) << c.TrCode;
         EXPECT_EQ(rec.Events.back().second["ms"], c.Ms) << c.TrCode;
         EXPECT_EQ(rec.Events.back().second["on"], "42");
     }
     const size_t before = rec.Events.size();
-    man.ProcessResponse("kbuser", kRealTypeS43, Build<TMyHogaProc>({{"TR_CODE", "TTRODP11301"}, {"crct_cncl_dtcd", "2"}}));
+    man.ProcessResponse("kbuser", kRealTypeS43,
+                        Build<TMyHogaProc>({{"TR_CODE", "TTRODP11301"}, {"crct_cncl_dtcd", "2"}}));
     man.ProcessResponse("kbuser", 999, "anything");
     EXPECT_EQ(rec.Events.size(), before);
 }

@@ -79,8 +79,8 @@ TEST(KyoboRequestKinds, InputRecordsAndKeyParts) {
     EXPECT_EQ(first.PrevNext, 0);
     TRequestTRSACA609Q1 next(&RequestMan(), kAccount, kPassword, "2", "0", "A005930", "00", "20260101", "5",
                              nullptr);
-    EXPECT_EQ(next.InputData, std::string(kAccount) + "0" + "A005930" + zeros(5) + "00" + "20260101" + "5" +
-                                  zeros(9));
+    EXPECT_EQ(next.InputData,
+              std::string(kAccount) + "0" + "A005930" + zeros(5) + "00" + "20260101" + "5" + zeros(9));
     TRequestTRSACA609Q1 notANumber(&RequestMan(), kAccount, "", "x", "", "", "", "", "", nullptr);
     EXPECT_EQ(notANumber.PrevNext, 0);
 
@@ -89,16 +89,18 @@ TEST(KyoboRequestKinds, InputRecordsAndKeyParts) {
         std::unique_ptr<TRequestTRSACA073Q2> Request;
         std::string Mode, Cncd, Slby, OrderNo;
     } days[] = {
-        {std::make_unique<TRequestTRSACA073Q2Miche>(&RequestMan(), kAccount, kPassword, "0", "", nullptr), "%",
-         "2", "0", ""},
-        {std::make_unique<TRequestTRSACA073Q2TodayTrade>(&RequestMan(), kAccount, kPassword, "", "77", nullptr),
+        {std::make_unique<TRequestTRSACA073Q2Miche>(&RequestMan(), kAccount, kPassword, "0", "", nullptr),
+         "%", "2", "0", ""},
+        {std::make_unique<TRequestTRSACA073Q2TodayTrade>(&RequestMan(), kAccount, kPassword, "", "77",
+                                                         nullptr),
          "7", "0", "0", "77"},
-        {std::make_unique<TRequestTRSACA073Q2>(&RequestMan(), kAccount, kPassword, "0", "1", "2", "", nullptr), "%",
-         "1", "2", ""}};
+        {std::make_unique<TRequestTRSACA073Q2>(&RequestMan(), kAccount, kPassword, "0", "1", "2", "",
+                                               nullptr),
+         "%", "1", "2", ""}};
     for (const auto& d : days) {
         SCOPED_TRACE(d.Request->ClassName());
-        std::string expected = std::string(kAccount) + d.Mode + d.Cncd + zeros(10) + d.Slby + zeros(12) + "12" +
-                               d.OrderNo + zeros(10 - d.OrderNo.size()) + zeros(32);
+        std::string expected = std::string(kAccount) + d.Mode + d.Cncd + zeros(10) + d.Slby + zeros(12) +
+                               "12" + d.OrderNo + zeros(10 - d.OrderNo.size()) + zeros(32);
         EXPECT_EQ(d.Request->InputData, expected);
         EXPECT_EQ(d.Request->TRCode, "SACA073Q2");
     }
@@ -128,7 +130,8 @@ TEST(KyoboRequestKinds, InputRecordsAndKeyParts) {
               (std::vector<std::pair<std::string, std::string>>{
                   {"9030", "0000"}, {"9031", "5"}, {"9003", "4"}, {"9101", "10244"}, {"9100", "J"}}));
     EXPECT_EQ(rate->FIDListArray.size(), 26u);
-    EXPECT_EQ(TRequestMan::NewFID1012UL(true)->KeyPartList()[2], (std::pair<std::string, std::string>{"9006", "1"}));
+    EXPECT_EQ(TRequestMan::NewFID1012UL(true)->KeyPartList()[2],
+              (std::pair<std::string, std::string>{"9006", "1"}));
     EXPECT_EQ(TRequestMan::NewFID1012VI()->FIDListArray.size(), 15u);
 
     RequestMan().AddFID1000("", nullptr);
@@ -192,7 +195,11 @@ std::string OrdersReply(const std::vector<std::tuple<int, std::string, int, int,
     std::string data = TRecordWriter(5).Int(0, 5, static_cast<int64_t>(ARows.size())).Bytes();
     for (const auto& [no, code, side, qty, unfilled] : ARows) {
         TRecordWriter r(544);
-        r.Int(9, 10, no).Int(19, 10, 0).Text(29, 12, "A" + code).Text(41, 100, "이름" + code).Int(141, 1, side);
+        r.Int(9, 10, no)
+            .Int(19, 10, 0)
+            .Text(29, 12, "A" + code)
+            .Text(41, 100, "이름" + code)
+            .Int(141, 1, side);
         r.Text(142, 1, "2").Int(143, 18, qty).Int(161, 18, 70000).Int(179, 18, qty - unfilled);
         r.Int(233, 18, unfilled).Text(304, 40, "접수").Text(479, 40, "지정가");
         data += r.Bytes();
@@ -212,9 +219,10 @@ TEST(KyoboRequestKinds, TodaysOrdersFollowEachReplyInTheAskingSet) {
             EXPECT_EQ(e.Data(), &set);
         });
     auto reply = [&](const std::string& AData) {
-        TRequestTRSACA073Q2TodayTrade today(&RequestMan(), kAccount, kPassword, "", "", [&](TCustomRequest& r) {
-            static_cast<TRequestTRSACA073Q2TodayTrade&>(r).FillTodayOrders(set, &me);
-        });
+        TRequestTRSACA073Q2TodayTrade today(
+            &RequestMan(), kAccount, kPassword, "", "", [&](TCustomRequest& r) {
+                static_cast<TRequestTRSACA073Q2TodayTrade&>(r).FillTodayOrders(set, &me);
+            });
         today.ProcessResponse(1, "SACA073Q2", AData, static_cast<int>(AData.size()), "0", "", "", "");
     };
     reply(OrdersReply({{11, "005930", 2, 5, 5}, {12, "000660", 1, 3, 1}}));
@@ -300,7 +308,8 @@ TEST(KyoboRequestKinds, EveryCallerHearsBackAlsoWhenNothingCanGoOut) {
     TOutcome dma1, dma4, noStock;
     RequestMan().AddTRTSTW00001(Record(dma1));
     RequestMan().AddTRTSTW00004(Record(dma4));
-    RequestMan().AddOrder(kAccount, kPassword, "", 2, 1, "2", 0, 1, 70000, "", "", false, "", 0, "", Record(noStock));
+    RequestMan().AddOrder(kAccount, kPassword, "", 2, 1, "2", 0, 1, 70000, "", "", false, "", 0, "",
+                          Record(noStock));
     ASSERT_TRUE(ProcessEventsUntil([&] { return dma1.Calls && dma4.Calls && noStock.Calls; }));
     for (const TOutcome* o : {&dma1, &dma4, &noStock}) {
         EXPECT_TRUE(o->Failed);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "broker/kyobo/CommAgent.h"
+#include "broker/kyobo/KyoboTypes.h"
 #include "broker/kyobo/Request.h"
 #include "kit/Kit.h"
+#include "kyobo/Records.h"
 
 namespace varnok::kyobo::testkit {
 
@@ -44,6 +48,40 @@ inline TCustomCommAgent& FreshHost(const std::string& AConfig = DefaultExchange(
 inline bool LogIn(TCustomCommAgent& AHost) {
     AHost.Login();
     return ProcessEventsUntil([&] { return AHost.IsLoggedIn(); });
+}
+
+using TFieldValues = std::vector<std::pair<std::string, std::string>>;
+
+// A record of type R with the named fields written as texts; the rest blank.
+template <class R>
+std::string BuildRecord(const TFieldValues& AValues) {
+    platform::kyobo::TRecordWriter w(R::Size);
+    for (const auto& [name, value] : AValues) {
+        bool found = false;
+        for (const auto& f : R::Fields()) {
+            if (name != f.Name) continue;
+            w.Text(f.Offset, f.Width, value);
+            found = true;
+        }
+        EXPECT_TRUE(found) << name;
+    }
+    return w.Bytes();
+}
+
+// An S31 market notice.
+inline std::string S31Record(const std::string& ACode, const std::string& ATitle) {
+    return platform::kyobo::TRecordWriter(132).Text(1, 3, ACode).Text(4, 128, ATitle).Bytes();
+}
+
+// An S00 tick of the regular session.
+inline std::string TickRecord(int64_t APrice, int64_t ACVolume, int64_t AVolume, int64_t AValue) {
+    return BuildRecord<TMyKXS3>({{"janggb", "1"},
+                                 {"price", std::to_string(APrice)},
+                                 {"cvolume", std::to_string(ACVolume)},
+                                 {"volume", std::to_string(AVolume)},
+                                 {"value", std::to_string(AValue)},
+                                 {"chetime", "100000"},
+                                 {"cgubun", "+"}});
 }
 
 }  // namespace varnok::kyobo::testkit

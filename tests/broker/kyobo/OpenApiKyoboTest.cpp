@@ -1,0 +1,337 @@
+// The Kyobo session, made by the session manager over the control's stand-in: its code tables, then
+// end to end: login, accounts and stock master, the password check, deposit then holdings, a buy that
+// fills with its notices and refresh, a refused order, the faults it answers instead of dropping, and
+// a switch to the no-broker session that lets go of the host.
+
+#include <gtest/gtest.h>
+
+#include "broker/CurrentCore.h"
+#include "broker/OpenApiCommon.h"
+#include "broker/OpenApiCoreFactory.h"
+#include "broker/OpenApiDummy.h"
+#include "broker/kyobo/KyoboTestKit.h"
+#include "broker/kyobo/OpenApiKyobo.h"
+#include "broker/kyobo/RealDataMan.h"
+#include "broker/kyobo/Request.h"
+#include "kit/OpenApiEventRecorder.h"
+#include "kyobo/Records.h"
+
+namespace varnok {
+namespace {
+
+using namespace kyobo::testkit;
+using kyobo::CustomCommAgent;
+using kyobo::RequestMan;
+
+constexpr char kSeller[] = "20012345602";
+
+std::string Exchange() {
+    return R"({
+      "seed": 7, "clock": "manual", "start": "10:00:00", "participants": {"enabled": false},
+      "stocks": [
+        {"code": "005930", "name": "삼성전자", "market": 1, "price": 71000},
+        {"code": "091990", "name": "셀트리온헬스케어", "market": 2, "price": 64800}],
+      "users": [{"id": "kbuser", "password": "kbpw", "cert_password": "kbcert", "accounts": [
+        {"number": "20012345601", "name": "김교보", "nickname": "위탁", "password": "1234", "cash": 10000000,
+         "holdings": {"005930": 10}},
+        {"number": "20012345602", "name": "김교보", "nickname": "연금", "password": "9999", "cash": 1000,
+         "holdings": {"005930": 100}}]}]
+    })";
+}
+
+// The session of the manager over a fresh stand-in, with the broker hub's events recorded.
+struct Session {
+    kyobo::TCustomCommAgent& Host;
+    std::shared_ptr<TOpenApiCore> Core;
+    TOpenApiKyobo* Kyobo = nullptr;
+    testkit::OpenApiEventRecorder Events;
+
+    Session() : Host(FreshHost(Exchange())) {
+        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 50;
+        Core = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatKyobo, TOpenApiServerType::stMock);
+        Kyobo = dynamic_cast<TOpenApiKyobo*>(Core.get());
+        Events
+            .Watch<openapi::TLoginResult>(
+                "Login", [](const openapi::TLoginResult& A) { return A.IsSuccess ? "ok" : "fail"; })
+            .Watch<TAcctPwdOutParams>("Pwd",
+                                      [](const TAcctPwdOutParams& A) {
+                                          return std::to_string(A.IsVerified) + "|" +
+                                                 std::to_string(A.ErrCount);
+                                      })
+            .Watch<TDisplayLog>("Display",
+                                [](const TDisplayLog& A) { return (A.IsError ? "!" : "") + A.FinalMsg(); })
+            .Watch<TRTOrderData>("Execution")
+            .Watch<TJangoItems*>("Jangos")
+            .Watch<TTodayOrderItems*>("Today");
+    }
+    ~Session() {
+        Core.reset();
+        OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone);
+    }
+    std::vector<std::string> Of(const std::string& AClass) const {
+        std::vector<std::string> keys;
+        for (const auto& e : Events.Entries())
+            if (e.Class == AClass) keys.push_back(e.Key);
+        return keys;
+    }
+    bool LogIn() {
+        bool done = false;
+        Core->RequestLogin(
+            TLoginInfo::Create(kUser, "kbpw", "kbcert", TOpenApiServerType::stMock, false, false, false),
+            [&](const void*) { done = true; });
+        return ProcessEventsUntil([&] { return done && Core->TradeItems()->Count() == 2; });
+    }
+    bool Verify(const std::string& APassword) {
+        const size_t before = Of("Pwd").size();
+        Core->VerifyAcctPwd(TAcctPwdInParams{kAccount, APassword, false, false});
+        return ProcessEventsUntil([&] { return Of("Pwd").size() > before; });
+    }
+    int64_t Held(const std::string& ACode) {
+        const auto item = Core->JangoItems().FindCash(ACode);
+        return item ? item->TotalQty() : 0;
+    }
+    bool RefreshHoldings() {
+        bool done = false;
+        Core->RequestJango([&](const void*) { done = true; });
+        return ProcessEventsUntil([&] { return done; });
+    }
+    TRequestOrderRespParams Order(TOrderParams AParams) {
+        TRequestOrderRespParams answer;
+        bool done = false;
+        Core->RequestOrder(AParams, [&](const void*, const TRequestOrderRespParams& A) {
+            answer = A;
+            done = true;
+        });
+        EXPECT_TRUE(ProcessEventsUntil([&] { return done; }));
+        return answer;
+    }
+    static TOrderParams Buy(int64_t AQty, int64_t APrice) {
+        return TOrderParams::Create("005930", "삼성전자", openapi::TOrderType::otBuy,
+                                    TOrderContractType::ctLimit, APrice, AQty);
+    }
+};
+
+TEST(OpenApiKyobo, CodeTables) {
+    Session s;
+    ASSERT_NE(s.Kyobo, nullptr);
+    // Order elements, one row per contract type, and the way back from an unfilled order's inputs.
+    for (int i = 0; i <= static_cast<int>(TOrderContractType::ctAfterClosed2); ++i) {
+        const auto type = static_cast<TOrderContractType>(i);
+        const auto e = TOpenApiKyobo::OrderElements(type);
+        EXPECT_EQ(s.Kyobo->ContractTypeOf(e.JangTimeGb, e.BidPriceCode, e.CondType), type) << i;
+    }
+    EXPECT_EQ(TOpenApiKyobo::OrderElements(TOrderContractType::ctAfterClosed1).JangTimeGb, 3);
+    EXPECT_EQ(s.Kyobo->ContractTypeOf(1, "X", 2), TOrderContractType::ctFOK_Limit_Market);
+    EXPECT_EQ(s.Kyobo->ContractTypeOf(9, "Q", 0), TOrderContractType::ctLimit);
+
+    const struct {
+        const char *Bid, *Atc, *Ocd;
+        TOrderContractType Type;
+    } notices[] = {{"G1", "1", "0", TOrderContractType::ctMarket},
+                   {"G1", "1", "4", TOrderContractType::ctFOK_Market},
+                   {"g1", "2", "3", TOrderContractType::ctIOC_Limit},
+                   {"G1", "x", "3", TOrderContractType::ctIOC_Limit_Market},
+                   {"G1", "I", "0", TOrderContractType::ctLimit_Cond},
+                   {"G1", "Y", "0", TOrderContractType::ctLimit_BestOrder},
+                   {"G3", "", "", TOrderContractType::ctAfterClosed1},
+                   {"G4", "2", "9", TOrderContractType::ctAfterClosed2},
+                   {"G2", "1", "0", TOrderContractType::ctLimit}};
+    for (const auto& n : notices)
+        EXPECT_EQ(TOpenApiKyobo::NoticeContractType(n.Bid, n.Atc, n.Ocd), n.Type) << n.Bid << n.Atc << n.Ocd;
+    for (const auto& [letter, type] :
+         std::vector<std::pair<std::string, openapi::TOrderType>>{{"s", openapi::TOrderType::otSell},
+                                                                  {"B", openapi::TOrderType::otBuy},
+                                                                  {"c", openapi::TOrderType::otCancel},
+                                                                  {"M", openapi::TOrderType::otModify},
+                                                                  {"x", openapi::TOrderType::otNone},
+                                                                  {"", openapi::TOrderType::otNone}})
+        EXPECT_EQ(TOpenApiKyobo::OrderTypeOfLetter(letter), type) << letter;
+
+    EXPECT_EQ(s.Core->GetAcctNoForDisp("20012345601"), "2001-23456-01");
+    EXPECT_EQ(s.Core->GetAcctNoForDisp("2001234560"), "2001234560");
+
+    // Stock flags from FID answers.
+    const struct {
+        TJson Fids;
+        openapi::TMarketType Market;
+        bool Preferred, Admin, Suspended;
+    } stocks[] = {
+        {{{"6776", "코스닥"}, {"7499", "1"}}, openapi::TMarketType::mtKosdaq, false, false, false},
+        {{{"6776", "거래소"}, {"806", "Y"}, {"804", "Y"}}, openapi::TMarketType::mtKospi, false, true, true},
+        {{{"7499", "1"}, {"7498", "2"}, {"806", "N"}, {"804", "0"}},
+         openapi::TMarketType::mtETF,
+         true,
+         false,
+         false},
+        {{{"7499", "3"}, {"806", "1"}, {"804", "N"}}, openapi::TMarketType::mtNone, false, false, false}};
+    for (const auto& st : stocks) {
+        TTradeItem item;
+        TOpenApiKyobo::FillTradeItem(item, st.Fids);
+        EXPECT_EQ(item.MarketType, st.Market) << st.Fids.dump();
+        EXPECT_EQ(item.IsPreferredStock, st.Preferred) << st.Fids.dump();
+        EXPECT_EQ(item.IsIssuesForAdminstration, st.Admin) << st.Fids.dump();
+        EXPECT_EQ(item.IsSuspended, st.Suspended) << st.Fids.dump();
+    }
+
+    EXPECT_NEAR(TOpenApiKyobo::BrokerTime("93015"), Today() + (9 * 3600 + 30 * 60 + 15) / 86400.0, 1e-9);
+    EXPECT_EQ(TOpenApiKyobo::MicheMoneyType("33"), TMoneyType::mCredit);
+    EXPECT_EQ(TOpenApiKyobo::MicheMoneyType("22"), TMoneyType::mCash);
+    EXPECT_EQ(TOpenApiKyobo::JangoMoneyType("22"), TMoneyType::mCredit);
+    EXPECT_EQ(TOpenApiKyobo::LoanDateOf("20260305"), EncodeDateTime(2026, 3, 5));
+    EXPECT_EQ(TOpenApiKyobo::LoanDateOf("2026035"), 0);
+}
+
+TEST(OpenApiKyobo, EndToEndThroughTheManager) {
+    Session s;
+    ASSERT_NE(s.Kyobo, nullptr);
+    EXPECT_TRUE(s.Core->IsLibLoaded());
+    ASSERT_TRUE(s.LogIn());
+    EXPECT_EQ(s.Of("Login"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(s.Core->HTSLoginInfo().UserId, kUser);
+    ASSERT_EQ(s.Core->Accounts().Count(), 2);
+    EXPECT_EQ(s.Core->Accounts().Find(kAccount)->AcctNoForDisp, "2001-23456-01");
+    EXPECT_EQ(s.Core->TradeItems()->GetItemName("091990"), "셀트리온헬스케어");
+    EXPECT_EQ(s.Core->TradeItems()->GetMarketType("091990"), openapi::TMarketType::mtKosdaq);
+    s.Core->SetActive(true);
+
+    // A wrong password first, then the right one.
+    ASSERT_TRUE(s.Verify("0000"));
+    EXPECT_EQ(s.Of("Pwd").back(), "0|1");
+    ASSERT_TRUE(s.Verify(kPassword));
+    EXPECT_EQ(s.Of("Pwd").back(), "1|0");
+
+    // Deposit, then holdings.
+    ASSERT_TRUE(s.RefreshHoldings());
+    EXPECT_EQ(s.Held("005930"), 10);
+    const int64_t cashBefore = s.Core->CashAmtForOrder();
+    EXPECT_EQ(cashBefore, 10'000'000);
+    EXPECT_EQ(s.Core->MaxCashAmtForOrder(), 2 * cashBefore);
+    EXPECT_EQ(s.Core->JangoItems().Summary.Dpo, 10'000'000);
+    EXPECT_FALSE(s.Of("Jangos").empty());
+
+    // A buy against a resting sell: answered with its number; the notices refresh the holdings.
+    auto& test = s.Host.CommAgent().Test();
+    ASSERT_TRUE(test.Exchange()
+                    ->Place({kSeller, "9999", "005930", exchange::TSide::Sell, exchange::TOrderKind::Limit,
+                             exchange::TOrderCond::None, 71000, 5})
+                    .Ok());
+    const TRequestOrderRespParams bought = s.Order(Session::Buy(3, 71000));
+    EXPECT_TRUE(bought.IsSuccess) << bought.FinalMsg();
+    EXPECT_GT(bought.OrderNo, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return s.Held("005930") == 13; }))
+        << "the execution notice starts the refresh";
+    EXPECT_LT(s.Core->CashAmtForOrder(), cashBefore - 3 * 71000 + 1);
+    EXPECT_TRUE(s.Of("Execution").empty()) << "Kyobo's notices make request records, which end in the core";
+
+    // Today's orders land in this session's set, posted with the session as sender.
+    bool todayDone = false;
+    s.Core->RequestTodayOrderItems([&](const void*) { todayDone = true; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return todayDone; }));
+    EXPECT_NE(s.Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)), nullptr);
+    for (const auto& e : s.Events.Entries()) {
+        if (e.Class == "Today") {
+            EXPECT_EQ(e.Sender, s.Core.get());
+        }
+    }
+
+    // An order the exchange refuses: its message, no change.
+    const TRequestOrderRespParams refused = s.Order(Session::Buy(1'000'000, 71000));
+    EXPECT_FALSE(refused.IsSuccess);
+    EXPECT_FALSE(refused.ErrorMsg.empty());
+    EXPECT_FALSE(refused.ErrorCodeText.empty());
+    ASSERT_TRUE(s.RefreshHoldings());
+    EXPECT_EQ(s.Held("005930"), 13);
+
+    // A switch to the no-broker session frees Kyobo: the host and the managers let go, the control stays.
+    SetCurrentOpenApiCore(s.Core);
+    const std::weak_ptr<TOpenApiCore> freed = s.Core;
+    s.Core.reset();
+    const auto none = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone);
+    SetCurrentOpenApiCore(none);
+    FreeOtherOpenApiCoresAtStartup();
+    EXPECT_TRUE(freed.expired());
+    EXPECT_FALSE(s.Host.OnReceiveLogInYN || s.Host.OnConnect || s.Host.OnDisconnect);
+    auto& real = kyobo::RealDataMan();
+    EXPECT_FALSE(real.OnRealDataEvent || real.OnRealDataChekyeol || real.OnHogaLinesChange ||
+                 real.OnMarketStatusChanged || real.OnRealDataOrderRequest);
+    EXPECT_EQ(RequestMan().Count() + RequestMan().ActiveCount(), 0);
+    EXPECT_TRUE(s.Host.HasCommAgent());
+    // What the control raises now reaches nothing.
+    const size_t events = s.Events.Count();
+    test.PushReal("3", kyobo::kRealS31, kyobo::testkit::S31Record("A00", "장시작 되었습니다."));
+    RunEventsFor(20);
+    EXPECT_EQ(s.Events.Count(), events);
+}
+
+TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
+    Session s;
+    ASSERT_TRUE(s.LogIn());
+    s.Core->SetActive(true);
+    ASSERT_TRUE(s.Verify(kPassword));
+    auto& test = s.Host.CommAgent().Test();
+
+    // A password check answered without data: not verified, and the user is told.
+    test.EmptyReplies(1);
+    ASSERT_TRUE(s.Verify(kPassword));
+    EXPECT_EQ(s.Of("Pwd").back(), "0|0");
+    EXPECT_FALSE(s.Of("Display").empty());
+    EXPECT_EQ(s.Of("Display").back().front(), '!');
+    ASSERT_TRUE(s.Verify(kPassword));
+
+    // A send the control refuses.
+    test.RefuseSends(1, -5);
+    const auto refused = s.Order(Session::Buy(1, 70000));
+    EXPECT_FALSE(refused.IsSuccess);
+    EXPECT_EQ(refused.ErrorCode, -5);
+
+    // The connection goes while an order is outstanding: its outcome is unknown, and it says so.
+    s.Host.PollConnection();
+    test.HoldReplies(true);
+    TRequestOrderRespParams lost;
+    bool lostDone = false;
+    s.Core->RequestOrder(Session::Buy(1, 70000), [&](const void*, const TRequestOrderRespParams& A) {
+        lost = A;
+        lostDone = true;
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestMan().ActiveCount() == 1; }));
+    test.DropConnection();
+    s.Host.PollConnection();
+    ASSERT_TRUE(lostDone);
+    EXPECT_FALSE(lost.IsSuccess);
+    EXPECT_EQ(lost.ErrorCodeText, kyobo::kErrLostConnection);
+    EXPECT_EQ(RequestMan().ActiveCount(), 0);
+    test.HoldReplies(false);
+    test.RestoreConnection();
+    s.Host.PollConnection();
+
+    // The direct-market-access route: a buy and a cancellation both answer with a failure.
+    TOpenApiCommon::Instance().SetIsDMASupported(true);
+    const int sent = test.SentCount();
+    EXPECT_FALSE(s.Order(Session::Buy(1, 70000)).IsSuccess);
+    TOrderParams cancel = Session::Buy(1, 70000);
+    cancel.OrderType = openapi::TOrderType::otCancel;
+    cancel.ModCancelOrderNo = 7;
+    const auto canceled = s.Order(cancel);
+    EXPECT_FALSE(canceled.IsSuccess);
+    EXPECT_FALSE(canceled.ErrorMsg.empty());
+    EXPECT_EQ(test.SentCount(), sent);
+    TOpenApiCommon::Instance().SetIsDMASupported(false);
+
+    // A tick: the execution's amount is its volume times its price; the day's figures stay 64-bit.
+    std::vector<TCheItem> ticks;
+    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<TCheItem>>(
+        &ticks, [&](const TOpenApiEvent<TCheItem>& e) { ticks.push_back(e.Data()); });
+    kyobo::RealDataMan().ProcessResponse(
+        "005930", kyobo::kRealTypeS00,
+        kyobo::testkit::TickRecord(71000, 7, 6'000'000'000, 430'000'000'000'000));
+    kyobo::RealDataMan().ProcessResponse("999999", kyobo::kRealTypeS00,
+                                         kyobo::testkit::TickRecord(1000, 1, 1, 1000));
+    ASSERT_EQ(ticks.size(), 1u) << "a stock missing from the master is dropped";
+    EXPECT_EQ(ticks[0].CVolAmt, 7 * 71000);
+    EXPECT_EQ(ticks[0].Volume, 6'000'000'000);
+    EXPECT_EQ(ticks[0].TradeAmt, 430'000'000'000'000);
+    OpenApiEvents().Unregister(&ticks);
+}
+
+}  // namespace
+}  // namespace varnok
