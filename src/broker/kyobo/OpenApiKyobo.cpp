@@ -280,9 +280,7 @@ openapi::TMarketType TOpenApiKyobo::MarketTypeOf(const TJson& AFids) {
     return openapi::TMarketType::mtNone;
 }
 
-void TOpenApiKyobo::FillTradeItem(TTradeItem& AItem, const TJson& AFids) {
-    AItem.Name = Fid(AFids, "2");
-    AItem.MarketType = MarketTypeOf(AFids);
+void TOpenApiKyobo::FillPrices(TTradeItem& AItem, const TJson& AFids) {
     AItem.StdPrice = FidI(AFids, "24");
     AItem.OpenPrice = FidI(AFids, "17");
     AItem.PrevClosePrice = FidI(AFids, "13");
@@ -296,6 +294,12 @@ void TOpenApiKyobo::FillTradeItem(TTradeItem& AItem, const TJson& AFids) {
     AItem.Change = FidI(AFids, "5");
     AItem.TradeVol = FidI(AFids, "14");
     AItem.TradeAmt = FidI(AFids, "16");
+}
+
+void TOpenApiKyobo::FillTradeItem(TTradeItem& AItem, const TJson& AFids) {
+    AItem.Name = Fid(AFids, "2");
+    AItem.MarketType = MarketTypeOf(AFids);
+    FillPrices(AItem, AFids);
     AItem.IsPreferredStock = IsPieceOf(Fid(AFids, "7498"), "1|2|");
     const std::string admin = Fid(AFids, "806"), suspended = Fid(AFids, "804");
     AItem.IsIssuesForAdminstration = !admin.empty() && !IsPieceOf(admin, "N|1|");
@@ -363,21 +367,9 @@ void TOpenApiKyobo::ApplyQuote(const std::string& AItemCode, const TJson& AFids)
         kyobo::Jangos().CheckStockName(item->Code, item->Name);
         kyobo::Miches().CheckStockName(item->Code, item->Name);
     }
-    item->StdPrice = FidI(AFids, "24");
-    item->PrevClosePrice = FidI(AFids, "13");
-    item->CurrPrice = FidI(AFids, "4");
-    item->ChRate = FidD(AFids, "6164");
-    item->MedoHoga = FidI(AFids, "66");
-    item->MesuHoga = FidI(AFids, "65");
-    item->ULPrice = FidI(AFids, "26");
-    item->DLPrice = FidI(AFids, "27");
-    item->OpenPrice = FidI(AFids, "17");
+    FillPrices(*item, AFids);
     item->HighPrice = FidI(AFids, "18");
     item->LowPrice = FidI(AFids, "19");
-    item->ChangeRate = FidD(AFids, "7");
-    item->Change = FidI(AFids, "5");
-    item->TradeVol = FidI(AFids, "14");
-    item->TradeAmt = FidI(AFids, "16");
     item->CheTime = BrokerTime(Fid(AFids, "12"));
     item->IsCheFromTR = true;
     item->UpdateCheItem();

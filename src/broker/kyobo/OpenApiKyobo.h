@@ -52,6 +52,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     static TDateTime BrokerTime(const std::string& AText);
     // A stock as the FID answer of its master row or quote describes it (keys are FID numbers).
     static void FillTradeItem(TTradeItem& AItem, const TJson& AFids);
+    // The prices and the day's figures of a stock's FID answer.
+    static void FillPrices(TTradeItem& AItem, const TJson& AFids);
     static openapi::TMarketType MarketTypeOf(const TJson& AFids);
 
   protected:

@@ -46,22 +46,6 @@ bool Wait(const TOutcome& AOut) {
     return ProcessEventsUntil([&] { return AOut.Calls > 0; });
 }
 
-// An exchange where the second account holds what the first may buy, and both hold several stocks.
-std::string TwoHoldersExchange() {
-    return R"({
-      "seed": 7, "clock": "manual", "start": "10:00:00", "participants": {"enabled": false},
-      "stocks": [
-        {"code": "005930", "name": "삼성전자", "market": 1, "price": 71000},
-        {"code": "000660", "name": "SK하이닉스", "market": 1, "price": 120000},
-        {"code": "091990", "name": "셀트리온헬스케어", "market": 2, "price": 64800}],
-      "users": [{"id": "kbuser", "password": "kbpw", "cert_password": "kbcert", "accounts": [
-        {"number": "20012345601", "name": "김교보", "nickname": "위탁", "password": "1234", "cash": 10000000,
-         "holdings": {"005930": 10, "000660": 3, "091990": 7}},
-        {"number": "20012345602", "name": "김교보", "nickname": "연금", "password": "9999", "cash": 1000,
-         "holdings": {"005930": 100}}]}]
-    })";
-}
-
 TEST(KyoboRequestKinds, InputRecordsAndKeyParts) {
     TCustomCommAgent& host = FreshHost();
     ASSERT_TRUE(LogIn(host));

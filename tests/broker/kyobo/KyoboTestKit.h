@@ -35,6 +35,23 @@ inline std::string DefaultExchange() {
     })";
 }
 
+// Three stocks, several held by the first account, and a second account that holds what the first
+// may buy.
+inline std::string TwoHoldersExchange() {
+    return R"({
+      "seed": 7, "clock": "manual", "start": "10:00:00", "participants": {"enabled": false},
+      "stocks": [
+        {"code": "005930", "name": "삼성전자", "market": 1, "price": 71000},
+        {"code": "000660", "name": "SK하이닉스", "market": 1, "price": 120000},
+        {"code": "091990", "name": "셀트리온헬스케어", "market": 2, "price": 64800}],
+      "users": [{"id": "kbuser", "password": "kbpw", "cert_password": "kbcert", "accounts": [
+        {"number": "20012345601", "name": "김교보", "nickname": "위탁", "password": "1234", "cash": 10000000,
+         "holdings": {"005930": 10, "000660": 3, "091990": 7}},
+        {"number": "20012345602", "name": "김교보", "nickname": "연금", "password": "9999", "cash": 1000,
+         "holdings": {"005930": 100}}]}]
+    })";
+}
+
 // The host on a fresh stand-in: its workers pause a hundredth of the time.
 inline TCustomCommAgent& FreshHost(const std::string& AConfig = DefaultExchange()) {
     TCustomCommAgent& host = CustomCommAgent();

@@ -25,20 +25,6 @@ using kyobo::RequestMan;
 
 constexpr char kSeller[] = "20012345602";
 
-std::string Exchange() {
-    return R"({
-      "seed": 7, "clock": "manual", "start": "10:00:00", "participants": {"enabled": false},
-      "stocks": [
-        {"code": "005930", "name": "삼성전자", "market": 1, "price": 71000},
-        {"code": "091990", "name": "셀트리온헬스케어", "market": 2, "price": 64800}],
-      "users": [{"id": "kbuser", "password": "kbpw", "cert_password": "kbcert", "accounts": [
-        {"number": "20012345601", "name": "김교보", "nickname": "위탁", "password": "1234", "cash": 10000000,
-         "holdings": {"005930": 10}},
-        {"number": "20012345602", "name": "김교보", "nickname": "연금", "password": "9999", "cash": 1000,
-         "holdings": {"005930": 100}}]}]
-    })";
-}
-
 // The session of the manager over a fresh stand-in, with the broker hub's events recorded.
 struct Session {
     kyobo::TCustomCommAgent& Host;
@@ -46,7 +32,7 @@ struct Session {
     TOpenApiKyobo* Kyobo = nullptr;
     testkit::OpenApiEventRecorder Events;
 
-    Session() : Host(FreshHost(Exchange())) {
+    Session() : Host(FreshHost(TwoHoldersExchange())) {
         OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 50;
         Core = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatKyobo, TOpenApiServerType::stMock);
         Kyobo = dynamic_cast<TOpenApiKyobo*>(Core.get());
@@ -79,7 +65,7 @@ struct Session {
         Core->RequestLogin(
             TLoginInfo::Create(kUser, "kbpw", "kbcert", TOpenApiServerType::stMock, false, false, false),
             [&](const void*) { done = true; });
-        return ProcessEventsUntil([&] { return done && Core->TradeItems()->Count() == 2; });
+        return ProcessEventsUntil([&] { return done && Core->TradeItems()->Count() == 3; });
     }
     bool Verify(const std::string& APassword) {
         const size_t before = Of("Pwd").size();
