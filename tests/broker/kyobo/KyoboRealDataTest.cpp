@@ -101,7 +101,7 @@ TEST(KyoboRealData, TicksAndBooks) {
                                             {"priceclr", "+"},
                                             {"chetime", "093015"},
                                             {"volume", "5000000000"},
-                                            {"cgubun", "+"}}));
+                                            {"cgubun", "2"}}));
         ASSERT_FALSE(rec.Ticks.empty());
         EXPECT_EQ(std::get<1>(rec.Ticks.back()), k.Type) << k.JangGb;
     }

@@ -98,7 +98,7 @@ inline std::string TickRecord(int64_t APrice, int64_t ACVolume, int64_t AVolume,
                                  {"volume", std::to_string(AVolume)},
                                  {"value", std::to_string(AValue)},
                                  {"chetime", "100000"},
-                                 {"cgubun", "+"}});
+                                 {"cgubun", "2"}});
 }
 
 }  // namespace varnok::kyobo::testkit
