@@ -27,6 +27,7 @@ constexpr char kSeller[] = "20012345602";
 
 // The session of the manager over a fresh stand-in, with the broker hub's events recorded.
 struct Session {
+    TOpenApiCoreIntervals SavedIntervals = OpenApiCoreIntervals();
     kyobo::TCustomCommAgent& Host;
     std::shared_ptr<TOpenApiCore> Core;
     TOpenApiKyobo* Kyobo = nullptr;
@@ -53,6 +54,7 @@ struct Session {
     ~Session() {
         Core.reset();
         OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone);
+        OpenApiCoreIntervals() = SavedIntervals;
     }
     std::vector<std::string> Of(const std::string& AClass) const {
         std::vector<std::string> keys;
