@@ -121,8 +121,7 @@ THogaLine* THogaMan::Update(const std::string& AItemCode, THogaLineType AHogaTyp
 }
 
 THogaMan& HogaMan() {
-    static THogaMan man(10);
-    return man;
+    return ContextOwned<THogaMan>(10);
 }
 
 // --- TOpenApiLibData
