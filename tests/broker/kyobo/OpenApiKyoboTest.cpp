@@ -321,5 +321,28 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     OpenApiEvents().Unregister(&ticks);
 }
 
+TEST(OpenApiKyobo, NoticesThatStartTheAccountRefresh) {
+    Session s;
+    ASSERT_TRUE(s.LogIn());
+    s.Core->SetActive(true);
+    ASSERT_TRUE(s.Verify(kPassword));
+    const struct {
+        std::string TrCode, CrctCncl;
+        bool Refresh;
+    } confirmed[] = {{"TTRODP11321", "1", false}, {"TTRODP11302", "2", true}, {"TTRODP11302", "3", true}};
+    for (const auto& c : confirmed) {
+        s.Core->JangoMicheTimer().stop();
+        kyobo::RealDataMan().ProcessResponse(kUser, kyobo::kRealTypeS43,
+                                             kyobo::testkit::BuildRecord<kyobo::TMyHogaProc>(
+                                                 {{"TR_CODE", c.TrCode}, {"crct_cncl_dtcd", c.CrctCncl}}));
+        EXPECT_EQ(s.Core->JangoMicheTimer().isActive(), c.Refresh) << c.TrCode << "|" << c.CrctCncl;
+    }
+    s.Core->JangoMicheTimer().stop();
+    kyobo::RealDataMan().ProcessResponse(
+        kUser, kyobo::kRealTypeS42,
+        kyobo::testkit::BuildRecord<kyobo::TMyEXECUTED>({{"SLNG_BYNG_DTCD", "2"}}));
+    EXPECT_TRUE(s.Core->JangoMicheTimer().isActive()) << "an execution refreshes";
+}
+
 }  // namespace
 }  // namespace varnok
