@@ -29,6 +29,8 @@ namespace varnok {
 namespace {
 
 constexpr int kBrowserWidth = 450;
+constexpr int kFormMargin = 36;
+constexpr int kLogoHeight = 90;
 
 constexpr char kEnterId[] = "아이디를 입력하십시오.";
 constexpr char kEnterPwd[] = "비밀번호를 입력하십시오.";
@@ -116,7 +118,14 @@ TLoginFormEx::TLoginFormEx(TLoginFormServices AServices)
     if (FServices.ActivateDataServer) FServices.ActivateDataServer();
     // 7
     const QImage logo = ProdDM().GetImage(0);
-    if (!logo.isNull()) FLogo->setPixmap(QPixmap::fromImage(logo));
+    if (!logo.isNull()) {
+        // A larger logo is scaled down into its place instead of widening the form beside the panel.
+        const QSize room(830 - kBrowserWidth - 2 * kFormMargin, kLogoHeight);
+        const QImage fitted = logo.width() > room.width() || logo.height() > room.height()
+                                  ? logo.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                  : logo;
+        FLogo->setPixmap(QPixmap::fromImage(fitted));
+    }
     // 8
     FSubscriptions.push_back(EventBusEx().Subscribe<TEventBusEx<TLoginResp>, TLoginFormEx>(
         this, [this](const TEventBusEx<TLoginResp>& AEvent) {
@@ -161,7 +170,7 @@ void TLoginFormEx::BuildControls() {
     auto* right = new QWidget(this);
     FLogo = new QLabel(right);
     FLogo->setAlignment(Qt::AlignCenter);
-    FLogo->setMinimumHeight(90);
+    FLogo->setMinimumHeight(kLogoHeight);
     FIdBox = new QLineEdit(right);
     FIdBox->setPlaceholderText(QStringLiteral("아이디"));
     FIdBox->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoAutoUppercase);
@@ -205,7 +214,7 @@ void TLoginFormEx::BuildControls() {
     links->addStretch();
     links->addWidget(FSignUpButton);
     auto* form = new QVBoxLayout(right);
-    form->setContentsMargins(36, 24, 36, 16);
+    form->setContentsMargins(kFormMargin, 24, kFormMargin, 16);
     form->setSpacing(10);
     form->addWidget(FLogo);
     form->addSpacing(12);

@@ -33,7 +33,7 @@ class TCloseWatch final : public QObject {
     }
 
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-        if (AWatched == FWindow && (AEvent->type() == QEvent::Close || AEvent->type() == QEvent::Hide)) {
+        if (AWatched == FWindow && AEvent->type() == QEvent::Close) {
             QPointer<TCloseWatch> self(this);
             QTimer::singleShot(0, this, [self] {
                 if (self && (!self->FWindow || !self->FWindow->isVisible())) self->Fire();
@@ -113,9 +113,11 @@ void RunMainBarLoop(QWidget* ABar) {
     if (!ABar) return;
     QEventLoop loop;
     QPointer<QWidget> bar(ABar);
-    new TCloseWatch(ABar, [&loop] { loop.quit(); });
+    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [&loop] { loop.quit(); });
     ABar->show();
     if (bar && bar->isVisible()) loop.exec();
+    // The loop may also have ended on the application's end: the watch must not outlive it.
+    delete watch.data();
 }
 
 TStartupServices DefaultStartupServices() {

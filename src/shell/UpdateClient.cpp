@@ -277,7 +277,7 @@ TUpdateClient::TAnswer TUpdateClient::Request(const std::string& APath, const QB
     deadline.start(FTimeoutMs);
     if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.Body = reply->readAll();
+    if (reply->isOpen()) answer.Body = reply->readAll();
     answer.Ok = reply->error() == QNetworkReply::NoError && answer.Status == 200;
     if (!answer.Ok)
         answer.Error = deadline.isActive() ? ErrorText(reply) + Format(" (status %d)", {answer.Status})

@@ -288,8 +288,9 @@ TEST_F(LoginFormTest, ThePictureShowsTheBrowserPanelAndTheLoginButton) {
     const QRect button(form->LoginButton()->mapTo(form, QPoint(0, 0)), form->LoginButton()->size());
     EXPECT_GT(testkit::CountInCell(image, button, QColor(0x1d, 0x4e, 0xd8), 12),
               button.width() * button.height() / 2);
-    // Nothing of the right part is drawn over the panel.
-    EXPECT_GE(button.left(), 450);
+    // The right part keeps its margin beside the panel.
+    EXPECT_GE(button.left(), 450 + 30);
+    EXPECT_GE(form->IdBox()->mapTo(form, QPoint(0, 0)).x(), 450 + 30);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kit/Mosquitto.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
+#include "sessions/ProtoClient.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
 #include "shell/Startup.h"
@@ -65,7 +66,9 @@ class StartupStackTest : public testing::Test {
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
             TLoginFormEx* login = SingleForm<TLoginFormEx>(false);
-            if (!pressed && login && login->isVisible()) {
+            // As a user would, the press waits until both links are up.
+            if (!pressed && login && login->isVisible() && JOClientCore().IsConnected() &&
+                ProtoClient().IsLinkConnected()) {
                 pressed = true;
                 EXPECT_EQ(login->IdBox()->text(), QStringLiteral("demo"));
                 login->LoginButton()->click();

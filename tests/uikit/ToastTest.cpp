@@ -35,8 +35,12 @@ class ToastTest : public testing::Test {
 };
 
 TEST_F(ToastTest, SitsAboveTheTargetsBottomByATenthAndNeverTakesTheFocus) {
+    testkit::RunEventsFor(20);
+    ASSERT_EQ(QApplication::activeWindow(), &Target);
+    ASSERT_TRUE(Edit->hasFocus());
     QPointer<TToastForm> toast = ShowToast(&Target, "연결되었습니다.", 60000, 200, false);
     testkit::RunEventsFor(50);
+
     ASSERT_TRUE(toast);
     const QRect target = Target.frameGeometry();
     EXPECT_EQ(toast->geometry().bottom() + 1, target.bottom() + 1 - 100);
@@ -63,6 +67,9 @@ TEST_F(ToastTest, ClosingOthersSparesItselfAndTheDestroyEventTellsWhichWent) {
     EXPECT_TRUE(third);
     EXPECT_EQ(gone.size(), 2u);
     EXPECT_NE(std::find(gone.begin(), gone.end(), firstRaw), gone.end());
+    TMessageManager::DefaultManager().SendMessage(this, TMsgCloseAllToastForm());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !third; }));
+    EXPECT_EQ(gone.size(), 3u);
 }
 
 TEST_F(ToastTest, ClosesItselfAfterItsTime) {
