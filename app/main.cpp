@@ -10,6 +10,7 @@
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "foundation/QuitSignals.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
 #include "shell/Startup.h"
@@ -54,6 +55,8 @@ int RunWithWindows(int argc, char* argv[]) {
         varnok::SetMyMessageDlg(&dialogs);
         varnok::SetAppExit(&terminate);
         varnok::InstallLoginBrowser();
+        // Ctrl+C and SIGTERM end the run as the sessions' end does: the loops end, the main bar goes.
+        varnok::TQuitSignals quitSignals([](int) { varnok::AppExit().Terminate(); });
         rc = varnok::RunStartup(varnok::DefaultStartupServices());
         // The windows and the sessions end before the services they use.
         varnok::EndProcessContext();
