@@ -11,6 +11,7 @@
 #include "broker/kiwoom/KHCodes.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
 #include "broker/kiwoom/KHRequests.h"
+#include "broker/kiwoom/KHValues.h"
 #include "foundation/Format.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/ProcessContext.h"
@@ -33,58 +34,27 @@ TKiwoomSettings& KiwoomSettings() {
     return ContextOwned<TKiwoomSettings>();
 }
 
-// A reply or notice value as a number: a number as it is, a text trimmed ("+" and leading zeros
-// allowed); 0 for anything else.
-int64_t IntOf(const TJson* AValue) {
-    if (!AValue) return 0;
-    if (AValue->is_number_integer()) return AValue->get<int64_t>();
-    if (AValue->is_number_float()) return static_cast<int64_t>(AValue->get<double>());
-    if (!AValue->is_string()) return 0;
-    std::string t = TrimText(AValue->get<std::string>());
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    int64_t v = 0;
-    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    return ec == std::errc() && p == t.data() + t.size() && !t.empty() ? v : 0;
-}
-
-double FloatOf(const TJson* AValue) {
-    if (!AValue) return 0;
-    if (AValue->is_number()) return AValue->get<double>();
-    if (!AValue->is_string()) return 0;
-    const std::string t = TrimText(AValue->get<std::string>());
-    if (t.empty()) return 0;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size() ? v : 0;
-}
-
-std::string TextOf(const TJson* AValue) {
-    if (!AValue) return {};
-    if (AValue->is_string()) return TrimText(AValue->get<std::string>());
-    if (AValue->is_number()) return AValue->dump();
-    return {};
-}
-
-const TJson* Member(const TJson& AJO, const std::string& AKey) {
-    if (!AJO.is_object()) return nullptr;
-    const auto it = AJO.find(AKey);
-    return it == AJO.end() ? nullptr : &*it;
-}
+using kiwoom::FidInt;
+using kiwoom::FidText;
 
 int64_t JInt(const TJson& AJO, const std::string& AKey) {
-    return IntOf(Member(AJO, AKey));
+    return kiwoom::JsonInt(AJO, AKey);
 }
 double JFloat(const TJson& AJO, const std::string& AKey) {
-    return FloatOf(Member(AJO, AKey));
+    return kiwoom::JsonFloat(AJO, AKey);
 }
 std::string JText(const TJson& AJO, const std::string& AKey) {
-    return TextOf(Member(AJO, AKey));
+    return kiwoom::JsonText(AJO, AKey);
 }
-int64_t Fid(const TJson& AJO, int AFid) {
-    return JInt(AJO, std::to_string(AFid));
-}
-std::string FidText(const TJson& AJO, int AFid) {
-    return JText(AJO, std::to_string(AFid));
+
+// The realised profit figures of an OPT10074 reply into a today's or a period's summary.
+template <class TSummary>
+void ReadProfit(const TJson& AResp, TSummary& AOut) {
+    AOut.PLChange = JInt(AResp, "실현손익");
+    AOut.PLRate = JFloat(AResp, "수익률_계산");
+    AOut.FeeAmt = JInt(AResp, "매매수수료");
+    AOut.TaxAmt = JInt(AResp, "매매세금");
+    AOut.TotalFeeTaxAmt = AOut.FeeAmt + AOut.TaxAmt;
 }
 
 bool Contains(const std::string& AText, const char* APart) {
@@ -98,8 +68,9 @@ std::string Lower(std::string A) {
 
 const TJson& Rows(const TRequest& ARequest, const char* AKey = "+") {
     static const TJson kEmpty = TJson::array();
-    const TJson* rows = Member(ARequest.RespJO(), AKey);
-    return rows && rows->is_array() ? *rows : kEmpty;
+    const TJson& resp = ARequest.RespJO();
+    const auto it = resp.is_object() ? resp.find(AKey) : resp.end();
+    return it != resp.end() && it->is_array() ? *it : kEmpty;
 }
 
 // The reply came and says no error.
@@ -236,8 +207,8 @@ TRTOrderData TOpenApiKiwoom::OrderNoticeOf(const TJson& AJO, const std::string& 
                                        : TRTOrderStatus::rosRequest;
     d.AcctNo = AAcctNo;
     d.ItemCode = TKHOpenApiLib::GetSimpleItemCode(FidText(AJO, 9001));
-    d.OrderNo = static_cast<int32_t>(Fid(AJO, 9203));
-    d.OrgOrderNo = static_cast<int32_t>(Fid(AJO, 904));
+    d.OrderNo = static_cast<int32_t>(FidInt(AJO, 9203));
+    d.OrgOrderNo = static_cast<int32_t>(FidInt(AJO, 904));
     const std::string sideText = FidText(AJO, 907);
     const TOrderType side = sideText == "1"   ? TOrderType::otSell
                             : sideText == "2" ? TOrderType::otBuy
@@ -248,12 +219,12 @@ TRTOrderData TOpenApiKiwoom::OrderNoticeOf(const TJson& AJO, const std::string& 
                                            : side;
     d.OrgOrderType = side;
     d.OrderContractType = ContractTypeOf(FidText(AJO, 906));
-    d.OrderPrice = Fid(AJO, 901);
-    d.OrderQty = Fid(AJO, 900);
+    d.OrderPrice = FidInt(AJO, 901);
+    d.OrderQty = FidInt(AJO, 900);
     d.Time = OrderTimeOf(FidText(AJO, 908));
-    d.CheNo = static_cast<int32_t>(Fid(AJO, 909));
-    d.ChePrice = Fid(AJO, 914);
-    d.CheQty = Fid(AJO, 915);
+    d.CheNo = static_cast<int32_t>(FidInt(AJO, 909));
+    d.ChePrice = FidInt(AJO, 914);
+    d.CheQty = FidInt(AJO, 915);
     d.TimeLocal = Now();
     d.MoneyType = MoneyTypeOf(FidText(AJO, 922));
     d.LoanDate = LoanDateOf(FidText(AJO, 923));
@@ -748,12 +719,7 @@ void TOpenApiKiwoom::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent)
                                         const TJson& resp = R.RespJO();
                                         TTodaySummaryItem& item = *TodaySummaryItem();
                                         item.TradeDate = Today();
-                                        TTodaySummary& s = item.TradeSummary;
-                                        s.PLChange = JInt(resp, "실현손익");
-                                        s.PLRate = JFloat(resp, "수익률_계산");
-                                        s.FeeAmt = JInt(resp, "매매수수료");
-                                        s.TaxAmt = JInt(resp, "매매세금");
-                                        s.TotalFeeTaxAmt = s.FeeAmt + s.TaxAmt;
+                                        ReadProfit(resp, item.TradeSummary);
                                     }
                                     if (done) done(this);
                                 }));
@@ -770,11 +736,7 @@ void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
                                         s.ReqParams = AReq;
                                         s.FullUserId = FullUserId();
                                         s.AcctNo = Accounts().DefaultAcctNo();
-                                        s.PLChange = JInt(resp, "실현손익");
-                                        s.PLRate = JFloat(resp, "수익률_계산");
-                                        s.FeeAmt = JInt(resp, "매매수수료");
-                                        s.TaxAmt = JInt(resp, "매매세금");
-                                        s.TotalFeeTaxAmt = s.FeeAmt + s.TaxAmt;
+                                        ReadProfit(resp, s);
                                     }
                                     if (done) done(this);
                                 }));
@@ -875,14 +837,14 @@ void TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R) {
     using openapi::TOrderType;
     if (!Answered(R)) return;
     TTodayOrderItems& items = TodayOrderItems();
-    const TJson* rowsValue = Member(R.RespJO(), "+");
-    if (rowsValue && rowsValue->is_array()) {
-        const TJson& rows = *rowsValue;
+    const TJson& resp = R.RespJO();
+    if (resp.is_object() && resp.contains("+") && resp["+"].is_array()) {
+        const TJson& rows = resp["+"];
         for (size_t n = rows.size(); n-- > 0;) {
             const TJson& row = rows[n];
             const std::string orderNoText = JText(row, "주문번호");
             if (orderNoText.empty()) continue;
-            const std::string key = std::to_string(IntOf(Member(row, "주문번호")));
+            const std::string key = std::to_string(JInt(row, "주문번호"));
             auto item = items.Find(key);
             const bool isNew = !item;
             const int32_t remaining = static_cast<int32_t>(JInt(row, "주문잔량"));

@@ -7,47 +7,19 @@
 #include "broker/kiwoom/KHCodes.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
 #include "broker/kiwoom/KHRequests.h"
+#include "broker/kiwoom/KHValues.h"
 #include "broker/kiwoom/OpenApiKiwoom.h"
 #include "foundation/JsonUtil.h"
 
 namespace varnok {
 
+using kiwoom::FidFloat;
+using kiwoom::FidInt;
+using kiwoom::FidText;
 using kiwoom::KHOpenApiLib;
 using kiwoom::TKHOpenApiLib;
 
 namespace {
-
-std::string JsonText(const TJson& AJO, int AFid) {
-    const auto it = AJO.find(std::to_string(AFid));
-    if (it == AJO.end()) return {};
-    if (it->is_string()) return TrimText(it->get<std::string>());
-    if (it->is_number()) return it->dump();
-    return {};
-}
-
-int64_t JsonInt(const TJson& AJO, int AFid) {
-    const auto it = AJO.find(std::to_string(AFid));
-    if (it == AJO.end()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    if (!it->is_string()) return 0;
-    std::string t = TrimText(it->get<std::string>());
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    char* end = nullptr;
-    const long long v = std::strtoll(t.c_str(), &end, 10);
-    return !t.empty() && end == t.c_str() + t.size() ? v : 0;
-}
-
-double JsonFloat(const TJson& AJO, int AFid) {
-    const auto it = AJO.find(std::to_string(AFid));
-    if (it == AJO.end()) return 0;
-    if (it->is_number()) return it->get<double>();
-    if (!it->is_string()) return 0;
-    const std::string t = TrimText(it->get<std::string>());
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    return !t.empty() && end == t.c_str() + t.size() ? v : 0;
-}
 
 const char* const kLoanDateNone = "99991231";
 
@@ -72,7 +44,7 @@ void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std
 // ---- notices ----
 
 void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
-    const std::string acctNo = JsonText(AJO, 9201);
+    const std::string acctNo = FidText(AJO, 9201);
     if (acctNo.empty() || acctNo != Accounts().DefaultAcctNo()) return;
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
@@ -101,13 +73,13 @@ void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACur
 
 void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO) {
     MyDebug().DebugOutput("실시간|ReceiveChejanData|잔고|수신|%s", {JsonToText(AJO)}, false, true, "실시간");
-    const std::string code = TKHOpenApiLib::GetSimpleItemCode(JsonText(AJO, 9001));
-    const TMoneyType money = MoneyTypeOf(JsonText(AJO, 917));
-    const std::string loanText = JsonText(AJO, 916);
+    const std::string code = TKHOpenApiLib::GetSimpleItemCode(FidText(AJO, 9001));
+    const TMoneyType money = MoneyTypeOf(FidText(AJO, 917));
+    const std::string loanText = FidText(AJO, 916);
     if (loanText == kLoanDateNone || code.empty()) return;
     const TDateTime loan = LoanDateOf(loanText);
     TJangoItems& items = JangoItems();
-    const int64_t qty = JsonInt(AJO, 930);
+    const int64_t qty = FidInt(AJO, 930);
     if (qty <= 0) {
         items.Remove(KeyForJango(code, money, loan));
         return;
@@ -129,8 +101,8 @@ void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO) {
     j.AcctNo = Accounts().DefaultAcctNo();
     j.ItemName = TradeItemName(code);
     j.StdPrice = trade->StdPrice;
-    FillBalance(j, JsonInt(AJO, 931), JsonInt(AJO, 10), qty, JsonInt(AJO, 933), JsonInt(AJO, 932),
-                JsonFloat(AJO, 8019));
+    FillBalance(j, FidInt(AJO, 931), FidInt(AJO, 10), qty, FidInt(AJO, 933), FidInt(AJO, 932),
+                FidFloat(AJO, 8019));
     if (isNew) {
         items.Add(item);
         return;
