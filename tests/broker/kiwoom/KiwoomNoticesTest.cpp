@@ -109,6 +109,7 @@ TEST_F(KiwoomNotices, BalanceNoticesKeepCashAndCreditLotsApart) {
     EXPECT_EQ(credit->CurrPrice, 71000);
     EXPECT_EQ(credit->EvalAmt, 71000 * 5);
     EXPECT_EQ(credit->MesuAmt, 700000);
+    EXPECT_TRUE(Session->DelayedD2DepositTimer().isActive()) << "a new holding brings a deposit refresh";
 
     Handle.Chejan("1", Balance("0", "03", "20240115"));
     ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
@@ -214,4 +215,37 @@ TEST_F(KiwoomNotices, ADroppedConnectionAnswersEveryOrderOnceAndSendsNothingAgai
     }
     EXPECT_EQ(taken, 1) << "only A reached the exchange";
     EXPECT_EQ(Handle.Exchange()->OpenOrders(kAccount1).size(), 1u);
+}
+
+TEST_F(KiwoomNotices, TheRealtimeBookFillsEveryLevelOfBothSides) {
+    std::shared_ptr<THogaLines> posted;
+    Events.Watch<std::shared_ptr<THogaLines>>("book", [&](const std::shared_ptr<THogaLines>& B) {
+        posted = B;
+        return B ? B->ItemCode() : std::string();
+    });
+    std::map<int, std::string> fids = {{121, "100"}, {122, "-3"}, {125, "200"}, {126, "4"}, {21, "93015"}};
+    for (int i = 0; i < 10; ++i) {
+        fids[41 + i] = "+" + std::to_string(71100 + 100 * i);
+        fids[61 + i] = std::to_string(5 + i);
+        fids[81 + i] = std::to_string(i);
+        fids[51 + i] = "-" + std::to_string(70900 - 100 * i);
+        fids[71 + i] = std::to_string(7 + i);
+        fids[91 + i] = std::to_string(-i);
+    }
+    Handle.Real("005930", "주식호가잔량", fids);
+    ASSERT_TRUE(Pump([&] { return posted != nullptr; }));
+    EXPECT_EQ(posted->Data.TotalVolSell, 100);
+    EXPECT_EQ(posted->Data.TotalVolChangeSell, -3);
+    EXPECT_EQ(posted->Data.TotalVolBuy, 200);
+    EXPECT_EQ(posted->Data.TotalVolChangeBuy, 4);
+    EXPECT_EQ(DecodeDateTime(posted->Data.Time).Hour, 9);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(posted->SellHogaLine(i)->Data().Price, 71100 + 100 * i);
+        EXPECT_EQ(posted->SellHogaLine(i)->Data().Vol, 5 + i);
+        EXPECT_EQ(posted->SellHogaLine(i)->Data().VolChange, i);
+        EXPECT_EQ(posted->BuyHogaLine(i)->Data().Price, 70900 - 100 * i);
+        EXPECT_EQ(posted->BuyHogaLine(i)->Data().Vol, 7 + i);
+        EXPECT_EQ(posted->BuyHogaLine(i)->Data().VolChange, -i);
+    }
 }
