@@ -50,6 +50,11 @@ TRequest::TRequest(TRequestType AReqType, std::string AScrNo, TRequestEvent ARes
     FReqJO["sn"] = FScrNo;
 }
 
+void TRequest::SetRQName(std::string AValue) {
+    FRQName = std::move(AValue);
+    if (FReqJO.contains("rn")) FReqJO["rn"] = FRQName;
+}
+
 std::string TRequest::ReqKey() const {
     return TrimText(FRQName);
 }

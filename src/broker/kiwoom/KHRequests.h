@@ -70,7 +70,7 @@ class TRequest {
     // The broker said, for this request, that the account password is wrong.
     bool IncorrectPwd() const { return FIncorrectPwd; }
     void SetIncorrectPwd(bool AValue) { FIncorrectPwd = AValue; }
-    void SetRQName(std::string AValue) { FRQName = std::move(AValue); }
+    void SetRQName(std::string AValue);
 
     // A reply value read from the control, trimmed, and stored in AJO (when given) under ANewItemName,
     // else under AItemName. I, L, F: integer, 64-bit integer, float values; P: a percentage ("12.5"

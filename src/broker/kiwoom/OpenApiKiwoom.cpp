@@ -264,7 +264,7 @@ TOpenApiKiwoom::~TOpenApiKiwoom() {
 }
 
 void TOpenApiKiwoom::LoadLib() {
-    RunLogged("TOpenApiKiwoom.LoadLib", [this] {
+    try {
         TKHOpenApiLib& host = KHOpenApiLib();
         host.OnLoginSuccess = [this](TKHOpenApiLib*) { DoLoginSuccess(); };
         host.OnLoginFail = [this](int ACode, const std::string& AText) { DoLoginFail(ACode, AText); };
@@ -290,7 +290,9 @@ void TOpenApiKiwoom::LoadLib() {
         };
         FBound = true;
         SetIsLibLoaded(true);
-    });
+    } catch (...) {
+        LogCaughtException("TOpenApiKiwoom.LoadLib", TCaughtForm::Plain);
+    }
 }
 
 void TOpenApiKiwoom::Detach() {

@@ -398,3 +398,35 @@ TEST(KiwoomCodes, TextsAndCodesReadBothWays) {
     EXPECT_NEAR(TOpenApiKiwoom::OrderTimeOf("xx"), EncodeDateTime(2024, 3, 5, 10, 0, 0), 1e-8);
     EXPECT_EQ(TOpenApiKiwoom::KiwoomOrderType(TOrderType::otModify, TOrderType::otNone), 0);
 }
+
+TEST_F(KiwoomSession, ProfitQueriesFillTodaysAndThePeriodsSummaryAndBringADepositRefresh) {
+    LogIn();
+    Verify();
+    const std::map<std::string, std::string> profit = {{"총매수금액", "000000001000000"},
+                                                       {"실현손익", "000000000050000"},
+                                                       {"매매수수료", "150"},
+                                                       {"매매세금", "30"}};
+    Handle.ScriptReply("OPT10074", profit, {});
+    Handle.ScriptReply("OPT10074", profit, {});
+    varnok::testkit::OpenApiEventRecorder summary;
+    summary.Watch<std::shared_ptr<TTodaySummaryItem>>("today");
+    int done = 0;
+    Session->RequestTodaySummary([&](const void*) { ++done; });
+    EXPECT_TRUE(Session->DelayedD2DepositTimer().isActive());
+    const TDateTime begin = EncodeDateTime(2024, 3, 1), end = EncodeDateTime(2024, 3, 5);
+    Session->RequestUserPLRate(TUserPLRateReq::Create(Session->FullUserId(), begin, end),
+                               [&](const void*) { ++done; });
+    ASSERT_TRUE(Pump([&] { return done == 2; }));
+    const TTodaySummary& today = Session->TodaySummaryItem()->TradeSummary;
+    EXPECT_EQ(today.PLChange, 50000);
+    EXPECT_DOUBLE_EQ(today.PLRate, 5.0);
+    EXPECT_EQ(today.TotalFeeTaxAmt, 180);
+    EXPECT_EQ(today.AcctNo, kAccount1);
+    EXPECT_EQ(summary.Texts(), (std::vector<std::string>{"today|etUpdate|"}));
+    const TPLRateSummaryItem& period = *Session->PLRateSummaryItem();
+    EXPECT_EQ(period.PLChange, 50000);
+    EXPECT_EQ(period.AcctNo, kAccount1);
+    EXPECT_EQ(period.TotalFeeTaxAmt, 180);
+    EXPECT_EQ(Handle.LastInputs("OPT10074").at("시작일자"), "20240301");
+    EXPECT_EQ(Handle.LastInputs("OPT10074").at("종료일자"), "20240305");
+}
