@@ -136,6 +136,7 @@ void TOpenApiLibData::PostDepositInfoEvent(const TDepositInfo& ADepositInfo) {
 }
 
 TOpenApiLibData& OpenApiLibData() {
+    // Per context: a test's deposit never reaches the next test.
     return ContextOwned<TOpenApiLibData>();
 }
 

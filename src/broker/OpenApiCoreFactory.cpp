@@ -2,6 +2,7 @@
 
 #include "broker/OpenApiCommon.h"
 #include "broker/OpenApiDummy.h"
+#include "broker/kiwoom/OpenApiKiwoom.h"
 #include "broker/kyobo/OpenApiKyobo.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
 #include "foundation/ProcessContext.h"
@@ -22,10 +23,10 @@ TOpenApiCoreMaker DefaultMaker(TOpenApiType AOpenApiType) {
             return [](TOpenApiServerType AServerType) { return NewOpenApiCore<TOpenApiDummy>(AServerType); };
         case TOpenApiType::oatVuzizu:
             return [](TOpenApiServerType AServerType) { return NewOpenApiCore<TOpenApiVuzizu>(AServerType); };
+        case TOpenApiType::oatKiwoom:
+            return [](TOpenApiServerType AServerType) { return NewOpenApiCore<TOpenApiKiwoom>(AServerType); };
         case TOpenApiType::oatKyobo:
             return [](TOpenApiServerType AServerType) { return NewOpenApiCore<TOpenApiKyobo>(AServerType); };
-        case TOpenApiType::oatKiwoom:
-            break;
     }
     return nullptr;
 }
