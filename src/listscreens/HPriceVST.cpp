@@ -53,15 +53,7 @@ TVirtualStringTree* NewHPriceTree(QWidget* AParent) {
     cols[8].Width = 76;
     cols[2].Width = 74;
     cols[22].Width = cols[23].Width = 130;
-    auto* tree = new TVirtualStringTree(std::move(cols), AParent);
-    tree->SetDefaultNodeHeight(24);
-    tree->SetHeaderHeight(24);
-    tree->SetSortColumn(stdcol::ChangeRate);
-    tree->SetSortDirection(sdDescending);
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setIndentation(0);
-    return tree;
+    return NewGroupedTree(std::move(cols), AParent);
 }
 
 std::string THPriceVST::Key(THPriceType AHPriceType, const std::string& AStockCode) {

@@ -28,6 +28,18 @@ void PaintTitleRowCell(TCanvas& ATargetCanvas, TColor AFill, const TRect& ACellR
     ATargetCanvas.LineTo(ACellRect.Right, ACellRect.Bottom - 1);
 }
 
+TVirtualStringTree* NewGroupedTree(std::vector<TVSTColumn> AColumns, QWidget* AParent) {
+    auto* tree = new TVirtualStringTree(std::move(AColumns), AParent);
+    tree->SetDefaultNodeHeight(24);
+    tree->SetHeaderHeight(24);
+    tree->SetSortColumn(stdcol::ChangeRate);
+    tree->SetSortDirection(sdDescending);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setIndentation(0);
+    return tree;
+}
+
 TPickListVST::TPickListVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlStandard) {}
 
 TPickListVST::~TPickListVST() {

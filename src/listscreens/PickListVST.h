@@ -31,6 +31,10 @@ inline constexpr TColor kTitleRowColor = 0x0095F3FE;
 // A title row's cell: filled, with a grey line along its top and bottom edges.
 void PaintTitleRowCell(TCanvas& ATargetCanvas, TColor AFill, const TRect& ACellRect);
 
+// A designed grid grouped under title rows: rows and header 24 high, no expand buttons and no
+// indentation (the screens open and close the groups), sorted by the change rate descending.
+TVirtualStringTree* NewGroupedTree(std::vector<TVSTColumn> AColumns, QWidget* AParent);
+
 // The pick lists' score order: the total scores, then the change rates.
 int CompareScoreOrder(const TStockItem& A, const TStockItem& B);
 

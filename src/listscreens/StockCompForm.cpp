@@ -48,6 +48,7 @@ TStockCompForm::TStockCompForm(QWidget* AParent)
           },
           "종목압축", AParent) {
     SetFormLook(this, QStringLiteral("굴림체"));
+    StatusLabel()->setFixedWidth(200);
     FTree = NewStockCompTree(this);
     FTree->setObjectName("StockCompVST");
     QFont font(QStringLiteral("굴림"));

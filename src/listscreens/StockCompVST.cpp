@@ -18,15 +18,7 @@ TVirtualStringTree* NewStockCompTree(QWidget* AParent) {
     for (int c : {0, 5, 6, 7, 2, 3, 4, 8, 31, 32}) cols[static_cast<size_t>(c)].Visible = true;
     cols[5].Width = 70;
     cols[7].Width = 70;
-    auto* tree = new TVirtualStringTree(std::move(cols), AParent);
-    tree->SetDefaultNodeHeight(24);
-    tree->SetHeaderHeight(24);
-    tree->SetSortColumn(stdcol::ChangeRate);
-    tree->SetSortDirection(sdDescending);
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setIndentation(0);
-    return tree;
+    return NewGroupedTree(std::move(cols), AParent);
 }
 
 TStockCompVST::TStockCompVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {

@@ -168,6 +168,12 @@ TEST_F(HPriceTest, DuplicatesOfTheFiveYearListAreHiddenUntilTheBoxIsChecked) {
     EXPECT_EQ(form->PageControl()->tabText(0), "5년");
     EXPECT_FALSE(form->DupAllowedCheckBox()->isChecked()) << "duplicates are hidden on a first run";
     EXPECT_EQ(Tree(*form->HPrice260VST()), (std::vector<std::string>{"#신고가", "005930"}));
+    // Stepping from the focused group row: its stock opens, and at the last row the focus stays.
+    form->StartChartButtonClick();
+    form->ChartTimerTimer();
+    EXPECT_EQ(form->HPrice260VST()->FocusedNode(), form->HPrice260VST()->StockNode("0|005930"));
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"005930"}));
+    form->StopChartButtonClick();
     EXPECT_EQ(Tree(*form->HPrice52VST()), (std::vector<std::string>{"#신고가", "-005930", "091990"}));
     EXPECT_EQ(Tree(*form->HPrice26VST()),
               (std::vector<std::string>{"#신고가", "-005930", "000660", "#임박", "247540", "005930"}));

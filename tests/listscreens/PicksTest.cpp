@@ -109,6 +109,14 @@ TEST_F(PicksTest, OnePartnersPicksInTheOrderTheyArrived) {
     StockItems().Remove("247540");
     TopPicksExItems().AddOrUpdate(Pick("exp01", "091990", 9000));
     EXPECT_EQ(Numbers(grid), (std::vector<std::string>{"091990:2", "035720:3"}));
+
+    // The search hides what it does not match, unless the filtered rows are to be shown.
+    grid.Filter("없는종목");
+    EXPECT_EQ(grid.NormalVisibleCount(), 0);
+    EXPECT_EQ(grid.FilteredCount(), 2);
+    grid.ToggleShowFilteredNodes();
+    EXPECT_EQ(grid.NormalVisibleCount(), 2);
+    for (PVirtualNode n : grid.Nodes()) EXPECT_FALSE(n->Filtered);
 }
 
 TEST_F(PicksTest, AnUpdateChangesTheStopLossWithoutANewHighlightAndALoadSweeps) {
