@@ -8,6 +8,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
+#include "listscreens/PickListVST.h"
 
 namespace varnok {
 
@@ -320,7 +321,7 @@ void TStockThemeVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string
 
 TColor TStockThemeVST::TitleColor(double AChangeRatePercnt) {
     if (AChangeRatePercnt < 0) return 0x00FFE4D0;
-    if (AChangeRatePercnt == 0) return 0x0095F3FE;
+    if (AChangeRatePercnt == 0) return kTitleRowColor;
     return 0x00DADAFF;  // above 0, or not a number
 }
 
@@ -346,14 +347,7 @@ void TStockThemeVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANo
         return;
     }
     if (!row->Theme) return;
-    MyPaintBG(ATargetCanvas, TitleColor(row->Theme->ChangeRatePercnt()), ACellRect);
-    ATargetCanvas.PenColor = 0x00A2A2A2;
-    ATargetCanvas.PenWidth = 1;
-    ATargetCanvas.PenStyle = Qt::SolidLine;
-    ATargetCanvas.MoveTo(ACellRect.Left, ACellRect.Top);
-    ATargetCanvas.LineTo(ACellRect.Right, ACellRect.Top);
-    ATargetCanvas.MoveTo(ACellRect.Left, ACellRect.Bottom - 1);
-    ATargetCanvas.LineTo(ACellRect.Right, ACellRect.Bottom - 1);
+    PaintTitleRowCell(ATargetCanvas, TitleColor(row->Theme->ChangeRatePercnt()), ACellRect);
 }
 
 }  // namespace varnok

@@ -10,11 +10,10 @@
 #include <unordered_map>
 
 #include "datastore/StockThemes.h"
+#include "listscreens/NodeType.h"
 #include "listscreens/StockListVST.h"
 
 namespace varnok {
-
-enum class TNodeType { ntTitle, ntStock };
 
 // A row of the theme grid: a title row carries its theme, a stock row also its theme item and stock
 // (StockCode is the stock's code; the rows are recorded under Key).

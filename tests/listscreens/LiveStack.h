@@ -91,6 +91,8 @@ class LiveStack {
         ProcessEventsUntil([&] { return FSession->State() == THeadlessState::hsEnded; }, 5000);
     }
     const std::string& Failure() const { return FFailure; }
+    // The data server's port (for its control channel).
+    int DataPort() const { return FData.Port(); }
 
   private:
     bool Fail(const std::string& AWhy) {

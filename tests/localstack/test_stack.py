@@ -153,6 +153,27 @@ class StackTest(unittest.TestCase):
         self.assertTrue(any(s.etf for s in a.stocks) and any(s.preferred for s in a.stocks)
                         and any(s.spac for s in a.stocks))
 
+    def test_b_partner_and_new_high_lists(self):
+        m = market.Market(seed=SEED)
+        highs = {i: {row[0] for row in m.data_items(i)} for i in (110, 111, 114, 115, 116, 117)}
+        self.assertTrue(all(highs.values()), "the six new-high lists are served")
+        self.assertTrue(highs[110] & highs[114] & highs[116], "some stocks are at a high over every period")
+        frames = [pub.frame() for _ in range(300) for pub in m.step()]
+        ex = {topic: [f for f in frames if f[1] == topic] for topic in ("/tpx/", "/scx/")}
+        for topic, cmd, data_id in (("/tpx/", 2147, 222), ("/scx/", 2142, 220)):
+            self.assertTrue(ex[topic], topic)
+            for f in ex[topic]:
+                self.assertEqual(f[2], cmd)
+                self.assertEqual(f[4], data_id)
+                self.assertIn(f[5], (0, 1, 2))
+                self.assertEqual(len(f[3]), 5)
+                self.assertIn(f[3][0], ("exp01", "exp02"))
+        changes = [f[3] for f in frames if f[2] == 196 and f[3][0] in highs]
+        self.assertTrue(changes)
+        for data_id, code, change, item in changes:
+            self.assertIn(code, m.by_code)
+            self.assertEqual(item, [code])
+
     def test_b_rankings_and_their_changes(self):
         m = market.Market(seed=SEED)
         for data_id in (14, 15):
@@ -261,10 +282,13 @@ class StackTest(unittest.TestCase):
         finally:
             client.disconnect()
             client.loop_stop()
+        # The market's own lists and those of its feed modules.
+        known = (22, 24, 26, 28, 30, 32, 34, 90, 140, 154) + tuple(
+            i for feed in market.Market(seed=1, count=300).feeds for i in feed.data_ids)
         for frame in got["CD"]:
             self.assertEqual(frame[:3], [3, "CD", 196])
             data_id, item_id, change, item = frame[3]
-            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90, 140, 154))
+            self.assertIn(data_id, known)
             self.assertIsInstance(item_id, str)
             self.assertIn(change, (0, 1, 2))
             self.assertIsInstance(item, list)

@@ -1,0 +1,43 @@
+#pragma once
+// "TOP공략주": one partner's top picks, one window per partner, reached through TopPicksFormCore():
+//   TopPicksFormCore().ShowForm(expId)
+// Each window keeps its bounds under its name: "TopPicksForm", or "TopPicksForm_1", "_2", ... for a
+// window made while another of that name is open.
+
+#include <memory>
+#include <string>
+
+#include "listscreens/PartnerForm.h"
+#include "listscreens/PartnerFormCore.h"
+#include "listscreens/TopPicksVST.h"
+
+namespace varnok {
+
+class TTopPicksForm : public TPartnerForm {
+    Q_OBJECT
+  public:
+    explicit TTopPicksForm(QWidget* AParent = nullptr);
+    ~TTopPicksForm() override;
+
+    TTopPicksVST* VST() const { return FTopPickVST.get(); }
+    TVirtualStringTree* Tree() const { return FTree; }
+
+  protected:
+    std::vector<TStockListVST*> Grids() const override { return {FTopPickVST.get()}; }
+    TStockListVST* ActiveGrid() const override { return FTopPickVST.get(); }
+    int ActiveItemCount() const override { return FTopPickVST ? FTopPickVST->NormalVisibleCount() : -1; }
+    void LoadGrid() override;
+
+  private:
+    TVirtualStringTree* FTree = nullptr;
+    std::unique_ptr<TTopPicksVST> FTopPickVST;
+};
+
+class TTopPicksFormCore : public TPartnerFormCore<TTopPicksForm> {
+  public:
+    TTopPicksFormCore();
+};
+
+TTopPicksFormCore& TopPicksFormCore();
+
+}  // namespace varnok
