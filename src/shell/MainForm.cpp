@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStandardItemModel>
 #include <QTextStream>
 #include <QTimer>
@@ -265,6 +267,32 @@ QToolButton* TMainForm::AddButton(const QString& AName, const QString& ACaption,
     return button;
 }
 
+namespace {
+
+// The white line icons of the search and notice buttons.
+QIcon LineIcon(bool ABell) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1.6));
+    if (ABell) {
+        QPainterPath bell;
+        bell.moveTo(3, 12);
+        bell.cubicTo(5, 10, 4, 3, 8, 3);
+        bell.cubicTo(12, 3, 11, 10, 13, 12);
+        bell.closeSubpath();
+        painter.drawPath(bell);
+        painter.drawEllipse(QPointF(8, 13.5), 1.3, 1.3);
+    } else {
+        painter.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
+        painter.drawLine(QPointF(9.6, 9.6), QPointF(14, 14));
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
 QToolButton* TMainForm::Button(const QString& AName) const {
     return findChild<QToolButton*>(AName, Qt::FindDirectChildrenOnly);
 }
@@ -299,7 +327,8 @@ void TMainForm::CreateControls() {
     });
     FLeftControls.push_back(FStockCodeBox);
 
-    QToolButton* search = AddButton("SearchButton", QStringLiteral("🔍"), 22);
+    QToolButton* search = AddButton("SearchButton", QString(), 22);
+    search->setIcon(LineIcon(false));
     connect(search, &QToolButton::clicked, this, [this] { SearchButtonClick(); });
     FLeftControls.push_back(search);
 
@@ -330,7 +359,8 @@ void TMainForm::CreateControls() {
     menuButton("PartnerButton", "파트너▼", FPartnerMenu, 66);
     actionButton("MyMenuButton", "acMyPage", 66);
 
-    QToolButton* notice = AddButton("NoticeButton", QStringLiteral("🔔"), 28);
+    QToolButton* notice = AddButton("NoticeButton", QString(), 28);
+    notice->setIcon(LineIcon(true));
     notice->setToolTip(QStringLiteral("알림내역"));
     connect(notice, &QToolButton::clicked, this, [] { OpenMainFormWindow("acShowPushList"); });
     QToolButton* minimise = AddButton("MinimizeButton", QStringLiteral("_"), 28);
