@@ -1,7 +1,6 @@
 #include "shell/MenusForm.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "foundation/MyDebug.h"
@@ -26,10 +25,9 @@ void SyncButton(QToolButton* AButton, const QAction* AAction) {
 
 }  // namespace
 
-TMenusForm::TMenusForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
+TMenusForm::TMenusForm(QWidget* AParent) : TShellForm(AParent) {
     InstallFontSubstitutions();
     setObjectName(QString::fromUtf8(kFormName));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("종합메뉴"));
     QFont font(QStringLiteral("맑은 고딕"));
     font.setPixelSize(12);
@@ -109,21 +107,6 @@ QWidget* TMenusForm::Group(const QString& AHeading) const {
 void TMenusForm::showEvent(QShowEvent* AEvent) {
     if (QWidget* experts = Group(QString::fromUtf8(kExpertGroup))) experts->setVisible(false);
     QWidget::showEvent(AEvent);
-}
-
-void TMenusForm::keyPressEvent(QKeyEvent* AEvent) {
-    if (AEvent->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(AEvent);
-}
-
-void TMenusForm::ShowForm() {
-    if (!isVisible()) show();
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
 }
 
 TMenusForm* MenusForm() {

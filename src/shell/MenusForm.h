@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <vector>
 
+#include "shell/ShellForm.h"
+
 namespace varnok {
 
-class TMenusForm : public QWidget {
+class TMenusForm : public TShellForm {
     Q_OBJECT
   public:
     static constexpr const char* kFormName = "MenusForm";
@@ -17,8 +19,6 @@ class TMenusForm : public QWidget {
     explicit TMenusForm(QWidget* AParent = nullptr);
     ~TMenusForm() override;
 
-    // Shows the window, or brings it to the front when it shows.
-    void ShowForm();
     // The button bound to that action of the main bar; null when none.
     QToolButton* ActionButton(const QString& AActionName) const;
     // The box of a group, by its heading.
@@ -26,7 +26,6 @@ class TMenusForm : public QWidget {
 
   protected:
     void showEvent(QShowEvent* AEvent) override;
-    void keyPressEvent(QKeyEvent* AEvent) override;
 
   private:
     QWidget* AddGroup(const QString& AHeading, const std::vector<const char*>& AActions);

@@ -1,6 +1,5 @@
 #include "shell/MyPageForm.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,10 +41,9 @@ QIcon CheckImage(int AIndex) {
 
 }  // namespace
 
-TMyPageForm::TMyPageForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
+TMyPageForm::TMyPageForm(QWidget* AParent) : TShellForm(AParent) {
     InstallFontSubstitutions();
     setObjectName(QString::fromUtf8(kFormName));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("마이페이지"));
     QFont font(QStringLiteral("맑은 고딕"));
     font.setPixelSize(12);
@@ -153,21 +151,6 @@ void TMyPageForm::showEvent(QShowEvent* AEvent) {
         // The answer feeds only the point section, which this page does not show.
         JOClientCore().SendCmdPointHistory(ClientCore().UserId(), 0, 100);
     });
-}
-
-void TMyPageForm::keyPressEvent(QKeyEvent* AEvent) {
-    if (AEvent->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(AEvent);
-}
-
-void TMyPageForm::ShowForm() {
-    if (!isVisible()) show();
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
 }
 
 TMyPageForm* MyPageForm() {

@@ -12,10 +12,11 @@
 
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
+#include "shell/ShellForm.h"
 
 namespace varnok {
 
-class TMyPageForm : public QWidget {
+class TMyPageForm : public TShellForm {
     Q_OBJECT
   public:
     static constexpr const char* kFormName = "MyPageForm";
@@ -23,8 +24,6 @@ class TMyPageForm : public QWidget {
     explicit TMyPageForm(QWidget* AParent = nullptr);
     ~TMyPageForm() override;
 
-    // Shows the page (or brings it to the front), fills its labels and asks for the point history.
-    void ShowForm();
     // Inverts "MenubarStayOnTopEnabled", saves the settings file and applies it to the bar.
     void ToggleStayOnTop();
     void FillLabels();
@@ -38,7 +37,6 @@ class TMyPageForm : public QWidget {
 
   protected:
     void showEvent(QShowEvent* AEvent) override;
-    void keyPressEvent(QKeyEvent* AEvent) override;
 
   private:
     void ShowStayOnTop();

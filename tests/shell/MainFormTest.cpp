@@ -549,6 +549,12 @@ TEST_F(MainFormTest, FiveDigitsOpenThePickerAndEnterWithoutAMatchOnlyClosesIt) {
     bar->StockCodeBox()->lineEdit()->setFocus();
     QTest::keyClick(bar->StockCodeBox()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(Charts.Shown.back(), bar->StockCodeBox()->currentText().toStdString());
+    // The program losing the activation frees the picker and puts the current code back in the box.
+    bar->StockCodeBox()->setEditText("0000");
+    ASSERT_NE(bar->StockListForm(), nullptr);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgApplicationDeactivated());
+    EXPECT_EQ(bar->StockListForm(), nullptr);
+    EXPECT_EQ(bar->StockCodeBox()->currentText(), QStringLiteral("000030"));
 }
 
 // ---- messages -----------------------------------------------------------------------------------------

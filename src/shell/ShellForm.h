@@ -1,0 +1,35 @@
+#pragma once
+// The small windows of the main bar (menu window, user page): a window of its own that frees itself
+// when closed, shows or comes to the front through ShowForm, and closes on Escape.
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace varnok {
+
+class TShellForm : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TShellForm(QWidget* AParent = nullptr) : QWidget(AParent, Qt::Window) {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+    // Shows the window, or brings it to the front when it shows.
+    void ShowForm() {
+        if (!isVisible()) show();
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* AEvent) override {
+        if (AEvent->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(AEvent);
+    }
+};
+
+}  // namespace varnok
