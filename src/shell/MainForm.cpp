@@ -916,7 +916,10 @@ bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 if (handled) return true;
             }
             // A key no shortcut of the active window took: the bar's action, if it has one.
-            if (!AWatched->isWidgetType() || key->key() == Qt::Key_unknown) break;
+            // Not while a modal box waits for its answer.
+            if (!AWatched->isWidgetType() || key->key() == Qt::Key_unknown ||
+                QApplication::activeModalWidget())
+                break;
             if (DispatchKey(QKeySequence(key->keyCombination()))) {
                 key->accept();
                 return true;
