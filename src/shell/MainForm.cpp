@@ -153,7 +153,6 @@ TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
     : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint), FOptions(AOptions) {
     InstallFontSubstitutions();
     setObjectName(QString::fromUtf8(kFormName));
-    setAttribute(Qt::WA_DeleteOnClose);
     QFont font(QStringLiteral("굴림체"));
     font.setPixelSize(12);
     setFont(font);

@@ -4,10 +4,10 @@
 // shortcut for goes to the bar), the drop-down menus, the partner menu, the stock code box with its
 // recently-used codes file and the saved window set.
 //
-// Start-up: make it after the login with `new TMainForm()` and show it; it frees itself when closed
-// (it saves the window set first). Its destruction logs out of the data server, switches the
-// connections off and closes every other window; connect its destroyed() signal to the end of the
-// main loop. A TMsgTerminateApp closes it.
+// Start-up: make it after the login (`std::make_unique<TMainForm>()`), show it and run the main loop
+// until it has closed (closing saves the window set first; a TMsgTerminateApp closes it), then free
+// it: its destruction saves its bounds, logs out of the data server, switches the connections off
+// and closes every other window.
 
 #include <QAction>
 #include <QComboBox>

@@ -467,8 +467,9 @@ TEST_F(MainFormTest, ClosingSavesTheSetBeforeTheWindowsCloseAndEndsThem) {
     bar->Action("acShowCRRank")->trigger();
     ASSERT_TRUE(bar->close());
     EXPECT_EQ(MySettings().OpenFormsJA(), TJson::array({"SPLogicForm", "RankLogicForm"}));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(Bar.isNull()) << "the bar frees itself when closed";
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_NE(SPLogicFormIfAny(), nullptr) << "the windows go with the bar";
+    delete bar;
     EXPECT_EQ(MainForm(), nullptr);
     EXPECT_EQ(SPLogicFormIfAny(), nullptr);
     EXPECT_EQ(RankLogicFormIfAny(), nullptr);
@@ -481,9 +482,7 @@ TEST_F(MainFormTest, TheServerEndClosesTheBar) {
     TMainForm* bar = NewBar();
     bar->show();
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgTerminateApp());
-    testkit::RunEventsFor(20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(Bar.isNull());
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !bar->isVisible(); }));
 }
 
 // ---- stock code box -----------------------------------------------------------------------------------
@@ -702,8 +701,7 @@ TEST_F(MainFormTest, TheLogoutFrameReachesTheLocalDataServer) {
     TMainForm* bar = NewBar();
     bar->show();
     bar->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(Bar.isNull());
+    delete bar;
     auto loggedOut = [&] {
         const auto received = control.Received();
         return std::find(received.begin(), received.end(), R"([354,["kim01"]])") != received.end();
