@@ -501,7 +501,7 @@ TMainForm::~TMainForm() {
     // After the current message, so that the logout leaves first.
     QTimer::singleShot(0, qApp,
                        [] { RunLogged("TMainForm.ProtoClientOff", [] { ProtoClient().SetActive(false); }); });
-    if (FStockListForm) delete FStockListForm.data();
+    DropStockListForm(true);
     CloseAllForms(this);
     RunLogged("TMainForm.FormDestroy.MQTT", [] {
         MessengerMQTTClient().SetActive(false);
@@ -837,10 +837,21 @@ void TMainForm::ShowStockListForm(bool AClear) {
     picker->ShowForm(text, pos, false);
 }
 
+// Lets go of the picker (freeing it with AFree): it calls the bar no more.
+void TMainForm::DropStockListForm(bool AFree) {
+    TStockListForm* picker = FStockListForm.data();
+    FStockListForm = nullptr;
+    if (!picker) return;
+    picker->OnStockSelect = nullptr;
+    picker->OnMyFormDestroy = nullptr;
+    picker->OnMyFormDeactivating = nullptr;
+    if (AFree) delete picker;
+}
+
 TStockListForm* TMainForm::GetStockListForm() {
     // A picker that showed and closed frees itself: never show it again.
     if (FStockListForm && FStockListForm->property("WasShown").toBool() && !FStockListForm->IsShowing())
-        FStockListForm = nullptr;
+        DropStockListForm(false);
     if (FStockListForm) return FStockListForm.data();
     auto* picker = new TStockListForm(nullptr);
     FStockListForm = picker;
@@ -894,8 +905,11 @@ void TMainForm::StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled) {
 void TMainForm::ApplicationDeactivated() {
     RunLogged("TMainForm.ApplicationDeactivated", [this] {
         FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
-        if (FStockListForm) FStockListForm->deleteLater();
-        FStockListForm = nullptr;
+        // Later: the activation may change inside one of the picker's own events.
+        if (TStockListForm* picker = FStockListForm.data()) {
+            DropStockListForm(false);
+            picker->deleteLater();
+        }
         const bool previous = FDisableEvent;
         FDisableEvent = true;
         FStockCodeBox->setEditText(QString::fromStdString(FStockCode));

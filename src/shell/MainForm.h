@@ -140,6 +140,7 @@ class TMainForm : public QWidget {
     void PlayMessengerSound();
     void StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled);
     void ApplicationDeactivated();
+    void DropStockListForm(bool AFree);
     QToolButton* AddButton(const QString& AName, const QString& ACaption, int AWidth);
 
     TMainFormOptions FOptions;

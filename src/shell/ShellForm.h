@@ -10,26 +10,13 @@ namespace varnok {
 class TShellForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TShellForm(QWidget* AParent = nullptr) : QWidget(AParent, Qt::Window) {
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
+    explicit TShellForm(QWidget* AParent = nullptr);
 
     // Shows the window, or brings it to the front when it shows.
-    void ShowForm() {
-        if (!isVisible()) show();
-        if (isMinimized()) showNormal();
-        raise();
-        activateWindow();
-    }
+    void ShowForm();
 
   protected:
-    void keyPressEvent(QKeyEvent* AEvent) override {
-        if (AEvent->key() == Qt::Key_Escape) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(AEvent);
-    }
+    void keyPressEvent(QKeyEvent* AEvent) override;
 };
 
 }  // namespace varnok
