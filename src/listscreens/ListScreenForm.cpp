@@ -15,6 +15,7 @@
 #include "sessions/ProtoClient.h"
 #include "uikit/ChartCore.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormRegistry.h"
 
 namespace varnok {
 
@@ -47,6 +48,8 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
         return DataConnectedProbe() ? DataConnectedProbe()() : ProtoClient().IsConnected();
     };
     setObjectName(QString::fromStdString(FValues.FormName));
+    // In the program's window list: the saved window set and the end of the program walk it.
+    RegisterForm(this);
     setWindowTitle(FValues.Caption);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |

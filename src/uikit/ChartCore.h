@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/JsonRW.h"
+
 namespace varnok {
 
 class IChartCore {
@@ -18,6 +20,12 @@ class IChartCore {
     virtual void Iterate(const std::function<void(QWidget* AChartForm)>& AProc) = 0;
     // Lets every chart window close its stock picker popup.
     virtual void CheckCloseStockListForm() = 0;
+    // Every chart window of the stock takes the day candles [[T, O, H, L, C, V, M], ...].
+    virtual void UpdateChartJA(const std::string& /*AStockCode*/, const std::string& /*AStockName*/,
+                               const TJson& /*ADayCandlesJA*/) {}
+    // Every showing chart window of the stock takes the live day candle [T, O, H, L, C, V, M].
+    virtual void CheckRealtimeChartJA(const std::string& /*AStockCode*/, const std::string& /*AStockName*/,
+                                      const TJson& /*ADayCandleJA*/) {}
 };
 
 // The installed registry, or the logging stand-in.

@@ -1,0 +1,964 @@
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardItemModel>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <algorithm>
+
+#include "datastore/StockItems.h"
+#include "foundation/Core.h"
+#include "foundation/CustomItems.h"
+#include "foundation/DataTypes.h"
+#include "foundation/Events.h"
+#include "foundation/ExtraData.h"
+#include "foundation/Format.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
+#include "foundation/Utils.h"
+#include "itemlists/ExpertLists.h"
+#include "itemlists/ExpertNameLookup.h"
+#include "itemlists/KWFilterLists.h"
+#include "listscreens/StockListForm.h"
+#include "listscreens/vst/FormSizePos.h"
+#include "messenger/MessengerBrokerSink.h"
+#include "messenger/MessengerCore.h"
+#include "sessions/ClientCore.h"
+#include "sessions/JOClientCore.h"
+#include "sessions/JOProtocols.h"
+#include "sessions/MQTTClient.h"
+#include "sessions/MessengerMQTTClient.h"
+#include "sessions/ProtoClient.h"
+#include "shell/MainFormOpeners.h"
+#include "shell/PcAdCore.h"
+#include "shell/ProdDM.h"
+#include "shell/PushNoticeForm.h"
+#include "shell/SavedForms.h"
+#include "uikit/ChartCore.h"
+#include "uikit/Fonts.h"
+#include "uikit/FormRegistry.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kExpertListDataId = 172;
+constexpr int kKWFilterListDataId = 240;
+constexpr int kButtonMargin = 3;
+constexpr int kReopenDelayMs = 3000;
+// The bar's face: white captions on a dark blue.
+const QColor kBarColor(0x1F, 0x2A, 0x44);
+const QColor kButtonColor(0x2C, 0x3B, 0x5E);
+
+struct TMainFormSlot {
+    QPointer<TMainForm> Form;
+};
+
+struct TActionDef {
+    const char* Name;
+    const char* Caption;
+    QKeyCombination Key;
+};
+
+constexpr QKeyCombination kNoKey = QKeyCombination(Qt::Key_unknown);
+
+// The program's shortcuts and the actions of the buttons and menus.
+const TActionDef kActionDefs[] = {
+    {"acShowMenusForm", "종합메뉴", QKeyCombination(Qt::Key_F1)},
+    {"acShowSPLogicForm", "수급포착", QKeyCombination(Qt::Key_F2)},
+    {"acShowVPLogicForm", "차트포착", QKeyCombination(Qt::Key_F3)},
+    {"acShowPerfGoldLogicForm", "실적포착", QKeyCombination(Qt::Key_F4)},
+    {"acShowStockScore", "종목점수", QKeyCombination(Qt::Key_F5)},
+    {"acShowStockTheme1", "실적테마", QKeyCombination(Qt::Key_F6)},
+    {"acShowStockTheme2", "장기테마", QKeyCombination(Qt::Key_F7)},
+    {"acShowStockTheme3", "단기테마", QKeyCombination(Qt::Key_F8)},
+    {"acShowStockTheme4", "업종상위", QKeyCombination(Qt::Key_F9)},
+    {"acShowCRRank", "TOP 100", QKeyCombination(Qt::Key_F10)},
+    {"acShowWatchStocksForm", "관심종목", QKeyCombination(Qt::CTRL, Qt::Key_F2)},
+    {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
+    {"acShowKWFilterStockAdminForm", "파트너 조건 검색 모음", QKeyCombination(Qt::SHIFT, Qt::Key_F8)},
+    {"acShowTotalPickups", "종합포착", kNoKey},
+    {"acShowHPriceForm", "신고가 리스트", kNoKey},
+    {"acShowRealtimeVI", "실시간 VI", kNoKey},
+    {"acShowTopMarketCapForm", "시가총액 상위", kNoKey},
+    {"acShowStockComp", "종목압축", kNoKey},
+    {"acShowTreeMapChartA", "증시전광판A", kNoKey},
+    {"acShowTreeMapChartB", "증시전광판B", kNoKey},
+    {"acIndexChartKospi", "코스피 지수 차트", kNoKey},
+    {"acIndexChartKosdaq", "코스닥 지수 차트", kNoKey},
+    {"acIndexMChart", "지수분차트", kNoKey},
+    {"acShowTorvForm", "토르브종합주문", kNoKey},
+    {"acShowSimplorOrder", "토르브간편주문", kNoKey},
+    {"acMyPage", "마이메뉴", kNoKey},
+    {"acMCBriefing", "시황 브리핑", kNoKey},
+    {"acXPBriefing", "파트너 브리핑", kNoKey},
+    {"acStockMenus", "시장분석", kNoKey},
+    {"acShowIndexChart", "지수분석 리스트▼", kNoKey},
+    {"acTestCtrlShiftF7", "acTestCtrlShiftF7", QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_F7)},
+    {"acTestCtrlShiftF8", "acTestCtrlShiftF8", QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_F8)},
+    {"acTest2", "acTest2", QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_F2)},
+    {"acTestSound", "효과음 테스트", QKeyCombination(Qt::CTRL, Qt::Key_F11)},
+};
+
+const char* kMessengerSound = "messenger_new_msg.wav";
+
+std::string Trimmed(const std::string& AText) {
+    return QString::fromStdString(AText).trimmed().toStdString();
+}
+
+TMessageManager& Messages() {
+    return TMessageManager::DefaultManager();
+}
+
+}  // namespace
+
+std::string VarnokMenItemTypeCaption(TVarnokMenItemType AType) {
+    switch (AType) {
+        case TVarnokMenItemType::wtmPartner:
+            return "파트너";
+        case TVarnokMenItemType::wtmTopTargetStocks:
+            return "TOP공략주";
+        case TVarnokMenItemType::wtmStockComp:
+            return "종목압축";
+        case TVarnokMenItemType::wtmMessenger:
+            return "파트너 브리핑";
+        case TVarnokMenItemType::wtmKWFilter:
+            return "종목검색";
+    }
+    return {};
+}
+
+TVarnokMenuItem::TVarnokMenuItem(QObject* AOwner) : QAction(AOwner) {}
+
+TMainForm* MainForm() {
+    return ContextOwned<TMainFormSlot>().Form.data();
+}
+
+// ---- creation ------------------------------------------------------------------------------------------
+
+TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
+    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint), FOptions(AOptions) {
+    InstallFontSubstitutions();
+    setObjectName(QString::fromUtf8(kFormName));
+    QFont font(QStringLiteral("굴림체"));
+    font.setPixelSize(12);
+    setFont(font);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBarColor);
+    setPalette(pal);
+    setFixedHeight(kClientHeight);
+    resize(kDesignedWidth, kClientHeight);
+    DelayedCall = [this](int AIntervalMs, std::function<void()> AProc) {
+        AsyncCallEx(AIntervalMs, this, std::move(AProc));
+    };
+    CreateActions();
+    CreateMenus();
+    CreateControls();
+    ContextOwned<TMainFormSlot>().Form = this;
+
+    RunLogged("TMainForm.FormCreate", [this] {
+        // Position only: the bar's width is its own.
+        TFormSizePos::LoadFormSizePos(this, kFormName, &MySettings().FormsJO(), true, false);
+        QToolButton* trading = Button("TradingButton");
+        FNewFormWidth = kDesignedWidth - trading->width() - 2 * kButtonMargin;
+        trading->setVisible(false);
+        resize(FNewFormWidth, kClientHeight);
+        setWindowTitle(QStringLiteral("Varnok "));
+        ApplyStayOnTop();
+        // The partner menu orders the user's partners by name.
+        InstallExpertNameLookup();
+        if (FOptions.SwitchSessions) ClientCore().SetActive(true);
+        MySettings().SetStockInfoTabIdx(0);
+        FStockCodeMRUFileName = BaseDir() + "data/stock_history_main.data";
+        if (FOptions.SwitchSessions) PcAdCore().Execute();
+        StartMessenger();
+        SubscribeMessages();
+    });
+    // Every key and left press of the program passes the bar first; the activation of the program
+    // becomes a message.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState AState) {
+        if (AState == Qt::ApplicationActive)
+            Messages().SendMessage(nullptr, TMsgApplicationActivated());
+        else if (AState == Qt::ApplicationInactive)
+            Messages().SendMessage(nullptr, TMsgApplicationDeactivated());
+    });
+}
+
+void TMainForm::CreateActions() {
+    for (const TActionDef& def : kActionDefs) {
+        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
+        action->setObjectName(QString::fromUtf8(def.Name));
+        if (def.Key != kNoKey) action->setShortcut(QKeySequence(def.Key));
+        // The bar dispatches its keys itself (DispatchKey), after the active window's own shortcuts.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const QString name = action->objectName();
+        connect(action, &QAction::triggered, this, [this, name] { RunAction(name); });
+        FActions.push_back(action);
+    }
+}
+
+QAction* TMainForm::Action(const QString& AName) const {
+    for (QAction* action : FActions)
+        if (action->objectName() == AName) return action;
+    return nullptr;
+}
+
+void TMainForm::CreateMenus() {
+    auto add = [this](QMenu* AMenu, const char* AAction) {
+        AMenu->addAction(Action(QString::fromUtf8(AAction)));
+    };
+    FStockMenu = new QMenu(this);
+    FStockMenu->setObjectName("StockMenu");
+    add(FStockMenu, "acMCBriefing");
+    FStockMenu->addSeparator();
+    for (const char* a : {"acShowStockTheme1", "acShowStockTheme2", "acShowStockTheme3", "acShowStockTheme4"})
+        add(FStockMenu, a);
+    FStockMenu->addSeparator();
+    for (const char* a : {"acShowCRRank", "acShowHPriceForm", "acShowRealtimeVI"}) add(FStockMenu, a);
+    FStockMenu->addSeparator();
+    add(FStockMenu, "acShowSearchStock");
+
+    FIndexMenu = new QMenu(this);
+    FIndexMenu->setObjectName("IndexMenu");
+    add(FIndexMenu, "acIndexMChart");
+    FIndexMenu->addSeparator();
+    add(FIndexMenu, "acIndexChartKospi");
+    add(FIndexMenu, "acIndexChartKosdaq");
+    FIndexMenu->addSeparator();
+    add(FIndexMenu, "acShowTopMarketCapForm");
+
+    FBoardMenu = new QMenu(this);
+    FBoardMenu->setObjectName("BoardMenu");
+    add(FBoardMenu, "acShowTreeMapChartA");
+    add(FBoardMenu, "acShowTreeMapChartB");
+
+    FPartnerMenu = new QMenu(this);
+    FPartnerMenu->setObjectName("PartnerMenu");
+}
+
+QToolButton* TMainForm::AddButton(const QString& AName, const QString& ACaption, int AWidth) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(AName);
+    button->setText(ACaption);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->setFixedSize(AWidth, 29);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; background: %1; border: 1px solid #46598A;"
+                       " border-radius: 3px; } QToolButton:hover { background: #3D5285; }"
+                       " QToolButton::menu-indicator { image: none; }")
+            .arg(kButtonColor.name()));
+    return button;
+}
+
+namespace {
+
+// The white line icons of the search and notice buttons.
+QIcon LineIcon(bool ABell) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1.6));
+    if (ABell) {
+        QPainterPath bell;
+        bell.moveTo(3, 12);
+        bell.cubicTo(5, 10, 4, 3, 8, 3);
+        bell.cubicTo(12, 3, 11, 10, 13, 12);
+        bell.closeSubpath();
+        painter.drawPath(bell);
+        painter.drawEllipse(QPointF(8, 13.5), 1.3, 1.3);
+    } else {
+        painter.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
+        painter.drawLine(QPointF(9.6, 9.6), QPointF(14, 14));
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QToolButton* TMainForm::Button(const QString& AName) const {
+    return findChild<QToolButton*>(AName, Qt::FindDirectChildrenOnly);
+}
+
+void TMainForm::CreateControls() {
+    FLogo = new QLabel(this);
+    FLogo->setObjectName("Logo");
+    FLogo->setFixedSize(114, 29);
+    FLogo->setScaledContents(true);
+    FLeftControls.push_back(FLogo);
+
+    FStockCodeBox = new QComboBox(this);
+    FStockCodeBox->setObjectName("StockCodeBox");
+    FStockCodeBox->setEditable(true);
+    FStockCodeBox->setInsertPolicy(QComboBox::NoInsert);
+    FStockCodeBox->setFixedSize(72, 22);
+    FStockCodeBox->setMaxVisibleItems(kMaxMRUCount);
+    // Codes in column 0 (the box's text), names beside them in the drop-down.
+    auto* model = new QStandardItemModel(0, 2, FStockCodeBox);
+    FStockCodeBox->setModel(model);
+    auto* view = new QTreeView(FStockCodeBox);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setMinimumWidth(200);
+    FStockCodeBox->setView(view);
+    FStockCodeBox->setModelColumn(0);
+    FStockCodeBox->lineEdit()->installEventFilter(this);
+    connect(FStockCodeBox, &QComboBox::editTextChanged, this,
+            [this] { RunLogged("TMainForm.StockCodeBoxChange", [this] { StockCodeBoxTextChanged(); }); });
+    connect(FStockCodeBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
+    });
+    FLeftControls.push_back(FStockCodeBox);
+
+    QToolButton* search = AddButton("SearchButton", QString(), 22);
+    search->setIcon(LineIcon(false));
+    connect(search, &QToolButton::clicked, this, [this] { SearchButtonClick(); });
+    FLeftControls.push_back(search);
+
+    FLeftControls.push_back(AddButton("TradingButton", QStringLiteral("트레이딩"), 66));
+    auto menuButton = [this](const char* AName, const char* ACaption, QMenu* AMenu, int AWidth) {
+        QToolButton* b = AddButton(QString::fromUtf8(AName), QString::fromUtf8(ACaption), AWidth);
+        b->setMenu(AMenu);
+        b->setPopupMode(QToolButton::InstantPopup);
+        FLeftControls.push_back(b);
+        return b;
+    };
+    auto actionButton = [this](const char* AName, const char* AAction, int AWidth) {
+        QAction* action = Action(QString::fromUtf8(AAction));
+        QToolButton* b = AddButton(QString::fromUtf8(AName), action->text(), AWidth);
+        connect(b, &QToolButton::clicked, action, &QAction::trigger);
+        FLeftControls.push_back(b);
+        return b;
+    };
+    menuButton("BoardButton", "증시전광판▼", FBoardMenu, 88);
+    actionButton("TotalPickupsButton", "acShowTotalPickups", 66);
+    actionButton("SPLogicButton", "acShowSPLogicForm", 66);
+    actionButton("VPLogicButton", "acShowVPLogicForm", 66);
+    actionButton("PerfGoldButton", "acShowPerfGoldLogicForm", 66);
+    actionButton("StockScoreButton", "acShowStockScore", 66);
+    menuButton("StockMenuButton", "시장분석▼", FStockMenu, 76);
+    menuButton("IndexMenuButton", "지수분석▼", FIndexMenu, 76);
+    actionButton("WatchStocksButton", "acShowWatchStocksForm", 66);
+    menuButton("PartnerButton", "파트너▼", FPartnerMenu, 66);
+    actionButton("MyMenuButton", "acMyPage", 66);
+
+    QToolButton* notice = AddButton("NoticeButton", QString(), 28);
+    notice->setIcon(LineIcon(true));
+    notice->setToolTip(QStringLiteral("알림내역"));
+    connect(notice, &QToolButton::clicked, this, [] { OpenMainFormWindow("acShowPushList"); });
+    QToolButton* minimise = AddButton("MinimizeButton", QStringLiteral("_"), 28);
+    connect(minimise, &QToolButton::clicked, this, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isWindow()) w->showMinimized();
+    });
+    QToolButton* closeButton = AddButton("CloseButton", QStringLiteral("✕"), 28);
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    FRightControls = {notice, minimise, closeButton};
+}
+
+void TMainForm::Relayout() {
+    int x = kButtonMargin;
+    for (QWidget* w : FLeftControls) {
+        if (w->isHidden()) continue;
+        x += kButtonMargin;
+        w->move(x, (kClientHeight - w->height()) / 2);
+        x += w->width() + kButtonMargin;
+    }
+    int right = width() - kButtonMargin;
+    for (auto it = FRightControls.rbegin(); it != FRightControls.rend(); ++it) {
+        right -= (*it)->width() + kButtonMargin;
+        (*it)->move(right, (kClientHeight - (*it)->height()) / 2);
+        right -= kButtonMargin;
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* AEvent) {
+    QWidget::resizeEvent(AEvent);
+    Relayout();
+}
+
+void TMainForm::ApplyStayOnTop() {
+    const bool onTop = MySettings().MenubarStayOnTopEnabled();
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing the flags hides a shown window.
+    if (shown) show();
+}
+
+void TMainForm::StartMessenger() {
+    GetMessengerSettings().Init([] { return &MySettings().MessengerJO(); },
+                                [] { MySettings().SaveToFile(); });
+    TMessengerClient& client = GetMessengerClient();
+    client.OnConnect = [] { GetMessengerClient().SendLogin(JOClientCore().LoginReq()); };
+    client.OnLogin = [](const TLoginResp& AResp) {
+        if (!AResp.IsLoginSuccess()) return;
+        GetMessengerClient().SendReqCompanyList();
+        GetMessengerClient().SendReqExpertList();
+    };
+    if (!FOptions.SwitchSessions) return;
+    client.SetActive(true);
+    InstallMessengerMsgSink();
+    MessengerMQTTClient().SetActive(true);
+}
+
+void TMainForm::SubscribeMessages() {
+    FSubscriptions.push_back(Subscribe<TMsgDayCandles>([](const void*, const TMsgDayCandles& AMsg) {
+        RunLogged("TMainForm.DoMsgDayCandles",
+                  [&] { ChartCore().UpdateChartJA(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA); });
+    }));
+    FSubscriptions.push_back(Subscribe<TMsgCheDataRemote>([](const void*, const TMsgCheDataRemote& AMsg) {
+        RunLogged("TMainForm.DoMsgCheDataRemote", [&] {
+            const auto stock = StockItems().StockItem(AMsg.Value().SC);
+            if (!stock) return;
+            ChartCore().CheckRealtimeChartJA(stock->StockCode(), stock->StockName(),
+                                             stock->LastDayCandle().ToChartJA());
+        });
+    }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgStockItemsReceived>([this](const void*, const TMsgStockItemsReceived&) {
+            RunLogged("TMainForm.LoadStockCodeMRU", [this] { LoadStockCodeMRU(); });
+        }));
+    FSubscriptions.push_back(Subscribe<TMsgTerminateApp>(
+        [this](const void*, const TMsgTerminateApp&) { QTimer::singleShot(0, this, &QWidget::close); }));
+    FSubscriptions.push_back(Subscribe<TMsgApplicationDeactivated>(
+        [this](const void*, const TMsgApplicationDeactivated&) { ApplicationDeactivated(); }));
+    FSubscriptions.push_back(Subscribe<TMsgPush>([](const void*, const TMsgPush& AMsg) {
+        RunLogged("TMainForm.OnPush",
+                  [&] { PushNoticeForm()->ShowForm(Trimmed(AMsg.Title), Trimmed(AMsg.BodyText)); });
+    }));
+    FSubscriptions.push_back(Subscribe<TMsgMessengerMsgAdded>([this](const void*,
+                                                                     const TMsgMessengerMsgAdded& AMsg) {
+        RunLogged("TMainForm.OnMessengerMsgAdded", [&] { DoMessengerMsgAdded(AMsg.Value<1>().InfoData); });
+    }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
+            if (AMsg.Value() == kExpertListDataId || AMsg.Value() == kKWFilterListDataId)
+                RunLogged("TMainForm.CheckVarnokPartnerMenuUI", [this] { CheckVarnokPartnerMenuUI(); });
+        }));
+    FUserInfoSubscription = EventBusEx().Subscribe<TEventBusEx<TSelectUserInfoResp>, TMainForm>(
+        this, [this](const TEventBusEx<TSelectUserInfoResp>&) {
+            RunLogged("TMainForm.OnSelectUserInfoResp", [this] { UpdatePartnerButton(); });
+        });
+}
+
+// ---- show, close, destruction --------------------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (AEvent->spontaneous()) return;
+    RunLogged("TMainForm.FormShow", [this] {
+        if (FOptions.SwitchSessions) PcAdCore().SetActive(true);
+        UpdatePartnerButton();
+        const QImage logo = ProdDM().GetImage(1);
+        if (!logo.isNull()) FLogo->setPixmap(QPixmap::fromImage(logo));
+        Action("acXPBriefing")->setText(QStringLiteral("파트너 브리핑"));
+        Button("PartnerButton")->setText(QStringLiteral("파트너▼"));
+        // Once: a change of the window level shows the bar again.
+        if (FShown) return;
+        FShown = true;
+        if (!FIsVarnokPartnetMenusProcessed) FPartnerMenu->clear();
+        DelayedCall(kReopenDelayMs, [this] { LoadOpenedForms(); });
+    });
+}
+
+void TMainForm::closeEvent(QCloseEvent* AEvent) {
+    RunLogged("TMainForm.FormClose", [this] { SaveOpenedForms(); });
+    QWidget::closeEvent(AEvent);
+}
+
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+    // The box's signals (a focus loss while its children go) must not reach a bar being destroyed.
+    FStockCodeBox->lineEdit()->disconnect(this);
+    FStockCodeBox->disconnect(this);
+    RunLogged("TMainForm.FormDestroy.SaveBounds", [this] {
+        TFormSizePos::SaveFormSizePos(this, kFormName, &MySettings().FormsJO());
+        MySettings().SaveToFile();
+    });
+    FSubscriptions.clear();
+    FUserInfoSubscription.Reset();
+    RunLogged("TMainForm.FormDestroy.PcAdCore", [] { PcAdCore().Stop(); });
+    RunLogged("TMainForm.FormDestroy.Logout", [] {
+        if (ProtoClient().IsLinkConnected()) ProtoClient().SendLogout(ClientCore().UserId());
+    });
+    // After the current message, so that the logout leaves first.
+    QTimer::singleShot(0, qApp,
+                       [] { RunLogged("TMainForm.ProtoClientOff", [] { ProtoClient().SetActive(false); }); });
+    DropStockListForm(true);
+    CloseAllForms(this);
+    RunLogged("TMainForm.FormDestroy.MQTT", [] {
+        MessengerMQTTClient().SetActive(false);
+        MQTTClient().SetActive(false);
+        GetMessengerClient().SetActive(false);
+    });
+    auto& slot = ContextOwned<TMainFormSlot>();
+    if (slot.Form == this) slot.Form = nullptr;
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* AEvent) {
+    // The background, the logo and the panels move the bar.
+    if (AEvent->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(AEvent);
+}
+
+// ---- actions -------------------------------------------------------------------------------------------
+
+bool TMainForm::DispatchKey(const QKeySequence& AKey) {
+    for (QAction* action : FActions) {
+        if (!action->isEnabled() || action->shortcut().isEmpty() || action->shortcut() != AKey) continue;
+        action->trigger();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::RunAction(const QString& AName) {
+    const std::string name = AName.toStdString();
+    RunLogged("TMainForm." + name, [&] {
+        if (AName.startsWith("acShowStockTheme")) {
+            const std::string themesId = "theme" + AName.mid(16).toStdString();
+            auto& openers = MainFormOpeners();
+            if (openers.StockTheme)
+                openers.StockTheme(themesId);
+            else
+                MyDebug().DebugOutput("MainForm|%s|no window", {name}, true);
+        } else if (AName == "acShowKWFilterStockAdminForm") {
+            ShowAdminForm();
+        } else if (AName == "acMCBriefing") {
+            ShowMCBriefing();
+        } else if (AName == "acXPBriefing") {
+            ShowXPBriefing(ExtraDataCore().UserInfoData().ExpId);
+        } else if (AName == "acStockMenus" || AName == "acShowIndexChart") {
+            // Their buttons open the menus.
+        } else if (AName == "acTestCtrlShiftF7") {
+            LoadOpenedForms();
+        } else if (AName == "acTestCtrlShiftF8") {
+            SaveOpenedForms();
+        } else if (AName == "acTest2") {
+            CheckVarnokPartnerMenuUI();
+        } else if (AName == "acTestSound") {
+            PlayMessengerSound();
+        } else {
+            OpenMainFormWindow(name);
+        }
+    });
+}
+
+void TMainForm::ShowAdminForm() {
+    if (!TUserLevelHelper::IsAdminOrMaster(ExtraDataCore().UserInfoData().UserLevel)) return;
+    OpenMainFormWindow("acShowKWFilterStockAdminForm");
+}
+
+void TMainForm::ShowMCBriefing() {
+    const auto company = CompanyItems().Item(JOClientCore().MyCpId());
+    if (!company) return;
+    TCPExpertData data;
+    data.CpId = company->Data().Id;
+    data.CpName = company->Data().Name;
+    data.IconLink = company->Data().IconLink;
+    GetMsgFormCore().ShowForm(false, TMessengerMsgType::mtMarketConditions, data);
+}
+
+void TMainForm::ShowXPBriefing(const std::string& AExpId) {
+    if (AExpId.empty()) return;
+    const auto expert = ExpertExItems().Item(AExpId);
+    if (!expert) return;
+    TCPExpertData data;
+    data.ExpId = expert->Data().ExpId;
+    data.ExpName = expert->Data().ExpName;
+    data.IconLink = expert->Data().IconLink;
+    GetMsgFormCore().ShowForm(false, TMessengerMsgType::mtExpert, data);
+}
+
+void TMainForm::PlayMessengerSound() {
+    MySettings().PlaySound(kMessengerSound);
+}
+
+// ---- saved window set ----------------------------------------------------------------------------------
+
+void TMainForm::SaveOpenedForms() {
+    const TJson ja = OpenedFormsJA();
+    MyDebug().DebugOutput("%s", {ja.dump()}, false, true, "DEBUG");
+    MySettings().OpenFormsJA() = ja;
+    MySettings().SaveToFile();
+}
+
+void TMainForm::LoadOpenedForms() {
+    const TJson saved = MySettings().OpenFormsJA();
+    if (!saved.is_array()) return;
+    for (const TJson& entry : saved) {
+        if (!entry.is_string()) continue;
+        const TSavedFormStep step = SavedFormStep(entry.get<std::string>());
+        std::function<void()> run;
+        if (step.Kind == TSavedFormStep::skAction) {
+            QPointer<QAction> action = Action(QString::fromStdString(step.Action));
+            if (!action) continue;
+            run = [action] {
+                if (action) action->trigger();
+            };
+        } else if (step.Kind == TSavedFormStep::skTheme) {
+            run = [id = step.ThemesId] {
+                auto& openers = MainFormOpeners();
+                if (openers.StockTheme) openers.StockTheme(id);
+            };
+        } else {
+            continue;
+        }
+        if (step.DelayMs > 0)
+            DelayedCall(step.DelayMs, run);
+        else
+            RunLogged("TMainForm.LoadOpenedForms", run);
+    }
+}
+
+// ---- partner button and menu ---------------------------------------------------------------------------
+
+void TMainForm::UpdatePartnerButton() {
+    QToolButton* partner = Button("PartnerButton");
+    const bool visible = !ExtraDataCore().UserInfoData().ExpId.empty();
+    partner->setVisible(visible);
+    resize(visible ? FNewFormWidth : FNewFormWidth - partner->width() - 2 * kButtonMargin, kClientHeight);
+    Relayout();
+}
+
+void TMainForm::CheckVarnokPartnerMenuUI() {
+    if (FIsVarnokPartnetMenusProcessed) return;
+    if (!ExpertExItems().IsLoaded() || !KWFilterItems().IsLoaded()) return;
+    FIsVarnokPartnetMenusProcessed = true;
+    const TUserInfoData& user = ExtraDataCore().UserInfoData();
+    ProtoClient().SendCmdKWFilterStockItemsReq(user.ExpIdArray());
+    FPartnerMenu->clear();
+    const std::string cpId = JOClientCore().MyCpId();
+    const std::string cpName = CompanyItems().NameById(cpId);
+    auto addItem = [&](QMenu* AMenu, TVarnokMenItemType AType, const std::string& AExpId,
+                       const std::string& ACaption) {
+        auto* item = new TVarnokMenuItem(AMenu);
+        item->FMenuType = AType;
+        item->FExpId = AExpId;
+        item->FCpId = cpId;
+        item->FCpName = cpName;
+        item->setText(QString::fromStdString(ACaption));
+        item->setObjectName(QString::fromStdString(VarnokMenItemTypeCaption(AType)));
+        connect(item, &QAction::triggered, this, [this, item] {
+            RunLogged("TMainForm.DoVarnokExpertMenuClick", [&] { DoVarnokExpertMenuClick(item); });
+        });
+        AMenu->addAction(item);
+        return item;
+    };
+    for (const std::string& expId : user.ExpIdArraySortedByExpName()) {
+        const auto expert = ExpertExItems().Item(expId);
+        if (!expert) continue;
+        const std::string expName = expert->Data().ExpName;
+        QMenu* sub = FPartnerMenu->addMenu(QString::fromStdString(expName + " " + "파트너"));
+        sub->menuAction()->setObjectName(QString::fromStdString(expId));
+        addItem(sub, TVarnokMenItemType::wtmTopTargetStocks, expId, "TOP공략주");
+        addItem(sub, TVarnokMenItemType::wtmStockComp, expId, "종목압축");
+        KWFilterItems().Iterate([&](const auto& AItem, bool&) {
+            const TKWFilterData& filter = AItem->Data();
+            if (filter.ExpId != expId) return;
+            TVarnokMenuItem* item = addItem(sub, TVarnokMenItemType::wtmKWFilter, expId, filter.FilterName);
+            item->FKWFilterId = filter.FilterId;
+            item->FKWFilterName = filter.FilterName;
+        });
+        sub->addSeparator();
+        addItem(sub, TVarnokMenItemType::wtmMessenger, expId, "파트너 브리핑");
+    }
+}
+
+void TMainForm::DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem) {
+    if (!AItem) return;
+    auto& openers = MainFormOpeners();
+    auto valid = [&] {
+        if (!AItem->FExpId.empty()) return true;
+        if (IMessageDialogs* dialogs = MyMessageDlg())
+            dialogs->ShowMessage(Format("%s %s가 등록되어 있지 않습니다.",
+                                        {ExpertExItems().ExpName(AItem->FExpId), std::string("파트너")}),
+                                 this, "알림");
+        return false;
+    };
+    auto missing = [](const char* AName) { MyDebug().DebugOutput("MainForm|%s|no window", {AName}, true); };
+    switch (AItem->FMenuType) {
+        case TVarnokMenItemType::wtmTopTargetStocks:
+            if (!valid()) return;
+            if (openers.TopPicks)
+                openers.TopPicks(AItem->FExpId);
+            else
+                missing("TopPicksFormCore");
+            break;
+        case TVarnokMenItemType::wtmStockComp:
+            if (!valid()) return;
+            if (openers.StockComp)
+                openers.StockComp(AItem->FExpId);
+            else
+                missing("StockCompFormCore");
+            break;
+        case TVarnokMenItemType::wtmMessenger:
+            if (valid()) ShowXPBriefing(AItem->FExpId);
+            break;
+        case TVarnokMenItemType::wtmKWFilter:
+            if (openers.KWFilter)
+                openers.KWFilter(AItem->FExpId, AItem->FKWFilterId, AItem->FKWFilterName);
+            else
+                missing("KWFilterStockFormCore");
+            break;
+        case TVarnokMenItemType::wtmPartner:
+            break;
+    }
+}
+
+// ---- messenger messages --------------------------------------------------------------------------------
+
+void TMainForm::DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo) {
+    if (AInfo.MsgType == TMessengerMsgType::mtMarketConditions) {
+        if (AInfo.CpId != JOClientCore().MyCpId()) return;
+    } else if (AInfo.MsgType == TMessengerMsgType::mtExpert) {
+        if (!ExtraDataCore().UserInfoData().ExistsExpId(AInfo.ChId)) return;
+    } else {
+        return;
+    }
+    TMessengerSettings& settings = GetMessengerSettings();
+    const bool autoPopup = settings.IsAutoPopupEnabled(AInfo.CpId, AInfo.ChId);
+    const bool sound = settings.IsSoundAlarmEnabled(AInfo.CpId, AInfo.ChId);
+    const TCPExpertData data = GetMessengerClient().GetCPExperData(AInfo.CpId, AInfo.ChId, AInfo.MsgType);
+    if (!data.IsValid()) return;
+    if (autoPopup) GetMsgFormCore().ShowForm(false, AInfo.MsgType, data);
+    if (sound && GetMsgFormCore().IsFormShowing(false, AInfo.MsgType, data)) PlayMessengerSound();
+}
+
+// ---- stock code box ------------------------------------------------------------------------------------
+
+std::vector<std::string> TMainForm::MRUCodes() const {
+    std::vector<std::string> codes;
+    for (int i = 0; i < FStockCodeBox->count(); ++i)
+        codes.push_back(FStockCodeBox->itemText(i).toStdString());
+    return codes;
+}
+
+void TMainForm::SetStockCode(const std::string& AStockCode) {
+    if (AStockCode == FStockCode) return;
+    FStockCode = AStockCode;
+    if (!StockItems().Exists(AStockCode)) return;
+    ChartCore().ShowForm(AStockCode);
+    AddStockCodeToMRU(AStockCode);
+    SaveStockCodeMRU();
+    if (!FDisableEvent) Messages().SendMessage(this, TMsgStockCodeChanged(AStockCode));
+}
+
+void TMainForm::AddStockCodeToMRU(const std::string& AStockCode) {
+    const bool previous = FDisableEvent;
+    FDisableEvent = true;
+    RunLogged("TMainForm.AddStockCodeToMRU", [&] {
+        FStockCodeBox->setToolTip(QString());
+        if (!StockItems().Exists(AStockCode)) return;
+        auto* model = static_cast<QStandardItemModel*>(FStockCodeBox->model());
+        const QString code = QString::fromStdString(AStockCode);
+        const int at = FStockCodeBox->findText(code, Qt::MatchExactly);
+        if (at > 0) {
+            const QList<QStandardItem*> row = model->takeRow(at);
+            model->insertRow(0, row);
+        } else if (at < 0) {
+            while (model->rowCount() >= kMaxMRUCount) model->removeRow(model->rowCount() - 1);
+            const QString name = QString::fromStdString(StockItems().StockName(AStockCode));
+            model->insertRow(0, {new QStandardItem(code), new QStandardItem(name)});
+            FStockCodeBox->setToolTip(name);
+        }
+        FStockCodeBox->setCurrentIndex(0);
+        MySettings().SetLastStockCode(AStockCode);
+        SaveStockCodeMRU();
+    });
+    FDisableEvent = previous;
+}
+
+void TMainForm::SaveStockCodeMRU() {
+    const QFileInfo info(QString::fromStdString(FStockCodeMRUFileName));
+    if (!QDir().mkpath(info.absolutePath())) return;
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        MyDebug().DebugOutput("TMainForm.SaveStockCodeMRU|%s", {file.errorString().toStdString()}, true);
+        return;
+    }
+    QTextStream out(&file);
+    for (const std::string& code : MRUCodes()) out << QString::fromStdString(code) << '\n';
+}
+
+void TMainForm::LoadStockCodeMRU() {
+    QFile file(QString::fromStdString(FStockCodeMRUFileName));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    const bool previous = FDisableEvent;
+    FDisableEvent = true;
+    static_cast<QStandardItemModel*>(FStockCodeBox->model())->removeRows(0, FStockCodeBox->count());
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const QString code = it->trimmed();
+        if (!code.isEmpty()) AddStockCodeToMRU(code.toStdString());
+    }
+    FDisableEvent = previous;
+}
+
+void TMainForm::StockCodeBoxTextChanged() {
+    if (FDisableEvent) return;
+    const std::string text = FStockCodeBox->currentText().trimmed().toStdString();
+    if (text.size() == 6 && StockItems().Exists(text)) {
+        if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->close();
+        SetStockCode(text);
+    } else {
+        ShowStockListForm(false);
+    }
+    FStockCodeBox->hidePopup();
+}
+
+void TMainForm::ShowStockListForm(bool AClear) {
+    const std::string text = AClear ? std::string() : FStockCodeBox->currentText().toStdString();
+    TStockListForm* picker = GetStockListForm();
+    if (picker->IsShowing()) {
+        picker->Filter(text);
+        return;
+    }
+    const QPoint pos = FStockCodeBox->mapToGlobal(QPoint(0, FStockCodeBox->height() + 4));
+    picker->resize(picker->width(), 320);
+    picker->setProperty("WasShown", true);
+    picker->ShowForm(text, pos, false);
+}
+
+// Lets go of the picker (freeing it with AFree): it calls the bar no more.
+void TMainForm::DropStockListForm(bool AFree) {
+    TStockListForm* picker = FStockListForm.data();
+    FStockListForm = nullptr;
+    if (!picker) return;
+    picker->OnStockSelect = nullptr;
+    picker->OnMyFormDestroy = nullptr;
+    picker->OnMyFormDeactivating = nullptr;
+    if (AFree) delete picker;
+}
+
+TStockListForm* TMainForm::GetStockListForm() {
+    // A picker that showed and closed frees itself: never show it again.
+    if (FStockListForm && FStockListForm->property("WasShown").toBool() && !FStockListForm->IsShowing())
+        DropStockListForm(false);
+    if (FStockListForm) return FStockListForm.data();
+    auto* picker = new TStockListForm(nullptr);
+    FStockListForm = picker;
+    picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
+        // No match reports no stock: the picker only closes then.
+        if (!AStock) return;
+        SetStockCode(AStock->StockCode());
+    };
+    picker->OnMyFormDestroy = [this] { FStockListForm = nullptr; };
+    picker->OnMyFormDeactivating = [this](bool& ACloseForm) {
+        ACloseForm = !FStockCodeBox->lineEdit()->hasFocus();
+    };
+    return picker;
+}
+
+void TMainForm::SearchButtonClick() {
+    if (FStockListForm && FStockListForm->IsShowing())
+        FStockListForm->SelectAndClose();
+    else
+        ChartCore().ShowForm(FStockCodeBox->currentText().trimmed().toStdString());
+}
+
+void TMainForm::StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled) {
+    TStockListForm* picker = FStockListForm && FStockListForm->IsShowing() ? FStockListForm.data() : nullptr;
+    switch (AEvent->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            AHandled = true;
+            if (picker)
+                picker->SelectAndClose();
+            else
+                ChartCore().ShowForm(FStockCodeBox->currentText().trimmed().toStdString());
+            break;
+        case Qt::Key_Up:
+            AHandled = true;
+            if (picker) picker->MoveUp();
+            break;
+        case Qt::Key_Down:
+            AHandled = true;
+            if (picker) picker->MoveDown();
+            break;
+        case Qt::Key_Escape:
+            AHandled = true;
+            if (picker) picker->close();
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::ApplicationDeactivated() {
+    RunLogged("TMainForm.ApplicationDeactivated", [this] {
+        FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
+        // Later: the activation may change inside one of the picker's own events.
+        if (TStockListForm* picker = FStockListForm.data()) {
+            DropStockListForm(false);
+            picker->deleteLater();
+        }
+        const bool previous = FDisableEvent;
+        FDisableEvent = true;
+        FStockCodeBox->setEditText(QString::fromStdString(FStockCode));
+        FDisableEvent = previous;
+    });
+}
+
+// ---- the program's keys and presses --------------------------------------------------------------------
+
+bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    switch (AEvent->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(AEvent);
+            if (FStockCodeBox && AWatched == FStockCodeBox->lineEdit()) {
+                bool handled = false;
+                StockCodeBoxKey(key, handled);
+                if (handled) return true;
+            }
+            // A key no shortcut of the active window took: the bar's action, if it has one.
+            // Not while a modal box waits for its answer.
+            if (!AWatched->isWidgetType() || key->key() == Qt::Key_unknown ||
+                QApplication::activeModalWidget())
+                break;
+            if (DispatchKey(QKeySequence(key->keyCombination()))) {
+                key->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyRelease:
+            if (FStockCodeBox && AWatched == FStockCodeBox->lineEdit()) {
+                const int k = static_cast<QKeyEvent*>(AEvent)->key();
+                if (k == Qt::Key_Return || k == Qt::Key_Enter) return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // Once per press: as the program's window receives it, before its widgets do.
+            if (static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton &&
+                qobject_cast<QWindow*>(AWatched)) {
+                RunLogged("TMainForm.ApplicationMessage", [this] {
+                    if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->CheckFormClose();
+                    ChartCore().CheckCloseStockListForm();
+                });
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+}  // namespace varnok

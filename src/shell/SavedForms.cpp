@@ -1,0 +1,154 @@
+#include "shell/SavedForms.h"
+
+#include <QVariant>
+#include <array>
+#include <cstdlib>
+
+#include "foundation/Format.h"
+#include "uikit/FormRegistry.h"
+
+namespace varnok {
+
+namespace {
+
+struct TSavedFormKind {
+    const char* ClassName;
+    const char* Prefix;    // empty: the object name is the saved string
+    const char* Property;  // the kind after the prefix
+};
+
+// The classes saved at exit.
+constexpr std::array kSavedFormKinds{
+    TSavedFormKind{"TVPLogicForm", "", ""},
+    TSavedFormKind{"TSPLogicForm", "", ""},
+    TSavedFormKind{"TStockThemeForm", "", ""},
+    TSavedFormKind{"TRankLogicForm", "", ""},
+    TSavedFormKind{"TStockScoreForm", "", ""},
+    TSavedFormKind{"TChartForm", "", ""},
+    TSavedFormKind{"TTopPicksForm", "", ""},
+    TSavedFormKind{"TStockCompForm", "", ""},
+    TSavedFormKind{"THPriceForm", "", ""},
+    TSavedFormKind{"TPerfGoldLogicForm", "", ""},
+    TSavedFormKind{"TTopMarketCapForm", "", ""},
+    TSavedFormKind{"TWatchStocksForm", "", ""},
+    TSavedFormKind{"TRealtimeVIForm", "", ""},
+    TSavedFormKind{"TTotalPickupsForm", "", ""},
+    TSavedFormKind{"TIndexMChartForm", "", ""},
+    TSavedFormKind{"TMsgForm", "MsgForm_", "MsgType"},
+    TSavedFormKind{"TTreeMapChartsForm", "TreeMapChartsForm_", "TreeMapChartsTypeSuffix"},
+    TSavedFormKind{"TTorvTradingForm", "TorvTradingForm_", "ScreenType"},
+    TSavedFormKind{"TCompIndexChartForm2", "CompIndexChartForm2_", "MarketType"},
+};
+
+std::string ShortClassName(const QWidget* AForm) {
+    std::string name = AForm->metaObject()->className();
+    const size_t colons = name.rfind("::");
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+// The text after the first "_" as a whole number; -1 when it is none.
+int NumberAfter(const std::string& AText, size_t AStart) {
+    const std::string digits = AText.substr(AStart);
+    if (digits.empty() || digits.size() > 9) return -1;
+    for (const char c : digits)
+        if (c < '0' || c > '9') return -1;
+    return std::atoi(digits.c_str());
+}
+
+enum TMatch { mWhole, mPrefix };
+
+struct TReopenRow {
+    const char* Text;
+    TMatch Match;
+    TSavedFormStep::TKind Kind;
+    // The action; for numbered prefixes the actions of the numbers 0, 1, 2 ("" for none).
+    std::array<const char*, 3> Actions;
+    int DelayMs;
+};
+
+constexpr auto A = TSavedFormStep::skAction;
+constexpr auto N = TSavedFormStep::skNone;
+
+// In order: the first row that matches decides.
+constexpr std::array kReopenRows{
+    TReopenRow{"VPLogicForm", mWhole, A, {"acShowVPLogicForm"}, 0},
+    TReopenRow{"SPLogicForm", mWhole, A, {"acShowSPLogicForm"}, 0},
+    TReopenRow{"StockThemeForm_", mPrefix, TSavedFormStep::skTheme, {}, 0},
+    TReopenRow{"RankLogicForm", mWhole, A, {"acShowCRRank"}, 0},
+    TReopenRow{"StockScoreForm", mWhole, A, {"acShowStockScore"}, 0},
+    TReopenRow{"ChartForm", mWhole, N, {}, 0},
+    TReopenRow{"TopPicksForm", mWhole, N, {}, 0},
+    TReopenRow{"TreeMapChartsForm_A", mWhole, A, {"acShowTreeMapChartA"}, 0},
+    TReopenRow{"TreeMapChartsForm_B", mWhole, A, {"acShowTreeMapChartB"}, 0},
+    TReopenRow{"StockCompForm", mWhole, A, {"acShowStockComp"}, 0},
+    TReopenRow{"HPriceForm", mWhole, A, {"acShowHPriceForm"}, 0},
+    TReopenRow{"PerfGoldLogicForm", mWhole, A, {"acShowPerfGoldLogicForm"}, 0},
+    TReopenRow{"TopMarketCapForm", mWhole, A, {"acShowTopMarketCapForm"}, 0},
+    TReopenRow{"WatchStocksForm", mWhole, A, {"acShowWatchStocksForm"}, 0},
+    TReopenRow{"RealtimeVIForm", mWhole, A, {"acShowRealtimeVI"}, 0},
+    TReopenRow{"TotalPickupsForm", mWhole, A, {"acShowTotalPickups"}, 0},
+    TReopenRow{"SearchStockKeywordForm", mWhole, A, {"acShowSearchStock"}, 0},
+    TReopenRow{"TorvTradingForm_", mPrefix, A, {"acShowTorvForm", "acShowSimplorOrder", ""}, 0},
+    TReopenRow{"MsgForm_", mPrefix, A, {"acMCBriefing", "acXPBriefing", ""}, 0},
+    TReopenRow{"CompIndexChartForm2_",
+               mPrefix,
+               A,
+               {"", "acIndexChartKospi", "acIndexChartKosdaq"},
+               kIndexFormsDelayMs},
+    TReopenRow{"IndexMChartForm", mWhole, A, {"acIndexMChart"}, kIndexFormsDelayMs},
+};
+
+bool Matches(const TReopenRow& ARow, const std::string& ASaved) {
+    const std::string text = ARow.Text;
+    if (ARow.Match == mWhole) return SameTextAscii(ASaved, text);
+    return ASaved.compare(0, text.size(), text) == 0;
+}
+
+}  // namespace
+
+std::string SavedFormString(const QWidget* AForm) {
+    if (!AForm) return {};
+    const std::string className = ShortClassName(AForm);
+    for (const TSavedFormKind& kind : kSavedFormKinds) {
+        if (className != kind.ClassName) continue;
+        if (!*kind.Prefix) return AForm->objectName().toStdString();
+        return kind.Prefix + AForm->property(kind.Property).toString().toStdString();
+    }
+    return {};
+}
+
+TJson OpenedFormsJA() {
+    TJson ja = TJson::array();
+    for (QWidget* form : FormRegistry().Forms()) {
+        if (!form->isVisible()) continue;
+        const std::string saved = SavedFormString(form);
+        if (!saved.empty()) ja.push_back(saved);
+    }
+    return ja;
+}
+
+TSavedFormStep SavedFormStep(const std::string& ASaved) {
+    for (const TReopenRow& row : kReopenRows) {
+        if (!Matches(row, ASaved)) continue;
+        TSavedFormStep step;
+        step.DelayMs = row.DelayMs;
+        if (row.Kind == TSavedFormStep::skTheme) {
+            step.Kind = TSavedFormStep::skTheme;
+            step.ThemesId = ASaved.substr(ASaved.find('_') + 1);
+            return step;
+        }
+        if (row.Kind == TSavedFormStep::skNone) return {};
+        const char* action = row.Actions[0];
+        if (row.Match == mPrefix) {
+            const int number = NumberAfter(ASaved, ASaved.find('_') + 1);
+            action = number >= 0 && number < static_cast<int>(row.Actions.size()) ? row.Actions[number] : "";
+        }
+        if (!action || !*action) return {};
+        step.Kind = TSavedFormStep::skAction;
+        step.Action = action;
+        return step;
+    }
+    return {};
+}
+
+}  // namespace varnok

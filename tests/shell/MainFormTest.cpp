@@ -1,0 +1,742 @@
+// The main bar offscreen, with the real stores fed by messages, recording openers for the windows
+// this build does not have, and a queue in place of the delayed calls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/StockItems.h"
+#include "foundation/Events.h"
+#include "foundation/ExtraData.h"
+#include "foundation/LoginTypes.h"
+#include "foundation/MakerSite.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/Utils.h"
+#include "itemlists/ExpertLists.h"
+#include "itemlists/KWFilterLists.h"
+#include "kit/DataServerControl.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "kit/widgets/GridTestKit.h"
+#include "listscreens/ListScreenForm.h"
+#include "listscreens/RankLogicForm.h"
+#include "listscreens/SPLogicForm.h"
+#include "listscreens/StockListForm.h"
+#include "listscreens/StockScoreForm.h"
+#include "listscreens/StockThemeForm.h"
+#include "listscreens/VPLogicForm.h"
+#include "messenger/MessengerCore.h"
+#include "sessions/ClientCore.h"
+#include "sessions/JOClientCore.h"
+#include "sessions/JOProtocols.h"
+#include "sessions/ProtoClient.h"
+#include "shell/MainForm.h"
+#include "shell/MainFormOpeners.h"
+#include "shell/MenusForm.h"
+#include "shell/MyPageForm.h"
+#include "shell/PushListForm.h"
+#include "shell/PushNoticeForm.h"
+#include "shell/SavedForms.h"
+#include "uikit/ChartCore.h"
+#include "uikit/FormRegistry.h"
+
+namespace varnok {
+
+// Stand-ins of windows of other layers, named as the saved window set knows them.
+class TMsgForm : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TMsgForm(int AMsgType) { setProperty("MsgType", AMsgType); }
+};
+class TTorvTradingForm : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TTorvTradingForm(int AScreenType) { setProperty("ScreenType", AScreenType); }
+};
+class TCompIndexChartForm2 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TCompIndexChartForm2(int AMarketType) { setProperty("MarketType", AMarketType); }
+};
+class TChartForm : public QWidget {
+    Q_OBJECT
+  public:
+    TChartForm() { setObjectName("ChartForm"); }
+};
+
+}  // namespace varnok
+
+using namespace varnok;
+
+namespace {
+
+const std::vector<std::string> kMissingWindows = {
+    "acShowPerfGoldLogicForm", "acShowWatchStocksForm", "acShowSearchStock",   "acShowKWFilterStockAdminForm",
+    "acShowTotalPickups",      "acShowHPriceForm",      "acShowRealtimeVI",    "acShowTopMarketCapForm",
+    "acShowStockComp",         "acShowTreeMapChartA",   "acShowTreeMapChartB", "acIndexChartKospi",
+    "acIndexChartKosdaq",      "acIndexMChart",         "acShowTorvForm",      "acShowSimplorOrder"};
+
+class RecordingChartCore final : public IChartCore {
+  public:
+    void ShowForm(const std::string& AStockCode) override { Shown.push_back(AStockCode); }
+    void Iterate(const std::function<void(QWidget*)>&) override {}
+    void CheckCloseStockListForm() override { ++CloseChecks; }
+    std::vector<std::string> Shown;
+    int CloseChecks = 0;
+};
+
+class RecordingMsgFormCore final : public IMsgFormCore {
+  public:
+    void ShowForm(bool, TMessengerMsgType AType, const TCPExpertData& AData) override {
+        Shown.push_back(std::to_string(static_cast<int>(AType)) + ":" + AData.CpId + ":" + AData.ExpId);
+    }
+    bool IsFormShowing(bool, TMessengerMsgType, const TCPExpertData&) override { return Showing; }
+    std::vector<std::string> Shown;
+    bool Showing = false;
+};
+
+class MainFormTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        SetShellOpenHandler([this](const std::string& AText) { Links.push_back(AText); });
+        TListScreenForm::SetDataConnectedProbe([] { return true; });
+        TPushListForm::SetDataConnectedProbe([] { return true; });
+        SetPlaySoundHook([this](const std::string& AFile) { Sounds.push_back(AFile); });
+        InstallChartCore(&Charts);
+        InstallMsgFormCore(&Chats);
+        std::vector<testkit::TestStock> stocks;
+        for (int i = 1; i <= 25; ++i) stocks.push_back({Code(i * 10), "종목" + std::to_string(i)});
+        testkit::LoadStocks(stocks);
+        TMainFormOpeners& openers = MainFormOpeners();
+        for (const std::string& name : kMissingWindows)
+            openers.Windows[name] = [this, name] { Opened.push_back(name); };
+        openers.TopPicks = [this](const std::string& AExpId) { Opened.push_back("TopPicks:" + AExpId); };
+        openers.StockComp = [this](const std::string& AExpId) { Opened.push_back("StockComp:" + AExpId); };
+        openers.KWFilter = [this](const std::string& AExpId, int32_t AId, const std::string& AName) {
+            Opened.push_back("KWFilter:" + AExpId + ":" + std::to_string(AId) + ":" + AName);
+        };
+    }
+    void TearDown() override {
+        delete Bar.data();
+        InstallChartCore(nullptr);
+        InstallMsgFormCore(nullptr);
+        SetPlaySoundHook(nullptr);
+        SetShellOpenHandler(nullptr);
+        TListScreenForm::SetDataConnectedProbe(nullptr);
+        TPushListForm::SetDataConnectedProbe(nullptr);
+    }
+
+    TMainForm* NewBar() {
+        Bar = new TMainForm(TMainFormOptions{.SwitchSessions = false});
+        Bar->DelayedCall = [this](int AMs, std::function<void()> AProc) {
+            Queue.push_back({AMs, std::move(AProc)});
+        };
+        return Bar.data();
+    }
+    void RunQueue() {
+        auto queue = std::move(Queue);
+        Queue.clear();
+        for (auto& [ms, proc] : queue) proc();
+    }
+    static void SetUser(const std::string& AExpId, TUserLevel ALevel = TUserLevel::ulNone) {
+        ExtraDataCore().UserInfoData().UserId = "kim01";
+        ExtraDataCore().UserInfoData().UserName = "김투자";
+        ExtraDataCore().UserInfoData().ExpId = AExpId;
+        ExtraDataCore().UserInfoData().UserLevel = ALevel;
+    }
+    static void SetCompany(const std::string& ACpId) {
+        JOClientCore();  // keeps the company of the login answer
+        TLoginResp resp;
+        resp.LoginResult = TLoginResult::lrSuccess;
+        resp.CpId = ACpId;
+        EventBusEx().Post(nullptr, resp);
+    }
+    static void LoadExperts() {
+        ExpertExItems().FromJA(TJson::array(
+            {{"e1", "나파트", "icon1", "c1", "회사1"}, {"e2", "가파트", "icon2", "c1", "회사1"}}));
+        CompanyItems().FromJA(TJson::array({{"c1", "회사1", "cpicon"}}));
+    }
+    static std::string SettingsFile() { return MySettings().FileName(); }
+    static std::string Code(int I) {
+        char code[7];
+        std::snprintf(code, sizeof code, "%06d", I);
+        return code;
+    }
+    static void Activate(QWidget* AWindow) {
+        AWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(AWindow));
+    }
+
+    testkit::TempBaseDir Base;
+    testkit::FakeClock Clock;
+    testkit::FakeDialogs Dialogs;
+    RecordingChartCore Charts;
+    RecordingMsgFormCore Chats;
+    QPointer<TMainForm> Bar;
+    std::vector<std::pair<int, std::function<void()>>> Queue;
+    std::vector<std::string> Opened;
+    std::vector<std::string> Links;
+    std::vector<std::string> Sounds;
+};
+
+// ---- actions ------------------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, EachActionOpensItsWindowAndRaisesTheSameOneAgain) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    struct {
+        const char* Action;
+        std::function<QWidget*()> Window;
+    } cases[] = {
+        {"acShowSPLogicForm", [] { return static_cast<QWidget*>(SPLogicFormIfAny()); }},
+        {"acShowVPLogicForm", [] { return static_cast<QWidget*>(VPLogicFormIfAny()); }},
+        {"acShowStockScore", [] { return static_cast<QWidget*>(StockScoreFormIfAny()); }},
+        {"acShowCRRank", [] { return static_cast<QWidget*>(RankLogicFormIfAny()); }},
+        {"acShowStockTheme2", [] { return static_cast<QWidget*>(StockThemeFormCore().Form("theme2")); }},
+        {"acShowMenusForm", [] { return static_cast<QWidget*>(ExistingMenusForm()); }},
+        {"acMyPage", [] { return static_cast<QWidget*>(ExistingMyPageForm()); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        ASSERT_EQ(c.Window(), nullptr);
+        bar->Action(c.Action)->trigger();
+        QWidget* first = c.Window();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->isVisible());
+        bar->Action(c.Action)->trigger();
+        EXPECT_EQ(c.Window(), first);
+    }
+    // The windows of other builds go through their entries; an empty entry logs one line.
+    for (const std::string& name : kMissingWindows) {
+        if (name == "acShowKWFilterStockAdminForm") continue;
+        bar->Action(QString::fromStdString(name))->trigger();
+    }
+    EXPECT_EQ(Opened.size(), kMissingWindows.size() - 1);
+    testkit::LogCapture log;
+    MainFormOpeners().Windows["acShowHPriceForm"] = {};
+    bar->Action("acShowHPriceForm")->trigger();
+    EXPECT_EQ(log.Count("MainForm|acShowHPriceForm|no window"), 1);
+    EXPECT_EQ(Opened.size(), kMissingWindows.size() - 1);
+}
+
+TEST_F(MainFormTest, KeysGoToTheActiveWindowFirstThenToTheBar) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    // F5 in the bar: the score window.
+    QTest::keyClick(bar, Qt::Key_F5);
+    ASSERT_NE(StockScoreFormIfAny(), nullptr);
+    StockScoreFormIfAny()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(StockScoreFormIfAny(), nullptr);
+
+    // F6 in a list screen that has no F6: the theme window "theme1", the same one twice.
+    bar->Action("acShowSPLogicForm")->trigger();
+    TSPLogicForm* sp = SPLogicFormIfAny();
+    Activate(sp);
+    QTest::keyClick(sp, Qt::Key_F6);
+    TStockThemeForm* theme1 = StockThemeFormCore().Form("theme1");
+    ASSERT_NE(theme1, nullptr);
+    Activate(sp);
+    QTest::keyClick(sp->SearchBox(), Qt::Key_F6);
+    EXPECT_EQ(StockThemeFormCore().Form("theme1"), theme1);
+    EXPECT_EQ(StockThemeFormCore().Count(), 1);
+
+    // F5 in the theme window is its own refresh; Ctrl+F3 of the frame takes its key though unwired.
+    Activate(theme1);
+    QSignalSpy refreshed(theme1->Action("acRefresh"), &QAction::triggered);
+    QTest::keyClick(theme1, Qt::Key_F5);
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(StockScoreFormIfAny(), nullptr) << "the theme window's F5 is not the bar's";
+
+    // Shift+F8: nothing for an ordinary user, the administration window for a master.
+    SetUser("", TUserLevel::ulNone);
+    QTest::keyClick(sp, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_TRUE(Opened.empty());
+    SetUser("", TUserLevel::ulMaster);
+    QTest::keyClick(sp, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(Opened, (std::vector<std::string>{"acShowKWFilterStockAdminForm"}));
+    // Shift+F10 and Ctrl+F2 reach their entries from a window without them.
+    QTest::keyClick(theme1, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(Opened.back(), "acShowSearchStock");
+}
+
+TEST_F(MainFormTest, ButtonsAndMenusOpenTheListScreens) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    bar->Button("SPLogicButton")->click();
+    bar->Button("VPLogicButton")->click();
+    bar->Button("StockScoreButton")->click();
+    EXPECT_NE(SPLogicFormIfAny(), nullptr);
+    EXPECT_NE(VPLogicFormIfAny(), nullptr);
+    EXPECT_NE(StockScoreFormIfAny(), nullptr);
+    auto captions = [](QMenu* AMenu) {
+        std::vector<std::string> texts;
+        for (QAction* a : AMenu->actions()) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(
+        captions(bar->StockMenu()),
+        (std::vector<std::string>{"시황 브리핑", "-", "실적테마", "장기테마", "단기테마", "업종상위", "-",
+                                  "TOP 100", "신고가 리스트", "실시간 VI", "-", "종목 키워드 검색"}));
+    EXPECT_EQ(captions(bar->IndexMenu()),
+              (std::vector<std::string>{"지수분차트", "-", "코스피 지수 차트", "코스닥 지수 차트", "-",
+                                        "시가총액 상위"}));
+    EXPECT_EQ(captions(bar->BoardMenu()), (std::vector<std::string>{"증시전광판A", "증시전광판B"}));
+    for (QAction* a : bar->StockMenu()->actions())
+        if (a->text() == QStringLiteral("TOP 100") || a->text() == QStringLiteral("업종상위")) a->trigger();
+    EXPECT_NE(RankLogicFormIfAny(), nullptr);
+    EXPECT_NE(StockThemeFormCore().Form("theme4"), nullptr);
+    bar->BoardMenu()->actions()[1]->trigger();
+    EXPECT_EQ(Opened, (std::vector<std::string>{"acShowTreeMapChartB"}));
+    // A left press anywhere lets the chart windows close their pickers.
+    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {}, QPoint(600, 3));
+    EXPECT_EQ(Charts.CloseChecks, 1);
+}
+
+// ---- partner button and menu --------------------------------------------------------------------------
+
+TEST_F(MainFormTest, ThePartnerButtonShowsOnlyForPartnersAndTheBarNarrowsWithoutIt) {
+    SetUser("");
+    TMainForm* bar = NewBar();
+    bar->show();
+    QToolButton* partner = bar->Button("PartnerButton");
+    EXPECT_TRUE(partner->isHidden());
+    const int narrow = bar->width();
+    EXPECT_EQ(narrow, bar->NewFormWidth() - partner->width() - 6);
+    EXPECT_LT(bar->NewFormWidth(), TMainForm::kDesignedWidth) << "without the trading button";
+    EXPECT_TRUE(bar->Button("TradingButton")->isHidden());
+
+    SetUser("e1,e2");
+    EventBusEx().Post(nullptr, TSelectUserInfoResp());
+    EXPECT_FALSE(partner->isHidden());
+    EXPECT_EQ(bar->width(), bar->NewFormWidth());
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("Varnok "));
+    EXPECT_EQ(bar->height(), TMainForm::kClientHeight);
+}
+
+TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
+    SetUser("e1,e2,e9");
+    SetCompany("c1");
+    TMainForm* bar = NewBar();
+    bar->show();
+    LoadExperts();
+    EXPECT_FALSE(bar->IsVarnokPartnetMenusProcessed()) << "the filter list is not loaded yet";
+    EXPECT_TRUE(bar->PartnerMenu()->actions().isEmpty());
+    KWFilterItems().FromJA(TJson::array(
+        {{"e1", 7, "돌파 검색", "api"}, {"e2", 8, "눌림 검색", "api"}, {"e1", 9, "거래량 검색", "api"}}));
+    ASSERT_TRUE(bar->IsVarnokPartnetMenusProcessed());
+    auto describe = [&] {
+        std::vector<std::string> lines;
+        for (QAction* top : bar->PartnerMenu()->actions()) {
+            lines.push_back(top->text().toStdString());
+            for (QAction* sub : top->menu()->actions())
+                lines.push_back("  " + (sub->isSeparator() ? std::string("-") : sub->text().toStdString()));
+        }
+        return lines;
+    };
+    const std::vector<std::string> expected = {
+        "가파트 파트너",   "  TOP공략주",   "  종목압축",     "  눌림 검색", "  -",
+        "  파트너 브리핑", "나파트 파트너", "  TOP공략주",    "  종목압축",  "  돌파 검색",
+        "  거래량 검색",   "  -",           "  파트너 브리핑"};
+    EXPECT_EQ(describe(), expected) << "by partner name; an unknown id is left out";
+    // A second announcement adds nothing.
+    LoadExperts();
+    KWFilterItems().FromJA(TJson::array({{"e1", 7, "돌파 검색", "api"}}));
+    bar->Action("acTest2")->trigger();
+    EXPECT_EQ(describe(), expected);
+
+    // The items open the partner's windows.
+    QMenu* first = bar->PartnerMenu()->actions()[0]->menu();
+    for (QAction* item : first->actions())
+        if (!item->isSeparator()) item->trigger();
+    EXPECT_EQ(Opened, (std::vector<std::string>{"TopPicks:e2", "StockComp:e2", "KWFilter:e2:8:눌림 검색"}));
+    EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"1::e2"}));
+
+    // An item without a partner id says so and opens nothing.
+    TVarnokMenuItem empty(bar);
+    empty.FMenuType = TVarnokMenItemType::wtmTopTargetStocks;
+    bar->DoVarnokExpertMenuClick(&empty);
+    EXPECT_EQ(Dialogs.Texts(), (std::vector<std::string>{" 파트너가 등록되어 있지 않습니다."}));
+    EXPECT_EQ(Opened.size(), 3u);
+}
+
+TEST_F(MainFormTest, BriefingsOpenTheChatOfTheCompanyOrTheUsersPartner) {
+    TMainForm* bar = NewBar();
+    LoadExperts();
+    SetCompany("c9");
+    SetUser("");
+    bar->Action("acMCBriefing")->trigger();
+    bar->Action("acXPBriefing")->trigger();
+    EXPECT_TRUE(Chats.Shown.empty()) << "a company not in the list, a user without partner";
+    SetCompany("c1");
+    SetUser("e1");
+    bar->Action("acMCBriefing")->trigger();
+    bar->Action("acXPBriefing")->trigger();
+    EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"0:c1:", "1::e1"}));
+}
+
+// ---- saved window set ---------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    VPLogicForm()->ShowForm();
+    StockThemeFormCore().ShowForm("theme2", "");
+    // Freed with the bar, which closes every registered window.
+    RegisterForm(new TChartForm());  // not showing: not saved
+    for (QWidget* w : std::initializer_list<QWidget*>{new TMsgForm(1), new TTorvTradingForm(0),
+                                                      new TCompIndexChartForm2(1)}) {
+        RegisterForm(w);
+        w->show();
+    }
+    PushListForm()->ShowForm();  // a window of a class that is not saved
+    testkit::LogCapture log;
+    QTest::keyClick(bar, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    const TJson expected = TJson::array(
+        {"VPLogicForm", "StockThemeForm_theme2", "MsgForm_1", "TorvTradingForm_0", "CompIndexChartForm2_1"});
+    EXPECT_EQ(MySettings().OpenFormsJA(), expected);
+    EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile()))["OpenForms"], expected);
+    EXPECT_EQ(log.Count("DEBUG>" + expected.dump()), 1) << testing::PrintToString(log.Lines());
+}
+
+TEST_F(MainFormTest, TheSavedStringsReopenByTheTable) {
+    struct {
+        const char* Saved;
+        TSavedFormStep Step;
+    } cases[] = {
+        {"VPLogicForm", {TSavedFormStep::skAction, "acShowVPLogicForm", "", 0}},
+        {"vplogicform", {TSavedFormStep::skAction, "acShowVPLogicForm", "", 0}},
+        {"StockThemeForm_theme2", {TSavedFormStep::skTheme, "", "theme2", 0}},
+        {"stockthemeform_theme2", {}},
+        {"ChartForm", {}},
+        {"TopPicksForm", {}},
+        {"treemapchartsform_b", {TSavedFormStep::skAction, "acShowTreeMapChartB", "", 0}},
+        {"SearchStockKeywordForm", {TSavedFormStep::skAction, "acShowSearchStock", "", 0}},
+        {"TorvTradingForm_1", {TSavedFormStep::skAction, "acShowSimplorOrder", "", 0}},
+        {"TorvTradingForm_2", {}},
+        {"MsgForm_0", {TSavedFormStep::skAction, "acMCBriefing", "", 0}},
+        {"MsgForm_x", {}},
+        {"msgform_1", {}},
+        {"CompIndexChartForm2_0", {}},
+        {"CompIndexChartForm2_2", {TSavedFormStep::skAction, "acIndexChartKosdaq", "", 10000}},
+        {"IndexMChartForm", {TSavedFormStep::skAction, "acIndexMChart", "", 10000}},
+        {"WatchStocksForm", {TSavedFormStep::skAction, "acShowWatchStocksForm", "", 0}},
+        {"Nothing", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SavedFormStep(c.Saved), c.Step) << c.Saved;
+}
+
+TEST_F(MainFormTest, ShowingReopensTheSetAfterwardsAndIndexWindowsComeLater) {
+    SetUser("e1");
+    LoadExperts();
+    MySettings().OpenFormsJA() =
+        TJson::array({"CompIndexChartForm2_2", "vplogicform", "stockthemeform_theme2",
+                      "StockThemeForm_theme3", "ChartForm", "TopPicksForm", "MsgForm_x", "MsgForm_1",
+                      "TorvTradingForm_7", "IndexMChartForm", "TreeMapChartsForm_a", 5});
+    TMainForm* bar = NewBar();
+    bar->show();
+    ASSERT_EQ(Queue.size(), 1u);
+    EXPECT_EQ(Queue[0].first, 3000);
+    EXPECT_EQ(VPLogicFormIfAny(), nullptr) << "not before the delay";
+    RunQueue();
+    EXPECT_NE(VPLogicFormIfAny(), nullptr);
+    EXPECT_NE(StockThemeFormCore().Form("theme3"), nullptr);
+    EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr);
+    EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"1::e1"}));
+    EXPECT_EQ(Opened, (std::vector<std::string>{"acShowTreeMapChartA"}));
+    ASSERT_EQ(Queue.size(), 2u);
+    EXPECT_EQ(Queue[0].first, 10000);
+    EXPECT_EQ(Queue[1].first, 10000);
+    RunQueue();
+    EXPECT_EQ(Opened,
+              (std::vector<std::string>{"acShowTreeMapChartA", "acIndexChartKosdaq", "acIndexMChart"}));
+}
+
+TEST_F(MainFormTest, ClosingSavesTheSetBeforeTheWindowsCloseAndEndsThem) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    bar->Action("acShowSPLogicForm")->trigger();
+    bar->Action("acShowCRRank")->trigger();
+    ASSERT_TRUE(bar->close());
+    EXPECT_EQ(MySettings().OpenFormsJA(), TJson::array({"SPLogicForm", "RankLogicForm"}));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_NE(SPLogicFormIfAny(), nullptr) << "the windows go with the bar";
+    delete bar;
+    EXPECT_EQ(MainForm(), nullptr);
+    EXPECT_EQ(SPLogicFormIfAny(), nullptr);
+    EXPECT_EQ(RankLogicFormIfAny(), nullptr);
+    const TJson saved = ParseJson(testkit::ReadFile(SettingsFile()));
+    EXPECT_TRUE(saved["Forms"].contains("MainForm"));
+    EXPECT_EQ(saved["OpenForms"], TJson::array({"SPLogicForm", "RankLogicForm"}));
+}
+
+TEST_F(MainFormTest, TheServerEndClosesTheBar) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgTerminateApp());
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !bar->isVisible(); }));
+}
+
+// ---- stock code box -----------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, AKnownCodeOpensItsChartAndTopsTheHistoryFile) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    testkit::MessageRecorder changes;
+    changes.Watch<TMsgStockCodeChanged>([](const TMsgStockCodeChanged& AMsg) { return AMsg.Value(); });
+    const std::string file = Base.File("data/stock_history_main.data");
+    EXPECT_EQ(bar->StockCodeMRUFileName(), file);
+    for (const char* code : {"000010", "000020", "000030", "000020"}) bar->StockCodeBox()->setEditText(code);
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000010", "000020", "000030", "000020"}));
+    EXPECT_EQ(bar->MRUCodes(), (std::vector<std::string>{"000020", "000030", "000010"}));
+    EXPECT_EQ(testkit::ReadFile(file), "000020\n000030\n000010\n");
+    EXPECT_EQ(changes.Texts(), (std::vector<std::string>{"000010", "000020", "000030", "000020"}));
+    EXPECT_EQ(MySettings().LastStockCode(), "000020");
+    auto* model = static_cast<QStandardItemModel*>(bar->StockCodeBox()->model());
+    EXPECT_EQ(model->item(0, 1)->text(), QStringLiteral("종목2")) << "names beside the codes";
+
+    // The 21st code drops the oldest.
+    for (int i = 1; i <= 21; ++i) bar->AddStockCodeToMRU(Code(i * 10));
+    EXPECT_EQ(bar->MRUCodes().size(), 20u);
+    EXPECT_EQ(bar->MRUCodes().front(), "000210");
+    EXPECT_EQ(bar->MRUCodes().back(), "000020");
+    EXPECT_EQ(QString::fromStdString(testkit::ReadFile(file)).count('\n'), 20);
+    // An unknown six-digit code changes nothing.
+    bar->AddStockCodeToMRU("999999");
+    EXPECT_EQ(bar->MRUCodes().front(), "000210");
+}
+
+TEST_F(MainFormTest, TheHistoryLoadsWithoutUnknownCodesFirstLineOnTop) {
+    testkit::WriteFile(Base.File("data/stock_history_main.data"),
+                       "000030\r\n 999999 \n\n000010\n123456\n000250\n");
+    TMainForm* bar = NewBar();
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
+    EXPECT_EQ(bar->MRUCodes(), (std::vector<std::string>{"000030", "000010", "000250"}));
+    EXPECT_TRUE(Charts.Shown.empty()) << "loading opens no chart";
+}
+
+TEST_F(MainFormTest, FiveDigitsOpenThePickerAndEnterWithoutAMatchOnlyClosesIt) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    bar->StockCodeBox()->setEditText("00002");
+    QPointer<TStockListForm> picker = bar->StockListForm();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->IsShowing());
+    // No stock matches: Enter reports none, the bar keeps its code and only the picker closes.
+    bar->StockCodeBox()->setEditText("없는종목");
+    QTest::keyClick(bar->StockCodeBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(picker && picker->IsShowing());
+    EXPECT_EQ(bar->StockCode(), "");
+    EXPECT_TRUE(Charts.Shown.empty());
+    // With a match, Enter picks the focused stock.
+    bar->StockCodeBox()->setEditText("종목3");
+    ASSERT_NE(bar->StockListForm(), nullptr);
+    ASSERT_TRUE(bar->StockListForm()->IsShowing());
+    QTest::keyClick(bar->StockCodeBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(bar->StockCode(), "000030");
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000030"}));
+    // Without the picker, Enter opens the chart of the text.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bar->StockCodeBox()->lineEdit()->setFocus();
+    QTest::keyClick(bar->StockCodeBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Charts.Shown.back(), bar->StockCodeBox()->currentText().toStdString());
+    // The program losing the activation frees the picker and puts the current code back in the box.
+    bar->StockCodeBox()->setEditText("0000");
+    ASSERT_NE(bar->StockListForm(), nullptr);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgApplicationDeactivated());
+    EXPECT_EQ(bar->StockListForm(), nullptr);
+    EXPECT_EQ(bar->StockCodeBox()->currentText(), QStringLiteral("000030"));
+}
+
+// ---- messages -----------------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundByTheChannelsFlags) {
+    testkit::WriteFile(Base.File("res/messenger_new_msg.wav"), "RIFF");
+    SetUser("e1,e7");
+    SetCompany("c1");
+    LoadExperts();
+    TMainForm* bar = NewBar();
+    (void)bar;
+    using T = TMessengerMsgType;
+    struct {
+        const char* Name;
+        T Type;
+        const char* CpId;
+        const char* ChId;
+        bool AutoPopup, Showing, Sound;
+        int Shows, Sounds;
+    } cases[] = {
+        {"own company, all on", T::mtMarketConditions, "c1", "m", true, true, true, 1, 1},
+        {"another company", T::mtMarketConditions, "c2", "m", true, true, true, 0, 0},
+        {"own partner, pop-up off, showing", T::mtExpert, "c1", "e1", false, true, true, 0, 1},
+        {"own partner, not showing", T::mtExpert, "c1", "e1", true, false, true, 1, 0},
+        {"own partner, sound off", T::mtExpert, "c1", "e1", true, true, false, 1, 0},
+        {"another partner", T::mtExpert, "c1", "e2", true, true, true, 0, 0},
+        {"own partner not in the list", T::mtExpert, "c1", "e7", true, true, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Chats.Shown.clear();
+        Sounds.clear();
+        Chats.Showing = c.Showing;
+        GetMessengerSettings().SetAutoPopupEnabled(c.CpId, c.ChId, c.AutoPopup);
+        GetMessengerSettings().SetSoundAlarmEnabled(c.CpId, c.ChId, c.Sound);
+        TMessengerMsg msg;
+        msg.InfoData.CpId = c.CpId;
+        msg.InfoData.ChId = c.ChId;
+        msg.InfoData.MsgType = c.Type;
+        TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerMsgAdded(c.ChId, msg));
+        EXPECT_EQ(static_cast<int>(Chats.Shown.size()), c.Shows);
+        EXPECT_EQ(static_cast<int>(Sounds.size()), c.Sounds);
+        for (const std::string& sound : Sounds) EXPECT_EQ(sound, Base.File("res/messenger_new_msg.wav"));
+    }
+    // The flags are kept in the settings' "Messenger" section.
+    EXPECT_FALSE(MySettings().MessengerJO()["c1|e1|"]["SoundAlarm"].get<bool>());
+}
+
+TEST_F(MainFormTest, APushShowsTheNoticeWindowTrimmed) {
+    NewBar();
+    TMsgPush::SendMsg("  체결  ", "  본문  ");
+    TPushNoticeForm* notice = ExistingPushNoticeForm();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->TitleText(), QStringLiteral("체결"));
+}
+
+// ---- menu window and user page ------------------------------------------------------------------------
+
+TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    QTest::keyClick(bar, Qt::Key_F1);
+    TMenusForm* menus = ExistingMenusForm();
+    ASSERT_NE(menus, nullptr);
+    QTest::keyClick(bar, Qt::Key_F1);
+    EXPECT_EQ(ExistingMenusForm(), menus);
+    EXPECT_FALSE(menus->Group(QStringLiteral("전문가 메뉴"))->isVisible());
+    QToolButton* sp = menus->ActionButton("acShowSPLogicForm");
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(sp->text(), QStringLiteral("수급포착"));
+    bar->Action("acShowSPLogicForm")->setEnabled(false);
+    EXPECT_FALSE(sp->isEnabled());
+    bar->Action("acShowSPLogicForm")->setEnabled(true);
+    bar->Action("acShowHPriceForm")->setVisible(false);
+    EXPECT_TRUE(menus->ActionButton("acShowHPriceForm")->isHidden());
+    sp->click();
+    EXPECT_NE(SPLogicFormIfAny(), nullptr);
+    QTest::keyClick(menus, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ExistingMenusForm(), nullptr);
+    EXPECT_TRUE(MySettings().FormsJO().contains("MenusForm")) << "its bounds are kept";
+}
+
+TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
+    MySettings().SetMenubarStayOnTopEnabled(true);
+    SetUser("");
+    int userInfoRequests = 0;
+    TEventSubscription requests = EventBusEx().Subscribe<TEventBusEx<TSelectUserInfoReq>, MainFormTest>(
+        this, [&](const TEventBusEx<TSelectUserInfoReq>&) { ++userInfoRequests; });
+    TMainForm* bar = NewBar();
+    bar->show();
+    EXPECT_TRUE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    bar->Action("acMyPage")->trigger();
+    TMyPageForm* page = ExistingMyPageForm();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->UserIdLabel()->text(), QStringLiteral("kim01"));
+    EXPECT_EQ(page->UserIdLabel()->toolTip(), QStringLiteral("김투자"));
+    EXPECT_EQ(page->CustomerCentreLabel()->text().toStdString(),
+              "고객센터 " + MakerSite().CustomerCentrePhone);
+    EXPECT_EQ(page->StayOnTopImageIndex(), 1);
+    EXPECT_EQ(userInfoRequests, 1);
+
+    page->PageButton("StayOnTopButton")->click();
+    EXPECT_FALSE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(page->StayOnTopImageIndex(), 0);
+    EXPECT_FALSE(ParseJson(testkit::ReadFile(SettingsFile()))["MenubarStayOnTopEnabled"].get<bool>());
+    page->StayOnTopImage()->click();
+    EXPECT_TRUE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    page->PageButton("NoticeButton")->click();
+    page->PageButton("ScheduleButton")->click();
+    EXPECT_EQ(Links, (std::vector<std::string>{MakerSite().NoticeUrl, MakerSite().BroadcastScheduleUrl}));
+    page->PageButton("MenusButton")->click();
+    EXPECT_NE(ExistingMenusForm(), nullptr);
+
+    // The same page twice; Escape frees it and the next use asks again.
+    bar->Action("acMyPage")->trigger();
+    EXPECT_EQ(ExistingMyPageForm(), page);
+    QTest::keyClick(page, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ExistingMyPageForm(), nullptr);
+    bar->Action("acMyPage")->trigger();
+    EXPECT_EQ(userInfoRequests, 2);
+}
+
+// The bar's end logs out of the local data server, then switches the data link off.
+TEST_F(MainFormTest, TheLogoutFrameReachesTheLocalDataServer) {
+    testkit::LocalServer server;
+    ASSERT_TRUE(server.StartPython("dataserver.py", {"--port", "0", "--user", "kim01:pw"}))
+        << server.Output();
+    testkit::DataServerControl control;
+    ASSERT_TRUE(control.Open(server.Port()));
+    TWSClient& link = ProtoClient().WSClient();
+    link.SetServerAddress("127.0.0.1:" + std::to_string(server.Port()));
+    link.FURLParameterText = "$Varnok$";
+    ProtoClient().SetActive(true);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }));
+    TLoginRespWS resp;
+    resp.LoginId = "kim01";
+    resp.LoginResultType = TLoginResultWSType::lrSuccess;
+    ClientCore().ProcessLoginResp(resp.ToJA());
+    control.Clear();
+
+    TMainForm* bar = NewBar();
+    bar->show();
+    bar->close();
+    delete bar;
+    auto loggedOut = [&] {
+        const auto received = control.Received();
+        return std::find(received.begin(), received.end(), R"([354,["kim01"]])") != received.end();
+    };
+    EXPECT_TRUE(testkit::ProcessEventsUntil(loggedOut)) << testing::PrintToString(control.Received());
+    EXPECT_TRUE(testkit::ProcessEventsUntil([] { return !ProtoClient().Active(); }));
+}
+
+// ---- the picture --------------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, TheBarAsAPicture) {
+    SetUser("e1");
+    TMainForm* bar = NewBar();
+    bar->show();
+    const QImage image = testkit::Grab(bar);
+    testkit::SavePicture(image, "MainFormTest_bar");
+    ASSERT_EQ(image.height(), TMainForm::kClientHeight);
+    // The bar's face at its left edge and between the button groups.
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(0x1F, 0x2A, 0x44));
+    const QRect gap(
+        bar->Button("MyMenuButton")->geometry().right() + 8, 2,
+        bar->Button("NoticeButton")->geometry().left() - bar->Button("MyMenuButton")->geometry().right() - 16,
+        30);
+    ASSERT_GT(gap.width(), 0);
+    EXPECT_EQ(testkit::CountInCell(image, gap, QColor(0x1F, 0x2A, 0x44)),
+              (gap.width() - 4) * (gap.height() - 4));
+    // A button of the bar, with its white caption.
+    const QRect sp = bar->Button("SPLogicButton")->geometry();
+    EXPECT_GT(testkit::CountInCell(image, sp, QColor(0x2C, 0x3B, 0x5E), 12), sp.width() * sp.height() / 3);
+    EXPECT_GT(testkit::CountInCell(image, sp, Qt::white, 60), 10);
+    // The logo is drawn over the face.
+    const QRect logo = bar->Logo()->geometry();
+    EXPECT_LT(testkit::CountInCell(image, logo, QColor(0x1F, 0x2A, 0x44)), logo.width() * logo.height() / 2);
+}
+
+}  // namespace
+
+#include "MainFormTest.moc"
