@@ -2,10 +2,13 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "listscreens/HPriceForm.h"
 #include "listscreens/RankLogicForm.h"
 #include "listscreens/SPLogicForm.h"
+#include "listscreens/StockCompForm.h"
 #include "listscreens/StockScoreForm.h"
 #include "listscreens/StockThemeForm.h"
+#include "listscreens/TopPicksForm.h"
 #include "listscreens/VPLogicForm.h"
 #include "shell/MenusForm.h"
 #include "shell/MyPageForm.h"
@@ -26,23 +29,23 @@ void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
     w["acShowSearchStock"] = {};             // TSearchStockKeywordForm::ShowNewForm (at most 5 open)
     w["acShowKWFilterStockAdminForm"] = {};  // KWFilterStockFormCore().ShowAdminForm
     w["acShowTotalPickups"] = {};            // TotalPickupsForm
-    w["acShowHPriceForm"] = {};              // HPriceForm
-    w["acShowRealtimeVI"] = {};              // RealtimeVIForm
-    w["acShowTopMarketCapForm"] = {};        // TopMarketCapForm
-    w["acShowStockComp"] = {};               // StockCompForm with an empty partner id
-    w["acShowTreeMapChartA"] = {};           // TreeMapChartsFormA
-    w["acShowTreeMapChartB"] = {};           // TreeMapChartsFormB
-    w["acIndexChartKospi"] = {};             // CompIndexChartFormCore, mtKOSPI
-    w["acIndexChartKosdaq"] = {};            // CompIndexChartFormCore, mtKOSDAQ
-    w["acIndexMChart"] = {};                 // IndexMChartForm
-    w["acShowTorvForm"] = {};                // GetTorvTradingForm
-    w["acShowSimplorOrder"] = {};            // GetTorvTradingFormSimple
+    w["acShowHPriceForm"] = [] { HPriceForm()->ShowForm(); };
+    w["acShowRealtimeVI"] = {};        // RealtimeVIForm
+    w["acShowTopMarketCapForm"] = {};  // TopMarketCapForm
+    w["acShowStockComp"] = [] { StockCompForm()->ShowForm(""); };
+    w["acShowTreeMapChartA"] = {};  // TreeMapChartsFormA
+    w["acShowTreeMapChartB"] = {};  // TreeMapChartsFormB
+    w["acIndexChartKospi"] = {};    // CompIndexChartFormCore, mtKOSPI
+    w["acIndexChartKosdaq"] = {};   // CompIndexChartFormCore, mtKOSDAQ
+    w["acIndexMChart"] = {};        // IndexMChartForm
+    w["acShowTorvForm"] = {};       // GetTorvTradingForm
+    w["acShowSimplorOrder"] = {};   // GetTorvTradingFormSimple
     w["acMyPage"] = [] { MyPageForm()->ShowForm(); };
     w["acShowPushList"] = [] { PushListForm()->ShowForm(); };
     AOpeners.StockTheme = [](const std::string& AThemesId) { StockThemeFormCore().ShowForm(AThemesId, ""); };
-    AOpeners.TopPicks = {};   // TopPicksFormCore().ShowForm(AExpId)
-    AOpeners.StockComp = {};  // StockCompFormCore().ShowForm(AExpId)
-    AOpeners.KWFilter = {};   // KWFilterStockFormCore().ShowForm(AExpId, AFilterId, AFilterName)
+    AOpeners.TopPicks = [](const std::string& AExpId) { TopPicksFormCore().ShowForm(AExpId); };
+    AOpeners.StockComp = [](const std::string& AExpId) { StockCompFormCore().ShowForm(AExpId); };
+    AOpeners.KWFilter = {};  // KWFilterStockFormCore().ShowForm(AExpId, AFilterId, AFilterName)
 }
 
 namespace {

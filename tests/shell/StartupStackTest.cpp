@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
@@ -22,6 +23,7 @@
 #include "sessions/ProtoClient.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
+#include "shell/MainFormOpeners.h"
 #include "shell/Startup.h"
 #include "uikit/FormRegistry.h"
 
@@ -104,7 +106,10 @@ class StartupStackTest : public testing::Test {
 
 TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWithZero) {
     QString caption;
-    const int rc = RunToMainBarAndClose([&](QWidget* ABar) { caption = ABar->windowTitle(); });
+    const int rc = RunToMainBarAndClose([&](QWidget* ABar) {
+        caption = ABar->windowTitle();
+        OpenMainFormWindow("acShowSPLogicForm");
+    });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(SawMainBar) << "boxes: " << testing::PrintToString(Dialogs.Texts());
     EXPECT_EQ(caption, QStringLiteral("Varnok "));
@@ -113,6 +118,9 @@ TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWi
     EXPECT_EQ(JOClientCore().UserId(), "demo");
     EXPECT_EQ(ClientCore().UserId(), "demo");
     EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());
+    // Closing the bar kept the window set in the settings file before the windows went.
+    const TJson saved = ParseJson(testkit::ReadFile(MySettings().FileName()));
+    EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
 }
 
 }  // namespace
