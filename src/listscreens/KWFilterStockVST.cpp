@@ -103,8 +103,6 @@ TKWFilterStockVST::TKWFilterStockVST(TVirtualStringTree* AVST)
                     AddOrUpate(data, true);  // the filter timer filters
             });
         }));
-    // Subscribed as every stock list is; a removed stock keeps its hits' rows here.
-    FSubscriptions.push_back(Subscribe<TMsgStockItemChange>([](const void*, const TMsgStockItemChange&) {}));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged(std::string(kName) + ".DayMAItemsLoaded", [this] { Filter(); });

@@ -1,7 +1,8 @@
 #pragma once
 // The stocks a partner's search formula has caught (data id 242), one row per hit (partner, formula,
-// stock), newest signal first: the standard stock columns with the three scores, the signal's time, the
-// change since the signal and, for the administrator, the partner's and the formula's names.
+// stock), newest signal first (a stock leaving the master keeps its hits' rows until the next load): the
+// standard stock columns with the three scores, the signal's time, the change since the signal and, for the
+// administrator, the partner's and the formula's names.
 
 #include <QWidget>
 #include <functional>
@@ -79,7 +80,6 @@ class TKWFilterStockVST : public TStockListVST {
   protected:
     void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     bool GreyWarnedNames() const override { return true; }
-    bool HasFifthRowLine() const override { return true; }
     // Rows are keyed by the hit: the filter looks at the stock's own code and name.
     bool RowMatches(const TStockRow& ARow) const override;
     std::string RowItemJson(const TStockRow& ARow) const override;

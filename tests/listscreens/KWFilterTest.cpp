@@ -112,7 +112,7 @@ TEST_F(KWFilterTest, AWindowShowsAndSoundsOnlyItsOwnFormulasNewHits) {
     KWFilterStockItems().Remove("exp01|1|005930|");
     EXPECT_EQ(grid->RowCount(), 0);
     // Ctrl+Shift+F3 plays the alarm.
-    QTest::keyClick(form, Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->Action("acAlarmTest")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F3));
     form->Action("acAlarmTest")->trigger();
     EXPECT_EQ(Played.size(), 3u);
     form->close();
@@ -246,6 +246,27 @@ TEST_F(KWFilterTest, TimeAndChangeColumns) {
     };
     grid.SetFocusedNode(grid.NodeOfCode("exp01|1|950010|"));
     EXPECT_EQ(Charts.Shown.back(), "950010");
+}
+
+// The administrator window as a picture: the names first, the hit time, and the score badges filled.
+TEST_F(KWFilterTest, PictureOfTheAdministratorWindow) {
+    Push(Hit(kExp, 1, "950010", Now() - 0.01, 5000));
+    Push(Hit("exp02", 1, "005930", Now(), 70000));
+    TKWFilterStockForm* admin = KWFilterStockFormCore().ShowAdminForm();
+    admin->resize(1200, 348);  // every shown column in view
+    const QImage image = testkit::Grab(admin);
+    testkit::SavePicture(image, "KWFilterTest_Admin");
+    TKWFilterStockVST* grid = admin->VST();
+    TVirtualStringTree* tree = grid->VST();
+    EXPECT_EQ(tree->header()->logicalIndex(0), kwcol::ExpName);
+    EXPECT_EQ(tree->header()->logicalIndex(2), kwcol::SignalTime);
+    const QPoint origin = tree->viewport()->mapTo(admin, QPoint(0, 0));
+    const QRect badge = grid->CellRect(grid->Nodes()[0], kwcol::TotalScore).translated(origin);
+    ASSERT_FALSE(badge.isEmpty());
+    ASSERT_TRUE(image.rect().contains(badge)) << "the badge is in the picture";
+    const int white = testkit::CountInCell(image, badge, Qt::white, 4);
+    EXPECT_LT(white, badge.width() * badge.height() / 2) << "the badge fills the cell";
+    admin->close();
 }
 
 }  // namespace
