@@ -83,6 +83,7 @@ TEST(LiveEarningsTest, TheEarningsAndKeywordWindowsFollowTheStack) {
     testkit::SavePicture(testkit::Grab(admin), "LiveEarningsTest_KWFilterAdmin");
     partner->close();
     admin->close();
+    FreePerfGoldLogicForm();
     stack.End();
 }
 
