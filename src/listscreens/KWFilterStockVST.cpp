@@ -9,6 +9,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "itemlists/ExpertLists.h"
+#include "itemlists/ItemArrays.h"
 #include "listscreens/PerfLogicVST.h"
 #include "listscreens/vst/VSTPaint.h"
 
@@ -27,11 +28,6 @@ const std::map<int, int> kDesignedPositions = {
 
 int Cmp(double A, double B) {
     return A < B ? -1 : (B < A ? 1 : 0);
-}
-
-int CompareTextAscii(const std::string& A, const std::string& B) {
-    const std::string a = UpperAscii(A), b = UpperAscii(B);
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 double ScoreOf(const TStockItem& AStock, int AColumn) {
@@ -255,10 +251,10 @@ void TKWFilterStockVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2
                 Cmp(n1->Data.Percnt(r1->StockItem->Candle().C), n2->Data.Percnt(r2->StockItem->Candle().C));
             break;
         case kwcol::ExpName:
-            AResult = CompareTextAscii(n1->ExpName, n2->ExpName);
+            AResult = itemarrays::CompareTextAscii(n1->ExpName, n2->ExpName);
             break;
         case kwcol::FilterName:
-            AResult = CompareTextAscii(n1->KWFilterName, n2->KWFilterName);
+            AResult = itemarrays::CompareTextAscii(n1->KWFilterName, n2->KWFilterName);
             break;
         default:
             if (AColumn <= kwcol::SPScore) TStockListVST::VSTCompareNodes(ANode1, ANode2, AColumn, AResult);
