@@ -5,7 +5,8 @@ Hits: [ExpId, FilterId, StockCode, SignalTime (day count), SignalPrice], keyed "
 A new or renewed hit goes out as the item change 196 [242, key, changeType, hit] on the formula's
 topic (and WebSocket channel) "ruri/<exp>/<filter>" (the client subscribes "ruri/<exp>/#" for the
 partners it follows);
-sometimes a hit ends (changeType 2).
+sometimes a hit ends (changeType 2). Now and then a formula is announced again, unchanged, as the item
+change 196 [240, "exp|filter|", 1, formula] on "CD".
 """
 
 import random
@@ -57,6 +58,11 @@ class KeywordLists:
         return [list(hit) for _, hit in sorted(self.hits.items())]
 
     def step(self):
+        if self.rng.random() < 0.05:
+            # Now and then the server announces a formula again (unchanged) on "CD".
+            formula = self.rng.choice(FORMULAS)
+            item_key = "%s|%d|" % (formula[0], formula[1])
+            return [Publish(196, [FORMULAS_ID, item_key, 1, list(formula)], ["CD"], "CD")]
         exp_id, filter_id, _, _ = self.rng.choice(FORMULAS)
         channel = topic(exp_id, filter_id)
         mine = sorted(k for k, h in self.hits.items() if h[0] == exp_id and h[1] == filter_id)
