@@ -248,6 +248,15 @@ TEST_F(KWFilterTest, TimeAndChangeColumns) {
     EXPECT_EQ(Charts.Shown.back(), "950010");
 }
 
+// Shown, the window hands the keyboard to its grid a moment later.
+TEST_F(KWFilterTest, TheGridTakesTheKeyboardAfterShowing) {
+    TKWFilterStockForm* form = KWFilterStockFormCore().ShowForm(kExp, 1, "돌파식");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return form->VST()->VST()->hasFocus(); }, 1000));
+    form->close();
+}
+
 // The administrator window as a picture: the names first, the hit time, and the score badges filled.
 TEST_F(KWFilterTest, PictureOfTheAdministratorWindow) {
     Push(Hit(kExp, 1, "950010", Now() - 0.01, 5000));
