@@ -28,7 +28,7 @@ class TCompanyVST : public TVSTBase {
     const std::string& StockCode() const { return FStockCode; }
     // A new code empties the grid; the grid keeps it only when the stock master knows the stock. The
     // grid reloads when the host's request is answered, not here.
-    void SetStockCode(const std::string& AValue);
+    virtual void SetStockCode(const std::string& AValue);
     const std::shared_ptr<TStockItem>& StockItem() const { return FStockItem; }
     // Empties the grid and forgets the stock.
     void ClearEx();

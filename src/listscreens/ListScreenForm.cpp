@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <random>
 
 #include "datastore/StockItems.h"
 #include "foundation/Format.h"
@@ -139,7 +140,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
 
     resize(FValues.ClientSize);
     setMaximumWidth(FValues.MaxWidth);
-    TFormSizePos::LoadFormSizePos(this, FValues.GeometryKey, &MySettings().FormsJO(), false, false);
+    if (!FValues.GeometryKey.empty()) LoadBounds();
 }
 
 TListScreenForm::~TListScreenForm() {
@@ -157,6 +158,21 @@ void TListScreenForm::FinishCreate() {
                       [&] { ShowConnected(FValues.StatusFromMessage ? AMsg.Value() : IsDataConnected()); });
         });
     FCountTimer.start();
+}
+
+void TListScreenForm::SendTestTick(const std::string& AStockCode) {
+    auto stock = StockItems().StockItem(AStockCode);
+    if (!stock) return;
+    static std::mt19937 random{std::random_device{}()};
+    TNetCheData tick;
+    tick.SC = AStockCode;
+    tick.Candle = stock->Candle();
+    tick.Candle.V = std::uniform_int_distribution<uint64_t>(0, 9999999)(random);
+    stock->UpdateCheData(tick);
+}
+
+void TListScreenForm::LoadBounds() {
+    TFormSizePos::LoadFormSizePos(this, FValues.GeometryKey, &MySettings().FormsJO(), false, false);
 }
 
 void TListScreenForm::SaveBounds() {

@@ -117,6 +117,12 @@ class TListScreenForm : public QWidget {
     void RowChosen(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual);
     // Saves the bounds and the settings file; called by the screen's destructor before its grids go.
     void SaveBounds();
+    // Screens that keep one geometry per subject: the key the bounds are saved under from now on, and
+    // the bounds stored under it put on the window.
+    void SetGeometryKey(const std::string& AKey) { FValues.GeometryKey = AKey; }
+    void LoadBounds();
+    // The test tick of the screens' Ctrl+F1: a made-up volume for the stock, so that its cell flashes.
+    static void SendTestTick(const std::string& AStockCode);
 
     void showEvent(QShowEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;

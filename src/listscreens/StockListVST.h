@@ -163,8 +163,10 @@ class TStockListVST : public TVSTBase {
     void ClearRows();
     // The reaction of every stock list to a removed stock: its row goes, the filter timer starts.
     void RemoveStockRow(const std::string& AStockCode);
-    bool RowMatches(const TStockRow& ARow) const;
-    int LastDebugColumn() const;
+    // Whether the row stays shown under the filter text (its code or upper-cased name contains it).
+    virtual bool RowMatches(const TStockRow& ARow) const;
+    // The last of the diagnostic columns (the first is 9).
+    virtual int LastDebugColumn() const;
 
     // --- what each list supplies
     // The figures that order and colour the supply/demand columns (the stock's own by default).

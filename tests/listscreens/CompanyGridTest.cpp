@@ -11,6 +11,7 @@
 #include "datastore/SPDetailItems.h"
 #include "foundation/ProtocolMessages.h"
 #include "listscreens/CorpPerfVST.h"
+#include "listscreens/ExecutivesVST.h"
 #include "listscreens/SPDetailVST.h"
 #include "listscreens/vst/VSTPaint.h"
 #include "sessions/DataDispatch.h"
@@ -337,6 +338,100 @@ TEST_F(CompanyGridTest, DetailColumnsInTheirDisplayOrderAndSpringFill) {
         if (!tree->ColumnVisible(c)) continue;
         EXPECT_EQ(tree->ColumnWidth(c), c == 13 ? 58 : 61) << c;
     }
+}
+
+// ---- executives and major stockholders
+
+TJson ExecutivesItemJA(const std::string& ACode, const std::vector<TJson>& ARows) {
+    TJson rows = TJson::array();
+    for (const TJson& r : ARows) rows.push_back(r);
+    return TJson{ACode, "202312", rows};
+}
+
+TEST_F(CompanyGridTest, ExecutivesKeepTheServersOrderAndEachAnswerReplacesAll) {
+    std::unique_ptr<TVirtualStringTree> tree(NewExecutivesTree());
+    TExecutivesVST grid(tree.get());
+    grid.SetStockCode(kCode);
+    Answer(142, kCode,
+           ExecutivesItemJA(kCode, {TJson{"회장", "한가람", 1200000, "한빛전자 대표이사"},
+                                    TJson{"사장", "Kim", 0, "前 대성반도체 연구소장, 한빛전자 반도체 부문장"},
+                                    TJson{"감사", "이나래", 500, ""}}));
+    EXPECT_EQ(Column(tree.get(), 0), (QStringList{"회장", "사장", "감사"}));
+    EXPECT_EQ(Text(tree.get(), 0, 2), QStringLiteral("1,200,000"));
+    EXPECT_EQ(Text(tree.get(), 1, 2), QString()) << "no shares: empty";
+    // The career column fits its longest text.
+    const int careerWidth =
+        QFontMetrics(tree->font())
+            .horizontalAdvance(QStringLiteral("前 대성반도체 연구소장, 한빛전자 반도체 부문장"));
+    EXPECT_GE(tree->ColumnWidth(TExecutivesVST::kCareerColumn), careerWidth);
+    EXPECT_LT(tree->ColumnWidth(TExecutivesVST::kCareerColumn), careerWidth + 40);
+
+    // Header clicks sort, and every pair compares equal: the server's order stands.
+    for (int column : {0, 1, 2, 0}) {
+        grid.VSTHeaderClick(column, Qt::LeftButton);
+        CycleSortColumn(grid, column);
+        EXPECT_EQ(Column(tree.get(), 0), (QStringList{"회장", "사장", "감사"})) << column;
+    }
+
+    // A second answer replaces every row, unchanged ones too.
+    Answer(
+        142, kCode,
+        ExecutivesItemJA(kCode, {TJson{"감사", "이나래", 500, ""}, TJson{"회장", "한가람", 1200000, "x"}}));
+    EXPECT_EQ(Column(tree.get(), 0), (QStringList{"감사", "회장"}));
+    // An answer for another stock changes nothing; the removal of the stock's item empties the grid.
+    Answer(142, "000660", ExecutivesItemJA("000660", {TJson{"대표", "박", 1, ""}}));
+    EXPECT_EQ(grid.RowCount(), 2);
+    ExecutivesItems().Remove(kCode);
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_EQ(grid.StockCode(), kCode);
+}
+
+TEST_F(CompanyGridTest, AnUnknownCodeEmptiesThePerformanceGridWhileTheExecutivesGridKeepsIt) {
+    std::unique_ptr<TVirtualStringTree> perfTree(NewCorpPerfTree(false));
+    std::unique_ptr<TVirtualStringTree> execTree(NewExecutivesTree());
+    TCorpPerfSPVST perf(perfTree.get());
+    TExecutivesVST executives(execTree.get());
+    // Without a stock an answer fills nothing.
+    Answer(142, kCode, ExecutivesItemJA(kCode, {TJson{"회장", "한가람", 1, ""}}));
+    EXPECT_EQ(executives.RowCount(), 0);
+
+    const std::string unknown = "999990";  // not in the stock master
+    perf.SetStockCode(unknown);
+    executives.SetStockCode(unknown);
+    EXPECT_EQ(perf.StockCode(), "");
+    EXPECT_EQ(executives.StockCode(), unknown);
+    AnswerPerformance(unknown);
+    Answer(142, unknown,
+           ExecutivesItemJA(unknown, {TJson{"대표", "신규", 10, ""}, TJson{"이사", "둘", 0, ""}}));
+    EXPECT_EQ(perf.RowCount(), 0);
+    EXPECT_EQ(executives.RowCount(), 2) << "the list's item of the kept code fills the grid";
+    // Writing the same code keeps the rows; another code empties the grid without loading.
+    executives.SetStockCode(unknown);
+    EXPECT_EQ(executives.RowCount(), 2);
+    executives.SetStockCode(kCode);
+    EXPECT_EQ(executives.RowCount(), 0);
+    executives.LoadData();
+    EXPECT_EQ(executives.RowCount(), 1) << "the host's LoadData finds the stored item";
+}
+
+TEST_F(CompanyGridTest, MajorStockholdersShowRatiosWithTwoDecimalsAndZeroAsEmpty) {
+    std::unique_ptr<TVirtualStringTree> tree(NewMajorStockHolderTree());
+    TMajorStockHolderVST grid(tree.get());
+    EXPECT_FALSE(tree->ColumnVisible(2));
+    EXPECT_TRUE(tree->ColumnVisible(4));
+    EXPECT_EQ(tree->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("보통주비율"));
+    grid.SetStockCode(kCode);
+    Answer(144, kCode,
+           TJson{kCode, "202312",
+                 TJson::array({TJson{"한빛홀딩스", "본인", "최대주주", 12345678, 20.5, 0, 0},
+                               TJson{"국민연금", "", "5%주주", 600000, 0, 1000, 1.234}})});
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(Text(tree.get(), 0, 0), QStringLiteral("한빛홀딩스"));
+    EXPECT_EQ(Text(tree.get(), 0, 3), QStringLiteral("12,345,678"));
+    EXPECT_EQ(Text(tree.get(), 0, 4), QStringLiteral("20.50%"));
+    EXPECT_EQ(Text(tree.get(), 0, 5), QString());
+    EXPECT_EQ(Text(tree.get(), 1, 4), QString()) << "a ratio of 0 shows empty";
+    EXPECT_EQ(Text(tree.get(), 1, 6), QStringLiteral("1.23%"));
 }
 
 // ---- the red header

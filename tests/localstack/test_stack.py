@@ -282,16 +282,18 @@ class StackTest(unittest.TestCase):
         finally:
             client.disconnect()
             client.loop_stop()
-        # The market's own lists and those of its feed modules.
-        known = (22, 24, 26, 28, 30, 32, 34, 90, 140, 154) + tuple(
-            i for feed in market.Market(seed=1, count=300).feeds for i in feed.data_ids)
+        # The feed modules' lists are checked by their own keys only.
+        feed_ids = {data_id for feed in market.Market(seed=SEED, count=60).feeds for data_id in feed.data_ids}
         for frame in got["CD"]:
             self.assertEqual(frame[:3], [3, "CD", 196])
             data_id, item_id, change, item = frame[3]
-            self.assertIn(data_id, known)
+            self.assertIn(data_id, {22, 24, 26, 28, 30, 32, 34, 90, 140, 154} | feed_ids)
             self.assertIsInstance(item_id, str)
             self.assertIn(change, (0, 1, 2))
             self.assertIsInstance(item, list)
+            if data_id in feed_ids:
+                self.assertTrue(item_id.startswith(item[0]), "the item id is the list's key, the code first")
+                continue
             if data_id == 90:
                 self.assertEqual(len(item), 10)
                 self.assertEqual(item[0], item_id)

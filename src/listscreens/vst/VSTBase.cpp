@@ -50,7 +50,14 @@ class TVSTModel final : public QAbstractItemModel {
         return FOwner->FVST ? FOwner->FVST->ColumnCount() : 0;
     }
     QVariant data(const QModelIndex& AIndex, int ARole) const override {
-        if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::UserRole)) return {};
+        if (!AIndex.isValid()) return {};
+        if (ARole == Qt::ToolTipRole) {
+            std::string hint;
+            RunLogged("TVSTBase.GetHint",
+                      [&] { FOwner->VSTGetHint(FOwner->NodeOf(AIndex), AIndex.column(), hint); });
+            return hint.empty() ? QVariant() : QVariant(QString::fromStdString(hint));
+        }
+        if (ARole != Qt::DisplayRole && ARole != Qt::UserRole) return {};
         std::string text, staticText;
         RunLogged("TVSTBase.GetCellText",
                   [&] { FOwner->VSTGetCellText(FOwner->NodeOf(AIndex), AIndex.column(), text, staticText); });
@@ -912,6 +919,7 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
 void TVSTBase::VSTInitNode(PVirtualNode) {}
 void TVSTBase::VSTFreeNode(PVirtualNode) {}
 void TVSTBase::VSTGetCellText(PVirtualNode, int, std::string&, std::string&) {}
+void TVSTBase::VSTGetHint(PVirtualNode, int, std::string&) {}
 void TVSTBase::VSTCompareNodes(PVirtualNode, PVirtualNode, int, int& AResult) {
     AResult = 0;
 }

@@ -211,6 +211,8 @@ class TVSTBase {
     virtual void VSTFreeNode(PVirtualNode ANode);
     virtual void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                                 std::string& AStaticText);
+    // The cell's tooltip; the grids that show one override it (empty: none).
+    virtual void VSTGetHint(PVirtualNode ANode, int AColumn, std::string& AHintText);
     virtual void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult);
     virtual void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                               TVSTTextType ATextType);

@@ -121,8 +121,13 @@ void TVirtualStringTree::ApplyColumns() {
     ShowSortIndicator();
 }
 
+void TVirtualStringTree::SetShowSortGlyphs(bool AValue) {
+    FShowSortGlyphs = AValue;
+    ShowSortIndicator();
+}
+
 void TVirtualStringTree::ShowSortIndicator() {
-    header()->setSortIndicatorShown(FSortColumn >= 0);
+    header()->setSortIndicatorShown(FShowSortGlyphs && FSortColumn >= 0);
     header()->setSortIndicator(FSortColumn,
                                FSortDirection == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

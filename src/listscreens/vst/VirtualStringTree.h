@@ -42,6 +42,9 @@ class TVirtualStringTree : public QTreeView {
     void SetSortColumn(int AColumn);
     TSortDirection SortDirection() const { return FSortDirection; }
     void SetSortDirection(TSortDirection ADirection);
+    // Whether the header marks the sort column (on by default).
+    bool ShowSortGlyphs() const { return FShowSortGlyphs; }
+    void SetShowSortGlyphs(bool AValue);
 
     int DefaultNodeHeight() const { return FDefaultNodeHeight; }
     void SetDefaultNodeHeight(int AHeight);
@@ -61,6 +64,7 @@ class TVirtualStringTree : public QTreeView {
     std::vector<TVSTColumn> FColumns;
     int FSortColumn = -1;
     TSortDirection FSortDirection = sdAscending;
+    bool FShowSortGlyphs = true;
     int FDefaultNodeHeight = 24;
     int FHeaderHeight = 24;
 };

@@ -1,0 +1,100 @@
+#pragma once
+// "종목검색": the live hits of one partner's search formula, with an alarm sound for each new hit, and
+// the administrator's window of every partner's hits. One window per partner, kept by the registry.
+
+#include <QCheckBox>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "listscreens/KWFilterStockVST.h"
+#include "listscreens/ListScreenForm.h"
+
+namespace varnok {
+
+// The administrator window's caption.
+inline constexpr const char* kKWFilterAdminCaption = "파트너 검색식 모아보기(관리자 전용)";
+
+class TKWFilterStockForm : public TListScreenForm {
+    Q_OBJECT
+  public:
+    explicit TKWFilterStockForm(QWidget* AParent = nullptr);
+    ~TKWFilterStockForm() override;
+
+    // Shows the formula's hits. A window that shows already only comes to the front: it keeps the
+    // formula it was opened with.
+    void ShowForm(const std::string& AExpId, int AKWFilterId, const std::string& AKWFilterName,
+                  bool AIsAdminMode);
+    // Every partner's hits, with the partners' and formulas' names.
+    void ShowFormAsAdminMode();
+
+    TKWFilterStockVST* VST() const { return FVST.get(); }
+    const std::string& ExpId() const { return FExpId; }
+    int KWFilterId() const { return FKWFilterId; }
+    const std::string& KWFilterName() const { return FKWFilterName; }
+    bool IsAdminMode() const { return FIsAdminMode; }
+    QCheckBox* SoundAlarmCheck() const { return FSoundAlarmCheck; }
+
+    // --- actions
+    // "알림음": the check state becomes the formula's alarm switch in the settings.
+    void SoundAlarmExecute();
+    // Ctrl+Shift+F3: the alarm sound.
+    void AlarmTestExecute();
+    // Ctrl+Shift+F4: a test hit of 005930 (no partner, formula 0) added to the list, or taken out
+    // when it is there.
+    void AlarmTest2Execute();
+
+  protected:
+    std::vector<TStockListVST*> Grids() const override { return {FVST.get()}; }
+    TStockListVST* ActiveGrid() const override { return FVST.get(); }
+    int ActiveItemCount() const override { return FVST ? FVST->NormalVisibleCount() : -1; }
+    void IterateDumpItems(const std::function<void(const std::string&, const std::string&)>&) const override {
+    }
+    // The frame's diagnostic shortcuts do nothing here.
+    void ToggleDebugHeaderAction() override {}
+    void SaveDebug() override {}
+    void showEvent(QShowEvent* AEvent) override;
+
+  private:
+    void ItemChange(const TMsgCustomItemChange& AMsg);
+
+    std::unique_ptr<TKWFilterStockVST> FVST;
+    bool FIsAdminMode = false;
+    bool FDisableEvent = false;
+    std::string FExpId;
+    int FKWFilterId = 0;
+    std::string FKWFilterName;
+    QAction* FSoundAlarmAction = nullptr;
+    QCheckBox* FSoundAlarmCheck = nullptr;
+    TMessageSubscription FItemChangeSub;
+};
+
+// The open keyword-filter windows, one per partner, and the administrator window. Windows that have
+// closed are never handed out; windows still open when the registry ends are freed with it.
+class TKWFilterStockFormCore {
+  public:
+    TKWFilterStockFormCore();
+    ~TKWFilterStockFormCore();
+    TKWFilterStockFormCore(const TKWFilterStockFormCore&) = delete;
+    TKWFilterStockFormCore& operator=(const TKWFilterStockFormCore&) = delete;
+
+    // The partner's window (a new one when none is open), shown on the formula.
+    TKWFilterStockForm* ShowForm(const std::string& AExpId, int AKWFilterId,
+                                 const std::string& AKWFilterName);
+    // The administrator window (made on first use).
+    TKWFilterStockForm* ShowAdminForm();
+    void RemoveForm(const TKWFilterStockForm* AForm);
+    // The partner's open window; null when none.
+    TKWFilterStockForm* Form(const std::string& AExpId) const;
+    TKWFilterStockForm* AdminForm() const;
+
+  private:
+    std::unordered_map<std::string, QPointer<TKWFilterStockForm>> FDic;
+    QPointer<TKWFilterStockForm> FAdminWFilterStockForm;
+};
+
+TKWFilterStockFormCore& KWFilterStockFormCore();
+
+}  // namespace varnok
