@@ -13,6 +13,7 @@
 #include "foundation/QuitSignals.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
+#include "shell/PlaySound.h"
 #include "shell/Startup.h"
 #include "uikit/Fonts.h"
 #include "uikit/MessageDlg.h"
@@ -55,6 +56,7 @@ int RunWithWindows(int argc, char* argv[]) {
         varnok::SetMyMessageDlg(&dialogs);
         varnok::SetAppExit(&terminate);
         varnok::InstallLoginBrowser();
+        varnok::InstallSettingsSoundPlayer();
         // Ctrl+C and SIGTERM end the run as the sessions' end does: the loops end, the main bar goes.
         varnok::TQuitSignals quitSignals([](int) { varnok::AppExit().Terminate(); });
         rc = varnok::RunStartup(varnok::DefaultStartupServices());

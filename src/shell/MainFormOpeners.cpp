@@ -3,6 +3,8 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "listscreens/HPriceForm.h"
+#include "listscreens/KWFilterStockForm.h"
+#include "listscreens/PerfGoldLogicForm.h"
 #include "listscreens/RankLogicForm.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/StockCompForm.h"
@@ -22,13 +24,13 @@ void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
     w["acShowMenusForm"] = [] { MenusForm()->ShowForm(); };
     w["acShowSPLogicForm"] = [] { SPLogicForm()->ShowForm(); };
     w["acShowVPLogicForm"] = [] { VPLogicForm()->ShowForm(); };
-    w["acShowPerfGoldLogicForm"] = {};  // PerfGoldLogicForm
+    w["acShowPerfGoldLogicForm"] = [] { PerfGoldLogicForm()->ShowForm(); };
     w["acShowStockScore"] = [] { StockScoreForm()->ShowForm(); };
     w["acShowCRRank"] = [] { RankLogicForm()->ShowForm(); };
-    w["acShowWatchStocksForm"] = {};         // GetWatchStocksForm
-    w["acShowSearchStock"] = {};             // TSearchStockKeywordForm::ShowNewForm (at most 5 open)
-    w["acShowKWFilterStockAdminForm"] = {};  // KWFilterStockFormCore().ShowAdminForm
-    w["acShowTotalPickups"] = {};            // TotalPickupsForm
+    w["acShowWatchStocksForm"] = {};  // GetWatchStocksForm
+    w["acShowSearchStock"] = {};      // TSearchStockKeywordForm::ShowNewForm (at most 5 open)
+    w["acShowKWFilterStockAdminForm"] = [] { KWFilterStockFormCore().ShowAdminForm(); };
+    w["acShowTotalPickups"] = {};  // TotalPickupsForm
     w["acShowHPriceForm"] = [] { HPriceForm()->ShowForm(); };
     w["acShowRealtimeVI"] = {};        // RealtimeVIForm
     w["acShowTopMarketCapForm"] = {};  // TopMarketCapForm
@@ -45,7 +47,9 @@ void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
     AOpeners.StockTheme = [](const std::string& AThemesId) { StockThemeFormCore().ShowForm(AThemesId, ""); };
     AOpeners.TopPicks = [](const std::string& AExpId) { TopPicksFormCore().ShowForm(AExpId); };
     AOpeners.StockComp = [](const std::string& AExpId) { StockCompFormCore().ShowForm(AExpId); };
-    AOpeners.KWFilter = {};  // KWFilterStockFormCore().ShowForm(AExpId, AFilterId, AFilterName)
+    AOpeners.KWFilter = [](const std::string& AExpId, int32_t AFilterId, const std::string& AFilterName) {
+        KWFilterStockFormCore().ShowForm(AExpId, AFilterId, AFilterName);
+    };
 }
 
 namespace {
