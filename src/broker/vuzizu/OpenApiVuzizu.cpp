@@ -58,7 +58,9 @@ void TOpenApiVuzizu::LoadLib() {
     lib.OnMarketStatusChanged = [this](vuzizu::TMarketStatus AStatus, vuzizu::TMarketStatus) {
         DoMarketStatusChanged(AStatus);
     };
-    lib.OnRealtimeChekyeol = [this](const std::string& ACode, const TJson& AJO) { DoRealtimeChekyeol(ACode, AJO); };
+    lib.OnRealtimeChekyeol = [this](const std::string& ACode, const TJson& AJO) {
+        DoRealtimeChekyeol(ACode, AJO);
+    };
     lib.OnHogaLinesChange = [this](const std::shared_ptr<THogaLines>& ALines) { DoHogaLinesChange(ALines); };
     lib.OnRealtimeMyChekyeol = [this](const std::string& ACode, const TJson& AJO) {
         DoRealtimeMyChekyeol(ACode, AJO);
@@ -66,7 +68,9 @@ void TOpenApiVuzizu::LoadLib() {
     lib.OnRealtimeAcctChanged = [this](const std::string& AAcctNo, const std::string& AText) {
         DoRealtimeAcctChanged(AAcctNo, AText);
     };
-    lib.OnRealtimeAcctCheChanged = [this](int, int, const std::string&, const TJson&) { DoRealtimeAcctCheChanged(); };
+    lib.OnRealtimeAcctCheChanged = [this](int, int, const std::string&, const TJson&) {
+        DoRealtimeAcctCheChanged();
+    };
     // Bound, even though the session shows no news: the library keeps the news it hands on.
     lib.OnNewsEvent = [](const std::string&, const TJson&) {};
     lib.OnNewsAll = [](const std::string&, const TJson&) {};
@@ -312,7 +316,8 @@ void TOpenApiVuzizu::DoRestart() {
 std::function<void(vuzizu::TRequest&)> TOpenApiVuzizu::Answer(const char* AOperation,
                                                               std::function<void(vuzizu::TRequest&)> AProc) {
     std::weak_ptr<const int> bound = FBoundToken;
-    return [bound, op = std::string("TOpenApiVuzizu.") + AOperation, proc = std::move(AProc)](vuzizu::TRequest& R) {
+    return [bound, op = std::string("TOpenApiVuzizu.") + AOperation,
+            proc = std::move(AProc)](vuzizu::TRequest& R) {
         if (bound.expired()) {
             MyDebug().DebugOutput("%s|answer dropped|the session is gone", {op}, false, true, "Error");
             return;

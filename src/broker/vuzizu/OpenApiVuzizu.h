@@ -32,8 +32,8 @@ struct TVuzizuConvert {
     // "order_gubun" of an unfilled order.
     static openapi::TOrderType MicheOrderType(const std::string& AText);
     // "order_gubun" with "mod_can_gubun" of a today's order: the order type and the type it changes.
-    static std::pair<openapi::TOrderType, openapi::TOrderType> TodayOrderTypes(const std::string& AOrderGubun,
-                                                                               const std::string& AModCanGubun);
+    static std::pair<openapi::TOrderType, openapi::TOrderType> TodayOrderTypes(
+        const std::string& AOrderGubun, const std::string& AModCanGubun);
     // "meme_gubun" as a contract type (unknown texts are limit orders).
     static TOrderContractType ContractType(const std::string& AText);
     // The integer after the first "}}"; 0 without one or without a number.
@@ -157,7 +157,8 @@ class TOpenApiVuzizu final : public TOpenApiCore {
                                                   std::function<void(vuzizu::TRequest&)> AProc);
     // Today's orders of the default account (optionally one order of a stock), queued so that no
     // other request replaces it while it waits.
-    void QueueTodayOrders(const std::string& AItemCode, int AOrderNo, std::function<void(vuzizu::TRequest&)> AProc);
+    void QueueTodayOrders(const std::string& AItemCode, int AOrderNo,
+                          std::function<void(vuzizu::TRequest&)> AProc);
     void ProcessCloseCheItems(int ARun, bool AIsLast, const TJson& AResp);
     void EndCloseCheItems(int ARun, const char* AWhy);
 

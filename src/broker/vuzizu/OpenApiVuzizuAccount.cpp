@@ -54,7 +54,8 @@ openapi::TOrderType TVuzizuConvert::MicheOrderType(const std::string& AText) {
 std::pair<openapi::TOrderType, openapi::TOrderType> TVuzizuConvert::TodayOrderTypes(
     const std::string& AOrderGubun, const std::string& AModCanGubun) {
     using openapi::TOrderType;
-    for (const auto& [word, side] : {std::pair{"매수", TOrderType::otBuy}, std::pair{"매도", TOrderType::otSell}}) {
+    for (const auto& [word, side] :
+         {std::pair{"매수", TOrderType::otBuy}, std::pair{"매도", TOrderType::otSell}}) {
         if (!Contains(AOrderGubun, word)) continue;
         if (Contains(AModCanGubun, "취소")) return {TOrderType::otCancel, side};
         if (Contains(AModCanGubun, "정정")) return {TOrderType::otModify, side};
@@ -150,8 +151,8 @@ void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) 
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), false, "000100",
         Answer("RequestDepositInfo", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
             if (!R.IsError()) {
-                LibData().SetDepositInfo(TDepositInfo::Create(Int64Of(R.RespJO(), "margin_amt"),
-                                                              Int64Of(R.RespJO(), "max_amt")));
+                LibData().SetDepositInfo(
+                    TDepositInfo::Create(Int64Of(R.RespJO(), "margin_amt"), Int64Of(R.RespJO(), "max_amt")));
                 LibData().PostDepositInfoEvent();
             }
             if (done) done(this);
@@ -189,7 +190,8 @@ void TOpenApiVuzizu::Request201007(TOpenApiSimpleEvent) {
 
 // ---- answers ----
 
-void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent) {
+void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp,
+                                        const TOpenApiSimpleEvent& ADoneEvent) {
     TJangoItems& items = JangoItems();
     const TDateTime stamp = Now();
     if (!AIsError) {
@@ -204,10 +206,14 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const
         sum.TotalAssetAmt = sum.Dpo_D2 + sum.TotalEvalAmt - sum.TotalCreditAmt;
         sum.PLChange = Int64Of(AResp, "tot_sb_pl");
         sum.PLRate = DoubleOf(AResp, "tot_sb_rt");
-        const TJson summary = {{"AcctNo", sum.AcctNo},         {"Dpo", sum.Dpo},
-                               {"Dpo_D2", sum.Dpo_D2},         {"TotalEvalAmt", sum.TotalEvalAmt},
-                               {"TotalMesuAmt", sum.TotalMesuAmt}, {"TotalAssetAmt", sum.TotalAssetAmt},
-                               {"PLChange", sum.PLChange},     {"PLRate", sum.PLRate},
+        const TJson summary = {{"AcctNo", sum.AcctNo},
+                               {"Dpo", sum.Dpo},
+                               {"Dpo_D2", sum.Dpo_D2},
+                               {"TotalEvalAmt", sum.TotalEvalAmt},
+                               {"TotalMesuAmt", sum.TotalMesuAmt},
+                               {"TotalAssetAmt", sum.TotalAssetAmt},
+                               {"PLChange", sum.PLChange},
+                               {"PLRate", sum.PLRate},
                                {"TotalCreditAmt", sum.TotalCreditAmt}};
         MyDebug().DebugOutput("잔고|요약|%s", {JsonToText(summary)}, false, true, "잔고_요약");
 
@@ -270,7 +276,8 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const
     OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TJangoItems*>(&items));
 }
 
-void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent) {
+void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp,
+                                        const TOpenApiSimpleEvent& ADoneEvent) {
     TMicheItems& items = MicheItems();
     const TDateTime stamp = Now();
     if (!AIsError) {
@@ -349,13 +356,14 @@ void TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp)
         t.non_contract_cnt = nonContract;
         // A count the library colours like the fills, or a plain one.
         const std::string modCan = TextOf(row, "mod_can_cnt");
-        t.mod_can_cnt = modCan.find("}}") != std::string::npos ? TVuzizuConvert::PrefixedCount(modCan)
-                                                               : IntText(modCan);
+        t.mod_can_cnt =
+            modCan.find("}}") != std::string::npos ? TVuzizuConvert::PrefixedCount(modCan) : IntText(modCan);
         t.credit_gubun = TextOf(row, "credit_gubun");
         t.jong_code_hide = TextOf(row, "jong_code_hide");
         t.contract_cnt_hide = IntOf(row, "contract_cnt_hide");
         t.trade_gubun = TextOf(row, "trade_gubun");
-        std::tie(t.OrderType, t.OrgOrderType) = TVuzizuConvert::TodayOrderTypes(t.order_gubun, t.mod_can_gubun);
+        std::tie(t.OrderType, t.OrgOrderType) =
+            TVuzizuConvert::TodayOrderTypes(t.order_gubun, t.mod_can_gubun);
         t.OrderContractType = TVuzizuConvert::ContractType(t.meme_gubun);
         t.MoneyType = TVuzizuConvert::OrderMoneyType(t.credit_gubun);
         if (isNew)

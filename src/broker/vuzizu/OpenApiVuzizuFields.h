@@ -61,7 +61,8 @@ inline int32_t IntText(const std::string& AText) {
 
 // "YYYYMMDD" as a date; 0 when it is no day of the calendar.
 inline TDateTime DateText8(const std::string& AText) {
-    if (AText.size() != 8 || !std::all_of(AText.begin(), AText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (AText.size() != 8 ||
+        !std::all_of(AText.begin(), AText.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     const int y = std::stoi(AText.substr(0, 4)), m = std::stoi(AText.substr(4, 2)),
               d = std::stoi(AText.substr(6, 2));

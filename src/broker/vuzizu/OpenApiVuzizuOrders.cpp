@@ -63,7 +63,8 @@ std::string TVuzizuConvert::MemeGubun(TOrderContractType AType) {
 
 // ---- orders ----
 
-void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams, TOpenApiRequestOrderEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
+                                          TOpenApiRequestOrderEvent ADoneEvent) {
     using openapi::TOrderType;
     TAccounts& accounts = Accounts();
     if (!accounts.IsDefaultAcctPwdVerified()) return;
@@ -82,21 +83,22 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams, TOpe
         if (done) done(this, resp);
     };
     // Prices and quantities above 32 bits never get here: the core refuses them.
-    const int price = static_cast<int>(AOrderParams.OrderPrice), qty = static_cast<int>(AOrderParams.OrderQty);
+    const int price = static_cast<int>(AOrderParams.OrderPrice),
+              qty = static_cast<int>(AOrderParams.OrderQty);
     const std::string& code = AOrderParams.ItemCode;
     switch (type) {
         case TOrderType::otSell:
         case TOrderType::otBuy:
             vuzizu::Requests().RequestOrder(
                 acct, pwd, code, TVuzizuConvert::MemeGubun(AOrderParams.OrderContractType),
-                type == TOrderType::otSell ? vuzizu::TOrderReqType::ortMedo : vuzizu::TOrderReqType::ortMesu, price,
-                qty, AOrderParams.MoneyType, AOrderParams.LoanDateText(), Answer("RequestOrder", std::move(reply)));
+                type == TOrderType::otSell ? vuzizu::TOrderReqType::ortMedo : vuzizu::TOrderReqType::ortMesu,
+                price, qty, AOrderParams.MoneyType, AOrderParams.LoanDateText(),
+                Answer("RequestOrder", std::move(reply)));
             break;
         case TOrderType::otModify:
-            vuzizu::Requests().RequestModifyOrder(acct, pwd, code,
-                                                  TVuzizuConvert::MemeGubun(AOrderParams.OrderContractType),
-                                                  AOrderParams.ModCancelOrderNo, price, qty,
-                                                  Answer("RequestModifyOrder", std::move(reply)));
+            vuzizu::Requests().RequestModifyOrder(
+                acct, pwd, code, TVuzizuConvert::MemeGubun(AOrderParams.OrderContractType),
+                AOrderParams.ModCancelOrderNo, price, qty, Answer("RequestModifyOrder", std::move(reply)));
             break;
         case TOrderType::otCancel:
             // Always the whole remaining quantity: price, quantity and kind are not the library's concern.
@@ -113,7 +115,8 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams, TOpe
 void TOpenApiVuzizu::InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
     if (TradeItemName(AItemCode).empty()) return;
     auto request = std::make_unique<vuzizu::TRequest300008>(
-        AItemCode, true, Answer("RequestSise", [this, AItemCode, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+        AItemCode, true,
+        Answer("RequestSise", [this, AItemCode, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
             const auto item = TradeItems()->Find(AItemCode);
             if (!R.IsError() && item) {
                 const TJson& r = R.RespJO();
@@ -146,7 +149,8 @@ void TOpenApiVuzizu::InternalRequestSise(const std::string& AItemCode, TOpenApiS
 }
 
 void TOpenApiVuzizu::InternalRequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
-                                              int AChartDuration, int AReqCount, TOpenApiChartDataEvent ADoneEvent) {
+                                              int AChartDuration, int AReqCount,
+                                              TOpenApiChartDataEvent ADoneEvent) {
     vuzizu::Requests().Request401001(
         AItemCode, Now(), AReqCount,
         Answer("RequestChartData", [AItemCode, AChartDataType, AChartDuration, AReqCount,
@@ -194,10 +198,11 @@ void TOpenApiVuzizu::InternalRequestCloseCheItem(int AIndex) {
     const bool isLast = first + kCloseCheItemsBatch >= count;
     std::string list;
     for (int i = static_cast<int>(first); i <= last; ++i) list += stocks[static_cast<size_t>(i)]->Code + ";";
-    MyDebug().DebugOutput("종가조회|요청|시작=%d|끝=%d|%s", {static_cast<int>(first), last, list}, false, true,
-                          "종가조회");
+    MyDebug().DebugOutput("종가조회|요청|시작=%d|끝=%d|%s", {static_cast<int>(first), last, list}, false,
+                          true, "종가조회");
     const int run = FCloseRun;
-    vuzizu::Requests().Request309002(list, Answer("RequestCloseCheItem", [this, run, isLast](vuzizu::TRequest& R) {
+    vuzizu::Requests().Request309002(list,
+                                     Answer("RequestCloseCheItem", [this, run, isLast](vuzizu::TRequest& R) {
                                          ProcessCloseCheItems(run, isLast, R.RespJO());
                                      }));
     if (isLast) {
@@ -224,7 +229,8 @@ void TOpenApiVuzizu::ProcessCloseCheItems(int ARun, bool AIsLast, const TJson& A
         }
     }
     if (ARun == FCloseRun) FCloseDoneCount += received;
-    MyDebug().DebugOutput("종가조회|응답|카운트=%d|누적=%d", {received, FCloseDoneCount}, false, true, "종가조회");
+    MyDebug().DebugOutput("종가조회|응답|카운트=%d|누적=%d", {received, FCloseDoneCount}, false, true,
+                          "종가조회");
     if (AIsLast) EndCloseCheItems(ARun, "응답");
 }
 

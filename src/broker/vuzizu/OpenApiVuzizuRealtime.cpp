@@ -104,7 +104,8 @@ void TOpenApiVuzizu::InternalRegisterRealTimeItem(TRealTimeItemDataType AType, c
     }
 }
 
-void TOpenApiVuzizu::InternalUnregisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode) {
+void TOpenApiVuzizu::InternalUnregisterRealTimeItem(TRealTimeItemDataType AType,
+                                                    const std::string& AItemCode) {
     vuzizu::TVuzizuLib& lib = vuzizu::VuzizuLib();
     if (AType == TRealTimeItemDataType::rtiChekyeol) {
         lib.UnRegisterAuto11(AItemCode);
@@ -131,9 +132,9 @@ void TOpenApiVuzizu::RegisterRealTimeItemSimple(TRealTimeItemDataType AType, con
 void TOpenApiVuzizu::QueueTodayOrders(const std::string& AItemCode, int AOrderNo,
                                       std::function<void(vuzizu::TRequest&)> AProc) {
     TAccounts& accounts = Accounts();
-    auto request = std::make_unique<vuzizu::TRequest210016>(accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0,
-                                                             0, AItemCode, Today(), AOrderNo, nullptr,
-                                                             Answer("RequestTodayOrders", std::move(AProc)));
+    auto request = std::make_unique<vuzizu::TRequest210016>(
+        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0, 0, AItemCode, Today(), AOrderNo, nullptr,
+        Answer("RequestTodayOrders", std::move(AProc)));
     // Each notice waits for its own answer: a later look-up must not replace this one.
     request->UpdateReqJO("seq", ++FNextUniqueSeq);
     vuzizu::Requests().Request(std::move(request));
@@ -184,16 +185,15 @@ void TOpenApiVuzizu::DoRealtimeMyChekyeol(const std::string& AItemCode, const TJ
     const TVuzizuConvert::TNoticeKind kind = TVuzizuConvert::NoticeKind(IntOf(AData, "gubun48"));
     if (IsCreditOrderEnabled()) {
         // Whether the order was a credit one only today's orders tell.
-        Request210016(IntOf(AData, "ordno"), AItemCode,
-                      [this, notice = AData, kind](const void*, const TJson& AResp) {
-                          const TJson* row = AResp.is_object() ? JO::Find(AResp, "<<") : nullptr;
-                          const bool credit =
-                              row && TextOf(*row, "credit_gubun").find("융자") != std::string::npos;
-                          if (kind.Kind == TMyCheItemType::mcChekyeol)
-                              InternalProcessRTOrderData(notice, kind.OrderType,
-                                                         credit ? TMoneyType::mCredit : TMoneyType::mCash, kind.Kind,
-                                                         kind.OrgOrderType);
-                      });
+        Request210016(
+            IntOf(AData, "ordno"), AItemCode, [this, notice = AData, kind](const void*, const TJson& AResp) {
+                const TJson* row = AResp.is_object() ? JO::Find(AResp, "<<") : nullptr;
+                const bool credit = row && TextOf(*row, "credit_gubun").find("융자") != std::string::npos;
+                if (kind.Kind == TMyCheItemType::mcChekyeol)
+                    InternalProcessRTOrderData(notice, kind.OrderType,
+                                               credit ? TMoneyType::mCredit : TMoneyType::mCash, kind.Kind,
+                                               kind.OrgOrderType);
+            });
         return;
     }
     if (kind.Kind == TMyCheItemType::mcChekyeol)
@@ -235,8 +235,8 @@ void TOpenApiVuzizu::InternalProcessRTOrderData(const TJson& ANotice, openapi::T
             if (IntText(TextOf(*row, "order_no")) != r.OrderNo) continue;
             const std::string meme = TextOf(*row, "meme_gubun");
             r.OrderContractType = TVuzizuConvert::ContractType(meme);
-            MyDebug().DebugOutput("주문번호=%s|매매구분=%s", {TOrderTypeHelper::ToString(r.OrderType), meme}, false,
-                                  true, "디버그");
+            MyDebug().DebugOutput("주문번호=%s|매매구분=%s", {TOrderTypeHelper::ToString(r.OrderType), meme},
+                                  false, true, "디버그");
             ProcessRTOrderData(r);
             return;
         }
@@ -249,7 +249,8 @@ void TOpenApiVuzizu::DoRealtimeAcctChanged(const std::string& AAcctNo, const std
     if (AAcctNo != Accounts().DefaultAcctNo()) return;
     PostSimpleEvent(104, false);
     CheckStartJangoMicheTimer();
-    MyDebug().DebugOutput("---> 실시간 잔고 갱신|선택|%s|%s", {AAcctNo, AText}, false, true, "부지주_실시간계좌");
+    MyDebug().DebugOutput("---> 실시간 잔고 갱신|선택|%s|%s", {AAcctNo, AText}, false, true,
+                          "부지주_실시간계좌");
 }
 
 void TOpenApiVuzizu::DoRealtimeAcctCheChanged() {

@@ -22,15 +22,18 @@ TEST(OpenApiVuzizuAccount, TheTextsOfTheAnswers) {
     const struct {
         const char* Text;
         TDateTime Date;
-    } loans[] = {{"20260301", EncodeDateTime(2026, 3, 1)}, {"00000000", 0}, {"", 0},       {"2026031", 0},
-                 {"20261301", 0} /* no such month */,       {"2026AB01", 0}, {"202603011", 0}};
+    } loans[] = {{"20260301", EncodeDateTime(2026, 3, 1)}, {"00000000", 0}, {"", 0},         {"2026031", 0},
+                 {"20261301", 0} /* no such month */,      {"2026AB01", 0}, {"202603011", 0}};
     for (const auto& l : loans) EXPECT_EQ(TVuzizuConvert::LoanDate(l.Text), l.Date) << l.Text;
 
     const struct {
         const char* Text;
         TOrderType Type;
-    } miche[] = {{"매수정정", TOrderType::otModify}, {"매도취소", TOrderType::otCancel}, {"현금매도", TOrderType::otSell},
-                 {"매수", TOrderType::otBuy},         {"", TOrderType::otNone}};
+    } miche[] = {{"매수정정", TOrderType::otModify},
+                 {"매도취소", TOrderType::otCancel},
+                 {"현금매도", TOrderType::otSell},
+                 {"매수", TOrderType::otBuy},
+                 {"", TOrderType::otNone}};
     for (const auto& m : miche) EXPECT_EQ(TVuzizuConvert::MicheOrderType(m.Text), m.Type) << m.Text;
 
     const struct {
@@ -73,7 +76,7 @@ TEST(OpenApiVuzizuAccount, TheTextsOfTheAnswers) {
 
 // One holdings row.
 TJson Holding(const std::string& ACode, int64_t AQty, const std::string& AMoney = "현금",
-             const std::string& ALoanDate = "00000000") {
+              const std::string& ALoanDate = "00000000") {
     return {{"#", ACode},
             {"jangbu_price", 70000.0},
             {"curju_price", 71000.0},
@@ -93,8 +96,9 @@ TJson Holding(const std::string& ACode, int64_t AQty, const std::string& AMoney 
 }
 
 TJson HoldingsAnswer(TJson ARows) {
-    return {{"dpo", 1000000.0},   {"d2_dpo", 900000.0},   {"tot_eval_amt", 2000000.0}, {"tot_book_amt", 1900000.0},
-            {"tot_cdt_amt", 100000.0}, {"tot_sb_pl", 100000.0}, {"tot_sb_rt", 5.26},     {"+", std::move(ARows)}};
+    return {{"dpo", 1000000.0},          {"d2_dpo", 900000.0},      {"tot_eval_amt", 2000000.0},
+            {"tot_book_amt", 1900000.0}, {"tot_cdt_amt", 100000.0}, {"tot_sb_pl", 100000.0},
+            {"tot_sb_rt", 5.26},         {"+", std::move(ARows)}};
 }
 
 // A session with its verified-looking default account and a recorder of the lists' events.
@@ -163,8 +167,9 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
                                           Holding("000660", 0)}),
                           [&](const void*) { ++Done; });
     EXPECT_EQ(Keys(), (std::vector<std::string>{"005930|0|0.00=12"}));
-    EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"Jango|etUpdate|005930|0|0.00", "Jango|etDelete|" + credit,
-                                                       "Jango|etDelete|091990|0|0.00", "JangoSet|etNone|1"}));
+    EXPECT_EQ(Lists.Texts(),
+              (std::vector<std::string>{"Jango|etUpdate|005930|0|0.00", "Jango|etDelete|" + credit,
+                                        "Jango|etDelete|091990|0|0.00", "JangoSet|etNone|1"}));
 
     // A refused answer removes nothing, yet completes and announces the set.
     Lists.Clear();
@@ -182,11 +187,13 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
 
 TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
     auto order = [](const char* ANo, const char* AGubun, int64_t AQty, int64_t ALeft) {
-        return TJson{{"#", "005930"},    {"order_no", ANo},     {"order_gubun", AGubun},  {"order_price", 70000},
-                    {"order_cnt", AQty}, {"non_contract_cnt", ALeft}, {"meme_gubun", "보통"}, {"credit_gubun", "보통"}};
+        return TJson{{"#", "005930"},        {"order_no", ANo},       {"order_gubun", AGubun},
+                     {"order_price", 70000}, {"order_cnt", AQty},     {"non_contract_cnt", ALeft},
+                     {"meme_gubun", "보통"}, {"credit_gubun", "보통"}};
     };
-    V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 10), order("102", "매도", 5, 5), order("", "매수", 1, 1)}}},
-                          [&](const void*) { ++Done; });
+    V->ProcessMicheAnswer(
+        false, {{"+", {order("101", "매수", 10, 10), order("102", "매도", 5, 5), order("", "매수", 1, 1)}}},
+        [&](const void*) { ++Done; });
     ASSERT_EQ(V->MicheItems().Count(), 2) << "a row without an order number is left out";
     const auto first = V->MicheItems().Find("101");
     ASSERT_NE(first, nullptr);
@@ -197,7 +204,8 @@ TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
 
     Lists.Clear();
     V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, [&](const void*) { ++Done; });
-    EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"Miche|etUpdate|101", "Miche|etDelete|102", "MicheSet|etNone|1"}));
+    EXPECT_EQ(Lists.Texts(),
+              (std::vector<std::string>{"Miche|etUpdate|101", "Miche|etDelete|102", "MicheSet|etNone|1"}));
     EXPECT_TRUE(first->IsMicheQtyChanged);
     EXPECT_EQ(first->MicheQty, 4);
     V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, nullptr);
@@ -212,16 +220,30 @@ TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
 
 TEST_F(AccountFixture, TodaysOrdersTouchOnlyRowsThatChanged) {
     auto row = [](const char* ANo, const char* AGubun, const char* AModCan, int ALeft, const char* AFilled) {
-        return TJson{{"#", "005930"},          {"org_order_no", "0"},       {"order_no", ANo},
-                    {"jong_code", "005930/삼성전자"}, {"meme_gubun", "시장가"},    {"order_gubun", AGubun},
-                    {"order_cnt", 10},        {"order_price", 0},          {"contract_cnt", AFilled},
-                    {"contract_price", 71000}, {"sum_contract_cnt", AFilled}, {"mod_can_gubun", AModCan},
-                    {"order_proc_gubun", "체결"}, {"non_contract_cnt", ALeft},  {"mod_can_cnt", "{{FF000000}}0"},
-                    {"credit_gubun", "유통융자"}, {"jong_code_hide", "005930"}, {"contract_cnt_hide", 6},
-                    {"trade_gubun", "보통"}};
+        return TJson{{"#", "005930"},
+                     {"org_order_no", "0"},
+                     {"order_no", ANo},
+                     {"jong_code", "005930/삼성전자"},
+                     {"meme_gubun", "시장가"},
+                     {"order_gubun", AGubun},
+                     {"order_cnt", 10},
+                     {"order_price", 0},
+                     {"contract_cnt", AFilled},
+                     {"contract_price", 71000},
+                     {"sum_contract_cnt", AFilled},
+                     {"mod_can_gubun", AModCan},
+                     {"order_proc_gubun", "체결"},
+                     {"non_contract_cnt", ALeft},
+                     {"mod_can_cnt", "{{FF000000}}0"},
+                     {"credit_gubun", "유통융자"},
+                     {"jong_code_hide", "005930"},
+                     {"contract_cnt_hide", 6},
+                     {"trade_gubun", "보통"}};
     };
-    V->ProcessTodayOrdersAnswer(false, {{"+", {row("201", "매수", "", 4, "{{FF000000}}6"), row("202", "매도취소", "취소", 0, "0"),
-                                               row("", "매수", "", 0, "0")}}});
+    V->ProcessTodayOrdersAnswer(
+        false, {{"+",
+                 {row("201", "매수", "", 4, "{{FF000000}}6"), row("202", "매도취소", "취소", 0, "0"),
+                  row("", "매수", "", 0, "0")}}});
     // The first refresh is announced as a whole only; the rows are walked from the last to the first.
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"TodaySet|etNone|2"}));
     EXPECT_EQ(V->TodayOrderItems().GetItems(0)->order_no, 202);
@@ -240,7 +262,9 @@ TEST_F(AccountFixture, TodaysOrdersTouchOnlyRowsThatChanged) {
 
     // Same unfilled count: untouched; another: announced.
     Lists.Clear();
-    V->ProcessTodayOrdersAnswer(false, {{"+", {row("201", "매수", "", 0, "{{FF000000}}10"), row("202", "매도취소", "취소", 0, "0")}}});
+    V->ProcessTodayOrdersAnswer(
+        false,
+        {{"+", {row("201", "매수", "", 0, "{{FF000000}}10"), row("202", "매도취소", "취소", 0, "0")}}});
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"Today|etUpdate|201", "TodaySet|etNone|2"}));
     EXPECT_EQ(t->contract_cnt, 10);
     // A refused answer changes and posts nothing.

@@ -19,8 +19,9 @@ using vuzizu::VuzizuLib;
 
 std::string OrderKey(const TRTOrderData& A) {
     return std::to_string(A.OrderNo) + "|" + TOrderTypeHelper::ToString(A.OrderType) + "|" +
-           TOrderContractTypeHelper::ToString(A.OrderContractType) + "|" + TMoneyTypeHelper::ToString(A.MoneyType) +
-           "|" + A.ItemCode + "|" + std::to_string(A.CheQty) + "@" + std::to_string(A.ChePrice);
+           TOrderContractTypeHelper::ToString(A.OrderContractType) + "|" +
+           TMoneyTypeHelper::ToString(A.MoneyType) + "|" + A.ItemCode + "|" + std::to_string(A.CheQty) + "@" +
+           std::to_string(A.ChePrice);
 }
 
 std::string AnswerKey(const TRequestOrderRespParams& A) {
@@ -30,9 +31,10 @@ std::string AnswerKey(const TRequestOrderRespParams& A) {
 json ExchangeWith(int AStocks) {
     json x = DefaultExchange();
     for (int i = 0; i < AStocks; ++i) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "1%05d", i);
-        x["stocks"].push_back({{"code", code}, {"name", std::string("종목") + code}, {"market", 1}, {"price", 10000}});
+        x["stocks"].push_back(
+            {{"code", code}, {"name", std::string("종목") + code}, {"market", 1}, {"price", 10000}});
     }
     return x;
 }
@@ -45,7 +47,8 @@ struct TradingFixture {
     TOpenApiVuzizu* V = nullptr;
     varnok::testkit::OpenApiEventRecorder Rec;
 
-    explicit TradingFixture(const json& AExchange = DefaultExchange(), bool AVerify = true) : StandIn(AExchange) {
+    explicit TradingFixture(const json& AExchange = DefaultExchange(), bool AVerify = true)
+        : StandIn(AExchange) {
         V = dynamic_cast<TOpenApiVuzizu*>(S.Core.get());
         EXPECT_EQ(S.LogIn(Login(kUser, kPassword)), "1|0|");
         if (AVerify) S.Core->VerifyAcctPwd(TAcctPwdInParams{kAccount1, "0000", false, false});
@@ -68,14 +71,18 @@ struct TradingFixture {
         EXPECT_EQ(answers, 1);
         return answer;
     }
-    TRequestOrderRespParams Buy(int64_t APrice, int64_t AQty, TOrderContractType AType = TOrderContractType::ctLimit,
+    TRequestOrderRespParams Buy(int64_t APrice, int64_t AQty,
+                                TOrderContractType AType = TOrderContractType::ctLimit,
                                 TMoneyType AMoney = TMoneyType::mCash) {
         return Order(TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, AType, APrice, AQty,
                                           TOrderType::otNone, 0, AMoney));
     }
-    json Inputs(const std::string& ADso) { return StandIn.Control({{"cmd", "inputs"}, {"dso", ADso}})["InBlock1"][0]; }
+    json Inputs(const std::string& ADso) {
+        return StandIn.Control({{"cmd", "inputs"}, {"dso", ADso}})["InBlock1"][0];
+    }
     bool LibraryHas(const std::string& AKey) {
-        for (const json& k : StandIn.Control({{"cmd", "autos"}})["keys"])
+        const json autos = StandIn.Control({{"cmd", "autos"}});
+        for (const json& k : autos["keys"])
             if (k == AKey) return true;
         return false;
     }
@@ -100,10 +107,14 @@ TEST(OpenApiVuzizuTrading, OrdersGoOutWithTheirCodesAndComeBackOnceEach) {
     const struct {
         TOrderContractType Type;
         const char *Meme, *Cond;
-    } codes[] = {{TOrderContractType::ctLimit, "01", "00"},         {TOrderContractType::ctLimit_Cond, "06", "00"},
-                 {TOrderContractType::ctLimit_BestOrder, "13", "00"}, {TOrderContractType::ctIOC_Limit, "01", "01"},
-                 {TOrderContractType::ctFOK_Limit, "01", "02"},     {TOrderContractType::ctFOK_Limit_Market, "05", "02"},
-                 {TOrderContractType::ctBeforeOpened, "71", "00"},  {TOrderContractType::ctAfterClosed1, "71", "00"},
+    } codes[] = {{TOrderContractType::ctLimit, "01", "00"},
+                 {TOrderContractType::ctLimit_Cond, "06", "00"},
+                 {TOrderContractType::ctLimit_BestOrder, "13", "00"},
+                 {TOrderContractType::ctIOC_Limit, "01", "01"},
+                 {TOrderContractType::ctFOK_Limit, "01", "02"},
+                 {TOrderContractType::ctFOK_Limit_Market, "05", "02"},
+                 {TOrderContractType::ctBeforeOpened, "71", "00"},
+                 {TOrderContractType::ctAfterClosed1, "71", "00"},
                  {TOrderContractType::ctAfterClosed2, "81", "00"}};
     for (const auto& c : codes) {
         f.Buy(60000, 1, c.Type);
@@ -115,22 +126,22 @@ TEST(OpenApiVuzizuTrading, OrdersGoOutWithTheirCodesAndComeBackOnceEach) {
     const struct {
         TOrderContractType Type;
         const char* Code;
-    } table[] = {{TOrderContractType::ctMarket, "05"},         {TOrderContractType::ctLimit_Market, "12"},
-                 {TOrderContractType::ctIOC_Market, "I2"},     {TOrderContractType::ctIOC_Limit_Market, "I3"},
-                 {TOrderContractType::ctFOK_Market, "F2"},     {TOrderContractType::ctFOK_Limit_Market, "F2"},
-                 {TOrderContractType::ctAfterClosed1, "71"},   {TOrderContractType::ctBeforeOpened, "71"}};
+    } table[] = {{TOrderContractType::ctMarket, "05"},       {TOrderContractType::ctLimit_Market, "12"},
+                 {TOrderContractType::ctIOC_Market, "I2"},   {TOrderContractType::ctIOC_Limit_Market, "I3"},
+                 {TOrderContractType::ctFOK_Market, "F2"},   {TOrderContractType::ctFOK_Limit_Market, "F2"},
+                 {TOrderContractType::ctAfterClosed1, "71"}, {TOrderContractType::ctBeforeOpened, "71"}};
     for (const auto& t : table) EXPECT_EQ(TVuzizuConvert::MemeGubun(t.Type), t.Code);
 
     // A modification carries the new price; a cancellation only the order and the stock.
-    const auto modified = f.Order(TOrderParams::Create("005930", "삼성전자", TOrderType::otModify,
-                                                       TOrderContractType::ctLimit, 61000, 1, TOrderType::otBuy,
-                                                       placed.OrderNo));
+    const auto modified =
+        f.Order(TOrderParams::Create("005930", "삼성전자", TOrderType::otModify, TOrderContractType::ctLimit,
+                                     61000, 1, TOrderType::otBuy, placed.OrderNo));
     EXPECT_TRUE(modified.IsSuccess) << modified.ErrorMsg;
     EXPECT_EQ(f.Inputs("100003")["org_order_no"], std::to_string(placed.OrderNo));
     EXPECT_EQ(f.Inputs("100003")["order_price"], 61000);
     const auto cancelled =
-        f.Order(TOrderParams::Create("005930", "삼성전자", TOrderType::otCancel, TOrderContractType::ctMarket, 12345,
-                                     7, TOrderType::otBuy, modified.OrderNo));
+        f.Order(TOrderParams::Create("005930", "삼성전자", TOrderType::otCancel, TOrderContractType::ctMarket,
+                                     12345, 7, TOrderType::otBuy, modified.OrderNo));
     EXPECT_TRUE(cancelled.IsSuccess) << cancelled.ErrorMsg;
     EXPECT_EQ(cancelled.Msg, "");
     EXPECT_GT(cancelled.OrderNo, 0);
@@ -142,7 +153,7 @@ TEST(OpenApiVuzizuTrading, OrdersGoOutWithTheirCodesAndComeBackOnceEach) {
     f.S.Events.Clear();
     int sent = 0;
     Requests().WaitingList().OnMyNotify = [&](vuzizu::TRequestList&, vuzizu::TRequest& R,
-                                             vuzizu::TRequestListAction A) {
+                                              vuzizu::TRequestListAction A) {
         if (A == vuzizu::TRequestListAction::Added && R.IsOrder()) ++sent;
     };
     const auto refused = f.Buy(999000, 1);
@@ -188,14 +199,15 @@ TEST(OpenApiVuzizuTrading, QuotesAndDailyCandles) {
 
     TChartList chart;
     int charts = 0;
-    f.S.Core->RequestChartData("005930", TChartDataType::cdtDay, 1, 20,
-                               [&](const std::string& ACode, TChartDataType, int ADuration, int ACount, const TChartList& L) {
-                                   ++charts;
-                                   EXPECT_EQ(ACode, "005930");
-                                   EXPECT_EQ(ADuration, 1);
-                                   EXPECT_EQ(ACount, 20);
-                                   chart = L;
-                               });
+    f.S.Core->RequestChartData(
+        "005930", TChartDataType::cdtDay, 1, 20,
+        [&](const std::string& ACode, TChartDataType, int ADuration, int ACount, const TChartList& L) {
+            ++charts;
+            EXPECT_EQ(ACode, "005930");
+            EXPECT_EQ(ADuration, 1);
+            EXPECT_EQ(ACount, 20);
+            chart = L;
+        });
     ASSERT_TRUE(ProcessEventsUntil([&] { return charts > 0; }, 20000));
     ASSERT_EQ(chart.ChartArray.size(), 20u);
     for (size_t i = 1; i < chart.ChartArray.size(); ++i)
@@ -210,8 +222,9 @@ TEST(OpenApiVuzizuTrading, ClosingPricesComeInBatchesOf18AndEndWithEvent74) {
     ASSERT_EQ(f.S.Core->TradeItems()->Count(), 40);
     std::vector<std::string> lists;
     Requests().WaitingList().OnMyNotify = [&](vuzizu::TRequestList&, vuzizu::TRequest& R,
-                                             vuzizu::TRequestListAction A) {
-        if (A == vuzizu::TRequestListAction::Added && R.DSOId() == "309002") lists.push_back(R.JO()["jongcodelist"]);
+                                              vuzizu::TRequestListAction A) {
+        if (A == vuzizu::TRequestListAction::Added && R.DSOId() == "309002")
+            lists.push_back(R.JO()["jongcodelist"]);
     };
     f.S.Events.Clear();
     f.S.Core->RequestCloseCheItems();
@@ -249,7 +262,7 @@ TEST(OpenApiVuzizuTrading, RegistrationsOfStocks) {
     TradingFixture f(DefaultExchange(), false);
     int quotes = 0;
     Requests().WaitingList().OnMyNotify = [&](vuzizu::TRequestList&, vuzizu::TRequest& R,
-                                             vuzizu::TRequestListAction A) {
+                                              vuzizu::TRequestListAction A) {
         if (A == vuzizu::TRequestListAction::Added && R.DSOId() == "300008") ++quotes;
     };
     // Ticks: a quote first, then "11" and the over-time "31"; a second registration reaches nothing.
@@ -294,10 +307,11 @@ TEST(OpenApiVuzizuTrading, TicksFromTheFeed) {
         seen = A;
         return A.ItemCode;
     });
-    const TJson tick = {{"curjuka", 71100}, {"debi", 600},      {"debirate", 0.85},  {"startjuka", 70500},
-                       {"highjuka", 71200}, {"lowjuka", 70400}, {"upjuka", 91600},   {"downjuka", 49400},
-                       {"nowvol", 15},      {"nowmoney", 1066500}, {"volume", 12345}, {"money", 877},
-                       {"chegyulrate", 120.5}, {"nowvol_sign", "S"}, {"time", "093015"}};
+    const TJson tick = {{"curjuka", 71100},     {"debi", 600},        {"debirate", 0.85},
+                        {"startjuka", 70500},   {"highjuka", 71200},  {"lowjuka", 70400},
+                        {"upjuka", 91600},      {"downjuka", 49400},  {"nowvol", 15},
+                        {"nowmoney", 1066500},  {"volume", 12345},    {"money", 877},
+                        {"chegyulrate", 120.5}, {"nowvol_sign", "S"}, {"time", "093015"}};
     f.V->DoRealtimeChekyeol("005930", tick);
     ASSERT_EQ(ticks.Count(), 1u);
     EXPECT_EQ(seen.ItemName, "삼성전자");
@@ -308,7 +322,7 @@ TEST(OpenApiVuzizuTrading, TicksFromTheFeed) {
     EXPECT_DOUBLE_EQ(seen.CPRate, 120.5);
     EXPECT_EQ(seen.DayClosePrice, 71100) << "while the market is open the price is the day's close";
     EXPECT_EQ(seen.MarketStatus, Ord(TMarketStatusEx::msOpen));
-    EXPECT_EQ(TimeOf(seen.CheTime), TimeOf(EncodeDateTime(2026, 3, 5, 9, 30, 15)));
+    EXPECT_NEAR(seen.CheTime, EncodeDateTime(2026, 3, 5, 9, 30, 15), 1e-8);
     // Without a base price: the price less the change; a stock the master does not know: nothing.
     f.V->DoRealtimeChekyeol("091990", {{"curjuka", 64900}, {"debi", 100}, {"nowvol_sign", "B"}});
     EXPECT_EQ(seen.StdPrice, 64800);
@@ -318,13 +332,15 @@ TEST(OpenApiVuzizuTrading, TicksFromTheFeed) {
     const struct {
         const char* Sign;
         TCheType Type;
-    } signs[] = {{"S", TCheType::ctBuy}, {"B", TCheType::ctSell}, {"", TCheType::ctNone}, {"s", TCheType::ctNone}};
+    } signs[] = {
+        {"S", TCheType::ctBuy}, {"B", TCheType::ctSell}, {"", TCheType::ctNone}, {"s", TCheType::ctNone}};
     for (const auto& s : signs) EXPECT_EQ(TVuzizuConvert::CheType(s.Sign), s.Type) << s.Sign;
 
     // The library's feed reaches the session through its binding.
-    f.StandIn.Control({{"cmd", "push"},
-                       {"feed", "11"},
-                       {"data", {{"OutBlock1", {{{"jongcode", "005930"}, {"curjuka", 71300}, {"time2", "100001"}}}}}}});
+    f.StandIn.Control(
+        {{"cmd", "push"},
+         {"feed", "11"},
+         {"data", {{"OutBlock1", {{{"jongcode", "005930"}, {"curjuka", 71300}, {"time2", "100001"}}}}}}});
     ASSERT_TRUE(ProcessEventsUntil([&] { return ticks.Count() == 3; }, 20000));
     EXPECT_EQ(seen.CurrPrice, 71300);
 }
@@ -336,10 +352,17 @@ TEST(OpenApiVuzizuTrading, OwnOrderNoticesByKindHoursAndCredit) {
     ASSERT_GT(cash, 0);
     ASSERT_GT(credit, 0);
     auto notice = [](int AOrderNo, char AKind, int64_t APrice) {
-        return TJson{{"gubun48", static_cast<int>(AKind)}, {"ordno", AOrderNo},   {"origno", 0},
-                    {"custseq", kAccount1},              {"stkcode", "005930/삼성전자"}, {"jumunuv", APrice},
-                    {"jumunqty", 1},                     {"trtime2", "100001"}, {"cheno", 1},
-                    {"cheuv", 60000},                    {"cheqty", 1}};
+        return TJson{{"gubun48", static_cast<int>(AKind)},
+                     {"ordno", AOrderNo},
+                     {"origno", 0},
+                     {"custseq", kAccount1},
+                     {"stkcode", "005930/삼성전자"},
+                     {"jumunuv", APrice},
+                     {"jumunqty", 1},
+                     {"trtime2", "100001"},
+                     {"cheno", 1},
+                     {"cheuv", 60000},
+                     {"cheqty", 1}};
     };
     const std::string n = std::to_string(cash), c = std::to_string(credit);
     const struct {
@@ -351,14 +374,16 @@ TEST(OpenApiVuzizuTrading, OwnOrderNoticesByKindHoursAndCredit) {
         int64_t Price;
         std::string Posted;  // "" when nothing is posted
     } cases[] = {
-        {"open, a buy's fill", TMarketStatusEx::msOpen, false, cash, '4', 60000, n + "|매수|지정가|현금|005930|1@60000"},
+        {"open, a buy's fill", TMarketStatusEx::msOpen, false, cash, '4', 60000,
+         n + "|매수|지정가|현금|005930|1@60000"},
         {"open, a sell's fill at market", TMarketStatusEx::msOpen, false, cash, '8', 0,
          n + "|매도|시장가|현금|005930|1@60000"},
         {"open, an order accepted", TMarketStatusEx::msOpen, false, cash, '1', 60000, ""},
         {"open, a cancellation", TMarketStatusEx::msOpen, false, cash, 'C', 0, ""},
         {"open, unknown kind", TMarketStatusEx::msOpen, false, cash, 'x', 60000, ""},
         // After hours the kind of price comes from today's orders.
-        {"closed, a fill", TMarketStatusEx::msClose, false, cash, '4', 0, n + "|매수|지정가|현금|005930|1@60000"},
+        {"closed, a fill", TMarketStatusEx::msClose, false, cash, '4', 0,
+         n + "|매수|지정가|현금|005930|1@60000"},
         {"closed, an order not in today's orders", TMarketStatusEx::msClose, false, 99999, '4', 0, ""},
         {"credit, a credit order's fill", TMarketStatusEx::msOpen, true, credit, '4', 60000,
          c + "|매수|지정가|신용|005930|1@60000"},
@@ -378,7 +403,8 @@ TEST(OpenApiVuzizuTrading, OwnOrderNoticesByKindHoursAndCredit) {
         }
         ProcessEventsUntil([&] { return !f.Of("Exec").empty() || f.Queued() == 0; }, 20000);
         RunEventsFor(30);
-        EXPECT_EQ(f.Of("Exec"), k.Posted.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Posted});
+        EXPECT_EQ(f.Of("Exec"),
+                  k.Posted.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Posted});
     }
     // Nothing without a stock or a notice.
     f.S.Core->SetIsCreditOrderEnabled(false);
@@ -470,9 +496,10 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     FreeOtherOpenApiCoresAtStartup();
     EXPECT_TRUE(freed.expired());
     EXPECT_FALSE(VuzizuApi().IsLibLoaded());
-    EXPECT_FALSE(VuzizuLib().OnRealtimeChekyeol || VuzizuLib().OnRealtimeMyChekyeol || VuzizuLib().OnHogaLinesChange ||
-                 VuzizuLib().OnRealtimeAcctChanged || VuzizuLib().OnRealtimeAcctCheChanged ||
-                 VuzizuLib().OnMarketStatusChanged || VuzizuLib().OnNewsEvent || VuzizuLib().OnNewsAll);
+    EXPECT_FALSE(VuzizuLib().OnRealtimeChekyeol || VuzizuLib().OnRealtimeMyChekyeol ||
+                 VuzizuLib().OnHogaLinesChange || VuzizuLib().OnRealtimeAcctChanged ||
+                 VuzizuLib().OnRealtimeAcctCheChanged || VuzizuLib().OnMarketStatusChanged ||
+                 VuzizuLib().OnNewsEvent || VuzizuLib().OnNewsAll);
     f.Rec.Clear();
     RunEventsFor(600);
     EXPECT_EQ(late, 0);
