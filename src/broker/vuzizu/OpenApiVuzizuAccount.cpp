@@ -26,6 +26,16 @@ bool Contains(const std::string& AText, const char* AWord) {
     return AText.find(AWord) != std::string::npos;
 }
 
+// The realised profit of a period: today's summary and a period's summary read the same fields.
+template <class T>
+void ReadProfit(const TJson& AResp, T& AOut) {
+    AOut.PLChange = Int64Of(AResp, "totprofit");
+    AOut.PLRate = DoubleOf(AResp, "totpf_rate");
+    AOut.FeeAmt = Int64Of(AResp, "totsusu");
+    AOut.TaxAmt = Int64Of(AResp, "tottax");
+    AOut.TotalFeeTaxAmt = Int64Of(AResp, "totsusu_tax");
+}
+
 }  // namespace
 
 // ---- the texts of the answers ----
@@ -113,11 +123,7 @@ void TOpenApiVuzizu::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent)
                 const TJson& resp = R.RespJO();
                 TTodaySummaryItem& item = *TodaySummaryItem();
                 item.TradeDate = today;
-                item.TradeSummary.PLChange = Int64Of(resp, "totprofit");
-                item.TradeSummary.PLRate = DoubleOf(resp, "totpf_rate");
-                item.TradeSummary.FeeAmt = Int64Of(resp, "totsusu");
-                item.TradeSummary.TaxAmt = Int64Of(resp, "tottax");
-                item.TradeSummary.TotalFeeTaxAmt = Int64Of(resp, "totsusu_tax");
+                ReadProfit(resp, item.TradeSummary);
             }
             if (done) done(this);
         }));
@@ -134,11 +140,7 @@ void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
                 item.ReqParams = AReq;
                 item.FullUserId = FullUserId();
                 item.AcctNo = Accounts().DefaultAcctNo();
-                item.PLChange = Int64Of(resp, "totprofit");
-                item.PLRate = DoubleOf(resp, "totpf_rate");
-                item.FeeAmt = Int64Of(resp, "totsusu");
-                item.TaxAmt = Int64Of(resp, "tottax");
-                item.TotalFeeTaxAmt = Int64Of(resp, "totsusu_tax");
+                ReadProfit(resp, item);
             }
             if (done) done(this);
         }));

@@ -441,6 +441,18 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     const int64_t cashBefore = f.S.Core->CashAmtForOrder();
     EXPECT_EQ(cashBefore, 50000000);
     EXPECT_EQ(f.S.Core->JangoItems().FindCash("005930")->TotalQty(), 10);
+    // Today's realised profit came with the password; a period's on request.
+    EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeDate, Today());
+    EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeSummary.AcctNo, kAccount1);
+    int profit = 0;
+    TUserPLRateReq period;
+    period.BeginDate = EncodeDateTime(2026, 3, 1);
+    period.EndDate = EncodeDateTime(2026, 3, 5);
+    f.S.Core->RequestUserPLRate(period, [&](const void*) { ++profit; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return profit > 0; }, 20000));
+    EXPECT_EQ(f.S.Core->PLRateSummaryItem()->AcctNo, kAccount1);
+    EXPECT_EQ(f.S.Core->PLRateSummaryItem()->ReqParams.EndDate, period.EndDate);
+    EXPECT_EQ(f.Inputs("205020")["start_date"], "20260301");
 
     // The exchange refuses: a red line with its words, and nothing changes.
     f.S.Events.Clear();
