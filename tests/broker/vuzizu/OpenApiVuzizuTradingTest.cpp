@@ -164,6 +164,37 @@ TEST(OpenApiVuzizuTrading, OrdersGoOutWithTheirCodesAndComeBackOnceEach) {
     EXPECT_EQ(sent, 1);
 }
 
+TEST(OpenApiVuzizuTrading, ADroppedConnectionAnswersAPendingOrderOnceAndSendsNothingAgain) {
+    TradingFixture f;
+    // No refresh may take the fault meant for the order.
+    f.S.Core->JangoMicheTimerLong().stop();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !f.S.Core->JangoMicheTimer().isActive() && f.Queued() == 0; },
+                                   20000));
+    int sent = 0, answers = 0;
+    TRequestOrderRespParams answer;
+    Requests().WaitingList().OnMyNotify = [&](vuzizu::TRequestList&, vuzizu::TRequest& R,
+                                              vuzizu::TRequestListAction A) {
+        if (A == vuzizu::TRequestListAction::Added && R.IsOrder()) ++sent;
+    };
+    // The library takes the order and never answers; then the connection drops.
+    f.StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    f.S.Core->RequestOrderBuy("005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                              [&](const void*, const TRequestOrderRespParams& A) {
+                                  ++answers;
+                                  answer = A;
+                              });
+    RunEventsFor(50);
+    EXPECT_EQ(answers, 0);
+    f.StandIn.Control({{"cmd", "system"}, {"code", 34}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return answers > 0; }, 20000));
+    RunEventsFor(600);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(answer.IsSuccess);
+    EXPECT_EQ(answer.ErrorCode, vuzizu::kReqErrUnanswered);
+    EXPECT_EQ(answer.ErrorMsg, vuzizu::TRequests::kOrderOutcomeUnknown);
+    EXPECT_EQ(sent, 1);
+}
+
 TEST(OpenApiVuzizuTrading, NothingGoesOutWithoutAVerifiedPassword) {
     TradingFixture f(DefaultExchange(), false);
     RunEventsFor(50);
