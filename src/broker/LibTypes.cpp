@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/OpenApiEvents.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -136,8 +137,8 @@ void TOpenApiLibData::PostDepositInfoEvent(const TDepositInfo& ADepositInfo) {
 }
 
 TOpenApiLibData& OpenApiLibData() {
-    static TOpenApiLibData data;
-    return data;
+    // One per process context, so that a deposit of one session never outlives its context.
+    return ContextOwned<TOpenApiLibData>();
 }
 
 // --- TChartList
