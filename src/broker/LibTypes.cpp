@@ -137,7 +137,7 @@ void TOpenApiLibData::PostDepositInfoEvent(const TDepositInfo& ADepositInfo) {
 }
 
 TOpenApiLibData& OpenApiLibData() {
-    // One per process context, so that a deposit of one session never outlives its context.
+    // Per context: a test's deposit never reaches the next test.
     return ContextOwned<TOpenApiLibData>();
 }
 
