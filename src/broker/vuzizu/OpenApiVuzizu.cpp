@@ -16,7 +16,6 @@ const char* const kUserIdMismatch = "로그인 사용자의 아이디가 일치�
 const char* const kLoginNotSent = "부지주증권 로그인 요청을 보내지 못했습니다.";
 const char* const kConnected = "HTS 연결이 되었습니다.";
 const char* const kDisconnected = "HTS 연결이 끊어졌습니다.";
-const char* const kOrderNotServed = "부지주증권 주문 기능이 아직 준비되지 않았습니다.";
 
 // Fills a list anew from the library's local data, as one update of the list.
 template <class TList>
@@ -34,6 +33,9 @@ TOpenApiVuzizu::TOpenApiVuzizu(TOpenApiServerType AOpenApiServerType)
     : TOpenApiCore(TOpenApiType::oatVuzizu, AOpenApiServerType) {
     vuzizu::Requests().SetStaleIntervalSec(StaleRequestsInterval());
     InitForVuzizu(kLibCompCode);
+    QObject::connect(&FCloseRunTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiVuzizu.CloseRunTimer", [this] { EndCloseCheItems(FCloseRun, "응답 없음"); });
+    });
 }
 
 TOpenApiVuzizu::~TOpenApiVuzizu() {
@@ -53,7 +55,27 @@ void TOpenApiVuzizu::LoadLib() {
     lib.OnDisconnected = [this] { DoDisconnected(); };
     lib.OnStaleRequests = [this](bool AIsStale) { DoStaleRequest(AIsStale); };
     lib.OnRestart = [this] { DoRestart(); };
+    lib.OnMarketStatusChanged = [this](vuzizu::TMarketStatus AStatus, vuzizu::TMarketStatus) {
+        DoMarketStatusChanged(AStatus);
+    };
+    lib.OnRealtimeChekyeol = [this](const std::string& ACode, const TJson& AJO) {
+        DoRealtimeChekyeol(ACode, AJO);
+    };
+    lib.OnHogaLinesChange = [this](const std::shared_ptr<THogaLines>& ALines) { DoHogaLinesChange(ALines); };
+    lib.OnRealtimeMyChekyeol = [this](const std::string& ACode, const TJson& AJO) {
+        DoRealtimeMyChekyeol(ACode, AJO);
+    };
+    lib.OnRealtimeAcctChanged = [this](const std::string& AAcctNo, const std::string& AText) {
+        DoRealtimeAcctChanged(AAcctNo, AText);
+    };
+    lib.OnRealtimeAcctCheChanged = [this](int, int, const std::string&, const TJson&) {
+        DoRealtimeAcctCheChanged();
+    };
+    // Bound, even though the session shows no news: the library keeps the news it hands on.
+    lib.OnNewsEvent = [](const std::string&, const TJson&) {};
+    lib.OnNewsAll = [](const std::string&, const TJson&) {};
     vuzizu::Requests().OnStaleRequests = [this](bool AIsStale) { DoStaleRequest(AIsStale); };
+    FBoundToken = std::make_shared<const int>(0);
     FBound = true;
     SetIsLibLoaded(true);
 }
@@ -61,6 +83,8 @@ void TOpenApiVuzizu::LoadLib() {
 void TOpenApiVuzizu::Detach() {
     if (!FBound) return;
     FBound = false;
+    FBoundToken.reset();
+    FCloseRunTimer.stop();
     SetIsLibLoaded(false);
     if (vuzizu::VuzizuLibAssigned()) {
         vuzizu::TVuzizuLib& lib = vuzizu::VuzizuLib();
@@ -72,6 +96,13 @@ void TOpenApiVuzizu::Detach() {
         lib.OnStaleRequests = nullptr;
         lib.OnRestart = nullptr;
         lib.OnMarketStatusChanged = nullptr;
+        lib.OnRealtimeChekyeol = nullptr;
+        lib.OnHogaLinesChange = nullptr;
+        lib.OnRealtimeMyChekyeol = nullptr;
+        lib.OnRealtimeAcctChanged = nullptr;
+        lib.OnRealtimeAcctCheChanged = nullptr;
+        lib.OnNewsEvent = nullptr;
+        lib.OnNewsAll = nullptr;
     }
     vuzizu::Requests().OnStaleRequests = nullptr;
 }
@@ -280,84 +311,19 @@ void TOpenApiVuzizu::DoRestart() {
     PostSimpleEvent(92, true);
 }
 
-// ---- operations served by the account, order and feed parts of the session ----
+// ---- request callbacks ----
 
-void TOpenApiVuzizu::NotServed(const char* AOperation) const {
-    MyDebug().DebugOutput("TOpenApiVuzizu.%s|not served yet", {AOperation}, false, true, "Error");
-}
-
-void TOpenApiVuzizu::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std::string&, bool) {
-    NotServed("RegisterRealTimeItemSimple");
-}
-
-void TOpenApiVuzizu::InternalRequestSise(const std::string&, TOpenApiSimpleEvent) {
-    NotServed("InternalRequestSise");
-}
-
-void TOpenApiVuzizu::InternalRequestMiche(TOpenApiSimpleEvent) {
-    NotServed("InternalRequestMiche");
-}
-
-void TOpenApiVuzizu::InternalRequestJango(TOpenApiSimpleEvent) {
-    NotServed("InternalRequestJango");
-}
-
-void TOpenApiVuzizu::InternalRequestTodaySummary(TOpenApiSimpleEvent) {
-    NotServed("InternalRequestTodaySummary");
-}
-
-void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams&, TOpenApiRequestOrderEvent ADoneEvent) {
-    NotServed("InternalRequestOrder");
-    // The order screen waits for an answer: it gets a refusal, never silence.
-    TRequestOrderRespParams resp;
-    resp.IsSuccess = false;
-    resp.ErrorCode = -1;
-    resp.ErrorMsg = kOrderNotServed;
-    if (ADoneEvent) ADoneEvent(this, resp);
-}
-
-void TOpenApiVuzizu::InternalRegisterRealTimeData(TRealTimeDataType) {
-    NotServed("InternalRegisterRealTimeData");
-}
-
-void TOpenApiVuzizu::InternalUnregisterRealTimeData(TRealTimeDataType) {
-    NotServed("InternalUnregisterRealTimeData");
-}
-
-void TOpenApiVuzizu::InternalRegisterRealTimeItem(TRealTimeItemDataType, const std::string&, bool) {
-    NotServed("InternalRegisterRealTimeItem");
-}
-
-void TOpenApiVuzizu::InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) {
-    NotServed("InternalUnregisterRealTimeItem");
-}
-
-void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq&, TOpenApiSimpleEvent) {
-    NotServed("InternalRequestUserPLRate");
-}
-
-void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent) {
-    NotServed("InternalRequestDepositInfo");
-}
-
-void TOpenApiVuzizu::InternalRequestChartData(const std::string&, TChartDataType, int, int,
-                                              TOpenApiChartDataEvent) {
-    NotServed("InternalRequestChartData");
-}
-
-void TOpenApiVuzizu::InternalRequestCloseCheItem(int) {
-    NotServed("InternalRequestCloseCheItem");
-    // Without closing prices to ask for, the run ends at once.
-    PostSimpleEvent(74, false);
-}
-
-void TOpenApiVuzizu::InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
-                                                    TOpenApiItemBuyAvailAmtEvent) {
-    NotServed("InternalRequestItemBuyAvailAmt");
-}
-
-void TOpenApiVuzizu::InternalRequestTodayOrderItems(TOpenApiSimpleEvent) {
-    NotServed("InternalRequestTodayOrderItems");
+std::function<void(vuzizu::TRequest&)> TOpenApiVuzizu::Answer(const char* AOperation,
+                                                              std::function<void(vuzizu::TRequest&)> AProc) {
+    std::weak_ptr<const int> bound = FBoundToken;
+    return [bound, op = std::string("TOpenApiVuzizu.") + AOperation,
+            proc = std::move(AProc)](vuzizu::TRequest& R) {
+        if (bound.expired()) {
+            MyDebug().DebugOutput("%s|answer dropped|the session is gone", {op}, false, true, "Error");
+            return;
+        }
+        RunLogged(op, [&] { proc(R); });
+    };
 }
 
 }  // namespace varnok

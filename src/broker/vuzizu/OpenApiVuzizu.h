@@ -5,11 +5,52 @@
 // every one of them, logs out and unloads the library, and drops the queued requests, before the
 // session's own part goes. Main thread only.
 
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "broker/OpenApiCore.h"
 
 namespace varnok {
+
+namespace vuzizu {
+class TRequest;
+enum class TMarketStatus : uint8_t;
+}  // namespace vuzizu
+
+// What the Vuzizu session reads out of the library's texts.
+struct TVuzizuConvert {
+    // Holding ("m_gubun"): cash when empty or "현금…", else credit.
+    static TMoneyType HoldingMoneyType(const std::string& AText);
+    // Order ("credit_gubun"): cash when empty or "보통…", else credit.
+    static TMoneyType OrderMoneyType(const std::string& AText);
+    // "YYYYMMDD" other than "00000000" that is a real date; else 0.
+    static TDateTime LoanDate(const std::string& AText);
+    // "order_gubun" of an unfilled order.
+    static openapi::TOrderType MicheOrderType(const std::string& AText);
+    // "order_gubun" with "mod_can_gubun" of a today's order: the order type and the type it changes.
+    static std::pair<openapi::TOrderType, openapi::TOrderType> TodayOrderTypes(
+        const std::string& AOrderGubun, const std::string& AModCanGubun);
+    // "meme_gubun" as a contract type (unknown texts are limit orders).
+    static TOrderContractType ContractType(const std::string& AText);
+    // The integer after the first "}}"; 0 without one or without a number.
+    static int32_t PrefixedCount(const std::string& AText);
+    // The library's trading-method code of a contract type.
+    static std::string MemeGubun(TOrderContractType AType);
+    // The order type, the type it changes and the notice kind of a "gubun48" character.
+    struct TNoticeKind {
+        openapi::TOrderType OrderType = openapi::TOrderType::otNone;
+        openapi::TOrderType OrgOrderType = openapi::TOrderType::otNone;
+        TMyCheItemType Kind = TMyCheItemType::mcNone;
+    };
+    static TNoticeKind NoticeKind(int AGubun48);
+    // "S" a buyer's tick, "B" a seller's.
+    static TCheType CheType(const std::string& ASign);
+    static TMarketStatusEx MarketStatus(vuzizu::TMarketStatus AStatus);
+};
 
 class TOpenApiVuzizu final : public TOpenApiCore {
   public:
@@ -38,6 +79,26 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     static openapi::TLoginResult LoginOutcome(bool AIsSuccess, bool AIsTimedOut, const std::string& AMsg,
                                               bool ACertLogin, const std::string& ATypedUserId,
                                               const std::string& ALibUserId);
+
+    // Closing prices come 18 stocks to a request.
+    static constexpr int kCloseCheItemsBatch = 18;
+
+    // Queries of the default account whose answers nobody waits for.
+    void Request201001(TOpenApiSimpleEvent ADoneEvent);
+    void Request201001(const std::string& AItemCode, int AOrderNo, TOpenApiSimpleEvent ADoneEvent);
+    void Request201007(TOpenApiSimpleEvent ADoneEvent);
+    // Today's orders of one order of a stock; ADoneEvent gets the answer.
+    using TAnswerEvent = std::function<void(const void* ASender, const TJson& AResp)>;
+    void Request210016(int AOrderNo, const std::string& AItemCode, TAnswerEvent ADoneEvent);
+
+    // What the session makes of the answers of its queries (the request callbacks hand them over).
+    void ProcessJangoAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent);
+    void ProcessMicheAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent);
+    void ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp);
+    // The library's feeds.
+    void DoRealtimeChekyeol(const std::string& AItemCode, const TJson& AData);
+    void DoRealtimeMyChekyeol(const std::string& AItemCode, const TJson& AData);
+    void DoRealtimeAcctChanged(const std::string& AAcctNo, const std::string& AText);
 
   protected:
     void LoadLib() override;
@@ -84,10 +145,33 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void DoStaleRequest(bool AIsStale);
     void DoRestart();
     void PostConnection(const std::string& AText, int AEventId, TConnOpenApiStatus AStatus);
-    // Logs an operation this session does not serve yet.
-    void NotServed(const char* AOperation) const;
+    void DoMarketStatusChanged(vuzizu::TMarketStatus AStatus);
+    void DoRealtimeAcctCheChanged();
+    void DoHogaLinesChange(const std::shared_ptr<THogaLines>& AHogaLines);
+    void InternalProcessRTOrderData(const TJson& ANotice, openapi::TOrderType AOrderType,
+                                    TMoneyType AMoneyType, TMyCheItemType AKind,
+                                    openapi::TOrderType AOrgOrderType);
+    // A request callback that reaches this session only while it is bound to the library; whatever
+    // it raises is logged.
+    std::function<void(vuzizu::TRequest&)> Answer(const char* AOperation,
+                                                  std::function<void(vuzizu::TRequest&)> AProc);
+    // Today's orders of the default account (optionally one order of a stock), queued so that no
+    // other request replaces it while it waits.
+    void QueueTodayOrders(const std::string& AItemCode, int AOrderNo,
+                          std::function<void(vuzizu::TRequest&)> AProc);
+    void ProcessCloseCheItems(int ARun, bool AIsLast, const TJson& AResp);
+    void EndCloseCheItems(int ARun, const char* AWhy);
 
     bool FBound = false;
+    // Lives while the session is bound; request callbacks hold it weakly.
+    std::shared_ptr<const int> FBoundToken;
+    int FNextUniqueSeq = 0;
+    // The closing-price run: its number, whether it has ended, the rows received, and the time-out that
+    // ends it when the last batch's answer never comes.
+    int FCloseRun = 0;
+    bool FCloseRunEnded = true;
+    int FCloseDoneCount = 0;
+    QTimer FCloseRunTimer;
     // The library's last error while a login call runs: why it refused the call.
     bool FInLoginCall = false;
     int FLoginCallErrorCode = 0;
