@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <random>
 
 #include "datastore/StockItems.h"
 #include "foundation/Format.h"
@@ -216,6 +217,17 @@ bool TListScreenForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 void TListScreenForm::ToggleDebugHeaderAction() {
     if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
+}
+
+void TListScreenForm::FeedTestTick() {
+    auto stock = StockItems().StockItem("005930");
+    if (!stock) return;
+    static std::mt19937 random{std::random_device{}()};
+    TNetCheData tick;
+    tick.SC = "005930";
+    tick.Candle = stock->Candle();
+    tick.Candle.V = std::uniform_int_distribution<uint64_t>(0, 9999999)(random);
+    stock->UpdateCheData(tick);
 }
 
 void TListScreenForm::ShowConnected(bool AConnected) {

@@ -1,7 +1,5 @@
 #include "listscreens/SPLogicForm.h"
 
-#include <random>
-
 #include "datastore/StockItems.h"
 #include "foundation/DataTypesSP.h"
 #include "foundation/MyDebug.h"
@@ -97,15 +95,7 @@ void TSPLogicForm::IterateDumpItems(
 }
 
 void TSPLogicForm::TestAction() {
-    // A made-up tick for one stock, so that its volume cell flashes.
-    auto stock = StockItems().StockItem("005930");
-    if (!stock) return;
-    static std::mt19937 random{std::random_device{}()};
-    TNetCheData tick;
-    tick.SC = "005930";
-    tick.Candle = stock->Candle();
-    tick.Candle.V = std::uniform_int_distribution<uint64_t>(0, 9999999)(random);
-    stock->UpdateCheData(tick);
+    FeedTestTick();
 }
 
 TSPLogicForm* SPLogicForm() {

@@ -81,7 +81,8 @@ class TStockListVST : public TVSTBase {
     void Filter(const std::string& AFilterText);
     virtual void Filter();
     void FilterDelayed();
-    void ToggleDebugHeaderVisible();
+    // Shows or hides the diagnostic columns (a grid without them keeps only the flag).
+    virtual void ToggleDebugHeaderVisible();
     virtual void ToggleShowFilteredNodes();
     virtual void DebugLogs(const std::string& ATag);
 
