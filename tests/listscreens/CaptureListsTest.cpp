@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "GridTestFixture.h"
+#include "foundation/ProtocolMessages.h"
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
 #include "listscreens/RealtimeVIForm.h"
@@ -319,6 +320,39 @@ TEST_F(CaptureListsTest, VIUpdatesHighlightAgainAndUnknownKeysAddNothing) {
     score.StdScore = 1;
     StockItems().Find("005930")->SetStockScoreData(score);
     EXPECT_EQ(grid.RowCount(), 1);
+}
+
+// Ctrl+F12 writes the VI list, the grid and the interruptions without a row; Ctrl+F2 lifts the width
+// and shows no column; the status asks the data connection instead of reading the message.
+TEST_F(CaptureListsTest, VIScreenDumpWidthAndStatus) {
+    bool connected = false;
+    TListScreenForm::SetDataConnectedProbe([&] { return connected; });
+    RealtimeVIItems().FromJA(
+        TJson::array({VIJA("005930", 0, 77000, 3.0, "09:30:00"), VIJA("999990", 1, 5000, 1.0, "09:31:00")}));
+    TRealtimeVIForm* form = RealtimeVIForm();
+    EXPECT_EQ(form->StatusText(), "서버 접속 끊김");
+    connected = true;
+    TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
+    EXPECT_EQ(form->StatusText(), "서버 접속 정상") << "the message's own value is not used";
+
+    testkit::LogCapture log;
+    form->Action("acSaveDebug")->trigger();
+    std::vector<std::string> lines;
+    for (const auto& l : log.Lines())
+        if (l.rfind("디버그_01>", 0) == 0) lines.push_back(l.substr(std::string("디버그_01>").size()));
+    ASSERT_EQ(lines.size(), 1u + 2 + 1 + 1 + 1 + 1) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "=======> VPItems Data 시작");
+    EXPECT_EQ(lines[3], "=======> VPItems VST 시작");
+    EXPECT_EQ(lines[5], "=======> VPItems VST에 없는 종목");
+    EXPECT_EQ(lines[6].rfind("-----> 001||999990|", 0), 0u) << lines[6];
+
+    form->Action("acToggleVSTHeader")->trigger();
+    EXPECT_EQ(form->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_TRUE(form->RealtimeVIVST()->DebugHeaderVisible());
+    EXPECT_FALSE(form->Tree()->ColumnVisible(vicol::TimeOut));
+    EXPECT_TRUE(form->Tree()->ColumnVisible(vicol::TimeIn));
+    form->close();
+    TListScreenForm::SetDataConnectedProbe(nullptr);
 }
 
 TEST_F(CaptureListsTest, AClosingScreenIsNeverHandedOut) {
