@@ -54,11 +54,8 @@ const TTopMarketCapData* TTopMarketCapVST::RowData(const TStockRow* ARow) {
 }
 
 void TTopMarketCapVST::AddOrUpdate(const TTopMarketCapData& AData, bool AUpdateHighlightTimeStamp) {
-    if (FIsDestroying) return;
-    std::shared_ptr<TStockItem> stock = StockItems().StockItem(AData.StockCode);
-    if (!stock) return;
-    AddOrUpdateRow(AData.StockCode, stock, std::make_shared<TTopMarketCapData>(AData),
-                   AUpdateHighlightTimeStamp);
+    AddOrUpdateKnownStockRow(AData.StockCode, std::make_shared<TTopMarketCapData>(AData),
+                             AUpdateHighlightTimeStamp);
 }
 
 void TTopMarketCapVST::Remove(const std::shared_ptr<TCustomItem<TTopMarketCapData>>& AItem) {

@@ -116,11 +116,8 @@ void TTotalPickUpVST::AddOrUpdate(const std::shared_ptr<TCustomItem<TTotalPickUp
 }
 
 void TTotalPickUpVST::AddOrUpdate(const TTotalPickUpData& AData, bool AUpdateHighlightTimeStamp) {
-    if (FIsDestroying) return;
-    std::shared_ptr<TStockItem> stock = StockItems().StockItem(AData.StockCode);
-    if (!stock) return;
-    AddOrUpdateRow(AData.StockCode, stock, std::make_shared<TTotalPickUpData>(AData),
-                   AUpdateHighlightTimeStamp);
+    AddOrUpdateKnownStockRow(AData.StockCode, std::make_shared<TTotalPickUpData>(AData),
+                             AUpdateHighlightTimeStamp);
 }
 
 void TTotalPickUpVST::Remove(const std::shared_ptr<TCustomItem<TTotalPickUpData>>& AItem) {
