@@ -315,11 +315,10 @@ TEST_F(CaptureListsTest, VIUpdatesHighlightAgainAndUnknownKeysAddNothing) {
     EXPECT_FALSE(grid.Exists("000660|1|")) << "a key the list does not hold adds nothing";
     EXPECT_EQ(grid.RowCount(), 1);
 
-    // A stock master change leaves the rows as they are.
-    TStockScoreData score;
-    score.StdScore = 1;
-    StockItems().Find("005930")->SetStockScoreData(score);
-    EXPECT_EQ(grid.RowCount(), 1);
+    // The day's interruptions stay whatever the stock master does (the row keeps its stock).
+    StockItems().Remove("005930");
+    ASSERT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(Text(grid, grid.NodeOfCode("005930|0|"), stdcol::Name), "한빛전자");
 }
 
 // Ctrl+F12 writes the VI list, the grid and the interruptions without a row; Ctrl+F2 lifts the width

@@ -291,17 +291,18 @@ class StackTest(unittest.TestCase):
         finally:
             client.disconnect()
             client.loop_stop()
+        feed_ids = tuple(i for feed in market.Market(seed=SEED).feeds for i in feed.data_ids)
         for frame in got["CD"]:
             self.assertEqual(frame[:3], [3, "CD", 196])
             data_id, item_id, change, item = frame[3]
-            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90, 140, 154))
+            self.assertIn(data_id, (22, 24, 26, 28, 30, 32, 34, 90, 140, 154) + feed_ids)
             self.assertIsInstance(item_id, str)
             self.assertIn(change, (0, 1, 2))
             self.assertIsInstance(item, list)
             if data_id == 90:
                 self.assertEqual(len(item), 10)
                 self.assertEqual(item[0], item_id)
-            else:
+            elif data_id not in feed_ids:  # the feeds' lists are checked with their feeds
                 self.assertEqual(item[0], item_id, "the item id is the list's key, the stock code")
                 self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28, 154) else 1)
         tick = got["smpl/sise"][0]
