@@ -1,29 +1,76 @@
-// varnok: the program's entry. Until the shell's windows exist it runs the sessions without windows:
-// it logs in with the saved id and password, receives the market data and prints a summary line every
-// few seconds; Ctrl+C ends it.
+// varnok: the program's entry. With windows it runs the start-up: the update check, the login window,
+// the main bar and the main loop. With "--headless" (the run command passes it where there is no
+// display) it runs the sessions without windows: it logs in with the saved id and password, receives
+// the market data and prints a summary line every few seconds; Ctrl+C ends it.
+#include <QApplication>
 #include <QCoreApplication>
+#include <cstring>
 
+#include "app/LoginBrowser.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "foundation/QuitSignals.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
+#include "shell/Startup.h"
+#include "uikit/Fonts.h"
+#include "uikit/MessageDlg.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+bool HasArgument(int argc, char* argv[], const char* AName) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], AName) == 0) return true;
+    return false;
+}
+
+int RunHeadless(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
     int rc = 0;
     {
-        QCoreApplication app(argc, argv);
-        {
-            varnok::THeadlessOptions options;
-            options.InstallMessengerSink = varnok::InstallMessengerMsgSink;
-            options.FreeOtherBrokerSessions = varnok::FreeOtherOpenApiCoresAtStartup;
-            varnok::THeadlessSession session(options);
-            rc = session.Run();
-        }
-        // The session went first; the process-wide stores and sessions end the newest first, while
-        // the log still writes and before the application object goes.
-        varnok::EndProcessContext();
+        varnok::THeadlessOptions options;
+        options.InstallMessengerSink = varnok::InstallMessengerMsgSink;
+        options.FreeOtherBrokerSessions = varnok::FreeOtherOpenApiCoresAtStartup;
+        varnok::THeadlessSession session(options);
+        rc = session.Run();
     }
+    // The session went first; the process-wide stores and sessions end the newest first, while the log
+    // still writes and before the application object goes.
+    varnok::EndProcessContext();
+    return rc;
+}
+
+int RunWithWindows(int argc, char* argv[]) {
+    // The browser panel's engine shares its drawing context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    varnok::TApplicationEx app(argc, argv);
+    // Only the main bar's close ends the program, not the last closed window (the login window, a box).
+    app.setQuitOnLastWindowClosed(false);
+    varnok::InstallFontSubstitutions();
+    int rc = 0;
+    {
+        varnok::TMyMessageDlg dialogs;
+        varnok::TTerminateApp terminate;
+        varnok::SetMyMessageDlg(&dialogs);
+        varnok::SetAppExit(&terminate);
+        varnok::InstallLoginBrowser();
+        // Ctrl+C and SIGTERM end the run as the sessions' end does: the loops end, the main bar goes.
+        varnok::TQuitSignals quitSignals([](int) { varnok::AppExit().Terminate(); });
+        rc = varnok::RunStartup(varnok::DefaultStartupServices());
+        // The windows and the sessions end before the services they use.
+        varnok::EndProcessContext();
+        varnok::SetAppExit(nullptr);
+        varnok::SetMyMessageDlg(nullptr);
+    }
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int rc =
+        HasArgument(argc, argv, "--headless") ? RunHeadless(argc, argv) : RunWithWindows(argc, argv);
     varnok::ShutdownLog();
     return rc;
 }

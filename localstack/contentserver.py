@@ -3,7 +3,8 @@
 
     contentserver.py [--host 127.0.0.1] [--port 0] [--upload-port 0] [--public-host HOST]
                      [--status PATH=CODE ...] [--delay PATH=MS ...] [--seed N] [--count N]
-                     [--update-needed] [--installer-size BYTES]
+                     [--update-needed] [--installer-size BYTES] [--announced-size BYTES]
+                     [--cut-after BYTES]
 
 Prints "LISTENING_UPLOAD <port>" and then "LISTENING <port>" once both ports accept connections
 (port 0 picks a free port). Addresses inside the files it serves (advertisement pictures and links,
@@ -28,12 +29,17 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       folder are small pictures
   /Varnok/_imgs_/<name>               a file uploaded earlier
   /fixtures/<name>.html               a plain page (advertisement and notice links point here)
-  /Varnok/update/VarnokSetup.exe      the installer (--installer-size bytes)
+  /site/<name>.html                   the maker's site (UTF-8, small Korean pages): partners, live,
+                                      signup, privacy, notice, schedule, withdrawal
+  /Varnok/update/VarnokSetup.exe      the installer (--installer-size bytes; with --cut-after N the
+                                      answer announces the whole length, sends N bytes and closes)
 Update service (interface-based HTTP service under the root "_Varnok"):
   GET  /_Varnok/timestamp             the server time as a bit-packed time-log number (text)
   POST /_Varnok/UpdateHttpService.CheckUpdate2   (or .../UpdateHttpService/CheckUpdate2)
        body ["Varnok", "1.14.6.0"] -> {"result": [updateNeeded, downUrl, noticeUrl,
        "{\\"UpdateFileSize\\":n,\\"ServerTime\\":\\"YYYY-MM-DDTHH:MM:SS\\"}"]}
+       n is --announced-size when given (0: no size announced), else the installer's size.
+       Without --update-needed: no update, the run command's default.
 
 Upload port: POST /Varnok/_imgs_/_upload_/ with HTTP Basic authentication (user "varnok", password
 "$qezdub$"; otherwise 401), the file's bytes as the body and the header "req_data" holding the request
@@ -47,7 +53,12 @@ The same at run time: POST /_control_ on the content port with one JSON object, 
 object holding "ok":
   {"op": "status", "path": p, "code": n}    n = 0 removes the rule
   {"op": "delay", "path": p, "ms": n}       n = 0 removes the rule
-  {"op": "update", "needed": bool, "size": n}   what the update service answers
+  {"op": "update", "needed": bool, "size": n, "announced": m, "cut": k}
+                                         what the update service answers: an update or none, the
+                                         installer's size n, the announced size m (absent or null:
+                                         n; 0: none), the installer cut off after k bytes (0: whole).
+                                         A service error or a slow answer: "status" or "delay" on
+                                         /_Varnok/UpdateHttpService.CheckUpdate2
   {"op": "file", "name": n, "text": t}   serve the data file n with the text t (CP949); t null: the
                                          generated file again
   {"op": "requests"}  -> {"requests": [{"port": "content"|"upload", "method", "path", "headers"}]}
@@ -113,6 +124,23 @@ window.imageViewer = varnokRecorder("imageViewer");
 """
 
 
+SITE_PAGES = {
+    "partners": ("바르녹 파트너", "바르녹 파트너들의 오늘의 관심 종목과 시황을 만나 보세요."),
+    "live": ("라이브방송", "매일 장중 라이브방송을 진행합니다."),
+    "signup": ("회원가입", "바르녹 회원가입 페이지입니다."),
+    "privacy": ("개인정보처리방침", "바르녹은 이용자의 개인정보를 소중히 다룹니다."),
+    "notice": ("공지사항", "새로운 공지사항이 없습니다."),
+    "schedule": ("방송 편성표", "오늘의 방송 편성표입니다."),
+    "withdrawal": ("회원탈퇴", "회원탈퇴 안내 페이지입니다."),
+}
+
+SITE_TEMPLATE = """<!DOCTYPE html>
+<html lang="ko"><head><meta charset="utf-8"><title>%(title)s</title>
+<style>body{font-family:sans-serif;margin:24px;background:#f4f6fb;color:#222}h1{color:#1d4ed8}</style>
+</head><body><h1>%(title)s</h1><p>%(text)s</p></body></html>
+"""
+
+
 def crlf(lines):
     return "\r\n".join(lines)
 
@@ -142,7 +170,8 @@ ADS = [
 class Content:
     """What the two ports serve and the test rules they follow; shared by the handler threads."""
 
-    def __init__(self, public_host, market, statuses, delays, update_needed, installer_size):
+    def __init__(self, public_host, market, statuses, delays, update_needed, installer_size,
+                 announced_size=None, cut_after=0):
         self.public_host = public_host
         self.port = 0
         self.market = market
@@ -151,6 +180,8 @@ class Content:
         self.delays = dict(delays)
         self.update_needed = update_needed
         self.installer_size = installer_size
+        self.announced_size = announced_size
+        self.cut_after = cut_after
         self.requests = []
         self.uploads = {}
         self.upload_order = []
@@ -231,6 +262,8 @@ class Content:
     def check_update(self):
         with self.lock:
             needed, size = self.update_needed, self.installer_size
+            if self.announced_size is not None:
+                size = self.announced_size
         out = {"UpdateFileSize": size if needed else 0,
                "ServerTime": datetime.datetime.now().strftime("%Y-%m-%dT%H:%M:%S")}
         down = self.base() + INSTALLER_PATH if needed else ""
@@ -253,6 +286,9 @@ class Content:
             if op == "update":
                 self.update_needed = bool(request.get("needed", self.update_needed))
                 self.installer_size = int(request.get("size", self.installer_size))
+                announced = request.get("announced")
+                self.announced_size = None if announced is None else int(announced)
+                self.cut_after = int(request.get("cut", 0) or 0)
                 return {}
             if op == "file":
                 if request.get("text") is None:
@@ -327,11 +363,30 @@ class ContentHandler(Handler):
         path, done = self.route()
         if done:
             return
+        if path == INSTALLER_PATH and self.send_cut_installer():
+            return
         answer = self.answer_get(path)
         if answer is None:
             self.send_body(404, "not found\n")
         else:
             self.send_body(200, *answer)
+
+    def send_cut_installer(self):
+        """The installer broken off mid-body: the whole length announced, fewer bytes sent, the
+        connection closed. False when no cut is asked for."""
+        with self.content.lock:
+            size, cut = self.content.installer_size, self.content.cut_after
+        if not 0 < cut < size:
+            return False
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(b"\0" * cut)
+            self.wfile.flush()
+        self.close_connection = True
+        return True
 
     def answer_get(self, path):
         c = self.content
@@ -357,6 +412,11 @@ class ContentHandler(Handler):
             return (body, "application/octet-stream") if body is not None else None
         if path.startswith("/fixtures/") and path.endswith(".html"):
             return PAGE_TEMPLATE % {"title": path[len("/fixtures/"):-5]}, "text/html; charset=utf-8"
+        if path.startswith("/site/") and path.endswith(".html"):
+            page = SITE_PAGES.get(path[len("/site/"):-5])
+            if page is None:
+                return None
+            return SITE_TEMPLATE % {"title": page[0], "text": page[1]}, "text/html; charset=utf-8"
         if path == INSTALLER_PATH:
             with c.lock:
                 size = c.installer_size
@@ -451,11 +511,14 @@ def main():
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--update-needed", action="store_true", help="the update service offers an update")
     parser.add_argument("--installer-size", type=int, default=3 * 1024 * 1024)
+    parser.add_argument("--announced-size", type=int, default=None,
+                        help="UpdateFileSize the service announces (default: the installer's size; 0: none)")
+    parser.add_argument("--cut-after", type=int, default=0, help="send only this many bytes of the installer")
     args = parser.parse_args()
 
     content = Content(args.public_host or args.host, Market(seed=args.seed, count=args.count),
                       parse_rules(args.status, "status"), parse_rules(args.delay, "delay"),
-                      args.update_needed, args.installer_size)
+                      args.update_needed, args.installer_size, args.announced_size, args.cut_after)
     content_class = type("BoundContentHandler", (ContentHandler,), {"content": content})
     upload_class = type("BoundUploadHandler", (UploadHandler,), {"content": content})
     http.server.ThreadingHTTPServer.daemon_threads = True

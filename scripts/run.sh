@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program, starts the local stand-in of the maker's servers and
-# runs the program against it. Ctrl+C stops both.
+# runs the program against it: with windows where there is a display, else without (--headless).
+# Closing the main bar (or Ctrl+C) stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -49,9 +50,18 @@ done
 grep -q '^READY' "$STACK_LOG" || { echo "The local server stack is not ready; see $STACK_LOG" >&2; exit 1; }
 grep '^ENDPOINT' "$STACK_LOG" || true
 
-# The program stops on Ctrl+C by itself; the trap then stops the stack.
+# With a display the program shows its windows (the login window with the demo user filled in, then
+# the main bar); without one it runs its sessions window-less. The stop is the program's own: closing
+# the main bar, or Ctrl+C without windows; the trap then stops the stack.
+PROGRAM_ARGS=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: the program runs without windows (--headless)."
+    PROGRAM_ARGS+=(--headless)
+fi
+# The browser engine refuses its sandbox to root.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 set +e
-VARNOK_BASE_DIR="$RUN_DIR" "$BUILD_DIR/app/varnok" "$@"
+VARNOK_BASE_DIR="$RUN_DIR" "$BUILD_DIR/app/varnok" "${PROGRAM_ARGS[@]}" "$@"
 rc=$?
 set -e
 exit $rc

@@ -214,12 +214,37 @@ void TKHTestHandle::Chejan(const std::string& AGubun, const std::map<int, std::s
         c->FCurrentChejan = nullptr;
     });
 }
+void TKHTestHandle::Real(const std::string& ACode, const std::string& AType,
+                         const std::map<int, std::string>& AFids) {
+    auto fields = std::make_shared<TKHOpenAPI::TFields>();
+    for (const auto& [fid, text] : AFids) (*fields)[std::to_string(fid)] = text;
+    FControl.Post([c = &FControl, ACode, AType, fields] {
+        c->FCurrentReal = fields.get();
+        c->FCurrentRealCode = Code6(ACode);
+        c->FCurrentChejan = fields.get();
+        if (c->OnReceiveRealData) c->OnReceiveRealData(ACode, AType, "");
+        c->FCurrentReal = nullptr;
+        c->FCurrentRealCode.clear();
+        c->FCurrentChejan = nullptr;
+    });
+}
 std::map<std::string, std::string> TKHTestHandle::LastInputs(const std::string& ATrCode) const {
     auto it = FControl.FLastInputs.find(Upper(ATrCode));
     return it == FControl.FLastInputs.end() ? std::map<std::string, std::string>() : it->second;
 }
 int TKHTestHandle::SendCount() const {
     return FControl.FSendCount;
+}
+void TKHTestHandle::ScriptReply(const std::string& ATrCode, std::map<std::string, std::string> ASingle,
+                                std::vector<std::map<std::string, std::string>> ARows,
+                                const std::string& AErrorCode, const std::string& AMessage) {
+    auto reply = std::make_shared<TKHOpenAPI::TReply>();
+    reply->Single = std::move(ASingle);
+    reply->Rows = std::move(ARows);
+    FControl.FScripted[Upper(ATrCode)].push_back({reply, AErrorCode, AMessage});
+}
+const std::vector<TKHSendCall>& TKHTestHandle::Calls() const {
+    return FControl.FCalls;
 }
 std::map<std::string, std::set<std::string>> TKHTestHandle::Registrations() const {
     return FControl.FRealReg;
@@ -547,12 +572,29 @@ int TKHOpenAPI::CommRqData(const std::string& sRQName, const std::string& sTrCod
     const std::string tr = Upper(sTrCode);
     TFields inputs = std::move(FInputs);
     FInputs.clear();
-    if (const int code = CheckSend(); code != OP_ERR_NONE) return code;
+    TKHSendCall call;
+    call.Method = "CommRqData";
+    call.RQName = sRQName;
+    call.ScreenNo = sScreenNo;
+    call.TrCode = tr;
+    FCalls.push_back(call);
+    if (const int code = CheckSend(); code != OP_ERR_NONE) return FCalls.back().Result = code;
     ++FSendCount;
     FLastInputs[tr] = inputs;
+    if (auto scripted = FScripted.find(tr); scripted != FScripted.end() && !scripted->second.empty()) {
+        const TScripted next = scripted->second.front();
+        scripted->second.pop_front();
+        if (!next.Message.empty())
+            Post([this, sScreenNo, sRQName, tr, message = next.Message] {
+                if (OnReceiveMsg) OnReceiveMsg(sScreenNo, sRQName, tr, message);
+            });
+        if (auto step = ReplyStep(sScreenNo, sRQName, tr, next.Reply, next.ErrorCode, next.Message))
+            Post(std::move(step));
+        return OP_ERR_NONE;
+    }
     std::string error;
     std::shared_ptr<TReply> reply = Answer(tr, inputs, error);
-    if (!reply && error.empty()) return OP_ERR_RQ_STRING_FAIL;
+    if (!reply && error.empty()) return FCalls.back().Result = OP_ERR_RQ_STRING_FAIL;
     if (!error.empty()) {
         Post([this, sScreenNo, sRQName, tr, error] {
             if (OnReceiveMsg) OnReceiveMsg(sScreenNo, sRQName, tr, error);
@@ -882,17 +924,21 @@ std::shared_ptr<TKHOpenAPI::TReply> TKHOpenAPI::Answer(const std::string& ATrCod
 int TKHOpenAPI::SendOrder(const std::string& sRQName, const std::string& sScreenNo, const std::string& sAccNo,
                           int nOrderType, const std::string& sCode, int nQty, int nPrice,
                           const std::string& sHogaGb, const std::string& sOrgOrderNo) {
-    return Order(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice, sHogaGb, sOrgOrderNo, "");
+    FCalls.push_back(TKHSendCall{"SendOrder", sRQName, sScreenNo, "", sAccNo, nOrderType, sCode, nQty, nPrice,
+                                 sHogaGb, "", "", sOrgOrderNo, 0});
+    return FCalls.back().Result =
+               Order(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice, sHogaGb, sOrgOrderNo, "");
 }
 
 int TKHOpenAPI::SendOrderCredit(const std::string& sRQName, const std::string& sScreenNo,
                                 const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
                                 int nPrice, const std::string& sHogaGb, const std::string& sCreditGb,
                                 const std::string& sLoanDate, const std::string& sOrgOrderNo) {
-    (void)sLoanDate;
+    FCalls.push_back(TKHSendCall{"SendOrderCredit", sRQName, sScreenNo, "", sAccNo, nOrderType, sCode, nQty,
+                                 nPrice, sHogaGb, sCreditGb, sLoanDate, sOrgOrderNo, 0});
     // The stand-in lends nothing: a credit order trades like a cash order.
-    return Order(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice, sHogaGb, sOrgOrderNo,
-                 sCreditGb.empty() ? "" : "KOA_CREDIT");
+    return FCalls.back().Result = Order(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice, sHogaGb,
+                                        sOrgOrderNo, sCreditGb.empty() ? "" : "KOA_CREDIT");
 }
 
 int TKHOpenAPI::Order(const std::string& sRQName, const std::string& sScreenNo, const std::string& sAccNo,

@@ -48,6 +48,17 @@ inline constexpr const char* kAccountCaption = "계좌비밀번호 입력 (버�
 
 class TKHOpenAPI;
 
+// One call of CommRqData, SendOrder or SendOrderCredit with its arguments and what it returned.
+struct TKHSendCall {
+    std::string Method;  // "CommRqData", "SendOrder", "SendOrderCredit"
+    std::string RQName, ScreenNo, TrCode, AccNo;
+    int OrderType = 0;
+    std::string Code;
+    int Qty = 0, Price = 0;
+    std::string HogaGb, CreditGb, LoanDate, OrgOrderNo;
+    int Result = 0;
+};
+
 // What a test drives the control with; the program itself never calls it.
 class TKHTestHandle {
   public:
@@ -83,9 +94,18 @@ class TKHTestHandle {
     void CounterOrder(const std::string& ACode, bool ASell, int64_t APrice, int64_t AQty);
     // A notice of any kind, with its FID texts.
     void Chejan(const std::string& AGubun, const std::map<int, std::string>& AFids);
+    // Realtime data of any type with its FID texts; the chejan reads answer from them too (as for "잔고").
+    void Real(const std::string& ACode, const std::string& AType, const std::map<int, std::string>& AFids);
     // The inputs of the last request of a TR, the sends so far, the codes registered per screen.
     std::map<std::string, std::string> LastInputs(const std::string& ATrCode) const;
     int SendCount() const;
+    // The next reply of a TR is this one instead of the exchange's answer: single values, rows, and
+    // for a refusal the error code and the message that goes before the reply.
+    void ScriptReply(const std::string& ATrCode, std::map<std::string, std::string> ASingle,
+                     std::vector<std::map<std::string, std::string>> ARows,
+                     const std::string& AErrorCode = "", const std::string& AMessage = "");
+    // Every send call, taken or refused, in order.
+    const std::vector<TKHSendCall>& Calls() const;
     std::map<std::string, std::set<std::string>> Registrations() const;
     // Events waiting for the main loop.
     size_t Pending() const;
@@ -243,6 +263,12 @@ class TKHOpenAPI {
     TFields FInputs;
     std::map<std::string, TFields> FLastInputs;
     int FSendCount = 0;
+    std::vector<TKHSendCall> FCalls;
+    struct TScripted {
+        std::shared_ptr<TReply> Reply;
+        std::string ErrorCode, Message;
+    };
+    std::map<std::string, std::deque<TScripted>> FScripted;  // by TR code
     int FFailCode = 0, FFailCount = 0;
     bool FHold = false;
     int FLose = 0;

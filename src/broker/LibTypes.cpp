@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/OpenApiEvents.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -136,8 +137,8 @@ void TOpenApiLibData::PostDepositInfoEvent(const TDepositInfo& ADepositInfo) {
 }
 
 TOpenApiLibData& OpenApiLibData() {
-    static TOpenApiLibData data;
-    return data;
+    // Per context: a test's deposit never reaches the next test.
+    return ContextOwned<TOpenApiLibData>();
 }
 
 // --- TChartList

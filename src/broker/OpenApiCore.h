@@ -348,6 +348,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     const TOpenApiCoreLoginResultEvent& LoginResultEvent() const { return FLoginResultEvent; }
     void SetIsLibLoaded(bool AValue) { FIsLibLoaded = AValue; }
     void SetIsHTSLoginSuccess(bool AValue) { FIsHTSLoginSuccess = AValue; }
+    // The values a broker learns from its own queries (the Kiwoom session's D+2 deposit).
+    TUserValues& MutableUserValues() { return FUserValues; }
+    // The user, default account and total asset amount into the user values; posts simple event 34.
+    void UpdateUserValues();
 
     // A completion handed to the broker: runs its work at most once and never after the core is gone;
     // a second or late call is logged under "Error" and dropped; an exception is logged.

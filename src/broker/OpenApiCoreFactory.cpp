@@ -2,6 +2,7 @@
 
 #include "broker/OpenApiCommon.h"
 #include "broker/OpenApiDummy.h"
+#include "broker/kiwoom/OpenApiKiwoom.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
 #include "foundation/ProcessContext.h"
 
@@ -22,6 +23,7 @@ TOpenApiCoreMaker DefaultMaker(TOpenApiType AOpenApiType) {
         case TOpenApiType::oatVuzizu:
             return [](TOpenApiServerType AServerType) { return NewOpenApiCore<TOpenApiVuzizu>(AServerType); };
         case TOpenApiType::oatKiwoom:
+            return [](TOpenApiServerType AServerType) { return NewOpenApiCore<TOpenApiKiwoom>(AServerType); };
         case TOpenApiType::oatKyobo:
             break;
     }

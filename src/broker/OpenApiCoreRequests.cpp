@@ -114,6 +114,13 @@ void TOpenApiCore::AfterJango(const void* ASender, const TOpenApiSimpleEvent& AD
     if (ADoneEvent) ADoneEvent(ASender);
 }
 
+void TOpenApiCore::UpdateUserValues() {
+    FUserValues.FullUserId = FullUserId();
+    FUserValues.AcctNo = FAccounts->DefaultAcctNo();
+    FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+    PostSimpleEvent(34, false);
+}
+
 void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
     InternalRequestTodaySummary(Completion<const void*>(

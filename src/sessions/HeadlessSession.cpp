@@ -1,10 +1,6 @@
 #include "sessions/HeadlessSession.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +18,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "foundation/QuitSignals.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
@@ -95,65 +92,6 @@ int ResultOf(TMsgDlgBtn AButton) {
             return mrNone;
     }
 }
-
-// SIGINT and SIGTERM reach the main loop through a pipe: the handler only writes the signal's
-// number, a notifier on the other end reads it on the main thread. The handlers reset themselves,
-// so that a second signal ends a run that hangs while closing.
-int gSignalPipe[2] = {-1, -1};
-
-extern "C" void OnQuitSignal(int ASignal) {
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(ASignal);
-    if (write(gSignalPipe[1], &number, 1) < 0) {
-        // nothing to do inside a signal handler
-    }
-    errno = saved;
-}
-
-class TQuitSignals {
-  public:
-    explicit TQuitSignals(std::function<void(int ASignal)> AOnSignal) : FOnSignal(std::move(AOnSignal)) {
-        if (pipe2(gSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-            LogException("THeadlessSession.Run", "no signal pipe: " + std::string(strerror(errno)));
-            return;
-        }
-        FNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { Drain(); });
-        struct sigaction action {};
-        action.sa_handler = OnQuitSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        sigaction(SIGINT, &action, &FOldInt);
-        sigaction(SIGTERM, &action, &FOldTerm);
-        FInstalled = true;
-    }
-    ~TQuitSignals() {
-        if (FInstalled) {
-            sigaction(SIGINT, &FOldInt, nullptr);
-            sigaction(SIGTERM, &FOldTerm, nullptr);
-        }
-        FNotifier.reset();
-        for (int& fd : gSignalPipe) {
-            if (fd >= 0) close(fd);
-            fd = -1;
-        }
-    }
-    TQuitSignals(const TQuitSignals&) = delete;
-    TQuitSignals& operator=(const TQuitSignals&) = delete;
-
-  private:
-    void Drain() {
-        unsigned char number = 0;
-        while (read(gSignalPipe[0], &number, 1) == 1)
-            RunLogged("THeadlessSession.OnSignal", [&] { FOnSignal(number); });
-    }
-
-    std::function<void(int)> FOnSignal;
-    std::unique_ptr<QSocketNotifier> FNotifier;
-    struct sigaction FOldInt {};
-    struct sigaction FOldTerm {};
-    bool FInstalled = false;
-};
 
 }  // namespace
 

@@ -42,7 +42,7 @@ class ProgramRun {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VARNOK_BASE_DIR", QString::fromStdString(FDir.Path()));
         FProcess->setProcessEnvironment(env);
-        FProcess->start(VARNOK_PROGRAM, {});
+        FProcess->start(VARNOK_PROGRAM, {"--headless"});
         return FProcess->waitForStarted(testkit::ScaledMs(5000));
     }
     void Signal(int ASignal) { ::kill(static_cast<pid_t>(FProcess->processId()), ASignal); }

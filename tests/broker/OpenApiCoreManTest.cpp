@@ -142,12 +142,12 @@ TEST_F(OpenApiCoreManTest, ABadBrokerOrAThrowingMakerStoresNothing) {
         EXPECT_EQ(common.OpenApiType(), TOpenApiType::oatNone);
         EXPECT_EQ(common.OpenApiServerType(), TOpenApiServerType::stNone);
     }
-    // The table's own makers: a broker whose session is not built gives none.
+    // The table's own makers: a broker whose session is not built gives none; Kiwoom's is built.
     TOpenApiCoreFactory::ResetMaker(TOpenApiType::oatKyobo);
     TOpenApiCoreFactory::ResetMaker(TOpenApiType::oatKiwoom);
     EXPECT_EQ(TOpenApiCoreFactory::NewOpenApiCore(TOpenApiType::oatKyobo, TOpenApiServerType::stMock),
               nullptr);
-    EXPECT_EQ(TOpenApiCoreFactory::NewOpenApiCore(TOpenApiType::oatKiwoom, TOpenApiServerType::stMock),
+    EXPECT_NE(TOpenApiCoreFactory::NewOpenApiCore(TOpenApiType::oatKiwoom, TOpenApiServerType::stMock),
               nullptr);
     // A working maker afterwards stores its session as usual.
     EXPECT_NE(man.OpenApiCore(TOpenApiType::oatVuzizu, TOpenApiServerType::stMock), nullptr);

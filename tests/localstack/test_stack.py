@@ -6,6 +6,7 @@ settings file the client can read, and stops every child on SIGTERM."""
 
 import asyncio
 import base64
+import http.client
 import json
 import math
 import os
@@ -410,6 +411,38 @@ class StackTest(unittest.TestCase):
         needed, down, notice, out = json.loads(answer)["result"]
         self.assertIs(needed, False)
         self.assertIn("ServerTime", json.loads(out))
+
+    def test_i_update_choices_and_a_cut_installer(self):
+        control = self.url("ContentServer", "/_control_")
+        service = self.url("UpdateService", "/_Varnok/UpdateHttpService.CheckUpdate2")
+
+        def ctl(request):
+            self.assertTrue(json.loads(http_get(control, method="POST", data=json.dumps(request).encode())[1])["ok"])
+
+        def check():
+            return json.loads(http_get(service, method="POST", data=b'["Varnok","1.14.6.0"]')[1])["result"]
+
+        try:
+            ctl({"op": "update", "needed": True, "size": 5000, "announced": 4000})
+            needed, down, notice, out = check()
+            self.assertIs(needed, True)
+            self.assertEqual(json.loads(out)["UpdateFileSize"], 4000)
+            status, body = http_get(down)
+            self.assertEqual((status, len(body)), (200, 5000))
+            ctl({"op": "update", "needed": True, "size": 5000, "announced": 0, "cut": 1000})
+            self.assertEqual(json.loads(check()[3])["UpdateFileSize"], 0)
+            with self.assertRaises(http.client.IncompleteRead):
+                http_get(down)
+        finally:
+            ctl({"op": "update", "needed": False, "size": 3 * 1024 * 1024})
+        self.assertIs(check()[0], False)
+
+    def test_i_maker_site_pages(self):
+        for name in ("partners", "live", "signup", "privacy", "notice", "schedule", "withdrawal"):
+            status, page = http_get(self.url("ContentServer", "/site/%s.html" % name))
+            self.assertEqual(status, 200, name)
+            self.assertIn("<h1>", page.decode("utf-8"))
+        self.assertEqual(http_get(self.url("ContentServer", "/site/nothing.html"))[0], 404)
 
     def test_z_stop_ends_every_child(self):
         self.process.send_signal(signal.SIGTERM)

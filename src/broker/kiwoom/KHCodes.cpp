@@ -12,8 +12,24 @@ namespace varnok::kiwoom {
 
 // ---- realtime screens ----
 
+namespace {
+TRTMan* gExistingRTMan = nullptr;
+}
+
 TRTMan& TRTMan::Instance() {
     return ContextOwned<TRTMan>();
+}
+
+TRTMan* TRTMan::Existing() {
+    return gExistingRTMan;
+}
+
+TRTMan::TRTMan() : FPrevious(gExistingRTMan) {
+    gExistingRTMan = this;
+}
+
+TRTMan::~TRTMan() {
+    if (gExistingRTMan == this) gExistingRTMan = FPrevious;
 }
 
 bool TRTMan::Add(const std::string& AItemCode, bool AFireEvent) {

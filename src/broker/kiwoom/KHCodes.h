@@ -25,6 +25,12 @@ using TRTManNewItemCodeEvent =
 class TRTMan {
   public:
     static TRTMan& Instance();
+    // The manager of the current context when one exists, else null.
+    static TRTMan* Existing();
+    TRTMan();
+    ~TRTMan();
+    TRTMan(const TRTMan&) = delete;
+    TRTMan& operator=(const TRTMan&) = delete;
 
     // False when the code is known already (and nothing else happens).
     bool Add(const std::string& AItemCode, bool AFireEvent);
@@ -36,6 +42,7 @@ class TRTMan {
 
   private:
     std::map<std::string, std::string> FDic;
+    TRTMan* FPrevious = nullptr;
 };
 
 class TCodeItem {

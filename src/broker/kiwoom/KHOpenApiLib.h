@@ -74,6 +74,9 @@ class TKHOpenApiLib {
   public:
     // The process-wide host, made on first use; making it starts the update watcher.
     static TKHOpenApiLib& Instance();
+    // The host of the current context when one exists, else null: for those who let go of it while the
+    // context ends and must not make it again.
+    static TKHOpenApiLib* Existing();
 
     TKHOpenApiLib();
     virtual ~TKHOpenApiLib();
@@ -219,6 +222,7 @@ class TKHOpenApiLib {
     TKHLoginInfo FLoginInfo;
     std::unique_ptr<TKHCheckUpdateThread> FCheckOpenApiUpdateThread;
     std::shared_ptr<IKHThreadClock> FThreadClock;
+    TKHOpenApiLib* FPrevious = nullptr;
 };
 
 // The host, made on first use.

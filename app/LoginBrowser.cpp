@@ -1,0 +1,45 @@
+#include "app/LoginBrowser.h"
+
+#include "shell/LoginFormEx.h"
+
+#ifdef VARNOK_WEBENGINE
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "foundation/MyDebug.h"
+#endif
+
+namespace varnok {
+
+#ifdef VARNOK_WEBENGINE
+namespace {
+
+// A page that shows no script dialogs: an alert is dropped, a question answered with no.
+class TQuietPage final : public QWebEnginePage {
+  public:
+    using QWebEnginePage::QWebEnginePage;
+
+  protected:
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+};
+
+}  // namespace
+#endif
+
+void InstallLoginBrowser() {
+#ifdef VARNOK_WEBENGINE
+    SetLoginBrowserMaker([](QWidget* AParent, const QString& AUrl) -> QWidget* {
+        auto* view = new QWebEngineView(AParent);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        view->setPage(new TQuietPage(view));
+        view->setUrl(QUrl(AUrl));
+        MyDebug().DebugOutput("LoginBrowser|%s", {AUrl.toStdString()}, false, true, "");
+        return view;
+    });
+#endif
+}
+
+}  // namespace varnok

@@ -1,0 +1,359 @@
+#pragma once
+// Every TR query and every order of the Kiwoom session goes through one queue. The queue names each
+// request (the name ties the reply to it), gives it a screen number, keeps the broker's pacing (one
+// send per kind of request in any 400 ms, in arrival order), tries a send again that the control
+// refused as overloaded, hands each reply to its request, which reads it into a JSON object, and calls
+// the request's callback.
+//
+// Every request the control took or refused gets exactly one callback: its reply; or, when the control
+// refused the send for another reason than an overload, or the connection dropped before the reply, a
+// failure with the control's code and its text (the reply of a request failed that way is ignored).
+// ClearRequests drops everything without callbacks. Main thread only; waits run on a timer.
+
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Core.h"
+#include "foundation/JsonRW.h"
+
+namespace varnok::kiwoom {
+
+enum class TRequestType : uint8_t { CondSearch, Sise, Account, Order, OrderCredit };
+
+class TRequest;
+using TRequestEvent = std::function<void(TRequest& ARequest)>;
+
+// The reply values a request is handed, as the control reports them.
+struct TTrReply {
+    std::string ScrNo, RQName, TrCode, RecordName, PrevNext;
+    int DataLength = 0;
+    std::string ErrorCode, Message, SplmMsg;
+};
+
+class TRequest {
+  public:
+    TRequest(TRequestType AReqType, std::string AScrNo, TRequestEvent AResponseEvent);
+    virtual ~TRequest() = default;
+    TRequest(const TRequest&) = delete;
+    TRequest& operator=(const TRequest&) = delete;
+
+    // Sets the control's inputs before the send.
+    virtual void SetInputValues() = 0;
+    // Sends; false when the control was overloaded (-200, -308) and the request must wait. AResult
+    // gets the control's return code.
+    virtual bool ExecuteRequestData(int& AResult);
+    // Stores the reply's status, reads the reply and calls the callback.
+    virtual void ProcessResponse(const TTrReply& AReply);
+    // Ends the request without a reply: the control's code as the error code, its text as the
+    // message; the callback runs.
+    void Fail(int ACode, const std::string& AText);
+
+    std::string ReqKey() const;
+    TRequestType ReqType() const { return FReqType; }
+    const std::string& RQName() const { return FRQName; }
+    const std::string& ScrNo() const { return FScrNo; }
+    const std::string& TRName() const { return FTRName; }
+    const TJson& ReqJO() const { return FReqJO; }
+    const TJson& RespJO() const { return FRespJO; }
+    const std::string& RespErrorCode() const { return FRespErrorCode; }
+    const std::string& RespMessage() const { return FRespMessage; }
+    const std::string& RespSplmMsg() const { return FRespSplmMsg; }
+    TDateTime CreateTime() const { return FCreateTime; }
+    // The request ended without its reply (refused send, dropped connection).
+    bool Failed() const { return FFailed; }
+    // The broker said, for this request, that the account password is wrong.
+    bool IncorrectPwd() const { return FIncorrectPwd; }
+    void SetIncorrectPwd(bool AValue) { FIncorrectPwd = AValue; }
+    void SetRQName(std::string AValue);
+
+    // A reply value read from the control, trimmed, and stored in AJO (when given) under ANewItemName,
+    // else under AItemName. I, L, F: integer, 64-bit integer, float values; P: a percentage ("12.5"
+    // as written, "1250" in hundredths).
+    static std::string SetCommDataEx(TJson* AJO, const std::string& ATRCode, const std::string& ARecordName,
+                                     int AIndex, const std::string& AItemName,
+                                     const std::string& ANewItemName = "");
+    static int32_t SetCommDataExI(TJson* AJO, const std::string& ATRCode, const std::string& ARecordName,
+                                  int AIndex, const std::string& AItemName,
+                                  const std::string& ANewItemName = "");
+    static int64_t SetCommDataExL(TJson* AJO, const std::string& ATRCode, const std::string& ARecordName,
+                                  int AIndex, const std::string& AItemName,
+                                  const std::string& ANewItemName = "");
+    static double SetCommDataExF(TJson* AJO, const std::string& ATRCode, const std::string& ARecordName,
+                                 int AIndex, const std::string& AItemName,
+                                 const std::string& ANewItemName = "");
+    static double SetCommDataExP(TJson* AJO, const std::string& ATRCode, const std::string& ARecordName,
+                                 int AIndex, const std::string& AItemName,
+                                 const std::string& ANewItemName = "");
+    // The percentage reader on a text.
+    static double PercentOf(const std::string& AText);
+
+  protected:
+    // Reads the reply into FRespJO (rows under "+").
+    virtual void ReadResponse(const TTrReply&) {}
+    // Whether the callback runs after the reply was read.
+    virtual bool CallsBack() const { return true; }
+    // Whether the reply's error code and messages are kept (a few requests do not keep them).
+    virtual bool KeepsReplyStatus() const { return true; }
+    void CallBack();
+    // Reads the fields of one kind ('S', 'I', 'L', 'F', 'P') into AJO.
+    static void ReadFields(TJson& AJO, const std::string& ATRCode, const std::string& ARecordName, int AIndex,
+                           char AKind, std::initializer_list<const char*> ANames);
+    // The control's inputs, name = value.
+    static void Input(const std::string& AID, const std::string& AValue);
+    std::string Str(const char* AKey) const;
+
+    TRequestType FReqType;
+    TJson FReqJO = TJson::object();
+    TJson FRespJO = TJson::object();
+    TDateTime FCreateTime = 0;
+    TDateTime FSentTime = 0;
+    TRequestEvent FResponseEvent;
+    std::string FRQName;
+    std::string FScrNo;
+    std::string FTRName;
+    std::string FRespErrorCode, FRespSplmMsg, FRespMessage;
+    bool FFailed = false;
+    bool FIncorrectPwd = false;
+    bool FCalledBack = false;
+};
+
+using TRequestPtr = std::shared_ptr<TRequest>;
+
+// A TR query: the control's CommRqData with the request's TR code.
+class TTrRequest : public TRequest {
+  public:
+    using TRequest::TRequest;
+    bool ExecuteRequestData(int& AResult) override;
+};
+
+class TRequestOPT10001 final : public TTrRequest {
+  public:
+    TRequestOPT10001(std::string AScrNo, const std::string& AItemCode, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+    bool CallsBack() const override { return FKnownCode; }
+
+  private:
+    bool FKnownCode = false;
+};
+
+class TRequestOPT10004 final : public TTrRequest {
+  public:
+    TRequestOPT10004(std::string AScrNo, const std::string& AItemCode, TRequestEvent AEvent);
+    void SetInputValues() override;
+    // The item names of a level of the book (level from 1, ALevelCount levels a side).
+    static std::string LevelPriceName(bool ASell, int ALevel, int ALevelCount);
+    static std::string LevelVolumeName(bool ASell, int ALevel, int ALevelCount);
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+    bool KeepsReplyStatus() const override { return false; }
+};
+
+class TRequestOPT10074 final : public TTrRequest {
+  public:
+    TRequestOPT10074(std::string AScrNo, const std::string& AAcctNo, TDateTime ABeginDate, TDateTime AEndDate,
+                     TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+};
+
+enum class TRequestItemType : uint8_t { ritAll, ritItem };
+enum class TRequestOrderType : uint8_t { rotAll, rotSell, rotBuy };
+enum class TRequestCheType : uint8_t { rctAll, rctMiche, rctChe };
+
+class TRequestOPT10075 final : public TTrRequest {
+  public:
+    TRequestOPT10075(std::string AScrNo, const std::string& AAcctNo, TRequestItemType AItemType,
+                     TRequestOrderType AOrderType, const std::string& AItemCode, TRequestCheType ACheType,
+                     TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+};
+
+// The account queries that take only the account (and an empty password).
+class TRequestOPW00001 final : public TTrRequest {
+  public:
+    TRequestOPW00001(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+    bool KeepsReplyStatus() const override { return false; }
+};
+
+class TRequestOPW00003 final : public TTrRequest {
+  public:
+    TRequestOPW00003(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+};
+
+class TRequestOPW00004 final : public TTrRequest {
+  public:
+    TRequestOPW00004(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+};
+
+class TRequestOPW00005 final : public TTrRequest {
+  public:
+    TRequestOPW00005(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+    bool KeepsReplyStatus() const override { return false; }
+};
+
+class TRequestOPW00007 final : public TTrRequest {
+  public:
+    TRequestOPW00007(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+};
+
+class TRequestOPW00017 final : public TTrRequest {
+  public:
+    TRequestOPW00017(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+    bool KeepsReplyStatus() const override { return false; }
+};
+
+class TRequestOPW00018 final : public TTrRequest {
+  public:
+    TRequestOPW00018(std::string AScrNo, const std::string& AAcctNo, const std::string& AQueryGubun,
+                     TRequestEvent AEvent);
+    void SetInputValues() override;
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+};
+
+class TRequestOrder : public TRequest {
+  public:
+    TRequestOrder(std::string AScrNo, const std::string& sAccNo, int nOrderType, const std::string& sCode,
+                  int nQty, int nPrice, const std::string& sHogaGB, const std::string& sOrgOrderNo,
+                  TRequestEvent AEvent, TRequestType AType = TRequestType::Order);
+    void SetInputValues() override {}
+    bool ExecuteRequestData(int& AResult) override;
+    int32_t OrderNo() const { return FOrderNo; }
+
+  protected:
+    void ReadResponse(const TTrReply& AReply) override;
+    int32_t FOrderNo = 0;
+};
+
+class TRequestOrderCredit final : public TRequestOrder {
+  public:
+    TRequestOrderCredit(std::string AScrNo, const std::string& sAccNo, int nOrderType,
+                        const std::string& sCode, int nQty, int nPrice, const std::string& sHogaGB,
+                        const std::string& sCreditGB, const std::string& sLoanDate,
+                        const std::string& sOrgOrderNo, TRequestEvent AEvent);
+    bool ExecuteRequestData(int& AResult) override;
+};
+
+class TRequests {
+  public:
+    // The queue of the process, made on first use (after the control host, to which it attaches).
+    static TRequests& Instance();
+    // The queue of the current context when one exists, else null.
+    static TRequests* Existing();
+
+    // The shortest time between two sends of one kind, and the wait before a send refused as
+    // overloaded is tried again.
+    static constexpr int kPacingMs = 400;
+    static constexpr int kOverloadRetryMs = 100;
+
+    TRequests();
+    ~TRequests();
+    TRequests(const TRequests&) = delete;
+    TRequests& operator=(const TRequests&) = delete;
+
+    static std::string NewRQName();
+    std::string NewScrNo();
+
+    TRequestPtr RequestOPT10001(const std::string& AItemCode, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPT10004(const std::string& AItemCode, TRequestEvent AResponseCallback);
+    TRequestPtr RequesttOPT10074(const std::string& AAcctNo, TDateTime ABeginDate, TDateTime AEndDate,
+                                 TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPT10075_Miche(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00001(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00003(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00004(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00005(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00007(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00017(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00018(const std::string& AAcctNo, const std::string& AQueryGubun,
+                                TRequestEvent AResponseCallback);
+    TRequestPtr RequestOrder(const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
+                             int nPrice, const std::string& sHogaGB, const std::string& sOrgOrderNo,
+                             TRequestEvent AResponseCallback);
+    TRequestPtr RequestOrderCredit(const std::string& sAccNo, int nOrderType, const std::string& sCode,
+                                   int nQty, int nPrice, const std::string& sHogaGB,
+                                   const std::string& sCreditGB, const std::string& sLoanDate,
+                                   const std::string& sOrgOrderNo, TRequestEvent AResponseCallback);
+
+    void AddRequest(const TRequestPtr& ARequest);
+    // One pass over the head of the wait list: sends what the pacing allows, then waits on the timer.
+    void ProcessRequests();
+    void ProcessResponse(const TTrReply& AReply);
+    // Drops every waiting and sent request without a callback; the next request of a dropped kind
+    // waits the pacing interval.
+    void ClearRequests();
+    // Ends every waiting and sent request as failed with the control's code (a dropped connection).
+    void FailRequests(int ACode);
+    // The sent request a reply or message names, by request name, else by screen number; null when
+    // none.
+    TRequestPtr FindActive(const std::string& ARQName, const std::string& AScrNo) const;
+
+    size_t WaitCount() const { return FWaitList.size(); }
+    size_t ActiveCount() const { return FActiveList.size(); }
+    // Milliseconds until the head may be sent (0: now), and whether the queue's timer is waiting.
+    bool TimerActive() const { return FTimer.isActive(); }
+
+  private:
+    TRequestPtr Add(TRequestPtr ARequest);
+    bool CanSendRequest(const TRequest& ARequest) const;
+    int64_t WaitMs(const TRequest& ARequest) const;
+    void MarkSent(TRequestType AType);
+    void RemoveActive(const TRequestPtr& ARequest);
+
+    QTimer FTimer;
+    std::deque<TRequestPtr> FWaitList;
+    std::vector<TRequestPtr> FActiveList;
+    std::map<TRequestType, TDateTime> FLastTimeStampDic;
+    std::map<std::string, TRequestPtr> FActiveDic;
+    int FScrNoSeq = 0;
+    bool FIsDestroying = false;
+    bool FProcessing = false;
+    bool FAgain = false;
+    TRequests* FPrevious = nullptr;
+};
+
+inline TRequests& Requests() {
+    return TRequests::Instance();
+}
+
+}  // namespace varnok::kiwoom

@@ -1,0 +1,250 @@
+// What the Kiwoom broker pushes to the session: order and balance notices, the balance realtime,
+// ticks, order books, the market status, server messages and the connection state; and the
+// registration of stocks for realtime data.
+
+#include <cmath>
+
+#include "broker/kiwoom/KHCodes.h"
+#include "broker/kiwoom/KHOpenApiLib.h"
+#include "broker/kiwoom/KHRequests.h"
+#include "broker/kiwoom/KHValues.h"
+#include "broker/kiwoom/OpenApiKiwoom.h"
+#include "foundation/JsonUtil.h"
+
+namespace varnok {
+
+using kiwoom::FidFloat;
+using kiwoom::FidInt;
+using kiwoom::FidText;
+using kiwoom::KHOpenApiLib;
+using kiwoom::TKHOpenApiLib;
+
+namespace {
+
+const char* const kLoanDateNone = "99991231";
+
+}  // namespace
+
+// ---- realtime registration ----
+
+void TOpenApiKiwoom::InternalRegisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode,
+                                                  bool) {
+    if (AType == TRealTimeItemDataType::rtiChekyeol) {
+        // The code is registered once its quote is known.
+        RequestSise(AItemCode, [AItemCode](const void*) { kiwoom::TRTMan::Instance().Add(AItemCode, true); });
+        return;
+    }
+    kiwoom::TRTMan::Instance().Add(AItemCode, true);
+}
+
+void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std::string& AItemCode, bool) {
+    kiwoom::TRTMan::Instance().Add(AItemCode, true);
+}
+
+// ---- notices ----
+
+void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
+    const std::string acctNo = FidText(AJO, 9201);
+    if (acctNo.empty() || acctNo != Accounts().DefaultAcctNo()) return;
+    if (sGubun == "0") {
+        const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
+        if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
+        CheckStartJangoMicheTimer();
+        MyDebug().DebugOutput("실시간|ReceiveChejanData|주문|%s", {JsonToText(AJO)}, false, true, "실시간");
+    } else if (sGubun == "1") {
+        ProcessBalanceNotice(AJO);
+        CheckStartJangoMicheTimer();
+        InternalRequestTodayOrderItems(nullptr);
+    }
+}
+
+void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACurrPrice, int64_t ATotalQty,
+                                 int64_t AMedoQty, int64_t AMesuAmt, double APLRate) {
+    J.MesuPrice = AMesuPrice;
+    J.CurrPrice = std::abs(ACurrPrice);
+    J.SetTotalQty(ATotalQty);
+    J.SetMedoQty(AMedoQty);
+    J.MesuAmt = AMesuAmt;
+    J.EvalAmt = J.CurrPrice * J.TotalQty();
+    J.PLChange = J.EvalAmt - J.MesuAmt;
+    J.PLRate =
+        J.MesuAmt > 0 ? static_cast<double>(J.PLChange) / static_cast<double>(J.MesuAmt) * 100 : APLRate;
+}
+
+void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO) {
+    MyDebug().DebugOutput("실시간|ReceiveChejanData|잔고|수신|%s", {JsonToText(AJO)}, false, true, "실시간");
+    const std::string code = TKHOpenApiLib::GetSimpleItemCode(FidText(AJO, 9001));
+    const TMoneyType money = MoneyTypeOf(FidText(AJO, 917));
+    const std::string loanText = FidText(AJO, 916);
+    if (loanText == kLoanDateNone || code.empty()) return;
+    const TDateTime loan = LoanDateOf(loanText);
+    TJangoItems& items = JangoItems();
+    const int64_t qty = FidInt(AJO, 930);
+    if (qty <= 0) {
+        items.Remove(KeyForJango(code, money, loan));
+        return;
+    }
+    const auto trade = TradeItems()->Find(code);
+    if (!trade) return;
+    auto item = items.FindEx(code, money, loan);
+    const bool isNew = !item;
+    if (isNew) {
+        item = std::make_shared<TJangoItem>();
+        item->ItemCode = code;
+        item->Change = trade->Change;
+        item->ChangeRate = trade->ChangeRate;
+        item->MoneyType = money;
+        item->LoanDate = loan;
+    }
+    TJangoItem& j = *item;
+    j.FullUserId = FullUserId();
+    j.AcctNo = Accounts().DefaultAcctNo();
+    j.ItemName = TradeItemName(code);
+    j.StdPrice = trade->StdPrice;
+    FillBalance(j, FidInt(AJO, 931), FidInt(AJO, 10), qty, FidInt(AJO, 933), FidInt(AJO, 932),
+                FidFloat(AJO, 8019));
+    if (isNew) {
+        items.Add(item);
+        return;
+    }
+    const int64_t total = items.Summary.TotalAssetAmt;
+    j.WTRate = total > 0 ? static_cast<double>(j.EvalAmt) / static_cast<double>(total) * 100 : 0;
+    UpdateCheItemOfJangoItem(item);
+    items.Updated(item);
+}
+
+void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sRealType) {
+    if (sRealType != "잔고") return;
+    MyDebug().DebugOutput("실시간|ReceiveRealData|잔고|수신", false, true, "키움");
+    TKHOpenApiLib& host = KHOpenApiLib();
+    const int64_t qty = host.GetChejanDataI(930);
+    const std::string code = TKHOpenApiLib::GetSimpleItemCode(host.GetChejanData(9001));
+    const TMoneyType money = MoneyTypeOf(host.GetChejanData(917));
+    const std::string loanText = host.GetChejanData(916);
+    if (loanText == kLoanDateNone) return;
+    const auto trade = TradeItems()->Find(code);
+    if (code.empty() || !trade) return;
+    const TDateTime loan = LoanDateOf(loanText);
+    TJangoItems& items = JangoItems();
+    if (qty <= 0) {
+        items.Remove(KeyForJango(code, money, loan));
+        return;
+    }
+    // The holding of this very lot: a credit lot never stands in for the cash holding.
+    auto item = items.FindEx(code, money, loan);
+    const bool isNew = !item;
+    if (isNew) {
+        item = std::make_shared<TJangoItem>();
+        item->ItemCode = code;
+        item->FullUserId = FullUserId();
+        item->AcctNo = Accounts().DefaultAcctNo();
+        item->ItemName = TradeItemName(code);
+        item->StdPrice = trade->StdPrice;
+    }
+    FillBalance(*item, host.GetChejanDataI(931), host.GetChejanDataI(10), qty, host.GetChejanDataI(933),
+                host.GetChejanDataL(932), host.GetChejanDataI(8019));
+    item->MoneyType = money;
+    item->LoanDate = loan;
+    if (isNew) {
+        items.Add(item);
+        return;
+    }
+    UpdateCheItemOfJangoItem(item);
+    items.Updated(item);
+}
+
+// ---- ticks, books, market status ----
+
+void TOpenApiKiwoom::DoRealtimeChekyeol(const std::string& AItemCode) {
+    const std::string code = TKHOpenApiLib::GetSimpleItemCode(AItemCode);
+    const auto trade = TradeItems()->Find(code);
+    if (!trade) return;
+    TKHOpenApiLib& host = KHOpenApiLib();
+    TCheItem c;
+    c.ItemCode = code;
+    c.ItemName = TradeItemName(code);
+    c.CurrPrice = std::abs(host.GetCommRealDataI(AItemCode, 10));
+    c.StdPrice = trade->StdPrice;
+    c.CheTime = kiwoom::BrokerTimeToDateTime(host.GetCommRealData(AItemCode, 20));
+    c.Change = host.GetCommRealDataI(AItemCode, 11);
+    c.ChangeRate = host.GetCommRealDataF(AItemCode, 12);
+    c.OpenPrice = std::abs(host.GetCommRealDataI(AItemCode, 16));
+    c.HighPrice = std::abs(host.GetCommRealDataI(AItemCode, 17));
+    c.LowPrice = std::abs(host.GetCommRealDataI(AItemCode, 18));
+    c.ULPrice = trade->ULPrice;
+    c.DLPrice = trade->DLPrice;
+    const int64_t volume = host.GetCommRealDataI(AItemCode, 15);
+    c.CVolume = std::abs(volume);
+    c.CVolAmt = c.CVolume * c.CurrPrice;
+    c.CPRate = host.GetCommRealDataF(AItemCode, 228);
+    c.CheType = volume > 0 ? TCheType::ctBuy : volume < 0 ? TCheType::ctSell : TCheType::ctNone;
+    c.Volume = std::abs(host.GetCommRealDataI(AItemCode, 13));
+    c.TradeAmt = std::abs(host.GetCommRealDataI(AItemCode, 14));
+    c.DayClosePrice = trade->CloseCheItem.CurrPrice;
+    c.LocalTimeStamp = Now();
+    c.IsFromTR = false;
+    ProcessCheItem(c);
+}
+
+void TOpenApiKiwoom::DoRealtimeHoga(const std::string& AItemCode) {
+    const std::string code = TKHOpenApiLib::GetSimpleItemCode(AItemCode);
+    const auto book = HogaMan().HogaLines(code);
+    if (!book) return;
+    TKHOpenApiLib& host = KHOpenApiLib();
+    book->Data.ItemCode = code;
+    book->Data.TimeStamp = Now();
+    book->Data.TotalVolSell = host.GetCommRealDataI(AItemCode, 121);
+    book->Data.TotalVolChangeSell = host.GetCommRealDataI(AItemCode, 122);
+    book->Data.TotalVolBuy = host.GetCommRealDataI(AItemCode, 125);
+    book->Data.TotalVolChangeBuy = host.GetCommRealDataI(AItemCode, 126);
+    book->Data.Time = kiwoom::BrokerTimeToDateTime(host.GetCommRealData(AItemCode, 21));
+    for (int i = 0; i < book->MaxHogaLines(); ++i) {
+        book->Update(THogaLineType::htSell, i, std::abs(host.GetCommRealDataI(AItemCode, 41 + i)), 0,
+                     host.GetCommRealDataI(AItemCode, 61 + i), host.GetCommRealDataI(AItemCode, 81 + i));
+        book->Update(THogaLineType::htBuy, i, std::abs(host.GetCommRealDataI(AItemCode, 51 + i)), 0,
+                     host.GetCommRealDataI(AItemCode, 71 + i), host.GetCommRealDataI(AItemCode, 91 + i));
+    }
+    ProcessHogaLines(book);
+}
+
+void TOpenApiKiwoom::DoRealtimeMarketStatusText(const std::string& ARealKey) {
+    std::string code = KHOpenApiLib().GetCommRealData(ARealKey, 215);
+    for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    MyDebug().DebugOutput("키움|구분|%s", {code}, false, true, "장운영시간");
+    const TMarketStatusEx status = MarketStatusOf(code);
+    if (status != TMarketStatusEx::msNone && status != MarketStatus()) ProcessServerMarketStatus(status);
+    MyDebug().DebugOutput("키움|장운영시간|구분=%s|장상태=%s(%d)",
+                          {code, TMarketStatusExHelper::ToString(status), static_cast<int>(status)}, false,
+                          true, "장상태");
+}
+
+// ---- server messages and the connection ----
+
+void TOpenApiKiwoom::DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName,
+                                  const std::string& sMsg) {
+    PostDisplayMainLog(sMsg, false, "");
+    if (sMsg.find("증권계좌 비밀번호") != std::string::npos && sMsg.find("오류") != std::string::npos) {
+        FIsIncorrectPwd = true;
+        FIncorrectPwdMsg = sMsg;
+        // The request the message is about fails its password check, whatever its reply says.
+        if (kiwoom::TRequests* requests = kiwoom::TRequests::Existing())
+            if (const auto request = requests->FindActive(sRQName, sScrNo)) request->SetIncorrectPwd(true);
+        ProcessIncorrectPassword(sMsg);
+        return;
+    }
+    FIsIncorrectPwd = false;
+    FIncorrectPwdMsg.clear();
+}
+
+void TOpenApiKiwoom::DoConnected() {
+    OpenApiEvents().Post(this, TOpenApiEventType::etNone, TConnOpenApiStatus::oasConnected);
+}
+
+void TOpenApiKiwoom::DoDisconnected() {
+    OpenApiEvents().Post(this, TOpenApiEventType::etNone, TConnOpenApiStatus::oasDisconnected);
+    // Nothing sent will be answered any more: each waiting or unanswered request ends as failed, once.
+    // An order's outcome is then unknown; the refresh after reconnecting shows it.
+    kiwoom::Requests().FailRequests(-106);
+}
+
+}  // namespace varnok

@@ -1,0 +1,102 @@
+#pragma once
+// The login window: the service id and password, the login on the account server and then on the
+// data server, done when the user's information has arrived (the window ends its modal run with OK).
+// Any other end (the user's close, the one-hour time-out) ends the program. Its creation switches on
+// the account-server and data-server connections, which stay on for the whole run. The left part
+// shows the maker's partner page in a browser panel (a placeholder unless the program installs a
+// browser maker).
+
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/CustomProtocols.h"
+#include "foundation/EventBus.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace varnok {
+
+inline constexpr int kLoginDeferMs = 5000;
+inline constexpr int kLoginTerminateMs = 3600000;
+
+// What the window calls outside itself; tests record these.
+struct TLoginFormServices {
+    std::function<void()> ActivateAccountServer;  // the account-server client on
+    std::function<void()> ActivateDataServer;     // the market-data session on
+    // The data-server login after the account server accepted the user.
+    std::function<void(const std::string& AUserId, const std::string& AUserPwd)> SendDataServerLogin;
+    // Opens an address in the default browser.
+    std::function<void(const std::string& AUrl)> OpenUrl;
+};
+// The program's: JOClientCore, ClientCore, ShellOpen.
+TLoginFormServices DefaultLoginFormServices();
+
+// Makes the browser panel's widget showing AUrl (navigated at once); the program installs one over
+// QtWebEngine, without context menus and script dialogs. Without one the panel is a placeholder.
+using TLoginBrowserMaker = std::function<QWidget*(QWidget* AParent, const QString& AUrl)>;
+void SetLoginBrowserMaker(TLoginBrowserMaker AMaker);
+
+class TLoginFormEx final : public QDialog {
+  public:
+    explicit TLoginFormEx(TLoginFormServices AServices = DefaultLoginFormServices());
+    ~TLoginFormEx() override;
+
+    QLineEdit* IdBox() const { return FIdBox; }
+    QLineEdit* PwdBox() const { return FPwdBox; }
+    QCheckBox* SaveBox() const { return FSaveBox; }
+    QPushButton* LoginButton() const { return FLoginButton; }
+    QLabel* MessageLine() const { return FMessageLine; }
+    QWidget* BrowserPanel() const { return FBrowserPanel; }
+    QAction* LoginAction() { return &FLoginAction; }
+    QTimer& DeferTimer() { return FDeferTimer; }
+    QTimer& TerminateTimer() { return FTerminateTimer; }
+    // The message line's text as set (line breaks "\r\n").
+    const std::string& MessageText() const { return FMessageText; }
+    bool MessageIsError() const { return FMessageIsError; }
+
+    void OnLoginResp(const TLoginResp& AResp);
+    void OnSelectUserInfo(bool ASuccess);
+    void OnDisplayLog(const std::string& AText, bool AIsError);
+
+  protected:
+    void showEvent(QShowEvent* AEvent) override;
+
+  private:
+    void BuildControls();
+    void LoginByUserId();
+    void PostLogin(const TLoginReq& AReq);
+    void SetMessage(const std::string& AText, bool AIsError);
+
+    TLoginFormServices FServices;
+    QWidget* FBrowserPanel = nullptr;
+    QWidget* FBrowser = nullptr;
+    QLabel* FLogo = nullptr;
+    QLineEdit* FIdBox = nullptr;
+    QLineEdit* FPwdBox = nullptr;
+    QCheckBox* FSaveBox = nullptr;
+    QPushButton* FLoginButton = nullptr;
+    QPushButton* FSignUpButton = nullptr;
+    QLabel* FPhoneLabel = nullptr;
+    QLabel* FMessageLine = nullptr;
+    QAction FLoginAction;
+    QTimer FDeferTimer;
+    QTimer FTerminateTimer;
+    TLoginReq FLastReq;
+    std::string FMessageText;
+    bool FMessageIsError = false;
+    std::vector<TEventSubscription> FSubscriptions;
+};
+
+// The window of the current context, made (without owner) on first use; null after it has closed.
+TLoginFormEx* LoginFormEx();
+// Runs the login window modally; mrOk when the user has logged in, else mrCancel.
+int RunLoginForm();
+
+}  // namespace varnok

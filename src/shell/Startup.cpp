@@ -1,0 +1,159 @@
+#include "shell/Startup.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QNetworkInformation>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "broker/OpenApiCoreFactory.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "shell/LoginFormEx.h"
+#include "shell/MainBarFactory.h"
+#include "shell/UpdateClient.h"
+#include "uikit/MessageDlg.h"
+
+namespace varnok {
+
+namespace {
+
+// Calls AOnClosed once the watched window has closed for good: a close that leaves it hidden (a
+// close handler may refuse), or its destruction.
+class TCloseWatch final : public QObject {
+  public:
+    TCloseWatch(QWidget* AWindow, std::function<void()> AOnClosed)
+        : QObject(AWindow), FWindow(AWindow), FOnClosed(std::move(AOnClosed)) {
+        AWindow->installEventFilter(this);
+        connect(AWindow, &QObject::destroyed, this, [this] { Fire(); });
+    }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched == FWindow && AEvent->type() == QEvent::Close) {
+            QPointer<TCloseWatch> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && (!self->FWindow || !self->FWindow->isVisible())) self->Fire();
+            });
+        }
+        return false;
+    }
+
+  private:
+    void Fire() {
+        if (!FOnClosed) return;
+        auto call = std::move(FOnClosed);
+        FOnClosed = nullptr;
+        call();
+    }
+
+    QPointer<QWidget> FWindow;
+    std::function<void()> FOnClosed;
+};
+
+// Reachability from the platform's network information; unknown (no backend) counts as online.
+bool NetworkReachable() {
+    if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info) return true;
+    return info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+TUpdateCheckResult CheckForUpdateWithClient() {
+    const TServerEndpoint service = MySettings().UpdateService();
+    TUpdateClient& client = TUpdateClient::Instance();
+    if (!client.Execute(service.UrlHost(), service.Port, kUpdateModelRootName, kProjectTitle, kClientName,
+                        kClientVersion, kUpdateServiceContract))
+        return TUpdateCheckResult::ucFailed;
+    return client.UpdateNeeded() ? TUpdateCheckResult::ucUpdateHandled : TUpdateCheckResult::ucCurrent;
+}
+
+}  // namespace
+
+int RunStartup(const TStartupServices& AServices) {
+    // 1-3: the update check decides whether the program may run at all.
+    const TUpdateCheckResult update =
+        AServices.CheckForUpdate ? AServices.CheckForUpdate() : TUpdateCheckResult::ucCurrent;
+    if (update == TUpdateCheckResult::ucFailed) {
+        const bool online = AServices.IsInternetConnected ? AServices.IsInternetConnected() : true;
+        const std::string text = online ? kUpdateCheckFailedText : kNoInternetText;
+        if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->MessageDlg(text, "알림", kNoTimeOut);
+        MyDebug().DebugOutput(text, {}, true, true, "Error");
+        return 0;
+    }
+    if (update == TUpdateCheckResult::ucUpdateHandled) return 0;
+
+    // 6: the application's title.
+    QCoreApplication::setApplicationName(QString::fromUtf8(kProjectTitle));
+
+    // 7: the login; any end but OK ends the program.
+    if (!AServices.RunLogin || AServices.RunLogin() != mrOk) return 0;
+
+    // 8: only the current broker's session stays.
+    if (AServices.FreeOtherBrokerSessions)
+        RunLogged("Startup.FreeOtherBrokerSessions", [&] { AServices.FreeOtherBrokerSessions(); });
+
+    // 9-10: the main bar and the main loop.
+    if (!AServices.MakeMainBar) return 0;
+    std::unique_ptr<QWidget> bar = AServices.MakeMainBar();
+    if (!bar) return 0;
+    auto* dialogs = dynamic_cast<TMyMessageDlg*>(MyMessageDlg());
+    if (dialogs) dialogs->SetMainWindow(bar.get());
+    if (AServices.RunMainLoop) AServices.RunMainLoop(bar.get());
+    if (dialogs && dialogs->MainWindow() == bar.get()) dialogs->SetMainWindow(nullptr);
+    // The bar's destruction runs here, whether the user closed it or the program was asked to end.
+    bar.reset();
+    return 0;
+}
+
+void RunMainBarLoop(QWidget* ABar) {
+    if (!ABar) return;
+    QEventLoop loop;
+    QPointer<QWidget> bar(ABar);
+    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [&loop] { loop.quit(); });
+    ABar->show();
+    if (bar && bar->isVisible()) loop.exec();
+    // The loop may also have ended on the application's end: the watch must not outlive it.
+    delete watch.data();
+}
+
+TStartupServices DefaultStartupServices() {
+    TStartupServices services;
+    services.CheckForUpdate = CheckForUpdateWithClient;
+    services.IsInternetConnected = NetworkReachable;
+    services.RunLogin = RunLoginForm;
+    services.FreeOtherBrokerSessions = FreeOtherOpenApiCoresAtStartup;
+    services.MakeMainBar = MakeMainBar;
+    services.RunMainLoop = RunMainBarLoop;
+    return services;
+}
+
+void TTerminateApp::Terminate() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+TApplicationEx::TApplicationEx(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}
+
+bool TApplicationEx::notify(QObject* AReceiver, QEvent* AEvent) {
+    return NotifyLogged([&] { return QApplication::notify(AReceiver, AEvent); });
+}
+
+bool TApplicationEx::NotifyLogged(const std::function<bool()>& ADeliver) {
+    try {
+        return ADeliver();
+    } catch (...) {
+        const std::string text = CaughtExceptionText();
+        try {
+            MyDebug().DebugOutput("ApplicationEvents|%s", {text}, true, true, "Exception");
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+}  // namespace varnok

@@ -1,0 +1,81 @@
+#pragma once
+// The program's start with windows: the update check before any window, the login window, the broker
+// sessions trimmed to the current one, the main bar and the main loop. Every path ends the run with
+// exit code 0; there is no second pass.
+//
+// The sequence is a function over the services it calls, so that tests replace each of them; the
+// program takes DefaultStartupServices(). Main thread only, after the QApplication exists.
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/AppExit.h"
+
+class QWidget;
+
+namespace varnok {
+
+// The product title (trailing blank included): the application's title, the login window's and the
+// update window's captions.
+inline constexpr char kProjectTitle[] = "Varnok ";
+inline constexpr char kClientName[] = "Varnok";
+inline constexpr char kClientVersion[] = "1.14.6.0";
+inline constexpr char kUpdateModelRootName[] = "_Varnok";
+inline constexpr char kUpdateServiceContract[] = "*";
+
+inline constexpr char kUpdateCheckFailedText[] = "업데이트를 확인할 수 없어서 프로그램을 종료합니다.";
+inline constexpr char kNoInternetText[] = "인터넷 연결을 확인할 수 없어서 프로그램을 종료합니다.";
+
+enum class TUpdateCheckResult {
+    ucFailed,        // the service gave no answer
+    ucCurrent,       // this version is current
+    ucUpdateHandled  // an update was needed; the update window has run (downloaded, failed or cancelled)
+};
+
+struct TStartupServices {
+    // The update check; when an update is needed it runs the update window before it returns.
+    std::function<TUpdateCheckResult()> CheckForUpdate;
+    // Whether the computer is online; chooses the text of a failed check. Unknown counts as online.
+    std::function<bool()> IsInternetConnected;
+    // Runs the login window modally; mrOk when the user has logged in.
+    std::function<int()> RunLogin;
+    // Frees the broker sessions other than the current one (nothing when none is current).
+    std::function<void()> FreeOtherBrokerSessions;
+    // Makes the main bar, not shown.
+    std::function<std::unique_ptr<QWidget>()> MakeMainBar;
+    // Shows the bar and runs the main loop until the bar has closed or the program is asked to end.
+    std::function<void(QWidget* ABar)> RunMainLoop;
+};
+
+// The sequence; gives the exit code (0). Message boxes go through MyMessageDlg().
+int RunStartup(const TStartupServices& AServices);
+
+// The program's services: the update client against "Servers"."UpdateService", QNetworkInformation,
+// the login window, the broker manager, MakeMainBar and RunMainBarLoop.
+TStartupServices DefaultStartupServices();
+
+// Shows ABar and runs a loop until it has closed for good (closed and hidden, or destroyed), or until
+// the application is asked to quit.
+void RunMainBarLoop(QWidget* ABar);
+
+// The end of the program as the runtime's terminate: the main loop (and any modal loop inside it)
+// ends; whoever owns the main bar then destroys it, so its destruction runs and its close handler
+// does not.
+class TTerminateApp final : public IAppExit {
+  public:
+    void Terminate() override;
+};
+
+// The application object of the program: an exception that escapes an event handler is written as
+// "ApplicationEvents|%s" under "Exception" and goes no further.
+class TApplicationEx : public QApplication {
+  public:
+    TApplicationEx(int& AArgc, char** AArgv);
+    bool notify(QObject* AReceiver, QEvent* AEvent) override;
+    // What notify does around the delivery, for any delivery.
+    static bool NotifyLogged(const std::function<bool()>& ADeliver);
+};
+
+}  // namespace varnok

@@ -1,0 +1,251 @@
+// What the Kiwoom broker pushes, through the session on the control's stand-in: order and balance
+// notices, the balance realtime, ticks, market status, realtime registration, and a connection that
+// drops while orders wait, are sent and unanswered, or were refused as overloaded.
+
+#include <gtest/gtest.h>
+
+#include "KiwoomSessionKit.h"
+
+using namespace varnok;
+using namespace varnok::kiwoom;
+using namespace varnok::kiwoom::testkit;
+using openapi::TOrderType;
+
+namespace {
+
+struct KiwoomNotices : ::testing::Test, SessionKit {
+    varnok::testkit::OpenApiEventRecorder Events;
+
+    void SetUp() override {
+        LogIn();
+        Verify();
+    }
+
+    std::map<int, std::string> Balance(const char* AQty, const char* ACredit, const char* ALoan) const {
+        return {{9201, kAccount1}, {9001, "A005930"}, {917, ACredit}, {916, ALoan},   {930, AQty},
+                {931, "70000"},    {932, "700000"},   {933, AQty},    {10, "-71000"}, {8019, "1.43"}};
+    }
+    std::vector<std::string> Holdings() {
+        std::vector<std::string> keys;
+        for (const auto& item : Session->JangoItems().List())
+            keys.push_back(item->Key() + "=" + std::to_string(item->TotalQty()));
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+};
+
+}  // namespace
+
+TEST(KiwoomNoticeRecord, StatusSideAndChangeGiveTheOrderRecord) {
+    const struct {
+        const char* Status;
+        const char* Side;
+        const char* Kind;
+        TRTOrderStatus WantStatus;
+        TOrderType Type, Org;
+    } cases[] = {
+        {"체결", "2", "+매수", TRTOrderStatus::rosChekeyol, TOrderType::otBuy, TOrderType::otBuy},
+        {"체결", "1", "-매도", TRTOrderStatus::rosChekeyol, TOrderType::otSell, TOrderType::otSell},
+        {"접수", "2", "매수정정", TRTOrderStatus::rosRequest, TOrderType::otModify, TOrderType::otBuy},
+        {"접수", "1", "매도취소", TRTOrderStatus::rosRequest, TOrderType::otCancel, TOrderType::otSell},
+        {"확인", "1", "매도정정", TRTOrderStatus::rosConfirm, TOrderType::otModify, TOrderType::otSell},
+        {"??", "9", "", TRTOrderStatus::rosRequest, TOrderType::otNone, TOrderType::otNone},
+    };
+    for (const auto& c : cases) {
+        const TJson jo = {{"9201", kAccount1}, {"9203", "0000123"}, {"9001", "A005930"}, {"913", c.Status},
+                          {"907", c.Side},     {"905", c.Kind},     {"904", "0000077"},  {"906", "시장가"},
+                          {"900", 10},         {"901", 71000},      {"908", "093015"},   {"909", "55"},
+                          {"914", 71100},      {"915", 4},          {"922", "03"},       {"923", "20240115"}};
+        const TRTOrderData d = TOpenApiKiwoom::OrderNoticeOf(jo, kAccount1);
+        SCOPED_TRACE(std::string(c.Status) + c.Side + c.Kind);
+        EXPECT_EQ(d.OrderStatus, c.WantStatus);
+        EXPECT_EQ(d.OrderType, c.Type);
+        EXPECT_EQ(d.OrgOrderType, c.Org);
+        EXPECT_EQ(d.ItemCode, "005930");
+        EXPECT_EQ(d.OrderNo, 123);
+        EXPECT_EQ(d.OrgOrderNo, 77);
+        EXPECT_EQ(d.OrderContractType, TOrderContractType::ctMarket);
+        EXPECT_EQ(d.OrderQty, 10);
+        EXPECT_EQ(d.OrderPrice, 71000);
+        EXPECT_EQ(d.CheNo, 55);
+        EXPECT_EQ(d.ChePrice, 71100);
+        EXPECT_EQ(d.CheQty, 4);
+        EXPECT_EQ(d.MoneyType, TMoneyType::mCredit);
+        EXPECT_EQ(d.LoanDate, EncodeDateTime(2024, 1, 15));
+    }
+}
+
+TEST_F(KiwoomNotices, OnlyExecutionsOfTheDefaultAccountReachTheHubAndEveryNoticeSchedulesARefresh) {
+    Events.Watch<TRTOrderData>("order", [](const TRTOrderData& D) { return std::to_string(D.OrderNo); });
+    const std::map<int, std::string> base = {{9201, kAccount1}, {9203, "0000301"}, {9001, "A005930"},
+                                             {907, "2"},        {905, "+매수"},    {900, "3"},
+                                             {901, "71000"},    {914, "71000"},    {915, "3"}};
+    auto with = [&](const char* AStatus, const char* AAcct) {
+        auto f = base;
+        f[913] = AStatus;
+        f[9201] = AAcct;
+        return f;
+    };
+    Handle.Chejan("0", with("확인", kAccount1));
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_TRUE(Session->JangoMicheTimer().isActive()) << "a confirmation still schedules the refresh";
+    Session->JangoMicheTimer().stop();
+    Handle.Chejan("0", with("체결", kAccount2));  // another account
+    Handle.Chejan("0", with("접수", kAccount1));
+    Handle.Chejan("0", with("체결", kAccount1));
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"order|etNone|301"}));
+}
+
+TEST_F(KiwoomNotices, BalanceNoticesKeepCashAndCreditLotsApart) {
+    Handle.Chejan("1", Balance("12", "00", "00000000"));
+    Handle.Chejan("1", Balance("5", "03", "20240115"));
+    Handle.Chejan("1", Balance("9", "03", "99991231"));  // no lot to name: ignored
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=12", "005930|1|45306.00=5"}));
+    const auto credit =
+        Session->JangoItems().FindEx("005930", TMoneyType::mCredit, EncodeDateTime(2024, 1, 15));
+    ASSERT_NE(credit, nullptr);
+    EXPECT_EQ(credit->CurrPrice, 71000);
+    EXPECT_EQ(credit->EvalAmt, 71000 * 5);
+    EXPECT_EQ(credit->MesuAmt, 700000);
+    EXPECT_TRUE(Session->DelayedD2DepositTimer().isActive()) << "a new holding brings a deposit refresh";
+
+    Handle.Chejan("1", Balance("0", "03", "20240115"));
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=12"}));
+}
+
+TEST_F(KiwoomNotices, TheBalanceRealtimeUpdatesTheLotItNamesNeverTheCashHolding) {
+    Handle.Real("005930", "잔고", Balance("5", "03", "20240115"));
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10", "005930|1|45306.00=5"}));
+    Handle.Real("005930", "잔고", Balance("7", "00", "00000000"));
+    Handle.Real("005930", "잔고", Balance("0", "03", "20240115"));
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=7"}));
+}
+
+TEST_F(KiwoomNotices, TheSignOfTheTickVolumeGivesTheSide) {
+    Events.Watch<TCheItem>("tick", [](const TCheItem& C) {
+        return std::to_string(static_cast<int>(C.CheType)) + "|" + std::to_string(C.CVolume) + "|" +
+               std::to_string(C.CurrPrice) + "|" + std::to_string(C.CVolAmt);
+    });
+    for (const char* volume : {"-30", "+30", "0"})
+        Handle.Real("005930", "주식체결", {{10, "-70900"}, {15, volume}, {20, "093015"}, {13, "1000"}});
+    Handle.Real("999999", "주식체결", {{10, "100"}, {15, "1"}});  // not in the stock master
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Events.Texts(),
+              (std::vector<std::string>{"tick|etNone|1|30|70900|2127000", "tick|etNone|2|30|70900|2127000",
+                                        "tick|etNone|0|0|70900|0"}));
+}
+
+TEST_F(KiwoomNotices, TheMarketStatusIsPostedOnChangeOnly) {
+    Events.Watch<TMarketStatusEx>(
+        "status", [](const TMarketStatusEx& S) { return std::to_string(static_cast<int>(S)); });
+    const TMarketStatusEx before = Session->MarketStatus();
+    for (const char* code : {"3", "D", "1", "d", "a"}) Handle.Real("", "장시작시간", {{215, code}});
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    std::vector<std::string> want;
+    if (before != TMarketStatusEx::msOpen) want.push_back("status|etUpdate|2");
+    want.push_back("status|etUpdate|7");
+    want.push_back("status|etUpdate|5");
+    EXPECT_EQ(Events.Texts(), want);
+    EXPECT_EQ(Session->MarketStatus(), TMarketStatusEx::msClose1);
+}
+
+TEST_F(KiwoomNotices, ACodeIsRegisteredWithTheControlOnceAfterItsQuote) {
+    Session->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, "091990", true);
+    Session->UnregisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, "091990");
+    Session->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, "091990", true);
+    EXPECT_FALSE(TRTMan::Instance().Exists("091990")) << "not before the quote came";
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(TRTMan::Instance().Exists("091990"));
+    const auto trade = Session->TradeItems()->Find("091990");
+    ASSERT_NE(trade, nullptr);
+    EXPECT_EQ(trade->StdPrice, 64800);
+    EXPECT_TRUE(trade->IsCheFromTR);
+    int quotes = 0;
+    for (const auto& c : Handle.Calls()) quotes += c.TrCode == "OPT10001" && c.Result == 0;
+    const auto regs = Handle.Registrations();
+    ASSERT_TRUE(regs.count(TRTMan::Instance().ScreenNo("091990")));
+    EXPECT_TRUE(regs.at(TRTMan::Instance().ScreenNo("091990")).count("091990"));
+    Session->RegisterRealTimeItemSimple(TRealTimeItemDataType::rtiHoga, "069500", true);
+    EXPECT_TRUE(TRTMan::Instance().Exists("069500")) << "the book registers at once";
+    EXPECT_GE(quotes, 1);
+}
+
+TEST_F(KiwoomNotices, ADroppedConnectionAnswersEveryOrderOnceAndSendsNothingAgain) {
+    const int64_t base = Handle.Exchange()->FindStock("005930")->Base;
+    Handle.HoldReplies(true);
+    std::map<std::string, std::vector<TRequestOrderRespParams>> answers;
+    auto answer = [&](const char* AName) {
+        return
+            [&answers, AName](const void*, const TRequestOrderRespParams& R) { answers[AName].push_back(R); };
+    };
+    const size_t before = Handle.Calls().size();
+    // A: taken by the control, its reply never comes.
+    Session->RequestOrderBuy("005930", 1, base - 1000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                             answer("A"));
+    // B: a credit order the control keeps refusing as overloaded, first in line; C: waiting behind it.
+    Handle.FailNextSends(-308, 1000);
+    Session->RequestOrderBuy("005930", 1, base - 1000, TOrderContractType::ctLimit, TMoneyType::mCredit,
+                             answer("B"));
+    Session->RequestOrderBuy("005930", 1, base - 1000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                             answer("C"));
+    EXPECT_TRUE(answers.empty());
+    Handle.Drop();
+    ASSERT_TRUE(Pump([&] { return answers.size() == 3; }));
+    for (const char* name : {"A", "B", "C"}) {
+        ASSERT_EQ(answers[name].size(), 1u) << name;
+        EXPECT_FALSE(answers[name][0].IsSuccess) << name;
+        EXPECT_EQ(answers[name][0].ErrorCodeText, "-106") << name;
+        EXPECT_EQ(answers[name][0].Msg, "통신연결종료") << name;
+    }
+    Handle.FailNextSends(0, 0);
+    Handle.ReleaseHeld();
+    Handle.Restore();
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0 && Session->IsHTSConnected(); }));
+    RunEventsFor(20);
+    for (const char* name : {"A", "B", "C"}) EXPECT_EQ(answers[name].size(), 1u) << name;
+    int taken = 0;
+    for (size_t i = before; i < Handle.Calls().size(); ++i) {
+        const auto& c = Handle.Calls()[i];
+        if (c.Method != "CommRqData") taken += c.Result == 0;
+    }
+    EXPECT_EQ(taken, 1) << "only A reached the exchange";
+    EXPECT_EQ(Handle.Exchange()->OpenOrders(kAccount1).size(), 1u);
+}
+
+TEST_F(KiwoomNotices, TheRealtimeBookFillsEveryLevelOfBothSides) {
+    std::shared_ptr<THogaLines> posted;
+    Events.Watch<std::shared_ptr<THogaLines>>("book", [&](const std::shared_ptr<THogaLines>& B) {
+        posted = B;
+        return B ? B->ItemCode() : std::string();
+    });
+    std::map<int, std::string> fids = {{121, "100"}, {122, "-3"}, {125, "200"}, {126, "4"}, {21, "93015"}};
+    for (int i = 0; i < 10; ++i) {
+        fids[41 + i] = "+" + std::to_string(71100 + 100 * i);
+        fids[61 + i] = std::to_string(5 + i);
+        fids[81 + i] = std::to_string(i);
+        fids[51 + i] = "-" + std::to_string(70900 - 100 * i);
+        fids[71 + i] = std::to_string(7 + i);
+        fids[91 + i] = std::to_string(-i);
+    }
+    Handle.Real("005930", "주식호가잔량", fids);
+    ASSERT_TRUE(Pump([&] { return posted != nullptr; }));
+    EXPECT_EQ(posted->Data.TotalVolSell, 100);
+    EXPECT_EQ(posted->Data.TotalVolChangeSell, -3);
+    EXPECT_EQ(posted->Data.TotalVolBuy, 200);
+    EXPECT_EQ(posted->Data.TotalVolChangeBuy, 4);
+    EXPECT_EQ(DecodeDateTime(posted->Data.Time).Hour, 9);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(posted->SellHogaLine(i)->Data().Price, 71100 + 100 * i);
+        EXPECT_EQ(posted->SellHogaLine(i)->Data().Vol, 5 + i);
+        EXPECT_EQ(posted->SellHogaLine(i)->Data().VolChange, i);
+        EXPECT_EQ(posted->BuyHogaLine(i)->Data().Price, 70900 - 100 * i);
+        EXPECT_EQ(posted->BuyHogaLine(i)->Data().Vol, 7 + i);
+        EXPECT_EQ(posted->BuyHogaLine(i)->Data().VolChange, -i);
+    }
+}

@@ -1,0 +1,296 @@
+// The login window offscreen with recorded services and boxes: its creation, the answer table, the
+// forced login, the 5-second defer, the saved login, broker display lines, the end with OK and the
+// one-hour time-out, and a picture of the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "broker/OpenApiCoreTypes.h"
+#include "foundation/Events.h"
+#include "foundation/JsonRW.h"
+#include "foundation/MySettings.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "kit/widgets/GridTestKit.h"
+#include "sessions/JOProtocols.h"
+#include "shell/LoginFormEx.h"
+
+using namespace varnok;
+using testkit::ProcessEventsUntil;
+
+namespace {
+
+class LoginFormTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        FRequests = EventBusEx().Subscribe<TEventBusEx<TLoginReq>, LoginFormTest>(
+            this, [this](const TEventBusEx<TLoginReq>& AEvent) { Requests.push_back(AEvent.Data()); });
+    }
+
+    TLoginFormServices Services() {
+        TLoginFormServices services;
+        services.ActivateAccountServer = [this] { Steps.push_back("account on"); };
+        services.ActivateDataServer = [this] { Steps.push_back("data on"); };
+        services.SendDataServerLogin = [this](const std::string& AId, const std::string& APwd) {
+            Steps.push_back("data login " + AId + " " + APwd);
+        };
+        services.OpenUrl = [this](const std::string& AUrl) { Steps.push_back("open " + AUrl); };
+        return services;
+    }
+
+    // A window made as the program makes it, shown and active.
+    TLoginFormEx* Show() {
+        Form = new TLoginFormEx(Services());
+        Form->show();
+        QApplication::setActiveWindow(Form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        return Form;
+    }
+
+    static void SaveLogin(const std::string& AId, const std::string& APwd, bool AAutoSave) {
+        MySettings().SetVuzizuUserId(AId);
+        MySettings().SetVuzizuUserPwd(APwd);
+        MySettings().SetAutoSaveUserInfo(AAutoSave);
+    }
+
+    static TLoginResp Answer(TLoginResult AResult, int AExt = 0) {
+        TLoginResp resp;
+        resp.LoginRequest = TLoginReq::Create("demo", "pw1234", false, TOpenApiType::oatNone);
+        resp.LoginResult = AResult;
+        resp.LoginResultExt = AExt;
+        resp.UserId = "demo";
+        return resp;
+    }
+
+    void TearDown() override { delete Form.data(); }
+
+    testkit::TempBaseDir Base;
+    testkit::FakeDialogs Dialogs;
+    QPointer<TLoginFormEx> Form;
+    std::vector<std::string> Steps;
+    std::vector<TLoginReq> Requests;
+    TEventSubscription FRequests;
+};
+
+TEST_F(LoginFormTest, CreationShowsTheSavedLoginAndSwitchesOnTheSessionsInOrder) {
+    SaveLogin("demo", "pw1234", true);
+    TLoginFormEx* form = Show();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Varnok  로그인"));
+    EXPECT_EQ(form->size(), QSize(830, 550));
+    EXPECT_EQ(form->BrowserPanel()->width(), 450);
+    EXPECT_TRUE(form->SaveBox()->isChecked());
+    EXPECT_EQ(form->IdBox()->text(), QStringLiteral("demo"));
+    EXPECT_EQ(form->PwdBox()->text(), QStringLiteral("pw1234"));
+    EXPECT_EQ(form->PwdBox()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->IdBox()->placeholderText(), QStringLiteral("아이디"));
+    EXPECT_EQ(form->PwdBox()->placeholderText(), QStringLiteral("비밀번호"));
+    EXPECT_EQ(Steps, (std::vector<std::string>{"account on", "data on"}));
+    EXPECT_TRUE(form->TerminateTimer().isActive());
+    EXPECT_EQ(form->TerminateTimer().interval(), 3600000);
+    EXPECT_FALSE(form->DeferTimer().isActive());
+    // No browser is installed in tests: the panel shows the partner page's address.
+    auto* placeholder = form->BrowserPanel()->findChild<QLabel*>("BrowserPlaceholder");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->text().contains("/site/partners.html"));
+}
+
+struct AnswerCase {
+    const char* Name;
+    TLoginResult Result;
+    int Ext;
+    std::string Message;  // the message line; empty: unchanged
+    std::string Box;      // the information box; empty: none
+    int Focus;            // 0 none checked, 1 the id box, 2 the password box
+    bool DataLogin;
+};
+
+TEST_F(LoginFormTest, EachAnswerOfTheAccountServerHasItsTextColourFocusAndBox) {
+    const AnswerCase cases[] = {
+        {"success", TLoginResult::lrSuccess, 0, "", "", 0, true},
+        {"success with ext", TLoginResult::lrSuccess, 2, "", "", 0, false},
+        {"unknown id", TLoginResult::lrInvalidUserid, 0,
+         "로그인 실패하였습니다.\r\n가입되지 않은 아이디입니다.", "", 1, false},
+        {"wrong password", TLoginResult::lrInvalidUserPw, 0,
+         "로그인 실패하였습니다.\r\n비밀번호가 맞지 않습니다.", "", 2, false},
+        {"not approved", TLoginResult::lrNotApprove, 0, "로그인 실패하였습니다.\r\n가입 승인 진행 중입니다.",
+         "", 0, false},
+        {"server problem", TLoginResult::lrFail, 1, "로그인 실패하였습니다.",
+         "서버 문제로 로그인이 되지 않았습니다.\r\n잠시 후 로그인해주시기 바랍니다.", 0, false},
+        {"dormant", TLoginResult::lrFail, 3, "로그인 실패하였습니다.",
+         "휴면계정입니다.\r\n1588-0000으로 문의 바랍니다.", 0, false},
+        {"other failure", TLoginResult::lrNone, 7, "로그인 실패하였습니다.", "", 0, false},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        delete Form.data();
+        Steps.clear();
+        Dialogs.Boxes.clear();
+        TLoginFormEx* form = Show();
+        // The focus starts elsewhere so that a move to a box shows.
+        form->SaveBox()->setFocus();
+        EventBusEx().Post(this, Answer(c.Result, c.Ext));
+        EXPECT_EQ(form->MessageText(), c.Message);
+        if (!c.Message.empty()) {
+            EXPECT_TRUE(form->MessageIsError());
+            EXPECT_EQ(form->MessageLine()->palette().color(QPalette::WindowText), QColor(Qt::red));
+            EXPECT_FALSE(form->MessageLine()->text().contains('\r'));
+        }
+        if (c.Focus == 1) {
+            EXPECT_TRUE(form->IdBox()->hasFocus());
+        }
+        if (c.Focus == 2) {
+            EXPECT_TRUE(form->PwdBox()->hasFocus());
+        }
+        if (c.Box.empty()) {
+            EXPECT_TRUE(Dialogs.Boxes.empty());
+        } else {
+            ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+            EXPECT_EQ(Dialogs.Boxes[0].Msg, c.Box);
+            EXPECT_EQ(Dialogs.Boxes[0].DlgType, TMsgDlgType::mtInformation);
+        }
+        const bool dataLogin = std::find(Steps.begin(), Steps.end(), "data login demo pw1234") != Steps.end();
+        EXPECT_EQ(dataLogin, c.DataLogin);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(Requests.empty());
+    }
+}
+
+TEST_F(LoginFormTest, AlreadyLoggedInElsewhereYesLogsInAgainWithForceAndNoSendsNothing) {
+    TLoginFormEx* form = Show();
+    Dialogs.Answer = mrNo;
+    EventBusEx().Post(this, Answer(TLoginResult::lrAlreadyExists));
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Msg, "이미 접속중입니다. 기존 접속을 해제하시겠습니까?");
+    EXPECT_EQ(Dialogs.Boxes[0].DlgType, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(Dialogs.Boxes[0].DefaultButton, TMsgDlgBtn::mbYes);
+    EXPECT_EQ(form->MessageText(), "이미 로그인 중입니다.");
+    EXPECT_TRUE(form->MessageIsError());
+    EXPECT_TRUE(Requests.empty());
+
+    Dialogs.Answer = mrYes;
+    EventBusEx().Post(this, Answer(TLoginResult::lrAlreadyExists));
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].UserId, "demo");
+    EXPECT_EQ(Requests[0].UserPwd, "pw1234");
+    EXPECT_TRUE(Requests[0].ForceLogin);
+    EXPECT_EQ(form->MessageText(), "");
+}
+
+TEST_F(LoginFormTest, EmptyFieldsAreRefusedAndTwoPressesWithinFiveSecondsSendOneRequest) {
+    SaveLogin("", "", false);
+    TLoginFormEx* form = Show();
+    form->LoginButton()->click();
+    form->IdBox()->setText("demo");
+    form->LoginButton()->click();
+    EXPECT_EQ(Dialogs.Texts(),
+              (std::vector<std::string>{"아이디를 입력하십시오.", "비밀번호를 입력하십시오."}));
+    EXPECT_TRUE(Requests.empty());
+
+    form->PwdBox()->setText("pw1234");
+    EXPECT_EQ(form->DeferTimer().interval(), 5000);
+    form->DeferTimer().setInterval(testkit::ScaledMs(100));
+    form->LoginButton()->click();
+    form->LoginAction()->trigger();
+    QTest::keyClick(form, Qt::Key_Return);
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].UserId, "demo");
+    EXPECT_EQ(Requests[0].UserPwd, "pw1234");
+    EXPECT_FALSE(Requests[0].ForceLogin);
+    EXPECT_EQ(Requests[0].OpenApiType, TOpenApiType::oatNone);
+    EXPECT_FALSE(form->LoginButton()->isEnabled());
+    // After the defer the button works again.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->LoginAction()->isEnabled(); }));
+    form->LoginButton()->click();
+    EXPECT_EQ(Requests.size(), 2u);
+}
+
+TEST_F(LoginFormTest, AnUntickedBoxKeepsTheSavedLoginButShowsItNoMore) {
+    SaveLogin("demo", "pw1234", true);
+    TLoginFormEx* form = Show();
+    form->SaveBox()->setChecked(false);
+    form->IdBox()->setText("other");
+    form->PwdBox()->setText("secret");
+    form->LoginButton()->click();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].UserId, "other");
+
+    const TJson saved = ParseJson(ReadWholeFile(MySettings().FileName()));
+    EXPECT_EQ(saved.value("AutoSaveUserInfo", true), false);
+    EXPECT_EQ(saved.value("VuzizuUserId", ""), "demo");
+    EXPECT_EQ(MySettings().VuzizuUserPwd(), "pw1234");
+
+    delete Form.data();
+    TLoginFormEx* next = Show();
+    EXPECT_FALSE(next->SaveBox()->isChecked());
+    EXPECT_TRUE(next->IdBox()->text().isEmpty());
+    EXPECT_TRUE(next->PwdBox()->text().isEmpty());
+}
+
+TEST_F(LoginFormTest, BrokerDisplayLinesShowEachPairOfLineFeedsAsOneLineBreak) {
+    TLoginFormEx* form = Show();
+    TDisplayLog::Post("첫째\n\n둘째", true);
+    EXPECT_EQ(form->MessageText(), "첫째\r\n둘째");
+    EXPECT_EQ(form->MessageLine()->text(), QStringLiteral("첫째\n둘째"));
+    EXPECT_EQ(form->MessageLine()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    TDisplayLog::Post("접속 중", false);
+    EXPECT_EQ(form->MessageLine()->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST_F(LoginFormTest, TheUsersInformationEndsTheModalRunWithOkAndAnErrorKeepsItOpen) {
+    QPointer<TLoginFormEx> form = new TLoginFormEx(Services());
+    int result = -1;
+    QTimer::singleShot(testkit::ScaledMs(50), [&] {
+        TSelectUserInfoResp error;
+        error.SelectUserInfoResult = TSelectUserInfoResult::suiError;
+        EventBusEx().Post(this, error);
+        EXPECT_TRUE(form && form->isVisible());
+        TSelectUserInfoResp ok;
+        ok.SelectUserInfoResult = TSelectUserInfoResult::suiSuccess;
+        EventBusEx().Post(this, ok);
+        if (form) {
+            EXPECT_EQ(form->MessageText(), "정상적으로 로그인하였습니다.");
+        }
+    });
+    result = form->exec();
+    EXPECT_EQ(result, QDialog::Accepted);
+    // It freed itself on closing.
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(LoginFormTest, TheTerminateTimerClosesTheWindowWithCancel) {
+    QPointer<TLoginFormEx> form = new TLoginFormEx(Services());
+    form->TerminateTimer().start(testkit::ScaledMs(50));
+    EXPECT_EQ(form->exec(), QDialog::Rejected);
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(LoginFormTest, ThePictureShowsTheBrowserPanelAndTheLoginButton) {
+    SaveLogin("demo", "pw1234", true);
+    TLoginFormEx* form = Show();
+    const QImage image = testkit::Grab(form);
+    const std::string path = testkit::SavePicture(image, "LoginForm");
+    SCOPED_TRACE(path);
+    ASSERT_EQ(image.size(), QSize(830, 550) * image.devicePixelRatio());
+    // The browser panel's background fills the left part.
+    const QRect panel(10, 10, 430, 200);
+    EXPECT_GT(testkit::CountInCell(image, panel, QColor(0xEE, 0xF2, 0xF8)),
+              panel.width() * panel.height() / 2);
+    // The login button is blue.
+    const QRect button(form->LoginButton()->mapTo(form, QPoint(0, 0)), form->LoginButton()->size());
+    EXPECT_GT(testkit::CountInCell(image, button, QColor(0x1d, 0x4e, 0xd8), 12),
+              button.width() * button.height() / 2);
+    // The right part keeps its margin beside the panel.
+    EXPECT_GE(button.left(), 450 + 30);
+    EXPECT_GE(form->IdBox()->mapTo(form, QPoint(0, 0)).x(), 450 + 30);
+}
+
+}  // namespace

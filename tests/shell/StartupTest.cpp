@@ -1,0 +1,120 @@
+// The start-up sequence over recorded services: the order of the steps, the box of a failed update
+// check, and exit code 0 on every path.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/MessageDialogs.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "shell/Startup.h"
+
+using namespace varnok;
+
+namespace {
+
+struct Scenario {
+    const char* Name;
+    TUpdateCheckResult Update;
+    bool Online;
+    int LoginResult;
+    std::vector<std::string> Steps;
+    std::string Box;  // the one box shown, or empty
+};
+
+class StartupTest : public testing::TestWithParam<Scenario> {
+  protected:
+    TStartupServices Recorded(const Scenario& AScenario) {
+        TStartupServices services;
+        services.CheckForUpdate = [this, AScenario] {
+            Steps.push_back("update");
+            return AScenario.Update;
+        };
+        services.IsInternetConnected = [this, AScenario] {
+            Steps.push_back("online?");
+            return AScenario.Online;
+        };
+        services.RunLogin = [this, AScenario] {
+            Steps.push_back("login");
+            return AScenario.LoginResult;
+        };
+        services.FreeOtherBrokerSessions = [this] { Steps.push_back("brokers"); };
+        services.MakeMainBar = [this] {
+            Steps.push_back("main bar");
+            auto bar = std::make_unique<QWidget>();
+            QObject::connect(bar.get(), &QObject::destroyed, [this] { Steps.push_back("main bar gone"); });
+            return bar;
+        };
+        services.RunMainLoop = [this](QWidget* ABar) { Steps.push_back(ABar ? "loop" : "loop without bar"); };
+        return services;
+    }
+
+    testkit::FakeDialogs Dialogs;
+    std::vector<std::string> Steps;
+};
+
+TEST_P(StartupTest, StepsInOrderAndExitCodeZero) {
+    const Scenario& scenario = GetParam();
+    testkit::LogCapture log;
+    EXPECT_EQ(RunStartup(Recorded(scenario)), 0);
+    EXPECT_EQ(Steps, scenario.Steps);
+    if (scenario.Box.empty()) {
+        EXPECT_TRUE(Dialogs.Boxes.empty());
+    } else {
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Msg, scenario.Box);
+        EXPECT_EQ(Dialogs.Boxes[0].Caption, "알림");
+        EXPECT_EQ(Dialogs.Boxes[0].Milliseconds, 2147483647u);
+        EXPECT_TRUE(log.Has("Error>" + scenario.Box)) << scenario.Name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StartupTest,
+    testing::Values(
+        Scenario{"NoNetwork",
+                 TUpdateCheckResult::ucFailed,
+                 false,
+                 mrOk,
+                 {"update", "online?"},
+                 "인터넷 연결을 확인할 수 없어서 프로그램을 종료합니다."},
+        Scenario{"ServiceDown",
+                 TUpdateCheckResult::ucFailed,
+                 true,
+                 mrOk,
+                 {"update", "online?"},
+                 "업데이트를 확인할 수 없어서 프로그램을 종료합니다."},
+        // The update window ran (downloaded, failed or cancelled): no login window either way.
+        Scenario{
+            "UpdateNeededThenCancelled", TUpdateCheckResult::ucUpdateHandled, true, mrOk, {"update"}, ""},
+        Scenario{"LoginClosed", TUpdateCheckResult::ucCurrent, true, mrCancel, {"update", "login"}, ""},
+        // The one-hour time-out ends the login window's modal run with Cancel as well.
+        Scenario{"LoginTimedOut", TUpdateCheckResult::ucCurrent, true, mrCancel, {"update", "login"}, ""},
+        Scenario{"Success",
+                 TUpdateCheckResult::ucCurrent,
+                 true,
+                 mrOk,
+                 {"update", "login", "brokers", "main bar", "loop", "main bar gone"},
+                 ""}),
+    [](const testing::TestParamInfo<Scenario>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(StartupApplication, AnExceptionEscapingAnEventHandlerIsLoggedAndGoesNoFurther) {
+    testkit::LogCapture log;
+    EXPECT_FALSE(TApplicationEx::NotifyLogged([]() -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_TRUE(log.Has("Exception>ApplicationEvents|boom"));
+    EXPECT_TRUE(TApplicationEx::NotifyLogged([] { return true; }));
+}
+
+TEST(StartupMainLoop, EndsWhenTheBarClosesAndTheBarIsThenDestroyed) {
+    auto bar = std::make_unique<QWidget>();
+    QWidget* raw = bar.get();
+    QTimer::singleShot(testkit::ScaledMs(50), raw, [raw] { raw->close(); });
+    RunMainBarLoop(raw);
+    EXPECT_FALSE(raw->isVisible());
+}
+
+}  // namespace
