@@ -237,6 +237,10 @@ void TListScreenForm::ToggleDebugHeaderAction() {
     if (!Grids().empty() && Grids().front()) Grids().front()->ToggleDebugHeaderVisible();
 }
 
+void TListScreenForm::FeedTestTick() {
+    SendTestTick("005930");
+}
+
 void TListScreenForm::ShowConnected(bool AConnected) {
     FStatusLabel->setText(AConnected ? "서버 접속 정상" : "서버 접속 끊김");
 }

@@ -103,6 +103,9 @@ class TListScreenForm : public QWidget {
     virtual void IterateDumpItems(
         const std::function<void(const std::string&, const std::string&)>& AProc) const = 0;
     virtual void TestAction() {}
+    // The screens' test tick: a made-up tick for "005930" (when the master has it) with a random
+    // volume, so that its volume cell flashes.
+    static void FeedTestTick();
     // Ctrl+F2: the diagnostic columns of the main grid (a screen may take all its grids).
     virtual void ToggleDebugHeaderAction();
     virtual void ToggleFilteredNodesAction() {}

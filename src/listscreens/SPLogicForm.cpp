@@ -95,7 +95,7 @@ void TSPLogicForm::IterateDumpItems(
 }
 
 void TSPLogicForm::TestAction() {
-    SendTestTick("005930");
+    FeedTestTick();
 }
 
 TSPLogicForm* SPLogicForm() {

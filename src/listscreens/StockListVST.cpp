@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datastore/LogicItems.h"
+#include "datastore/StockItems.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
@@ -244,6 +245,13 @@ void TStockListVST::AddOrUpdateRow(const std::string& AStockCode, std::shared_pt
         return;
     }
     AddRow(AStockCode, std::move(AStockItem), std::move(AItem), AHighlight);
+}
+
+void TStockListVST::AddOrUpdateKnownStockRow(const std::string& AStockCode, std::shared_ptr<void> AItem,
+                                             bool AHighlight) {
+    if (FIsDestroying) return;
+    if (std::shared_ptr<TStockItem> stock = StockItems().StockItem(AStockCode))
+        AddOrUpdateRow(AStockCode, std::move(stock), std::move(AItem), AHighlight);
 }
 
 void TStockListVST::AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight) {

@@ -81,7 +81,8 @@ class TStockListVST : public TVSTBase {
     void Filter(const std::string& AFilterText);
     virtual void Filter();
     void FilterDelayed();
-    void ToggleDebugHeaderVisible();
+    // Shows or hides the diagnostic columns (a grid without them keeps only the flag).
+    virtual void ToggleDebugHeaderVisible();
     virtual void ToggleShowFilteredNodes();
     virtual void DebugLogs(const std::string& ATag);
 
@@ -146,6 +147,9 @@ class TStockListVST : public TVSTBase {
     // and the filter timer starts; without a row one is added (highlighted when AHighlight).
     void AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);
+    // A row for a stock the master knows (none for another code): AddOrUpdateRow with the master's entry.
+    void AddOrUpdateKnownStockRow(const std::string& AStockCode, std::shared_ptr<void> AItem,
+                                  bool AHighlight);
     // A row for the stock under its code: an existing row takes the stock and is stamped, a new one is
     // added (highlighted when AHighlight); either way the filter timer starts.
     void AddOrUpdateStockRow(const std::shared_ptr<TStockItem>& AStockItem, bool AHighlight);

@@ -214,6 +214,37 @@ class StackTest(unittest.TestCase):
             self.assertEqual(members[data_id], {c for [c] in m.rank_items(data_id)})
         self.assertEqual(members[140], {c for [c] in m.data_items(140)})
 
+    def test_b_capture_lists_and_their_changes(self):
+        m = market.Market(seed=SEED)
+        held = {data_id: {} for data_id in (156, 160, 162, 164, 226)}
+        keys = {156: lambda item: "%s|%d|" % (item[0], item[1])}
+        for data_id, items in held.items():
+            for item in m.data_items(data_id):
+                items[keys.get(data_id, lambda i: i[0])(item)] = item
+        self.assertEqual([len(held[i]) for i in (160, 162, 164)], [100, 100, 100])
+        self.assertEqual(sorted(no for _, _, no in m.data_items(162)), list(range(1, 101)))
+        self.assertTrue(all(m.by_code[code].market == 1 for code, _, _ in m.data_items(162)))
+        self.assertTrue(all(len(item) == 10 and item[1] in (0, 1) for item in m.data_items(156)))
+        self.assertTrue(all(len(item) == 5 and any(item[2:]) for item in m.data_items(226)))
+        seen = set()
+        for _ in range(600):
+            for pub in m.step():
+                if pub.cmd != 196 or pub.data[0] not in held:
+                    continue
+                data_id, item_id, change, item = pub.data
+                self.assertEqual(pub.topic, "CD")
+                self.assertEqual(keys.get(data_id, lambda i: i[0])(item), item_id)
+                seen.add((data_id, change))
+                if change == 2:
+                    held[data_id].pop(item_id)
+                else:
+                    self.assertEqual(change == 0, item_id not in held[data_id], (data_id, item_id))
+                    held[data_id][item_id] = item
+        self.assertTrue({(156, 0), (156, 1), (156, 2), (160, 1), (162, 1), (164, 1), (226, 0), (226, 2)} <= seen)
+        # The announced changes bring a client's lists to what the server now answers.
+        for data_id, items in held.items():
+            self.assertEqual(sorted(items.values()), sorted(m.data_items(data_id)), data_id)
+
     def test_c_data_server_login_and_lists(self):
         expected = market.Market(seed=SEED)
         login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals, themes = asyncio.run(
@@ -297,7 +328,7 @@ class StackTest(unittest.TestCase):
             if data_id == 90:
                 self.assertEqual(len(item), 10)
                 self.assertEqual(item[0], item_id)
-            else:
+            elif data_id not in feed_ids:  # the feeds' lists are checked with their feeds
                 self.assertEqual(item[0], item_id, "the item id is the list's key, the stock code")
                 self.assertEqual(len(item), 2 if data_id in (22, 24, 26, 28, 154) else 1)
         tick = got["smpl/sise"][0]

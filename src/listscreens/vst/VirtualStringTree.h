@@ -3,6 +3,7 @@
 // alignment, visibility), the header's sort column and direction, its row and header heights and its
 // font. A grid controller (TVSTBase) puts its own model and painting on it.
 
+#include <QPixmap>
 #include <QTreeView>
 #include <vector>
 
@@ -51,6 +52,10 @@ class TVirtualStringTree : public QTreeView {
     int HeaderHeight() const { return FHeaderHeight; }
     void SetHeaderHeight(int AHeight);
 
+    // The tree's image list (pictures the grid draws into cells); empty by default.
+    const std::vector<QPixmap>& Images() const { return FImages; }
+    void SetImages(std::vector<QPixmap> AImages) { FImages = std::move(AImages); }
+
     // Puts the design's widths, visibility and sort mark on the header (after a model is set).
     void ApplyColumns();
 
@@ -67,6 +72,7 @@ class TVirtualStringTree : public QTreeView {
     bool FShowSortGlyphs = true;
     int FDefaultNodeHeight = 24;
     int FHeaderHeight = 24;
+    std::vector<QPixmap> FImages;
 };
 
 }  // namespace varnok
