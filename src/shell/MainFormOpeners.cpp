@@ -33,10 +33,10 @@ void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
     w["acShowWatchStocksForm"] = {};  // GetWatchStocksForm
     w["acShowSearchStock"] = {};      // TSearchStockKeywordForm::ShowNewForm (at most 5 open)
     w["acShowKWFilterStockAdminForm"] = [] { KWFilterStockFormCore().ShowAdminForm(); };
-    w["acShowTotalPickups"] = {};  // TotalPickupsForm
+    w["acShowTotalPickups"] = [] { TotalPickupsForm()->ShowForm(); };
     w["acShowHPriceForm"] = [] { HPriceForm()->ShowForm(); };
-    w["acShowRealtimeVI"] = {};        // RealtimeVIForm
-    w["acShowTopMarketCapForm"] = {};  // TopMarketCapForm
+    w["acShowRealtimeVI"] = [] { RealtimeVIForm()->ShowForm(); };
+    w["acShowTopMarketCapForm"] = [] { TopMarketCapForm()->ShowForm(); };
     w["acShowStockComp"] = [] { StockCompForm()->ShowForm(""); };
     w["acShowTreeMapChartA"] = {};  // TreeMapChartsFormA
     w["acShowTreeMapChartB"] = {};  // TreeMapChartsFormB
