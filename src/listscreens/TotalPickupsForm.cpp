@@ -27,9 +27,9 @@ TTotalPickupsForm::TTotalPickupsForm(QWidget* AParent)
     ContentLayout()->addWidget(FTree);
     FVST = std::make_unique<TTotalPickUpVST>(FTree);
     // Name, change rate, candle, price, the marks and the score, then volume and supply/demand.
-    const int order[] = {stdcol::Name,   stdcol::ChangeRate, stdcol::DayCandle, stdcol::Close,
-                         pickcol::IsSP,  pickcol::IsChart,   pickcol::IsPerf,   pickcol::Score,
-                         stdcol::Volume, stdcol::M,          stdcol::F,         stdcol::K};
+    const int order[] = {stdcol::Name,    stdcol::ChangeRate, stdcol::DayCandle, stdcol::Close,
+                         pickupcol::IsSP, pickupcol::IsChart, pickupcol::IsPerf, pickupcol::Score,
+                         stdcol::Volume,  stdcol::M,          stdcol::F,         stdcol::K};
     for (int i = 0; i < static_cast<int>(std::size(order)); ++i) FTree->SetColumnPosition(order[i], i);
     FVST->OnClick = [this](const std::shared_ptr<TStockItem>& AStock, const TTotalPickUpData&,
                            bool AIsManual) {

@@ -25,11 +25,11 @@ double TotalScoreOf(const TStockItem& AStock) {
 
 bool Flag(const TTotalPickUpData& AData, int AColumn) {
     switch (AColumn) {
-        case pickcol::IsSP:
+        case pickupcol::IsSP:
             return AData.IsSP;
-        case pickcol::IsChart:
+        case pickupcol::IsChart:
             return AData.IsChart;
-        case pickcol::IsPerf:
+        case pickupcol::IsPerf:
             return AData.IsPerf;
         default:
             return false;
@@ -75,7 +75,7 @@ TTotalPickUpVST::TTotalPickUpVST(TVirtualStringTree* AVST)
     : TStockListVST(AVST, TStockRowLayout::srlStandard) {
     // The base hides the standard layout's diagnostic columns, which here are the marks and the score.
     if (VST())
-        for (int c = pickcol::IsSP; c <= pickcol::Score; ++c) ChangeColumnVisible(c, true);
+        for (int c = pickupcol::IsSP; c <= pickupcol::Score; ++c) ChangeColumnVisible(c, true);
     SubscribeDataId(FSubscriptions, kTotalPickUpDataId, "TTotalPickUpVST",
                     {.Loaded = [this] { LoadData(); },
                      .Change =
@@ -152,7 +152,7 @@ std::string TTotalPickUpVST::RowItemJson(const TStockRow& ARow) const {
 }
 
 void TTotalPickUpVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {
-    if (AColumn >= 0 && AColumn < pickcol::IsSP) {
+    if (AColumn >= 0 && AColumn < pickupcol::IsSP) {
         TStockListVST::VSTCompareNodes(ANode1, ANode2, AColumn, AResult);
         return;
     }
@@ -166,12 +166,12 @@ void TTotalPickUpVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, 
         case -1:
             AResult = CompareUnsorted(*d1, *r1->StockItem, *d2, *r2->StockItem);
             break;
-        case pickcol::IsSP:
-        case pickcol::IsChart:
-        case pickcol::IsPerf:
+        case pickupcol::IsSP:
+        case pickupcol::IsChart:
+        case pickupcol::IsPerf:
             AResult = Cmp(Flag(*d1, AColumn), Flag(*d2, AColumn));
             break;
-        case pickcol::Score:
+        case pickupcol::Score:
             // The cells show the total score; the column orders by the standard score.
             AResult = Cmp(r1->StockItem->StockScoreData().StdScore, r2->StockItem->StockScoreData().StdScore);
             break;
@@ -182,22 +182,22 @@ void TTotalPickUpVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, 
 
 void TTotalPickUpVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                                      std::string& AStaticText) {
-    if (AColumn < pickcol::IsSP) {
+    if (AColumn < pickupcol::IsSP) {
         TStockListVST::VSTGetCellText(ANode, AColumn, ACellText, AStaticText);
         return;
     }
     const TStockRow* row = Row(ANode);
-    if (AColumn == pickcol::Score && row && row->StockItem)
+    if (AColumn == pickupcol::Score && row && row->StockItem)
         ACellText = GetCommaValueText(TotalScoreOf(*row->StockItem), 1);
 }
 
 void TTotalPickUpVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                    TVSTTextType ATextType) {
-    if (AColumn < pickcol::IsSP) {
+    if (AColumn < pickupcol::IsSP) {
         TStockListVST::VSTPaintText(ATargetCanvas, ANode, AColumn, ATextType);
         return;
     }
-    if (AColumn == pickcol::Score && ATextType == TVSTTextType::ttNormal) {
+    if (AColumn == pickupcol::Score && ATextType == TVSTTextType::ttNormal) {
         ATargetCanvas.FontColor = clWhite;
         MyPaintFontBold(&ATargetCanvas);
     }
@@ -206,7 +206,7 @@ void TTotalPickUpVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, i
 void TTotalPickUpVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                          const TRect& ACellRect, TRect& AContentRect) {
     TStockListVST::VSTBeforeCellPaint(ATargetCanvas, ANode, AColumn, ACellRect, AContentRect);
-    if (AColumn != pickcol::Score) return;
+    if (AColumn != pickupcol::Score) return;
     const TStockRow* row = Row(ANode);
     if (!row || !RowPaintable(*row)) return;
     MyPaintBG(ATargetCanvas, GetScoreColor(100, TotalScoreOf(*row->StockItem)),
@@ -215,7 +215,7 @@ void TTotalPickUpVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode AN
 
 void TTotalPickUpVST::VSTAfterCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                         const TRect& ACellRect) {
-    if (AColumn < pickcol::IsSP) {
+    if (AColumn < pickupcol::IsSP) {
         TStockListVST::VSTAfterCellPaint(ATargetCanvas, ANode, AColumn, ACellRect);
         return;
     }

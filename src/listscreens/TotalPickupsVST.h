@@ -13,7 +13,7 @@
 
 namespace varnok {
 
-namespace pickcol {
+namespace pickupcol {
 inline constexpr int IsSP = 9, IsChart = 10, IsPerf = 11, Score = 12;
 }
 

@@ -168,11 +168,11 @@ TEST_F(CaptureListsTest, WithoutSortColumnFamiliesThenScoreThenForeignInstitutio
     // "점수" orders by the standard score while the cells show the total score.
     SetScore("000010", 40, 90);
     SetScore("000020", 80, 10);
-    grid.VSTHeaderClick(pickcol::Score, Qt::LeftButton);
+    grid.VSTHeaderClick(pickupcol::Score, Qt::LeftButton);
     const std::vector<std::string> byStd = Codes(grid);
     EXPECT_EQ(byStd.back(), "000010");
     EXPECT_EQ(byStd.front(), "000030");  // 0, the first of the ties in the earlier order
-    EXPECT_EQ(Text(grid, grid.NodeOfCode("000010"), pickcol::Score), "40.0");
+    EXPECT_EQ(Text(grid, grid.NodeOfCode("000010"), pickupcol::Score), "40.0");
 }
 
 TEST_F(CaptureListsTest, CombinedListMessagesOfItsOwnIdOnly) {
@@ -218,25 +218,25 @@ TEST_F(CaptureListsTest, PictureOfMarksAndBadges) {
     const auto marks = [&](const char* ACode, int AColumn) {
         return CountInCell(image, grid->CellRect(grid->NodeOfCode(ACode), AColumn), check, 24);
     };
-    EXPECT_EQ(marks("000660", pickcol::IsSP), 0);
-    EXPECT_GT(marks("000660", pickcol::IsChart), 10) << "IsChart alone: one mark, in the chart column";
-    EXPECT_EQ(marks("000660", pickcol::IsPerf), 0);
-    EXPECT_GT(marks("005930", pickcol::IsSP), 10);
-    EXPECT_GT(marks("005930", pickcol::IsPerf), 10);
-    EXPECT_EQ(marks("247540", pickcol::IsChart), 0);
+    EXPECT_EQ(marks("000660", pickupcol::IsSP), 0);
+    EXPECT_GT(marks("000660", pickupcol::IsChart), 10) << "IsChart alone: one mark, in the chart column";
+    EXPECT_EQ(marks("000660", pickupcol::IsPerf), 0);
+    EXPECT_GT(marks("005930", pickupcol::IsSP), 10);
+    EXPECT_GT(marks("005930", pickupcol::IsPerf), 10);
+    EXPECT_EQ(marks("247540", pickupcol::IsChart), 0);
 
     // A total of 0 reads "0.0" on the badge of the 0 to 49 band; 85 on the 80 to 89 band.
-    EXPECT_EQ(Text(*grid, grid->NodeOfCode("000660"), pickcol::Score), "0.0");
-    const QRect zero = grid->CellRect(grid->NodeOfCode("000660"), pickcol::Score);
+    EXPECT_EQ(Text(*grid, grid->NodeOfCode("000660"), pickupcol::Score), "0.0");
+    const QRect zero = grid->CellRect(grid->NodeOfCode("000660"), pickupcol::Score);
     EXPECT_GT(CountInCell(image, zero, ToQColor(GetScoreColor(80, 0)), 4), zero.width() * zero.height() / 3);
-    const QRect high = grid->CellRect(grid->NodeOfCode("005930"), pickcol::Score);
+    const QRect high = grid->CellRect(grid->NodeOfCode("005930"), pickupcol::Score);
     EXPECT_GT(CountInCell(image, high, ToQColor(GetScoreColor(80, 85)), 4), high.width() * high.height() / 3);
     EXPECT_GT(CountInCell(image, high, Qt::white, 8), 0) << "the score in white";
 
     // A tree without an image list draws no marks.
     form->Tree()->SetImages({});
     const QImage bare = testkit::Grab(form->Tree()->viewport());
-    EXPECT_EQ(CountInCell(bare, grid->CellRect(grid->NodeOfCode("005930"), pickcol::IsSP), check, 24), 0);
+    EXPECT_EQ(CountInCell(bare, grid->CellRect(grid->NodeOfCode("005930"), pickupcol::IsSP), check, 24), 0);
     form->close();
 }
 
