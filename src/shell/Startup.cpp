@@ -13,6 +13,8 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "sessions/ClientCore.h"
+#include "sessions/JOClientCore.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
 #include "shell/UpdateClient.h"
@@ -91,6 +93,8 @@ int RunStartup(const TStartupServices& AServices) {
 
     // 7: the login; any end but OK ends the program.
     if (!AServices.RunLogin || AServices.RunLogin() != mrOk) return 0;
+    if (AServices.StartMarketSession)
+        RunLogged("Startup.StartMarketSession", [&] { AServices.StartMarketSession(); });
 
     // 8: only the current broker's session stays.
     if (AServices.FreeOtherBrokerSessions)
@@ -125,6 +129,10 @@ TStartupServices DefaultStartupServices() {
     services.CheckForUpdate = CheckForUpdateWithClient;
     services.IsInternetConnected = NetworkReachable;
     services.RunLogin = RunLoginForm;
+    services.StartMarketSession = [] {
+        JOClientCore().SendLoginInfoSavePC();
+        ClientCore().StartSession();
+    };
     services.FreeOtherBrokerSessions = FreeOtherOpenApiCoresAtStartup;
     services.MakeMainBar = MakeMainBar;
     services.RunMainLoop = RunMainBarLoop;

@@ -41,6 +41,9 @@ struct TStartupServices {
     std::function<bool()> IsInternetConnected;
     // Runs the login window modally; mrOk when the user has logged in.
     std::function<int()> RunLogin;
+    // After the login: the account server stores the login information and the market-data session
+    // starts (stock list, MainMQ, the user's primary data).
+    std::function<void()> StartMarketSession;
     // Frees the broker sessions other than the current one (nothing when none is current).
     std::function<void()> FreeOtherBrokerSessions;
     // Makes the main bar, not shown.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "datastore/StockItems.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
 #include "kit/FakeServices.h"
@@ -106,13 +107,17 @@ class StartupStackTest : public testing::Test {
 
 TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWithZero) {
     QString caption;
+    bool stocksLoaded = false;
     const int rc = RunToMainBarAndClose([&](QWidget* ABar) {
         caption = ABar->windowTitle();
+        // The login started the market-data session: the stock list arrives.
+        stocksLoaded = testkit::ProcessEventsUntil([] { return StockItems().Count() > 0; }, 5000);
         OpenMainFormWindow("acShowSPLogicForm");
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(SawMainBar) << "boxes: " << testing::PrintToString(Dialogs.Texts());
     EXPECT_EQ(caption, QStringLiteral("Varnok "));
+    EXPECT_TRUE(stocksLoaded) << "the stock list never came after the login";
     EXPECT_TRUE(Bar.isNull()) << "the bar is destroyed when the loop ends";
     EXPECT_EQ(SingleForm<TLoginFormEx>(false), nullptr) << "the login window freed itself";
     EXPECT_EQ(JOClientCore().UserId(), "demo");
