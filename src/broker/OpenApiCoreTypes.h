@@ -156,9 +156,25 @@ struct TLoginResult {
 };
 }  // namespace openapi
 
+// What became of an order request, as far as the session can tell. A screen may offer to send again
+// only what was never sent; an order whose outcome is unknown may be live at the exchange.
+enum class TOrderOutcome {
+    ooAccepted,  // the broker took it and gave a readable order number
+    ooRefused,   // the broker or the exchange refused it with a reason
+    ooNotSent,   // it never left the session (queued when the link dropped, link down, session freed)
+    ooUnknown,   // it was sent but no readable answer came: check the order list
+};
+
+// The texts the user reads for the two outcomes that are not the broker's own words.
+inline constexpr const char* kOrderOutcomeUnknownMsg =
+    "주문에 대한 응답을 받지 못해 결과를 알 수 없습니다. 주문내역을 확인하십시오.";
+inline constexpr const char* kOrderNotSentMsg = "연결이 끊어져 주문이 전송되지 않았습니다.";
+
 // The broker's answer to an order request.
 struct TRequestOrderRespParams {
     bool IsSuccess = false;
+    // Kept in step with IsSuccess: ooAccepted exactly when IsSuccess.
+    TOrderOutcome Outcome = TOrderOutcome::ooRefused;
     int32_t OrderNo = 0;
     std::string Msg;
     int32_t ErrorCode = 0;
