@@ -19,8 +19,9 @@ channel, the channel id in the payload being that topic:
 ("SC|code", "FC|code", "NH|code", "RS|code", ...).
 
 --rate is market events a second; --duration ends the run after that many seconds (0: until SIGINT
-or SIGTERM). Prints "CONNECTED <port>" once the broker accepted the connection, and
-"PUBLISHED <count>" when it stops. Exits 2 when the broker refuses or cannot be reached.
+or SIGTERM). Prints "CONNECTED <port>" once the broker accepted the connection, "RECONNECTED <port>"
+each time it is back after the broker went away (it keeps trying every few seconds), and
+"PUBLISHED <count>" when it stops. Exits 2 when the broker refuses or cannot be reached at the start.
 """
 
 import argparse
@@ -43,6 +44,7 @@ class Publisher:
         self.port = port
         self.connected = threading.Event()
         self.refused = None
+        self.was_connected = False
         self.client = mqtt.Client(client_id=client_id, protocol=mqtt.MQTTv5)
         self.client.username_pw_set(user, password)
         self.client.reconnect_delay_set(min_delay=1, max_delay=5)
@@ -51,6 +53,10 @@ class Publisher:
 
     def on_connect(self, client, userdata, flags, reason_code, properties=None):
         if reason_code == 0:
+            # The client library reconnects by itself after the broker went away; say when it is back.
+            if self.was_connected:
+                print("RECONNECTED %d" % self.port, flush=True)
+            self.was_connected = True
             self.connected.set()
         else:
             self.refused = str(reason_code)

@@ -23,7 +23,12 @@ Ports: data 19011, account 80, broker 19013, content 8080, upload 19015 unless s
 
 Prints "CHILD <name> <pid>" for each child, "ENDPOINT <name> <host:port>" for each endpoint and then
 "READY". Runs until SIGINT or SIGTERM (or --duration seconds), then stops every child, the publisher
-first, and prints "STOPPED". Exits 1 when a child fails to start or ends on its own while running.
+first, and prints "STOPPED". Exits 1 when a child fails to start.
+
+A part that ends while the stack runs (killed to try the client's reconnection, or failed) is reported
+as "CHILD ENDED <name> <exit code>"; the other parts keep running, and the publisher reconnects to a
+broker that comes back. SIGUSR1 starts every ended part again on its own port and prints
+"CHILD RESTARTED <name> <pid>" once it accepts connections (or "CHILD RESTART FAILED <name>").
 """
 
 import argparse
@@ -142,6 +147,9 @@ def accepts(host, port):
 class Child:
     def __init__(self, name, args, verbose):
         self.name = name
+        self.args = args  # how to start it again (its ports as they were chosen)
+        self.ready = None  # (prefix of the line that says it accepts connections, or None; port)
+        self.reported = False
         self.verbose = verbose
         self.lines = []
         self.cond = threading.Condition()
@@ -201,8 +209,11 @@ class Stack:
         print("CHILD %s %d" % (name, child.process.pid), flush=True)
         return child
 
+    def python_args(self, script, args):
+        return [PYTHON, "-u", os.path.join(HERE, script)] + [str(a) for a in args]
+
     def python(self, name, script, args):
-        return self.start(name, [PYTHON, "-u", os.path.join(HERE, script)] + [str(a) for a in args])
+        return self.start(name, self.python_args(script, args))
 
     def listening(self, child, deadline, prefix="LISTENING "):
         value = child.wait_line(prefix, deadline)
@@ -238,6 +249,17 @@ class Stack:
         if broker.process.poll() is not None:
             raise RuntimeError("the broker ended:\n%s" % "\n".join(broker.lines[-20:]))
         ports["MessageBroker"] = broker_port
+        # A part started again takes the port it has now, also where the first start chose a free one.
+        data.args = self.python_args("dataserver.py", [
+            "--host", host, "--port", ports["DataServer"], "--user", "%s:%s" % (DEMO_USER, DEMO_PASSWORD),
+            "--market", a.ws_rate] + market)
+        data.ready = ("LISTENING ", ports["DataServer"])
+        account.args = self.python_args("accountserver.py", ["--host", host, "--port", ports["AccountServer"]])
+        account.ready = ("LISTENING ", ports["AccountServer"])
+        content.args = self.python_args("contentserver.py", [
+            "--host", host, "--port", ports["ContentServer"], "--upload-port", ports["UploadServer"]] + market)
+        content.ready = ("LISTENING ", ports["ContentServer"])
+        broker.ready = (None, broker_port)
         ports["MessengerServer"] = ports["AccountServer"]
         ports["UpdateService"] = ports["ContentServer"]
         if not a.no_publisher:
@@ -245,6 +267,7 @@ class Stack:
                                                                   "--rate", a.rate] + market)
             if publisher.wait_line("CONNECTED ", deadline) is None:
                 raise RuntimeError("the publisher did not connect:\n%s" % "\n".join(publisher.lines[-20:]))
+            publisher.ready = ("CONNECTED ", None)
 
         servers = {name: "%s:%d" % (host, port) for name, port in ports.items()}
         if a.settings_out:
@@ -256,18 +279,46 @@ class Stack:
         print("LOGIN %s %s" % (DEMO_USER, DEMO_PASSWORD), flush=True)
         print("READY", flush=True)
 
-    def watch(self, stopping):
-        """Waits for a stop request; True when every child kept running until then."""
+    def watch(self, stopping, restarting):
+        """Waits for a stop request, reporting each part that ends and starting ended parts again when
+        asked; the other parts keep running."""
         end = time.monotonic() + self.args.duration if self.args.duration > 0 else None
         while not stopping.wait(0.2):
             if end is not None and time.monotonic() >= end:
                 return True
             for child in self.children:
-                # The publisher may end on its own only when it was given a duration, which it is not.
-                if child.process.poll() is not None:
+                if child.process.poll() is not None and not child.reported:
+                    child.reported = True
                     print("CHILD ENDED %s %d" % (child.name, child.process.returncode), flush=True)
-                    return False
+            if restarting.is_set():
+                restarting.clear()
+                self.restart_ended()
         return True
+
+    def restart_ended(self):
+        for index, old in enumerate(self.children):
+            if old.process.poll() is None:
+                continue
+            if not old.reported:
+                old.reported = True
+                print("CHILD ENDED %s %d" % (old.name, old.process.returncode), flush=True)
+            child = Child(old.name, old.args, self.args.verbose)
+            child.ready = old.ready
+            self.children[index] = child
+            if self.wait_ready(child, time.monotonic() + self.args.ready_timeout):
+                print("CHILD RESTARTED %s %d" % (child.name, child.process.pid), flush=True)
+            else:
+                print("CHILD RESTART FAILED %s" % child.name, flush=True)
+
+    def wait_ready(self, child, deadline):
+        prefix, port = child.ready or (None, None)
+        if prefix is not None:
+            return child.wait_line(prefix, deadline) is not None
+        while port is not None and not accepts(self.args.host, port):
+            if time.monotonic() > deadline or child.process.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return child.process.poll() is None
 
     def stop(self):
         for child in reversed(self.children):
@@ -293,13 +344,15 @@ def main():
     args = parser.parse_args()
 
     stopping = threading.Event()
+    restarting = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
     signal.signal(signal.SIGINT, lambda *_: stopping.set())
+    signal.signal(signal.SIGUSR1, lambda *_: restarting.set())
     stack = Stack(args)
     ok = False
     try:
         stack.run()
-        ok = stack.watch(stopping)
+        ok = stack.watch(stopping, restarting)
     except (RuntimeError, OSError) as e:
         print("FAILED %s" % e, flush=True)
     finally:

@@ -2,7 +2,8 @@
 """Checks the local stand-in of the maker's servers as one stack: started on free loopback ports, it
 answers the data-server login and stock lists from the seeded market, publishes channel publishes of
 the protocol's shape on the broker, serves a CP949 advertisement file and obeys its test rules, writes a
-settings file the client can read, and stops every child on SIGTERM."""
+settings file the client can read, and stops every child on SIGTERM; a part that ends leaves the others
+running and comes back on SIGUSR1."""
 
 import asyncio
 import base64
@@ -478,6 +479,145 @@ class StackTest(unittest.TestCase):
             self.assertFalse(os.path.exists("/proc/%d" % pid), "%s (%d) still runs" % (name, pid))
         host, port = self.endpoints["MessageBroker"].split(":")
         self.assertFalse(stack.accepts(host, int(port)), "the broker is gone too")
+
+
+# How much longer than on a quiet machine a wait may take (as the C++ tests' kit reads it).
+TIME_SCALE = float(os.environ.get("VARNOK_TEST_TIME_SCALE", "4") or "4")
+
+
+class StackOutput:
+    """Every line a stack prints, read as it comes."""
+
+    def __init__(self, process):
+        self.lines = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self._read, args=(process,), daemon=True).start()
+
+    def _read(self, process):
+        for line in process.stdout:
+            with self.cond:
+                self.lines.append(line.rstrip("\n"))
+                self.cond.notify_all()
+
+    def wait(self, prefix, timeout, start=0):
+        """The index of the first line from start on that starts with prefix."""
+        deadline = time.monotonic() + timeout * TIME_SCALE
+        with self.cond:
+            while True:
+                for index in range(start, len(self.lines)):
+                    if self.lines[index].startswith(prefix):
+                        return index
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("no %r line in time; output:\n%s" % (prefix, "\n".join(self.lines)))
+                self.cond.wait(left)
+
+
+def receive_publishes(host, port, count, timeout):
+    """How many of count market publishes (on "CD") a new subscriber receives within timeout."""
+    got = []
+    done = threading.Event()
+    client = mqtt.Client(client_id="stack-parts-test", protocol=mqtt.MQTTv5)
+    client.username_pw_set("varnok", "#!qelbrd!#")
+    client.on_connect = lambda c, *_: c.subscribe("CD", 0)
+
+    def on_message(c, userdata, message):
+        got.append(message.payload)
+        if len(got) >= count:
+            done.set()
+
+    client.on_message = on_message
+    client.connect(host, port)
+    client.loop_start()
+    try:
+        done.wait(timeout * TIME_SCALE)
+    finally:
+        client.disconnect()
+        client.loop_stop()
+    return len(got)
+
+
+class StackPartsTest(unittest.TestCase):
+    """One part of the stack ends (as a user tries the client's reconnection): the others keep
+    running, and SIGUSR1 starts the ended part again on its port."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.process = subprocess.Popen(
+            [PYTHON, "-u", os.path.join(LOCALSTACK, "stack.py"), "--base-port", "0", "--seed", str(SEED),
+             "--rate", "100"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        cls.output = StackOutput(cls.process)
+        ready = cls.output.wait("READY", 20)
+        cls.children = {}
+        cls.endpoints = {}
+        for line in cls.output.lines[:ready]:
+            parts = line.split()
+            if parts[0] == "CHILD":
+                cls.children[parts[1]] = int(parts[2])
+            elif parts[0] == "ENDPOINT":
+                host, port = parts[2].split(":")
+                cls.endpoints[parts[1]] = (host, int(port))
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.process.poll() is None:
+            cls.process.send_signal(signal.SIGTERM)
+            try:
+                cls.process.wait(10 * TIME_SCALE)
+            except subprocess.TimeoutExpired:
+                cls.process.kill()
+                cls.process.wait(5)
+
+    def end_part(self, name):
+        mark = len(self.output.lines)
+        os.kill(self.children[name], signal.SIGTERM)
+        self.output.wait("CHILD ENDED %s " % name, 10, mark)
+
+    def restart_parts(self, name):
+        mark = len(self.output.lines)
+        self.process.send_signal(signal.SIGUSR1)
+        line = self.output.lines[self.output.wait("CHILD RESTARTED %s " % name, 20, mark)]
+        self.children[name] = int(line.split()[3])
+
+    def assert_parts_up(self, names):
+        self.assertIsNone(self.process.poll(), "the stack runs on:\n%s" % "\n".join(self.output.lines))
+        for name in names:
+            self.assertTrue(os.path.exists("/proc/%d" % self.children[name]), "%s still runs" % name)
+        parts = {"DataServer": "data", "AccountServer": "account", "ContentServer": "content",
+                 "UploadServer": "content", "MessageBroker": "broker"}
+        for endpoint, name in parts.items():
+            if name in names:
+                self.assertTrue(stack.accepts(*self.endpoints[endpoint]), endpoint)
+
+    def test_a_the_data_server_ended_the_others_stay_up(self):
+        self.end_part("data")
+        self.assertFalse(stack.accepts(*self.endpoints["DataServer"]))
+        self.assert_parts_up(["account", "content", "broker", "publisher"])
+        host, port = self.endpoints["ContentServer"]
+        self.assertEqual(http_get("http://%s:%d/site/notice.html" % (host, port))[0], 200)
+        host, port = self.endpoints["AccountServer"]
+        notices = asyncio.run(ws_exchange("ws://%s:%d/" % (host, port),
+                                          [{"c": 159, "t": json.dumps({"UserId": "demo"})}]))
+        self.assertEqual(notices[0]["c"], 159)
+        self.assertGreater(receive_publishes(*self.endpoints["MessageBroker"], 5, 8), 4,
+                           "the publisher goes on")
+
+        self.restart_parts("data")
+        host, port = self.endpoints["DataServer"]
+        login = asyncio.run(ws_exchange("ws://%s:%d/$Varnok$" % (host, port),
+                                        [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]]]))
+        self.assertEqual(login, [[292, ["demo", "demo1234", 1, 0, ""]]])
+
+    def test_b_the_broker_restarted_the_publisher_publishes_again(self):
+        self.end_part("broker")
+        self.assertFalse(stack.accepts(*self.endpoints["MessageBroker"]))
+        self.assert_parts_up(["data", "account", "content", "publisher"])
+        self.restart_parts("broker")
+        # The publisher reconnects by itself, within its retry delay of at most five seconds.
+        self.assertGreater(receive_publishes(*self.endpoints["MessageBroker"], 5, 10), 4,
+                           "publishes after the broker came back:\n%s" % "\n".join(self.output.lines))
+        self.assertTrue(os.path.exists("/proc/%d" % self.children["publisher"]), "the same publisher")
 
 
 def compact_frames(pubs):
