@@ -21,7 +21,7 @@ Ports: data 19011, account 80, broker 19013, content 8080, upload 19015 unless s
   "VuzizuUserId": the demo user's id, "VuzizuUserPwd": its password enciphered as the settings store
   keeps it, "AutoSaveUserInfo": true.
 
-Prints "CHILD <name> <pid>" for each child, "ENDPOINT <name> <host:port>" for each endpoint and then
+Prints "STACK <pid>" (its own process id) first, "CHILD <name> <pid>" for each child, "ENDPOINT <name> <host:port>" for each endpoint and then
 "READY". Runs until SIGINT or SIGTERM (or --duration seconds), then stops every child, the publisher
 first, and prints "STOPPED". Exits 1 when a child fails to start.
 
@@ -226,6 +226,7 @@ class Stack:
         host = a.host
         deadline = time.monotonic() + a.ready_timeout
         market = ["--seed", a.seed, "--count", a.count]
+        print("STACK %d" % os.getpid(), flush=True)
 
         broker_port = self.port("broker") or free_port(host)
         broker = self.start("broker", ["bash", os.path.join(HERE, "mosquitto.sh"), str(broker_port)])
