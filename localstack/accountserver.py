@@ -67,6 +67,13 @@ def serial(year, month, day, hour=0, minute=0):
     return delta.days + delta.seconds / 86400.0
 
 
+def push_time(value):
+    """A notice's time as the notice list shows it ("2024-03-05 08:50"), to the nearest minute (the
+    day fraction may fall a hair short of it)."""
+    moment = ORIGIN + datetime.timedelta(days=value)
+    return (moment + datetime.timedelta(seconds=30)).strftime("%Y-%m-%d %H:%M")
+
+
 def iso_now():
     now = datetime.datetime.now(datetime.timezone.utc)
     return now.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (now.microsecond // 1000)
@@ -285,7 +292,8 @@ class AccountServer:
             self.groups.add(group_id)
             await self.reply(conn, cmd, "AddGroup", request_record, result)
         elif cmd == 159:
-            rows = [{"pti": "2024-03-05 %02d:%02d" % (9 + i, 0), "pt": p[3], "ptx": p[4]} for i, p in enumerate(PUSHES)]
+            # Each received notice: "pti" its title, "pt" when it came, "ptx" its text.
+            rows = [{"pti": p[3], "pt": push_time(p[0]), "ptx": p[4]} for p in PUSHES]
             await self.reply(conn, cmd, "RecvPushList", json.loads(param), "rplSuccess", {"+": rows})
         elif cmd in (193, 194, 195):
             await self.key_value(conn, cmd, json.loads(param))

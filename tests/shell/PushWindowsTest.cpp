@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "kit/Kit.h"
+#include "kit/LocalServer.h"
 #include "kit/widgets/GridTestKit.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
@@ -118,6 +120,37 @@ TEST_F(PushWindowsTest, TheStatusShowsTheConnection) {
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 끊김"));
     form->close();
+}
+
+TEST_F(PushWindowsTest, TheLocalAccountServersNoticesLandInTheTitleAndTimeColumns) {
+    // The stand-in and the program are written apart; a swap of the two members shows here.
+    testkit::LocalServer account;
+    ASSERT_TRUE(account.StartPython("accountserver.py", {"--port", "0"})) << account.Output();
+    JOClientCore().WebSocketClient().SetServerAddress("127.0.0.1:" + std::to_string(account.Port()));
+    JOClientCore().SetActive(true);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([] { return JOClientCore().IsConnected(); })) << account.Output();
+    LogIn("demo");
+    TPushListForm* form = PushListForm();
+    form->ShowForm();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([form] { return form->Grid().NodeCount() > 0; }))
+        << account.Output();
+    const QRegularExpression time(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"));
+    for (int row = 0; row < form->Grid().NodeCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(time.match(Cell(form, row, 0)).hasMatch()) << Cell(form, row, 0).toStdString();
+        EXPECT_FALSE(Cell(form, row, 0).isEmpty());
+        EXPECT_TRUE(time.match(Cell(form, row, 1)).hasMatch()) << Cell(form, row, 1).toStdString();
+    }
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("장 시작 전 점검"));
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("2024-03-05 08:50"));
+    // The notice opened from the row is captioned with its title.
+    form->Grid().VSTNodeClick(form->Grid().Nodes()[0], 0);
+    TPushNoticeForm* notice = ExistingPushNoticeForm();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->TitleText(), QStringLiteral("장 시작 전 점검"));
+    notice->close();
+    form->close();
+    JOClientCore().SetActive(false);
 }
 
 // The first link of the document.
