@@ -50,8 +50,11 @@ TMenusForm::TMenusForm(QWidget* AParent) : TShellForm(AParent) {
 }
 
 TMenusForm::~TMenusForm() {
-    RunLogged("TMenusForm.Destroy",
-              [this] { TFormSizePos::SaveFormSizePos(this, kFormName, &MySettings().FormsJO()); });
+    // Into the file too: the bar writes the file before the windows it closes with it go.
+    RunLogged("TMenusForm.Destroy", [this] {
+        TFormSizePos::SaveFormSizePos(this, kFormName, &MySettings().FormsJO());
+        MySettings().SaveToFile();
+    });
 }
 
 QWidget* TMenusForm::AddGroup(const QString& AHeading, const std::vector<const char*>& AActions) {

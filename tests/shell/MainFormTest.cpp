@@ -637,6 +637,68 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
     EXPECT_TRUE(MySettings().FormsJO().contains("MenusForm")) << "its bounds are kept";
 }
 
+TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) {
+    // Where the user left the menu window in the last run; its size is its own.
+    MySettings().FormsJO()["MenusForm"] = "321,187,500,600";
+    TMainForm* bar = NewBar();
+    bar->show();
+    const auto openMenus = [](TMainForm* ABar) {
+        QTest::keyClick(ABar, Qt::Key_F1);
+        TMenusForm* menus = ExistingMenusForm();
+        if (menus) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menus));
+        }
+        return menus;
+    };
+    TMenusForm* menus = openMenus(bar);
+    ASSERT_NE(menus, nullptr);
+    const QPoint place(321, 187);
+    EXPECT_EQ(menus->geometry().topLeft(), place);
+    const QPoint frame = menus->frameGeometry().topLeft();
+    for (int round = 1; round <= 3; ++round) {
+        QTest::keyClick(menus, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(ExistingMenusForm(), nullptr);
+        EXPECT_EQ(JO::S(MySettings().FormsJO(), "MenusForm").rfind("321,187,", 0), 0u) << round;
+        menus = openMenus(bar);
+        ASSERT_NE(menus, nullptr);
+        EXPECT_EQ(menus->geometry().topLeft(), place) << "reopened " << round;
+        EXPECT_EQ(menus->frameGeometry().topLeft(), frame) << "reopened " << round;
+    }
+
+    // Moved by the user, and a list screen of the window set too; the bar's close writes the set and
+    // the bounds, the next run reads them back.
+    menus->setGeometry(QRect(QPoint(405, 222), menus->size()));
+    const QPoint moved = menus->geometry().topLeft();
+    const QPoint movedFrame = menus->frameGeometry().topLeft();
+    bar->Action("acShowSPLogicForm")->trigger();
+    TSPLogicForm* sp = SPLogicFormIfAny();
+    ASSERT_NE(sp, nullptr);
+    sp->setGeometry(140, 120, 560, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sp));
+    const QRect spPlace = sp->geometry();
+    ASSERT_TRUE(bar->close());
+    delete bar;
+    Queue.clear();  // the first bar's delayed calls went with it
+    ASSERT_EQ(ExistingMenusForm(), nullptr);
+    const TJson file = ParseJson(testkit::ReadFile(SettingsFile()));
+    MySettings().FormsJO() = file["Forms"];
+    MySettings().OpenFormsJA() = file["OpenForms"];
+    EXPECT_EQ(MySettings().OpenFormsJA(), TJson::array({"SPLogicForm"}));
+
+    TMainForm* next = NewBar();
+    next->show();
+    RunQueue();
+    sp = SPLogicFormIfAny();
+    ASSERT_NE(sp, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sp));
+    EXPECT_EQ(sp->geometry(), spPlace);
+    menus = openMenus(next);
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->geometry().topLeft(), moved);
+    EXPECT_EQ(menus->frameGeometry().topLeft(), movedFrame);
+}
+
 TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
     MySettings().SetMenubarStayOnTopEnabled(true);
     SetUser("");

@@ -36,8 +36,13 @@ struct TBounds {
     int Left, Top, Right, Bottom;
 };
 
+// The client area, never the frame: a window manager frames a window only after it shows, so a
+// frame position handed over before that is taken for the client's as soon as the window resizes itself
+// after it was created (a window whose layout fixes its size), and the window would drift by the
+// frame's size on every close and reopen. The client area means the same before and after the frame.
 TBounds BoundsOf(const QWidget* AForm) {
-    return {AForm->x(), AForm->y(), AForm->x() + AForm->width(), AForm->y() + AForm->height()};
+    const QRect r = AForm->geometry();
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
 QScreen* ScreenOf(const QWidget* AForm) {
@@ -47,8 +52,14 @@ QScreen* ScreenOf(const QWidget* AForm) {
 }
 
 void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
-    AForm->move(ABounds.left(), ABounds.top());
-    if (!APosOnly) AForm->resize(ABounds.width(), ABounds.height());
+    QSize size = ABounds.size();
+    if (APosOnly) {
+        // The size the window would take when shown, so that placing it does not fix another one.
+        if (AForm->isWindow() && !AForm->isVisible() && !AForm->testAttribute(Qt::WA_Resized))
+            AForm->adjustSize();
+        size = AForm->size();
+    }
+    AForm->setGeometry(QRect(ABounds.topLeft(), size));
 }
 
 int IntMember(const TJson& AJO, const std::string& AKey, int ADefault) {

@@ -1,6 +1,7 @@
 #pragma once
 // Window bounds, control sizes and a grid's sort state, kept in a JSON object (as a rule the settings'
-// "Forms" section). Bounds are the text "left,top,right,bottom" under the window's name; a control's
+// "Forms" section). Bounds are the text "left,top,right,bottom" of the window's client area (without the
+// window manager's frame) under the window's name; a control's
 // height goes under its key, its width under key + "_width", a grid's sort column and direction under
 // key + "_SC" and key + "_SD". The caller saves the settings file.
 
