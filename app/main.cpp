@@ -10,7 +10,6 @@
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
-#include "foundation/QuitSignals.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
 #include "shell/PlaySound.h"
@@ -57,9 +56,9 @@ int RunWithWindows(int argc, char* argv[]) {
         varnok::SetAppExit(&terminate);
         varnok::InstallLoginBrowser();
         varnok::InstallSettingsSoundPlayer();
-        // Ctrl+C and SIGTERM end the run as the sessions' end does: the loops end, the main bar goes.
-        varnok::TQuitSignals quitSignals([](int) { varnok::AppExit().Terminate(); });
-        rc = varnok::RunStartup(varnok::DefaultStartupServices());
+        // Ctrl+C and SIGTERM end the run as the sessions' end does: the window set is kept, the loops
+        // end, the main bar goes.
+        rc = varnok::RunStartupEndingOnSignals(varnok::DefaultStartupServices());
         // The windows and the sessions end before the services they use.
         varnok::EndProcessContext();
         varnok::SetAppExit(nullptr);

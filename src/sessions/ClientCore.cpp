@@ -554,6 +554,9 @@ void TClientCore::SubscribeKWFilterStocks() {
 
 void TClientCore::DoTerminateTimer() {
     FTerminateTimer.stop();
+    // The program ends without a word to the user; the log keeps why.
+    MyDebug().DebugOutput("TerminateTimer|the data server has been unreachable for %d ms: the program ends",
+                          {FTimings.TerminateMs}, true);
     AppExit().Terminate();
 }
 

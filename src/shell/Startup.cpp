@@ -8,15 +8,18 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "foundation/QuitSignals.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
+#include "shell/MainForm.h"
 #include "shell/UpdateClient.h"
 #include "uikit/MessageDlg.h"
 
@@ -139,10 +142,26 @@ TStartupServices DefaultStartupServices() {
     return services;
 }
 
+int RunStartupEndingOnSignals(const TStartupServices& AServices) {
+    TQuitSignals quitSignals([](int ASignal) {
+        const char* name = ASignal == SIGINT ? "SIGINT" : ASignal == SIGTERM ? "SIGTERM" : "a signal";
+        MyDebug().DebugOutput("QuitSignals|%s: the program ends", {name}, true);
+        AppExit().Terminate();
+    });
+    return RunStartup(AServices);
+}
+
 void TTerminateApp::Terminate() {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            app,
+            [] {
+                // A window closed just before the end must not come back at the next start.
+                if (TMainForm* bar = MainForm(); bar && bar->isVisible())
+                    RunLogged("TTerminateApp.SaveOpenedForms", [bar] { bar->SaveOpenedForms(); });
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
 }
 
 TApplicationEx::TApplicationEx(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}

@@ -63,9 +63,13 @@ TStartupServices DefaultStartupServices();
 // the application is asked to quit.
 void RunMainBarLoop(QWidget* ABar);
 
-// The end of the program as the runtime's terminate: the main loop (and any modal loop inside it)
-// ends; whoever owns the main bar then destroys it, so its destruction runs and its close handler
-// does not.
+// RunStartup as the program runs it: while it runs, SIGINT and SIGTERM end the program from the main
+// loop (never from the signal handler) through AppExit(), with a log line that names the signal.
+int RunStartupEndingOnSignals(const TStartupServices& AServices);
+
+// The end of the program as the runtime's terminate, without a message: the open window set is written
+// as the bar's close writes it, then the main loop (and any modal loop inside it) ends; whoever owns
+// the main bar then destroys it, so its destruction runs (bounds and settings kept, sessions ended).
 class TTerminateApp final : public IAppExit {
   public:
     void Terminate() override;

@@ -2,6 +2,8 @@
 // the message broker): no update, the login window with the saved user, "로그인", the main bar; closing
 // the bar ends the run with exit code 0.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
@@ -57,6 +60,12 @@ class StartupStackTest : public testing::Test {
     // Runs the program's start-up: presses "로그인" as soon as the login window shows, calls
     // AWhileOpen with the main bar once it shows, then closes the bar. Gives the exit code.
     int RunToMainBarAndClose(const std::function<void(QWidget* ABar)>& AWhileOpen) {
+        return RunToMainBar(AWhileOpen, [](QWidget* ABar) { ABar->close(); });
+    }
+
+    // The same, as the program runs it (SIGINT and SIGTERM end it), ended by AEnd instead of the close.
+    int RunToMainBar(const std::function<void(QWidget* ABar)>& AWhileOpen,
+                     const std::function<void(QWidget* ABar)>& AEnd) {
         TStartupServices services = DefaultStartupServices();
         services.MakeMainBar = [this] {
             std::unique_ptr<QWidget> bar = MakeMainBar();
@@ -80,7 +89,7 @@ class StartupStackTest : public testing::Test {
                 closed = true;
                 SawMainBar = true;
                 if (AWhileOpen) AWhileOpen(Bar);
-                Bar->close();
+                AEnd(Bar);
             }
         });
         driver.start();
@@ -91,8 +100,27 @@ class StartupStackTest : public testing::Test {
             if (TLoginFormEx* login = SingleForm<TLoginFormEx>(false)) login->reject();
         });
         deadline.start(testkit::ScaledMs(10000));
-        return RunStartup(services);
+        // Nor when the end never comes: the bar then closes, and the checks of the end fail.
+        QTimer lastResort;
+        lastResort.setSingleShot(true);
+        QObject::connect(&lastResort, &QTimer::timeout, [this] {
+            if (Bar) Bar->close();
+        });
+        lastResort.start(testkit::ScaledMs(30000));
+        return RunStartupEndingOnSignals(services);
     }
+
+    // The real end of the program in place of the recorder.
+    void EndForReal() {
+        Exit.OnTerminate = [] { TTerminateApp().Terminate(); };
+    }
+    // The real end leaves the application asked to quit; a run of its main loop takes that back, so
+    // that the loops of the next cases run.
+    static void TakeBackTheQuit() {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    static TJson SavedSettings() { return ParseJson(testkit::ReadFile(MySettings().FileName())); }
 
     testkit::TempBaseDir Base;
     testkit::LocalServer Data;
@@ -125,6 +153,61 @@ TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWi
     EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());
     // Closing the bar kept the window set in the settings file before the windows went.
     const TJson saved = ParseJson(testkit::ReadFile(MySettings().FileName()));
+    EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
+}
+
+// Ctrl+C or SIGTERM while windows are open ends the run as the bar's close does: the open window set
+// and the bounds are written, the run gives 0.
+class StartupSignalTest : public StartupStackTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StartupSignalTest, TheSignalKeepsTheWindowSetAndEndsWithZero) {
+    const int signal = GetParam();
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EndForReal();
+    testkit::LogCapture log;
+    const int rc = RunToMainBar(
+        [](QWidget*) {
+            OpenMainFormWindow("acShowSPLogicForm");
+            OpenMainFormWindow("acShowCRRank");
+        },
+        [signal](QWidget*) { ::kill(::getpid(), signal); });
+    TakeBackTheQuit();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(SawMainBar);
+    EXPECT_TRUE(Bar.isNull()) << "the bar is destroyed when the loop ends";
+    EXPECT_EQ(Exit.Count, 1);
+    EXPECT_EQ(log.Count("QuitSignals|" + name + ": the program ends"), 1)
+        << testing::PrintToString(log.Lines());
+    const TJson saved = SavedSettings();
+    EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm", "RankLogicForm"}))
+        << saved.dump();
+    EXPECT_TRUE(saved["Forms"].contains("MainForm")) << saved.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartupSignalTest, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& AInfo) {
+                             return std::string(AInfo.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+// The data server gone for longer than the terminate time ends the run without a message, but the log
+// says why and the window set is kept.
+TEST_F(StartupStackTest, TheDataServerGoneForGoodEndsTheRunWithTheWindowSetKept) {
+    TClientCoreTimings timings;
+    timings.TerminateMs = 300;
+    CurrentContext().Get<TClientCore>(timings);
+    EndForReal();
+    testkit::LogCapture log;
+    const int rc = RunToMainBar([](QWidget*) { OpenMainFormWindow("acShowSPLogicForm"); },
+                                [this](QWidget*) { Data.Stop(); });
+    TakeBackTheQuit();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(SawMainBar);
+    EXPECT_EQ(Exit.Count, 1);
+    EXPECT_EQ(log.Count("TerminateTimer|the data server has been unreachable for 300 ms: the program ends"),
+              1)
+        << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());
+    const TJson saved = SavedSettings();
     EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
 }
 
