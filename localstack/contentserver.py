@@ -53,10 +53,11 @@ The same at run time: POST /_control_ on the content port with one JSON object, 
 object holding "ok":
   {"op": "status", "path": p, "code": n}    n = 0 removes the rule
   {"op": "delay", "path": p, "ms": n}       n = 0 removes the rule
-  {"op": "update", "needed": bool, "size": n, "announced": m, "cut": k}
+  {"op": "update", "needed": bool, "size": n, "announced": m, "cut": k, "url": u}
                                          what the update service answers: an update or none, the
                                          installer's size n, the announced size m (absent or null:
-                                         n; 0: none), the installer cut off after k bytes (0: whole).
+                                         n; 0: none), the installer cut off after k bytes (0: whole),
+                                         the download address u (absent or null: the installer's).
                                          A service error or a slow answer: "status" or "delay" on
                                          /_Varnok/UpdateHttpService.CheckUpdate2
   {"op": "file", "name": n, "text": t}   serve the data file n with the text t (CP949); t null: the
@@ -182,6 +183,7 @@ class Content:
         self.installer_size = installer_size
         self.announced_size = announced_size
         self.cut_after = cut_after
+        self.down_url = None  # the download address the update answer names (None: the installer's)
         self.requests = []
         self.uploads = {}
         self.upload_order = []
@@ -261,12 +263,12 @@ class Content:
 
     def check_update(self):
         with self.lock:
-            needed, size = self.update_needed, self.installer_size
+            needed, size, down_url = self.update_needed, self.installer_size, self.down_url
             if self.announced_size is not None:
                 size = self.announced_size
         out = {"UpdateFileSize": size if needed else 0,
                "ServerTime": datetime.datetime.now().strftime("%Y-%m-%dT%H:%M:%S")}
-        down = self.base() + INSTALLER_PATH if needed else ""
+        down = (self.base() + INSTALLER_PATH if down_url is None else down_url) if needed else ""
         notice = self.base() + "/fixtures/notice.html" if needed else ""
         return {"result": [needed, down, notice, compact(out)]}
 
@@ -289,6 +291,8 @@ class Content:
                 announced = request.get("announced")
                 self.announced_size = None if announced is None else int(announced)
                 self.cut_after = int(request.get("cut", 0) or 0)
+                url = request.get("url")
+                self.down_url = None if url is None else str(url)
                 return {}
             if op == "file":
                 if request.get("text") is None:

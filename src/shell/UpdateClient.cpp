@@ -54,6 +54,13 @@ std::string SafeInstallerFileName(const std::string& ADownUrl) {
     return safe ? name.toStdString() : kDefaultInstallerName;
 }
 
+bool IsWebDownloadUrl(const std::string& ADownUrl) {
+    const QUrl url(QString::fromStdString(ADownUrl), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
 std::string FreeInstallerPath(const std::string& AFolder, const std::string& AFileName) {
     const QString folder = QString::fromStdString(AFolder);
     QString path = folder + QString::fromStdString(AFileName);
@@ -132,6 +139,10 @@ void TUpdateForm::ShowForm(const std::string& AProductName, const std::string& A
 }
 
 void TUpdateForm::StartDownload() {
+    if (!IsWebDownloadUrl(FDownURL)) {
+        Fail("not an http or https address");
+        return;
+    }
     const std::string folder = BaseDir() + "_update_/";
     if (!QDir().mkpath(QString::fromStdString(folder))) {
         MyDebug().DebugOutput("TUpdateForm|cannot create the folder|%s", {folder}, true, true, "Error");
@@ -329,6 +340,10 @@ bool TUpdateClient::Execute(const std::string& AServerHost, int AServerPort,
         FDownUrl = JsonToString(out.at(1));
         FNoticeUrl = JsonToString(out.at(2));
         const std::string outJson = JsonToString(out.at(3));
+        // The installer comes over the web only: any other address Qt would fetch (a local file, a
+        // data URL, a resource) could fill the disk or run a file that was never downloaded.
+        if (FUpdateNeeded && !IsWebDownloadUrl(FDownUrl))
+            throw std::runtime_error("CheckUpdate2: not an http or https address: " + FDownUrl);
         result = true;
         const TDateTime t2 = Now();
 

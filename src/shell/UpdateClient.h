@@ -39,6 +39,8 @@ inline constexpr char kDefaultInstallerName[] = "VarnokSetup.exe";
 // percent-decoded; a name that is empty, ".", "..", holds a separator, ".." or a control character
 // gives kDefaultInstallerName. Never a path.
 std::string SafeInstallerFileName(const std::string& ADownUrl);
+// Whether an installer may be downloaded from ADownUrl: an http or https address with a host.
+bool IsWebDownloadUrl(const std::string& ADownUrl);
 // AFolder + AFileName when no such file is left after trying to delete it; else the first free
 // "<base>_<n><.ext>" counting n from 1.
 std::string FreeInstallerPath(const std::string& AFolder, const std::string& AFileName);

@@ -194,6 +194,57 @@ TEST_F(UpdateClientTest, AServiceThatIsNotThereFailsTheCheckWithALogLine) {
     EXPECT_EQ(Log.CountPrefix(">CheckHttpClient|Exception|"), 1);
 }
 
+// An update answer naming an address that is not on the web (a local file that never ends, data
+// inline, a resource) is a failed update check: nothing is fetched or written, the log says why.
+TEST_F(UpdateClientTest, ADownloadAddressOtherThanHttpOrHttpsFailsTheCheck) {
+    const char* cases[] = {
+        "file:///dev/zero",
+        "FILE:///etc/passwd",
+        "data:application/octet-stream;base64,TVo=",
+        "qrc:/VarnokSetup.exe",
+        "ftp://127.0.0.1/VarnokSetup.exe",
+        "http:///VarnokSetup.exe",
+        "/Varnok/update/VarnokSetup.exe",
+        "",
+    };
+    for (const char* url : cases) {
+        SCOPED_TRACE(url);
+        Log.Clear();
+        ASSERT_TRUE(
+            Control({{"op", "update"}, {"needed", true}, {"size", 3000}, {"url", url}}).value("ok", false));
+        EXPECT_FALSE(Execute());
+        EXPECT_EQ(Log.Count(std::string("TUpdateClient.Execute|Exception|CheckUpdate2: not an http or https "
+                                        "address: ") +
+                            url),
+                  1)
+            << testing::PrintToString(Log.Lines());
+        EXPECT_FALSE(UpdateForm()->isVisible());
+        EXPECT_FALSE(UpdateForm()->Downloading());
+        EXPECT_TRUE(Launches.empty());
+        EXPECT_TRUE(Dialogs.Boxes.empty());
+        EXPECT_FALSE(QDir(QString::fromStdString(Base.File("_update_"))).exists());
+    }
+}
+
+TEST(UpdateDownloadAddress, OnlyHttpAndHttpsWithAHost) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:8080/Varnok/update/VarnokSetup.exe", true},
+        {"https://update.varnok.example/VarnokSetup.exe?v=2", true},
+        {"HTTP://127.0.0.1/VarnokSetup.exe", true},
+        {"file:///dev/zero", false},
+        {"file://localhost/dev/zero", false},
+        {"data:text/plain,x", false},
+        {"qrc:/x.exe", false},
+        {"ftp://127.0.0.1/x.exe", false},
+        {"http:///x.exe", false},
+        {"http:x.exe", false},
+        {"VarnokSetup.exe", false},
+        {"", false},
+        {"http://127.0.0.1:99999999/x.exe", false},
+    };
+    for (const auto& [url, ok] : cases) EXPECT_EQ(IsWebDownloadUrl(url), ok) << url;
+}
+
 TEST(UpdateInstallerName, ComesFromTheAddressButNeverLeavesTheFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"http://h:1/Varnok/update/VarnokSetup.exe", "VarnokSetup.exe"},
