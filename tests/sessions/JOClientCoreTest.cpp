@@ -184,7 +184,7 @@ TEST_F(JOClientCoreTest, ListReplyDataIsKeptAsACopyThatOutlivesTheReply) {
     Settle(50);
     const std::shared_ptr<const TJson> kept = FCore->RecvPushListJO();
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(JO::S(kept->at("+").at(0), "pt"), "장 시작 전 점검");
+    EXPECT_EQ(JO::S(kept->at("+").at(0), "pti"), "장 시작 전 점검");
     EXPECT_EQ(FCore->SelectGroupListJO(), nullptr);  // other lists untouched
 }
 
