@@ -17,12 +17,17 @@
 //   relay     N frames published flat out with both reading: the broker's relay rate, not the readers'.
 //   fixed     frames at a fixed rate (20000/s): latency publish -> frame read, given only when the rate
 //             was held and no backlog built up at the broker.
+//   paced     a publisher at a steady 5000 and 20000 frames/s; each side alone (a fresh process, taking
+//             turns), a short and a long run; the marginal CPU per frame (long - short over the extra
+//             frames), context switches and read/write system calls per frame; the median of the
+//             repetitions, and "ratio pipeline/bare paced R/s: X" of the medians.
 //
 // Run (figures from a Release build; the ASan build only checks that it builds):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
 //   cmake --build build-rel --target PushPathBench
 //   build-rel/bench/PushPathBench [--frames N] [--rounds N] [--paced-frames N] [--rate FPS]
-//                                 [--drop-one] [--dup-one]
+//                                 [--drop-one] [--dup-one] [--paced-reps N] [--paced-seconds N]
+//                                 [--paced-only]
 //   build-rel/bench/PushPathBench --publish HOST:PORT [--rate FPS] [--seconds N]   (frames only; see
 //                                                                                ProgramCpu.sh)
 // --drop-one / --dup-one make the publisher leave out / send twice one frame of the first backlog round:
@@ -92,13 +97,32 @@ int64_t NowNs() {
 
 struct TCpu {
     int64_t UserUs = 0, SysUs = 0;
+    int64_t Switches = 0;  // voluntary and involuntary context switches
+    int64_t IoCalls = 0;   // read and write system calls
 };
+
+// The process's reads and writes of every kind (read, recv, write, send ...) from /proc/self/io: the
+// system calls that move data; 0 where the kernel does not count them.
+int64_t ProcessIoCalls() {
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f) return 0;
+    int64_t total = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, f)) {
+        long long v = 0;
+        if (std::sscanf(line, "syscr: %lld", &v) == 1 || std::sscanf(line, "syscw: %lld", &v) == 1)
+            total += v;
+    }
+    std::fclose(f);
+    return total;
+}
 
 TCpu ProcessCpu() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return {static_cast<int64_t>(ru.ru_utime.tv_sec) * 1'000'000 + ru.ru_utime.tv_usec,
-            static_cast<int64_t>(ru.ru_stime.tv_sec) * 1'000'000 + ru.ru_stime.tv_usec};
+            static_cast<int64_t>(ru.ru_stime.tv_sec) * 1'000'000 + ru.ru_stime.tv_usec,
+            static_cast<int64_t>(ru.ru_nvcsw) + static_cast<int64_t>(ru.ru_nivcsw), ProcessIoCalls()};
 }
 
 // The frame of sequence number ASeq: [3, "CD", 196, [226, code, change type, [code, ASeq, IsSP, IsChart,
@@ -202,14 +226,14 @@ class TRoundCount {
         }
     }
 
-    // "received unique duplicated out-of-order last-ns done-ns user-us sys-us all": CPU up to the
-    // round's last expected frame, or up to now while it is incomplete.
+    // "received unique duplicated out-of-order last-ns done-ns user-us sys-us all switches io-calls": CPU
+    // up to the round's last expected frame, or up to now while it is incomplete.
     std::string State() const {
         const TCpu end = FDoneNs ? FCpuDone : ProcessCpu();
         std::ostringstream s;
         s << FReceived << ' ' << FUnique << ' ' << FDuplicated << ' ' << FOutOfOrder << ' ' << FLastNs << ' '
           << FDoneNs << ' ' << end.UserUs - FCpuStart.UserUs << ' ' << end.SysUs - FCpuStart.SysUs << ' '
-          << FAll;
+          << FAll << ' ' << end.Switches - FCpuStart.Switches << ' ' << end.IoCalls - FCpuStart.IoCalls;
         return s.str();
     }
 
@@ -450,7 +474,7 @@ class TSide {
 
     struct TState {
         int64_t Received = 0, Unique = 0, Duplicated = 0, OutOfOrder = 0, LastNs = 0, DoneNs = 0;
-        int64_t UserUs = 0, SysUs = 0, All = 0;
+        int64_t UserUs = 0, SysUs = 0, All = 0, Switches = 0, IoCalls = 0;
         bool Answered = false;
     };
     TState State() {
@@ -459,7 +483,7 @@ class TSide {
         if (const auto reply = Expect("state", 10000)) {
             std::istringstream in(*reply);
             in >> s.Received >> s.Unique >> s.Duplicated >> s.OutOfOrder >> s.LastNs >> s.DoneNs >>
-                s.UserUs >> s.SysUs >> s.All;
+                s.UserUs >> s.SysUs >> s.All >> s.Switches >> s.IoCalls;
             s.Answered = !in.fail();
         }
         return s;
@@ -674,12 +698,149 @@ std::string Describe(const TReading& AReading) {
     return text;
 }
 
+// The paced mode's rates, and its runs at each rate: a short and a long one.
+constexpr double kPacedRates[] = {5000, 20000};
+constexpr int64_t kPacedProbeFrames = 500;
+
+// One side's marginal cost of a frame at a steady rate.
+struct TPacedFigures {
+    bool Ok = false;
+    std::string Fault;
+    double CpuUs = 0, Switches = 0, IoCalls = 0;  // per frame
+    double Achieved = 0;                          // the long run's publish rate
+};
+
+// ASide alone, in a fresh process: its subscription made live with slow probe frames, a warm-up at the
+// rate (every code into the list), then a short and a long run at the rate. What the long run costs
+// beyond the short one, over its extra frames, is the cost of a frame with start-up, arming and the
+// collection left out.
+TPacedFigures PacedSide(const std::string& AName, const std::string& AExe, int APort, TSendTimes& ATimes,
+                        TPublisher& APublisher, int64_t& ANextSeq, double ARate, int64_t AShort,
+                        int64_t ALong) {
+    TPacedFigures f;
+    TSide side(AName);
+    if (!side.Start(AExe, APort, ATimes)) {
+        f.Fault = "did not start";
+        return f;
+    }
+    const int64_t probeFirst = ANextSeq;
+    side.Arm(probeFirst, kPacedProbeFrames);
+    bool live = false;
+    for (int64_t i = 0; i < kPacedProbeFrames && !live; ++i) {
+        APublisher.Run(probeFirst + i, 1, 0);
+        usleep(20000);
+        live = side.State().Received > 0;
+    }
+    ANextSeq = probeFirst + kPacedProbeFrames;
+    if (!live) {
+        f.Fault = "did not subscribe";
+        return f;
+    }
+    const int64_t warm = std::max<int64_t>(2000, static_cast<int64_t>(ARate) / 2);
+    side.Arm(ANextSeq, warm);
+    APublisher.Run(ANextSeq, warm, ARate);
+    const TReading warmed = Collect(side, warm, 0);
+    ANextSeq += warm;
+    if (!warmed.Ok) {
+        f.Fault = "warm-up: " + warmed.Fault;
+        return f;
+    }
+    TSide::TState totals[2];
+    const int64_t counts[2] = {AShort, ALong};
+    for (int k = 0; k < 2; ++k) {
+        const int64_t first = ANextSeq;
+        side.Arm(first, counts[k]);
+        const TPublisher::TRun run = APublisher.Run(first, counts[k], ARate);
+        ANextSeq += counts[k];
+        const TReading r = Collect(side, counts[k], run.StartNs);
+        if (!run.Ok || !r.Ok) {
+            f.Fault = run.Ok ? r.Fault : "the broker did not take the frames";
+            return f;
+        }
+        totals[k] = side.State();
+        if (k == 1)
+            f.Achieved = static_cast<double>(counts[k] - 1) * 1e9 /
+                         static_cast<double>(ATimes.Get(first + counts[k] - 1) - ATimes.Get(first));
+    }
+    const double extra = static_cast<double>(ALong - AShort);
+    f.CpuUs =
+        static_cast<double>(totals[1].UserUs + totals[1].SysUs - totals[0].UserUs - totals[0].SysUs) / extra;
+    f.Switches = static_cast<double>(totals[1].Switches - totals[0].Switches) / extra;
+    f.IoCalls = static_cast<double>(totals[1].IoCalls - totals[0].IoCalls) / extra;
+    f.Ok = true;
+    return f;
+}
+
+// Frames the paced mode publishes at most.
+int64_t PacedCapacity(int64_t AReps, int64_t ALongSeconds) {
+    int64_t total = 0;
+    for (const double rate : kPacedRates) {
+        const auto r = static_cast<int64_t>(rate);
+        total += 2 * AReps * (kPacedProbeFrames + std::max<int64_t>(2000, r / 2) + r + r * ALongSeconds);
+    }
+    return total;
+}
+
+// The paced mode: at each rate, AReps repetitions of each side alone (taking turns at going first),
+// marginal CPU per frame, medians, and the ratio of the medians. False when a run failed.
+bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher& APublisher,
+              int64_t& ANextSeq, int64_t AReps, int64_t ALongSeconds) {
+    std::printf(
+        "paced: a publisher at a steady rate; each side alone in a fresh process, a short run (1 s) and a "
+        "long run (%lld s) at the rate, cost per frame = (long - short) / extra frames, median of %lld "
+        "repetitions\n",
+        static_cast<long long>(ALongSeconds), static_cast<long long>(AReps));
+    bool ok = true;
+    for (const double rate : kPacedRates) {
+        const auto shortRun = static_cast<int64_t>(rate);
+        const int64_t longRun = shortRun * ALongSeconds;
+        std::vector<double> cpu[2], switches[2], io[2];
+        const char* names[2] = {"pipeline", "bare"};
+        for (int64_t rep = 0; rep < AReps; ++rep) {
+            for (int k = 0; k < 2; ++k) {
+                const int i = (static_cast<int>(rep) + k) % 2;
+                const TPacedFigures f =
+                    PacedSide(names[i], AExe, APort, ATimes, APublisher, ANextSeq, rate, shortRun, longRun);
+                if (!f.Ok) {
+                    ok = false;
+                    std::printf("  %5.0f/s  rep %lld  %-9s FAILED (%s)\n", rate,
+                                static_cast<long long>(rep + 1), names[i], f.Fault.c_str());
+                    continue;
+                }
+                cpu[i].push_back(f.CpuUs);
+                switches[i].push_back(f.Switches);
+                io[i].push_back(f.IoCalls);
+                std::printf(
+                    "  %5.0f/s  rep %lld  %-9s CPU %6.2f us/frame  context switches %5.2f/frame  read+write "
+                    "calls %5.2f/frame  (published at %.0f/s)\n",
+                    rate, static_cast<long long>(rep + 1), names[i], f.CpuUs, f.Switches, f.IoCalls,
+                    f.Achieved);
+            }
+        }
+        for (int i = 0; i < 2; ++i)
+            std::printf(
+                "  %5.0f/s  median    %-9s CPU %6.2f us/frame  context switches %5.2f/frame  read+write "
+                "calls "
+                "%5.2f/frame\n",
+                rate, names[i], Median(cpu[i]), Median(switches[i]), Median(io[i]));
+        if (cpu[0].empty() || cpu[1].empty() || Median(cpu[1]) <= 0)
+            std::printf("ratio pipeline/bare paced %.0f/s: no figure\n", rate);
+        else
+            std::printf("ratio pipeline/bare paced %.0f/s: %.2f\n", rate, Median(cpu[0]) / Median(cpu[1]));
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
 int RunParent(int argc, char** argv) {
     const int64_t frames = ArgValue(argc, argv, "--frames", 200000);
     const int64_t rounds = ArgValue(argc, argv, "--rounds", 5);
     const int64_t pacedFrames = ArgValue(argc, argv, "--paced-frames", 100000);
     const double rate = static_cast<double>(ArgValue(argc, argv, "--rate", 20000));
     const bool dropOne = HasArg(argc, argv, "--drop-one"), dupOne = HasArg(argc, argv, "--dup-one");
+    const int64_t pacedReps = ArgValue(argc, argv, "--paced-reps", 5);
+    const int64_t pacedSeconds = std::max<int64_t>(2, ArgValue(argc, argv, "--paced-seconds", 5));
+    const bool pacedOnly = HasArg(argc, argv, "--paced-only");
     constexpr int64_t kWarmFrames = 20000;
     constexpr int64_t kProbeFrames = 2000;
 
@@ -689,8 +850,8 @@ int RunParent(int argc, char** argv) {
     broker.AddConfig("max_queued_messages 0\nmax_queued_bytes 0\nqueue_qos0_messages true");
     if (!broker.Start()) return Fail("the broker did not start");
 
-    const size_t capacity =
-        static_cast<size_t>(kProbeFrames + kWarmFrames + 2 * rounds * frames + pacedFrames);
+    const size_t capacity = static_cast<size_t>(kProbeFrames + kWarmFrames + 2 * rounds * frames +
+                                                pacedFrames + PacedCapacity(pacedReps, pacedSeconds));
     TSendTimes times;
     if (!times.Create(capacity)) return Fail("no shared memory for the send times");
     TPublisher publisher(times);
@@ -700,13 +861,18 @@ int RunParent(int argc, char** argv) {
     const ssize_t exeLength = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (exeLength <= 0) return Fail("cannot find the program itself");
     exe[exeLength] = 0;
+    int64_t nextSeq = 0;
+    if (pacedOnly) {
+        nextSeq = kProbeFrames + kWarmFrames + 2 * rounds * frames + pacedFrames;
+        const bool ok = RunPaced(exe, broker.Port(), times, publisher, nextSeq, pacedReps, pacedSeconds);
+        return ok ? 0 : 2;
+    }
     TSide pipeline("pipeline"), bare("bare");
     TSide* const sides[2] = {&pipeline, &bare};
     for (TSide* side : sides)
         if (!side->Start(exe, broker.Port(), times))
             return Fail(("the " + side->Name() + " side did not start").c_str());
 
-    int64_t nextSeq = 0;
     // Slow probe frames until both sides read one: their subscriptions are live.
     {
         for (TSide* side : sides) side->Arm(0, kProbeFrames);
@@ -846,6 +1012,10 @@ int RunParent(int argc, char** argv) {
         std::printf("goal: pipeline CPU per frame at most %.1f x the bare subscriber's: %s\n", kCpuGoal,
                     cpu <= kCpuGoal ? "met" : "NOT met");
     }
+    std::fflush(stdout);
+    // The paced mode has each side alone: the two readers of the phases above go first.
+    for (TSide* side : sides) side->Stop();
+    if (!RunPaced(exe, broker.Port(), times, publisher, nextSeq, pacedReps, pacedSeconds)) failed = true;
     if (failed) std::printf("PushPathBench: FAILED: frames were lost, duplicated or reordered (see above)\n");
     std::fflush(stdout);
     return failed ? 2 : 0;

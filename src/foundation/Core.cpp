@@ -50,12 +50,39 @@ class TSystemClock final : public IClock {
     TDateTime Now() const override {
         timeval tv{};
         gettimeofday(&tv, nullptr);
-        tm lt{};
-        time_t secs = tv.tv_sec;
-        localtime_r(&secs, &lt);
-        return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
-                              static_cast<int>(tv.tv_usec / 1000));
+        const int64_t local = static_cast<int64_t>(tv.tv_sec) + OffsetAt(tv.tv_sec);
+        int64_t days = local / 86400, secondOfDay = local % 86400;
+        if (secondOfDay < 0) {
+            secondOfDay += 86400;
+            --days;
+        }
+        const int64_t ms = secondOfDay * 1000 + static_cast<int64_t>(tv.tv_usec / 1000);
+        return static_cast<double>(days + 25569) + static_cast<double>(ms) / kMsPerDay;
     }
+
+  private:
+    // The zone's offset from UTC at ASeconds. A zone's offset changes only on a whole second, so the
+    // zone is asked once per second of wall clock and the answer is shared by every caller (and thread)
+    // within that second: the stores of a list stamp every change, thousands a second at market rate.
+    int64_t OffsetAt(time_t ASeconds) const {
+        const uint64_t cached = FCache.load(std::memory_order_relaxed);
+        if (cached != 0 && static_cast<int64_t>(cached >> kOffsetBits) == static_cast<int64_t>(ASeconds))
+            return static_cast<int64_t>(cached & kOffsetMask) - kOffsetBias;
+        tm lt{};
+        localtime_r(&ASeconds, &lt);
+        const int64_t offset = lt.tm_gmtoff;
+        if (offset > -kOffsetBias && offset < kOffsetBias && ASeconds > 0)
+            FCache.store((static_cast<uint64_t>(ASeconds) << kOffsetBits) |
+                             static_cast<uint64_t>(offset + kOffsetBias),
+                         std::memory_order_relaxed);
+        return offset;
+    }
+
+    // The second and its offset in one word, so that a reader never pairs a second with another's offset.
+    static constexpr int kOffsetBits = 20;
+    static constexpr int64_t kOffsetBias = int64_t{1} << (kOffsetBits - 1);
+    static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+    mutable std::atomic<uint64_t> FCache{0};
 };
 
 TSystemClock gSystemClock;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include "foundation/JsonQuick.h"
 
 namespace varnok {
 
@@ -242,11 +246,283 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
     return AOut.size() <= ALimit;
 }
 
+// A reader for the texts the servers send all day (compact arrays of numbers and short strings): one
+// pass over the bytes, building the document directly, with none of the general parser's per-character
+// bookkeeping. It accepts exactly what the general parser accepts and builds the same values; whatever
+// it is not sure of (a \u escape, a number it would have to round twice, any error) it leaves to the
+// general parser, which then also words the error.
+class TQuickReader {
+  public:
+    explicit TQuickReader(const std::string& AText) : FPos(AText.data()), FEnd(AText.data() + AText.size()) {
+        // The general parser skips a UTF-8 byte-order mark.
+        if (FEnd - FPos >= 3 && static_cast<unsigned char>(FPos[0]) == 0xEF &&
+            static_cast<unsigned char>(FPos[1]) == 0xBB && static_cast<unsigned char>(FPos[2]) == 0xBF)
+            FPos += 3;
+    }
+
+    bool Read(TJson& AResult) {
+        SkipBlanks();
+        if (!Value(AResult, 0)) return false;
+        SkipBlanks();
+        return FPos == FEnd;
+    }
+
+  private:
+    void SkipBlanks() {
+        while (FPos < FEnd && (*FPos == ' ' || *FPos == '\t' || *FPos == '\n' || *FPos == '\r')) ++FPos;
+    }
+
+    bool Literal(const char* AWord, size_t ALength) {
+        if (static_cast<size_t>(FEnd - FPos) < ALength || std::memcmp(FPos, AWord, ALength) != 0)
+            return false;
+        FPos += ALength;
+        return true;
+    }
+
+    bool Value(TJson& AOut, size_t ADepth) {
+        if (FPos >= FEnd) return false;
+        switch (*FPos) {
+            case '[':
+                return Array(AOut, ADepth + 1);
+            case '{':
+                return Object(AOut, ADepth + 1);
+            case '"': {
+                std::string text;
+                if (!String(text)) return false;
+                AOut = std::move(text);
+                return true;
+            }
+            case 't':
+                if (!Literal("true", 4)) return false;
+                AOut = true;
+                return true;
+            case 'f':
+                if (!Literal("false", 5)) return false;
+                AOut = false;
+                return true;
+            case 'n':
+                if (!Literal("null", 4)) return false;
+                AOut = nullptr;
+                return true;
+            default:
+                return Number(AOut);
+        }
+    }
+
+    bool Array(TJson& AOut, size_t ADepth) {
+        if (ADepth > kMaxJsonDepth) return false;
+        ++FPos;
+        AOut = TJson::array();
+        auto& items = AOut.get_ref<TJson::array_t&>();
+        SkipBlanks();
+        if (FPos < FEnd && *FPos == ']') {
+            ++FPos;
+            return true;
+        }
+        for (;;) {
+            SkipBlanks();
+            if (!Value(items.emplace_back(), ADepth)) return false;
+            SkipBlanks();
+            if (FPos >= FEnd) return false;
+            if (*FPos == ',') {
+                ++FPos;
+                continue;
+            }
+            if (*FPos != ']') return false;
+            ++FPos;
+            return true;
+        }
+    }
+
+    bool Object(TJson& AOut, size_t ADepth) {
+        if (ADepth > kMaxJsonDepth) return false;
+        ++FPos;
+        AOut = TJson::object();
+        SkipBlanks();
+        if (FPos < FEnd && *FPos == '}') {
+            ++FPos;
+            return true;
+        }
+        for (;;) {
+            SkipBlanks();
+            std::string key;
+            if (FPos >= FEnd || *FPos != '"' || !String(key)) return false;
+            SkipBlanks();
+            if (FPos >= FEnd || *FPos != ':') return false;
+            ++FPos;
+            SkipBlanks();
+            // As the general parser does it: a repeated key keeps its first place and takes the last value.
+            if (!Value(AOut[key], ADepth)) return false;
+            SkipBlanks();
+            if (FPos >= FEnd) return false;
+            if (*FPos == ',') {
+                ++FPos;
+                continue;
+            }
+            if (*FPos != '}') return false;
+            ++FPos;
+            return true;
+        }
+    }
+
+    // Continuation bytes of a UTF-8 sequence: ACount of them, the first within [AFirstLo, AFirstHi].
+    bool Continuation(int ACount, unsigned char AFirstLo, unsigned char AFirstHi) {
+        if (FEnd - FPos < ACount) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(FPos);
+        if (p[0] < AFirstLo || p[0] > AFirstHi) return false;
+        for (int i = 1; i < ACount; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        FPos += ACount;
+        return true;
+    }
+
+    bool String(std::string& AOut) {
+        ++FPos;  // the opening quote
+        const char* runStart = FPos;
+        for (;;) {
+            if (FPos >= FEnd) return false;
+            const auto ch = static_cast<unsigned char>(*FPos);
+            if (ch == '"') {
+                AOut.append(runStart, FPos);
+                ++FPos;
+                return true;
+            }
+            if (ch < 0x20) return false;
+            if (ch < 0x80 && ch != '\\') {
+                ++FPos;
+                continue;
+            }
+            if (ch == '\\') {
+                AOut.append(runStart, FPos);
+                if (FEnd - FPos < 2) return false;
+                switch (FPos[1]) {
+                    case '"':
+                        AOut += '"';
+                        break;
+                    case '\\':
+                        AOut += '\\';
+                        break;
+                    case '/':
+                        AOut += '/';
+                        break;
+                    case 'b':
+                        AOut += '\b';
+                        break;
+                    case 'f':
+                        AOut += '\f';
+                        break;
+                    case 'n':
+                        AOut += '\n';
+                        break;
+                    case 'r':
+                        AOut += '\r';
+                        break;
+                    case 't':
+                        AOut += '\t';
+                        break;
+                    default:
+                        return false;  // \u (and anything else) is the general parser's
+                }
+                FPos += 2;
+                runStart = FPos;
+                continue;
+            }
+            // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
+            ++FPos;
+            bool ok;
+            if (ch >= 0xC2 && ch <= 0xDF)
+                ok = Continuation(1, 0x80, 0xBF);
+            else if (ch == 0xE0)
+                ok = Continuation(2, 0xA0, 0xBF);
+            else if ((ch >= 0xE1 && ch <= 0xEC) || ch == 0xEE || ch == 0xEF)
+                ok = Continuation(2, 0x80, 0xBF);
+            else if (ch == 0xED)
+                ok = Continuation(2, 0x80, 0x9F);
+            else if (ch == 0xF0)
+                ok = Continuation(3, 0x90, 0xBF);
+            else if (ch >= 0xF1 && ch <= 0xF3)
+                ok = Continuation(3, 0x80, 0xBF);
+            else if (ch == 0xF4)
+                ok = Continuation(3, 0x80, 0x8F);
+            else
+                ok = false;
+            if (!ok) return false;
+        }
+    }
+
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // JSON's number grammar. An integer becomes an unsigned number, or a signed one with its minus, as
+    // with the general parser; one out of their range, and any number with a fraction or an exponent,
+    // is left to the general parser unless it is a plain decimal that converts exactly.
+    bool Number(TJson& AOut) {
+        const char* start = FPos;
+        const bool negative = *FPos == '-';
+        if (negative) ++FPos;
+        if (FPos >= FEnd || !IsDigit(*FPos)) return false;
+        if (*FPos == '0') {
+            ++FPos;
+        } else {
+            while (FPos < FEnd && IsDigit(*FPos)) ++FPos;
+        }
+        const char* intEnd = FPos;
+        bool isFloat = false;
+        if (FPos < FEnd && *FPos == '.') {
+            ++FPos;
+            if (FPos >= FEnd || !IsDigit(*FPos)) return false;
+            while (FPos < FEnd && IsDigit(*FPos)) ++FPos;
+            isFloat = true;
+        }
+        if (FPos < FEnd && (*FPos == 'e' || *FPos == 'E')) {
+            ++FPos;
+            if (FPos < FEnd && (*FPos == '+' || *FPos == '-')) ++FPos;
+            if (FPos >= FEnd || !IsDigit(*FPos)) return false;
+            while (FPos < FEnd && IsDigit(*FPos)) ++FPos;
+            isFloat = true;
+        }
+        if (!isFloat) {
+            const char* digits = negative ? start + 1 : start;
+            if (intEnd - digits > 18) return false;  // may not fit: the general parser decides
+            uint64_t v = 0;
+            for (const char* p = digits; p < intEnd; ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
+            if (negative)
+                AOut = -static_cast<int64_t>(v);
+            else
+                AOut = v;
+            return true;
+        }
+        double v = 0;
+        const auto [end, ec] = std::from_chars(start, FPos, v);
+        if (ec != std::errc() || end != FPos || !std::isfinite(v)) return false;
+        AOut = v;
+        return true;
+    }
+
+    const char* FPos;
+    const char* FEnd;
+};
+
 }  // namespace
+
+bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
+    try {
+        TQuickReader reader(AText);
+        TJson value;
+        if (!reader.Read(value)) return false;
+        AResult = std::move(value);
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
 
 TJson ParseJson(const std::string& AText) {
     const size_t tooDeep = TooDeepAt(AText);
     if (tooDeep != std::string::npos) throw EJsonConversion(TooDeepMessage(tooDeep));
+    TJson quick;
+    if (ParseJsonQuick(AText, quick)) return quick;
     try {
         return TJson::parse(AText);
     } catch (const TJson::exception& e) {
@@ -256,6 +532,8 @@ TJson ParseJson(const std::string& AText) {
 
 TJson TryParseJson(const std::string& AText) {
     if (TooDeepAt(AText) != std::string::npos) return TJson(TJson::value_t::discarded);
+    TJson quick;
+    if (ParseJsonQuick(AText, quick)) return quick;
     return TJson::parse(AText, nullptr, false);
 }
 

@@ -6,12 +6,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "foundation/Core.h"
+#include "foundation/LogDetail.h"
 
 namespace varnok {
 
@@ -296,6 +298,18 @@ void TMyDebug::DebugOutput(const std::string& AFormat, std::initializer_list<TVa
         DebugOutput(AFormat, AArgs, first && AShowDebug, ALogToFile, tag);
         first = false;
     }
+}
+
+namespace {
+std::atomic<bool> gVerboseLog{false};
+}  // namespace
+
+bool VerboseLog() {
+    return gVerboseLog.load(std::memory_order_relaxed);
+}
+
+void SetVerboseLog(bool AValue) {
+    gVerboseLog.store(AValue, std::memory_order_relaxed);
 }
 
 TMyDebug& MyDebug() {

@@ -31,6 +31,7 @@
 #include "foundation/Format.h"
 #include "foundation/GlobalData.h"
 #include "foundation/JsonUtil.h"
+#include "foundation/LogDetail.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
@@ -169,13 +170,14 @@ TItemProc SeriesReceived(const char* AFormat, const char* ATag) {
     };
 }
 
-// "change" of the results-capture lists, each change logged first.
+// "change" of the results-capture lists, each change logged first at the detailed level of the log.
 template <auto AAccessor>
 TChangeProc LoggedChange() {
     return [](int ADataId, const std::string& AItemId, TItemChangeType AChangeType, const TJson& AItemJA) {
-        MyDebug().DebugOutput("======> 데이터 수신|Item|DataId=%d|DataName=%s|ItemId=%s|ChangeType=%d|%s",
-                              {ADataId, "", AItemId, AChangeType, JsonExcerpt(AItemJA)}, true, true,
-                              "범용데이터");
+        if (VerboseLog())
+            MyDebug().DebugOutput("======> 데이터 수신|Item|DataId=%d|DataName=%s|ItemId=%s|ChangeType=%d|%s",
+                                  {ADataId, "", AItemId, AChangeType, JsonExcerpt(AItemJA)}, true, true,
+                                  "범용데이터");
         AAccessor().ProcessItemChange(AChangeType, AItemJA, AItemId);
     };
 }

@@ -2,23 +2,21 @@
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
-#include <sys/socket.h>
 
-#include <QAbstractEventDispatcher>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "foundation/Format.h"
 #include "foundation/HostPort.h"
@@ -56,20 +54,22 @@ bool IsArrayShaped(const std::string& AText) {
     return (a == '[' || a == '{') && (z == ']' || z == '}') && AText[0] == '[';
 }
 
-// Library handles are released on a short-lived thread: stopping a network loop waits for it, and a
-// connect to an unreachable host can keep it busy far longer than the main loop may block.
-std::mutex gReleaseMutex;
-std::condition_variable gReleaseDone;
-int gReleasing = 0;
+// How often the library's housekeeping runs (keep-alive pings, the check for a missing ping answer).
+constexpr int kMiscIntervalMs = 1000;
+// How long one readiness of the socket may read and handle publishes before the main loop's other work
+// gets its turn; the socket stays readable, so the rest follows at the loop's next turn.
+constexpr auto kReadBudget = std::chrono::milliseconds(2);
 
 }  // namespace
 
-// Where the network-loop threads post their events: a queue that the main thread works off in
-// arrival order. Only the event that finds the queue idle posts a call to the main loop; the events
-// that follow before that call has emptied the queue join it, so a burst of publishes costs one queued
-// call and one wake-up of the main loop instead of one of each per publish. A received publish is
-// queued as its topic and text (no closure); the client clears Relay and Owner before it goes, so a
-// late event of a released handle never reaches a destroyed client.
+// The events of the library, in the order it raised them, and their run on the main loop. The library
+// runs on the main loop too (its socket under notifiers, its housekeeping on a timer) and raises its
+// events inside its own calls, where nothing may call into it again: an event is only queued there, and
+// the queue is run as soon as the library call has returned. A received publish is queued as its topic
+// and text (no closure).
+//
+// Shared with the handlers that run the queue, so that a client destroyed by one of its own handlers
+// leaves them something valid to return to: the client clears Owner as it goes.
 struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     using TProc = std::function<void(TMQTTClientBase&)>;
 
@@ -81,126 +81,142 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
         std::string Text;
     };
 
-    std::mutex Mutex;
-    QObject* Relay = nullptr;
-    // Set and cleared on the main thread, which alone runs the events: read there without the mutex.
-    std::atomic<TMQTTClientBase*> Owner{nullptr};
+    TMQTTClientBase* Owner = nullptr;
     std::vector<TEvent> Pending;
-    // A call to Drain is on its way to the main loop, or Drain is running and looks again before it
-    // returns: either way a new event needs no wake-up of its own. Written under Mutex.
-    std::atomic<bool> DrainQueued{false};
-    std::chrono::steady_clock::time_point FirstWaiting;  // of the first event waiting for a wake-up
-    int Depth = 0;                                       // handlers of Drain running (main thread only)
+    size_t Head = 0;           // the next event to run
+    int Busy = 0;              // handlers of the socket, the timer or the queue running (nested ones too)
+    bool DrainPosted = false;  // a run of the queue is on its way to the main loop
 
-    void Post(TProc AProc) {
-        std::lock_guard<std::mutex> g(Mutex);
-        if (!Relay) return;
-        Pending.emplace_back().Proc = std::move(AProc);
-        if (!DrainQueued) QueueDrain();
-    }
+    void Post(TProc AProc) { Pending.emplace_back().Proc = std::move(AProc); }
 
-    // APublishFollows: another publish is known to wait in the socket; the wake-up is then left to it,
-    // so that a burst read from the socket wakes the main loop once instead of once per publish. A long
-    // burst still wakes it every kBurstEvents events or kBurstWait after its first one.
-    void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength,
-                     bool APublishFollows) {
-        static constexpr size_t kBurstEvents = 256;
-        static constexpr auto kBurstWait = std::chrono::microseconds(500);
-        std::lock_guard<std::mutex> g(Mutex);
-        if (!Relay) return;
+    void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength) {
         TEvent& e = Pending.emplace_back();
         e.Generation = AGeneration;
         e.Topic.assign(ATopic ? ATopic : "");
         if (APayload && ALength > 0) e.Text.assign(static_cast<const char*>(APayload), ALength);
-        if (DrainQueued) return;
-        if (APublishFollows && Pending.size() < kBurstEvents) {
-            const auto now = std::chrono::steady_clock::now();
-            if (Pending.size() == 1) FirstWaiting = now;
-            if (now - FirstWaiting < kBurstWait) return;
+    }
+
+    // Runs the queued events in order, and those queued meanwhile. A handler that runs an event loop of
+    // its own (a modal box) does not hold the queue up: the socket's handler runs in that loop too, reads
+    // on and runs the events that follow from here.
+    void Drain() {
+        while (Head < Pending.size()) {
+            TEvent event = std::move(Pending[Head++]);
+            TMQTTClientBase* owner = Owner;
+            if (!owner) break;  // the client went while an earlier event was handled
+            // The handlers log their own failures; whatever else escapes is logged, and the queue goes on.
+            try {
+                if (event.Proc)
+                    event.Proc(*owner);
+                else
+                    owner->HandleMessage(event.Generation, event.Topic, event.Text);
+            } catch (...) {
+                LogCaughtException("TMQTTClientBase.Drain");
+            }
         }
-        QueueDrain();
+        if (Head >= Pending.size()) {
+            Pending.clear();
+            Head = 0;
+        }
     }
 
     // The client is going: nothing queued reaches it any more.
     void Detach() {
-        std::vector<TEvent> dropped;
-        std::lock_guard<std::mutex> g(Mutex);
-        Relay = nullptr;
         Owner = nullptr;
-        dropped.swap(Pending);
+        Pending.clear();
+        Head = 0;
     }
 
-  private:
-    // Under Mutex, with Relay set.
-    void QueueDrain() {
-        DrainQueued = true;
-        QMetaObject::invokeMethod(
-            Relay, [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
-    }
+    // Counts a handler's run while it lasts.
+    struct TBusy {
+        explicit TBusy(TSink& ASink) : Sink(ASink) { ++Sink.Busy; }
+        ~TBusy() { --Sink.Busy; }
+        TBusy(const TBusy&) = delete;
+        TBusy& operator=(const TBusy&) = delete;
+        TSink& Sink;
+    };
 
-  public:
-    // Runs the queued events one by one, and those that arrive meanwhile, for up to a few milliseconds;
-    // what is still queued then waits for the next call, so that a steady stream of publishes never
-    // keeps the main loop from its other work. A handler that runs an event loop of its own (a modal
-    // box) does not hold the queue up: that loop calls Drain as it goes round (see the client's
-    // constructor), since new events post no wake-up while the outer call runs.
-    void Drain() {
-        using clock = std::chrono::steady_clock;
-        const auto deadline = clock::now() + std::chrono::milliseconds(2);
-        std::vector<TEvent> batch;
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> g(Mutex);
-                if (Pending.empty() || !Relay) {
-                    DrainQueued = false;
-                    break;
-                }
-                if (clock::now() >= deadline) {
-                    QueueDrain();
-                    break;
-                }
-                // The storage of the batch just run takes the next events (no allocation per batch).
-                batch.clear();
-                batch.swap(Pending);
-            }
-            for (auto& event : batch) {
-                TMQTTClientBase* owner = Owner.load(std::memory_order_relaxed);
-                if (!owner) return;  // the client went while an earlier event was handled
-                // The handlers log their own failures; whatever else escapes is logged, and the batch
-                // goes on.
-                static const std::string kOperation = "TMQTTClientBase.Drain";
-                ++Depth;
-                RunLogged(kOperation, [&] {
-                    if (event.Proc)
-                        event.Proc(*owner);
-                    else
-                        owner->HandleMessage(event.Generation, event.Topic, event.Text);
-                });
-                --Depth;
-            }
-        }
-    }
+    // The socket has bytes to read: reads packet by packet, running the events of each at once, until the
+    // socket is empty or the time for one turn is used up.
+    void Readable();
+    // The socket takes bytes again: writes what the library holds back.
+    void Writable();
 };
 
-// One connection attempt's library handle. Its events carry its generation, so that the client can
-// tell them from those of the handles it has replaced.
+// One connection attempt's library handle, with the notifiers of its socket. Its events carry its
+// generation, so that the client can tell them from those of the handles it has replaced.
 struct TMQTTClientBase::THandle {
     mosquitto* Mosq = nullptr;
     uint64_t Generation = 0;
-    // Publishes known to wait in the socket behind the one being handled (network thread only).
-    int PublishesAhead = 0;
-    bool LoopStarted = false;
     std::shared_ptr<TSink> Sink;
+    int Socket = -1;  // the socket the notifiers watch
+    QSocketNotifier* Reader = nullptr;
+    QSocketNotifier* Writer = nullptr;
 
     ~THandle() {
+        DropNotifiers();
         if (!Mosq) return;
-        mosquitto_disconnect(Mosq);  // also ends the loop instead of letting it reconnect
-        if (LoopStarted) mosquitto_loop_stop(Mosq, false);
+        // A handle being released tells nobody anything any more.
+        mosquitto_connect_v5_callback_set(Mosq, nullptr);
+        mosquitto_disconnect_v5_callback_set(Mosq, nullptr);
+        mosquitto_message_v5_callback_set(Mosq, nullptr);
+        mosquitto_disconnect(Mosq);  // a DISCONNECT when the socket takes it at once; never waits
         mosquitto_destroy(Mosq);
+    }
+
+    // Before the socket is closed or replaced: a notifier never watches a number the system may give
+    // to another file. One whose handler is running is freed once the loop has left it.
+    void DropNotifiers() {
+        for (QSocketNotifier** n : {&Reader, &Writer}) {
+            if (!*n) continue;
+            if (Sink && Sink->Busy > 0) {
+                (*n)->setEnabled(false);
+                QObject::disconnect(*n, nullptr, nullptr, nullptr);
+                (*n)->deleteLater();
+            } else {
+                delete *n;
+            }
+            *n = nullptr;
+        }
+        Socket = -1;
     }
 };
 
-// The library's callbacks, on its network thread: copy what they need and queue it, nothing more.
+// The socket has bytes to read: reads packet by packet, running the events of each at once, until the
+// socket is empty or the time for one turn is used up.
+void TMQTTClientBase::TSink::Readable() {
+    const auto keep = shared_from_this();
+    TBusy busy(*this);
+    const auto deadline = std::chrono::steady_clock::now() + kReadBudget;
+    for (int round = 1;; ++round) {
+        TMQTTClientBase* owner = Owner;
+        if (!owner || !owner->FHandle) return;
+        mosquitto* mosq = owner->FHandle->Mosq;
+        // The library reads one packet a call and tells an empty socket only by errno.
+        errno = 0;
+        const int rc = mosquitto_loop_read(mosq, 1);
+        const bool empty = errno == EAGAIN || errno == EWOULDBLOCK;
+        owner->WatchSocket();  // a lost connection has closed it
+        Drain();
+        if (rc != MOSQ_ERR_SUCCESS || empty) break;
+        if (round % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
+    }
+    if (Owner) Owner->WatchSocket();
+}
+
+// The socket takes bytes again: writes what the library holds back.
+void TMQTTClientBase::TSink::Writable() {
+    const auto keep = shared_from_this();
+    TBusy busy(*this);
+    TMQTTClientBase* owner = Owner;
+    if (!owner || !owner->FHandle) return;
+    mosquitto_loop_write(owner->FHandle->Mosq, 1);
+    owner->WatchSocket();
+    Drain();
+}
+
+// The library's callbacks, inside its own calls on the main loop: copy what they need and queue it,
+// nothing more.
 struct TMQTTCallbacks {
     using THandle = TMQTTClientBase::THandle;
 
@@ -214,10 +230,8 @@ struct TMQTTCallbacks {
         }
     }
 
-    static void OnDisconnect(mosquitto* AMosq, void* AObj, int ARc, const mosquitto_property*) {
+    static void OnDisconnect(mosquitto*, void* AObj, int ARc, const mosquitto_property*) {
         try {
-            // Reconnecting is the watchdog's job: stop the library's own attempts on this handle.
-            if (ARc != 0) mosquitto_disconnect(AMosq);
             auto* h = static_cast<THandle*>(AObj);
             const uint64_t gen = h->Generation;
             std::string name = ErrorText(ARc);
@@ -226,8 +240,7 @@ struct TMQTTCallbacks {
         }
     }
 
-    static void OnMessage(mosquitto* AMosq, void* AObj, const mosquitto_message* AMsg,
-                          const mosquitto_property*) {
+    static void OnMessage(mosquitto*, void* AObj, const mosquitto_message* AMsg, const mosquitto_property*) {
         try {
             if (!AMsg) return;
             auto* h = static_cast<THandle*>(AObj);
@@ -244,72 +257,10 @@ struct TMQTTCallbacks {
                 });
                 return;
             }
-            // Looked up only when it matters (the main loop is not already due to drain the queue) and
-            // the last look is used up: one look serves a burst of publishes.
-            if (h->PublishesAhead > 0) --h->PublishesAhead;
-            if (h->PublishesAhead == 0 && !h->Sink->DrainQueued.load(std::memory_order_relaxed))
-                h->PublishesAhead = PublishesWaiting(mosquitto_socket(AMosq));
             h->Sink->PostMessage(h->Generation, AMsg->topic, AMsg->payload,
-                                 AMsg->payloadlen > 0 ? static_cast<size_t>(AMsg->payloadlen) : 0,
-                                 h->PublishesAhead > 0);
+                                 AMsg->payloadlen > 0 ? static_cast<size_t>(AMsg->payloadlen) : 0);
         } catch (...) {
         }
-    }
-
-    // The PUBLISH packets that begin in the first bytes waiting in the socket. The library reads a
-    // packet's bytes exactly (no read-ahead on a plain connection), so the socket's next byte opens the
-    // next packet; each such publish reaches OnMessage once it is complete. Anything else (a TLS record,
-    // a packet the walk cannot read) ends the count.
-    static int PublishesWaiting(int ASocket) {
-        if (ASocket < 0) return 0;
-        unsigned char buf[2048];
-        const ssize_t n = recv(ASocket, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
-        int count = 0;
-        for (ssize_t pos = 0; pos < n;) {
-            if ((buf[pos] >> 4) != 3) break;  // not a PUBLISH
-            ++count;
-            // The remaining length: one to four bytes of seven bits, least significant first.
-            size_t length = 0;
-            ssize_t at = pos + 1;
-            for (int shift = 0;; shift += 7, ++at) {
-                if (at >= n || shift > 21) return count;
-                length |= static_cast<size_t>(buf[at] & 0x7F) << shift;
-                if (!(buf[at] & 0x80)) break;
-            }
-            pos = at + 1 + static_cast<ssize_t>(length);
-        }
-        return count;
-    }
-
-    static void Release(std::unique_ptr<THandle> AHandle) {
-        if (!AHandle) return;
-        {
-            std::lock_guard<std::mutex> g(gReleaseMutex);
-            ++gReleasing;
-        }
-        auto done = [] {
-            {
-                std::lock_guard<std::mutex> g(gReleaseMutex);
-                --gReleasing;
-            }
-            gReleaseDone.notify_all();
-        };
-        THandle* raw = AHandle.release();
-        try {
-            std::thread([raw, done] {
-                delete raw;
-                done();
-            }).detach();
-        } catch (...) {
-            delete raw;
-            done();
-        }
-    }
-
-    // Waits (bounded) until the handles released so far are gone.
-    static void WaitForReleases(int AMaxMs) {
-        std::unique_lock<std::mutex> g(gReleaseMutex);
-        gReleaseDone.wait_for(g, std::chrono::milliseconds(AMaxMs), [] { return gReleasing == 0; });
     }
 };
 
@@ -317,33 +268,69 @@ TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
     : FRelay(std::make_unique<QObject>()), FSink(std::make_shared<TSink>()) {
     InitLibrary();
     SetServer(AServer);
-    FSink->Relay = FRelay.get();
     FSink->Owner = this;
-    // A loop run inside a publish handler tells it by going round: before it waits, or as it looks
-    // for events without waiting.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        const auto drainNested = [sink = FSink.get()] {
-            if (sink->Depth > 0) sink->Drain();
-        };
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FRelay.get(), drainNested);
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, FRelay.get(), drainNested);
-    }
     FWatchDogTimer = new QTimer(FRelay.get());
     FWatchDogTimer->setInterval(FWatchDogInterval);
     QObject::connect(FWatchDogTimer, &QTimer::timeout, FRelay.get(), [this] { DoWatchdogTimer(); });
     FConnectTimer = new QTimer(FRelay.get());
     FConnectTimer->setSingleShot(true);
     QObject::connect(FConnectTimer, &QTimer::timeout, FRelay.get(), [this] { DoConnectTimeout(); });
+    FMiscTimer = new QTimer(FRelay.get());
+    FMiscTimer->setInterval(kMiscIntervalMs);
+    QObject::connect(FMiscTimer, &QTimer::timeout, FRelay.get(), [this] { DoMiscTimer(); });
 }
 
 TMQTTClientBase::~TMQTTClientBase() {
     FIsDestroying = true;
     StopWatchDog();
     FConnectTimer->stop();
+    FMiscTimer->stop();
     FSink->Detach();
-    TMQTTCallbacks::Release(std::move(FHandle));
-    TMQTTCallbacks::WaitForReleases(3000);
-    FRelay.reset();  // drops the events still queued for this client
+    FHandle.reset();
+    FRelay.reset();  // drops the calls still queued for this client
+}
+
+// After every call into the library: the socket it may have opened, closed or replaced goes under
+// notifiers (or out), the write notifier is on exactly while the library holds bytes back, and the
+// events it raised outside a handler of ours are run from the main loop.
+void TMQTTClientBase::WatchSocket() {
+    if (FHandle) {
+        THandle& h = *FHandle;
+        const int socket = mosquitto_socket(h.Mosq);
+        if (socket != h.Socket) {
+            h.DropNotifiers();
+            if (socket >= 0) {
+                h.Socket = socket;
+                TSink* sink = FSink.get();
+                h.Reader = new QSocketNotifier(socket, QSocketNotifier::Read);
+                QObject::connect(h.Reader, &QSocketNotifier::activated, [sink] { sink->Readable(); });
+                h.Writer = new QSocketNotifier(socket, QSocketNotifier::Write);
+                h.Writer->setEnabled(false);
+                QObject::connect(h.Writer, &QSocketNotifier::activated, [sink] { sink->Writable(); });
+            }
+        }
+        if (h.Writer) h.Writer->setEnabled(mosquitto_want_write(h.Mosq));
+    }
+    if (FSink->Busy == 0 && FSink->Head < FSink->Pending.size() && !FSink->DrainPosted) {
+        FSink->DrainPosted = true;
+        QMetaObject::invokeMethod(
+            FRelay.get(),
+            [sink = FSink] {
+                sink->DrainPosted = false;
+                TSink::TBusy busy(*sink);
+                sink->Drain();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TMQTTClientBase::DoMiscTimer() {
+    if (!FHandle) return;
+    const auto sink = FSink;
+    TSink::TBusy busy(*sink);
+    mosquitto_loop_misc(FHandle->Mosq);
+    WatchSocket();
+    sink->Drain();
 }
 
 void TMQTTClientBase::SetServer(const std::string& AHostPort) {
@@ -429,27 +416,54 @@ void TMQTTClientBase::Activate() {
     mosquitto_disconnect_v5_callback_set(handle->Mosq, &TMQTTCallbacks::OnDisconnect);
     mosquitto_message_v5_callback_set(handle->Mosq, &TMQTTCallbacks::OnMessage);
     FHandle = std::move(handle);
+    FConnectTimer->start(std::max(1, FConnectTimeout));
 
-    int rc =
-        mosquitto_connect_async(FHandle->Mosq, FServerHost.c_str(), FServerPort, std::max(5, FKeepAlive));
+    // The library resolves a name with the system's blocking lookup: a name is looked up beside the
+    // main loop first, and the library only ever connects to an address.
+    const QString host = QString::fromStdString(FServerHost);
+    if (QHostAddress address; address.setAddress(host)) {
+        Connect(FServerHost);
+        return;
+    }
+    const uint64_t gen = FGeneration;
+    QHostInfo::lookupHost(host, FRelay.get(), [this, gen](const QHostInfo& AInfo) {
+        if (!IsCurrent(gen)) return;
+        SafeCall("Connect", [&] {
+            if (AInfo.error() != QHostInfo::NoError || AInfo.addresses().isEmpty()) {
+                DoMQTTError("Connect|" + AInfo.errorString().toStdString());
+                return;
+            }
+            // IPv4 first, as the system's own order of the broker's addresses usually has it.
+            QHostAddress chosen = AInfo.addresses().front();
+            for (const QHostAddress& a : AInfo.addresses())
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    chosen = a;
+                    break;
+                }
+            Connect(chosen.toString().toStdString());
+        });
+    });
+}
+
+// Starts the current handle's connection to AAddress (numeric) without waiting for it: the socket is
+// watched from here on, and the CONNECT goes out once the socket takes it.
+void TMQTTClientBase::Connect(const std::string& AAddress) {
+    const int rc =
+        mosquitto_connect_async(FHandle->Mosq, AAddress.c_str(), FServerPort, std::max(5, FKeepAlive));
+    WatchSocket();
     if (rc != MOSQ_ERR_SUCCESS) {
         DoMQTTError("Connect|" + ErrorText(rc));
         return;
     }
-    rc = mosquitto_loop_start(FHandle->Mosq);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        DoMQTTError("LoopStart|" + ErrorText(rc));
-        return;
-    }
-    FHandle->LoopStarted = true;
-    FConnectTimer->start(std::max(1, FConnectTimeout));
+    FMiscTimer->start();
 }
 
 void TMQTTClientBase::Deactivate() {
     FConnectTimer->stop();
+    FMiscTimer->stop();
     if (!FHandle) return;
     const bool wasConnected = FIsConnected;
-    TMQTTCallbacks::Release(std::move(FHandle));
+    FHandle.reset();
     if (wasConnected) {
         // The released handle's own events are dropped; this one stands for its disconnection.
         FIsConnected = false;
@@ -537,7 +551,9 @@ void TMQTTClientBase::StartWatchDog() {
     // Deferred, so that it runs after the library event being handled.
     const uint64_t gen = FGeneration;
     Defer([this, gen] {
-        if (IsCurrent(gen)) mosquitto_disconnect(FHandle->Mosq);
+        if (!IsCurrent(gen)) return;
+        mosquitto_disconnect(FHandle->Mosq);
+        WatchSocket();
     });
     EnableWatchDog();
 }
@@ -616,6 +632,7 @@ void TMQTTClientBase::Subscribe(const std::string& ATopic, bool AForce) {
 void TMQTTClientBase::SendSubscribe(const std::string& ATopic) {
     if (!FHandle) return;
     const int rc = mosquitto_subscribe_v5(FHandle->Mosq, nullptr, ATopic.c_str(), 0, 0, nullptr);
+    WatchSocket();
     if (rc != MOSQ_ERR_SUCCESS)
         Log("[%s][%s] Subscribe|ServerHost=%s|ServerPort=%d|Topic=%s|Error=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), ATopic, ErrorText(rc)});
@@ -626,7 +643,9 @@ void TMQTTClientBase::UnSubscribe(const std::string& ATopic) {
     auto it = FSubDic.find(ATopic);
     if (it == FSubDic.end()) return;
     FSubDic.erase(it);
-    if (FHandle) mosquitto_unsubscribe_v5(FHandle->Mosq, nullptr, ATopic.c_str(), nullptr);
+    if (!FHandle) return;
+    mosquitto_unsubscribe_v5(FHandle->Mosq, nullptr, ATopic.c_str(), nullptr);
+    WatchSocket();
 }
 
 void TMQTTClientBase::AddChannelRefCount(const std::string& AChannelId) {
@@ -655,6 +674,7 @@ void TMQTTClientBase::Publish(const std::string& ATopic, const std::string& ATex
     if (AText.size() > static_cast<size_t>(INT_MAX)) return;
     const int rc = mosquitto_publish_v5(FHandle->Mosq, nullptr, ATopic.c_str(),
                                         static_cast<int>(AText.size()), AText.data(), 0, false, nullptr);
+    WatchSocket();
     if (rc != MOSQ_ERR_SUCCESS)
         Log("[%s][%s] Publish|ServerHost=%s|ServerPort=%d|Topic=%s|Error=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), ATopic, ErrorText(rc)});

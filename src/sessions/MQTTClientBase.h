@@ -4,9 +4,10 @@
 // that several windows share, a watchdog that restarts a lost or refused connection, and the
 // hand-over of every received publish to the owner on the main thread.
 //
-// libmosquitto runs the network loop of each connection on its own thread; every library event is
-// queued to the thread that created the client (the main thread) before anything is touched, and
-// events of a connection that has since been replaced or stopped are dropped.
+// libmosquitto is driven from the main loop, with no thread of its own: the connection's socket under
+// notifiers (read, and write while the library holds bytes back), the library's housekeeping
+// (keep-alive) on a timer. The library's events are queued inside its calls and run as soon as the call
+// has returned, in order; events of a connection that has since been replaced or stopped are dropped.
 
 #include <cstdint>
 #include <functional>
@@ -141,6 +142,9 @@ class TMQTTClientBase {
     void Defer(std::function<void()> AProc);
     void EnableWatchDog();
     void DoWatchdogTimer();
+    void DoMiscTimer();
+    void Connect(const std::string& AAddress);
+    void WatchSocket();
     void DoConnectTimeout();
     void DoSubscribeAll();
     void SendSubscribe(const std::string& ATopic);
@@ -173,9 +177,10 @@ class TMQTTClientBase {
     std::map<std::string, TDateTime> FSubDic;
     std::map<std::string, int> FChannelIdRefCountDic;
 
-    std::unique_ptr<QObject> FRelay;  // lives in the main thread; receives the queued library events
+    std::unique_ptr<QObject> FRelay;  // the context of the client's timers and deferred calls
     QTimer* FWatchDogTimer = nullptr;
     QTimer* FConnectTimer = nullptr;
+    QTimer* FMiscTimer = nullptr;  // the library's housekeeping while a connection is started
     std::shared_ptr<TSink> FSink;
     std::unique_ptr<THandle> FHandle;  // the current connection's library handle
     uint64_t FGeneration = 0;

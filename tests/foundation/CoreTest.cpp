@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <ctime>
 #include <optional>
 
 #include "foundation/Core.h"
 #include "foundation/Format.h"
+#include "foundation/JsonQuick.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 #include "kit/Kit.h"
@@ -42,6 +45,36 @@ TEST(DateTime, FakeClockReplacesNow) {
     EXPECT_DOUBLE_EQ(Now(), EncodeDateTime(2024, 1, 2, 23, 59, 59));
     clock.AdvanceMs(1000);
     EXPECT_DOUBLE_EQ(Today(), EncodeDateTime(2024, 1, 3));
+}
+
+// The system clock asks the zone once a second and shares the answer: what it gives must still be the
+// zone's local time to the millisecond, second after second. Each reading is fenced by two direct
+// conversions of the system time; the loop runs over three changes of the second.
+TEST(DateTime, SystemClockIsTheLocalTimeAcrossChangesOfTheSecond) {
+    const auto direct = [] {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        tm lt{};
+        const time_t secs = tv.tv_sec;
+        localtime_r(&secs, &lt);
+        return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
+                              static_cast<int>(tv.tv_usec / 1000));
+    };
+    int changes = 0;
+    int lastSecond = -1;
+    TDateTime previous = 0;
+    while (changes < 3) {
+        const TDateTime before = direct();
+        const TDateTime now = Now();
+        const TDateTime after = direct();
+        ASSERT_LE(before, now);
+        ASSERT_LE(now, after);
+        ASSERT_GE(now, previous);
+        previous = now;
+        const int second = DecodeDateTime(now).Second;
+        if (lastSecond >= 0 && second != lastSecond) ++changes;
+        lastSecond = second;
+    }
 }
 
 TEST(BaseDir, FollowsTheEnvironment) {
@@ -118,6 +151,59 @@ TEST(JsonRW, ObjectMembersMissingReadAsZero) {
     EXPECT_EQ(JO::I(o, "missing"), 0);
     EXPECT_EQ(JO::S(o, "c"), "한글");
     EXPECT_EQ(JsonToText(o), R"({"a":"7","b":null,"c":"한글"})");
+}
+
+// The quick reader takes the frames the servers send all day and builds the very document of the
+// general parser; what it leaves (a \u escape, an integer beyond 64 bits, an error) still reads, or
+// fails, exactly as before.
+TEST(JsonRW, TheQuickReaderTakesEverydayFramesAndLeavesTheRestToTheGeneralParser) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Quick;  // read by the quick reader itself
+    };
+    const Case cases[] = {
+        {"item change", R"([3,"CD",196,[226,"000660",1,["000660",123456,1,0,1]]])", true},
+        {"signed, unsigned and fractions", R"([-0,0,-12,12,1.5,-2.5e-3,1E+5])", true},
+        {"korean text and escapes", "[\"삼성전자\",\"a\\\"b\\n\"]", true},
+        {"object with a repeated key", R"({"b":1,"a":[],"b":2})", true},
+        {"byte-order mark and blanks", "\xEF\xBB\xBF [ 1 , { } ]\n", true},
+        {"unicode escape", R"(["\uD55C\uae00"])", false},
+        {"integer beyond 64 bits", R"([18446744073709551616,-9223372036854775809])", false},
+        {"19 digits", R"([1234567890123456789])", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJson quick;
+        EXPECT_EQ(ParseJsonQuick(c.Text, quick), c.Quick);
+        const TJson general = TJson::parse(c.Text);
+        const TJson read = ParseJson(c.Text);
+        EXPECT_EQ(JsonToText(read), JsonToText(general));
+        EXPECT_EQ(read, general);
+        if (c.Quick) {
+            EXPECT_EQ(JsonToText(quick), JsonToText(general));
+        }
+    }
+    // Kinds as the general parser gives them: what a record reads as unsigned stays unsigned.
+    const TJson kinds = ParseJson("[1,-1,-0,1.0]");
+    EXPECT_TRUE(kinds[0].is_number_unsigned());
+    EXPECT_TRUE(kinds[1].is_number_integer() && !kinds[1].is_number_unsigned());
+    EXPECT_TRUE(kinds[2].is_number_integer() && !kinds[2].is_number_unsigned());
+    EXPECT_TRUE(kinds[3].is_number_float());
+    // Malformed texts: refused with the general parser's own words.
+    for (const std::string bad : {"[1,]", "[\"\xC0\xAF\"]", "[1] x", "", "[1e400]", "[\"\\ud83d\"]"}) {
+        SCOPED_TRACE(bad);
+        TJson ignored;
+        EXPECT_FALSE(ParseJsonQuick(bad, ignored));
+        std::string message;
+        try {
+            ParseJson(bad);
+        } catch (const EJsonConversion& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("[json.exception."), std::string::npos) << message;
+        EXPECT_TRUE(TryParseJson(bad).is_discarded());
+    }
 }
 
 namespace {

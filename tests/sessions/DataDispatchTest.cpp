@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DispatchTestKit.h"
+#include "foundation/LogDetail.h"
 #include "foundation/ProtocolMessages.h"
 
 using namespace varnok;
@@ -201,10 +202,15 @@ TEST_F(DispatchTest, ListRowsSortAfterTheirChange) {
 }
 
 TEST_F(DispatchTest, ChangeLogLinesOfIndexQuotesAndResultsCapture) {
+    // The results-capture lists log their changes at the detailed level only.
+    Plain(196, TJson::array({152, "005930|0|", 0, J(R"(["005930",0,0])")}));
+    EXPECT_EQ(LogLines(), Strings{});
+    SetVerboseLog(true);
     Plain(196, TJson::array({90, "0001", 0, J(R"(["0001",1,2,0.5,1.5,45000.5,1.25,0.75,"KOSPI",900])")}));
     Plain(196, TJson::array({90, "0001", 2, TJson::array()}));
     Plain(196, TJson::array({152, "005930|0|", 0, J(R"(["005930",0,0])")}));
     Plain(196, TJson::array({152, "005930|0|", 2, J(R"(["005930",0,0])")}));
+    SetVerboseLog(false);
     EXPECT_EQ(
         LogLines(),
         (Strings{

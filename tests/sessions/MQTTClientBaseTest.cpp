@@ -1,6 +1,7 @@
 // The MQTT client base against a real Mosquitto broker on a loopback port.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
@@ -397,7 +398,7 @@ TEST_F(MQTTClientBaseTest, DestroyingAClientWithEventsStillQueuedIsSafe) {
         ASSERT_TRUE(c.WaitConnected());
         c.Mq->Subscribe("burst");
         for (int i = 0; i < 200; ++i) c.Mq->Publish("burst", "[1,[" + std::to_string(i) + "]]");
-        // gone while the network thread is still delivering: nothing of it may be touched later
+        // gone while the broker is still delivering: nothing of it may be touched later
         c.Mq.reset();
         RunEventsFor(100);
     }
@@ -437,8 +438,8 @@ TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrd
     sub.Texts.clear();
     sub.Arrays.clear();
     // Two bursts, each sent from another connection while this thread does not return to the main loop:
-    // the subscriber's network thread reads them meanwhile, and the last of each must still be handed
-    // over (no wake-up may wait for a publish that never comes).
+    // they wait in the subscriber's socket meanwhile, and the last of each must still be handed over
+    // (nothing may wait for a publish that never comes).
     constexpr int kCount = 300;
     int sent = 0;
     for (int burst = 0; burst < 2; ++burst) {
@@ -480,4 +481,51 @@ TEST_F(MQTTClientBaseTest, AHandlerRunningAnEventLoopOfItsOwnDoesNotHoldUpLaterP
     std::vector<std::string> texts;
     for (const auto& r : sub.Texts) texts.push_back(r.Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"[0]", "[1]", "[2]", "[3]"}));
+}
+
+namespace {
+
+// The threads of this process.
+int ThreadCount() {
+    return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+}  // namespace
+
+// The connection lives on the main loop: connecting, subscribing, sending and receiving start no thread.
+TEST_F(MQTTClientBaseTest, RunsOnTheMainLoopWithoutAThreadOfItsOwn) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    MyDebug().DebugOutput("threads before the connections", true);  // the log writer is up
+    const int before = ThreadCount();
+    ConnectBoth(sub, pub, "loop");
+    if (HasFatalFailure()) return;
+    for (int i = 1; i <= 100; ++i) pub.Mq->Publish("loop", "[" + std::to_string(i) + "]");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Got("loop", "[100]"); }));
+    EXPECT_EQ(ThreadCount(), before);
+    sub.Mq->Reconnect(0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Connects == 2; }));
+    EXPECT_EQ(ThreadCount(), before);
+}
+
+// With nothing to send or receive the client itself keeps the connection alive: the broker drops a
+// client that stays silent for one and a half keep-alive periods.
+TEST_F(MQTTClientBaseTest, AQuietConnectionIsKeptAliveByItsPings) {
+    Client c(Broker.HostPort());
+    c.Mq->SetKeepAlive(5);
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected());
+    c.Mq->Subscribe("quiet");
+    RunEventsFor(9000);
+    EXPECT_EQ(c.Disconnects, 0);
+    EXPECT_EQ(c.Connects, 1);
+    EXPECT_TRUE(c.Echoes("quiet", "[\"still here\"]"));
+}
+
+// A broker named by its host name is looked up beside the main loop, then connected to as by address.
+TEST_F(MQTTClientBaseTest, ConnectsToABrokerNamedByItsHostName) {
+    Client c("localhost:" + std::to_string(Broker.Port()));
+    c.Mq->Start();
+    ASSERT_TRUE(c.WaitConnected()) << Broker.Output();
+    c.Mq->Subscribe("named");
+    EXPECT_TRUE(c.Echoes("named", "[1]"));
 }
