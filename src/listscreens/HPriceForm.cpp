@@ -4,33 +4,16 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
 #include "sessions/ProtoClient.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
 
 namespace {
 
-// Keeps the window of the context and whether this run asked for the lists already.
-struct THPriceFormHolder {
-    THPriceFormHolder() {
-        // What the window uses to its end is made first, so that it ends after it.
-        TMessageManager::DefaultManager();
-        MySettings();
-        StockItems();
-        HPriceItemsCore();
-    }
-    // Also a closed window whose freeing is still due.
-    ~THPriceFormHolder() {
-        for (const QPointer<THPriceForm>& form : Forms) delete form.data();
-    }
-    THPriceFormHolder(const THPriceFormHolder&) = delete;
-    THPriceFormHolder& operator=(const THPriceFormHolder&) = delete;
-    std::vector<QPointer<THPriceForm>> Forms;  // the current one last
+// Whether this run asked for the lists already.
+struct THPriceRequests {
     bool Requested = false;
 };
-
-THPriceFormHolder& Holder() {
-    return ContextOwned<THPriceFormHolder>();
-}
 
 }  // namespace
 
@@ -140,9 +123,9 @@ void THPriceForm::ToggleDebugHeaderAction() {
 
 void THPriceForm::showEvent(QShowEvent* AEvent) {
     TListScreenForm::showEvent(AEvent);
-    THPriceFormHolder& holder = Holder();
-    if (holder.Requested) return;
-    holder.Requested = true;
+    THPriceRequests& requests = ContextOwned<THPriceRequests>();
+    if (requests.Requested) return;
+    requests.Requested = true;
     RunLogged("THPriceForm.FormShow", [] {
         // The answers refill the lists, whose loads reload the grids.
         HPriceItemsCore().Iterate([](const THPriceItemsCore::TItemsPtr& AItems) {
@@ -151,20 +134,19 @@ void THPriceForm::showEvent(QShowEvent* AEvent) {
     });
 }
 
+void THPriceForm::PrepareContext() {
+    TMessageManager::DefaultManager();
+    MySettings();
+    StockItems();
+    HPriceItemsCore();
+}
+
 THPriceForm* HPriceFormIfAny() {
-    auto& forms = Holder().Forms;
-    std::erase_if(forms, [](const QPointer<THPriceForm>& P) { return P.isNull(); });
-    THPriceForm* form = forms.empty() ? nullptr : forms.back().data();
-    return form && !form->IsClosing() ? form : nullptr;
+    return OneFormIfAny<THPriceForm>();
 }
 
 THPriceForm* HPriceForm() {
-    THPriceForm* form = HPriceFormIfAny();
-    if (!form) {
-        form = new THPriceForm();
-        Holder().Forms.emplace_back(form);
-    }
-    return form;
+    return OneForm<THPriceForm>();
 }
 
 }  // namespace varnok

@@ -17,6 +17,8 @@ namespace varnok {
 class THPriceForm : public TListScreenForm {
     Q_OBJECT
   public:
+    // Makes what the window uses to its end before the window's holder.
+    static void PrepareContext();
     explicit THPriceForm(QWidget* AParent = nullptr);
     ~THPriceForm() override;
 

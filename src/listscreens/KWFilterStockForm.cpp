@@ -60,7 +60,6 @@ TKWFilterStockForm::TKWFilterStockForm(QWidget* AParent)
 }
 
 TKWFilterStockForm::~TKWFilterStockForm() {
-    KWFilterStockFormCore().RemoveForm(this);
     FItemChangeSub.Reset();
     if (!Values().GeometryKey.empty()) SaveBounds();
     FVST.reset();
@@ -144,65 +143,25 @@ void TKWFilterStockForm::ItemChange(const TMsgCustomItemChange& AMsg) {
     MySettings().PlaySoundKWFilterStockSoundAlarm();
 }
 
-// ---- TKWFilterStockFormCore
-
-TKWFilterStockFormCore::TKWFilterStockFormCore() {
-    // What the windows use to their end is made first, so that it ends after them.
+void TKWFilterStockForm::PrepareContext() {
     TMessageManager::DefaultManager();
     MySettings();
     StockItems();
     KWFilterStockItems();
 }
 
-TKWFilterStockFormCore::~TKWFilterStockFormCore() {
-    std::vector<QPointer<TKWFilterStockForm>> forms;
-    for (const auto& entry : FDic) forms.push_back(entry.second);
-    forms.push_back(FAdminWFilterStockForm);
-    FDic.clear();
-    FAdminWFilterStockForm.clear();
-    for (const QPointer<TKWFilterStockForm>& form : forms) delete form.data();
+TKWFilterStockFormCore& KWFilterStockFormCore() {
+    return KeyedForms<TKWFilterStockForm>();
 }
 
-TKWFilterStockForm* TKWFilterStockFormCore::Form(const std::string& AExpId) const {
-    const auto it = FDic.find(AExpId);
-    if (it == FDic.end() || !it->second || it->second->IsClosing()) return nullptr;
-    return it->second.data();
-}
-
-TKWFilterStockForm* TKWFilterStockFormCore::AdminForm() const {
-    return FAdminWFilterStockForm && !FAdminWFilterStockForm->IsClosing() ? FAdminWFilterStockForm.data()
-                                                                          : nullptr;
-}
-
-TKWFilterStockForm* TKWFilterStockFormCore::ShowForm(const std::string& AExpId, int AKWFilterId,
-                                                     const std::string& AKWFilterName) {
-    TKWFilterStockForm* form = Form(AExpId);
-    if (!form) {
-        form = new TKWFilterStockForm();
-        FDic[AExpId] = form;
-    }
-    form->ShowForm(AExpId, AKWFilterId, AKWFilterName, false);
-    return form;
-}
-
-TKWFilterStockForm* TKWFilterStockFormCore::ShowAdminForm() {
-    TKWFilterStockForm* form = AdminForm();
-    if (!form) {
-        form = new TKWFilterStockForm();
-        FAdminWFilterStockForm = form;
-    }
+TKWFilterStockForm* ShowKWFilterStockAdminForm() {
+    TKWFilterStockForm* form = OneForm<TKWFilterStockForm>();
     form->ShowFormAsAdminMode();
     return form;
 }
 
-void TKWFilterStockFormCore::RemoveForm(const TKWFilterStockForm* AForm) {
-    std::erase_if(FDic,
-                  [AForm](const auto& AEntry) { return !AEntry.second || AEntry.second.data() == AForm; });
-    if (FAdminWFilterStockForm.data() == AForm) FAdminWFilterStockForm.clear();
-}
-
-TKWFilterStockFormCore& KWFilterStockFormCore() {
-    return ContextOwned<TKWFilterStockFormCore>();
+TKWFilterStockForm* KWFilterStockAdminForm() {
+    return OneFormIfAny<TKWFilterStockForm>();
 }
 
 }  // namespace varnok

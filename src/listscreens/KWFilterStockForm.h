@@ -11,6 +11,7 @@
 
 #include "listscreens/KWFilterStockVST.h"
 #include "listscreens/ListScreenForm.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
 
@@ -29,6 +30,12 @@ class TKWFilterStockForm : public TListScreenForm {
                   bool AIsAdminMode);
     // Every partner's hits, with the partners' and formulas' names.
     void ShowFormAsAdminMode();
+    // Held per partner id (KeyedForms): shown on the formula.
+    void ShowForKey(const std::string& AExpId, int AKWFilterId, const std::string& AKWFilterName) {
+        ShowForm(AExpId, AKWFilterId, AKWFilterName, false);
+    }
+    // Makes what the windows use to their end before their holders.
+    static void PrepareContext();
 
     TKWFilterStockVST* VST() const { return FVST.get(); }
     const std::string& ExpId() const { return FExpId; }
@@ -71,30 +78,12 @@ class TKWFilterStockForm : public TListScreenForm {
     TMessageSubscription FItemChangeSub;
 };
 
-// The open keyword-filter windows, one per partner, and the administrator window. Windows that have
-// closed are never handed out; windows still open when the registry ends are freed with it.
-class TKWFilterStockFormCore {
-  public:
-    TKWFilterStockFormCore();
-    ~TKWFilterStockFormCore();
-    TKWFilterStockFormCore(const TKWFilterStockFormCore&) = delete;
-    TKWFilterStockFormCore& operator=(const TKWFilterStockFormCore&) = delete;
-
-    // The partner's window (a new one when none is open), shown on the formula.
-    TKWFilterStockForm* ShowForm(const std::string& AExpId, int AKWFilterId,
-                                 const std::string& AKWFilterName);
-    // The administrator window (made on first use).
-    TKWFilterStockForm* ShowAdminForm();
-    void RemoveForm(const TKWFilterStockForm* AForm);
-    // The partner's open window; null when none.
-    TKWFilterStockForm* Form(const std::string& AExpId) const;
-    TKWFilterStockForm* AdminForm() const;
-
-  private:
-    std::unordered_map<std::string, QPointer<TKWFilterStockForm>> FDic;
-    QPointer<TKWFilterStockForm> FAdminWFilterStockForm;
-};
-
+// The partners' windows by partner id.
+using TKWFilterStockFormCore = TKeyedFormHolder<TKWFilterStockForm>;
 TKWFilterStockFormCore& KWFilterStockFormCore();
+// The administrator window (one; made when none is open), shown.
+TKWFilterStockForm* ShowKWFilterStockAdminForm();
+// The administrator window when it is open and not closing.
+TKWFilterStockForm* KWFilterStockAdminForm();
 
 }  // namespace varnok

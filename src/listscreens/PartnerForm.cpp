@@ -4,7 +4,6 @@
 
 #include "foundation/ExtraData.h"
 #include "itemlists/ExpertLists.h"
-#include "listscreens/PartnerFormCore.h"
 
 namespace varnok {
 

@@ -6,8 +6,13 @@
 #include <string>
 
 #include "listscreens/ListScreenForm.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
+
+// The first of ABase, ABase_1, ABase_2, ... that no window in existence is named: windows of one
+// screen open at the same time keep their bounds apart.
+std::string FreeFormName(const std::string& ABase);
 
 class TPartnerForm : public TListScreenForm {
     Q_OBJECT
@@ -17,6 +22,8 @@ class TPartnerForm : public TListScreenForm {
     // Brings a shown window to the front (the id is not looked at); otherwise takes the partner, sets
     // the caption, loads the grid and shows the window.
     void ShowForm(const std::string& AExpId);
+    // The partner windows are held per partner id (KeyedForms): shown for the id they were made for.
+    void ShowForKey(const std::string& AExpId) { ShowForm(AExpId); }
     const std::string& ExpId() const { return FExpId; }
     const std::string& ExpName() const { return FExpName; }
 

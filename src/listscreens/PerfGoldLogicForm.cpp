@@ -4,12 +4,9 @@
 #include <QLayout>
 
 #include "foundation/MyDebug.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
-
-namespace {
-TPerfGoldLogicForm* GForm = nullptr;
-}
 
 TPerfGoldLogicForm::TPerfGoldLogicForm(QWidget* AParent)
     : TListScreenForm(
@@ -64,7 +61,6 @@ TPerfGoldLogicForm::~TPerfGoldLogicForm() {
     if (FPFTAVST) FPFTAVST->Clear();
     FPFVST.reset();
     FPFTAVST.reset();
-    if (GForm == this) GForm = nullptr;
 }
 
 std::vector<TStockListVST*> TPerfGoldLogicForm::Grids() const {
@@ -103,16 +99,15 @@ void TPerfGoldLogicForm::ToggleDebugHeaderAction() {
 }
 
 TPerfGoldLogicForm* PerfGoldLogicForm() {
-    if (!GForm) GForm = new TPerfGoldLogicForm();
-    return GForm;
+    return OneForm<TPerfGoldLogicForm>();
 }
 
 TPerfGoldLogicForm* PerfGoldLogicFormIfAny() {
-    return GForm;
+    return OneFormIfAny<TPerfGoldLogicForm>();
 }
 
 void FreePerfGoldLogicForm() {
-    delete GForm;
+    FreeOneForm<TPerfGoldLogicForm>();
 }
 
 }  // namespace varnok

@@ -10,12 +10,12 @@
 #include "itemlists/MarketFactLists.h"
 #include "listscreens/vst/VSTPaint.h"
 #include "uikit/ChartCore.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
 
 namespace {
 
-TRankLogicForm* GForm = nullptr;
 constexpr const char* kDumpTag = "디버그_01";
 
 int Cmp(double A, double B) {
@@ -202,7 +202,6 @@ TRankLogicForm::~TRankLogicForm() {
     FVolVST.reset();
     FTopDeclineStockVST.reset();
     FTopBizProfitsVST.reset();
-    if (GForm == this) GForm = nullptr;
 }
 
 bool TRankLogicForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
@@ -291,16 +290,15 @@ void TRankLogicForm::SaveDebug() {
 }
 
 TRankLogicForm* RankLogicForm() {
-    if (!GForm) GForm = new TRankLogicForm();
-    return GForm;
+    return OneForm<TRankLogicForm>();
 }
 
 TRankLogicForm* RankLogicFormIfAny() {
-    return GForm;
+    return OneFormIfAny<TRankLogicForm>();
 }
 
 void FreeRankLogicForm() {
-    delete GForm;
+    FreeOneForm<TRankLogicForm>();
 }
 
 }  // namespace varnok

@@ -3,7 +3,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
-#include "listscreens/SingleScreen.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -90,11 +90,11 @@ void TRealtimeVIForm::SaveDebug() {
 }
 
 TRealtimeVIForm* RealtimeVIForm() {
-    return SingleScreen<TRealtimeVIForm>(true);
+    return OneForm<TRealtimeVIForm>();
 }
 
 TRealtimeVIForm* RealtimeVIFormIfAny() {
-    return SingleScreen<TRealtimeVIForm>(false);
+    return OneFormIfAny<TRealtimeVIForm>();
 }
 
 }  // namespace varnok

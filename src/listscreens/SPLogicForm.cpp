@@ -3,12 +3,9 @@
 #include "datastore/StockItems.h"
 #include "foundation/DataTypesSP.h"
 #include "foundation/MyDebug.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
-
-namespace {
-TSPLogicForm* GForm = nullptr;
-}
 
 TSPLogicForm::TSPLogicForm(QWidget* AParent)
     : TListScreenForm(
@@ -59,7 +56,6 @@ TSPLogicForm::~TSPLogicForm() {
     FTopSPFKVST.reset();
     FTopSPFVST.reset();
     FTopSPKVST.reset();
-    if (GForm == this) GForm = nullptr;
 }
 
 std::vector<TStockListVST*> TSPLogicForm::Grids() const {
@@ -99,16 +95,15 @@ void TSPLogicForm::TestAction() {
 }
 
 TSPLogicForm* SPLogicForm() {
-    if (!GForm) GForm = new TSPLogicForm();
-    return GForm;
+    return OneForm<TSPLogicForm>();
 }
 
 TSPLogicForm* SPLogicFormIfAny() {
-    return GForm;
+    return OneFormIfAny<TSPLogicForm>();
 }
 
 void FreeSPLogicForm() {
-    delete GForm;
+    FreeOneForm<TSPLogicForm>();
 }
 
 }  // namespace varnok

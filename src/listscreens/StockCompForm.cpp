@@ -1,34 +1,12 @@
 #include "listscreens/StockCompForm.h"
 
-#include "foundation/ProcessContext.h"
+#include "datastore/StockItems.h"
+#include "foundation/MessageManager.h"
+#include "foundation/MySettings.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/PickLists.h"
 
 namespace varnok {
-
-namespace {
-
-// Keeps the single window of the context; frees it when the context ends.
-struct TStockCompFormHolder {
-    TStockCompFormHolder() {
-        // What the window uses to its end is made first, so that it ends after it.
-        StockCompFormCore();
-    }
-    // Also a closed window whose freeing is still due.
-    ~TStockCompFormHolder() {
-        for (const QPointer<TStockCompForm>& form : Forms) delete form.data();
-    }
-    TStockCompFormHolder(const TStockCompFormHolder&) = delete;
-    TStockCompFormHolder& operator=(const TStockCompFormHolder&) = delete;
-    // Every single window made, the current one last.
-    std::vector<QPointer<TStockCompForm>> Forms;
-};
-
-TStockCompFormHolder& Holder() {
-    return ContextOwned<TStockCompFormHolder>();
-}
-
-}  // namespace
 
 TStockCompForm::TStockCompForm(QWidget* AParent)
     : TPartnerForm(
@@ -72,38 +50,30 @@ TStockCompForm::TStockCompForm(QWidget* AParent)
 TStockCompForm::~TStockCompForm() {
     SaveBounds();
     FVST.reset();
-    // The registry's entry, under whatever id it was made for; the single window's accessor forgets
-    // the window by itself.
-    StockCompFormCore().RemoveForm(this);
 }
 
 void TStockCompForm::LoadGrid() {
     FVST->LoadData(ExpId());
 }
 
-TStockCompFormCore::TStockCompFormCore() {
+void TStockCompForm::PrepareContext() {
+    TMessageManager::DefaultManager();
+    MySettings();
+    StockItems();
     ExpertExItems();
     StockCompExItems();
 }
 
 TStockCompFormCore& StockCompFormCore() {
-    return ContextOwned<TStockCompFormCore>();
+    return KeyedForms<TStockCompForm>();
 }
 
 TStockCompForm* StockCompFormIfAny() {
-    auto& forms = Holder().Forms;
-    std::erase_if(forms, [](const QPointer<TStockCompForm>& P) { return P.isNull(); });
-    TStockCompForm* form = forms.empty() ? nullptr : forms.back().data();
-    return form && !form->IsClosing() ? form : nullptr;
+    return OneFormIfAny<TStockCompForm>();
 }
 
 TStockCompForm* StockCompForm() {
-    TStockCompForm* form = StockCompFormIfAny();
-    if (!form) {
-        form = new TStockCompForm();
-        Holder().Forms.emplace_back(form);
-    }
-    return form;
+    return OneForm<TStockCompForm>();
 }
 
 }  // namespace varnok

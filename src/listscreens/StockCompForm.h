@@ -10,7 +10,6 @@
 #include <string>
 
 #include "listscreens/PartnerForm.h"
-#include "listscreens/PartnerFormCore.h"
 #include "listscreens/StockCompVST.h"
 
 namespace varnok {
@@ -18,6 +17,8 @@ namespace varnok {
 class TStockCompForm : public TPartnerForm {
     Q_OBJECT
   public:
+    // Makes what the windows use to their end before their holders.
+    static void PrepareContext();
     explicit TStockCompForm(QWidget* AParent = nullptr);
     ~TStockCompForm() override;
 
@@ -36,10 +37,8 @@ class TStockCompForm : public TPartnerForm {
     std::unique_ptr<TStockCompVST> FVST;
 };
 
-class TStockCompFormCore : public TPartnerFormCore<TStockCompForm> {
-  public:
-    TStockCompFormCore();
-};
+// The partner windows by partner id.
+using TStockCompFormCore = TKeyedFormHolder<TStockCompForm>;
 
 TStockCompFormCore& StockCompFormCore();
 // The single window (made on first use; a closing window is never given).

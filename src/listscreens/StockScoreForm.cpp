@@ -3,39 +3,9 @@
 #include "datastore/DataItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
-#include "foundation/ProcessContext.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
-
-namespace {
-
-// Keeps the window of the context; frees it when the context ends.
-struct TStockScoreFormHolder {
-    TStockScoreFormHolder() {
-        // What the window uses to its end is made first, so that it ends after it.
-        TMessageManager::DefaultManager();
-        MySettings();
-        StockItems();
-        StockScoreTotalItems();
-        StockScoreChartItems();
-        StockScoreSPItems();
-        StockScoreChangeItems();
-    }
-    // Also a closed window whose freeing is still due.
-    ~TStockScoreFormHolder() {
-        for (const QPointer<TStockScoreForm>& form : Forms) delete form.data();
-    }
-    TStockScoreFormHolder(const TStockScoreFormHolder&) = delete;
-    TStockScoreFormHolder& operator=(const TStockScoreFormHolder&) = delete;
-    // Every window made, the current one last.
-    std::vector<QPointer<TStockScoreForm>> Forms;
-};
-
-TStockScoreFormHolder& Holder() {
-    return ContextOwned<TStockScoreFormHolder>();
-}
-
-}  // namespace
 
 TStockScoreForm::TStockScoreForm(QWidget* AParent)
     : TListScreenForm(
@@ -125,20 +95,22 @@ void TStockScoreForm::ToggleFilteredNodesAction() {
         if (grid) grid->ToggleShowFilteredNodes();
 }
 
+void TStockScoreForm::PrepareContext() {
+    TMessageManager::DefaultManager();
+    MySettings();
+    StockItems();
+    StockScoreTotalItems();
+    StockScoreChartItems();
+    StockScoreSPItems();
+    StockScoreChangeItems();
+}
+
 TStockScoreForm* StockScoreFormIfAny() {
-    auto& forms = Holder().Forms;
-    std::erase_if(forms, [](const QPointer<TStockScoreForm>& P) { return P.isNull(); });
-    TStockScoreForm* form = forms.empty() ? nullptr : forms.back().data();
-    return form && !form->IsClosing() ? form : nullptr;
+    return OneFormIfAny<TStockScoreForm>();
 }
 
 TStockScoreForm* StockScoreForm() {
-    TStockScoreForm* form = StockScoreFormIfAny();
-    if (!form) {
-        form = new TStockScoreForm();
-        Holder().Forms.emplace_back(form);
-    }
-    return form;
+    return OneForm<TStockScoreForm>();
 }
 
 }  // namespace varnok

@@ -13,6 +13,8 @@ namespace varnok {
 class TStockScoreForm : public TListScreenForm {
     Q_OBJECT
   public:
+    // Makes what the window uses to its end before the window's holder.
+    static void PrepareContext();
     explicit TStockScoreForm(QWidget* AParent = nullptr);
     ~TStockScoreForm() override;
 

@@ -5,7 +5,6 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
-#include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "sessions/ProtoClient.h"
 
@@ -67,7 +66,6 @@ TStockThemeForm::~TStockThemeForm() {
     FLoadedSub.Reset();
     SaveBounds();
     FVST.reset();
-    StockThemeFormCore().Remove(this);
 }
 
 void TStockThemeForm::RefreshCaption() {
@@ -94,59 +92,15 @@ void TStockThemeForm::RefreshAction() {
     ProtoClient().SendReqStockThemes();
 }
 
-// ---- TStockThemeFormCore
-
-TStockThemeFormCore::TStockThemeFormCore() {
-    // What the windows use to their end is made first, so that it ends after them.
+void TStockThemeForm::PrepareContext() {
     TMessageManager::DefaultManager();
     MySettings();
     StockItems();
     StockThemesCore();
 }
 
-TStockThemeFormCore::~TStockThemeFormCore() {
-    const std::vector<QPointer<TStockThemeForm>> forms = FList;
-    for (const QPointer<TStockThemeForm>& form : forms) delete form.data();
-    FList.clear();
-    FDic.clear();
-}
-
-TStockThemeForm* TStockThemeFormCore::Form(const std::string& AThemesId) const {
-    const auto it = FDic.find(AThemesId);
-    if (it == FDic.end() || !it->second || it->second->IsClosing()) return nullptr;
-    return it->second.data();
-}
-
-TStockThemeForm* TStockThemeFormCore::ShowForm(const std::string& AThemesId, const std::string& AThemeName) {
-    TStockThemeForm* form = Form(AThemesId);
-    if (!form) {
-        form = new TStockThemeForm(nullptr, AThemesId);
-        FList.emplace_back(form);
-        FDic[AThemesId] = form;
-    }
-    form->ShowForm(AThemeName);
-    return form;
-}
-
-void TStockThemeFormCore::Remove(const TStockThemeForm* AForm) {
-    // Entries of freed windows go too.
-    std::erase_if(FList, [AForm](const QPointer<TStockThemeForm>& P) { return !P || P.data() == AForm; });
-    std::erase_if(FDic,
-                  [AForm](const auto& AEntry) { return !AEntry.second || AEntry.second.data() == AForm; });
-}
-
-bool TStockThemeFormCore::IsShowingForm(const std::string& AThemesId) const {
-    const TStockThemeForm* form = Form(AThemesId);
-    return form && form->isVisible();
-}
-
-int TStockThemeFormCore::Count() const {
-    return static_cast<int>(
-        std::count_if(FList.begin(), FList.end(), [](const auto& P) { return P && !P->IsClosing(); }));
-}
-
 TStockThemeFormCore& StockThemeFormCore() {
-    return ContextOwned<TStockThemeFormCore>();
+    return KeyedForms<TStockThemeForm>();
 }
 
 }  // namespace varnok

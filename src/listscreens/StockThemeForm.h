@@ -1,16 +1,15 @@
 #pragma once
 // The theme windows: one window per theme group (named "StockThemeForm_<group id>", which is also the
-// key of its saved bounds), each with the theme tree of its group, found through the registry
+// key of its saved bounds), each with the theme tree of its group, held per group id in
 // StockThemeFormCore().
 
-#include <QPointer>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "listscreens/ListScreenForm.h"
 #include "listscreens/StockThemeVST.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
 
@@ -23,6 +22,10 @@ class TStockThemeForm : public TListScreenForm {
     // Refreshes the caption, shows the window (or brings it to the front) and focuses the theme
     // (an empty name focuses nothing).
     void ShowForm(const std::string& AFocusThemeName);
+    // Held per group id (KeyedForms): shown on the theme.
+    void ShowForKey(const std::string&, const std::string& AFocusThemeName) { ShowForm(AFocusThemeName); }
+    // Makes what the windows use to their end before their holder.
+    static void PrepareContext();
 
     const std::string& StockThemesId() const { return FStockThemesId; }
     const std::shared_ptr<TStockThemes>& StockThemes() const { return FStockThemes; }
@@ -49,30 +52,8 @@ class TStockThemeForm : public TListScreenForm {
     TMessageSubscription FLoadedSub;
 };
 
-// The open theme windows by group id, in creation order. Entries are guarded pointers: a freed window
-// is never handed out, nor one that has closed and waits to be freed (a new window takes its id).
-// Windows still alive when the registry ends are freed with it.
-class TStockThemeFormCore {
-  public:
-    TStockThemeFormCore();
-    // Frees the windows still open.
-    ~TStockThemeFormCore();
-    TStockThemeFormCore(const TStockThemeFormCore&) = delete;
-    TStockThemeFormCore& operator=(const TStockThemeFormCore&) = delete;
-
-    // The window of the group (a new one when none is open), shown on the theme.
-    TStockThemeForm* ShowForm(const std::string& AThemesId, const std::string& AThemeName);
-    void Remove(const TStockThemeForm* AForm);
-    bool IsShowingForm(const std::string& AThemesId) const;
-    // The open window of the group; null when none.
-    TStockThemeForm* Form(const std::string& AThemesId) const;
-    int Count() const;
-
-  private:
-    std::vector<QPointer<TStockThemeForm>> FList;
-    std::unordered_map<std::string, QPointer<TStockThemeForm>> FDic;
-};
-
+// The theme windows by group id.
+using TStockThemeFormCore = TKeyedFormHolder<TStockThemeForm>;
 TStockThemeFormCore& StockThemeFormCore();
 
 }  // namespace varnok

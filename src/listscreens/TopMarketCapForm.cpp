@@ -2,7 +2,7 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
-#include "listscreens/SingleScreen.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -89,11 +89,11 @@ void TTopMarketCapForm::TopPanelClick() {
 }
 
 TTopMarketCapForm* TopMarketCapForm() {
-    return SingleScreen<TTopMarketCapForm>(true);
+    return OneForm<TTopMarketCapForm>();
 }
 
 TTopMarketCapForm* TopMarketCapFormIfAny() {
-    return SingleScreen<TTopMarketCapForm>(false);
+    return OneFormIfAny<TTopMarketCapForm>();
 }
 
 }  // namespace varnok

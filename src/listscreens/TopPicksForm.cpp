@@ -1,6 +1,8 @@
 #include "listscreens/TopPicksForm.h"
 
-#include "foundation/ProcessContext.h"
+#include "datastore/StockItems.h"
+#include "foundation/MessageManager.h"
+#include "foundation/MySettings.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/PickLists.h"
 
@@ -40,20 +42,22 @@ TTopPicksForm::TTopPicksForm(QWidget* AParent)
 TTopPicksForm::~TTopPicksForm() {
     SaveBounds();
     FTopPickVST.reset();
-    TopPicksFormCore().RemoveForm(this);
 }
 
 void TTopPicksForm::LoadGrid() {
     FTopPickVST->LoadData(ExpId());
 }
 
-TTopPicksFormCore::TTopPicksFormCore() {
+void TTopPicksForm::PrepareContext() {
+    TMessageManager::DefaultManager();
+    MySettings();
+    StockItems();
     ExpertExItems();
     TopPicksExItems();
 }
 
 TTopPicksFormCore& TopPicksFormCore() {
-    return ContextOwned<TTopPicksFormCore>();
+    return KeyedForms<TTopPicksForm>();
 }
 
 }  // namespace varnok

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "listscreens/PartnerForm.h"
-#include "listscreens/PartnerFormCore.h"
 #include "listscreens/TopPicksVST.h"
 
 namespace varnok {
@@ -16,6 +15,8 @@ namespace varnok {
 class TTopPicksForm : public TPartnerForm {
     Q_OBJECT
   public:
+    // Makes what the windows use to their end before their holders.
+    static void PrepareContext();
     explicit TTopPicksForm(QWidget* AParent = nullptr);
     ~TTopPicksForm() override;
 
@@ -33,10 +34,8 @@ class TTopPicksForm : public TPartnerForm {
     std::unique_ptr<TTopPicksVST> FTopPickVST;
 };
 
-class TTopPicksFormCore : public TPartnerFormCore<TTopPicksForm> {
-  public:
-    TTopPicksFormCore();
-};
+// The partner windows by partner id.
+using TTopPicksFormCore = TKeyedFormHolder<TTopPicksForm>;
 
 TTopPicksFormCore& TopPicksFormCore();
 

@@ -2,7 +2,7 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
-#include "listscreens/SingleScreen.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -59,11 +59,11 @@ int TTotalPickupsForm::ActiveItemCount() const {
 }
 
 TTotalPickupsForm* TotalPickupsForm() {
-    return SingleScreen<TTotalPickupsForm>(true);
+    return OneForm<TTotalPickupsForm>();
 }
 
 TTotalPickupsForm* TotalPickupsFormIfAny() {
-    return SingleScreen<TTotalPickupsForm>(false);
+    return OneFormIfAny<TTotalPickupsForm>();
 }
 
 }  // namespace varnok

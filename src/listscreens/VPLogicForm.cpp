@@ -1,10 +1,8 @@
 #include "listscreens/VPLogicForm.h"
 
-namespace varnok {
+#include "uikit/FormHolders.h"
 
-namespace {
-TVPLogicForm* GForm = nullptr;
-}
+namespace varnok {
 
 TVPLogicForm::TVPLogicForm(QWidget* AParent)
     : TListScreenForm(
@@ -35,7 +33,6 @@ TVPLogicForm::TVPLogicForm(QWidget* AParent)
 TVPLogicForm::~TVPLogicForm() {
     SaveBounds();
     FVST.reset();  // its destructor clears the grid
-    if (GForm == this) GForm = nullptr;
 }
 
 int TVPLogicForm::ActiveItemCount() const {
@@ -54,16 +51,15 @@ void TVPLogicForm::ToggleFilteredNodesAction() {
 }
 
 TVPLogicForm* VPLogicForm() {
-    if (!GForm) GForm = new TVPLogicForm();
-    return GForm;
+    return OneForm<TVPLogicForm>();
 }
 
 TVPLogicForm* VPLogicFormIfAny() {
-    return GForm;
+    return OneFormIfAny<TVPLogicForm>();
 }
 
 void FreeVPLogicForm() {
-    delete GForm;
+    FreeOneForm<TVPLogicForm>();
 }
 
 }  // namespace varnok

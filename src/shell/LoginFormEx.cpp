@@ -22,6 +22,7 @@
 #include "sessions/JOProtocols.h"
 #include "shell/ProdDM.h"
 #include "shell/Startup.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -349,7 +350,7 @@ void TLoginFormEx::OnDisplayLog(const std::string& AText, bool AIsError) {
 }
 
 TLoginFormEx* LoginFormEx() {
-    return SingleForm<TLoginFormEx>(true);
+    return OneForm<TLoginFormEx>();
 }
 
 int RunLoginForm() {

@@ -50,6 +50,7 @@
 #include "uikit/ChartCore.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/MainDM.h"
 
 namespace varnok {
 
@@ -75,34 +76,9 @@ struct TActionDef {
 
 constexpr QKeyCombination kNoKey = QKeyCombination(Qt::Key_unknown);
 
-// The program's shortcuts and the actions of the buttons and menus.
+// The bar's own commands; the windows' actions come from the window catalogue (and the windows of
+// layers still to come from ComingWindows).
 const TActionDef kActionDefs[] = {
-    {"acShowMenusForm", "종합메뉴", QKeyCombination(Qt::Key_F1)},
-    {"acShowSPLogicForm", "수급포착", QKeyCombination(Qt::Key_F2)},
-    {"acShowVPLogicForm", "차트포착", QKeyCombination(Qt::Key_F3)},
-    {"acShowPerfGoldLogicForm", "실적포착", QKeyCombination(Qt::Key_F4)},
-    {"acShowStockScore", "종목점수", QKeyCombination(Qt::Key_F5)},
-    {"acShowStockTheme1", "실적테마", QKeyCombination(Qt::Key_F6)},
-    {"acShowStockTheme2", "장기테마", QKeyCombination(Qt::Key_F7)},
-    {"acShowStockTheme3", "단기테마", QKeyCombination(Qt::Key_F8)},
-    {"acShowStockTheme4", "업종상위", QKeyCombination(Qt::Key_F9)},
-    {"acShowCRRank", "TOP 100", QKeyCombination(Qt::Key_F10)},
-    {"acShowWatchStocksForm", "관심종목", QKeyCombination(Qt::CTRL, Qt::Key_F2)},
-    {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
-    {"acShowKWFilterStockAdminForm", "파트너 조건 검색 모음", QKeyCombination(Qt::SHIFT, Qt::Key_F8)},
-    {"acShowTotalPickups", "종합포착", kNoKey},
-    {"acShowHPriceForm", "신고가 리스트", kNoKey},
-    {"acShowRealtimeVI", "실시간 VI", kNoKey},
-    {"acShowTopMarketCapForm", "시가총액 상위", kNoKey},
-    {"acShowStockComp", "종목압축", kNoKey},
-    {"acShowTreeMapChartA", "증시전광판A", kNoKey},
-    {"acShowTreeMapChartB", "증시전광판B", kNoKey},
-    {"acIndexChartKospi", "코스피 지수 차트", kNoKey},
-    {"acIndexChartKosdaq", "코스닥 지수 차트", kNoKey},
-    {"acIndexMChart", "지수분차트", kNoKey},
-    {"acShowTorvForm", "토르브종합주문", kNoKey},
-    {"acShowSimplorOrder", "토르브간편주문", kNoKey},
-    {"acMyPage", "마이메뉴", kNoKey},
     {"acMCBriefing", "시황 브리핑", kNoKey},
     {"acXPBriefing", "파트너 브리핑", kNoKey},
     {"acStockMenus", "시장분석", kNoKey},
@@ -139,6 +115,22 @@ std::string VarnokMenItemTypeCaption(TVarnokMenItemType AType) {
             return "종목검색";
     }
     return {};
+}
+
+int VarnokMenItemTypeImageIndex(TVarnokMenItemType AType) {
+    switch (AType) {
+        case TVarnokMenItemType::wtmPartner:
+            return 0;
+        case TVarnokMenItemType::wtmTopTargetStocks:
+            return 1;
+        case TVarnokMenItemType::wtmStockComp:
+            return 2;
+        case TVarnokMenItemType::wtmKWFilter:
+            return 3;
+        case TVarnokMenItemType::wtmMessenger:
+            return 4;
+    }
+    return -1;
 }
 
 TVarnokMenuItem::TVarnokMenuItem(QObject* AOwner) : QAction(AOwner) {}
@@ -200,16 +192,23 @@ TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
 }
 
 void TMainForm::CreateActions() {
-    for (const TActionDef& def : kActionDefs) {
-        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
-        action->setObjectName(QString::fromUtf8(def.Name));
-        if (def.Key != kNoKey) action->setShortcut(QKeySequence(def.Key));
+    auto add = [this](const std::string& AName, const std::string& ACaption, const QKeySequence& AKey) {
+        auto* action = new QAction(QString::fromStdString(ACaption), this);
+        action->setObjectName(QString::fromStdString(AName));
+        action->setShortcut(AKey);
         // The bar dispatches its keys itself (DispatchKey), after the active window's own shortcuts.
         action->setShortcutContext(Qt::WidgetShortcut);
         const QString name = action->objectName();
         connect(action, &QAction::triggered, this, [this, name] { RunAction(name); });
         FActions.push_back(action);
-    }
+    };
+    auto key = [](QKeyCombination AKey) { return AKey == kNoKey ? QKeySequence() : QKeySequence(AKey); };
+    const TFormCatalogue& catalogue = WindowCatalogue();
+    for (const TFormRow& row : catalogue.Rows())
+        if (row.IsBarAction()) add(row.Action, row.Caption, row.Shortcut);
+    for (const TComingWindow& coming : ComingWindows())
+        if (!catalogue.Row(coming.Action)) add(coming.Action, coming.Caption, key(coming.Key));
+    for (const TActionDef& def : kActionDefs) add(def.Name, def.Caption, key(def.Key));
 }
 
 QAction* TMainForm::Action(const QString& AName) const {
@@ -532,14 +531,7 @@ bool TMainForm::DispatchKey(const QKeySequence& AKey) {
 void TMainForm::RunAction(const QString& AName) {
     const std::string name = AName.toStdString();
     RunLogged("TMainForm." + name, [&] {
-        if (AName.startsWith("acShowStockTheme")) {
-            const std::string themesId = "theme" + AName.mid(16).toStdString();
-            auto& openers = MainFormOpeners();
-            if (openers.StockTheme)
-                openers.StockTheme(themesId);
-            else
-                MyDebug().DebugOutput("MainForm|%s|no window", {name}, true);
-        } else if (AName == "acShowKWFilterStockAdminForm") {
+        if (AName == "acShowKWFilterStockAdminForm") {
             ShowAdminForm();
         } else if (AName == "acMCBriefing") {
             ShowMCBriefing();
@@ -613,11 +605,8 @@ void TMainForm::LoadOpenedForms() {
             run = [action] {
                 if (action) action->trigger();
             };
-        } else if (step.Kind == TSavedFormStep::skTheme) {
-            run = [id = step.ThemesId] {
-                auto& openers = MainFormOpeners();
-                if (openers.StockTheme) openers.StockTheme(id);
-            };
+        } else if (step.Kind == TSavedFormStep::skKeyed) {
+            run = [action = step.Action, key = step.Key] { OpenCatalogueForm(action, key); };
         } else {
             continue;
         }
@@ -656,6 +645,7 @@ void TMainForm::CheckVarnokPartnerMenuUI() {
         item->FCpName = cpName;
         item->setText(QString::fromStdString(ACaption));
         item->setObjectName(QString::fromStdString(VarnokMenItemTypeCaption(AType)));
+        item->setIcon(MainDM().Icon(TMainDMList::PartnerImageList, VarnokMenItemTypeImageIndex(AType)));
         connect(item, &QAction::triggered, this, [this, item] {
             RunLogged("TMainForm.DoVarnokExpertMenuClick", [&] { DoVarnokExpertMenuClick(item); });
         });
@@ -668,6 +658,8 @@ void TMainForm::CheckVarnokPartnerMenuUI() {
         const std::string expName = expert->Data().ExpName;
         QMenu* sub = FPartnerMenu->addMenu(QString::fromStdString(expName + " " + "파트너"));
         sub->menuAction()->setObjectName(QString::fromStdString(expId));
+        sub->menuAction()->setIcon(MainDM().Icon(
+            TMainDMList::PartnerImageList, VarnokMenItemTypeImageIndex(TVarnokMenItemType::wtmPartner)));
         addItem(sub, TVarnokMenItemType::wtmTopTargetStocks, expId, "TOP공략주");
         addItem(sub, TVarnokMenItemType::wtmStockComp, expId, "종목압축");
         KWFilterItems().Iterate([&](const auto& AItem, bool&) {

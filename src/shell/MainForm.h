@@ -25,18 +25,18 @@
 #include "foundation/MessageManager.h"
 #include "foundation/ProtocolMessages.h"
 #include "listscreens/StockListForm.h"
+#include "uikit/ScreenMessages.h"
 
 namespace varnok {
 
 struct TMessengerMsgInfo;
 
-// The bar's current stock code changed (the code).
-using TMsgStockCodeChanged = TTaggedMessage<struct TMsgStockCodeChangedTag, std::string>;
-
 enum class TVarnokMenItemType { wtmPartner, wtmTopTargetStocks, wtmStockComp, wtmMessenger, wtmKWFilter };
 
 // "파트너", "TOP공략주", "종목압축", "파트너 브리핑", "종목검색".
 std::string VarnokMenItemTypeCaption(TVarnokMenItemType AType);
+// The item's picture in the partner list of the shared pictures: 0, 1, 2, 4, 3.
+int VarnokMenItemTypeImageIndex(TVarnokMenItemType AType);
 
 // An item of the partner menu.
 class TVarnokMenuItem : public QAction {

@@ -2,59 +2,73 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
-#include "listscreens/HPriceForm.h"
-#include "listscreens/KWFilterStockForm.h"
-#include "listscreens/PerfGoldLogicForm.h"
-#include "listscreens/RankLogicForm.h"
-#include "listscreens/RealtimeVIForm.h"
-#include "listscreens/SPLogicForm.h"
-#include "listscreens/StockCompForm.h"
-#include "listscreens/StockScoreForm.h"
-#include "listscreens/StockThemeForm.h"
-#include "listscreens/TopMarketCapForm.h"
-#include "listscreens/TopPicksForm.h"
-#include "listscreens/TotalPickupsForm.h"
-#include "listscreens/VPLogicForm.h"
+#include "listscreens/ListScreenRows.h"
 #include "shell/MenusForm.h"
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
 
 namespace varnok {
 
-void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
-    auto& w = AOpeners.Windows;
-    // One line per window; {} where the window is not part of this build yet.
-    w["acShowMenusForm"] = [] { MenusForm()->ShowForm(); };
-    w["acShowSPLogicForm"] = [] { SPLogicForm()->ShowForm(); };
-    w["acShowVPLogicForm"] = [] { VPLogicForm()->ShowForm(); };
-    w["acShowPerfGoldLogicForm"] = [] { PerfGoldLogicForm()->ShowForm(); };
-    w["acShowStockScore"] = [] { StockScoreForm()->ShowForm(); };
-    w["acShowCRRank"] = [] { RankLogicForm()->ShowForm(); };
-    w["acShowWatchStocksForm"] = {};  // GetWatchStocksForm
-    w["acShowSearchStock"] = {};      // TSearchStockKeywordForm::ShowNewForm (at most 5 open)
-    w["acShowKWFilterStockAdminForm"] = [] { KWFilterStockFormCore().ShowAdminForm(); };
-    w["acShowTotalPickups"] = [] { TotalPickupsForm()->ShowForm(); };
-    w["acShowHPriceForm"] = [] { HPriceForm()->ShowForm(); };
-    w["acShowRealtimeVI"] = [] { RealtimeVIForm()->ShowForm(); };
-    w["acShowTopMarketCapForm"] = [] { TopMarketCapForm()->ShowForm(); };
-    w["acShowStockComp"] = [] { StockCompForm()->ShowForm(""); };
-    w["acShowTreeMapChartA"] = {};  // TreeMapChartsFormA
-    w["acShowTreeMapChartB"] = {};  // TreeMapChartsFormB
-    w["acIndexChartKospi"] = {};    // CompIndexChartFormCore, mtKOSPI
-    w["acIndexChartKosdaq"] = {};   // CompIndexChartFormCore, mtKOSDAQ
-    w["acIndexMChart"] = {};        // IndexMChartForm
-    w["acShowTorvForm"] = {};       // GetTorvTradingForm
-    w["acShowSimplorOrder"] = {};   // GetTorvTradingFormSimple
-    w["acMyPage"] = [] { MyPageForm()->ShowForm(); };
-    w["acShowPushList"] = [] { PushListForm()->ShowForm(); };
-    AOpeners.StockTheme = [](const std::string& AThemesId) { StockThemeFormCore().ShowForm(AThemesId, ""); };
-    AOpeners.TopPicks = [](const std::string& AExpId) { TopPicksFormCore().ShowForm(AExpId); };
-    AOpeners.StockComp = [](const std::string& AExpId) { StockCompFormCore().ShowForm(AExpId); };
-    AOpeners.KWFilter = [](const std::string& AExpId, int32_t AFilterId, const std::string& AFilterName) {
-        KWFilterStockFormCore().ShowForm(AExpId, AFilterId, AFilterName);
+const std::vector<TComingWindow>& ComingWindows() {
+    static const std::vector<TComingWindow> windows = {
+        {"acShowWatchStocksForm", "관심종목", QKeyCombination(Qt::CTRL, Qt::Key_F2)},
+        {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
+        {"acShowTreeMapChartA", "증시전광판A", QKeyCombination(Qt::Key_unknown)},
+        {"acShowTreeMapChartB", "증시전광판B", QKeyCombination(Qt::Key_unknown)},
+        {"acIndexChartKospi", "코스피 지수 차트", QKeyCombination(Qt::Key_unknown)},
+        {"acIndexChartKosdaq", "코스닥 지수 차트", QKeyCombination(Qt::Key_unknown)},
+        {"acIndexMChart", "지수분차트", QKeyCombination(Qt::Key_unknown)},
+        {"acShowTorvForm", "토르브종합주문", QKeyCombination(Qt::Key_unknown)},
+        {"acShowSimplorOrder", "토르브간편주문", QKeyCombination(Qt::Key_unknown)},
     };
+    return windows;
 }
 
+void AddShellRows(TFormCatalogue& ACatalogue) {
+    ACatalogue.Add(OneFormRow<TMenusForm>(
+        TFormRow{.Action = "acShowMenusForm", .Caption = "종합메뉴", .Shortcut = QKeySequence(Qt::Key_F1)},
+        [](TMenusForm* AForm) { AForm->ShowForm(); }));
+    ACatalogue.Add(OneFormRow<TMyPageForm>(TFormRow{.Action = "acMyPage", .Caption = "마이메뉴"},
+                                           [](TMyPageForm* AForm) { AForm->ShowForm(); }));
+    ACatalogue.Add(OneFormRow<TPushListForm>(TFormRow{.Action = "acShowPushList", .Caption = "알림내역"},
+                                             [](TPushListForm* AForm) { AForm->ShowForm(); }));
+}
+
+namespace {
+struct TFilledCatalogue {
+    TFilledCatalogue() {
+        TFormCatalogue& catalogue = FormCatalogue();
+        AddListScreenRows(catalogue);
+        AddShellRows(catalogue);
+    }
+};
+}  // namespace
+
+TFormCatalogue& WindowCatalogue() {
+    ContextOwned<TFilledCatalogue>();
+    return FormCatalogue();
+}
+
+void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
+    const TFormCatalogue& catalogue = WindowCatalogue();
+    auto& w = AOpeners.Windows;
+    for (const TComingWindow& coming : ComingWindows()) w[coming.Action] = {};
+    for (const TFormRow& row : catalogue.Rows()) {
+        if (!row.IsBarAction()) continue;
+        w[row.Action] = [action = row.Action] { OpenCatalogueForm(action); };
+    }
+    AOpeners.StockTheme = [](const std::string& AThemesId) {
+        OpenCatalogueForm(kShowStockThemeAction, AThemesId);
+    };
+    AOpeners.TopPicks = [](const std::string& AExpId) { OpenCatalogueForm(kShowTopPicksAction, AExpId); };
+    AOpeners.StockComp = [](const std::string& AExpId) {
+        OpenCatalogueForm(kShowPartnerStockCompAction, AExpId);
+    };
+    AOpeners.KWFilter = [](const std::string& AExpId, int32_t AFilterId, const std::string& AFilterName) {
+        OpenCatalogueForm(kShowKWFilterStockAction, AExpId,
+                          TJson{{"FilterId", AFilterId}, {"FilterName", AFilterName}});
+    };
+}
 namespace {
 struct TFilledOpeners {
     TMainFormOpeners Openers;

@@ -1,8 +1,9 @@
 #pragma once
-// The windows the main bar opens, in one table: for each action of the bar, the call that shows its
-// window (created on first use) or brings it to the front; for the windows kept per key (theme
-// group, partner, partner condition), the call with that key. An empty entry stands for a window
-// this build does not have: the bar writes one log line for it and opens nothing.
+// The windows the main bar opens, in one table read from the window catalogue: for each action of the
+// bar, the call that shows its window (created on first use) or brings it to the front; for the
+// windows kept per key (theme group, partner, partner condition), the call with that key. An empty
+// entry stands for a window this build does not have: the bar writes one log line for it and opens
+// nothing.
 //
 // The table is made on first use in the current context by FillMainFormOpeners; tests replace
 // entries with recorders.
@@ -11,6 +12,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "uikit/FormCatalogue.h"
 
 namespace varnok {
 
@@ -26,6 +30,20 @@ struct TMainFormOpeners {
     std::function<void(const std::string& AExpId, int32_t AFilterId, const std::string& AFilterName)>
         KWFilter;
 };
+
+// The bar's actions whose windows belong to layers this build does not have yet; the bar shows them
+// and logs when they are used. A layer that builds one adds its catalogue row, which takes over.
+struct TComingWindow {
+    const char* Action;
+    const char* Caption;
+    QKeyCombination Key;
+};
+const std::vector<TComingWindow>& ComingWindows();
+
+// The shell's own windows' rows (the menu window, the user page, the notice list).
+void AddShellRows(TFormCatalogue& ACatalogue);
+// The current context's window catalogue, holding the rows of every window layer of the program.
+TFormCatalogue& WindowCatalogue();
 
 // Fills every entry this build can open; the entries of windows not built stay empty.
 void FillMainFormOpeners(TMainFormOpeners& AOpeners);

@@ -8,6 +8,7 @@
 #include "listscreens/vst/FormSizePos.h"
 #include "shell/MainForm.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -113,11 +114,11 @@ void TMenusForm::showEvent(QShowEvent* AEvent) {
 }
 
 TMenusForm* MenusForm() {
-    return SingleForm<TMenusForm>(true);
+    return OneForm<TMenusForm>();
 }
 
 TMenusForm* ExistingMenusForm() {
-    return SingleForm<TMenusForm>(false);
+    return OneFormIfAny<TMenusForm>();
 }
 
 }  // namespace varnok

@@ -17,6 +17,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -154,11 +155,11 @@ void TMyPageForm::showEvent(QShowEvent* AEvent) {
 }
 
 TMyPageForm* MyPageForm() {
-    return SingleForm<TMyPageForm>(true);
+    return OneForm<TMyPageForm>();
 }
 
 TMyPageForm* ExistingMyPageForm() {
-    return SingleForm<TMyPageForm>(false);
+    return OneFormIfAny<TMyPageForm>();
 }
 
 }  // namespace varnok

@@ -12,6 +12,7 @@
 #include "sessions/JOClientCore.h"
 #include "sessions/ProtoClient.h"
 #include "shell/PushNoticeForm.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -163,11 +164,11 @@ void TPushListForm::ItemClick(const std::string& ATitle, const std::string& ATim
 }
 
 TPushListForm* PushListForm() {
-    return SingleForm<TPushListForm>(true);
+    return OneForm<TPushListForm>();
 }
 
 TPushListForm* ExistingPushListForm() {
-    return SingleForm<TPushListForm>(false);
+    return OneFormIfAny<TPushListForm>();
 }
 
 }  // namespace varnok

@@ -12,6 +12,7 @@
 #include "foundation/Utils.h"
 #include "listscreens/vst/FormSizePos.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -159,11 +160,11 @@ bool TPushNoticeForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 TPushNoticeForm* PushNoticeForm() {
-    return SingleForm<TPushNoticeForm>(true);
+    return OneForm<TPushNoticeForm>();
 }
 
 TPushNoticeForm* ExistingPushNoticeForm() {
-    return SingleForm<TPushNoticeForm>(false);
+    return OneFormIfAny<TPushNoticeForm>();
 }
 
 }  // namespace varnok

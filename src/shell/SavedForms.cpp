@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/Format.h"
+#include "shell/MainFormOpeners.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -17,22 +18,10 @@ struct TSavedFormKind {
     const char* Property;  // the kind after the prefix
 };
 
-// The classes saved at exit.
+// The classes saved at exit whose layers are still to come (the catalogue's rows come first).
 constexpr std::array kSavedFormKinds{
-    TSavedFormKind{"TVPLogicForm", "", ""},
-    TSavedFormKind{"TSPLogicForm", "", ""},
-    TSavedFormKind{"TStockThemeForm", "", ""},
-    TSavedFormKind{"TRankLogicForm", "", ""},
-    TSavedFormKind{"TStockScoreForm", "", ""},
     TSavedFormKind{"TChartForm", "", ""},
-    TSavedFormKind{"TTopPicksForm", "", ""},
-    TSavedFormKind{"TStockCompForm", "", ""},
-    TSavedFormKind{"THPriceForm", "", ""},
-    TSavedFormKind{"TPerfGoldLogicForm", "", ""},
-    TSavedFormKind{"TTopMarketCapForm", "", ""},
     TSavedFormKind{"TWatchStocksForm", "", ""},
-    TSavedFormKind{"TRealtimeVIForm", "", ""},
-    TSavedFormKind{"TTotalPickupsForm", "", ""},
     TSavedFormKind{"TIndexMChartForm", "", ""},
     TSavedFormKind{"TMsgForm", "MsgForm_", "MsgType"},
     TSavedFormKind{"TTreeMapChartsForm", "TreeMapChartsForm_", "TreeMapChartsTypeSuffix"},
@@ -69,24 +58,13 @@ struct TReopenRow {
 constexpr auto A = TSavedFormStep::skAction;
 constexpr auto N = TSavedFormStep::skNone;
 
-// In order: the first row that matches decides.
+// The saved strings of windows whose layers are still to come, after the catalogue's rows. In order:
+// the first row that matches decides.
 constexpr std::array kReopenRows{
-    TReopenRow{"VPLogicForm", mWhole, A, {"acShowVPLogicForm"}, 0},
-    TReopenRow{"SPLogicForm", mWhole, A, {"acShowSPLogicForm"}, 0},
-    TReopenRow{"StockThemeForm_", mPrefix, TSavedFormStep::skTheme, {}, 0},
-    TReopenRow{"RankLogicForm", mWhole, A, {"acShowCRRank"}, 0},
-    TReopenRow{"StockScoreForm", mWhole, A, {"acShowStockScore"}, 0},
     TReopenRow{"ChartForm", mWhole, N, {}, 0},
-    TReopenRow{"TopPicksForm", mWhole, N, {}, 0},
     TReopenRow{"TreeMapChartsForm_A", mWhole, A, {"acShowTreeMapChartA"}, 0},
     TReopenRow{"TreeMapChartsForm_B", mWhole, A, {"acShowTreeMapChartB"}, 0},
-    TReopenRow{"StockCompForm", mWhole, A, {"acShowStockComp"}, 0},
-    TReopenRow{"HPriceForm", mWhole, A, {"acShowHPriceForm"}, 0},
-    TReopenRow{"PerfGoldLogicForm", mWhole, A, {"acShowPerfGoldLogicForm"}, 0},
-    TReopenRow{"TopMarketCapForm", mWhole, A, {"acShowTopMarketCapForm"}, 0},
     TReopenRow{"WatchStocksForm", mWhole, A, {"acShowWatchStocksForm"}, 0},
-    TReopenRow{"RealtimeVIForm", mWhole, A, {"acShowRealtimeVI"}, 0},
-    TReopenRow{"TotalPickupsForm", mWhole, A, {"acShowTotalPickups"}, 0},
     TReopenRow{"SearchStockKeywordForm", mWhole, A, {"acShowSearchStock"}, 0},
     TReopenRow{"TorvTradingForm_", mPrefix, A, {"acShowTorvForm", "acShowSimplorOrder", ""}, 0},
     TReopenRow{"MsgForm_", mPrefix, A, {"acMCBriefing", "acXPBriefing", ""}, 0},
@@ -108,6 +86,7 @@ bool Matches(const TReopenRow& ARow, const std::string& ASaved) {
 
 std::string SavedFormString(const QWidget* AForm) {
     if (!AForm) return {};
+    if (WindowCatalogue().SavedRowOf(AForm)) return AForm->objectName().toStdString();
     const std::string className = ShortClassName(AForm);
     for (const TSavedFormKind& kind : kSavedFormKinds) {
         if (className != kind.ClassName) continue;
@@ -128,15 +107,20 @@ TJson OpenedFormsJA() {
 }
 
 TSavedFormStep SavedFormStep(const std::string& ASaved) {
+    std::string key;
+    if (const TFormRow* row = WindowCatalogue().SavedRowFor(ASaved, &key)) {
+        if (!row->Reopen) return {};
+        TSavedFormStep step;
+        step.Kind = row->Keyed ? TSavedFormStep::skKeyed : TSavedFormStep::skAction;
+        step.Action = row->Action;
+        step.Key = row->Keyed ? key : std::string();
+        step.DelayMs = row->ReopenDelayMs;
+        return step;
+    }
     for (const TReopenRow& row : kReopenRows) {
         if (!Matches(row, ASaved)) continue;
         TSavedFormStep step;
         step.DelayMs = row.DelayMs;
-        if (row.Kind == TSavedFormStep::skTheme) {
-            step.Kind = TSavedFormStep::skTheme;
-            step.ThemesId = ASaved.substr(ASaved.find('_') + 1);
-            return step;
-        }
         if (row.Kind == TSavedFormStep::skNone) return {};
         const char* action = row.Actions[0];
         if (row.Match == mPrefix) {

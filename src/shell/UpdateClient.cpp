@@ -22,6 +22,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/Utils.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -254,7 +255,7 @@ void TUpdateForm::reject() {
 }
 
 TUpdateForm* UpdateForm() {
-    return SingleForm<TUpdateForm>(true);
+    return OneForm<TUpdateForm>();
 }
 
 // ---- the check ----

@@ -1,7 +1,9 @@
 #pragma once
 // The chart windows as the lower screens see them: the list screens open a stock's chart, walk the
 // open chart windows and close their stock pickers through this hook. The chart layer installs its
-// registry at start-up; until then a stand-in writes each request to the log.
+// registry at start-up; until then a stand-in opens a stock's chart through the window catalogue's
+// row kShowChartFormAction (keyed by stock code) and, while there is no such row, writes each
+// request to the log.
 
 #include <QWidget>
 #include <functional>
@@ -10,6 +12,9 @@
 #include "foundation/JsonRW.h"
 
 namespace varnok {
+
+// The catalogue row of a stock's chart window, keyed by stock code.
+inline constexpr const char* kShowChartFormAction = "acShowChartForm";
 
 class IChartCore {
   public:

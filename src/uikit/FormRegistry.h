@@ -9,8 +9,6 @@
 #include <QWidget>
 #include <vector>
 
-#include "foundation/ProcessContext.h"
-
 namespace varnok {
 
 class TFormRegistry {
@@ -32,20 +30,6 @@ class TFormRegistry {
 TFormRegistry& FormRegistry();
 // FormRegistry().Add(AForm).
 void RegisterForm(QWidget* AForm);
-// The one window of type T of the current context, made (without owner) on first use when ACreate;
-// null after it freed itself until the next use. A window still open when the context ends goes
-// with it.
-template <class T>
-T* SingleForm(bool ACreate) {
-    struct THolder {
-        QPointer<T> Form;
-        ~THolder() { delete Form.data(); }
-    };
-    auto& holder = ContextOwned<THolder>();
-    if (!holder.Form && ACreate) holder.Form = new T();
-    return holder.Form.data();
-}
-
 // Closes and frees every registered window except AKeep, from the last made to the first; a window
 // that fails is logged and the walk goes on.
 void CloseAllForms(QWidget* AKeep);

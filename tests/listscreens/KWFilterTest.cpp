@@ -159,7 +159,7 @@ TEST_F(KWFilterTest, APartnerHasOneWindowThatKeepsItsFirstFormulaWhileShowing) {
 TEST_F(KWFilterTest, TheAdministratorSeesEveryHitWithTheNames) {
     Push(Hit(kExp, 1, "005930", Now(), 70000));
     Push(Hit("exp02", 1, "005930", Now(), 70000));
-    TKWFilterStockForm* admin = KWFilterStockFormCore().ShowAdminForm();
+    TKWFilterStockForm* admin = ShowKWFilterStockAdminForm();
     TKWFilterStockForm* partner = KWFilterStockFormCore().ShowForm(kExp, 1, "돌파식");
     EXPECT_EQ(admin->windowTitle(), kKWFilterAdminCaption);
     EXPECT_EQ(admin->objectName(), "KWFilterStockForm__0");
@@ -261,7 +261,7 @@ TEST_F(KWFilterTest, TheGridTakesTheKeyboardAfterShowing) {
 TEST_F(KWFilterTest, PictureOfTheAdministratorWindow) {
     Push(Hit(kExp, 1, "950010", Now() - 0.01, 5000));
     Push(Hit("exp02", 1, "005930", Now(), 70000));
-    TKWFilterStockForm* admin = KWFilterStockFormCore().ShowAdminForm();
+    TKWFilterStockForm* admin = ShowKWFilterStockAdminForm();
     admin->resize(1200, 348);  // every shown column in view
     const QImage image = testkit::Grab(admin);
     testkit::SavePicture(image, "KWFilterTest_Admin");

@@ -53,7 +53,7 @@ TEST(LiveEarningsTest, TheEarningsAndKeywordWindowsFollowTheStack) {
     TPerfGoldLogicForm* form = PerfGoldLogicForm();
     form->ShowForm();
     TKWFilterStockForm* partner = KWFilterStockFormCore().ShowForm("exp01", 1, "돌파 검색식");
-    TKWFilterStockForm* admin = KWFilterStockFormCore().ShowAdminForm();
+    TKWFilterStockForm* admin = ShowKWFilterStockAdminForm();
     EXPECT_EQ(GridCodes(*form->PFVST()), earningsCodes());
     EXPECT_EQ(GridCodes(*form->PFTAVST()), turnaroundCodes());
     EXPECT_EQ(GridCodes(*partner->VST()), HitKeys("exp01", 1, false));

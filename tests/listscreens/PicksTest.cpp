@@ -247,11 +247,11 @@ TEST_F(PicksTest, AWindowForTheUsersOwnPartnerLeavesTheRegistryWhole) {
     EXPECT_NE(partner, own) << "entered under another id";
     own->close();
     FreeClosed();
-    EXPECT_EQ(TopPicksFormCore().Ids(), (std::vector<std::string>{"exp02"}));
+    EXPECT_EQ(TopPicksFormCore().Keys(), (std::vector<std::string>{"exp02"}));
     EXPECT_EQ(TopPicksFormCore().Form("exp02"), partner);
     partner->close();
     FreeClosed();
-    EXPECT_TRUE(TopPicksFormCore().Ids().empty());
+    EXPECT_TRUE(TopPicksFormCore().Keys().empty());
 }
 
 TEST_F(PicksTest, SteppingWrapsAfterOneEmptyTickAndCountsVisibleRows) {

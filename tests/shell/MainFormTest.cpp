@@ -346,6 +346,11 @@ TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
         "  파트너 브리핑", "나파트 파트너", "  TOP공략주",    "  종목압축",  "  돌파 검색",
         "  거래량 검색",   "  -",           "  파트너 브리핑"};
     EXPECT_EQ(describe(), expected) << "by partner name; an unknown id is left out";
+    // Every partner and item shows its picture of the shared partner list.
+    for (QAction* top : bar->PartnerMenu()->actions()) {
+        EXPECT_FALSE(top->icon().isNull());
+        for (QAction* sub : top->menu()->actions()) EXPECT_TRUE(sub->isSeparator() || !sub->icon().isNull());
+    }
     // A second announcement adds nothing.
     LoadExperts();
     KWFilterItems().FromJA(TJson::array({{"e1", 7, "돌파 검색", "api"}}));
@@ -413,7 +418,7 @@ TEST_F(MainFormTest, TheSavedStringsReopenByTheTable) {
     } cases[] = {
         {"VPLogicForm", {TSavedFormStep::skAction, "acShowVPLogicForm", "", 0}},
         {"vplogicform", {TSavedFormStep::skAction, "acShowVPLogicForm", "", 0}},
-        {"StockThemeForm_theme2", {TSavedFormStep::skTheme, "", "theme2", 0}},
+        {"StockThemeForm_theme2", {TSavedFormStep::skKeyed, "acShowStockTheme", "theme2", 0}},
         {"stockthemeform_theme2", {}},
         {"ChartForm", {}},
         {"TopPicksForm", {}},

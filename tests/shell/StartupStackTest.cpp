@@ -29,6 +29,7 @@
 #include "shell/MainBarFactory.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/Startup.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 
 using namespace varnok;
@@ -77,7 +78,7 @@ class StartupStackTest : public testing::Test {
         QTimer driver;
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            TLoginFormEx* login = SingleForm<TLoginFormEx>(false);
+            TLoginFormEx* login = OneFormIfAny<TLoginFormEx>();
             // As a user would, the press waits until both links are up.
             if (!pressed && login && login->isVisible() && JOClientCore().IsConnected() &&
                 ProtoClient().IsLinkConnected()) {
@@ -97,7 +98,7 @@ class StartupStackTest : public testing::Test {
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, [] {
-            if (TLoginFormEx* login = SingleForm<TLoginFormEx>(false)) login->reject();
+            if (TLoginFormEx* login = OneFormIfAny<TLoginFormEx>()) login->reject();
         });
         deadline.start(testkit::ScaledMs(10000));
         // Nor when the end never comes: the bar then closes, and the checks of the end fail.
@@ -147,7 +148,7 @@ TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWi
     EXPECT_EQ(caption, QStringLiteral("Varnok "));
     EXPECT_TRUE(stocksLoaded) << "the stock list never came after the login";
     EXPECT_TRUE(Bar.isNull()) << "the bar is destroyed when the loop ends";
-    EXPECT_EQ(SingleForm<TLoginFormEx>(false), nullptr) << "the login window freed itself";
+    EXPECT_EQ(OneFormIfAny<TLoginFormEx>(), nullptr) << "the login window freed itself";
     EXPECT_EQ(JOClientCore().UserId(), "demo");
     EXPECT_EQ(ClientCore().UserId(), "demo");
     EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());

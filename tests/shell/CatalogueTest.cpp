@@ -1,0 +1,168 @@
+// Every row of the window catalogue, with the real windows behind the main bar: the action opens its
+// window, the same action gives the same window again (the keyed rows: the same window for the same
+// key, another for another key), and the saved window set writes the window and brings it back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "foundation/ExtraData.h"
+#include "foundation/LoginTypes.h"
+#include "foundation/MySettings.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "kit/widgets/GridTestKit.h"
+#include "listscreens/ListScreenForm.h"
+#include "listscreens/ListScreenRows.h"
+#include "shell/MainForm.h"
+#include "shell/MainFormOpeners.h"
+#include "shell/PushListForm.h"
+#include "shell/SavedForms.h"
+#include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
+
+using namespace varnok;
+
+namespace {
+
+class CatalogueTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        TListScreenForm::SetDataConnectedProbe([] { return true; });
+        TPushListForm::SetDataConnectedProbe([] { return true; });
+        testkit::LoadStocks({{"000010", "종목1"}, {"000020", "종목2"}});
+        // The administrator's condition window opens for a master only.
+        ExtraDataCore().UserInfoData().UserLevel = TUserLevel::ulMaster;
+    }
+    void TearDown() override {
+        delete Bar.data();
+        TListScreenForm::SetDataConnectedProbe(nullptr);
+        TPushListForm::SetDataConnectedProbe(nullptr);
+    }
+
+    TMainForm* NewBar() {
+        Bar = new TMainForm(TMainFormOptions{.SwitchSessions = false});
+        Bar->DelayedCall = [this](int, std::function<void()> AProc) { Queue.push_back(std::move(AProc)); };
+        return Bar.data();
+    }
+    // Closes and frees every window but the bar.
+    void CloseWindows() {
+        CloseAllForms(Bar.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void RunQueue() {
+        auto queue = std::move(Queue);
+        Queue.clear();
+        for (auto& proc : queue) proc();
+    }
+
+    testkit::TempBaseDir Base;
+    testkit::FakeClock Clock;
+    testkit::FakeDialogs Dialogs;
+    QPointer<TMainForm> Bar;
+    std::vector<std::function<void()>> Queue;
+};
+
+bool Contains(const TJson& AJA, const std::string& AText) {
+    for (const TJson& e : AJA)
+        if (e.is_string() && e.get<std::string>() == AText) return true;
+    return false;
+}
+
+TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    const TFormCatalogue& catalogue = WindowCatalogue();
+    ASSERT_FALSE(catalogue.Rows().empty());
+    int opened = 0;
+    for (const TFormRow& row : catalogue.Rows()) {
+        SCOPED_TRACE(row.Action);
+        ASSERT_TRUE(row.Open && row.Find && row.Holds);
+        // A keyed row the bar opens has its own key; the others take the caller's.
+        const std::string key = row.Keyed ? (row.Key.empty() ? std::string("k1") : row.Key) : std::string();
+        ASSERT_EQ(row.Find(key), nullptr);
+        auto open = [&] {
+            if (row.IsBarAction()) {
+                QAction* action = bar->Action(QString::fromStdString(row.Action));
+                ASSERT_NE(action, nullptr) << "every row the bar can open is one of its actions";
+                EXPECT_EQ(action->text().toStdString(), row.Caption);
+                EXPECT_EQ(action->shortcut(), row.Shortcut);
+                action->trigger();
+            } else {
+                EXPECT_NE(OpenCatalogueForm(row.Action, key), nullptr);
+            }
+        };
+        open();
+        QWidget* first = row.Find(key);
+        ASSERT_NE(first, nullptr);
+        ++opened;
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(row.Holds(first));
+        open();
+        EXPECT_EQ(row.Find(key), first) << "the same action gives the same window";
+        if (row.Keyed) {
+            QWidget* other = OpenCatalogueForm(row.Action, "k2");
+            ASSERT_NE(other, nullptr);
+            EXPECT_NE(other, first) << "another key, another window";
+            EXPECT_EQ(row.Find("k2"), other);
+            EXPECT_EQ(row.Find(key), first);
+        }
+
+        // The saved set: written by the first saved row that holds the window, reopened by its row.
+        const TFormRow* saved = catalogue.SavedRowOf(first);
+        const std::string text = SavedFormString(first);
+        bar->Action("acTestCtrlShiftF8")->trigger();
+        const TJson written = MySettings().OpenFormsJA();
+        if (!saved) {
+            EXPECT_EQ(text, "");
+            EXPECT_FALSE(Contains(written, first->objectName().toStdString()));
+        } else {
+            EXPECT_EQ(text, first->objectName().toStdString());
+            EXPECT_TRUE(Contains(written, text)) << written.dump();
+        }
+        CloseWindows();
+        ASSERT_EQ(row.Find(key), nullptr);
+        bar->Action("acTestCtrlShiftF7")->trigger();
+        RunQueue();
+        if (saved && saved->Reopen && (saved == &row || saved->Keyed))
+            EXPECT_NE(row.Find(key), nullptr) << "reopened from " << written.dump();
+        else
+            EXPECT_EQ(row.Find(key), nullptr) << "not reopened: " << written.dump();
+        CloseWindows();
+    }
+    EXPECT_EQ(opened, static_cast<int>(catalogue.Rows().size()));
+}
+
+TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) {
+    testkit::LogCapture log;
+    EXPECT_EQ(OpenCatalogueForm("acShowChartForm", "000010"), nullptr);
+    EXPECT_EQ(FindCatalogueForm("acShowChartForm", "000010"), nullptr);
+    // A window still to come: the bar shows its action, which logs.
+    TMainForm* bar = NewBar();
+    ASSERT_NE(bar->Action("acShowWatchStocksForm"), nullptr);
+    bar->Action("acShowWatchStocksForm")->trigger();
+    EXPECT_EQ(log.Count("MainForm|acShowWatchStocksForm|no window"), 1);
+    delete bar;
+
+    // Its layer adds a row: the next bar takes caption and shortcut from the row and opens it, and
+    // the saved set writes and reopens it.
+    WindowCatalogue().Add(OneFormRow<TPushListForm>(TFormRow{.Action = "acShowWatchStocksForm",
+                                                             .Caption = "관심종목 목록",
+                                                             .Shortcut = QKeySequence(Qt::CTRL | Qt::Key_F2),
+                                                             .SavedName = "PushListForm"},
+                                                    [](TPushListForm* AForm) { AForm->ShowForm(); }));
+    MainFormOpeners() = {};
+    FillMainFormOpeners(MainFormOpeners());
+    bar = NewBar();
+    bar->show();
+    EXPECT_EQ(bar->Action("acShowWatchStocksForm")->text(), QStringLiteral("관심종목 목록"));
+    bar->Action("acShowWatchStocksForm")->trigger();
+    QWidget* form = FindCatalogueForm("acShowWatchStocksForm");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(SavedFormStep("pushlistform"),
+              (TSavedFormStep{TSavedFormStep::skAction, "acShowWatchStocksForm", "", 0}));
+    EXPECT_EQ(log.Count("MainForm|acShowWatchStocksForm|no window"), 1);
+}
+
+}  // namespace
