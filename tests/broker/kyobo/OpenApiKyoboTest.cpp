@@ -281,7 +281,15 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
         lost = A;
         lostDone = true;
     });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestMan().ActiveCount() == 1; }));
+    // The session's refreshes may be in flight beside it: wait for the order's own request to go out.
+    ASSERT_GT(RequestMan().Count(), 0);
+    const auto* order =
+        dynamic_cast<const kyobo::TCustomOrderRequest*>(RequestMan().GetItems(RequestMan().Count() - 1));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return lostDone || (order->ReqId() > 0 && RequestMan().GetItemsByReqId(order->ReqId()) == order);
+    }));
+    ASSERT_FALSE(lostDone);
     test.DropConnection();
     s.Host.PollConnection();
     ASSERT_TRUE(lostDone);
