@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Sources follow the checked-in .clang-format; a file that differs stops the run before the build.
 bash scripts/format.sh --check
+# Each folder includes only the layers its row allows, and CMake links exactly those.
+bash scripts/check-includes.sh
 BUILD_DIR=${BUILD_DIR:-build-asan}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=ON
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

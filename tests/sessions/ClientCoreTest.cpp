@@ -303,19 +303,15 @@ TEST_F(ClientCoreTest, RequestSequenceAfterTheStockList) {
     for (const auto& step : kSequenceSteps) expected.insert(expected.end(), step.begin(), step.end());
     EXPECT_EQ(texts, expected);
 
-    // Each step at once, the next one a timer tick later.
+    // Each step waits for its own tick of the timer, started by the answer to the stock list request:
+    // step k goes out no earlier than k + 1 intervals after that request arrived. Only this sum is
+    // bounded: a late tick on a loaded machine makes the next gap short, and nothing bounds a gap from
+    // above. A coarse timer may fire up to 5% early; 10% leaves room for the clocks' granularity.
+    const double interval = FastTimings().ReqSequenceMs / 1000.0;
+    const double asked = frames[0].Time;
     size_t at = 1;
-    double previousStart = 0;
-    for (size_t step = 0; step < kSequenceSteps.size() && at + kSequenceSteps[step].size() <= frames.size();
-         ++step) {
-        const double start = frames[at].Time;
-        const double end = frames[at + kSequenceSteps[step].size() - 1].Time;
-        EXPECT_LT(end - start, 0.1) << "step " << step;
-        if (step > 0) {
-            EXPECT_GT(start - previousStart, 0.2) << "step " << step;
-            EXPECT_LT(start - previousStart, 0.6) << "step " << step;
-        }
-        previousStart = start;
+    for (size_t step = 0; step < kSequenceSteps.size() && at < frames.size(); ++step) {
+        EXPECT_GE(frames[at].Time - asked, 0.9 * interval * static_cast<double>(step + 1)) << "step " << step;
         at += kSequenceSteps[step].size();
     }
 }

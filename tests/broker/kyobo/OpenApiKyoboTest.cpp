@@ -24,6 +24,7 @@ using kyobo::CustomCommAgent;
 using kyobo::RequestMan;
 
 constexpr char kSeller[] = "20012345602";
+constexpr int kNoRefreshMs = 24 * 3600 * 1000;
 
 // The session of the manager over a fresh stand-in, with the broker hub's events recorded.
 struct Session {
@@ -33,8 +34,11 @@ struct Session {
     TOpenApiKyobo* Kyobo = nullptr;
     testkit::OpenApiEventRecorder Events;
 
-    Session() : Host(FreshHost(TwoHoldersExchange())) {
-        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 50;
+    // ARefreshMs: the session's short refresh; kNoRefreshMs keeps its own refreshes (the long one too)
+    // away from a test that counts or faults what goes to the control.
+    explicit Session(int ARefreshMs = 50) : Host(FreshHost(TwoHoldersExchange())) {
+        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = ARefreshMs;
+        if (ARefreshMs == kNoRefreshMs) OpenApiCoreIntervals().JangoMicheLongMs = kNoRefreshMs;
         Core = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatKyobo, TOpenApiServerType::stMock);
         Kyobo = dynamic_cast<TOpenApiKyobo*>(Core.get());
         Events
@@ -68,6 +72,10 @@ struct Session {
             TLoginInfo::Create(kUser, "kbpw", "kbcert", TOpenApiServerType::stMock, false, false, false),
             [&](const void*) { done = true; });
         return ProcessEventsUntil([&] { return done && Core->TradeItems()->Count() == 3; });
+    }
+    // Nothing waiting or in flight at the control: what the login and the activation asked is answered.
+    bool Settled() {
+        return ProcessEventsUntil([] { return RequestMan().Count() + RequestMan().ActiveCount() == 0; });
     }
     bool Verify(const std::string& APassword) {
         const size_t before = Of("Pwd").size();
@@ -252,10 +260,12 @@ TEST(OpenApiKyobo, EndToEndThroughTheManager) {
 }
 
 TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
-    Session s;
+    // Each fault hits the next send: no refresh may take it first.
+    Session s(kNoRefreshMs);
     ASSERT_TRUE(s.LogIn());
     s.Core->SetActive(true);
     ASSERT_TRUE(s.Verify(kPassword));
+    ASSERT_TRUE(s.Settled());
     auto& test = s.Host.CommAgent().Test();
 
     // A password check answered without data: not verified, and the user is told.
@@ -267,6 +277,7 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     ASSERT_TRUE(s.Verify(kPassword));
 
     // A send the control refuses.
+    ASSERT_TRUE(s.Settled());
     test.RefuseSends(1, -5);
     const auto refused = s.Order(Session::Buy(1, 70000));
     EXPECT_FALSE(refused.IsSuccess);
@@ -281,7 +292,15 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
         lost = A;
         lostDone = true;
     });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestMan().ActiveCount() == 1; }));
+    // The session's refreshes may be in flight beside it: wait for the order's own request to go out.
+    ASSERT_GT(RequestMan().Count(), 0);
+    const auto* order =
+        dynamic_cast<const kyobo::TCustomOrderRequest*>(RequestMan().GetItems(RequestMan().Count() - 1));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return lostDone || (order->ReqId() > 0 && RequestMan().GetItemsByReqId(order->ReqId()) == order);
+    }));
+    ASSERT_FALSE(lostDone);
     test.DropConnection();
     s.Host.PollConnection();
     ASSERT_TRUE(lostDone);
@@ -293,6 +312,7 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     s.Host.PollConnection();
 
     // The direct-market-access route: a buy and a cancellation both answer with a failure.
+    ASSERT_TRUE(s.Settled());
     TOpenApiCommon::Instance().SetIsDMASupported(true);
     const int sent = test.SentCount();
     EXPECT_FALSE(s.Order(Session::Buy(1, 70000)).IsSuccess);
