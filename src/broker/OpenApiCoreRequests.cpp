@@ -218,10 +218,17 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
         "RequestOrder", [this, seq, order = AOrderParams, done = std::move(ADoneEvent)](
                             const void* ASender, const TRequestOrderRespParams& AAnswer) {
             FOrdersInFlight.erase(seq);
-            PostDisplayMainLog(AAnswer.Msg, !AAnswer.IsSuccess, AAnswer.ErrorMsg);
-            MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(AAnswer)},
+            // The outcome kept in step with IsSuccess, whatever the broker filled in: a screen reads
+            // either.
+            TRequestOrderRespParams answer = AAnswer;
+            if (answer.IsSuccess)
+                answer.Outcome = TOrderOutcome::ooAccepted;
+            else if (answer.Outcome == TOrderOutcome::ooAccepted)
+                answer.Outcome = TOrderOutcome::ooRefused;
+            PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.ErrorMsg);
+            MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
                                   false, true, "주문");
-            if (done) done(ASender, AAnswer);
+            if (done) done(ASender, answer);
         });
     FOrdersInFlight[seq] = inFlight;
     // The broker's answer and the core's own last word share the one completion: whichever comes
