@@ -169,6 +169,9 @@ void TKHTestHandle::ReleaseHeld() {
 void TKHTestHandle::LoseNextReplies(int ACount) {
     FControl.FLose = ACount;
 }
+void TKHTestHandle::DoubleNextReplies(int ACount) {
+    FControl.FTwice = ACount;
+}
 void TKHTestHandle::ServerMessage(const std::string& AText) {
     FControl.Post([c = &FControl, AText] {
         if (c->OnReceiveMsg) c->OnReceiveMsg("", "", "", AText);
@@ -613,11 +616,19 @@ std::function<void()> TKHOpenAPI::ReplyStep(const std::string& AScrNo, const std
         --FLose;
         return nullptr;
     }
-    auto step = [this, AScrNo, ARQName, ATrCode, AReply, AErrorCode, AMessage] {
+    std::function<void()> step = [this, AScrNo, ARQName, ATrCode, AReply, AErrorCode, AMessage] {
         FCurrentReply = AReply;
         if (OnReceiveTrData) OnReceiveTrData(AScrNo, ARQName, ATrCode, "", "0", 0, AErrorCode, AMessage, "");
         FCurrentReply.reset();
     };
+    if (FTwice > 0) {
+        --FTwice;
+        // The second copy goes behind whatever the first one causes.
+        step = [this, once = std::move(step)] {
+            once();
+            Post(once);
+        };
+    }
     if (!FHold) return step;
     FHeld.push_back(std::move(step));
     return nullptr;

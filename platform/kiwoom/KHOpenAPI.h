@@ -84,6 +84,8 @@ class TKHTestHandle {
     void HoldReplies(bool AValue);
     void ReleaseHeld();
     void LoseNextReplies(int ACount = 1);
+    // The next ACount TR replies arrive twice, one after the other.
+    void DoubleNextReplies(int ACount = 1);
     // A message of the broker server (OnReceiveMsg without a request).
     void ServerMessage(const std::string& AText);
     // The connection drops (event -106) or comes back (event 0); registrations stay.
@@ -272,6 +274,7 @@ class TKHOpenAPI {
     int FFailCode = 0, FFailCount = 0;
     bool FHold = false;
     int FLose = 0;
+    int FTwice = 0;
     std::vector<std::function<void()>> FHeld;
     std::map<std::string, std::set<std::string>> FRealReg;  // screen → codes
     std::deque<std::function<void()>> FQueue;

@@ -107,6 +107,12 @@ void TKyoboTestControl::DropReplies(int ACount) {
 void TKyoboTestControl::EmptyReplies(int ACount) {
     FOwner.FEmpty += ACount;
 }
+void TKyoboTestControl::DoubleReplies(int ACount) {
+    FOwner.FTwice += ACount;
+}
+void TKyoboTestControl::TruncateReplies(int ACount) {
+    FOwner.FTruncate += ACount;
+}
 void TKyoboTestControl::DropConnection() {
     FOwner.FConnected = false;
     auto lost = [](std::deque<TKyoboCommAgent::TEvent>& AQueue) {
@@ -191,7 +197,12 @@ void TKyoboCommAgent::Post(std::function<void()> AFire, bool AIsReply) {
             --FDrop;
             return;
         }
-        (AIsReply && FHold ? FHeld : FQueue).push_back({AIsReply, std::move(AFire)});
+        auto& queue = AIsReply && FHold ? FHeld : FQueue;
+        if (AIsReply && FTwice > 0) {
+            --FTwice;
+            queue.push_back({AIsReply, AFire});
+        }
+        queue.push_back({AIsReply, std::move(AFire)});
     }
     if (FDrainPosted || FQueue.empty()) return;
     FDrainPosted = true;
@@ -218,6 +229,10 @@ void TKyoboCommAgent::PostTr(int AId, const std::string& ATrCode, const std::str
         data.clear();
         code = kNoDataCode;
         message = "조회할 자료가 없습니다.";
+    }
+    if (FTruncate > 0) {
+        --FTruncate;
+        data.resize(data.size() / 2);
     }
     Post(
         [this, AId, ATrCode, data, code, message, APreNext] {

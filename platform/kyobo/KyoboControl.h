@@ -65,6 +65,10 @@ class TKyoboTestControl {
     void ReleaseHeld();
     void DropReplies(int ACount);
     void EmptyReplies(int ACount);
+    // The next ACount replies arrive twice, one after the other.
+    void DoubleReplies(int ACount);
+    // The next ACount TR replies lose the second half of their bytes.
+    void TruncateReplies(int ACount);
     // The connection to the broker's servers: lost replies of what was outstanding, state 0.
     void DropConnection();
     void RestoreConnection();
@@ -200,6 +204,8 @@ class TKyoboCommAgent : public QObject {
     bool FHold = false;
     int FDrop = 0;
     int FEmpty = 0;
+    int FTwice = 0;
+    int FTruncate = 0;
     std::deque<int> FRefusals;
     int FSent = 0;
     int FNextId = 1;

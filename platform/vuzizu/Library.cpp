@@ -190,7 +190,7 @@ struct TMessage {
 };
 
 struct TFault {
-    std::string Kind;  // refuse, error, late, drop, login
+    std::string Kind;  // refuse, error, late, drop, twice (the answer comes twice), login
     int Code = 0;
     int Ms = 0;
     std::string Text;  // the error text of an injected error
@@ -1707,6 +1707,7 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
     TMessage m{kDataMsg, static_cast<uintptr_t>(id), 0};
     m.ReqId = id;
     m.Dso = dso;
+    if (fault.Kind == "twice") l.Post(m, delay);
     l.Post(std::move(m), delay);
     l.AnswerFirst(mark);
     return id;
@@ -2055,6 +2056,26 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
         for (const auto& [key, id] : l.Autos) keys.push_back(key);
         out["keys"] = keys;
         out["calls"] = l.RegistCalls;
+    } else if (what == "orders" && l.Exchange) {
+        // The open orders of an account at the exchange.
+        json orders = json::array();
+        for (const TOrder& o : l.Exchange->OpenOrders(cmd.value("account", std::string())))
+            orders.push_back({{"no", o.No},
+                              {"code", o.Code},
+                              {"sell", o.Side == TSide::Sell},
+                              {"price", o.Price},
+                              {"qty", o.Qty},
+                              {"remaining", o.Remaining}});
+        out["orders"] = orders;
+    } else if (what == "place" && l.Exchange) {
+        // A limit order entered at the exchange directly, as another program of the user would.
+        const TOrderResult r = l.Exchange->Place(
+            {cmd.value("account", std::string()), cmd.value("password", std::string()),
+             cmd.value("code", std::string()), cmd.value("sell", false) ? TSide::Sell : TSide::Buy,
+             TOrderKind::Limit, TOrderCond::None, cmd.value("price", int64_t{0}),
+             cmd.value("qty", int64_t{0})});
+        out["no"] = r.OrderNo;
+        out["code"] = r.Code();
     } else if (what == "participants" && l.Exchange) {
         l.Exchange->ParticipantsAct(cmd.value("count", 1));
     } else if (what == "fault") {

@@ -120,13 +120,11 @@ std::string TJangoItem::ItemNameForDisp() const {
 }
 
 TJangoItems::TJangoItems(bool AEventEnabled) : TOpenApiHashedList<TJangoItem>(AEventEnabled) {
-    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<TCheItem>>(
+    FTicks = OpenApiEvents().Subscribe<TOpenApiEvent<TCheItem>>(
         this, [this](const TOpenApiEvent<TCheItem>& AEvent) { OnCheItem(AEvent); });
 }
 
-TJangoItems::~TJangoItems() {
-    OpenApiEvents().Unregister(this);
-}
+TJangoItems::~TJangoItems() = default;
 
 TJangoItems::TItemPtr TJangoItems::FindEx(const std::string& AItemCode, TMoneyType AMoneyType,
                                           TDateTime ALoanDate) const {

@@ -9,6 +9,7 @@
 #include "broker/HashedListEx.h"
 #include "broker/OpenApiEnums.h"
 #include "foundation/Core.h"
+#include "foundation/EventBus.h"
 #include "foundation/JsonUtil.h"
 
 namespace varnok {
@@ -156,6 +157,7 @@ class TJangoItems final : public TOpenApiHashedList<TJangoItem> {
     int64_t FTotalTaxAmt = 0;
     int64_t FTotalPLChange = 0;
     int64_t FTotalTaxAndFeeAmt = 0;
+    TEventSubscription FTicks;
 };
 
 }  // namespace varnok

@@ -39,9 +39,9 @@ bool TMicheItem::IsSafeForCancel() const {
 
 TMicheItems::TMicheItems(bool AEventEnabled)
     : TOpenApiHashedList<TMicheItem>(AEventEnabled), FStatsTimer(std::make_unique<QTimer>()) {
-    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<TCheItem>>(
+    FTicks = OpenApiEvents().Subscribe<TOpenApiEvent<TCheItem>>(
         this, [this](const TOpenApiEvent<TCheItem>& AEvent) { OnCheItem(AEvent); });
-    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<std::shared_ptr<TTradeItem>>>(
+    FStockMaster = OpenApiEvents().Subscribe<TOpenApiEvent<std::shared_ptr<TTradeItem>>>(
         this, [this](const TOpenApiEvent<std::shared_ptr<TTradeItem>>& AEvent) { OnTradeItemEvent(AEvent); });
     QObject::connect(FStatsTimer.get(), &QTimer::timeout,
                      [this] { RunLogged("TMicheItems.CalcHogaStats", [this] { CalcHogaStats(); }); });
@@ -50,7 +50,6 @@ TMicheItems::TMicheItems(bool AEventEnabled)
 
 TMicheItems::~TMicheItems() {
     FStatsTimer->stop();
-    OpenApiEvents().Unregister(this);
 }
 
 int TMicheItems::ItemCodeCount(const std::string& AItemCode) const {

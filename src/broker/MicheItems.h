@@ -13,6 +13,7 @@
 #include "broker/HashedListEx.h"
 #include "broker/OpenApiEnums.h"
 #include "foundation/Core.h"
+#include "foundation/EventBus.h"
 #include "foundation/JsonUtil.h"
 
 namespace varnok {
@@ -100,6 +101,8 @@ class TMicheItems final : public TOpenApiHashedList<TMicheItem> {
 
     std::unique_ptr<QTimer> FStatsTimer;
     std::unordered_map<std::string, int64_t> FHogaStatsDic;
+    TEventSubscription FTicks;
+    TEventSubscription FStockMaster;
 };
 
 }  // namespace varnok

@@ -109,6 +109,9 @@ void TOpenApiCore::Shutdown() {
 void TOpenApiCore::BeforeDestruction() {
     if (FShutDown) return;
     FShutDown = true;
+    // While the core still answers: nobody may be left waiting for an order, and none may read as
+    // never sent when it may be live at the exchange.
+    RunLogged("TOpenApiCore.AnswerOrdersInFlight", [this] { AnswerOrdersInFlight(); });
     DisconnectFromCore();
     RunLogged("TOpenApiCore.Stop", [this] { SetActive(false); });
     // A broker binds the core to components that outlive it (the control's host, the library, the
@@ -122,7 +125,7 @@ void TOpenApiCore::DisconnectFromCore() {
     MyDebug().DebugOutput("OpenApiCore destroying...", true);
     // From here on every answer still on its way to this core is dropped.
     FAlive.reset();
-    OpenApiEvents().Unregister(this);
+    FHubSubscriptions.clear();
     FJangoMicheTimer.stop();
     FJangoMicheTimerLong.stop();
     FBuyingAmtClearTimer.stop();
@@ -173,6 +176,30 @@ void TOpenApiCore::SetStaleRequestsIntervalValue(int AValue) {
     if (AValue == FStaleRequestsInterval) return;
     FStaleRequestsInterval = AValue;
     SetStaleRequestsInterval(AValue);
+}
+
+void TOpenApiCore::SetIsLibLoaded(bool AValue) {
+    FIsLibLoaded = AValue;
+    // A new binding is a new token: answers made under an earlier one stay dropped.
+    FBoundToken = AValue ? std::make_shared<const int>(0) : nullptr;
+}
+
+void TOpenApiCore::AnswerOrdersInFlight() {
+    if (FOrdersInFlight.empty()) return;
+    std::vector<std::shared_ptr<TOrderInFlight>> orders;
+    for (auto& [seq, order] : FOrdersInFlight) orders.push_back(order);
+    FOrdersInFlight.clear();
+    size_t waiting = 0;
+    RunLogged("TOpenApiCore.InternalWaitingOrderCount", [&] { waiting = InternalWaitingOrderCount(); });
+    waiting = std::min(waiting, orders.size());
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const bool notSent = i >= orders.size() - waiting;
+        TRequestOrderRespParams answer;
+        answer.IsSuccess = false;
+        answer.Outcome = notSent ? TOrderOutcome::ooNotSent : TOrderOutcome::ooUnknown;
+        answer.Msg = notSent ? kOrderNotSentMsg : kOrderOutcomeUnknownMsg;
+        if (orders[i]->Done) orders[i]->Done(this, answer);
+    }
 }
 
 void TOpenApiCore::CheckTryToLoadLibs() {

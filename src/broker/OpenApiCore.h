@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "broker/Accounts.h"
 #include "broker/CheItems.h"
@@ -269,6 +270,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // nobody did.
     void Shutdown();
     bool IsShutDown() const { return FShutDown; }
+    // Orders handed to the broker that have not been answered yet.
+    size_t OrdersInFlightCount() const { return FOrdersInFlight.size(); }
 
     void RequestAccountTrs();
     // Arms the short refresh; the broker calls it when order or execution notices arrive. While it runs,
@@ -346,32 +349,49 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
     // The callback the broker calls when its login has ended (set by RequestLogin).
     const TOpenApiCoreLoginResultEvent& LoginResultEvent() const { return FLoginResultEvent; }
-    void SetIsLibLoaded(bool AValue) { FIsLibLoaded = AValue; }
+    // The binding to the broker's process-wide components: LoadLib marks it once it is complete,
+    // UnloadLib ends it. Ending it drops every answer made under it.
+    void SetIsLibLoaded(bool AValue);
+    // How many of the orders handed to the broker still wait in its queue, never sent. Asked when the
+    // core is freed: the unanswered orders sent last are the waiting ones (every queue sends its
+    // orders in the order they came). A broker that cannot tell says 0: all are of unknown outcome.
+    virtual size_t InternalWaitingOrderCount() const { return 0; }
     void SetIsHTSLoginSuccess(bool AValue) { FIsHTSLoginSuccess = AValue; }
     // The values a broker learns from its own queries (the Kiwoom session's D+2 deposit).
     TUserValues& MutableUserValues() { return FUserValues; }
     // The user, default account and total asset amount into the user values; posts simple event 34.
     void UpdateUserValues();
 
-    // A completion handed to the broker: runs its work at most once and never after the core is gone;
-    // a second or late call is logged under "Error" and dropped; an exception is logged.
+    // The one wrapper of every answer handed to the broker (a completion, a queue callback): runs its
+    // work at most once, never after the core is freed, and never after the binding it was made under
+    // has ended (UnloadLib, or a later LoadLib); such an answer, or a second one, is dropped with one
+    // log line under "Error". An exception of the work is logged.
     template <class... A>
     std::function<void(A...)> Completion(std::string AOperation,
                                          std::type_identity_t<std::function<void(A...)>> AProc) {
         std::weak_ptr<const int> alive = FAlive;
+        // Made while unbound (the library is missing), it answers as long as the core lives: the
+        // broker's refusals of a request it cannot send must still arrive.
+        const bool madeBound = FBoundToken != nullptr;
+        std::weak_ptr<const int> bound = FBoundToken;
         auto ran = std::make_shared<bool>(false);
-        return [alive, ran, op = std::move(AOperation), proc = std::move(AProc)](A... AArgs) {
-            if (alive.expired()) {
-                LogDroppedAnswer(op, "the core is gone");
-                return;
-            }
-            if (*ran) {
-                LogDroppedAnswer(op, "answered twice");
-                return;
-            }
-            *ran = true;
-            RunLogged("TOpenApiCore." + op, [&] { proc(AArgs...); });
-        };
+        return
+            [alive, bound, madeBound, ran, op = std::move(AOperation), proc = std::move(AProc)](A... AArgs) {
+                if (alive.expired()) {
+                    LogDroppedAnswer(op, "the core is gone");
+                    return;
+                }
+                if (madeBound && bound.expired()) {
+                    LogDroppedAnswer(op, "the session is no longer bound to the broker");
+                    return;
+                }
+                if (*ran) {
+                    LogDroppedAnswer(op, "answered twice");
+                    return;
+                }
+                *ran = true;
+                RunLogged("TOpenApiCore." + op, [&] { proc(AArgs...); });
+            };
     }
     static void LogDroppedAnswer(const std::string& AOperation, const std::string& AReason);
 
@@ -406,6 +426,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Why an order cannot go to the broker; empty when it may.
     static std::string OrderRefusal(const TOrderParams& AOrderParams);
     void AddBuyingAmt(const TOrderParams& AOrderParams);
+    // Before the core lets go: every order still unanswered completes once, as "not sent" when it
+    // still waited in the broker's queue, else as "outcome unknown".
+    void AnswerOrdersInFlight();
 
     int64_t FBuyingAmt = 0;
     TOpenApiType FOpenApiType;
@@ -454,6 +477,17 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
     // Lives as long as the core; completions hold it weakly.
     std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
+    // Lives while the core is bound to the broker (IsLibLoaded); null otherwise.
+    std::shared_ptr<const int> FBoundToken;
+    // The orders handed to the broker and not answered yet, in the order they were handed over.
+    struct TOrderInFlight {
+        uint64_t Seq = 0;
+        TOrderParams Params;
+        TOpenApiRequestOrderEvent Done;
+    };
+    std::map<uint64_t, std::shared_ptr<TOrderInFlight>> FOrdersInFlight;
+    uint64_t FOrderSeq = 0;
+    std::vector<TEventSubscription> FHubSubscriptions;
     bool FDisconnected = false;
     bool FShutDown = false;
 };

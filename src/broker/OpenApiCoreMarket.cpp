@@ -199,7 +199,7 @@ void TOpenApiCore::ProcessRTOrderData(const TRTOrderData& AOrderData) {
 
 void TOpenApiCore::SubscribeHub() {
     TOpenApiEvents& hub = OpenApiEvents();
-    hub.RegisterSubscriber<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
+    FHubSubscriptions.push_back(hub.Subscribe<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
         this, [this](const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
             RunLogged("TOpenApiCore.OnJangoItem", [&] {
                 const auto& item = AEvent.Data();
@@ -212,17 +212,17 @@ void TOpenApiCore::SubscribeHub() {
                         item->WTRate = static_cast<double>(item->EvalAmt) / static_cast<double>(total) * 100;
                 }
             });
-        });
-    hub.RegisterSubscriber<TOpenApiEvent<std::shared_ptr<TMicheItem>>>(
+        }));
+    FHubSubscriptions.push_back(hub.Subscribe<TOpenApiEvent<std::shared_ptr<TMicheItem>>>(
         this, [this](const TOpenApiEvent<std::shared_ptr<TMicheItem>>& AEvent) {
             RunLogged("TOpenApiCore.OnMicheItem", [&] {
                 const auto& item = AEvent.Data();
                 if (item && AEvent.EventType() == TOpenApiEventType::etAdd)
                     RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
             });
-        });
+        }));
     using TRegEvent = TOpenApiEvent<TLocalEvent<TCoreApiRegRealtimeItemCode>>;
-    hub.RegisterSubscriber<TRegEvent>(this, [this](const TRegEvent& AEvent) {
+    FHubSubscriptions.push_back(hub.Subscribe<TRegEvent>(this, [this](const TRegEvent& AEvent) {
         RunLogged("TOpenApiCore.OnRegRealtimeItemCode", [&] {
             const TCoreApiRegRealtimeItemCode& reg = AEvent.Data().Data;
             if (reg.IsRegister) {
@@ -233,16 +233,17 @@ void TOpenApiCore::SubscribeHub() {
                 UnregisterRealTimeItem(TRealTimeItemDataType::rtiHoga, reg.ItemCode);
             }
         });
-    });
-    hub.RegisterSubscriber<TOpenApiEvent<TDepositInfo>>(this, [](const TOpenApiEvent<TDepositInfo>& AEvent) {
-        RunLogged("TOpenApiCore.OnDepositInfo", [&] {
-            MyDebug().DebugOutput(
-                "주문가능|주문현금=%.0n|최대주문가능=%.0n",
-                {static_cast<double>(AEvent.Data().CashAmt), static_cast<double>(AEvent.Data().MaxCashAmt)},
-                false, true, "주문");
-        });
-    });
-    hub.RegisterSubscriber<TOpenApiEvent<TConnOpenApiStatus>>(
+    }));
+    FHubSubscriptions.push_back(
+        hub.Subscribe<TOpenApiEvent<TDepositInfo>>(this, [](const TOpenApiEvent<TDepositInfo>& AEvent) {
+            RunLogged("TOpenApiCore.OnDepositInfo", [&] {
+                MyDebug().DebugOutput("주문가능|주문현금=%.0n|최대주문가능=%.0n",
+                                      {static_cast<double>(AEvent.Data().CashAmt),
+                                       static_cast<double>(AEvent.Data().MaxCashAmt)},
+                                      false, true, "주문");
+            });
+        }));
+    FHubSubscriptions.push_back(hub.Subscribe<TOpenApiEvent<TConnOpenApiStatus>>(
         this, [this](const TOpenApiEvent<TConnOpenApiStatus>& AEvent) {
             RunLogged("TOpenApiCore.OnConnStatus", [&] {
                 FConnStatus = AEvent.Data();
@@ -251,8 +252,8 @@ void TOpenApiCore::SubscribeHub() {
                                       {ClassName(), TConnOpenApiStatusHelper::ToString(FConnStatus)}, false,
                                       true, "연결상태");
             });
-        });
-    hub.RegisterSubscriber<TOpenApiEvent<openapi::TSimpleEventData>>(
+        }));
+    FHubSubscriptions.push_back(hub.Subscribe<TOpenApiEvent<openapi::TSimpleEventData>>(
         this, [this](const TOpenApiEvent<openapi::TSimpleEventData>& AEvent) {
             RunLogged("TOpenApiCore.OnSimpleEvent", [&] {
                 const openapi::TSimpleEventData& e = AEvent.Data();
@@ -273,7 +274,7 @@ void TOpenApiCore::SubscribeHub() {
                         break;
                 }
             });
-        });
+        }));
 }
 
 }  // namespace varnok

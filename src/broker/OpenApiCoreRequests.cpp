@@ -209,16 +209,34 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
         return;
     }
     AddBuyingAmt(AOrderParams);
-    InternalRequestOrder(
-        AOrderParams, Completion<const void*, const TRequestOrderRespParams&>(
-                          "RequestOrder", [this, order = AOrderParams, done = std::move(ADoneEvent)](
-                                              const void* ASender, const TRequestOrderRespParams& AAnswer) {
-                              PostDisplayMainLog(AAnswer.Msg, !AAnswer.IsSuccess, AAnswer.ErrorMsg);
-                              MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s",
-                                                    {OrderJson(order), AnswerJson(AAnswer)}, false, true,
-                                                    "주문");
-                              if (done) done(ASender, AAnswer);
-                          }));
+    // Kept until answered, so that a core freed meanwhile still answers it (AnswerOrdersInFlight).
+    const uint64_t seq = ++FOrderSeq;
+    auto inFlight = std::make_shared<TOrderInFlight>();
+    inFlight->Seq = seq;
+    inFlight->Params = AOrderParams;
+    inFlight->Done = Completion<const void*, const TRequestOrderRespParams&>(
+        "RequestOrder", [this, seq, order = AOrderParams, done = std::move(ADoneEvent)](
+                            const void* ASender, const TRequestOrderRespParams& AAnswer) {
+            FOrdersInFlight.erase(seq);
+            // The outcome kept in step with IsSuccess, whatever the broker filled in: a screen reads
+            // either.
+            TRequestOrderRespParams answer = AAnswer;
+            if (answer.IsSuccess)
+                answer.Outcome = TOrderOutcome::ooAccepted;
+            else if (answer.Outcome == TOrderOutcome::ooAccepted)
+                answer.Outcome = TOrderOutcome::ooRefused;
+            PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.ErrorMsg);
+            MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
+                                  false, true, "주문");
+            if (done) done(ASender, answer);
+        });
+    FOrdersInFlight[seq] = inFlight;
+    // The broker's answer and the core's own last word share the one completion: whichever comes
+    // first is the answer.
+    InternalRequestOrder(AOrderParams,
+                         [inFlight](const void* ASender, const TRequestOrderRespParams& AAnswer) {
+                             inFlight->Done(ASender, AAnswer);
+                         });
 }
 
 void TOpenApiCore::RequestOrderBuy(const std::string& AItemCode, int64_t AOrderQty, int64_t AOrderPrice,

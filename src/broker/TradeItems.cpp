@@ -36,13 +36,11 @@ void TTradeItem::UpdateCheItem(TCheItem& ACheItem) const {
 }
 
 TTradeItems::TTradeItems(bool AEventEnabled) : TOpenApiHashedList<TTradeItem>(AEventEnabled) {
-    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<TCheItem>>(
+    FTicks = OpenApiEvents().Subscribe<TOpenApiEvent<TCheItem>>(
         this, [this](const TOpenApiEvent<TCheItem>& AEvent) { OnCheItem(AEvent); });
 }
 
-TTradeItems::~TTradeItems() {
-    OpenApiEvents().Unregister(this);
-}
+TTradeItems::~TTradeItems() = default;
 
 void TTradeItems::OnCheItem(const TOpenApiEvent<TCheItem>& AEvent) {
     RunLogged("TTradeItems.OnCheItem", [&] {

@@ -8,6 +8,7 @@
 #include "broker/CheItems.h"
 #include "broker/HashedListEx.h"
 #include "broker/OpenApiEnums.h"
+#include "foundation/EventBus.h"
 
 namespace varnok {
 
@@ -84,6 +85,9 @@ class TTradeItems final : public TOpenApiHashedList<TTradeItem> {
     bool IsKospi(const std::string& ACode) const;
     bool IsKosdaq(const std::string& ACode) const;
     bool IsKonex(const std::string& ACode) const;
+
+  private:
+    TEventSubscription FTicks;
 };
 
 }  // namespace varnok

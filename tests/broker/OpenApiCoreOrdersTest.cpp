@@ -182,6 +182,58 @@ TEST_F(CoreOrdersTest, AnOrderAnsweredTwiceCompletesOnce) {
     EXPECT_EQ(log.Count("TOpenApiCore.RequestOrder|broker answer dropped|answered twice"), 1);
 }
 
+TEST_F(CoreOrdersTest, AFreedCoreAnswersEveryOrderInFlightOnceAsNotSentOrOfUnknownOutcome) {
+    const struct {
+        const char* Name;
+        size_t Waiting;  // of the three orders, the last ones still waited in the broker's queue
+        std::vector<TOrderOutcome> Outcomes;
+    } cases[] = {
+        {"all sent", 0, {TOrderOutcome::ooUnknown, TOrderOutcome::ooUnknown, TOrderOutcome::ooUnknown}},
+        {"one queued", 1, {TOrderOutcome::ooUnknown, TOrderOutcome::ooUnknown, TOrderOutcome::ooNotSent}},
+        {"none sent", 3, {TOrderOutcome::ooNotSent, TOrderOutcome::ooNotSent, TOrderOutcome::ooNotSent}},
+        // A broker that claims more than there are: still one answer each.
+        {"too many", 7, {TOrderOutcome::ooNotSent, TOrderOutcome::ooNotSent, TOrderOutcome::ooNotSent}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        broker = std::make_shared<testkit::FakeBroker>();
+        Make();
+        Unlock();
+        std::vector<std::vector<TRequestOrderRespParams>> answers(4);
+        // One answered before the core goes: it is not answered again.
+        for (size_t i = 0; i < 4; ++i)
+            core->RequestOrderBuy(
+                "005930", 1, 70000 + static_cast<int64_t>(i) * 100, TOrderContractType::ctLimit,
+                TMoneyType::mCash,
+                [&answers, i](const void*, const TRequestOrderRespParams& A) { answers[i].push_back(A); });
+        ASSERT_EQ(broker->Pending(), 4u);
+        ASSERT_EQ(core->OrdersInFlightCount(), 4u);
+        ASSERT_EQ(broker->Deliver(), 4);
+        ASSERT_EQ(core->OrdersInFlightCount(), 0u);
+        for (size_t i = 0; i < 3; ++i)
+            core->RequestOrderBuy(
+                "005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                [&answers, i](const void*, const TRequestOrderRespParams& A) { answers[i].push_back(A); });
+        ASSERT_EQ(core->OrdersInFlightCount(), 3u);
+        broker->WaitingOrders = c.Waiting;
+        testkit::LogCapture log;
+        core.reset();
+        // The broker's own answers come too late: dropped with a line each.
+        EXPECT_EQ(broker->Deliver(), 3);
+        EXPECT_EQ(log.Count("TOpenApiCore.RequestOrder|broker answer dropped|the core is gone"), 3);
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(answers[i].size(), 2u) << i;
+            const TRequestOrderRespParams& last = answers[i][1];
+            EXPECT_FALSE(last.IsSuccess) << i;
+            EXPECT_EQ(last.Outcome, c.Outcomes[i]) << i;
+            EXPECT_EQ(last.Msg,
+                      c.Outcomes[i] == TOrderOutcome::ooNotSent ? kOrderNotSentMsg : kOrderOutcomeUnknownMsg)
+                << i;
+        }
+        EXPECT_EQ(answers[3].size(), 1u);
+    }
+}
+
 TEST_F(CoreOrdersTest, CancelAndModifyBuildTheirOrdersFromTheUnfilledOrder) {
     Make();
     Unlock();

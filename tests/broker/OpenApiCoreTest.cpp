@@ -276,9 +276,12 @@ TEST_F(OpenApiCoreTest, AnswersAfterTheCoreIsFreedAreDropped) {
     testkit::LogCapture log;
     core.reset();
     EXPECT_EQ(broker->Core(), nullptr);
+    // The order alone was answered as the core let go (its outcome unknown, on the message line).
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(events.Count(), 1u);
     EXPECT_EQ(broker->Deliver(), 4);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(events.Count(), 0u);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(events.Count(), 1u);
     EXPECT_EQ(log.Count("Error>TOpenApiCore."), 4);
     EXPECT_EQ(log.Count("|broker answer dropped|the core is gone"), 4);
 }

@@ -46,6 +46,8 @@ class FakeBroker {
         true, TOrderOutcome::ooAccepted, 5001, "주문이 접수되었습니다.", 0, "", "", ""};
     bool CanStart = true;
     bool CanStop = true;
+    // How many of the orders not yet answered still wait in the broker's queue, never sent.
+    size_t WaitingOrders = 0;
     // What the broker does when it binds the core to its process-wide components and when it lets go
     // of them.
     std::function<void(TOpenApiCore&)> OnLoadLib;
@@ -116,6 +118,7 @@ class FakeOpenApiCore final : public TOpenApiCore {
     void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) override;
     THTSLoginInfo GetHTSLoginInfo() override { return FBroker->HTSLoginInfo; }
     void SetStaleRequestsInterval(int AMs) override;
+    size_t InternalWaitingOrderCount() const override { return FBroker->WaitingOrders; }
 
   private:
     void Simple(const std::string& ACall, TOpenApiSimpleEvent ADoneEvent);

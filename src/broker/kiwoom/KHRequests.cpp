@@ -908,4 +908,11 @@ void TRequests::FailRequests(int ACode) {
     for (const auto& request : pending) request->Fail(ACode, text);
 }
 
+size_t TRequests::WaitingOrderCount() const {
+    size_t n = 0;
+    for (const auto& r : FWaitList)
+        if (r->ReqType() == TRequestType::Order || r->ReqType() == TRequestType::OrderCredit) ++n;
+    return n;
+}
+
 }  // namespace varnok::kiwoom

@@ -330,6 +330,8 @@ class TRequests {
 
     size_t WaitCount() const { return FWaitList.size(); }
     size_t ActiveCount() const { return FActiveList.size(); }
+    // The orders (cash or credit) still waiting, never sent.
+    size_t WaitingOrderCount() const;
     // Milliseconds until the head may be sent (0: now), and whether the queue's timer is waiting.
     bool TimerActive() const { return FTimer.isActive(); }
 

@@ -253,7 +253,7 @@ TOpenApiKiwoom::TOpenApiKiwoom(TOpenApiServerType AOpenApiServerType)
         RunLogged("TOpenApiKiwoom.DelayedD2Deposit", [this] { InternalRequestDepositInfo(nullptr); });
     });
     // A subscriber of its own: the core's holdings handler stays as it is.
-    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
+    FJangoSubscription = OpenApiEvents().Subscribe<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
         &FDelayedD2DepositTimer, [this](const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
             RunLogged("TOpenApiKiwoom.OnJangoItemEvent", [&] { OnJangoItemEvent(AEvent); });
         });
@@ -288,7 +288,6 @@ void TOpenApiKiwoom::LoadLib() {
                                                       const std::string& AScreenNo) {
             KHOpenApiLib().SetRealRegItemCode(ACode, AScreenNo, kRealFidList);
         };
-        FBound = true;
         SetIsLibLoaded(true);
     } catch (...) {
         LogCaughtException("TOpenApiKiwoom.LoadLib", TCaughtForm::Plain);
@@ -296,11 +295,9 @@ void TOpenApiKiwoom::LoadLib() {
 }
 
 void TOpenApiKiwoom::Detach() {
-    FAliveToken.reset();
     FDelayedD2DepositTimer.stop();
-    OpenApiEvents().Unregister(&FDelayedD2DepositTimer);
-    if (!FBound) return;
-    FBound = false;
+    FJangoSubscription.Reset();
+    if (!IsLibLoaded()) return;
     SetIsLibLoaded(false);
     // Only what still exists: while the program ends, the host may already be gone.
     if (TKHOpenApiLib* host = TKHOpenApiLib::Existing()) {
@@ -325,12 +322,9 @@ void TOpenApiKiwoom::UnloadLib() {
     Detach();
 }
 
-std::function<void(TRequest&)> TOpenApiKiwoom::Guarded(std::function<void(TRequest&)> AProc) {
-    std::weak_ptr<const int> alive = FAliveToken;
-    return [alive, proc = std::move(AProc)](TRequest& ARequest) {
-        if (alive.expired()) return;
-        proc(ARequest);
-    };
+size_t TOpenApiKiwoom::InternalWaitingOrderCount() const {
+    const kiwoom::TRequests* requests = kiwoom::TRequests::Existing();
+    return requests ? requests->WaitingOrderCount() : 0;
 }
 
 void TOpenApiKiwoom::InitSupports() {
@@ -387,7 +381,7 @@ bool TOpenApiKiwoom::KiwoomIsAutoLoginEnabled() const {
 }
 
 void TOpenApiKiwoom::InternalRequestLogin(const TLoginInfo& ALoginInfo) {
-    if (!FBound) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
     FLoginInfo = ALoginInfo;
     FLoginPending = true;
     TKHOpenApiLib& host = KHOpenApiLib();
@@ -519,9 +513,10 @@ TDateTime TOpenApiKiwoom::PassTime() {
 // ---- quote and order book ----
 
 void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
     Requests().RequestOPT10001(
-        "A" + AItemCode, Guarded([this, AItemCode, done = std::move(ADoneEvent)](TRequest& R) {
+        "A" + AItemCode,
+        Completion<TRequest&>("RequestSise", [this, AItemCode, done = std::move(ADoneEvent)](TRequest& R) {
             if (!R.Failed()) {
                 const auto code = kiwoom::TCodeItems::Instance().Item(AItemCode);
                 const auto trade = TradeItems()->Find(AItemCode);
@@ -544,7 +539,8 @@ void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiS
             }
             if (done) done(this);
             if (R.Failed()) return;
-            Requests().RequestOPT10004(AItemCode, Guarded([this, AItemCode](TRequest&) {
+            Requests().RequestOPT10004(AItemCode,
+                                       Completion<TRequest&>("RequestSiseHoga", [this, AItemCode](TRequest&) {
                                            if (const auto book = HogaMan().HogaLines(AItemCode))
                                                ProcessHogaLines(book);
                                        }));
@@ -560,16 +556,17 @@ void TOpenApiKiwoom::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
 
 void TOpenApiKiwoom::ProcessInternalRequestJango(TOpenApiSimpleEvent ADoneEvent,
                                                  std::function<void(TRequest&)> AAfter) {
-    if (!FBound) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
     Requests().RequestOPW00018(
         Accounts().DefaultAcctNo(), "2",
-        Guarded([this, done = std::move(ADoneEvent), after = std::move(AAfter)](TRequest& R) {
-            ProcessOPW00018_Jango(R);
-            if (after) after(R);
-            if (done) done(this);
-            OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                 static_cast<const TJangoItems*>(&JangoItems()));
-        }));
+        Completion<TRequest&>("RequestJango",
+                              [this, done = std::move(ADoneEvent), after = std::move(AAfter)](TRequest& R) {
+                                  ProcessOPW00018_Jango(R);
+                                  if (after) after(R);
+                                  if (done) done(this);
+                                  OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                                                       static_cast<const TJangoItems*>(&JangoItems()));
+                              }));
 }
 
 void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R) {
@@ -656,14 +653,15 @@ void TOpenApiKiwoom::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
 }
 
 void TOpenApiKiwoom::ProcessInternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
-    Requests().RequestOPT10075_Miche(Accounts().DefaultAcctNo(),
-                                     Guarded([this, done = std::move(ADoneEvent)](TRequest& R) {
-                                         ProcessOPT10075_Miche(R);
-                                         if (done) done(this);
-                                         OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                                              static_cast<const TMicheItems*>(&MicheItems()));
-                                     }));
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    Requests().RequestOPT10075_Miche(
+        Accounts().DefaultAcctNo(),
+        Completion<TRequest&>("RequestMiche", [this, done = std::move(ADoneEvent)](TRequest& R) {
+            ProcessOPT10075_Miche(R);
+            if (done) done(this);
+            OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                                 static_cast<const TMicheItems*>(&MicheItems()));
+        }));
 }
 
 void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R) {
@@ -714,34 +712,36 @@ void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R) {
 // ---- today's summary, profit, deposit ----
 
 void TOpenApiKiwoom::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
-    Requests().RequesttOPT10074(Accounts().DefaultAcctNo(), Today(), Today(),
-                                Guarded([this, done = std::move(ADoneEvent)](TRequest& R) {
-                                    if (Answered(R)) {
-                                        const TJson& resp = R.RespJO();
-                                        TTodaySummaryItem& item = *TodaySummaryItem();
-                                        item.TradeDate = Today();
-                                        ReadProfit(resp, item.TradeSummary);
-                                    }
-                                    if (done) done(this);
-                                }));
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    Requests().RequesttOPT10074(
+        Accounts().DefaultAcctNo(), Today(), Today(),
+        Completion<TRequest&>("RequestTodaySummary", [this, done = std::move(ADoneEvent)](TRequest& R) {
+            if (Answered(R)) {
+                const TJson& resp = R.RespJO();
+                TTodaySummaryItem& item = *TodaySummaryItem();
+                item.TradeDate = Today();
+                ReadProfit(resp, item.TradeSummary);
+            }
+            if (done) done(this);
+        }));
     FDelayedD2DepositTimer.start();
 }
 
 void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
-    Requests().RequesttOPT10074(Accounts().DefaultAcctNo(), AReq.BeginDate, AReq.EndDate,
-                                Guarded([this, AReq, done = std::move(ADoneEvent)](TRequest& R) {
-                                    if (Answered(R)) {
-                                        const TJson& resp = R.RespJO();
-                                        TPLRateSummaryItem& s = *PLRateSummaryItem();
-                                        s.ReqParams = AReq;
-                                        s.FullUserId = FullUserId();
-                                        s.AcctNo = Accounts().DefaultAcctNo();
-                                        ReadProfit(resp, s);
-                                    }
-                                    if (done) done(this);
-                                }));
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    Requests().RequesttOPT10074(
+        Accounts().DefaultAcctNo(), AReq.BeginDate, AReq.EndDate,
+        Completion<TRequest&>("RequestUserPLRate", [this, AReq, done = std::move(ADoneEvent)](TRequest& R) {
+            if (Answered(R)) {
+                const TJson& resp = R.RespJO();
+                TPLRateSummaryItem& s = *PLRateSummaryItem();
+                s.ReqParams = AReq;
+                s.FullUserId = FullUserId();
+                s.AcctNo = Accounts().DefaultAcctNo();
+                ReadProfit(resp, s);
+            }
+            if (done) done(this);
+        }));
     FDelayedD2DepositTimer.start();
 }
 
@@ -750,20 +750,21 @@ void TOpenApiKiwoom::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) 
 }
 
 void TOpenApiKiwoom::RequestOPW00004(TOpenApiSimpleEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
-    Requests().RequestOPW00004(Accounts().DefaultAcctNo(),
-                               Guarded([this, done = std::move(ADoneEvent)](TRequest& R) {
-                                   // A failed query keeps the deposit last known rather than zero.
-                                   if (Answered(R)) {
-                                       const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                                       MutableUserValues().DpoD2 = dpoD2;
-                                       PostSimpleEvent(24, false);
-                                       UpdateUserValues();
-                                       LibData().SetDepositInfo(TDepositInfo::Create(dpoD2, dpoD2));
-                                       LibData().PostDepositInfoEvent();
-                                   }
-                                   if (done) done(this);
-                               }));
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    Requests().RequestOPW00004(
+        Accounts().DefaultAcctNo(),
+        Completion<TRequest&>("RequestDepositInfo", [this, done = std::move(ADoneEvent)](TRequest& R) {
+            // A failed query keeps the deposit last known rather than zero.
+            if (Answered(R)) {
+                const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
+                MutableUserValues().DpoD2 = dpoD2;
+                PostSimpleEvent(24, false);
+                UpdateUserValues();
+                LibData().SetDepositInfo(TDepositInfo::Create(dpoD2, dpoD2));
+                LibData().PostDepositInfoEvent();
+            }
+            if (done) done(this);
+        }));
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
@@ -791,7 +792,7 @@ void TOpenApiKiwoom::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
 
 void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
                                           TOpenApiRequestOrderEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
     using openapi::TOrderType;
     const std::string hoga = HogaCode(AOrderParams.OrderContractType);
     const int orderType = KiwoomOrderType(AOrderParams.OrderType, AOrderParams.OrgOrderType);
@@ -799,7 +800,7 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
     const int price = static_cast<int>(AOrderParams.OrderPrice);
     const int qty = static_cast<int>(AOrderParams.OrderQty);
     const std::string acctNo = Accounts().DefaultAcctNo();
-    auto answer = Guarded([this, done = std::move(ADoneEvent)](TRequest& R) {
+    auto answer = Completion<TRequest&>("RequestOrder", [this, done = std::move(ADoneEvent)](TRequest& R) {
         TRequestOrderRespParams resp;
         resp.IsSuccess = Answered(R);
         resp.Msg = TrimText(R.RespMessage() + " " + R.RespSplmMsg());
@@ -827,12 +828,13 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
 // ---- today's orders ----
 
 void TOpenApiKiwoom::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
-    if (!FBound) return;  // a freed session sends nothing
-    Requests().RequestOPW00007(Accounts().DefaultAcctNo(),
-                               Guarded([this, done = std::move(ADoneEvent)](TRequest& R) {
-                                   ProcessTodayOrders(R);
-                                   if (done) done(this);
-                               }));
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    Requests().RequestOPW00007(
+        Accounts().DefaultAcctNo(),
+        Completion<TRequest&>("RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TRequest& R) {
+            ProcessTodayOrders(R);
+            if (done) done(this);
+        }));
 }
 
 void TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R) {

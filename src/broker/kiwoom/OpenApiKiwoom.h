@@ -104,10 +104,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int) override {}
+    size_t InternalWaitingOrderCount() const override;
 
   private:
-    // A queue callback that runs only while the session lives and is bound.
-    std::function<void(kiwoom::TRequest&)> Guarded(std::function<void(kiwoom::TRequest&)> AProc);
     void Detach();
     void ReportLogin(const openapi::TLoginResult& AResult);
 
@@ -140,10 +139,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     QTimer FDelayedD2DepositTimer;
     bool FIsIncorrectPwd = false;
     std::string FIncorrectPwdMsg;
-    bool FBound = false;
     bool FLoginPending = false;
     TDateTime FLastPassTime = 0;
-    std::shared_ptr<const int> FAliveToken = std::make_shared<const int>(0);
+    TEventSubscription FJangoSubscription;
 };
 
 }  // namespace varnok

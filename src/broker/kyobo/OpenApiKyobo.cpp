@@ -134,7 +134,6 @@ void TOpenApiKyobo::LoadLib() {
                                              const TJson& AData) {
             DoRealDataOrderRequest(AAcct, ACode, AData);
         };
-        FBound = true;
         SetIsLibLoaded(true);
     } catch (const std::exception& e) {
         MyDebug().DebugOutput("교보증권|LoadLib|%s", {std::string(e.what())}, false, true,
@@ -145,9 +144,13 @@ void TOpenApiKyobo::LoadLib() {
     }
 }
 
+size_t TOpenApiKyobo::InternalWaitingOrderCount() const {
+    const auto* requests = ContextExisting<kyobo::TRequestMan>();
+    return requests ? static_cast<size_t>(requests->WaitingOrderCount()) : 0;
+}
+
 void TOpenApiKyobo::Detach() {
-    if (!FBound) return;
-    FBound = false;
+    if (!IsLibLoaded()) return;
     SetIsLibLoaded(false);
     // Only what still exists: while the program ends, the host and the managers may be gone already.
     if (auto* host = ContextExisting<kyobo::TCustomCommAgent>()) {

@@ -88,6 +88,7 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int) override {}
+    size_t InternalWaitingOrderCount() const override;
 
   private:
     // Lets go of the host's and the realtime manager's events and of the queued requests; once.
@@ -107,7 +108,6 @@ class TOpenApiKyobo final : public TOpenApiCore {
     // A request that failed: logged and shown on the main log line; true when it failed.
     bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest);
 
-    bool FBound = false;
     std::map<std::string, TOrderContractType> FOrderContractTypeDic;
 };
 

@@ -326,4 +326,11 @@ void TCustomRequestMan::Clear() {
     active.swap(FActiveDics);
 }
 
+int TCustomRequestMan::WaitingOrderCount() const {
+    int n = 0;
+    for (const auto& r : FIdleList)
+        if (dynamic_cast<const TCustomOrderRequest*>(r.get())) ++n;
+    return n;
+}
+
 }  // namespace varnok::kyobo

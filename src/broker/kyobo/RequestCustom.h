@@ -201,6 +201,8 @@ class TCustomRequestMan {
     int Count() const { return static_cast<int>(FIdleList.size()); }
     int ActiveCount() const { return static_cast<int>(FActiveDics.size()); }
     int MaxConcurrentRequestCount() const { return FMaxConcurrentRequestCount; }
+    // The orders still waiting, never sent.
+    int WaitingOrderCount() const;
 
   private:
     void SendLoop();

@@ -75,15 +75,19 @@ void TOpenApiVuzizu::LoadLib() {
     lib.OnNewsEvent = [](const std::string&, const TJson&) {};
     lib.OnNewsAll = [](const std::string&, const TJson&) {};
     vuzizu::Requests().OnStaleRequests = [this](bool AIsStale) { DoStaleRequest(AIsStale); };
-    FBoundToken = std::make_shared<const int>(0);
-    FBound = true;
     SetIsLibLoaded(true);
 }
 
+size_t TOpenApiVuzizu::InternalWaitingOrderCount() const {
+    vuzizu::TRequestList& waiting = vuzizu::Requests().WaitingList();
+    size_t n = 0;
+    for (size_t i = 0; i < waiting.Count(); ++i)
+        if (waiting.Items(i)->IsOrder()) ++n;
+    return n;
+}
+
 void TOpenApiVuzizu::Detach() {
-    if (!FBound) return;
-    FBound = false;
-    FBoundToken.reset();
+    if (!IsLibLoaded()) return;
     FCloseRunTimer.stop();
     SetIsLibLoaded(false);
     if (vuzizu::VuzizuLibAssigned()) {
@@ -309,21 +313,6 @@ void TOpenApiVuzizu::DoStaleRequest(bool AIsStale) {
 
 void TOpenApiVuzizu::DoRestart() {
     PostSimpleEvent(92, true);
-}
-
-// ---- request callbacks ----
-
-std::function<void(vuzizu::TRequest&)> TOpenApiVuzizu::Answer(const char* AOperation,
-                                                              std::function<void(vuzizu::TRequest&)> AProc) {
-    std::weak_ptr<const int> bound = FBoundToken;
-    return [bound, op = std::string("TOpenApiVuzizu.") + AOperation,
-            proc = std::move(AProc)](vuzizu::TRequest& R) {
-        if (bound.expired()) {
-            MyDebug().DebugOutput("%s|answer dropped|the session is gone", {op}, false, true, "Error");
-            return;
-        }
-        RunLogged(op, [&] { proc(R); });
-    };
 }
 
 }  // namespace varnok

@@ -133,6 +133,7 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int AMs) override;
+    size_t InternalWaitingOrderCount() const override;
 
   private:
     // Lets go of the library's events and the queue's stale handler; once.
@@ -151,10 +152,6 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void InternalProcessRTOrderData(const TJson& ANotice, openapi::TOrderType AOrderType,
                                     TMoneyType AMoneyType, TMyCheItemType AKind,
                                     openapi::TOrderType AOrgOrderType);
-    // A request callback that reaches this session only while it is bound to the library; whatever
-    // it raises is logged.
-    std::function<void(vuzizu::TRequest&)> Answer(const char* AOperation,
-                                                  std::function<void(vuzizu::TRequest&)> AProc);
     // Today's orders of the default account (optionally one order of a stock), queued so that no
     // other request replaces it while it waits.
     void QueueTodayOrders(const std::string& AItemCode, int AOrderNo,
@@ -162,9 +159,6 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void ProcessCloseCheItems(int ARun, bool AIsLast, const TJson& AResp);
     void EndCloseCheItems(int ARun, const char* AWhy);
 
-    bool FBound = false;
-    // Lives while the session is bound; request callbacks hold it weakly.
-    std::shared_ptr<const int> FBoundToken;
     int FNextUniqueSeq = 0;
     // The closing-price run: its number, whether it has ended, the rows received, and the time-out that
     // ends it when the last batch's answer never comes.

@@ -98,9 +98,10 @@ void TOpenApiVuzizu::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
     if (!accounts.IsDefaultAcctPwdVerified()) return;
     vuzizu::Requests().Request202021(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), Options().IncludeFee,
-        Answer("RequestJango", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            ProcessJangoAnswer(R.IsError(), R.RespJO(), done);
-        }));
+        Completion<vuzizu::TRequest&>("RequestJango",
+                                      [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          ProcessJangoAnswer(R.IsError(), R.RespJO(), done);
+                                      }));
 }
 
 void TOpenApiVuzizu::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
@@ -108,9 +109,10 @@ void TOpenApiVuzizu::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
     if (!accounts.IsDefaultAcctPwdVerified()) return;
     vuzizu::Requests().Request210006(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(),
-        Answer("RequestMiche", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            ProcessMicheAnswer(R.IsError(), R.RespJO(), done);
-        }));
+        Completion<vuzizu::TRequest&>("RequestMiche",
+                                      [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          ProcessMicheAnswer(R.IsError(), R.RespJO(), done);
+                                      }));
 }
 
 void TOpenApiVuzizu::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
@@ -118,32 +120,34 @@ void TOpenApiVuzizu::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent)
     const TDateTime today = Today();
     vuzizu::Requests().Request205020(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), today, today,
-        Answer("RequestTodaySummary", [this, today, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            if (!R.IsError()) {
-                const TJson& resp = R.RespJO();
-                TTodaySummaryItem& item = *TodaySummaryItem();
-                item.TradeDate = today;
-                ReadProfit(resp, item.TradeSummary);
-            }
-            if (done) done(this);
-        }));
+        Completion<vuzizu::TRequest&>("RequestTodaySummary",
+                                      [this, today, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          if (!R.IsError()) {
+                                              const TJson& resp = R.RespJO();
+                                              TTodaySummaryItem& item = *TodaySummaryItem();
+                                              item.TradeDate = today;
+                                              ReadProfit(resp, item.TradeSummary);
+                                          }
+                                          if (done) done(this);
+                                      }));
 }
 
 void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
     vuzizu::Requests().Request205020(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
-        Answer("RequestUserPLRate", [this, AReq, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            if (!R.IsError()) {
-                const TJson& resp = R.RespJO();
-                TPLRateSummaryItem& item = *PLRateSummaryItem();
-                item.ReqParams = AReq;
-                item.FullUserId = FullUserId();
-                item.AcctNo = Accounts().DefaultAcctNo();
-                ReadProfit(resp, item);
-            }
-            if (done) done(this);
-        }));
+        Completion<vuzizu::TRequest&>("RequestUserPLRate",
+                                      [this, AReq, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          if (!R.IsError()) {
+                                              const TJson& resp = R.RespJO();
+                                              TPLRateSummaryItem& item = *PLRateSummaryItem();
+                                              item.ReqParams = AReq;
+                                              item.FullUserId = FullUserId();
+                                              item.AcctNo = Accounts().DefaultAcctNo();
+                                              ReadProfit(resp, item);
+                                          }
+                                          if (done) done(this);
+                                      }));
 }
 
 void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
@@ -151,14 +155,15 @@ void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) 
     if (!accounts.IsDefaultAcctPwdVerified()) return;
     vuzizu::Requests().Request215001(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), false, "000100",
-        Answer("RequestDepositInfo", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            if (!R.IsError()) {
-                LibData().SetDepositInfo(
-                    TDepositInfo::Create(Int64Of(R.RespJO(), "margin_amt"), Int64Of(R.RespJO(), "max_amt")));
-                LibData().PostDepositInfoEvent();
-            }
-            if (done) done(this);
-        }));
+        Completion<vuzizu::TRequest&>(
+            "RequestDepositInfo", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                if (!R.IsError()) {
+                    LibData().SetDepositInfo(TDepositInfo::Create(Int64Of(R.RespJO(), "margin_amt"),
+                                                                  Int64Of(R.RespJO(), "max_amt")));
+                    LibData().PostDepositInfoEvent();
+                }
+                if (done) done(this);
+            }));
 }
 
 void TOpenApiVuzizu::InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
@@ -171,8 +176,9 @@ void TOpenApiVuzizu::InternalRequestTodayOrderItems(TOpenApiSimpleEvent) {
     TAccounts& accounts = Accounts();
     vuzizu::Requests().Request210016(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0, 0, "", Today(), 0, nullptr,
-        Answer("RequestTodayOrderItems",
-               [this](vuzizu::TRequest& R) { ProcessTodayOrdersAnswer(R.IsError(), R.RespJO()); }));
+        Completion<vuzizu::TRequest&>("RequestTodayOrderItems", [this](vuzizu::TRequest& R) {
+            ProcessTodayOrdersAnswer(R.IsError(), R.RespJO());
+        }));
 }
 
 void TOpenApiVuzizu::Request201001(TOpenApiSimpleEvent) {

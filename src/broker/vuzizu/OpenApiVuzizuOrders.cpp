@@ -93,17 +93,19 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
                 acct, pwd, code, TVuzizuConvert::MemeGubun(AOrderParams.OrderContractType),
                 type == TOrderType::otSell ? vuzizu::TOrderReqType::ortMedo : vuzizu::TOrderReqType::ortMesu,
                 price, qty, AOrderParams.MoneyType, AOrderParams.LoanDateText(),
-                Answer("RequestOrder", std::move(reply)));
+                Completion<vuzizu::TRequest&>("RequestOrder", std::move(reply)));
             break;
         case TOrderType::otModify:
             vuzizu::Requests().RequestModifyOrder(
                 acct, pwd, code, TVuzizuConvert::MemeGubun(AOrderParams.OrderContractType),
-                AOrderParams.ModCancelOrderNo, price, qty, Answer("RequestModifyOrder", std::move(reply)));
+                AOrderParams.ModCancelOrderNo, price, qty,
+                Completion<vuzizu::TRequest&>("RequestModifyOrder", std::move(reply)));
             break;
         case TOrderType::otCancel:
             // Always the whole remaining quantity: price, quantity and kind are not the library's concern.
-            vuzizu::Requests().RequestCancelOrder(acct, pwd, code, AOrderParams.ModCancelOrderNo,
-                                                  Answer("RequestCancelOrder", std::move(reply)));
+            vuzizu::Requests().RequestCancelOrder(
+                acct, pwd, code, AOrderParams.ModCancelOrderNo,
+                Completion<vuzizu::TRequest&>("RequestCancelOrder", std::move(reply)));
             break;
         case TOrderType::otNone:
             break;
@@ -116,33 +118,34 @@ void TOpenApiVuzizu::InternalRequestSise(const std::string& AItemCode, TOpenApiS
     if (TradeItemName(AItemCode).empty()) return;
     auto request = std::make_unique<vuzizu::TRequest300008>(
         AItemCode, true,
-        Answer("RequestSise", [this, AItemCode, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            const auto item = TradeItems()->Find(AItemCode);
-            if (!R.IsError() && item) {
-                const TJson& r = R.RespJO();
-                TTradeItem& t = *item;
-                t.StdPrice = Int64Of(r, "standardjuka");
-                t.PrevClosePrice = Int64Of(r, "prevlastjuka");
-                t.CurrPrice = Int64Of(r, "curjuka");
-                t.ChRate = DoubleOf(r, "chegyulrate");
-                t.MedoHoga = Int64Of(r, "medohoka");
-                t.MesuHoga = Int64Of(r, "mesuhoka");
-                t.ULPrice = Int64Of(r, "upjuka");
-                t.DLPrice = Int64Of(r, "downjuka");
-                t.OpenPrice = Int64Of(r, "startjuka");
-                t.HighPrice = Int64Of(r, "highjuka");
-                t.LowPrice = Int64Of(r, "lowjuka");
-                t.ChangeRate = DoubleOf(r, "debirate");
-                t.Change = Int64Of(r, "debi");
-                t.TradeVol = Int64Of(r, "volume");
-                t.TradeAmt = Int64Of(r, "money");
-                t.CheTime = TCheItem::StrToCheTime(TextOf(r, "time"));
-                t.IsCheFromTR = true;
-                t.UpdateCheItem();
-                TradeItems()->Updated(item);
-            }
-            if (done) done(this);
-        }));
+        Completion<vuzizu::TRequest&>("RequestSise",
+                                      [this, AItemCode, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          const auto item = TradeItems()->Find(AItemCode);
+                                          if (!R.IsError() && item) {
+                                              const TJson& r = R.RespJO();
+                                              TTradeItem& t = *item;
+                                              t.StdPrice = Int64Of(r, "standardjuka");
+                                              t.PrevClosePrice = Int64Of(r, "prevlastjuka");
+                                              t.CurrPrice = Int64Of(r, "curjuka");
+                                              t.ChRate = DoubleOf(r, "chegyulrate");
+                                              t.MedoHoga = Int64Of(r, "medohoka");
+                                              t.MesuHoga = Int64Of(r, "mesuhoka");
+                                              t.ULPrice = Int64Of(r, "upjuka");
+                                              t.DLPrice = Int64Of(r, "downjuka");
+                                              t.OpenPrice = Int64Of(r, "startjuka");
+                                              t.HighPrice = Int64Of(r, "highjuka");
+                                              t.LowPrice = Int64Of(r, "lowjuka");
+                                              t.ChangeRate = DoubleOf(r, "debirate");
+                                              t.Change = Int64Of(r, "debi");
+                                              t.TradeVol = Int64Of(r, "volume");
+                                              t.TradeAmt = Int64Of(r, "money");
+                                              t.CheTime = TCheItem::StrToCheTime(TextOf(r, "time"));
+                                              t.IsCheFromTR = true;
+                                              t.UpdateCheItem();
+                                              TradeItems()->Updated(item);
+                                          }
+                                          if (done) done(this);
+                                      }));
     // Each quote answers its own caller: a later quote of the same stock must not replace it.
     request->UpdateReqJO("seq", ++FNextUniqueSeq);
     vuzizu::Requests().Request(std::move(request));
@@ -153,26 +156,27 @@ void TOpenApiVuzizu::InternalRequestChartData(const std::string& AItemCode, TCha
                                               TOpenApiChartDataEvent ADoneEvent) {
     vuzizu::Requests().Request401001(
         AItemCode, Now(), AReqCount,
-        Answer("RequestChartData", [AItemCode, AChartDataType, AChartDuration, AReqCount,
-                                    done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-            const TJson& resp = R.RespJO();
-            const TJson* rows = resp.is_object() ? JO::Find(resp, "+") : nullptr;
-            const size_t count = rows && rows->is_array() ? rows->size() : 0;
-            TChartList list = TChartList::Create(AChartDataType, AChartDuration, static_cast<int>(count));
-            // The library sends the newest day first; the chart wants the oldest first.
-            for (size_t i = 0; i < count; ++i) {
-                const TJson& row = (*rows)[i];
-                if (!row.is_object()) continue;
-                TChartItem& c = list.ChartArray[count - 1 - i];
-                c.T = DateText8(TextOf(row, "basedate"));
-                c.O = Int64Of(row, "startjuka");
-                c.H = Int64Of(row, "highjuka");
-                c.L = Int64Of(row, "lowjuka");
-                c.C = Int64Of(row, "lastjuka");
-                c.V = Int64Of(row, "volume");
-            }
-            if (done) done(AItemCode, AChartDataType, AChartDuration, AReqCount, list);
-        }));
+        Completion<vuzizu::TRequest&>(
+            "RequestChartData", [AItemCode, AChartDataType, AChartDuration, AReqCount,
+                                 done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                const TJson& resp = R.RespJO();
+                const TJson* rows = resp.is_object() ? JO::Find(resp, "+") : nullptr;
+                const size_t count = rows && rows->is_array() ? rows->size() : 0;
+                TChartList list = TChartList::Create(AChartDataType, AChartDuration, static_cast<int>(count));
+                // The library sends the newest day first; the chart wants the oldest first.
+                for (size_t i = 0; i < count; ++i) {
+                    const TJson& row = (*rows)[i];
+                    if (!row.is_object()) continue;
+                    TChartItem& c = list.ChartArray[count - 1 - i];
+                    c.T = DateText8(TextOf(row, "basedate"));
+                    c.O = Int64Of(row, "startjuka");
+                    c.H = Int64Of(row, "highjuka");
+                    c.L = Int64Of(row, "lowjuka");
+                    c.C = Int64Of(row, "lastjuka");
+                    c.V = Int64Of(row, "volume");
+                }
+                if (done) done(AItemCode, AChartDataType, AChartDuration, AReqCount, list);
+            }));
 }
 
 // ---- closing prices ----
@@ -201,10 +205,10 @@ void TOpenApiVuzizu::InternalRequestCloseCheItem(int AIndex) {
     MyDebug().DebugOutput("종가조회|요청|시작=%d|끝=%d|%s", {static_cast<int>(first), last, list}, false,
                           true, "종가조회");
     const int run = FCloseRun;
-    vuzizu::Requests().Request309002(list,
-                                     Answer("RequestCloseCheItem", [this, run, isLast](vuzizu::TRequest& R) {
-                                         ProcessCloseCheItems(run, isLast, R.RespJO());
-                                     }));
+    vuzizu::Requests().Request309002(
+        list, Completion<vuzizu::TRequest&>("RequestCloseCheItem", [this, run, isLast](vuzizu::TRequest& R) {
+            ProcessCloseCheItems(run, isLast, R.RespJO());
+        }));
     if (isLast) {
         // The queue drops a query that stays unanswered: the run then ends on its own.
         FCloseRunTimer.setSingleShot(true);

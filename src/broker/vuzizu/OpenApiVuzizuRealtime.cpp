@@ -134,7 +134,7 @@ void TOpenApiVuzizu::QueueTodayOrders(const std::string& AItemCode, int AOrderNo
     TAccounts& accounts = Accounts();
     auto request = std::make_unique<vuzizu::TRequest210016>(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0, 0, AItemCode, Today(), AOrderNo, nullptr,
-        Answer("RequestTodayOrders", std::move(AProc)));
+        Completion<vuzizu::TRequest&>("RequestTodayOrders", std::move(AProc)));
     // Each notice waits for its own answer: a later look-up must not replace this one.
     request->UpdateReqJO("seq", ++FNextUniqueSeq);
     vuzizu::Requests().Request(std::move(request));

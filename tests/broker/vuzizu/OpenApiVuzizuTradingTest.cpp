@@ -529,8 +529,12 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     ASSERT_TRUE(rests.IsSuccess);
     ASSERT_TRUE(ProcessEventsUntil([&] { return f.S.Core->MicheItems().Count() == 1; }, 20000));
     int late = 0;
+    TRequestOrderRespParams lateAnswer;
     f.S.Core->RequestOrderBuy("005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
-                              [&](const void*, const TRequestOrderRespParams&) { ++late; });
+                              [&](const void*, const TRequestOrderRespParams& A) {
+                                  ++late;
+                                  lateAnswer = A;
+                              });
     SetCurrentOpenApiCore(f.S.Core);
     const std::weak_ptr<TOpenApiCore> freed = f.S.Core;
     f.S.Core.reset();
@@ -538,6 +542,10 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     SetCurrentOpenApiCore(OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
     FreeOtherOpenApiCoresAtStartup();
     EXPECT_TRUE(freed.expired());
+    // The order still on its way is answered once, before the session lets go: never as accepted.
+    EXPECT_EQ(late, 1);
+    EXPECT_FALSE(lateAnswer.IsSuccess);
+    EXPECT_NE(lateAnswer.Outcome, TOrderOutcome::ooAccepted);
     EXPECT_FALSE(VuzizuApi().IsLibLoaded());
     EXPECT_FALSE(VuzizuLib().OnRealtimeChekyeol || VuzizuLib().OnRealtimeMyChekyeol ||
                  VuzizuLib().OnHogaLinesChange || VuzizuLib().OnRealtimeAcctChanged ||
@@ -545,7 +553,7 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
                  VuzizuLib().OnNewsEvent || VuzizuLib().OnNewsAll);
     f.Rec.Clear();
     RunEventsFor(600);
-    EXPECT_EQ(late, 0);
+    EXPECT_EQ(late, 1);
     EXPECT_EQ(f.Rec.Count(), 0u);
 }
 

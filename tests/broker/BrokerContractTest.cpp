@@ -1,0 +1,459 @@
+// One contract for the three broker sessions. Each runs on its own stand-in (the Kiwoom control, the
+// Kyobo control, the Vuzizu library) over the one simulated exchange, and is driven only as a screen
+// drives it: made by the session manager, then the core's public operations, its lists and the broker
+// hub. Where a broker does less than the others by its own rules, or a behaviour is still missing, the
+// one table kGaps says so and the case is skipped with its reason.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "broker/BrokerDrivers.h"
+#include "broker/CurrentCore.h"
+#include "broker/OpenApiCoreFactory.h"
+#include "kit/OpenApiEventRecorder.h"
+
+namespace varnok {
+namespace {
+
+using namespace brokers;
+using nlohmann::json;
+using openapi::TOrderType;
+using testkit::RunEventsFor;
+
+// ---- the gaps: scenario × broker → why it does less ----
+
+enum class TGapKind { NotByItsParts, Missing };
+struct TGap {
+    TOpenApiType Broker;
+    const char* Scenario;
+    TGapKind Kind;
+    const char* Reason;
+};
+const TGap kGaps[] = {
+    {TOpenApiType::oatKyobo, "login.reason", TGapKind::NotByItsParts,
+     "a failed control login reports an empty message (Part 7.210)"},
+    {TOpenApiType::oatKiwoom, "password.count", TGapKind::NotByItsParts,
+     "the broker checks the password in its own account window; ErrCount is always 0 (Part 7.223)"},
+    {TOpenApiType::oatVuzizu, "password.count", TGapKind::NotByItsParts,
+     "the library only says valid or not; ErrCount is always 0 (Part 7.202)"},
+    {TOpenApiType::oatKiwoom, "held-lost", TGapKind::Missing,
+     "needs a time limit per sent request: at the limit an order completes once as outcome unknown"},
+    {TOpenApiType::oatKyobo, "held-lost", TGapKind::Missing,
+     "needs a time limit per sent request: at the limit an order completes once as outcome unknown"},
+    {TOpenApiType::oatKiwoom, "drop.outcome", TGapKind::Missing,
+     "after a drop a sent order must read as outcome unknown, not as the control's -106"},
+    {TOpenApiType::oatKyobo, "drop.outcome", TGapKind::Missing,
+     "an order whose answer the lost connection took must carry the outcome unknown, not only its text"},
+    {TOpenApiType::oatVuzizu, "drop.outcome", TGapKind::Missing,
+     "an order whose answer the lost connection took must carry the outcome unknown, not only its text"},
+    {TOpenApiType::oatVuzizu, "held-lost.outcome", TGapKind::Missing,
+     "an order that went stale must carry the outcome unknown, not only its text"},
+};
+
+const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
+    for (const TGap& g : kGaps)
+        if (g.Broker == ABroker && AScenario == g.Scenario) return &g;
+    return nullptr;
+}
+
+// ---- the suite ----
+
+struct TOrderAnswers {
+    std::vector<TRequestOrderRespParams> Answers;
+    TOpenApiRequestOrderEvent Event() {
+        return [this](const void*, const TRequestOrderRespParams& A) { Answers.push_back(A); };
+    }
+};
+
+class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
+  protected:
+    void SetUp() override {
+        B = MakeBroker(GetParam());
+        Core = B->Core;
+        ASSERT_NE(Core, nullptr);
+        Events
+            .Watch<openapi::TLoginResult>(
+                "Login",
+                [](const openapi::TLoginResult& A) { return std::to_string(A.IsSuccess) + "|" + A.ErrorMsg; })
+            .Watch<TAcctPwdOutParams>("Pwd",
+                                      [](const TAcctPwdOutParams& A) {
+                                          return std::to_string(A.IsVerified) + "|" +
+                                                 std::to_string(A.ErrCount);
+                                      })
+            .Watch<TDisplayLog>("Display",
+                                [](const TDisplayLog& A) { return (A.IsError ? "!" : "") + A.FinalMsg(); })
+            .Watch<TRTOrderData>("Execution",
+                                 [](const TRTOrderData& A) {
+                                     return std::to_string(A.OrderNo) + "|" + std::to_string(A.CheQty);
+                                 })
+            .Watch<TCheItem>("Tick", [](const TCheItem& A) { return A.ItemCode; })
+            .Watch<std::shared_ptr<THogaLines>>("Book", [](const std::shared_ptr<THogaLines>& A) {
+                return A ? A->ItemCode() : std::string();
+            });
+    }
+    void TearDown() override {
+        if (B) B->Heal();
+        Events.Clear();
+        Core.reset();
+        B.reset();
+    }
+
+    // The gap of this broker for a scenario; null when it does what the contract says.
+    const TGap* Gap(const char* AScenario) const { return FindGap(GetParam(), AScenario); }
+
+    std::vector<std::string> Of(const std::string& AClass) const {
+        std::vector<std::string> keys;
+        for (const auto& e : Events.Entries())
+            if (e.Class == AClass) keys.push_back(e.Key);
+        return keys;
+    }
+
+    bool LogIn(bool ARefused = false) {
+        int done = 0;
+        Core->RequestLogin(B->Login(ARefused), [&](const void*) { ++done; });
+        if (!B->Pump([&] { return done > 0; })) return false;
+        RunEventsFor(20);
+        EXPECT_EQ(done, 1) << "a login completes once";
+        return ARefused ||
+               B->Pump([&] { return Core->TradeItems()->Count() > 0 && Core->Accounts().Count() > 0; });
+    }
+    // The password check of the first account; its answer.
+    std::string Verify(bool ARight) {
+        const size_t before = Of("Pwd").size();
+        const std::string password = B->Password(ARight);
+        B->BeforeVerify(password);
+        Core->VerifyAcctPwd(TAcctPwdInParams{B->Account(), password, false, false});
+        if (!B->Pump([&] { return Of("Pwd").size() > before; })) return "no answer";
+        return Of("Pwd").back();
+    }
+    // Logged in, the first account's password verified, the holdings and the deposit loaded.
+    void Ready() {
+        ASSERT_TRUE(LogIn());
+        Core->SetActive(true);
+        ASSERT_EQ(Verify(true).substr(0, 1), "1");
+        ASSERT_TRUE(Core->IsDefaultAcctPwdVerified());
+        ASSERT_TRUE(Refresh());
+        ASSERT_TRUE(B->Pump([&] { return Held() == kHeld && Core->CashAmtForOrder() > 0; }));
+    }
+    // The holdings and the unfilled orders asked for again, as a screen does; true once both have
+    // answered. (The deposit comes with them or on its own: not every broker answers its query.)
+    bool Refresh() {
+        int done = 0;
+        Core->RequestJango([&](const void*) { ++done; });
+        Core->RequestMiche([&](const void*) { ++done; });
+        return B->Pump([&] { return done >= 2; });
+    }
+    int64_t Held() const {
+        const auto item = Core->JangoItems().FindCash(kCode);
+        return item ? item->TotalQty() : 0;
+    }
+    std::shared_ptr<TMicheItem> Unfilled(int32_t AOrderNo) const {
+        return Core->MicheItems().Find(std::to_string(AOrderNo));
+    }
+    static TOrderParams Buy(int64_t APrice, int64_t AQty) {
+        return TOrderParams::Create(kCode, kName, TOrderType::otBuy, TOrderContractType::ctLimit, APrice,
+                                    AQty);
+    }
+    // Sends an order and waits for its one answer.
+    TRequestOrderRespParams Order(const TOrderParams& AParams) {
+        TOrderAnswers a;
+        Core->RequestOrder(AParams, a.Event());
+        EXPECT_TRUE(B->Pump([&] { return !a.Answers.empty(); }));
+        RunEventsFor(20);
+        EXPECT_EQ(a.Answers.size(), 1u) << "an order is answered once";
+        return a.Answers.empty() ? TRequestOrderRespParams{} : a.Answers.front();
+    }
+
+    std::unique_ptr<TBroker> B;
+    std::shared_ptr<TOpenApiCore> Core;
+    testkit::OpenApiEventRecorder Events;
+};
+
+TEST_P(BrokerContract, LoginAcceptedGivesAccountsAndTheStockMaster) {
+    ASSERT_TRUE(LogIn());
+    EXPECT_EQ(Of("Login"), (std::vector<std::string>{"1|"}));
+    EXPECT_FALSE(Core->HTSLoginInfo().UserId.empty());
+    ASSERT_EQ(Core->Accounts().Count(), 2) << "the user's two accounts, not the other user's";
+    EXPECT_NE(Core->Accounts().Find(B->Account()), nullptr);
+    EXPECT_EQ(Core->Accounts().Find(kOtherSeller), nullptr);
+    EXPECT_EQ(Core->TradeItems()->GetItemName(kCode), kName);
+    EXPECT_EQ(Core->TradeItems()->GetMarketType(kCode), openapi::TMarketType::mtKospi);
+    EXPECT_EQ(Core->TradeItems()->GetMarketType("091990"), openapi::TMarketType::mtKosdaq);
+}
+
+TEST_P(BrokerContract, LoginRefusedSaysSoWithTheBrokersReason) {
+    ASSERT_TRUE(LogIn(true));
+    ASSERT_EQ(Of("Login").size(), 1u);
+    EXPECT_EQ(Of("Login")[0].substr(0, 2), "0|");
+    EXPECT_FALSE(Core->IsHTSLoginSuccess());
+    EXPECT_EQ(Core->Accounts().Count(), 0);
+    if (Gap("login.reason")) GTEST_SKIP() << Gap("login.reason")->Reason;
+    EXPECT_GT(Of("Login")[0].size(), 2u) << "the broker's reason";
+}
+
+TEST_P(BrokerContract, ThePasswordCheckPassesTheRightOneAndCountsTheWrongOne) {
+    ASSERT_TRUE(LogIn());
+    const std::string wrong = Verify(false);
+    ASSERT_NE(wrong, "no answer");
+    EXPECT_EQ(wrong.substr(0, 2), "0|");
+    EXPECT_FALSE(Core->IsDefaultAcctPwdVerified());
+    if (!Gap("password.count")) {
+        EXPECT_EQ(wrong, "0|1") << "the broker's count of wrong attempts";
+    }
+    EXPECT_EQ(Verify(true), "1|0");
+    EXPECT_TRUE(Core->IsDefaultAcctPwdVerified());
+    EXPECT_EQ(Core->Accounts().DefaultAcctNo(), B->Account());
+}
+
+TEST_P(BrokerContract, AQuoteFillsTheStockAndItsBookComes) {
+    ASSERT_TRUE(LogIn());
+    int done = 0;
+    Core->RequestSise(kCode, [&](const void*) { ++done; });
+    ASSERT_TRUE(B->Pump([&] { return done > 0; }));
+    const auto item = Core->TradeItems()->Find(kCode);
+    ASSERT_NE(item, nullptr);
+    EXPECT_GT(item->CheItem().CurrPrice, 0);
+    EXPECT_EQ(item->StdPrice, kPrice);
+    // The book of a registered stock: every broker hands it on once it changes.
+    Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, kCode, true);
+    B->Pump([&] { return false; }, 200);
+    B->OtherSells(kPrice + 500, 3);
+    EXPECT_TRUE(B->Pump([&] {
+        const auto books = Of("Book");
+        return std::count(books.begin(), books.end(), kCode) > 0;
+    }));
+}
+
+TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
+    Ready();
+    const auto placed = Order(Buy(kRestPrice, 2));
+    ASSERT_TRUE(placed.IsSuccess) << placed.FinalMsg();
+    EXPECT_EQ(placed.Outcome, TOrderOutcome::ooAccepted);
+    ASSERT_GT(placed.OrderNo, 0);
+    EXPECT_EQ(B->OpenOrderNos(), (std::vector<int64_t>{placed.OrderNo}));
+    ASSERT_TRUE(B->Pump([&] {
+        Core->RequestMiche(nullptr);
+        return Unfilled(placed.OrderNo) != nullptr;
+    }));
+    const auto resting = Unfilled(placed.OrderNo);
+    EXPECT_EQ(resting->OrderPrice, kRestPrice);
+    EXPECT_EQ(resting->MicheQty, 2);
+
+    // Modified to a higher price: a new order number, the unfilled list follows.
+    TOrderAnswers modify;
+    Core->RequestModifyOrder(resting, kRestPrice + 1000, TOrderContractType::ctLimit, modify.Event());
+    ASSERT_TRUE(B->Pump([&] { return !modify.Answers.empty(); }));
+    ASSERT_TRUE(modify.Answers[0].IsSuccess) << modify.Answers[0].FinalMsg();
+    ASSERT_TRUE(B->Pump([&] {
+        Core->RequestMiche(nullptr);
+        for (const auto& m : Core->MicheItems().List())
+            if (m->OrderPrice == kRestPrice + 1000 && m->MicheQty == 2) return true;
+        return false;
+    })) << "the modified order is listed at its new price";
+    const auto open = B->OpenOrderNos();
+    ASSERT_EQ(open.size(), 1u);
+
+    std::shared_ptr<TMicheItem> modified;
+    for (const auto& m : Core->MicheItems().List())
+        if (m->OrderPrice == kRestPrice + 1000) modified = m;
+    ASSERT_NE(modified, nullptr);
+    TOrderAnswers cancel;
+    Core->RequestCancelOrder(modified, cancel.Event());
+    ASSERT_TRUE(B->Pump([&] { return !cancel.Answers.empty(); }));
+    EXPECT_TRUE(cancel.Answers[0].IsSuccess) << cancel.Answers[0].FinalMsg();
+    EXPECT_TRUE(B->Pump([&] {
+        Core->RequestMiche(nullptr);
+        return Core->MicheItems().Count() == 0 && B->OpenOrderNos().empty();
+    })) << "nothing rests any more";
+    EXPECT_EQ(modify.Answers.size(), 1u);
+    EXPECT_EQ(cancel.Answers.size(), 1u);
+}
+
+TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit) {
+    Ready();
+    const int64_t cashBefore = Core->CashAmtForOrder();
+    B->OtherSells(kPrice, 5);
+    const auto bought = Order(Buy(kPrice, 3));
+    ASSERT_TRUE(bought.IsSuccess) << bought.FinalMsg();
+    ASSERT_GT(bought.OrderNo, 0);
+    // The notices start the refresh: nothing unfilled, the shares held, the cash spent.
+    ASSERT_TRUE(B->Pump([&] { return Held() == kHeld + 3; })) << "the execution refreshes the holdings";
+    EXPECT_EQ(Unfilled(bought.OrderNo), nullptr);
+    EXPECT_TRUE(B->OpenOrderNos().empty());
+    // Today's orders list it (not every broker calls back when they have come).
+    Core->RequestTodayOrderItems(nullptr);
+    ASSERT_TRUE(
+        B->Pump([&] { return Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)) != nullptr; }));
+    EXPECT_TRUE(B->Pump([&] {
+        if (Core->CashAmtForOrder() >= cashBefore) Core->RequestDepositInfo(nullptr);
+        return Core->CashAmtForOrder() > 0 && Core->CashAmtForOrder() <= cashBefore - 3 * kPrice;
+    })) << "the deposit after the buy";
+}
+
+TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
+    Ready();
+    B->Quiet();
+    const auto open = B->OpenOrderNos();
+    const auto refused = Order(Buy(kPrice, 10'000'000));
+    EXPECT_FALSE(refused.IsSuccess);
+    EXPECT_EQ(refused.Outcome, TOrderOutcome::ooRefused);
+    EXPECT_FALSE(refused.FinalMsg().empty()) << "the broker's or the exchange's reason";
+    const auto shown = Of("Display");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().front(), '!') << "a red line on the message area";
+    EXPECT_EQ(B->OpenOrderNos(), open);
+    ASSERT_TRUE(Refresh());
+    EXPECT_EQ(Held(), kHeld);
+}
+
+TEST_P(BrokerContract, TheTickAndBookOfARegisteredStockComeFromTheExchange) {
+    ASSERT_TRUE(LogIn());
+    Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, kCode, true);
+    Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, kCode, true);
+    EXPECT_TRUE(Core->IsRegisteredRealTimeItemData(TRealTimeItemDataType::rtiChekyeol, kCode));
+    // Some brokers register after a quote: let that happen first.
+    B->Pump([&] { return false; }, 300);
+    B->OthersTrade(kPrice, 2);
+    ASSERT_TRUE(B->Pump([&] {
+        const auto ticks = Of("Tick");
+        const auto books = Of("Book");
+        return std::count(ticks.begin(), ticks.end(), kCode) > 0 &&
+               std::count(books.begin(), books.end(), kCode) > 0;
+    })) << "a tick and a book of the stock";
+    const auto item = Core->TradeItems()->Find(kCode);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->CheItem().CurrPrice, kPrice);
+}
+
+TEST_P(BrokerContract, ADroppedConnectionAnswersEachOrderInFlightOnceAndSendsNothingAgain) {
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    B->Pump([&] { return false; }, 300);
+    B->HoldReplies(true);
+    TOrderAnswers a;
+    Core->RequestOrder(Buy(kRestPrice, 1), a.Event());
+    ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 1; })) << "the order reached the exchange";
+    RunEventsFor(20);
+    ASSERT_TRUE(a.Answers.empty()) << "its reply is held";
+    B->DropConnection();
+    ASSERT_TRUE(B->Pump([&] { return !a.Answers.empty(); })) << "the drop answers it";
+    B->Pump([&] { return false; }, 500);
+    ASSERT_EQ(a.Answers.size(), 1u);
+    EXPECT_FALSE(a.Answers[0].IsSuccess);
+    EXPECT_NE(a.Answers[0].Outcome, TOrderOutcome::ooAccepted);
+    EXPECT_EQ(B->OpenOrderNos().size(), 1u) << "the exchange has it once: nothing is sent again";
+    EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
+    if (Gap("drop.outcome")) GTEST_SKIP() << Gap("drop.outcome")->Reason;
+    EXPECT_EQ(a.Answers[0].Outcome, TOrderOutcome::ooUnknown) << "it may be live: the user must look";
+}
+
+TEST_P(BrokerContract, AReplyHeldThenLostEndsAsOutcomeUnknown) {
+    if (Gap("held-lost")) GTEST_SKIP() << Gap("held-lost")->Reason;
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    Core->SetStaleRequestsIntervalValue(1000);
+    TOrderAnswers a;
+    if (GetParam() == TOpenApiType::oatVuzizu)
+        dynamic_cast<TVuzizuBroker&>(*B).StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    B->HoldReplies(true);
+    Core->RequestOrder(Buy(kRestPrice, 1), a.Event());
+    B->LoseHeldReplies();
+    B->Pump([&] { return false; }, 100);
+    EXPECT_TRUE(a.Answers.empty());
+    auto* vuzizuClock =
+        GetParam() == TOpenApiType::oatVuzizu ? &dynamic_cast<TVuzizuBroker&>(*B).Clock : nullptr;
+    ASSERT_TRUE(B->Pump(
+        [&] {
+            if (vuzizuClock) vuzizuClock->AdvanceMs(500);
+            return !a.Answers.empty();
+        },
+        30000));
+    B->Pump([&] { return false; }, 300);
+    ASSERT_EQ(a.Answers.size(), 1u);
+    EXPECT_FALSE(a.Answers[0].IsSuccess);
+    EXPECT_NE(a.Answers[0].Outcome, TOrderOutcome::ooAccepted);
+    EXPECT_LE(B->OpenOrderNos().size(), 1u);
+    if (Gap("held-lost.outcome")) GTEST_SKIP() << Gap("held-lost.outcome")->Reason;
+    EXPECT_EQ(a.Answers[0].Outcome, TOrderOutcome::ooUnknown);
+}
+
+TEST_P(BrokerContract, AReplyDeliveredTwiceCompletesOnce) {
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    B->Pump([&] { return false; }, 300);
+    B->DoubleNextReply();
+    TOrderAnswers a;
+    Core->RequestOrder(Buy(kRestPrice, 1), a.Event());
+    ASSERT_TRUE(B->Pump([&] { return !a.Answers.empty(); }));
+    B->Pump([&] { return false; }, 500);
+    ASSERT_EQ(a.Answers.size(), 1u);
+    EXPECT_TRUE(a.Answers[0].IsSuccess) << a.Answers[0].FinalMsg();
+    EXPECT_EQ(B->OpenOrderNos(), (std::vector<int64_t>{a.Answers[0].OrderNo}));
+    // The session still works: the next order gets its own answer.
+    const auto next = Order(Buy(kRestPrice, 1));
+    EXPECT_TRUE(next.IsSuccess) << next.FinalMsg();
+    EXPECT_NE(next.OrderNo, a.Answers[0].OrderNo);
+}
+
+TEST_P(BrokerContract, ASwitchToAnotherBrokerAnswersEveryOrderInFlightOnce) {
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    B->Pump([&] { return false; }, 300);
+    B->HoldReplies(true);
+    TOrderAnswers sent, queued;
+    Core->RequestOrder(Buy(kRestPrice, 1), sent.Event());
+    ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 1; })) << "the first order went out";
+    Core->RequestOrder(Buy(kRestPrice, 2), queued.Event());
+    ASSERT_EQ(Core->OrdersInFlightCount(), 2u);
+    const size_t atExchange = B->OpenOrderNos().size();
+    const bool secondWentOut = atExchange == 2;
+
+    // The user switches to the no-broker session: the manager frees this one.
+    SetCurrentOpenApiCore(Core);
+    const std::weak_ptr<TOpenApiCore> freed = Core;
+    B->Core.reset();
+    Core.reset();
+    SetCurrentOpenApiCore(OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
+    FreeOtherOpenApiCoresAtStartup();
+    EXPECT_TRUE(freed.expired());
+    ASSERT_EQ(sent.Answers.size(), 1u);
+    EXPECT_FALSE(sent.Answers[0].IsSuccess);
+    EXPECT_EQ(sent.Answers[0].Outcome, TOrderOutcome::ooUnknown) << "it may be live at the exchange";
+    ASSERT_EQ(queued.Answers.size(), 1u);
+    EXPECT_FALSE(queued.Answers[0].IsSuccess);
+    EXPECT_EQ(queued.Answers[0].Outcome, secondWentOut ? TOrderOutcome::ooUnknown : TOrderOutcome::ooNotSent);
+    B->ExpectLetGo();
+    // Whatever the stand-in says later reaches nobody and changes nothing.
+    const size_t events = Events.Count();
+    B->HoldReplies(false);
+    if (GetParam() == TOpenApiType::oatKiwoom) dynamic_cast<TKiwoomBroker&>(*B).Handle.ReleaseHeld();
+    if (GetParam() == TOpenApiType::oatKyobo) dynamic_cast<TKyoboBroker&>(*B).Test().ReleaseHeld();
+    RunEventsFor(300);
+    EXPECT_EQ(sent.Answers.size(), 1u);
+    EXPECT_EQ(queued.Answers.size(), 1u);
+    // (The Vuzizu library itself is gone: nothing can go out through it.)
+    if (GetParam() != TOpenApiType::oatVuzizu) {
+        EXPECT_EQ(B->OpenOrderNos().size(), atExchange) << "nothing is sent after the switch";
+    }
+    EXPECT_EQ(Events.Count(), events);
+}
+
+std::string ParamName(const ::testing::TestParamInfo<TOpenApiType>& AInfo) {
+    return BrokerName(AInfo.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeBrokers, BrokerContract,
+                         ::testing::Values(TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo,
+                                           TOpenApiType::oatVuzizu),
+                         ParamName);
+
+}  // namespace
+}  // namespace varnok
