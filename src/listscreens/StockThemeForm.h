@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/StockThemeVST.h"
 
 namespace varnok {

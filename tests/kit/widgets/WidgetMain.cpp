@@ -8,8 +8,8 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
-#include "listscreens/vst/VSTBase.h"
 #include "uikit/Fonts.h"
 
 int main(int argc, char** argv) {
