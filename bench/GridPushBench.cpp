@@ -18,6 +18,13 @@
 //
 // First it prints the stock picker's filter pass over the same 2,700 stocks (goal: under 16 ms), alone
 // and with the repaint that follows it; --picker-only 1 stops after that figure.
+//
+// Then, with the grid's own timers running, the paced figures: the process CPU (share of one core) and
+// the paint passes per second of the grid at market rate (--market-rate, 2,000 changes/s) and at 20,000
+// changes/s, each for --paced-seconds (10) after a second of warming up (goals: market rate at most 10 %
+// of a core; 20,000/s at most 60 paints/s and 40 % of a core); and the cost of reading the changed
+// element from a change message typed against reading it back from the message's JSON form.
+// --paced-only 1 prints only these; --latency 0 leaves out the latency run.
 #include <time.h>
 
 #include <QApplication>
@@ -35,7 +42,10 @@
 
 #include "datastore/LogicItems.h"
 #include "datastore/StockItems.h"
+#include "foundation/CustomItems.h"
+#include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
+#include "gridkit/ListFeed.h"
 #include "kit/Kit.h"
 #include "listscreens/SPLogicVST.h"
 #include "listscreens/StockListForm.h"
@@ -154,6 +164,92 @@ void PickerFilterFigure() {
     std::printf("  goal: a filter pass under 16 ms: %s\n", worst < 16 ? "met" : "NOT met");
 }
 
+// Sends AMsgCount signal changes a second to the store (in batches every 5 ms, random stocks) for
+// ASeconds; prints the share of a core and the paint passes per second.
+void PacedFigure(const char* AName, int ARate, int ASeconds, TBenchTree& ATree, std::vector<int>& AVersions,
+                 uint32_t& ARng) {
+    long passes = 0;
+    ATree.OnPass = [&](double, double) { ++passes; };
+    const auto runFor = [](int AMs) {
+        QEventLoop loop;
+        QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    long sent = 0;
+    double start = NowMs();
+    QTimer sender;
+    sender.setInterval(5);
+    QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
+        const long due = static_cast<long>((NowMs() - start) * ARate / 1000.0);
+        while (sent < due) {
+            ARng = ARng * 1664525u + 1013904223u;
+            const int i = static_cast<int>((ARng >> 8) % kStocks);
+            const TJson ja = SignalJA(i, ++AVersions[static_cast<size_t>(i)], Now());
+            SPLogicItems().AddOrUpdate(SPLogicItems().ItemFromJA(ja));
+            ++sent;
+        }
+    });
+    sender.start();
+    runFor(1000);  // warming up
+    const long sent0 = sent, passes0 = passes;
+    const double cpu0 = CpuSeconds(), wall0 = NowMs();
+    runFor(ASeconds * 1000);
+    const double wall = (NowMs() - wall0) / 1000.0;
+    const double cpu = (CpuSeconds() - cpu0) / wall;
+    sender.stop();
+    ATree.OnPass = nullptr;
+    const double paints = static_cast<double>(passes - passes0) / wall;
+    std::printf("paced %s: %.0f changes/s for %.1f s: CPU %.1f %% of a core, %.1f paints/s\n", AName,
+                static_cast<double>(sent - sent0) / wall, wall, cpu * 100, paints);
+    if (ARate >= 20000)
+        std::printf("  goal: at most 60 paints/s and 40 %% of a core: %s\n",
+                    paints <= 60 && cpu <= 0.40 ? "met" : "NOT met");
+    else
+        std::printf("  goal: at most 10 %% of a core: %s\n", cpu <= 0.10 ? "met" : "NOT met");
+}
+
+// The changed element as a grid handler reads it: typed from the message, or back from its JSON form.
+void FeedCostFigure() {
+    constexpr int kRounds = 200000;
+    std::vector<std::shared_ptr<TCustomItem<TSPLogicData>>> items;
+    for (int i = 0; i < 64; ++i) {
+        items.push_back(std::make_shared<TCustomItem<TSPLogicData>>());
+        items.back()->SetData(SPLogicItems().ItemFromJA(SignalJA(i, 1, Now())));
+    }
+    TMessageManager hub;
+    long seen = 0;
+    auto typed = std::make_unique<TListFeed>();
+    TFeedReactions<std::shared_ptr<TCustomItem<TSPLogicData>>> reactions;
+    reactions.Changed = [&](const std::shared_ptr<TCustomItem<TSPLogicData>>& AItem) {
+        seen += AItem->Data().FStockCode.size();
+    };
+    typed->FollowDataId<TSPLogicData>(10, "GridPushBench", reactions, hub);
+    const auto send = [&](int ARound) {
+        TMsgCustomItemChange msg;
+        msg.DataId = 10;
+        msg.ChangeType = icUpdate;
+        msg.SetItem(SPLogicItems(), items[static_cast<size_t>(ARound % 64)]);
+        hub.SendMessage(nullptr, msg);
+    };
+    double start = NowMs();
+    for (int r = 0; r < kRounds; ++r) send(r);
+    const double typedUs = (NowMs() - start) * 1000.0 / kRounds;
+    typed.reset();
+    auto json = Subscribe<TMsgCustomItemChange>(
+        [&](const void*, const TMsgCustomItemChange& AMsg) {
+            const TSPLogicData data = SPLogicItems().ItemFromJA(AMsg.ItemJA());
+            seen += data.FStockCode.size();
+        },
+        hub);
+    start = NowMs();
+    for (int r = 0; r < kRounds; ++r) send(r);
+    const double jsonUs = (NowMs() - start) * 1000.0 / kRounds;
+    std::printf("change message to its element: typed feed %.3f us, JSON round trip %.3f us (%ld)\n", typedUs,
+                jsonUs, seen % 7);
+    std::printf("  goal: typed no dearer than the JSON round trip: %s\n",
+                typedUs <= jsonUs ? "met" : "NOT met");
+}
+
 int ArgInt(int argc, char** argv, const char* AName, int ADefault) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], AName) == 0) return std::atoi(argv[i + 1]);
@@ -178,7 +274,7 @@ int main(int argc, char** argv) {
         signalList.push_back(SignalJA(i, 0, Now()));
     }
     StockItems().FromJA(stocks);
-    PickerFilterFigure();
+    if (!ArgInt(argc, argv, "--paced-only", 0)) PickerFilterFigure();
     if (ArgInt(argc, argv, "--picker-only", 0)) {
         ShutdownLog();
         return 0;
@@ -192,8 +288,23 @@ int main(int argc, char** argv) {
     TSPLogicVST grid(&tree);
     grid.LoadData();
     tree.show();
-    std::printf("GridPushBench: %d stocks, %d rows, grid %dx%d, %d changes/s for %d s\n",
-                StockItems().Count(), grid.RowCount(), tree.width(), tree.height(), rate, seconds);
+    std::printf("GridPushBench: %d stocks, %d rows, grid %dx%d\n", StockItems().Count(), grid.RowCount(),
+                tree.width(), tree.height());
+    {
+        std::vector<int> versions(kStocks, 0);
+        uint32_t rng = 777;
+        const int pacedSeconds = ArgInt(argc, argv, "--paced-seconds", 10);
+        QApplication::processEvents();
+        PacedFigure("market rate", ArgInt(argc, argv, "--market-rate", 2000), pacedSeconds, tree, versions,
+                    rng);
+        PacedFigure("20000/s", 20000, pacedSeconds, tree, versions, rng);
+        FeedCostFigure();
+    }
+    if (ArgInt(argc, argv, "--paced-only", 0) || !ArgInt(argc, argv, "--latency", 1)) {
+        ShutdownLog();
+        return 0;
+    }
+    std::printf("latency run: %d changes/s for %d s\n", rate, seconds);
 
     // Rows waiting for their first paint after their change, and the finished samples.
     std::unordered_map<PVirtualNode, TSample> pending;

@@ -4,8 +4,8 @@
 #include "foundation/CustomItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/StockListVST.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/StockListVST.h"
+#include "gridkit/VSTPaint.h"
 
 namespace varnok {
 

@@ -9,9 +9,9 @@
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/ColorHeader.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/ItemArrays.h"
-#include "listscreens/vst/ColorHeader.h"
-#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "datastore/StockItems.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/RankingVST.h"
-#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 

@@ -6,8 +6,8 @@
 
 #include "foundation/CustomItems.h"
 #include "foundation/MyDebug.h"
-#include "listscreens/vst/ColorHeader.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/ColorHeader.h"
+#include "gridkit/VSTPaint.h"
 
 namespace varnok {
 

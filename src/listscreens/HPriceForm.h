@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <memory>
 
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/HPriceVST.h"
-#include "listscreens/ListScreenForm.h"
 
 namespace varnok {
 

@@ -6,8 +6,8 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/TopPicksVST.h"
-#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 

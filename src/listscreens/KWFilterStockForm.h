@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/KWFilterStockVST.h"
-#include "listscreens/ListScreenForm.h"
 #include "uikit/FormHolders.h"
 
 namespace varnok {

@@ -8,10 +8,10 @@
 #include "foundation/Format.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/ItemArrays.h"
 #include "listscreens/PerfLogicVST.h"
-#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "gridkit/StockListVST.h"
 #include "itemlists/KWFilterLists.h"
-#include "listscreens/StockListVST.h"
 
 namespace varnok {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "uikit/FormHolders.h"
 
 namespace varnok {

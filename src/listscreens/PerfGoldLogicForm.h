@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/PerfLogicVST.h"
 
 namespace varnok {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "gridkit/StockListVST.h"
 #include "itemlists/MarketFactLists.h"
-#include "listscreens/StockListVST.h"
 
 namespace varnok {
 

@@ -1,7 +1,7 @@
 #include "listscreens/PickListVST.h"
 
 #include "datastore/StockItem.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/VSTPaint.h"
 
 namespace varnok {
 

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gridkit/StockListVST.h"
 #include "listscreens/NodeType.h"
-#include "listscreens/StockListVST.h"
 
 namespace varnok {
 

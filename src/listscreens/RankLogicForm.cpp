@@ -7,8 +7,8 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
-#include "listscreens/vst/VSTPaint.h"
 #include "uikit/ChartCore.h"
 #include "uikit/FormHolders.h"
 

@@ -5,10 +5,10 @@
 #include <QTabWidget>
 #include <memory>
 
+#include "gridkit/ListScreenForm.h"
 #include "itemlists/MarketFactRecords.h"
 #include "listscreens/CustomStockVST.h"
 #include "listscreens/CustomVST.h"
-#include "listscreens/ListScreenForm.h"
 #include "listscreens/RankLogicVST.h"
 
 namespace varnok {

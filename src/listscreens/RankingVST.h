@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/CustomItems.h"
-#include "listscreens/StockListVST.h"
+#include "gridkit/StockListVST.h"
 
 namespace varnok {
 

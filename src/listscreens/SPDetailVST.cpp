@@ -10,7 +10,7 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/VSTPaint.h"
 
 namespace varnok {
 

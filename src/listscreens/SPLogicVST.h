@@ -9,7 +9,7 @@
 
 #include "datastore/LogicItems.h"
 #include "foundation/MessageManager.h"
-#include "listscreens/StockListVST.h"
+#include "gridkit/StockListVST.h"
 
 namespace varnok {
 

@@ -9,8 +9,8 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/ListScreenForm.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/ListScreenForm.h"
+#include "gridkit/VSTPaint.h"
 #include "uikit/Fonts.h"
 
 namespace varnok {

@@ -16,7 +16,7 @@
 
 #include "datastore/StockItem.h"
 #include "foundation/MessageManager.h"
-#include "listscreens/vst/VSTBase.h"
+#include "gridkit/VSTBase.h"
 
 namespace varnok {
 

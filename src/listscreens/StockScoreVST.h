@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/DataTypesSP.h"
-#include "listscreens/StockListVST.h"
+#include "gridkit/StockListVST.h"
 
 namespace varnok {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/StockThemeVST.h"
 #include "uikit/FormHolders.h"
 

@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "datastore/StockThemes.h"
+#include "gridkit/StockListVST.h"
 #include "listscreens/NodeType.h"
-#include "listscreens/StockListVST.h"
 
 namespace varnok {
 

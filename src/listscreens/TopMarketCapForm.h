@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/TopMarketCapVST.h"
 
 namespace varnok {

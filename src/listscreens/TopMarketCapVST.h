@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "gridkit/StockListVST.h"
 #include "itemlists/MarketFactLists.h"
-#include "listscreens/StockListVST.h"
 
 namespace varnok {
 

@@ -5,8 +5,8 @@
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/PickLists.h"
-#include "listscreens/vst/VSTPaint.h"
 
 namespace varnok {
 

@@ -9,7 +9,7 @@
 #include "datastore/DataItems.h"
 #include "foundation/DataTypesSP.h"
 #include "foundation/MessageManager.h"
-#include "listscreens/StockListVST.h"
+#include "gridkit/StockListVST.h"
 
 namespace varnok {
 

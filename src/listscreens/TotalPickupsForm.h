@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/TotalPickupsVST.h"
 
 namespace varnok {

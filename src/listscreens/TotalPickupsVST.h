@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "gridkit/StockListVST.h"
 #include "itemlists/PickLists.h"
-#include "listscreens/StockListVST.h"
 
 namespace varnok {
 

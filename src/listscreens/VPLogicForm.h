@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 #include "listscreens/VPLogicVST.h"
 
 namespace varnok {

@@ -5,7 +5,7 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
-#include "listscreens/vst/FormSizePos.h"
+#include "gridkit/FormSizePos.h"
 #include "shell/MainForm.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormHolders.h"

@@ -14,7 +14,7 @@
 
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
-#include "listscreens/vst/VSTBase.h"
+#include "gridkit/VSTBase.h"
 
 namespace varnok {
 

@@ -10,7 +10,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/Utils.h"
-#include "listscreens/vst/FormSizePos.h"
+#include "gridkit/FormSizePos.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"

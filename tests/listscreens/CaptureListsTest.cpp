@@ -6,12 +6,12 @@
 
 #include "GridTestFixture.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
 #include "listscreens/RealtimeVIForm.h"
 #include "listscreens/TopMarketCapForm.h"
 #include "listscreens/TotalPickupsForm.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 using testkit::CountInCell;

@@ -10,10 +10,10 @@
 #include "datastore/DailySPItems.h"
 #include "datastore/SPDetailItems.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/CorpPerfVST.h"
 #include "listscreens/ExecutivesVST.h"
 #include "listscreens/SPDetailVST.h"
-#include "listscreens/vst/VSTPaint.h"
 #include "sessions/DataDispatch.h"
 
 using namespace varnok;

@@ -8,9 +8,9 @@
 #include "datastore/DataItems.h"
 #include "datastore/LogicItems.h"
 #include "datastore/StockItems.h"
+#include "gridkit/StockListVST.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
-#include "listscreens/StockListVST.h"
 #include "uikit/ChartCore.h"
 
 namespace varnok::testkit {

@@ -9,9 +9,9 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/HPriceForm.h"
 #include "listscreens/HPriceVST.h"
-#include "listscreens/vst/VSTPaint.h"
 #include "uikit/Colors.h"
 
 using namespace varnok;

@@ -10,10 +10,10 @@
 
 #include "GridTestFixture.h"
 #include "foundation/MySettings.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "listscreens/KWFilterStockForm.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 

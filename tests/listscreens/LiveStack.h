@@ -14,10 +14,10 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
+#include "gridkit/StockListVST.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/Mosquitto.h"
-#include "listscreens/StockListVST.h"
 #include "sessions/HeadlessSession.h"
 #include "sessions/MQTTClient.h"
 

@@ -8,12 +8,12 @@
 #include "foundation/ExtraData.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/FormSizePos.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/PickLists.h"
 #include "listscreens/StockCompForm.h"
 #include "listscreens/TopPicksForm.h"
-#include "listscreens/vst/FormSizePos.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 

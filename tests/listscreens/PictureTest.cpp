@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "GridTestFixture.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/SPLogicVST.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 using testkit::CountInCell;

@@ -5,8 +5,8 @@
 
 #include "RankingFixture.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/RankLogicForm.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 

@@ -4,10 +4,10 @@
 
 #include "RankingFixture.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/CustomStockVST.h"
 #include "listscreens/CustomVST.h"
 #include "listscreens/RankLogicVST.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 

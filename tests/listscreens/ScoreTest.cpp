@@ -6,9 +6,9 @@
 
 #include "GridTestFixture.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/StockScoreForm.h"
 #include "listscreens/StockScoreVST.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 using testkit::CountInCell;

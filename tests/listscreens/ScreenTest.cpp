@@ -7,9 +7,9 @@
 #include "GridTestFixture.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/FormSizePos.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "listscreens/vst/FormSizePos.h"
 #include "uikit/ChartCore.h"
 
 using namespace varnok;

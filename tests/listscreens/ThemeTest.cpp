@@ -8,10 +8,10 @@
 #include "datastore/StockThemes.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/FormSizePos.h"
+#include "gridkit/VSTPaint.h"
 #include "listscreens/StockThemeForm.h"
 #include "listscreens/StockThemeVST.h"
-#include "listscreens/vst/FormSizePos.h"
-#include "listscreens/vst/VSTPaint.h"
 
 using namespace varnok;
 using testkit::CountInCell;

@@ -9,6 +9,7 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
 #include "uikit/Fonts.h"
 #ifdef VARNOK_GRID_MODEL_CHECK

@@ -1,10 +1,10 @@
-#include "listscreens/vst/FormSizePos.h"
+#include "gridkit/FormSizePos.h"
 
 #include <QApplication>
 #include <QScreen>
 
 #include "foundation/Format.h"
-#include "listscreens/vst/VirtualStringTree.h"
+#include "gridkit/VirtualStringTree.h"
 
 namespace varnok {
 

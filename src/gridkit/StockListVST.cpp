@@ -1,4 +1,4 @@
-#include "listscreens/StockListVST.h"
+#include "gridkit/StockListVST.h"
 
 #include <QString>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/VSTPaint.h"
 
 namespace varnok {
 
@@ -237,10 +237,12 @@ PVirtualNode TStockListVST::AddRow(const std::string& AStockCode, std::shared_pt
 
 void TStockListVST::AddOrUpdateRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                                    std::shared_ptr<void> AItem, bool AHighlight) {
-    if (TStockRow* row = Row(NodeOfCode(AStockCode))) {
+    if (PVirtualNode node = NodeOfCode(AStockCode)) {
+        TStockRow* row = Row(node);
         if (AItem) row->Item = std::move(AItem);
         row->StockItem = std::move(AStockItem);
         row->TimeStamp = Now();
+        MarkRowChanged(node);
         FilterDelayed();
         return;
     }

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/VSTPaint.h"
 
 using namespace varnok;
 

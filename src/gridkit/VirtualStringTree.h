@@ -3,11 +3,24 @@
 // alignment, visibility), the header's sort column and direction, its row and header heights and its
 // font. A grid controller (TVSTBase) puts its own model and painting on it.
 
+#include <QColor>
 #include <QPixmap>
 #include <QTreeView>
 #include <vector>
 
+class QHeaderView;
+class QPainter;
+
 namespace varnok {
+
+// The sort mark of every grid's header: a triangle pointing down for a column sorted high to low
+// (descending), up for low to high, whatever the platform style would draw.
+inline const QColor kSortGlyphColor{0x50, 0x50, 0x50};
+void PaintSortGlyph(QPainter* APainter, const QRect& ARect, Qt::SortOrder AOrder);
+// Where a header that paints its sections itself puts the mark: the right end of the section.
+QRect SortGlyphRect(const QRect& ASection);
+// Gives a header the grids' sort mark in place of the platform style's.
+void UseSortGlyphStyle(QHeaderView* AHeader);
 
 enum class TSortDirection { sdAscending, sdDescending };
 inline constexpr TSortDirection sdAscending = TSortDirection::sdAscending;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/DataTypes.h"
-#include "listscreens/vst/Canvas.h"
+#include "gridkit/Canvas.h"
 #include "uikit/Colors.h"
 
 namespace varnok {

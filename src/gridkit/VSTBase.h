@@ -16,12 +16,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
-#include "listscreens/vst/Canvas.h"
-#include "listscreens/vst/VirtualStringTree.h"
+#include "gridkit/Canvas.h"
+#include "gridkit/VirtualStringTree.h"
 
 class QAbstractItemModel;
 class QModelIndex;
@@ -173,9 +174,28 @@ class TVSTBase {
     virtual void SaveColumns(TJson& AJO) const;
     virtual void CheckAllNodes(bool AIsAllChecked);
 
+    // The update bracket: nothing is painted inside it; its end asks for one paint of the whole view
+    // (paced like any other change).
     void BeginUpdate();
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
+
+    // --- paint pacing. A change marks what it touched; the marks are painted together: on the refresh
+    // timer's tick while that timer runs (the grid's own pace), else on the kit's paint timer, at most
+    // kMaxPaintsPerSecond times a second. A value change never re-lays out the view.
+    static constexpr int kMaxPaintsPerSecond = 30;
+    static constexpr int kPaintIntervalMs = 1000 / kMaxPaintsPerSecond + 1;
+    // What the row shows has changed.
+    void MarkRowChanged(PVirtualNode ANode);
+    // What the whole view shows may have changed.
+    void MarkViewChanged();
+    size_t ChangedRowCount() const { return FChangedRows.size(); }
+    bool ViewChanged() const { return FViewChanged; }
+    // Asks for the paint of the marks now: the marked rows that are in view (or the whole view) are
+    // invalidated for the next paint pass, and the marks are forgotten.
+    void PaintChanged();
+    // The kit's paint timer; null until a mark needs it.
+    QTimer* PaintTimer() const { return FPaintTimer.get(); }
     void Clear();
     void SortVST(bool AForce);
     void RefreshTreeview();
@@ -261,6 +281,8 @@ class TVSTBase {
     friend class TVSTEventFilter;
 
     void Detach();
+    // Starts the kit's paint timer unless the bracket or the refresh timer will paint the marks.
+    void SchedulePaint();
     void PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex);
     using TNodeList = std::vector<std::unique_ptr<TVirtualNode>>;
     TNodeList& SiblingsOf(PVirtualNode AParent) { return AParent ? AParent->Children : FNodes; }
@@ -270,6 +292,9 @@ class TVSTBase {
     // The free-node handler for the row's children (deepest first), then for the row.
     void FreeSubtree(PVirtualNode ANode);
     void SortSiblings(TNodeList& AList, int AColumn, bool ADescending);
+    bool SiblingsInOrder(const TNodeList& AList, int AColumn, bool ADescending);
+    std::function<bool(const std::unique_ptr<TVirtualNode>&, const std::unique_ptr<TVirtualNode>&)> NodeLess(
+        int AColumn, bool ADescending);
     void ApplyHidden(const TNodeList& AList);
     void PostKey(int AKey);
     PVirtualNode NodeOf(const QModelIndex& AIndex) const;
@@ -302,6 +327,9 @@ class TVSTBase {
     Qt::MouseButton FLastMouseButton = Qt::LeftButton;
     TDateTime FLastAutoSortTime = 0;
     std::unique_ptr<QTimer> FAutoRefreshTimer;
+    std::unordered_set<PVirtualNode> FChangedRows;
+    bool FViewChanged = false;
+    std::unique_ptr<QTimer> FPaintTimer;
     int FUpdateCount = 0;
     int FBulkCount = 0;
     bool FRemoving = false;

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "listscreens/vst/FormSizePos.h"
+#include "gridkit/FormSizePos.h"
 
 using namespace varnok;
 

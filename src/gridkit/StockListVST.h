@@ -17,8 +17,8 @@
 #include "foundation/DataTypesSP.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
-#include "listscreens/vst/VSTBase.h"
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/VSTBase.h"
+#include "gridkit/VSTPaint.h"
 
 namespace varnok {
 
@@ -112,9 +112,9 @@ class TStockListVST : public TVSTBase {
     // The messages every stock list follows: a removed stock (and, with AFollowNewStockObjects, a stock
     // the master replaced by a new object), the moving averages loaded, all data cleared.
     void SubscribeStockMessages(bool AFollowNewStockObjects);
-    // The messages of a signal list with message classes of its own: a load reloads, an add or update
-    // adds or updates the row (highlighted) and filters at once, a removal takes the row, and the
-    // list's update bracket is the grid's.
+    // The messages of a signal list with message classes of its own: a load reloads, an add adds the
+    // row (highlighted) and filters at once, an update updates the row, a removal takes the row, and
+    // the list's update bracket is the grid's.
     template <class TMsgLoaded, class TMsgChange, class TMsgBegin, class TMsgEnd, class TGrid>
     void SubscribeSignalListMessages(TGrid* AGrid, const std::string& AName) {
         FSubscriptions.push_back(Subscribe<TMsgLoaded>([AGrid, AName](const void*, const TMsgLoaded&) {
@@ -125,6 +125,10 @@ class TStockListVST : public TVSTBase {
                 if (!AMsg.Item) return;
                 if (AMsg.ChangeType == icRemove) {
                     AGrid->Remove(AMsg.Item->Data().FStockCode);
+                } else if (AGrid->Exists(AMsg.Item->Data().FStockCode)) {
+                    // A new value for a shown row: its row repaints on the grid's pace, and the filter
+                    // (code and name) has nothing new to decide.
+                    AGrid->AddOrUpdate(AMsg.Item, true);
                 } else {
                     AGrid->AddOrUpdate(AMsg.Item, true);
                     AGrid->Filter();

@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <memory>
 
+#include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
-#include "listscreens/vst/VSTBase.h"
 
 using namespace varnok;
 

@@ -1,4 +1,4 @@
-#include "listscreens/vst/VSTBase.h"
+#include "gridkit/VSTBase.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -219,6 +219,8 @@ TVSTBase::TVSTBase(TVirtualStringTree* AVST) {
 TVSTBase::~TVSTBase() {
     FIsDestroying = true;
     FRefreshNodeDic.clear();
+    FChangedRows.clear();
+    FPaintTimer.reset();
     FreeAutoRefreshTimer();
     Detach();
     FNodes.clear();
@@ -445,6 +447,7 @@ PVirtualNode TVSTBase::AddChild(PVirtualNode AParent, std::shared_ptr<void> ADat
 void TVSTBase::FreeSubtree(PVirtualNode ANode) {
     for (auto it = ANode->Children.rbegin(); it != ANode->Children.rend(); ++it) FreeSubtree(it->get());
     FRefreshNodeDic.erase(ANode);
+    FChangedRows.erase(ANode);
     VSTFreeNode(ANode);
 }
 
@@ -509,6 +512,7 @@ void TVSTBase::Clear() {
         n->Index = -1;
     }
     FRefreshNodeDic.clear();
+    FChangedRows.clear();
     if (reset) FModel->EndReset();
     FRemoving = wasRemoving;
     if (FVST && !FIsDestroying) VSTStructureChange(nullptr);
@@ -592,24 +596,92 @@ void TVSTBase::BeginUpdate() {
 void TVSTBase::EndUpdate() {
     if (FUpdateCount == 0) return;
     if (--FUpdateCount == 0 && FVST) {
-        FVST->viewport()->setUpdatesEnabled(true);
-        FVST->viewport()->update();
+        // Not setUpdatesEnabled(true): it repaints the whole view at once, which at a frame rate of
+        // thousands a second is what kept the grids painting as fast as the event loop turned.
+        QWidget* viewport = FVST->viewport();
+        viewport->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+        viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
+        MarkViewChanged();
     }
 }
 
+void TVSTBase::MarkRowChanged(PVirtualNode ANode) {
+    if (!FVST || !ANode || FIsDestroying) return;
+    if (!FViewChanged) FChangedRows.insert(ANode);
+    SchedulePaint();
+}
+
+void TVSTBase::MarkViewChanged() {
+    if (!FVST || FIsDestroying) return;
+    FViewChanged = true;
+    FChangedRows.clear();
+    SchedulePaint();
+}
+
+void TVSTBase::SchedulePaint() {
+    if (FUpdateCount > 0) return;
+    if (FAutoRefreshTimer && FAutoRefreshTimer->isActive()) return;
+    if (!FPaintTimer) {
+        FPaintTimer = std::make_unique<QTimer>();
+        FPaintTimer->setSingleShot(true);
+        FPaintTimer->setInterval(kPaintIntervalMs);
+        QObject::connect(FPaintTimer.get(), &QTimer::timeout, FPaintTimer.get(),
+                         [this] { RunLogged("TVSTBase.PaintTimer", [this] { PaintChanged(); }); });
+    }
+    if (!FPaintTimer->isActive()) FPaintTimer->start();
+}
+
+void TVSTBase::PaintChanged() {
+    if (FPaintTimer) FPaintTimer->stop();
+    if (!FVST || (!FViewChanged && FChangedRows.empty())) {
+        FChangedRows.clear();
+        return;
+    }
+    QWidget* viewport = FVST->viewport();
+    if (FViewChanged) {
+        viewport->update();
+    } else {
+        // One region for every changed row in view: one paint pass, the rows out of view cost nothing.
+        const QRect view = viewport->rect();
+        QRegion region;
+        for (PVirtualNode node : FChangedRows) {
+            if (!IsNode(node)) continue;
+            const QRect r = FVST->visualRect(IndexOf(node, 0));
+            if (!r.isValid() || r.bottom() < view.top() || r.top() > view.bottom()) continue;
+            region += QRect(0, r.top(), view.width(), r.height());
+        }
+        if (!region.isEmpty()) viewport->update(region);
+    }
+    FViewChanged = false;
+    FChangedRows.clear();
+}
+
 void TVSTBase::SortSiblings(TNodeList& AList, int AColumn, bool ADescending) {
-    std::stable_sort(AList.begin(), AList.end(),
-                     [&](const std::unique_ptr<TVirtualNode>& A, const std::unique_ptr<TVirtualNode>& B) {
-                         int result = 0;
-                         if (ADescending)
-                             VSTCompareNodes(B.get(), A.get(), AColumn, result);
-                         else
-                             VSTCompareNodes(A.get(), B.get(), AColumn, result);
-                         return result < 0;
-                     });
+    std::stable_sort(AList.begin(), AList.end(), NodeLess(AColumn, ADescending));
     Renumber(AList, 0);
     for (const auto& n : AList)
         if (!n->Children.empty()) SortSiblings(n->Children, AColumn, ADescending);
+}
+
+std::function<bool(const std::unique_ptr<TVirtualNode>&, const std::unique_ptr<TVirtualNode>&)>
+TVSTBase::NodeLess(int AColumn, bool ADescending) {
+    return [this, AColumn, ADescending](const std::unique_ptr<TVirtualNode>& A,
+                                        const std::unique_ptr<TVirtualNode>& B) {
+        int result = 0;
+        if (ADescending)
+            VSTCompareNodes(B.get(), A.get(), AColumn, result);
+        else
+            VSTCompareNodes(A.get(), B.get(), AColumn, result);
+        return result < 0;
+    };
+}
+
+// A stable sort leaves a list as it is exactly when no row is less than the row before it.
+bool TVSTBase::SiblingsInOrder(const TNodeList& AList, int AColumn, bool ADescending) {
+    if (!std::is_sorted(AList.begin(), AList.end(), NodeLess(AColumn, ADescending))) return false;
+    for (const auto& n : AList)
+        if (!n->Children.empty() && !SiblingsInOrder(n->Children, AColumn, ADescending)) return false;
+    return true;
 }
 
 void TVSTBase::ApplyHidden(const TNodeList& AList) {
@@ -625,6 +697,8 @@ void TVSTBase::SortVST(bool) {
     if (column < 0 && !SortsWithoutColumn()) return;
     const bool descending = FVST->SortDirection() == sdDescending && !IsDirectionBlind(column);
     try {
+        // Rows already in order: no layout change for the view to redo (and paint) for nothing.
+        if (SiblingsInOrder(FNodes, column, descending)) return;
         // Siblings are ordered among themselves, level by level.
         FModel->Reorder([&] { SortSiblings(FNodes, column, descending); });
         // Hidden rows are kept by index: put each row's flag where the row went.
@@ -644,14 +718,11 @@ void TVSTBase::RefreshTreeview() {
     if (FRefreshType == vrtRefresh)
         FVST->viewport()->repaint();
     else
-        FVST->viewport()->update();
+        MarkViewChanged();
 }
 
 void TVSTBase::RefreshNode(PVirtualNode ANode) {
-    if (!FVST || !IsNode(ANode)) return;
-    const QRect r = FVST->visualRect(IndexOf(ANode, 0));
-    if (!r.isValid()) return;
-    FVST->viewport()->update(QRect(0, r.top(), FVST->viewport()->width(), r.height()));
+    if (IsNode(ANode)) MarkRowChanged(ANode);
 }
 
 void TVSTBase::AddToRefreshNodeList(PVirtualNode ANode) {
@@ -666,21 +737,17 @@ void TVSTBase::AutoRefreshTimerTimer() {
         SortVST(false);
     }
     if (!FAutoRefreshNodes) {
-        if (FVST) FVST->viewport()->repaint();
+        // The whole view (its highlights fade with time), together with whatever was marked.
+        MarkViewChanged();
+        PaintChanged();
         return;
     }
-    BeginUpdate();
-    try {
-        const auto snapshot = FRefreshNodeDic;
-        for (const auto& [node, time] : snapshot) {
-            RefreshNode(node);
-            if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const auto snapshot = FRefreshNodeDic;
+    for (const auto& [node, time] : snapshot) {
+        MarkRowChanged(node);
+        if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
     }
-    EndUpdate();
+    PaintChanged();
 }
 
 void TVSTBase::IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTBaseIterate& AIter) {

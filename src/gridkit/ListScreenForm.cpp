@@ -1,4 +1,4 @@
-#include "listscreens/ListScreenForm.h"
+#include "gridkit/ListScreenForm.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/vst/FormSizePos.h"
+#include "gridkit/FormSizePos.h"
 #include "sessions/ProtoClient.h"
 #include "uikit/ChartCore.h"
 #include "uikit/Fonts.h"

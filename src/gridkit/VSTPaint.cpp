@@ -1,4 +1,4 @@
-#include "listscreens/vst/VSTPaint.h"
+#include "gridkit/VSTPaint.h"
 
 #include <algorithm>
 #include <cmath>

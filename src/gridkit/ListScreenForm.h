@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "foundation/MessageManager.h"
-#include "listscreens/StockListVST.h"
+#include "gridkit/StockListVST.h"
 
 namespace varnok {
 

@@ -1,4 +1,4 @@
-#include "listscreens/vst/Canvas.h"
+#include "gridkit/Canvas.h"
 
 #include <QPolygon>
 

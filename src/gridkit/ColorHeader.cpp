@@ -1,9 +1,9 @@
-#include "listscreens/vst/ColorHeader.h"
+#include "gridkit/ColorHeader.h"
 
 #include <QPainter>
 
-#include "listscreens/vst/VSTPaint.h"
-#include "listscreens/vst/VirtualStringTree.h"
+#include "gridkit/VSTPaint.h"
+#include "gridkit/VirtualStringTree.h"
 
 namespace varnok {
 
@@ -31,6 +31,8 @@ void TColorHeaderView::paintSection(QPainter* APainter, const QRect& ARect, int 
     APainter->setFont(font());
     const QString text = model() ? model()->headerData(ALogicalIndex, Qt::Horizontal).toString() : QString();
     APainter->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
+    if (isSortIndicatorShown() && sortIndicatorSection() == ALogicalIndex)
+        PaintSortGlyph(APainter, SortGlyphRect(ARect), sortIndicatorOrder());
     APainter->restore();
 }
 

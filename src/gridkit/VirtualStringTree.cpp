@@ -1,7 +1,9 @@
-#include "listscreens/vst/VirtualStringTree.h"
+#include "gridkit/VirtualStringTree.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionHeader>
 
 #include "uikit/Fonts.h"
 
@@ -17,7 +19,54 @@ class TNoFocusFrameStyle final : public QProxyStyle {
         QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
     }
 };
+
+// The header's sort mark drawn by the grid itself: the platform styles disagree about which way the
+// arrow points, and the users of these grids read a downward triangle as "high to low".
+class TSortGlyphStyle final : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                       const QWidget* AWidget) const override {
+        if (AElement == PE_IndicatorHeaderArrow) {
+            if (const auto* header = qobject_cast<const QHeaderView*>(AWidget)) {
+                PaintSortGlyph(APainter, AOption->rect, header->sortIndicatorOrder());
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+    }
+};
 }  // namespace
+
+void PaintSortGlyph(QPainter* APainter, const QRect& ARect, Qt::SortOrder AOrder) {
+    if (!APainter || !ARect.isValid()) return;
+    constexpr int kHalfWidth = 4, kHeight = 5;
+    const QPoint c = ARect.center();
+    const int top = c.y() - kHeight / 2, bottom = top + kHeight - 1;
+    QPolygon glyph;
+    if (AOrder == Qt::DescendingOrder)
+        glyph << QPoint(c.x() - kHalfWidth, top) << QPoint(c.x() + kHalfWidth, top) << QPoint(c.x(), bottom);
+    else
+        glyph << QPoint(c.x() - kHalfWidth, bottom) << QPoint(c.x() + kHalfWidth, bottom)
+              << QPoint(c.x(), top);
+    APainter->save();
+    APainter->setRenderHint(QPainter::Antialiasing, false);
+    APainter->setPen(kSortGlyphColor);
+    APainter->setBrush(kSortGlyphColor);
+    APainter->drawPolygon(glyph);
+    APainter->restore();
+}
+
+QRect SortGlyphRect(const QRect& ASection) {
+    constexpr int kWidth = 11;
+    return QRect(ASection.right() - kWidth - 3, ASection.top(), kWidth, ASection.height());
+}
+
+void UseSortGlyphStyle(QHeaderView* AHeader) {
+    if (!AHeader) return;
+    auto* style = new TSortGlyphStyle();
+    style->setParent(AHeader);
+    AHeader->setStyle(style);
+}
 
 TVirtualStringTree::TVirtualStringTree(std::vector<TVSTColumn> AColumns, QWidget* AParent)
     : QTreeView(AParent), FColumns(std::move(AColumns)) {
@@ -42,6 +91,7 @@ TVirtualStringTree::TVirtualStringTree(std::vector<TVSTColumn> AColumns, QWidget
     auto* style = new TNoFocusFrameStyle();
     style->setParent(this);
     setStyle(style);
+    UseSortGlyphStyle(header());
 }
 
 void TVirtualStringTree::focusInEvent(QFocusEvent* AEvent) {

@@ -1,0 +1,193 @@
+#pragma once
+// One way for a grid to follow a list. A feed subscribes to the list's announcements and hands the grid
+// the changed element typed, as the list holds it (never read back from the message's JSON form): the
+// list loaded, an element added or changed, an element removed, the list's update bracket. Removal is
+// told apart from the other changes here, once, for every grid. Each reaction is optional and runs
+// logged under the grid's name, so that a fault in one grid's reaction stops neither the list nor the
+// other subscribers. The subscriptions end with the feed (or with Stop).
+//
+// TListFeed follows the lists of the message hub: the numbered lists that announce under their data id
+// (TMsgCustomItemChange and its companions) and the lists with message classes of their own.
+// TBrokerListFeed<T> is its twin for the broker hub's keyed lists (TOpenApiHashedList<T>).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/CustomItems.h"
+#include "foundation/MessageManager.h"
+#include "foundation/MyDebug.h"
+#include "foundation/OpenApiEvents.h"
+
+namespace varnok {
+
+template <class TItemPtr>
+struct TFeedReactions {
+    // The whole list was (re)loaded: the grid reloads its rows.
+    std::function<void()> Loaded;
+    // An element was added or changed.
+    std::function<void(const TItemPtr& AItem)> Changed;
+    // An element was removed; it is still readable here.
+    std::function<void(const TItemPtr& AItem)> Removed;
+    // The list's update bracket.
+    std::function<void()> BeginUpdate;
+    std::function<void()> EndUpdate;
+};
+
+// Hands one change to Changed or Removed; a change without an element is dropped.
+template <class TItemPtr>
+void DeliverFeedChange(const TFeedReactions<TItemPtr>& AReactions, bool ARemoved, const TItemPtr& AItem) {
+    if (!AItem) return;
+    if (ARemoved) {
+        if (AReactions.Removed) AReactions.Removed(AItem);
+    } else if (AReactions.Changed) {
+        AReactions.Changed(AItem);
+    }
+}
+
+class TListFeed {
+  public:
+    TListFeed() = default;
+    TListFeed(const TListFeed&) = delete;
+    TListFeed& operator=(const TListFeed&) = delete;
+
+    // A numbered list whose records are of type T, announcing under its data id. A change whose element
+    // is not a T (a list of another record type under the same id) is logged and dropped.
+    template <class T>
+    void FollowDataId(int ADataId, const std::string& AName,
+                      TFeedReactions<std::shared_ptr<TCustomItem<T>>> AReactions,
+                      TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        auto reactions =
+            std::make_shared<const TFeedReactions<std::shared_ptr<TCustomItem<T>>>>(std::move(AReactions));
+        if (reactions->Loaded)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemsLoaded>(
+                [ADataId, name = AName + ".ItemsLoaded", reactions](const void*,
+                                                                    const TMsgCustomItemsLoaded& AMsg) {
+                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->Loaded);
+                },
+                AHub));
+        if (reactions->Changed || reactions->Removed)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
+                [ADataId, AName, name = AName + ".ItemChange", reactions](const void*,
+                                                                          const TMsgCustomItemChange& AMsg) {
+                    if (AMsg.DataId != ADataId) return;
+                    RunLogged(name, [&] {
+                        auto item = AMsg.Item<T>();
+                        if (!item) {
+                            MyDebug().DebugOutput("%s.ItemChange|NotTyped|DataId=%d|ItemId=%s",
+                                                  {AName, ADataId, AMsg.ItemId}, false);
+                            return;
+                        }
+                        DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, item);
+                    });
+                },
+                AHub));
+        if (reactions->BeginUpdate)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemsBeginUpdate>(
+                [ADataId, name = AName + ".BeginUpdate", reactions](const void*,
+                                                                    const TMsgCustomItemsBeginUpdate& AMsg) {
+                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->BeginUpdate);
+                },
+                AHub));
+        if (reactions->EndUpdate)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemsEndUpdate>(
+                [ADataId, name = AName + ".EndUpdate", reactions](const void*,
+                                                                  const TMsgCustomItemsEndUpdate& AMsg) {
+                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->EndUpdate);
+                },
+                AHub));
+    }
+
+    // A list with message classes of its own: TMsgChange carries ChangeType and the element as Item.
+    template <class TMsgLoaded, class TMsgChange, class TMsgBegin, class TMsgEnd>
+    void FollowList(const std::string& AName, TFeedReactions<decltype(TMsgChange::Item)> AReactions,
+                    TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        using TItemPtr = decltype(TMsgChange::Item);
+        auto reactions = std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions));
+        if (reactions->Loaded)
+            FSubscriptions.push_back(Subscribe<TMsgLoaded>(
+                [name = AName + ".ItemsLoaded", reactions](const void*, const TMsgLoaded&) {
+                    RunLogged(name, reactions->Loaded);
+                },
+                AHub));
+        if (reactions->Changed || reactions->Removed)
+            FSubscriptions.push_back(Subscribe<TMsgChange>(
+                [name = AName + ".ItemChange", reactions](const void*, const TMsgChange& AMsg) {
+                    RunLogged(name,
+                              [&] { DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.Item); });
+                },
+                AHub));
+        if (reactions->BeginUpdate)
+            FSubscriptions.push_back(Subscribe<TMsgBegin>(
+                [name = AName + ".BeginUpdate", reactions](const void*, const TMsgBegin&) {
+                    RunLogged(name, reactions->BeginUpdate);
+                },
+                AHub));
+        if (reactions->EndUpdate)
+            FSubscriptions.push_back(Subscribe<TMsgEnd>(
+                [name = AName + ".EndUpdate", reactions](const void*, const TMsgEnd&) {
+                    RunLogged(name, reactions->EndUpdate);
+                },
+                AHub));
+    }
+
+    // Ends every subscription: no reaction runs from here on.
+    void Stop() { FSubscriptions.clear(); }
+    bool Following() const { return !FSubscriptions.empty(); }
+
+  private:
+    std::vector<TMessageSubscription> FSubscriptions;
+};
+
+// The twin for the broker hub: a keyed list of the broker layer posts etAdd, etUpdate and etDelete with
+// the element and etBeginUpdate/etEndUpdate without one, as TOpenApiEvent<std::shared_ptr<T>>. The feed
+// follows one list (its sender) or, for nullptr, every list of that element type. The broker hub has no
+// "loaded" event: Loaded is not used.
+template <class T>
+class TBrokerListFeed {
+  public:
+    using TItemPtr = std::shared_ptr<T>;
+    using TEvent = TOpenApiEvent<TItemPtr>;
+
+    TBrokerListFeed() = default;
+    TBrokerListFeed(const TBrokerListFeed&) = delete;
+    TBrokerListFeed& operator=(const TBrokerListFeed&) = delete;
+
+    void Follow(const void* AList, const std::string& AName, TFeedReactions<TItemPtr> AReactions,
+                TOpenApiEvents& AHub = OpenApiEvents()) {
+        FSubscription.Reset();
+        auto reactions = std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions));
+        FSubscription = AHub.Subscribe<TEvent>(
+            this, [AList, name = AName + ".ItemChange", reactions](const TEvent& AEvent) {
+                if (AList && AEvent.Sender() != AList) return;
+                RunLogged(name, [&] {
+                    switch (AEvent.EventType()) {
+                        case TOpenApiEventType::etAdd:
+                        case TOpenApiEventType::etUpdate:
+                            DeliverFeedChange(*reactions, false, AEvent.Data());
+                            break;
+                        case TOpenApiEventType::etDelete:
+                            DeliverFeedChange(*reactions, true, AEvent.Data());
+                            break;
+                        case TOpenApiEventType::etBeginUpdate:
+                            if (reactions->BeginUpdate) reactions->BeginUpdate();
+                            break;
+                        case TOpenApiEventType::etEndUpdate:
+                            if (reactions->EndUpdate) reactions->EndUpdate();
+                            break;
+                        default:
+                            break;
+                    }
+                });
+            });
+    }
+    void Stop() { FSubscription.Reset(); }
+    bool Following() const { return FSubscription.Active(); }
+
+  private:
+    TEventSubscription FSubscription;
+};
+
+}  // namespace varnok

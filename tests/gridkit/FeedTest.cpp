@@ -1,0 +1,183 @@
+// The feeds a grid follows its list with: the changed element handed on typed, removals told apart once,
+// the other lists' news left out, a failing reaction kept from the list.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/CustomItems.h"
+#include "foundation/MessageManager.h"
+#include "foundation/OpenApiEvents.h"
+#include "gridkit/ListFeed.h"
+#include "kit/Kit.h"
+
+using namespace varnok;
+
+namespace {
+
+struct TRecordA {
+    std::string Code;
+    int Value = 0;
+    const std::string& Key() const { return Code; }
+};
+struct TRecordB {
+    std::string Code;
+    const std::string& Key() const { return Code; }
+};
+
+// A list with message classes of its own.
+using TItemA = std::shared_ptr<TCustomItem<TRecordA>>;
+struct TMsgAChange : TMessageBase {
+    TItemChangeType ChangeType = icAdd;
+    TItemA Item;
+};
+struct TMsgALoaded : TMessageBase {};
+struct TMsgABegin : TMessageBase {};
+struct TMsgAEnd : TMessageBase {};
+
+TItemA MakeItem(const std::string& ACode, int AValue) {
+    auto item = std::make_shared<TCustomItem<TRecordA>>();
+    item->SetData(TRecordA{ACode, AValue});
+    return item;
+}
+
+// What the reactions saw, in order.
+struct TSeen {
+    std::vector<std::string> Events;
+    template <class TItemPtr>
+    TFeedReactions<TItemPtr> Reactions(const std::string& AFailOn = {}) {
+        TFeedReactions<TItemPtr> r;
+        r.Loaded = [this] { Events.push_back("loaded"); };
+        r.Changed = [this, AFailOn](const TItemPtr& AItem) {
+            if (AItem->Data().Code == AFailOn) throw std::runtime_error("reaction failed");
+            Events.push_back("changed " + AItem->Data().Code);
+        };
+        r.Removed = [this](const TItemPtr& AItem) { Events.push_back("removed " + AItem->Data().Code); };
+        r.BeginUpdate = [this] { Events.push_back("begin"); };
+        r.EndUpdate = [this] { Events.push_back("end"); };
+        return r;
+    }
+};
+
+TEST(ListFeedTest, ANumberedListHandsOnItsElementTypedAndItsRemovalsApart) {
+    TMessageManager hub;
+    TCustomItems<TRecordA> store(7, "test");
+    TCustomItems<TRecordB> otherStore(7, "other");
+    TSeen seen;
+    TListFeed feed;
+    std::vector<TItemA> received;
+    auto reactions = seen.Reactions<TItemA>("bad");
+    const auto changed = reactions.Changed;
+    reactions.Changed = [&](const TItemA& AItem) {
+        received.push_back(AItem);
+        changed(AItem);
+    };
+    feed.FollowDataId<TRecordA>(7, "TTestGrid", reactions, hub);
+
+    const auto send = [&](int ADataId, TItemChangeType AType, const TItemA& AItem) {
+        TMsgCustomItemChange msg;
+        msg.DataId = ADataId;
+        msg.ItemId = AItem->Data().Code;
+        msg.ChangeType = AType;
+        msg.SetItem(store, AItem);
+        hub.SendMessage(&store, msg, ADataId);
+    };
+    const TItemA a = MakeItem("000660", 1);
+    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(7));
+    send(7, icAdd, a);
+    send(7, icUpdate, a);
+    send(8, icUpdate, MakeItem("005930", 2));  // another list's change
+    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(8));
+    send(7, icRemove, a);
+    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(7));
+    // An element of another record type under the same id is dropped, not misread.
+    {
+        TMsgCustomItemChange msg;
+        msg.DataId = 7;
+        msg.ChangeType = icUpdate;
+        auto b = std::make_shared<TCustomItem<TRecordB>>();
+        msg.SetItem(otherStore, b);
+        hub.SendMessage(&otherStore, msg, 7);
+    }
+    // A reaction that fails is logged; the list and the next change go on.
+    EXPECT_NO_THROW(send(7, icUpdate, MakeItem("bad", 3)));
+    send(7, icUpdate, MakeItem("035720", 4));
+
+    EXPECT_EQ(seen.Events, (std::vector<std::string>{"begin", "changed 000660", "changed 000660",
+                                                     "removed 000660", "end", "loaded", "changed 035720"}));
+    ASSERT_GE(received.size(), 1u);
+    EXPECT_EQ(received.front(), a) << "the element itself, shared, not a copy read back from JSON";
+
+    feed.Stop();
+    send(7, icUpdate, a);
+    EXPECT_EQ(seen.Events.size(), 7u) << "nothing after Stop";
+}
+
+TEST(ListFeedTest, AListWithItsOwnMessagesAndAnEmptyReaction) {
+    TMessageManager hub;
+    TSeen seen;
+    TListFeed feed;
+    auto reactions = seen.Reactions<TItemA>();
+    reactions.Removed = nullptr;  // a grid that keeps removed rows
+    feed.FollowList<TMsgALoaded, TMsgAChange, TMsgABegin, TMsgAEnd>("TOwnGrid", reactions, hub);
+    TMsgAChange change;
+    change.Item = MakeItem("000660", 1);
+    hub.SendMessage(nullptr, TMsgABegin());
+    hub.SendMessage(nullptr, change);
+    change.ChangeType = icRemove;
+    hub.SendMessage(nullptr, change);
+    change.Item = nullptr;
+    change.ChangeType = icUpdate;
+    hub.SendMessage(nullptr, change);  // no element: dropped
+    hub.SendMessage(nullptr, TMsgAEnd());
+    hub.SendMessage(nullptr, TMsgALoaded());
+    EXPECT_EQ(seen.Events, (std::vector<std::string>{"begin", "changed 000660", "end", "loaded"}));
+}
+
+// The broker hub's twin, fed fake broker-hub events as a keyed list of the broker layer posts them.
+struct TBrokerRecord {
+    std::string Code;
+    const std::string& Key() const { return Code; }
+};
+using TBrokerItem = std::shared_ptr<TBrokerRecord>;
+
+TEST(BrokerListFeedTest, FollowsOneListOfTheBrokerHub) {
+    TOpenApiEvents hub;
+    int listA = 0, listB = 0;
+    std::vector<std::string> events;
+    TFeedReactions<TBrokerItem> reactions;
+    reactions.Changed = [&](const TBrokerItem& AItem) { events.push_back("changed " + AItem->Code); };
+    reactions.Removed = [&](const TBrokerItem& AItem) { events.push_back("removed " + AItem->Code); };
+    reactions.BeginUpdate = [&] { events.push_back("begin"); };
+    reactions.EndUpdate = [&] { events.push_back("end"); };
+    TBrokerListFeed<TBrokerRecord> feed;
+    feed.Follow(&listA, "TTradeGrid", reactions, hub);
+    ASSERT_TRUE(feed.Following());
+
+    const auto item = std::make_shared<TBrokerRecord>(TBrokerRecord{"005930"});
+    hub.Post(&listA, TOpenApiEventType::etBeginUpdate, TBrokerItem());
+    hub.Post(&listA, TOpenApiEventType::etAdd, item);
+    hub.Post(&listB, TOpenApiEventType::etAdd, std::make_shared<TBrokerRecord>(TBrokerRecord{"other"}));
+    hub.Post(&listA, TOpenApiEventType::etUpdate, item);
+    hub.Post(&listA, TOpenApiEventType::etUpdate, TBrokerItem());  // no element: dropped
+    hub.Post(&listA, TOpenApiEventType::etDelete, item);
+    hub.Post(&listA, TOpenApiEventType::etEndUpdate, TBrokerItem());
+    hub.Post(&listA, TOpenApiEventType::etExecute, item);  // not a list change
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "changed 005930", "changed 005930", "removed 005930",
+                                                "end"}));
+
+    // A failing reaction stays in the feed: the poster goes on.
+    reactions.Changed = [](const TBrokerItem&) { throw std::runtime_error("reaction failed"); };
+    TBrokerListFeed<TBrokerRecord> failing;
+    failing.Follow(nullptr, "TFailingGrid", reactions, hub);
+    EXPECT_NO_THROW(hub.Post(&listB, TOpenApiEventType::etUpdate, item));
+
+    feed.Stop();
+    EXPECT_FALSE(feed.Following());
+    hub.Post(&listA, TOpenApiEventType::etAdd, item);
+    EXPECT_EQ(events.size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// How the grid kit paints: changes mark rows and are painted together on one timer, the update bracket
+// and a sort that moves nothing cost no paint of their own, and the header's sort mark points the way
+// the rows run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <memory>
+
+#include "gridkit/ColorHeader.h"
+#include "gridkit/VSTBase.h"
+#include "kit/Kit.h"
+
+using namespace varnok;
+
+namespace {
+
+struct TValueRow {
+    int Value = 0;
+};
+
+class TValueVST final : public TVSTBase {
+  public:
+    using TVSTBase::TVSTBase;
+    void Add(int AValue) {
+        auto row = std::make_shared<TValueRow>();
+        row->Value = AValue;
+        AddChild(row);
+    }
+    void VSTCompareNodes(PVirtualNode A, PVirtualNode B, int, int& AResult) override {
+        const int a = NodeData<TValueRow>(A)->Value, b = NodeData<TValueRow>(B)->Value;
+        AResult = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    void VSTGetCellText(PVirtualNode ANode, int, std::string& AText, std::string&) override {
+        AText = std::to_string(NodeData<TValueRow>(ANode)->Value);
+    }
+};
+
+// Counts the paint passes of a widget.
+class TPaintCounter final : public QObject {
+  public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+};
+
+class PacingTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Tree = std::make_unique<TVirtualStringTree>(std::vector<TVSTColumn>{{"값", 100}, {"", 60}});
+        Tree->SetSortColumn(0);
+        Tree->SetSortDirection(sdDescending);
+        Grid = std::make_unique<TValueVST>(Tree.get());
+        for (int v = 0; v < 200; ++v) Grid->Add(v);
+        Grid->SortVST(true);
+        Tree->resize(300, 24 * 10 + 30);
+        Tree->show();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Tree->isVisible(); }));
+        Settle();
+        Tree->viewport()->installEventFilter(&Paints);
+        Paints.Count = 0;
+    }
+    void TearDown() override {
+        Tree->viewport()->removeEventFilter(&Paints);
+        Grid.reset();
+        Tree.reset();
+    }
+    // Lets the kit's paint timer and every pending paint run.
+    void Settle() {
+        testkit::ProcessEventsUntil([&] { return !Grid->PaintTimer() || !Grid->PaintTimer()->isActive(); });
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    PVirtualNode RowAt(int AIndex) const { return Grid->Nodes()[static_cast<size_t>(AIndex)]; }
+
+    TPaintCounter Paints;
+    std::unique_ptr<TVirtualStringTree> Tree;
+    std::unique_ptr<TValueVST> Grid;
+};
+
+TEST_F(PacingTest, ChangesArePaintedTogetherOnTheKitsTimer) {
+    // A burst of changes to rows in view: nothing is painted until the timer, then one pass.
+    for (int i = 0; i < 500; ++i) Grid->MarkRowChanged(RowAt(i % 5));
+    QApplication::processEvents();
+    EXPECT_EQ(Paints.Count, 0) << "a change alone paints nothing";
+    ASSERT_TRUE(Grid->PaintTimer() && Grid->PaintTimer()->isActive());
+    EXPECT_EQ(Grid->PaintTimer()->interval(), TVSTBase::kPaintIntervalMs);
+    EXPECT_GE(TVSTBase::kPaintIntervalMs * TVSTBase::kMaxPaintsPerSecond, 1000) << "at most 30 a second";
+    EXPECT_EQ(Grid->ChangedRowCount(), 5u);
+    Settle();
+    EXPECT_EQ(Paints.Count, 1);
+    EXPECT_EQ(Grid->ChangedRowCount(), 0u);
+
+    // Rows out of view cost no paint at all.
+    Paints.Count = 0;
+    for (int i = 150; i < 200; ++i) Grid->MarkRowChanged(RowAt(i));
+    Settle();
+    EXPECT_EQ(Paints.Count, 0);
+
+    // A removed row is forgotten with its mark.
+    Grid->MarkRowChanged(RowAt(3));
+    Grid->DeleteNode(RowAt(3));
+    EXPECT_EQ(Grid->ChangedRowCount(), 0u);
+    Settle();
+}
+
+TEST_F(PacingTest, TheUpdateBracketAndAnOrderlySortCostNoPaintOfTheirOwn) {
+    int layouts = 0;
+    QObject::connect(Tree->model(), &QAbstractItemModel::layoutChanged, Tree.get(), [&] { ++layouts; });
+    Grid->BeginUpdate();
+    for (int i = 0; i < 5; ++i) Grid->MarkRowChanged(RowAt(i));
+    EXPECT_FALSE(Grid->PaintTimer() && Grid->PaintTimer()->isActive()) << "nothing is painted inside";
+    Grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(Paints.Count, 0) << "the end of the bracket waits for the timer";
+    EXPECT_TRUE(Grid->ViewChanged());
+    Settle();
+    EXPECT_EQ(Paints.Count, 1);
+
+    // Rows already in order: no layout change, so no re-layout and no paint.
+    Paints.Count = 0;
+    Grid->SortVST(true);
+    Grid->AutoRefreshTimerTimer();  // the refresh tick re-sorts too
+    EXPECT_EQ(layouts, 0);
+    // A value change that moves a row: one layout change at the next sort.
+    Grid->NodeData<TValueRow>(RowAt(150))->Value = 1000;
+    Grid->MarkRowChanged(RowAt(150));
+    EXPECT_EQ(layouts, 0) << "a value change alone announces no layout change";
+    Grid->SortVST(true);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(Grid->NodeData<TValueRow>(RowAt(0))->Value, 1000);
+    Settle();
+}
+
+TEST_F(PacingTest, WhileTheRefreshTimerRunsItsTickPaintsTheMarks) {
+    Grid->SetAutoRefreshInterval(500);
+    Grid->SetAutoRefreshEnabled(true);
+    Grid->MarkRowChanged(RowAt(1));
+    EXPECT_FALSE(Grid->PaintTimer() && Grid->PaintTimer()->isActive()) << "the grid's own pace";
+    EXPECT_EQ(Grid->ChangedRowCount(), 1u);
+    Grid->AutoRefreshTimerTimer();
+    EXPECT_EQ(Grid->ChangedRowCount(), 0u);
+    EXPECT_FALSE(Grid->ViewChanged());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Paints.Count, 1) << "one pass for the tick, the mark with it";
+    Grid->SetAutoRefreshEnabled(false);
+}
+
+// The header's sort mark, in the header every grid gets and in the colour header: the rows of the section
+// painted in the mark's colour are widest at the top for a downward triangle.
+struct TGlyphCase {
+    const char* Name;
+    bool ColorHeader;
+    TSortDirection Direction;
+    bool PointsDown;
+};
+
+class SortGlyphTest : public testing::TestWithParam<TGlyphCase> {};
+
+TEST_P(SortGlyphTest, HighToLowPointsDown) {
+    const TGlyphCase& c = GetParam();
+    TVirtualStringTree tree(std::vector<TVSTColumn>{{"", 120}, {"B", 60}});
+    if (c.ColorHeader) UseColorHeader(&tree, 0x00F0F0F0, clBlack, true);
+    TVSTBase grid(&tree);
+    tree.SetSortColumn(0);
+    tree.SetSortDirection(c.Direction);
+    tree.resize(300, 120);
+    tree.show();
+    QApplication::processEvents();
+    QHeaderView* header = tree.header();
+    const QImage image = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int left = header->sectionViewportPosition(0);
+    const int right = left + header->sectionSize(0);
+    const QRgb glyph = kSortGlyphColor.rgb();
+    int top = -1, bottom = -1, topWidth = 0, bottomWidth = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int width = 0;
+        for (int x = left; x < right && x < image.width(); ++x)
+            if (image.pixel(x, y) == glyph) ++width;
+        if (width == 0) continue;
+        if (top < 0) {
+            top = y;
+            topWidth = width;
+        }
+        bottom = y;
+        bottomWidth = width;
+    }
+    ASSERT_GE(top, 0) << c.Name << ": no sort mark in the sorted column";
+    ASSERT_GT(bottom, top) << c.Name;
+    if (c.PointsDown)
+        EXPECT_GT(topWidth, bottomWidth) << c.Name << ": expected ▼";
+    else
+        EXPECT_LT(topWidth, bottomWidth) << c.Name << ": expected ▲";
+    image.save(QString::fromStdString(std::string("sort_glyph_") + c.Name + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, SortGlyphTest,
+                         testing::Values(TGlyphCase{"plain_descending", false, sdDescending, true},
+                                         TGlyphCase{"plain_ascending", false, sdAscending, false},
+                                         TGlyphCase{"color_descending", true, sdDescending, true},
+                                         TGlyphCase{"color_ascending", true, sdAscending, false}),
+                         [](const testing::TestParamInfo<TGlyphCase>& AInfo) { return AInfo.param.Name; });
+
+}  // namespace
