@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "GridTestFixture.h"
 #include "LiveStack.h"
+#include "foundation/ProtocolMessages.h"
 #include "kit/Kit.h"
 #include "listscreens/HPriceForm.h"
 #include "listscreens/PerfGoldLogicForm.h"
