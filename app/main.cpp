@@ -10,6 +10,7 @@
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "foundation/QtMessageRoute.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
 #include "shell/PlaySound.h"
@@ -42,6 +43,8 @@ int RunHeadless(int argc, char* argv[]) {
 }
 
 int RunWithWindows(int argc, char* argv[]) {
+    // The browser engine's start-up report goes to the log, not to the user's terminal.
+    varnok::RouteEngineMessagesToLog();
     // The browser panel's engine shares its drawing context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     varnok::TApplicationEx app(argc, argv);
@@ -64,6 +67,7 @@ int RunWithWindows(int argc, char* argv[]) {
         varnok::SetAppExit(nullptr);
         varnok::SetMyMessageDlg(nullptr);
     }
+    varnok::RestoreQtMessages();
     return rc;
 }
 

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One tag's file pair: "{module}.00.{tag}.log" is written; past the size limit it becomes "01".
+// One tag's file pair: "{module}.00.{tag}.log" is written; past the size limit it becomes "01". The
+// general log (the empty tag) is "{module}.00.log", not a name with two dots before "log".
 class TRotatingTagSink final : public spdlog::sinks::base_sink<std::mutex> {
   public:
     TRotatingTagSink(std::string AFolder, std::string AModule, std::string ATag, int AFileCount,
@@ -57,7 +58,7 @@ class TRotatingTagSink final : public spdlog::sinks::base_sink<std::mutex> {
     std::string FileName(int ANumber) const {
         char num[16];
         std::snprintf(num, sizeof num, "%02d", ANumber);
-        return FFolder + FModule + "." + num + "." + FTag + ".log";
+        return FFolder + FModule + "." + num + (FTag.empty() ? "" : "." + FTag) + ".log";
     }
     void Open() {
         std::error_code ec;

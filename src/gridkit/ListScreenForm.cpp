@@ -13,6 +13,7 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/ProtoClient.h"
 #include "uikit/ChartCore.h"
 #include "uikit/Fonts.h"
@@ -22,10 +23,6 @@ namespace varnok {
 
 namespace {
 constexpr const char* kDumpTag = "디버그_01";
-std::function<bool()>& DataConnectedProbe() {
-    static std::function<bool()> probe;
-    return probe;
-}
 }  // namespace
 
 void SetFormLook(QWidget* AForm, const QString& AFontName) {
@@ -38,16 +35,9 @@ void SetFormLook(QWidget* AForm, const QString& AFontName) {
     AForm->setPalette(pal);
 }
 
-void TListScreenForm::SetDataConnectedProbe(std::function<bool()> AProbe) {
-    DataConnectedProbe() = std::move(AProbe);
-}
-
 TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
     : QWidget(AParent), FValues(std::move(AValues)) {
     InstallFontSubstitutions();
-    IsDataConnected = [] {
-        return DataConnectedProbe() ? DataConnectedProbe()() : ProtoClient().IsConnected();
-    };
     setObjectName(QString::fromStdString(FValues.FormName));
     // In the program's window list: the saved window set and the end of the program walk it.
     RegisterForm(this);
@@ -151,12 +141,12 @@ TListScreenForm::~TListScreenForm() {
 
 void TListScreenForm::FinishCreate() {
     VisibleNodeCountDisplayTimerTimer();
-    ShowConnected(IsDataConnected());
-    FConnectedSub =
-        Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected& AMsg) {
-            RunLogged("TListScreenForm.WebSocketConnected",
-                      [&] { ShowConnected(FValues.StatusFromMessage ? AMsg.Value() : IsDataConnected()); });
-        });
+    ShowConnected();
+    // The message says that a link came or went; which one the status bar reflects is the connection
+    // face's to say, so that every open window shows the same.
+    FConnectedSub = Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected&) {
+        RunLogged("TListScreenForm.WebSocketConnected", [this] { ShowConnected(); });
+    });
     FCountTimer.start();
 }
 
@@ -221,9 +211,7 @@ void TListScreenForm::closeEvent(QCloseEvent* AEvent) {
 void TListScreenForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (FValues.SendConnectedOnShow) {
-        RunLogged("TListScreenForm.FormShow", [this] {
-            TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(IsDataConnected()));
-        });
+        RunLogged("TListScreenForm.FormShow", [this] { ConnectionStatus().Announce(this); });
     }
 }
 
@@ -241,8 +229,8 @@ void TListScreenForm::FeedTestTick() {
     SendTestTick("005930");
 }
 
-void TListScreenForm::ShowConnected(bool AConnected) {
-    FStatusLabel->setText(AConnected ? "서버 접속 정상" : "서버 접속 끊김");
+void TListScreenForm::ShowConnected() {
+    FStatusLabel->setText(QString::fromStdString(ConnectionStatus().StatusText()));
 }
 
 void TListScreenForm::SearchBoxChange() {

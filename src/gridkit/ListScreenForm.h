@@ -34,8 +34,6 @@ struct TListScreenValues {
     int MaxWidth = 620;
     int CountIntervalMs = 500;
     int IntervalMax = 100;  // the chart-stepping box, whole seconds from 1
-    // Status from the connection message's own value, or by asking the data connection again.
-    bool StatusFromMessage = true;
     // A second status panel with a fixed notice (empty: the status is the bar's only text).
     QString Notice;
     // Showing the window tells every screen the connection's current state.
@@ -86,11 +84,6 @@ class TListScreenForm : public QWidget {
     virtual void TopPanelClick();
     virtual void SaveDebug();
 
-    // The data connection's current state (the session's WebSocket client unless replaced).
-    std::function<bool()> IsDataConnected;
-    // What new screens ask for that state (tests put a stand-in here; nullptr restores the client).
-    static void SetDataConnectedProbe(std::function<bool()> AProbe);
-
   protected:
     // --- what a screen supplies
     // Every grid of the screen, the main one first.
@@ -136,7 +129,8 @@ class TListScreenForm : public QWidget {
     void closeEvent(QCloseEvent* AEvent) override;
 
   private:
-    void ShowConnected(bool AConnected);
+    // The status text from the connection face (the same in every window).
+    void ShowConnected();
 
     TListScreenValues FValues;
     QWidget* FTopPanel = nullptr;

@@ -27,7 +27,6 @@ THPriceForm::THPriceForm(QWidget* AParent)
               .MaxWidth = 610,
               .CountIntervalMs = 500,
               .IntervalMax = 1800,
-              .StatusFromMessage = false,
               .DumpName = "HPrice",
               .WrapAtEnd = false,
           },

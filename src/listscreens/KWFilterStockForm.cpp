@@ -24,7 +24,6 @@ TKWFilterStockForm::TKWFilterStockForm(QWidget* AParent)
               .MaxWidth = QWIDGETSIZE_MAX,
               .CountIntervalMs = 1000,
               .IntervalMax = 1800,
-              .StatusFromMessage = true,
               .ShowCount = false,
           },
           AParent) {

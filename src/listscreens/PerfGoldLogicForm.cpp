@@ -18,7 +18,6 @@ TPerfGoldLogicForm::TPerfGoldLogicForm(QWidget* AParent)
               .MaxWidth = 664,
               .CountIntervalMs = 250,
               .IntervalMax = 100,
-              .StatusFromMessage = true,
               .SendConnectedOnShow = true,
               .DumpName = "SPItems",
           },

@@ -107,7 +107,6 @@ TRankLogicForm::TRankLogicForm(QWidget* AParent)
               .MaxWidth = 640,
               .CountIntervalMs = 500,
               .IntervalMax = 1800,
-              .StatusFromMessage = false,
               .Notice = "※거래량, 하락률은 동전주 제외",
               .SendConnectedOnShow = false,
               .DumpName = "CRRankItems",
@@ -186,7 +185,15 @@ TRankLogicForm::TRankLogicForm(QWidget* AParent)
     profitTree->SetColumnPosition(bizcol::BizProfit, 2);
     profitTree->SetColumnPosition(stdcol::ChangeRate, 3);
 
-    // Panel 1 at most 380 wide, never holding the window wider than its content.
+    // Panel 1 takes whatever room the notice leaves, so that the notice sits at the bar's right end;
+    // it never holds the window wider than its content (no minimum, at most that room).
+    QStatusBar* bar = StatusBar();
+    bar->removeWidget(StatusLabel());
+    bar->removeWidget(NoticeLabel());
+    bar->addWidget(StatusLabel(), 1);
+    bar->addWidget(NoticeLabel(), 0);
+    StatusLabel()->show();
+    NoticeLabel()->show();
     StatusLabel()->setMinimumWidth(0);
     StatusLabel()->setMaximumWidth(380);
     NoticeLabel()->setFixedWidth(250);

@@ -18,7 +18,6 @@ TRealtimeVIForm::TRealtimeVIForm(QWidget* AParent)
               .MaxWidth = 679,  // the designed width, until Ctrl+F2 lifts it
               .CountIntervalMs = 500,
               .IntervalMax = 1800,
-              .StatusFromMessage = false,
               .SendConnectedOnShow = false,
               .DumpName = "VPItems",
               .ShowCount = false,

@@ -17,7 +17,6 @@ TSPLogicForm::TSPLogicForm(QWidget* AParent)
               .MaxWidth = 620,
               .CountIntervalMs = 250,
               .IntervalMax = 100,
-              .StatusFromMessage = true,
               .Notice = "※해당 데이터는 추정 데이터로 기관 수급은 10시부터 집계됩니다. ",
               .SendConnectedOnShow = true,
               .DumpName = "SPItems",

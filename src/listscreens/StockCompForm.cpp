@@ -18,7 +18,6 @@ TStockCompForm::TStockCompForm(QWidget* AParent)
               .MaxWidth = 632,
               .CountIntervalMs = 1000,
               .IntervalMax = 1800,
-              .StatusFromMessage = false,
               .Notice = "3주가 지난 목록은 삭제됩니다.",
               .DumpName = "StockComp",
               .WrapAtEnd = true,

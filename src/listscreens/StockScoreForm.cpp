@@ -17,7 +17,6 @@ TStockScoreForm::TStockScoreForm(QWidget* AParent)
               .MaxWidth = 620,
               .CountIntervalMs = 500,
               .IntervalMax = 1800,
-              .StatusFromMessage = true,
               .DumpName = "StockScore",
               .WrapAtEnd = true,
           },

@@ -22,7 +22,6 @@ TStockThemeForm::TStockThemeForm(QWidget* AParent, const std::string& AStockThem
               .MaxWidth = 590,
               .CountIntervalMs = 1000,
               .IntervalMax = 1800,
-              .StatusFromMessage = true,
               .DumpName = "StockThemes",
               .WrapAtEnd = false,
               .ShowCount = false,

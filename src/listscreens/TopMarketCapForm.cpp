@@ -17,7 +17,6 @@ TTopMarketCapForm::TTopMarketCapForm(QWidget* AParent)
               .MaxWidth = 720,
               .CountIntervalMs = 250,
               .IntervalMax = 100,
-              .StatusFromMessage = true,
               .ShowCount = false,
           },
           AParent) {

@@ -18,7 +18,6 @@ TTopPicksForm::TTopPicksForm(QWidget* AParent)
               .MaxWidth = QWIDGETSIZE_MAX,
               .CountIntervalMs = 1000,
               .IntervalMax = 1800,
-              .StatusFromMessage = false,
               .DumpName = "TopPicks",
               .WrapAtEnd = true,
               .ShowCount = false,

@@ -17,7 +17,6 @@ TTotalPickupsForm::TTotalPickupsForm(QWidget* AParent)
               .MaxWidth = 810,
               .CountIntervalMs = 250,
               .IntervalMax = 100,
-              .StatusFromMessage = true,
               .ShowCount = false,
           },
           AParent) {

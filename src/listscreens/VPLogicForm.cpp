@@ -14,7 +14,6 @@ TVPLogicForm::TVPLogicForm(QWidget* AParent)
               .MaxWidth = 620,
               .CountIntervalMs = 500,
               .IntervalMax = 1800,
-              .StatusFromMessage = false,
               .Notice = {},
               .SendConnectedOnShow = false,
               .DumpName = "VPItems",

@@ -310,6 +310,72 @@ const TDataIdRow* FindDataId(int ADataId) {
     return nullptr;
 }
 
+template <auto AAccessor>
+std::string NameOf() {
+    return AAccessor().DataName();
+}
+
+}  // namespace
+
+std::string DataIdName(int ADataId) {
+    using TNameOf = std::string (*)();
+    static const std::unordered_map<int, TNameOf> names = {
+        {15, &NameOf<&VolRankLogicItems>},
+        {16, &NameOf<&DailySPItems>},
+        {22, &NameOf<&StockScoreTotalItems>},
+        {24, &NameOf<&StockScoreChartItems>},
+        {26, &NameOf<&StockScoreSPItems>},
+        {28, &NameOf<&StockScoreChangeItems>},
+        {30, &NameOf<&TopSPItemsFK>},
+        {32, &NameOf<&TopSPItemsF>},
+        {34, &NameOf<&TopSPItemsK>},
+        {39, &NameOf<&CorpPerfItemsYear>},
+        {40, &NameOf<&CorpPerfItemsQuarter>},
+        {60, &NameOf<&ExpertItems>},
+        {66, &NameOf<&StockCompItems>},
+        {80, &NameOf<&CompositeIndexChartItemsKospi>},
+        {82, &NameOf<&CompositeIndexChartItemsKosdaq>},
+        {90, &NameOf<&CompositeIndexItems>},
+        {100, &NameOf<&SPDetailItems>},
+        {102, &NameOf<&ExtChartItems>},
+        {106, &NameOf<&PcAdItems>},
+        {108, &NameOf<&UpjongItems>},
+        {120, &NameOf<&DailyJisuSPItems>},
+        {136, &NameOf<&SearchKeywordHistoryItems>},
+        {140, &NameOf<&TopDeclineStockItems>},
+        {142, &NameOf<&ExecutivesItems>},
+        {144, &NameOf<&MajorStockHolderItems>},
+        {150, &NameOf<&PerfGoldLogicItems>},
+        {152, &NameOf<&PFTurnAroundLogicItems>},
+        {154, &NameOf<&TopBizProfitsItems>},
+        {156, &NameOf<&RealtimeVIItems>},
+        {160, &NameOf<&TopMarketCapItemsAll>},
+        {162, &NameOf<&TopMarketCapItemsKospi>},
+        {164, &NameOf<&TopMarketCapItemsKosdaq>},
+        {200, &NameOf<&TodayCompIndexItems>},
+        {202, &NameOf<&StockIndexDataItemsKospi>},
+        {204, &NameOf<&StockIndexDataItemsKosdaq>},
+        {226, &NameOf<&TotalPickUpItems>},
+        {228, &NameOf<&LazarusItems>},
+        {230, &NameOf<&LazarusHistoryItems>},
+        {232, &NameOf<&IndexSPMChartItemsKospi>},
+        {234, &NameOf<&IndexSPMChartItemsKosdaq>},
+        {236, &NameOf<&IndexSPSimpleItems>},
+        {240, &NameOf<&KWFilterItems>},
+        {242, &NameOf<&KWFilterStockItems>},
+        {510, &NameOf<&MChartDataItemsKospi>},
+        {512, &NameOf<&MChartDataItemsKosdaq>},
+    };
+    std::string name;
+    if (const auto it = names.find(ADataId); it != names.end())
+        name = it->second();
+    else if (const auto highs = ADataId >= 110 && ADataId <= 117 ? HPriceItemsCore().Items(ADataId) : nullptr)
+        name = highs->DataName();
+    return name.empty() ? "data " + std::to_string(ADataId) : name;
+}
+
+namespace {
+
 // 195: merges one pushed value into the newest entry of the key's series; AAnnounce runs only when the
 // merge changed it.
 template <class S, class F>

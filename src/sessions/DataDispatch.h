@@ -147,4 +147,8 @@ class TDataDispatch {
 // The process-wide dispatch, created on the first call.
 TDataDispatch& DataDispatch();
 
+// The name of the list a data id feeds ("종합점수" for 22), for texts a user reads; "data <id>" for an
+// id the dispatch has no list of its own for.
+std::string DataIdName(int ADataId);
+
 }  // namespace varnok

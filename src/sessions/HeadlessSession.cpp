@@ -20,6 +20,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/QuitSignals.h"
 #include "sessions/ClientCore.h"
+#include "sessions/DataDispatch.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/MQTTClient.h"
@@ -428,8 +429,9 @@ std::string THeadlessSession::SummaryText() const {
     std::ostringstream text;
     text << "stocks=" << StockCount() << " ticks=" << FTicks << " changes={";
     bool first = true;
+    // By the lists' names: a data id means nothing to the one reading the terminal.
     for (const auto& [dataId, count] : FChanges) {
-        text << (first ? "" : " ") << dataId << ":" << count;
+        text << (first ? "" : ", ") << DataIdName(dataId) << ":" << count;
         first = false;
     }
     const auto onOff = [](bool AOn) { return AOn ? "on" : "off"; };

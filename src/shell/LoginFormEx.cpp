@@ -118,13 +118,17 @@ TLoginFormEx::TLoginFormEx(TLoginFormServices AServices)
     // 6
     if (FServices.ActivateDataServer) FServices.ActivateDataServer();
     // 7
-    const QImage logo = ProdDM().GetImage(0);
+    const QImage logo = ProdDM().GetImage(0, devicePixelRatioF());
     if (!logo.isNull()) {
         // A larger logo is scaled down into its place instead of widening the form beside the panel.
         const QSize room(830 - kBrowserWidth - 2 * kFormMargin, kLogoHeight);
-        const QImage fitted = logo.width() > room.width() || logo.height() > room.height()
-                                  ? logo.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                  : logo;
+        const QSizeF size = logo.deviceIndependentSize();
+        QImage fitted = logo;
+        if (size.width() > room.width() || size.height() > room.height()) {
+            fitted =
+                logo.scaled(room * logo.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            fitted.setDevicePixelRatio(logo.devicePixelRatio());
+        }
         FLogo->setPixmap(QPixmap::fromImage(fitted));
     }
     // 8

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "datastore/StockItems.h"
@@ -362,10 +363,8 @@ void TMainForm::CreateControls() {
     notice->setToolTip(QStringLiteral("알림내역"));
     connect(notice, &QToolButton::clicked, this, [] { OpenMainFormWindow("acShowPushList"); });
     QToolButton* minimise = AddButton("MinimizeButton", QStringLiteral("_"), 28);
-    connect(minimise, &QToolButton::clicked, this, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->isWindow()) w->showMinimized();
-    });
+    connect(minimise, &QToolButton::clicked, this,
+            [this] { RunLogged("TMainForm.MinimizeAll", [this] { MinimizeAll(); }); });
     QToolButton* closeButton = AddButton("CloseButton", QStringLiteral("✕"), 28);
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
     FRightControls = {notice, minimise, closeButton};
@@ -390,6 +389,33 @@ void TMainForm::Relayout() {
 void TMainForm::resizeEvent(QResizeEvent* AEvent) {
     QWidget::resizeEvent(AEvent);
     Relayout();
+}
+
+void TMainForm::MinimizeAll() {
+    FMinimizedWithBar.clear();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || !w->isWindow() || w->isMinimized()) continue;
+        FMinimizedWithBar.emplace_back(w);
+        w->showMinimized();
+    }
+    showMinimized();
+}
+
+void TMainForm::changeEvent(QEvent* AEvent) {
+    QWidget::changeEvent(AEvent);
+    if (AEvent->type() != QEvent::WindowStateChange) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(AEvent);
+    if (!change->oldState().testFlag(Qt::WindowMinimized) || isMinimized()) return;
+    RunLogged("TMainForm.RestoreWindows", [this] {
+        // A window closed meanwhile is gone; one the user restored already stays as it is. A maximised
+        // window comes back maximised.
+        const std::vector<QPointer<QWidget>> windows = std::move(FMinimizedWithBar);
+        FMinimizedWithBar.clear();
+        for (const QPointer<QWidget>& w : windows)
+            if (w && w->isVisible() && w->isMinimized())
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        raise();
+    });
 }
 
 void TMainForm::ApplyStayOnTop() {
@@ -465,7 +491,7 @@ void TMainForm::showEvent(QShowEvent* AEvent) {
     RunLogged("TMainForm.FormShow", [this] {
         if (FOptions.SwitchSessions) PcAdCore().SetActive(true);
         UpdatePartnerButton();
-        const QImage logo = ProdDM().GetImage(1);
+        const QImage logo = ProdDM().GetImage(1, devicePixelRatioF());
         if (!logo.isNull()) FLogo->setPixmap(QPixmap::fromImage(logo));
         Action("acXPBriefing")->setText(QStringLiteral("파트너 브리핑"));
         Button("PartnerButton")->setText(QStringLiteral("파트너▼"));

@@ -86,6 +86,9 @@ class TMainForm : public QWidget {
 
     // --- window level
     void ApplyStayOnTop();
+    // "최소화": every shown window of the program goes to the task bar with the bar; restoring the bar
+    // brings back those it took along (not the ones the user had minimised before).
+    void MinimizeAll();
 
     // --- stock code box
     void SetStockCode(const std::string& AStockCode);
@@ -123,6 +126,7 @@ class TMainForm : public QWidget {
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     void mousePressEvent(QMouseEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -151,6 +155,8 @@ class TMainForm : public QWidget {
     int FNewFormWidth = kDesignedWidth;
     bool FIsVarnokPartnetMenusProcessed = false;
     bool FShown = false;
+    // The windows "최소화" minimised along with the bar, restored with it.
+    std::vector<QPointer<QWidget>> FMinimizedWithBar;
 
     QLabel* FLogo = nullptr;
     QComboBox* FStockCodeBox = nullptr;

@@ -49,10 +49,21 @@ const TImageCollection* TProdDM::GetImageCollection(TProdType AProdAppType) cons
     return index < FCollections.size() ? &FCollections[index] : nullptr;
 }
 
-QImage TProdDM::GetImage(TProdType AProdAppType, int AImageIdx) const {
+QImage TProdDM::GetImage(TProdType AProdAppType, int AImageIdx, qreal ADevicePixelRatio) const {
     const TImageCollection* collection = GetImageCollection(AProdAppType);
     if (!collection || AImageIdx < 0 || AImageIdx >= collection->Count()) return QImage();
-    return QImage(collection->Item(AImageIdx).ResourcePath);
+    const QString& path = collection->Item(AImageIdx).ResourcePath;
+    if (ADevicePixelRatio > 1) {
+        // The picture drawn at twice the size, where there is one ("name@2x.png"): crisp on such screens.
+        QString hiRes = path;
+        hiRes.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        QImage image(hiRes);
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(2);
+            return image;
+        }
+    }
+    return QImage(path);
 }
 
 TProdDM& ProdDM() {

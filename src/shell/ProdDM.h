@@ -36,9 +36,13 @@ class TProdDM {
     const TImageCollection* GetImageCollection(TProdType AProdAppType) const;
     const TImageCollection* GetImageCollection() const { return GetImageCollection(TProdType::ptVarnok); }
     // The picture at that index of the edition's collection; a null image when there is no collection or
-    // the index is outside it (the caller keeps its logo then).
-    QImage GetImage(TProdType AProdAppType, int AImageIdx) const;
-    QImage GetImage(int AImageIdx) const { return GetImage(TProdType::ptVarnok, AImageIdx); }
+    // the index is outside it (the caller keeps its logo then). On a screen of a device pixel ratio above
+    // 1 the picture drawn at twice the size, where the collection has one, with its ratio set to 2 (the
+    // same size in device-independent pixels).
+    QImage GetImage(TProdType AProdAppType, int AImageIdx, qreal ADevicePixelRatio = 1) const;
+    QImage GetImage(int AImageIdx, qreal ADevicePixelRatio = 1) const {
+        return GetImage(TProdType::ptVarnok, AImageIdx, ADevicePixelRatio);
+    }
 
   private:
     std::vector<TImageCollection> FCollections;  // in the order of TProdType

@@ -9,8 +9,8 @@
 #include "gridkit/ColorHeader.h"
 #include "gridkit/FormSizePos.h"
 #include "sessions/ClientCore.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
-#include "sessions/ProtoClient.h"
 #include "shell/PushNoticeForm.h"
 #include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
@@ -18,11 +18,6 @@
 namespace varnok {
 
 namespace {
-
-std::function<bool()>& DataConnectedProbe() {
-    static std::function<bool()> probe;
-    return probe;
-}
 
 std::string Trimmed(const std::string& AText) {
     return QString::fromStdString(AText).trimmed().toStdString();
@@ -66,10 +61,6 @@ void TPushListVST::VSTNodeClick(PVirtualNode ANode, int) {
 
 // ---- TPushListForm -------------------------------------------------------------------------------------
 
-void TPushListForm::SetDataConnectedProbe(std::function<bool()> AProbe) {
-    DataConnectedProbe() = std::move(AProbe);
-}
-
 TPushListForm::TPushListForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
     setObjectName(QString::fromUtf8(kFormName));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -90,14 +81,15 @@ TPushListForm::TPushListForm(QWidget* AParent) : QWidget(AParent, Qt::Window) {
     FStatusLabel = new QLabel(FStatusBar);
     FStatusBar->addWidget(FStatusLabel, 1);
     layout->addWidget(FStatusBar);
-    ShowConnected(DataConnectedProbe() ? DataConnectedProbe()() : ProtoClient().IsConnected());
+    ShowConnected();
 
     FRespSubscription = EventBusEx().Subscribe<TEventBusEx<TRecvPushListResp>, TPushListForm>(
         this, [this](const TEventBusEx<TRecvPushListResp>&) {
             RunLogged("TPushListForm.OnRecvPushListResp", [this] { LoadList(); });
         });
+    // As every list window: the connection face says which link the text reflects.
     FSubscriptions.push_back(Subscribe<TMsgWebSocketConnected>(
-        [this](const void*, const TMsgWebSocketConnected& AMsg) { ShowConnected(AMsg.Value()); }));
+        [this](const void*, const TMsgWebSocketConnected&) { ShowConnected(); }));
     FSubscriptions.push_back(Subscribe<TMsgPush>([this](const void*, const TMsgPush&) {
         RunLogged("TPushListForm.OnPush", [this] { RequestList(); });
     }));
@@ -114,8 +106,8 @@ TPushListForm::~TPushListForm() {
     FVST.reset();
 }
 
-void TPushListForm::ShowConnected(bool AConnected) {
-    FStatusLabel->setText(AConnected ? QStringLiteral("서버 접속 정상") : QStringLiteral("서버 접속 끊김"));
+void TPushListForm::ShowConnected() {
+    FStatusLabel->setText(QString::fromStdString(ConnectionStatus().StatusText()));
 }
 
 void TPushListForm::ShowForm() {

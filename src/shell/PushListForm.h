@@ -70,11 +70,8 @@ class TPushListForm final : public QWidget {
     TVirtualStringTree* Tree() const { return FTree; }
     QString StatusText() const { return FStatusLabel->text(); }
 
-    // The data connection's current state (the data-server link unless replaced).
-    static void SetDataConnectedProbe(std::function<bool()> AProbe);
-
   private:
-    void ShowConnected(bool AConnected);
+    void ShowConnected();
 
     TVirtualStringTree* FTree = nullptr;
     std::unique_ptr<TPushListVST> FVST;

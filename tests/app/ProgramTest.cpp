@@ -226,9 +226,10 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
 
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.WaitErr("정상적으로 로그인하였습니다.")) << run.Err;
-    // The first summary line after the login, with the publisher's ticks and item changes in it.
+    // The first summary line after the login, with the publisher's ticks and item changes in it, the
+    // changes by the lists' names ("거랭 상위 100종목:104, 종합점수:23"), not by bare data ids.
     const std::regex summary(
-        R"(stocks=300 ticks=[1-9][0-9]* changes=\{[^}]+\} data=on account=on MainMQ=on)");
+        R"(stocks=300 ticks=[1-9][0-9]* changes=\{[^}0-9 ][^}:]*:[0-9]+(, [^}0-9 ][^}:]*:[0-9]+)*\} data=on account=on MainMQ=on)");
     ProcessEventsUntil(
         [&] {
             run.Read();
@@ -243,7 +244,7 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
     EXPECT_EQ(run.ExitCode(), 0) << run.Err;
     EXPECT_NE(run.Err.find("end|SIGINT|exit code 0"), std::string::npos) << run.Err;
     // The run's log files are in the program's folder.
-    const std::string log = testkit::ReadFile(run.Dir() + "logs/varnok.00..log");
+    const std::string log = testkit::ReadFile(run.Dir() + "logs/varnok.00.log");
     EXPECT_NE(log.find("Headless|summary|"), std::string::npos);
     EXPECT_NE(log.find("Headless|end|SIGINT"), std::string::npos);
 

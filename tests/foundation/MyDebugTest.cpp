@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string LogFile(const std::string& ARoot, const std::string& ATag, const char* ANum = "00") {
-    return ARoot + "logs/" + ModuleName() + "." + ANum + "." + ATag + ".log";
+    return ARoot + "logs/" + ModuleName() + "." + ANum + (ATag.empty() ? "" : "." + ATag) + ".log";
 }
 }  // namespace
 
@@ -21,7 +21,9 @@ TEST(MyLog, FileNamesAndLineLayout) {
     log.Debug("한글 태그", "테마");
     log.Flush();
     const std::string general = testkit::ReadFile(LogFile(base.Path(), ""));
-    EXPECT_TRUE(fs::exists(base.Path() + "logs/" + ModuleName() + ".00..log"));
+    // The general log (the empty tag) has no empty part in its name.
+    EXPECT_TRUE(fs::exists(base.Path() + "logs/" + ModuleName() + ".00.log"));
+    EXPECT_FALSE(fs::exists(base.Path() + "logs/" + ModuleName() + ".00..log"));
     // "YYYY-MM-DD HH:NN:SS:ZZZ [TID        n][DEBUG  ] message"
     ASSERT_GE(general.size(), 24u);
     EXPECT_EQ(general[4], '-');

@@ -12,6 +12,7 @@
 #include "listscreens/RealtimeVIForm.h"
 #include "listscreens/TopMarketCapForm.h"
 #include "listscreens/TotalPickupsForm.h"
+#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 using testkit::CountInCell;
@@ -325,7 +326,7 @@ TEST_F(CaptureListsTest, VIUpdatesHighlightAgainAndUnknownKeysAddNothing) {
 // and shows no column; the status asks the data connection instead of reading the message.
 TEST_F(CaptureListsTest, VIScreenDumpWidthAndStatus) {
     bool connected = false;
-    TListScreenForm::SetDataConnectedProbe([&] { return connected; });
+    ConnectionStatus().SetProbe([&] { return connected; });
     RealtimeVIItems().FromJA(
         TJson::array({VIJA("005930", 0, 77000, 3.0, "09:30:00"), VIJA("999990", 1, 5000, 1.0, "09:31:00")}));
     TRealtimeVIForm* form = RealtimeVIForm();
@@ -351,7 +352,7 @@ TEST_F(CaptureListsTest, VIScreenDumpWidthAndStatus) {
     EXPECT_FALSE(form->Tree()->ColumnVisible(vicol::TimeOut));
     EXPECT_TRUE(form->Tree()->ColumnVisible(vicol::TimeIn));
     form->close();
-    TListScreenForm::SetDataConnectedProbe(nullptr);
+    ConnectionStatus().SetProbe(nullptr);
 }
 
 TEST_F(CaptureListsTest, AClosingScreenIsNeverHandedOut) {

@@ -8,6 +8,7 @@
 #include "itemlists/MarketFactLists.h"
 #include "listscreens/PerfGoldLogicForm.h"
 #include "listscreens/PerfLogicVST.h"
+#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -20,12 +21,12 @@ class EarningsTest : public testkit::GridTestBase {
         PerfGoldLogicItems().Clear(true);
         PFTurnAroundLogicItems().Clear(true);
         InstallChartCore(&Charts);
-        TListScreenForm::SetDataConnectedProbe([this] { return Connected; });
+        ConnectionStatus().SetProbe([this] { return Connected; });
     }
     void TearDown() override {
         FreePerfGoldLogicForm();
         InstallChartCore(nullptr);
-        TListScreenForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
     // A signal as the server announces it (the list reads [code, type, logic]).
     static void PushTurnAround(const std::string& ACode, TPFTurnAroundLogicDataType AType) {
@@ -192,11 +193,15 @@ TEST_F(EarningsTest, TheScreenSearchesBothTabsAndCountsTheActiveOne) {
     EXPECT_FALSE(form->ChartTimer().isActive());
 }
 
-TEST_F(EarningsTest, TheStatusTakesTheMessagesValueAndShowingTellsEveryScreen) {
+TEST_F(EarningsTest, TheStatusReadsTheConnectionFaceAndShowingTellsEveryScreen) {
     TPerfGoldLogicForm* form = PerfGoldLogicForm();
     EXPECT_EQ(form->StatusText(), "서버 접속 끊김");
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(true));
-    EXPECT_EQ(form->StatusText(), "서버 접속 정상") << "the message's value, not the probe's";
+    EXPECT_EQ(form->StatusText(), "서버 접속 끊김") << "the face's state, not the message's value";
+    Connected = true;
+    TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
+    EXPECT_EQ(form->StatusText(), "서버 접속 정상");
+    Connected = false;
     int told = 0;
     auto sub = Subscribe<TMsgWebSocketConnected>([&](const void*, const TMsgWebSocketConnected& AMsg) {
         ++told;

@@ -14,6 +14,7 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "listscreens/KWFilterStockForm.h"
+#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -45,12 +46,12 @@ class KWFilterTest : public testkit::GridTestBase {
         std::ofstream(Base.File("res/ruri.wav")) << "RIFF";
         SetPlaySoundHook([this](const std::string& APath) { Played.push_back(APath); });
         InstallChartCore(&Charts);
-        TListScreenForm::SetDataConnectedProbe([] { return true; });
+        ConnectionStatus().SetProbe([] { return true; });
     }
     void TearDown() override {
         SetPlaySoundHook(nullptr);
         InstallChartCore(nullptr);
-        TListScreenForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
     static TKWFilterStockData Hit(const std::string& AExpId, int AFilterId, const std::string& ACode,
                                   TDateTime ATime, int APrice) {

@@ -93,6 +93,9 @@ class LiveStack {
     const std::string& Failure() const { return FFailure; }
     // The data server's port (for its control channel).
     int DataPort() const { return FData.Port(); }
+    // The message broker and the data server (a test stops them).
+    Mosquitto& Broker() { return FBroker; }
+    LocalServer& DataServer() { return FData; }
 
   private:
     bool Fail(const std::string& AWhy) {

@@ -7,6 +7,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/VSTPaint.h"
 #include "listscreens/RankLogicForm.h"
+#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -17,7 +18,7 @@ class RankLogicFormTest : public testkit::RankingTestBase {
     void SetUp() override {
         RankingTestBase::SetUp();
         InstallChartCore(&Charts);
-        TListScreenForm::SetDataConnectedProbe([this] { return Connected; });
+        ConnectionStatus().SetProbe([this] { return Connected; });
         for (const char* code : {"005930", "000660", "035720", "999990"}) PushCR(code);
         for (const char* code : {"005930", "035720", "091990"}) PushVol(code);
         for (const char* code : {"000660", "091990", "247540"}) PushDecline(code);
@@ -29,7 +30,7 @@ class RankLogicFormTest : public testkit::RankingTestBase {
     void TearDown() override {
         FreeRankLogicForm();
         InstallChartCore(nullptr);
-        TListScreenForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
     static std::vector<std::string> Focused(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
@@ -196,7 +197,8 @@ TEST_F(RankLogicFormTest, DumpOfTheVolumeTab) {
     EXPECT_EQ(log.CountPrefix("디버그_01>"), 1);
 }
 
-// The status asks the data connection; the notice keeps its whole width whatever the window's.
+// The status asks the data connection; the notice keeps its whole width whatever the window's and sits
+// at the bar's right end, the status text at its left.
 TEST_F(RankLogicFormTest, StatusAndNoticePanel) {
     TRankLogicForm* form = RankLogicForm();
     EXPECT_EQ(form->StatusText(), "서버 접속 끊김");
@@ -205,13 +207,21 @@ TEST_F(RankLogicFormTest, StatusAndNoticePanel) {
     EXPECT_EQ(form->StatusText(), "서버 접속 정상") << "the message's own value is not used";
     form->show();
     const int noticeText = QFontMetrics(form->StatusBar()->font()).horizontalAdvance(form->NoticeText());
-    for (int width : {400, 620, 330}) {
+    for (int width : {400, 620, 330, 580}) {
         form->resize(width, 500);
         QCoreApplication::processEvents();
         form->StatusBarResize();
-        EXPECT_GE(form->NoticeLabel()->width(), noticeText) << width;
-        EXPECT_LE(form->StatusLabel()->width() + form->NoticeLabel()->width(), form->StatusBar()->width());
+        QCoreApplication::processEvents();
+        const QRect status = form->StatusLabel()->geometry();
+        const QRect notice = form->NoticeLabel()->geometry();
+        const int barWidth = form->StatusBar()->width();
+        EXPECT_GE(notice.width(), noticeText) << width;
+        EXPECT_LE(status.width() + notice.width(), barWidth);
         EXPECT_EQ(form->width(), width) << "the panels never push the window wider";
+        // Only the bar's own margin right of the notice; panel 1 fills the rest from the left.
+        EXPECT_LE(barWidth - 1 - notice.right(), 8) << width << " notice at " << notice.x();
+        EXPECT_LE(status.x(), 8) << width;
+        EXPECT_LE(notice.x() - status.right(), 12) << width << " a gap between the panels";
     }
     // The top panel's click leaves every order as it is.
     form->TopPanelClick();

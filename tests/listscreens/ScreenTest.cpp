@@ -10,6 +10,7 @@
 #include "gridkit/FormSizePos.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
+#include "sessions/ConnectionStatus.h"
 #include "uikit/ChartCore.h"
 
 using namespace varnok;
@@ -23,7 +24,7 @@ class ScreenTest : public testkit::GridTestBase {
     void SetUp() override {
         GridTestBase::SetUp();
         InstallChartCore(&Charts);
-        TListScreenForm::SetDataConnectedProbe([this] { return Connected; });
+        ConnectionStatus().SetProbe([this] { return Connected; });
         for (const char* code : {"005930", "000660", "035720", "247540", "999990"}) {
             PushSP(SPLogicJA(code));  // 999990 is no listed stock: an item without a row
             PushVP(VPLogicJA(code));
@@ -37,7 +38,7 @@ class ScreenTest : public testkit::GridTestBase {
         FreeSPLogicForm();
         FreeVPLogicForm();
         InstallChartCore(nullptr);
-        TListScreenForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
     static std::vector<std::string> FocusedCodes(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
@@ -55,13 +56,14 @@ TEST_F(ScreenTest, StatusFollowsTheConnection) {
     EXPECT_EQ(sp->NoticeText(), "※해당 데이터는 추정 데이터로 기관 수급은 10시부터 집계됩니다. ");
     TVPLogicForm* vp = VPLogicForm();
     EXPECT_EQ(vp->StatusText(), "서버 접속 끊김");
-    // The supply/demand screen takes the message's value; the chart-capture screen asks again.
+    // Both screens read the one connection face: the message says that a link changed, not which.
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(true));
-    EXPECT_EQ(sp->StatusText(), "서버 접속 정상");
+    EXPECT_EQ(sp->StatusText(), "서버 접속 끊김");
     EXPECT_EQ(vp->StatusText(), "서버 접속 끊김");
     // Showing the supply/demand screen tells every screen the current state.
     Connected = true;
     sp->ShowForm();
+    EXPECT_EQ(sp->StatusText(), "서버 접속 정상");
     EXPECT_EQ(vp->StatusText(), "서버 접속 정상");
     Connected = false;
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));

@@ -35,6 +35,7 @@
 #include "listscreens/VPLogicForm.h"
 #include "messenger/MessengerCore.h"
 #include "sessions/ClientCore.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/ProtoClient.h"
@@ -107,8 +108,7 @@ class MainFormTest : public testing::Test {
   protected:
     void SetUp() override {
         SetShellOpenHandler([this](const std::string& AText) { Links.push_back(AText); });
-        TListScreenForm::SetDataConnectedProbe([] { return true; });
-        TPushListForm::SetDataConnectedProbe([] { return true; });
+        ConnectionStatus().SetProbe([] { return true; });
         SetPlaySoundHook([this](const std::string& AFile) { Sounds.push_back(AFile); });
         InstallChartCore(&Charts);
         InstallMsgFormCore(&Chats);
@@ -130,8 +130,7 @@ class MainFormTest : public testing::Test {
         InstallMsgFormCore(nullptr);
         SetPlaySoundHook(nullptr);
         SetShellOpenHandler(nullptr);
-        TListScreenForm::SetDataConnectedProbe(nullptr);
-        TPushListForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
 
     TMainForm* NewBar() {

@@ -1,6 +1,8 @@
 // The editions' logos in the program's resources.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "shell/ProdDM.h"
 
 using namespace varnok;
@@ -39,3 +41,32 @@ TEST(ProdDM, AnIndexOutsideTheCollectionGivesNoImage) {
 }
 
 }  // namespace
+
+// The program's own logos: drawn, not flat (a word on a clear background, corners see-through), and
+// twice as fine on a high-DPI screen at the same device-independent size.
+TEST(ProdDM, TheVarnokLogosAreDrawnAndComeAtTwiceTheResolution) {
+    for (int i = 0; i < 3; ++i) {
+        const QImage image = ProdDM().GetImage(TProdType::ptVarnok, i);
+        ASSERT_FALSE(image.isNull()) << i;
+        EXPECT_TRUE(image.hasAlphaChannel()) << i;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << i;
+        EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0) << i;
+        std::set<QRgb> colours;
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                colours.insert(image.pixel(x, y));
+                if (qAlpha(image.pixel(x, y)) == 255) ++opaque;
+            }
+        EXPECT_GT(colours.size(), 20u) << i << ": anti-aliased edges, not a flat block";
+        EXPECT_GT(opaque, image.width() * image.height() / 20) << i;
+        EXPECT_LT(opaque, image.width() * image.height() / 2) << i;
+
+        const QImage fine = ProdDM().GetImage(TProdType::ptVarnok, i, 2);
+        EXPECT_EQ(fine.size(), image.size() * 2) << i;
+        EXPECT_EQ(fine.devicePixelRatio(), 2.0) << i;
+        EXPECT_EQ(fine.deviceIndependentSize(), QSizeF(image.size())) << i;
+    }
+    // An edition without finer pictures gives its own at any ratio.
+    EXPECT_EQ(ProdDM().GetImage(TProdType::ptTorv, 0, 2).size(), QSize(376, 73));
+}

@@ -21,6 +21,7 @@
 #include "kit/LocalServer.h"
 #include "kit/widgets/GridTestKit.h"
 #include "sessions/ClientCore.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "shell/PushListForm.h"
 #include "shell/PushNoticeForm.h"
@@ -33,7 +34,7 @@ class PushWindowsTest : public testing::Test {
   protected:
     void SetUp() override {
         SetShellOpenHandler([this](const std::string& AText) { Opened.push_back(AText); });
-        TPushListForm::SetDataConnectedProbe([] { return true; });
+        ConnectionStatus().SetProbe([] { return true; });
         JOClientCore();  // the account session listens for the list requests
         FRequests = EventBusEx().Subscribe<TEventBusEx<TRecvPushListReq>, PushWindowsTest>(
             this, [this](const TEventBusEx<TRecvPushListReq>& AEvent) {
@@ -42,7 +43,7 @@ class PushWindowsTest : public testing::Test {
     }
     void TearDown() override {
         SetShellOpenHandler(nullptr);
-        TPushListForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
     // The data server's answer to the login: user AUserId logged in.
     static void LogIn(const std::string& AUserId) {
@@ -114,12 +115,20 @@ TEST_F(PushWindowsTest, ARowWithATimeOpensTheNoticeAndOneWithoutDoesNot) {
     form->close();
 }
 
-TEST_F(PushWindowsTest, TheStatusShowsTheConnection) {
+// The text follows the data-server link as every list window's does: a message that only the broker
+// went leaves it as it is.
+TEST_F(PushWindowsTest, TheStatusShowsTheDataConnection) {
+    bool connected = true;
+    ConnectionStatus().SetProbe([&] { return connected; });
     TPushListForm* form = PushListForm();
     EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 정상"));
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 정상"));
+    connected = false;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 끊김"));
     form->close();
+    ConnectionStatus().SetProbe([] { return true; });
 }
 
 TEST_F(PushWindowsTest, TheLocalAccountServersNoticesLandInTheTitleAndTimeColumns) {

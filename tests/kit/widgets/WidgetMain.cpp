@@ -13,7 +13,7 @@
 #include "kit/Kit.h"
 #include "uikit/Fonts.h"
 #ifdef VARNOK_GRID_MODEL_CHECK
-#include "listscreens/vst/VSTBase.h"
+#include "gridkit/VSTBase.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -1,0 +1,22 @@
+#include "sessions/ConnectionStatus.h"
+
+#include "foundation/MessageManager.h"
+#include "foundation/ProcessContext.h"
+#include "foundation/ProtocolMessages.h"
+#include "sessions/ProtoClient.h"
+
+namespace varnok {
+
+bool TConnectionStatus::IsConnected() const {
+    return FProbe ? FProbe() : ProtoClient().IsConnected();
+}
+
+void TConnectionStatus::Announce(const void* ASender) const {
+    TMessageManager::DefaultManager().SendMessage(ASender, TMsgWebSocketConnected(IsConnected()));
+}
+
+TConnectionStatus& ConnectionStatus() {
+    return ContextOwned<TConnectionStatus>();
+}
+
+}  // namespace varnok
