@@ -1,13 +1,11 @@
 #pragma once
 // "종목검색": the live hits of one partner's search formula, with an alarm sound for each new hit, and
-// the administrator's window of every partner's hits. One window per partner, kept by the registry.
+// the administrator's window of every partner's hits. One window per partner, held per partner id.
 
 #include <QCheckBox>
-#include <QPointer>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "gridkit/ListScreenForm.h"
 #include "listscreens/KWFilterStockVST.h"

@@ -1,5 +1,5 @@
 #pragma once
-// "종목압축": one partner's stock compression grouped by date. Partner windows come from the registry,
+// "종목압축": one partner's stock compression grouped by date. Partner windows are held per partner id,
 //   StockCompFormCore().ShowForm(expId)
 // and the single window of the logged-in user's own list from the accessor,
 //   StockCompForm()->ShowForm("")
