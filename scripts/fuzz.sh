@@ -4,8 +4,8 @@
 #
 #   bash scripts/fuzz.sh TARGET SECONDS [--install]
 #
-# TARGET: dataserver, mainmq, messengermq, accountserver, settings, storefiles, contentfiles or
-# kyoborecords.
+# TARGET: dataserver, mainmq, messengermq, accountserver, settings, storefiles, contentfiles,
+# kyoborecords or brokerfields.
 # --install installs clang and its libFuzzer runtime when they are missing (the other packages come
 # from scripts/install-deps.sh). New inputs go to build-fuzz/corpus/TARGET, crashes and failed checks
 # to build-fuzz/artifacts/TARGET/; copy an input that found a fault into tests/fuzz/corpus/TARGET/ once

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ class TKyoboTestControl {
     void ReleaseHeld();
     void DropReplies(int ACount);
     void EmptyReplies(int ACount);
+    // The reply of the next accepted order carries ABytes as its data (a truncated or garbled record);
+    // the order itself is placed as usual.
+    void GarbleNextOrderReply(const std::string& ABytes);
     // The connection to the broker's servers: lost replies of what was outstanding, state 0.
     void DropConnection();
     void RestoreConnection();
@@ -200,6 +204,7 @@ class TKyoboCommAgent : public QObject {
     bool FHold = false;
     int FDrop = 0;
     int FEmpty = 0;
+    std::optional<std::string> FGarbledOrderReply;
     std::deque<int> FRefusals;
     int FSent = 0;
     int FNextId = 1;

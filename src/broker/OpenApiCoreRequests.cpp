@@ -37,7 +37,8 @@ std::string AnswerJson(const TRequestOrderRespParams& A) {
                      {"ErrorCode", A.ErrorCode},
                      {"ErrorCodeText", A.ErrorCodeText},
                      {"ErrorMsg", A.ErrorMsg},
-                     {"ErrorMsg2", A.ErrorMsg2}};
+                     {"ErrorMsg2", A.ErrorMsg2},
+                     {"Outcome", static_cast<int>(A.Outcome)}};
     return JsonToText(j);
 }
 
@@ -218,6 +219,8 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
                                                     {OrderJson(order), AnswerJson(AAnswer)}, false, true,
                                                     "주문");
                               if (done) done(ASender, AAnswer);
+                              // The order may be live at the exchange: the list shows what became of it.
+                              if (AAnswer.Outcome == TOrderOutcome::ooUnknown) RequestMiche(nullptr);
                           }));
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "broker/BrokerValues.h"
 #include "broker/OpenApiCore.h"
 #include "foundation/JsonRW.h"
 
@@ -142,7 +143,7 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     std::string FIncorrectPwdMsg;
     bool FBound = false;
     bool FLoginPending = false;
-    TDateTime FLastPassTime = 0;
+    TRefreshPasses FPasses;
     std::shared_ptr<const int> FAliveToken = std::make_shared<const int>(0);
 };
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <algorithm>
 
+#include "broker/BrokerValues.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
 #include "broker/vuzizu/OpenApiVuzizuFields.h"
 #include "broker/vuzizu/Requests.h"
@@ -70,16 +71,35 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
     if (!accounts.IsDefaultAcctPwdVerified()) return;
     const std::string acct = accounts.DefaultAcctNo(), pwd = accounts.DefaultAcctPwd();
     const TOrderType type = AOrderParams.OrderType;
+    if (type != TOrderType::otNone && !vuzizu::VuzizuLib().IsHtsConnected()) {
+        // The library said its socket closed: nothing goes out until it says the connection is back.
+        TRequestOrderRespParams resp;
+        SetOrderNotSent(resp);
+        resp.ErrorCode = vuzizu::kReqErrUnanswered;
+        resp.ErrorCodeText = std::to_string(resp.ErrorCode);
+        if (ADoneEvent) ADoneEvent(this, resp);
+        return;
+    }
     // The one answer of the library (or of the queue, when the order left it unanswered) becomes the
     // order's one completion; nothing is sent again.
     auto reply = [this, type, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
         TRequestOrderRespParams resp;
-        resp.IsSuccess = !R.IsError();
         ReadOrderReply(R.RespJO(), resp);
         if (type == TOrderType::otCancel) resp.Msg.clear();
         resp.ErrorCode = R.ErrorCode();
         resp.ErrorCodeText = std::to_string(R.ErrorCode());
         resp.ErrorMsg = R.ErrorMsg();
+        const int32_t orderNo = resp.OrderNo;
+        resp.OrderNo = 0;
+        if (R.IsError()) {
+            if (R.FailOutcome() == TOrderOutcome::ooUnknown) SetOrderOutcomeUnknown(resp);
+            if (R.FailOutcome() == TOrderOutcome::ooNotSent) SetOrderNotSent(resp);
+        } else if (orderNo > 0) {
+            SetOrderAccepted(resp, orderNo);
+        } else {
+            // Taken by the library, but under a number nobody can read: the order may be live.
+            SetOrderOutcomeUnknown(resp);
+        }
         if (done) done(this, resp);
     };
     // Prices and quantities above 32 bits never get here: the core refuses them.
@@ -136,7 +156,7 @@ void TOpenApiVuzizu::InternalRequestSise(const std::string& AItemCode, TOpenApiS
                 t.Change = Int64Of(r, "debi");
                 t.TradeVol = Int64Of(r, "volume");
                 t.TradeAmt = Int64Of(r, "money");
-                t.CheTime = TCheItem::StrToCheTime(TextOf(r, "time"));
+                t.CheTime = TCheItem::StrToCheTime(TextOf(r, "time"), t.CheTime);
                 t.IsCheFromTR = true;
                 t.UpdateCheItem();
                 TradeItems()->Updated(item);
