@@ -51,7 +51,9 @@ TEST(BrokerTimeTest, ReadsTheBrokersFormsAndNothingElse) {
     for (const auto& [text, expected] : cases) {
         const auto got = Seconds(text);
         ASSERT_EQ(got.has_value(), expected.has_value()) << text;
-        if (got) EXPECT_NEAR(*got, *expected, 1e-3) << text;
+        if (got) {
+            EXPECT_NEAR(*got, *expected, 1e-3) << text;
+        }
     }
 }
 

@@ -158,7 +158,8 @@ TEST_F(CoreOrdersTest, AnOrderAnsweredTwiceCompletesOnce) {
     Make();
     Unlock();
     broker->Answers["InternalRequestOrder"] = FakeAnswer::Twice;
-    broker->OrderAnswer = TRequestOrderRespParams{false, 0, "주문 실패", -308, "", "주문가능금액 부족", ""};
+    broker->OrderAnswer = TRequestOrderRespParams{false, TOrderOutcome::ooRefused, 0, "주문 실패", -308,
+                                                  "",    "주문가능금액 부족",      ""};
     testkit::OpenApiEventRecorder events;
     std::vector<TDisplayLog> lines;
     events.Watch<TDisplayLog>("Display", [&](const TDisplayLog& d) {

@@ -42,7 +42,8 @@ class FakeBroker {
     openapi::TLoginResult LoginResult{true, 0, ""};
     THTSLoginInfo HTSLoginInfo{"hong", "홍길동"};
     bool PwdVerified = true;
-    TRequestOrderRespParams OrderAnswer{true, 5001, "주문이 접수되었습니다.", 0, "", "", ""};
+    TRequestOrderRespParams OrderAnswer{
+        true, TOrderOutcome::ooAccepted, 5001, "주문이 접수되었습니다.", 0, "", "", ""};
     bool CanStart = true;
     bool CanStop = true;
     // What the broker does when it binds the core to its process-wide components and when it lets go

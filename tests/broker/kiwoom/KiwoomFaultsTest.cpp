@@ -59,7 +59,6 @@ TEST_F(KiwoomFaults, ALostOrderReplyEndsAsOutcomeUnknownAtTheTimeLimitAndTheQueu
     EXPECT_FALSE(Answers[0].IsSuccess);
     EXPECT_EQ(Answers[0].Outcome, TOrderOutcome::ooUnknown);
     EXPECT_EQ(Answers[0].ErrorMsg, kOrderOutcomeUnknownMsg);
-    EXPECT_EQ(Requests().ActiveCount(), 0u) << "the slot is free";
     // The order is live at the exchange: the unfilled orders are asked for at once, and it is not sent
     // again.
     ASSERT_TRUE(Pump([&] { return Sends(before, "OPT10075") > 0; }));

@@ -291,6 +291,8 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     test.HoldReplies(false);
     test.RestoreConnection();
     s.Host.PollConnection();
+    // The unknown outcome brought an unfilled-order refresh: it settles before the sends are counted.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestMan().Count() + RequestMan().ActiveCount() == 0; }));
 
     // The direct-market-access route: a buy and a cancellation both answer with a failure.
     TOpenApiCommon::Instance().SetIsDMASupported(true);

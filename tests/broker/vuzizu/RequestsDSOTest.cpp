@@ -469,11 +469,6 @@ TEST_F(DSOFixture, IndexQueriesWithRowsAnswerTheirCallerOnce) {
         Control({{"cmd", "corrupt"},
                  {"dso", c.Dso},
                  {"block", "OutBlock1"},
-                 {"field", c.KeyField},
-                 {"value", "001"}});
-        Control({{"cmd", "corrupt"},
-                 {"dso", c.Dso},
-                 {"block", "OutBlock1"},
                  {"row", 1},
                  {"field", c.KeyField},
                  {"value", "002"}});
@@ -484,9 +479,10 @@ TEST_F(DSOFixture, IndexQueriesWithRowsAnswerTheirCallerOnce) {
         EXPECT_EQ(a.Calls, 1);
         EXPECT_FALSE(a.IsError) << a.ErrorMsg;
         ASSERT_TRUE(a.Resp["+"].is_object());
+        // Two rows: the first without its fields (read as blanks), the second with its key.
         EXPECT_EQ(a.Resp["+"].size(), 2u);
-        EXPECT_EQ(a.Resp["+"]["001"][c.KeyField], "001");
         EXPECT_EQ(a.Resp["+"]["002"][c.KeyField], "002");
+        EXPECT_TRUE(a.Resp["+"].contains(""));
     }
 }
 
