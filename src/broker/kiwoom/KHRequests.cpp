@@ -863,7 +863,11 @@ void TRequests::ProcessRequests() {
                 // The control refused the send: no reply will come, so the request ends here.
                 MyDebug().DebugOutput("결과=%d|%s|%s",
                                       {result, head->TRName(), TKHOpenApiLib::GetErrorText(result)}, true);
-                head->Fail(result, TKHOpenApiLib::GetErrorText(result));
+                // With the link down (-101, -106) it never left the program; any other code is the
+                // control's refusal of this request.
+                head->Fail(
+                    result, TKHOpenApiLib::GetErrorText(result),
+                    result == -101 || result == -106 ? TRequestEnd::reNotSent : TRequestEnd::reSendRefused);
                 continue;
             }
             head->MarkSentAt(Now());

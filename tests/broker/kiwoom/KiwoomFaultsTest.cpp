@@ -77,6 +77,22 @@ TEST_F(KiwoomFaults, ALostOrderReplyEndsAsOutcomeUnknownAtTheTimeLimitAndTheQueu
     EXPECT_EQ(Answers.size(), 2u);
 }
 
+TEST_F(KiwoomFaults, WithTheLinkDownAnOrderIsNotSentAndSaysSo) {
+    Handle.Drop();
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    const size_t before = Handle.Calls().size();
+    Session->RequestOrderBuy("005930", 1, Base() - 1000, TOrderContractType::ctLimit, TMoneyType::mCash,
+                             Answer());
+    ASSERT_TRUE(Pump([&] { return !Answers.empty(); }));
+    EXPECT_FALSE(Answers[0].IsSuccess);
+    EXPECT_EQ(Answers[0].Outcome, TOrderOutcome::ooNotSent);
+    EXPECT_EQ(Answers[0].ErrorMsg, kOrderNotSentMsg);
+    EXPECT_EQ(Answers[0].ErrorCodeText, "-106");
+    EXPECT_TRUE(Handle.Exchange()->OpenOrders(kAccount1).empty());
+    EXPECT_EQ(Sends(before), 1) << "the one refused call, none again";
+    Handle.Restore();
+}
+
 TEST_F(KiwoomFaults, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcome) {
     for (const char* garbled : {"", "00x1234", "0000000", "99999999999"}) {
         SCOPED_TRACE(garbled);

@@ -257,6 +257,16 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     s.Core->SetActive(true);
     ASSERT_TRUE(s.Verify(kPassword));
     auto& test = s.Host.CommAgent().Test();
+    // The session's own refreshes must not take the faults meant for the requests below.
+    auto quiet = [&] {
+        s.Core->JangoMicheTimer().stop();
+        s.Core->JangoMicheTimerLong().stop();
+        return ProcessEventsUntil([&] {
+            return RequestMan().Count() + RequestMan().ActiveCount() == 0 &&
+                   !s.Core->JangoMicheTimer().isActive();
+        });
+    };
+    ASSERT_TRUE(quiet());
 
     // A password check answered without data: not verified, and the user is told.
     test.EmptyReplies(1);
@@ -267,6 +277,7 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     ASSERT_TRUE(s.Verify(kPassword));
 
     // A send the control refuses.
+    ASSERT_TRUE(quiet());
     test.RefuseSends(1, -5);
     const auto refused = s.Order(Session::Buy(1, 70000));
     EXPECT_FALSE(refused.IsSuccess);
@@ -274,6 +285,7 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
 
     // The connection goes while an order is outstanding: its outcome is unknown, and it says so.
     s.Host.PollConnection();
+    ASSERT_TRUE(quiet());
     test.HoldReplies(true);
     TRequestOrderRespParams lost;
     bool lostDone = false;
