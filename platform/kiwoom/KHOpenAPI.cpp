@@ -172,6 +172,9 @@ void TKHTestHandle::LoseNextReplies(int ACount) {
 void TKHTestHandle::DoubleNextReplies(int ACount) {
     FControl.FTwice = ACount;
 }
+void TKHTestHandle::GarbleNextOrderNo(const std::string& AText) {
+    FControl.FGarbledOrderNo = AText;
+}
 void TKHTestHandle::ServerMessage(const std::string& AText) {
     FControl.Post([c = &FControl, AText] {
         if (c->OnReceiveMsg) c->OnReceiveMsg("", "", "", AText);
@@ -1022,7 +1025,8 @@ int TKHOpenAPI::Order(const std::string& sRQName, const std::string& sScreenNo, 
             log.No = result.OrderNo;
             FOrders[result.OrderNo] = log;
         }
-        reply->Single["주문번호"] = Zeros(result.OrderNo, 7);
+        reply->Single["주문번호"] = FGarbledOrderNo ? *FGarbledOrderNo : Zeros(result.OrderNo, 7);
+        FGarbledOrderNo.reset();
         message =
             std::string("[00Z112] 모의투자 ") + (nOrderType <= 2 ? (sell ? "매도주문완료" : "매수주문완료")
                                                  : cancel ? "취소주문완료"

@@ -86,6 +86,9 @@ class TKHTestHandle {
     void LoseNextReplies(int ACount = 1);
     // The next ACount TR replies arrive twice, one after the other.
     void DoubleNextReplies(int ACount = 1);
+    // The reply of the next accepted order carries AText as its order number (a garbled reply); the
+    // order itself is placed as usual.
+    void GarbleNextOrderNo(const std::string& AText);
     // A message of the broker server (OnReceiveMsg without a request).
     void ServerMessage(const std::string& AText);
     // The connection drops (event -106) or comes back (event 0); registrations stay.
@@ -275,6 +278,7 @@ class TKHOpenAPI {
     bool FHold = false;
     int FLose = 0;
     int FTwice = 0;
+    std::optional<std::string> FGarbledOrderNo;
     std::vector<std::function<void()>> FHeld;
     std::map<std::string, std::set<std::string>> FRealReg;  // screen → codes
     std::deque<std::function<void()>> FQueue;

@@ -113,6 +113,9 @@ void TKyoboTestControl::DoubleReplies(int ACount) {
 void TKyoboTestControl::TruncateReplies(int ACount) {
     FOwner.FTruncate += ACount;
 }
+void TKyoboTestControl::GarbleNextOrderReply(const std::string& ABytes) {
+    FOwner.FGarbledOrderReply = ABytes;
+}
 void TKyoboTestControl::DropConnection() {
     FOwner.FConnected = false;
     auto lost = [](std::deque<TKyoboCommAgent::TEvent>& AQueue) {
@@ -832,7 +835,8 @@ int TKyoboCommAgent::SendOrder(const std::string& sScreenNo, const std::string& 
         TRecordWriter r(width);
         r.Int(0, noWidth, result.OrderNo).Text(noWidth + 20, 1, "0");
         r.Text(noWidth + 21, 35, "주문이 접수되었습니다.");
-        PostTr(id, trCode, r.Bytes(), "", "정상처리 되었습니다.");
+        PostTr(id, trCode, FGarbledOrderReply ? *FGarbledOrderReply : r.Bytes(), "", "정상처리 되었습니다.");
+        FGarbledOrderReply.reset();
     }
     // The cancellation's own number, then what the exchange did, after the reply.
     if (result.Ok() && nOrderType == 4) FSending.CancelNo = result.OrderNo;

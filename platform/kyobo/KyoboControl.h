@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ class TKyoboTestControl {
     void DoubleReplies(int ACount);
     // The next ACount TR replies lose the second half of their bytes.
     void TruncateReplies(int ACount);
+    // The reply of the next accepted order carries ABytes as its data (a truncated or garbled record);
+    // the order itself is placed as usual.
+    void GarbleNextOrderReply(const std::string& ABytes);
     // The connection to the broker's servers: lost replies of what was outstanding, state 0.
     void DropConnection();
     void RestoreConnection();
@@ -206,6 +210,7 @@ class TKyoboCommAgent : public QObject {
     int FEmpty = 0;
     int FTwice = 0;
     int FTruncate = 0;
+    std::optional<std::string> FGarbledOrderReply;
     std::deque<int> FRefusals;
     int FSent = 0;
     int FNextId = 1;

@@ -40,8 +40,9 @@ struct TCheItem {
     bool IsFromTR = false;  // from a query rather than the real-time feed
 
     // Today at the time of day the broker's text gives: "HHMMSS", "HMMSS" (before 10 o'clock without
-    // its leading zero) or "HH:MM:SS"; a text that is no time of day gives the current time of day.
-    static TDateTime StrToCheTime(const std::string& AText);
+    // its leading zero) or "HH:MM:SS"; a text that is no time of day is logged and gives APrevious, the
+    // time the record had before.
+    static TDateTime StrToCheTime(const std::string& AText, TDateTime APrevious);
 
     // "", "매도", "매수".
     std::string CheTypeName() const;

@@ -186,6 +186,7 @@ void TOpenApiCore::SetIsLibLoaded(bool AValue) {
 
 void TOpenApiCore::AnswerOrdersInFlight() {
     if (FOrdersInFlight.empty()) return;
+    FLettingGo = true;
     std::vector<std::shared_ptr<TOrderInFlight>> orders;
     for (auto& [seq, order] : FOrdersInFlight) orders.push_back(order);
     FOrdersInFlight.clear();

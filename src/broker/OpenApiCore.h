@@ -489,6 +489,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     uint64_t FOrderSeq = 0;
     std::vector<TEventSubscription> FHubSubscriptions;
     bool FDisconnected = false;
+    // Set while the core answers its orders in flight before it lets go.
+    bool FLettingGo = false;
     bool FShutDown = false;
 };
 

@@ -37,7 +37,8 @@ std::string AnswerJson(const TRequestOrderRespParams& A) {
                      {"ErrorCode", A.ErrorCode},
                      {"ErrorCodeText", A.ErrorCodeText},
                      {"ErrorMsg", A.ErrorMsg},
-                     {"ErrorMsg2", A.ErrorMsg2}};
+                     {"ErrorMsg2", A.ErrorMsg2},
+                     {"Outcome", static_cast<int>(A.Outcome)}};
     return JsonToText(j);
 }
 
@@ -229,6 +230,9 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
             MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
                                   false, true, "주문");
             if (done) done(ASender, answer);
+            // The order may be live at the exchange: the list shows what became of it (not while the
+            // core lets go of its orders).
+            if (answer.Outcome == TOrderOutcome::ooUnknown && !FLettingGo) RequestMiche(nullptr);
         });
     FOrdersInFlight[seq] = inFlight;
     // The broker's answer and the core's own last word share the one completion: whichever comes

@@ -10,7 +10,7 @@ using namespace varnok;
 using namespace varnok::brokertest;
 using Texts = std::vector<std::string>;
 
-TEST(CheItem, StrToCheTimeReadsItsFixedFormsAsToday) {
+TEST(CheItem, StrToCheTimeReadsItsFixedFormsAsTodayAndKeepsThePreviousTimeOtherwise) {
     testkit::FakeClock clock(EncodeDateTime(2024, 3, 5, 10, 11, 12));
     const TDateTime today = EncodeDateTime(2024, 3, 5);
     struct Case {
@@ -35,10 +35,11 @@ TEST(CheItem, StrToCheTimeReadsItsFixedFormsAsToday) {
         {"1234567", now},
         {"0905071", now},
     };
-    for (const Case& c : cases) EXPECT_NEAR(TCheItem::StrToCheTime(c.Text), c.Expected, 1e-8) << c.Text;
+    // An unreadable text keeps the time the record had: here the current time of day.
+    for (const Case& c : cases) EXPECT_NEAR(TCheItem::StrToCheTime(c.Text, now), c.Expected, 1e-8) << c.Text;
 
     TCheItem t;
-    t.CheTime = TCheItem::StrToCheTime("90507");
+    t.CheTime = TCheItem::StrToCheTime("90507", 0);
     EXPECT_EQ(t.CheTimeText(), "09:05:07");
 }
 

@@ -92,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         for (const auto& row : orders->OutRec1s) (void)RecordToJson(row).dump();
     }
     (void)ReadSAAA000Q7(data);
-    (void)ReadOrderReplyNo("SACA001U1", data);
-    (void)ReadOrderReplyNo("SACA002U1", data);
+    for (const char* tr : {"SACA001U1", "SACA002U1"}) {
+        const int32_t no = ReadOrderReplyNo(tr, data);
+        fuzz::Require(no == -1 || no > 0, std::string(tr) + ": an order number of zero or below");
+    }
 
     for (const size_t pos : {size_t(0), size_t(1), size_t(5), size_t(53)}) {
         ReadAll<TMyTRSACA609Q1OutRec1, TMyTRSACA609Q1OutRec2, TMyTRSACA609Q1OutRec3, TMyTRSACA073Q2OutRec1,

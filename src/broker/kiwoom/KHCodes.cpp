@@ -87,41 +87,6 @@ TMyData& TMyData::Instance() {
     return ContextOwned<TMyData>();
 }
 
-// ---- broker time ----
-
-namespace {
-
-// "H:MM", "H:MM:SS", "HH:MM:SS": the time of day as a fraction of a day; false for anything else.
-bool ReadTimeOfDay(const std::string& AText, TDateTime& ATime) {
-    int parts[3] = {0, 0, 0};
-    int count = 0, digits = 0;
-    for (size_t i = 0; i <= AText.size(); ++i) {
-        if (i == AText.size() || AText[i] == ':') {
-            if (digits == 0 || digits > 2 || count >= 3) return false;
-            ++count;
-            digits = 0;
-            continue;
-        }
-        if (!std::isdigit(static_cast<unsigned char>(AText[i]))) return false;
-        parts[count] = parts[count] * 10 + (AText[i] - '0');
-        ++digits;
-    }
-    if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
-    ATime = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
-    return true;
-}
-
-}  // namespace
-
-TDateTime BrokerTimeToDateTime(const std::string& AText) {
-    std::string text = AText;
-    if (text.size() == 5) text = "0" + text;
-    if (text.size() == 6) text = text.substr(0, 2) + ":" + text.substr(2, 2) + ":" + text.substr(4, 2);
-    TDateTime time = 0;
-    if (!ReadTimeOfDay(text, time)) time = 0;
-    return Today() + time;
-}
-
 // ---- code-lookup library ----
 
 TOpCodeApi::~TOpCodeApi() {

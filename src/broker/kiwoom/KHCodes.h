@@ -92,10 +92,6 @@ class TMyData {
     int64_t FTotalAssetAmt = 0;
 };
 
-// Today's date plus the time of day of a broker time text: "HMMSS", "HHMMSS" or "HH:MM:SS"; a text that
-// is not a time gives midnight.
-TDateTime BrokerTimeToDateTime(const std::string& AText);
-
 // The broker's code-lookup library, bound when it can be found with all its exports; a missing library
 // or export is silent. Nothing calls its exports.
 struct TOpCodeApi {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "broker/BrokerValues.h"
 #include "broker/OpenApiCoreTypes.h"
 #include "foundation/AppExit.h"
 #include "foundation/Format.h"
@@ -54,7 +55,9 @@ std::vector<std::string> SplitText(const std::string& AText, char ASep) {
     return out;
 }
 
-// The FIDs of each notice kind and how they are read: S text, I integer, L 64-bit integer, F float.
+// The FIDs of each notice kind and how they are read: S text, I integer, L 64-bit integer, F float,
+// Q a quantity (a whole number when the text is one, else the text, so that a reader can tell an
+// unreadable quantity from zero).
 struct TFidRead {
     char Kind;
     int Fid;
@@ -65,7 +68,7 @@ const std::vector<TFidRead> kOrderFids = {
     {'I', 910},  {'I', 911},  {'I', 10},   {'I', 27},  {'I', 28},  {'I', 914}, {'I', 915}, {'L', 938},
     {'L', 939},  {'S', 919},  {'S', 920},  {'S', 921}, {'S', 922}, {'S', 923}};
 const std::vector<TFidRead> kBalanceFids = {
-    {'S', 9201}, {'S', 9001}, {'S', 917}, {'S', 916}, {'S', 302}, {'I', 10},  {'I', 930}, {'I', 931},
+    {'S', 9201}, {'S', 9001}, {'S', 917}, {'S', 916}, {'S', 302}, {'I', 10},  {'Q', 930}, {'I', 931},
     {'L', 932},  {'I', 933},  {'I', 945}, {'S', 946}, {'L', 950}, {'I', 951}, {'I', 27},  {'I', 28},
     {'I', 307},  {'F', 8019}, {'L', 957}, {'L', 958}, {'S', 918}, {'L', 990}, {'F', 991}, {'L', 992},
     {'F', 993},  {'L', 959},  {'S', 924}, {'S', 917}, {'S', 916}};
@@ -211,6 +214,9 @@ void TKHOpenApiLib::DoReceiveChejanData(const std::string& sGubun, int nItemCnt,
                     break;
                 case 'L':
                     SetChejanDataL(jo, f.Fid);
+                    break;
+                case 'Q':
+                    SetChejanDataQ(jo, f.Fid);
                     break;
                 default:
                     SetChejanDataF(jo, f.Fid);
@@ -412,6 +418,14 @@ int32_t TKHOpenApiLib::SetChejanDataI(TJson& AJO, int AFID) {
 
 int64_t TKHOpenApiLib::SetChejanDataL(TJson& AJO, int AFID) {
     return Stored(AJO, AFID, GetChejanDataL(AFID));
+}
+
+void TKHOpenApiLib::SetChejanDataQ(TJson& AJO, int AFID) {
+    const std::string text = GetChejanData(AFID);
+    if (const auto value = ReadBrokerInt(text))
+        AJO[std::to_string(AFID)] = *value;
+    else
+        AJO[std::to_string(AFID)] = text;
 }
 
 double TKHOpenApiLib::SetChejanDataF(TJson& AJO, int AFID) {

@@ -131,6 +131,8 @@ class TKHOpenApiLib {
     int32_t SetChejanDataI(TJson& AJO, int AFID);
     int64_t SetChejanDataL(TJson& AJO, int AFID);
     double SetChejanDataF(TJson& AJO, int AFID);
+    // A quantity: stored as a whole number when its text is one, else as the text.
+    void SetChejanDataQ(TJson& AJO, int AFID);
     int SendOrder(const std::string& sRQName, const std::string& sScreenNo, const std::string& sAccNo,
                   int nOrderType, const std::string& sCode, int nQty, int nPrice, const std::string& sHogaGB,
                   const std::string& sOrgOrderNo);

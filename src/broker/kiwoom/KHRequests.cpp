@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "broker/BrokerValues.h"
 #include "broker/LibTypes.h"
 #include "broker/OpenApiCoreTypes.h"
 #include "broker/kiwoom/KHCodes.h"
@@ -93,8 +94,9 @@ void TRequest::ProcessResponse(const TTrReply& AReply) {
     if (CallsBack()) CallBack();
 }
 
-void TRequest::Fail(int ACode, const std::string& AText) {
+void TRequest::Fail(int ACode, const std::string& AText, TRequestEnd AEnd) {
     FFailed = true;
+    FEnd = AEnd;
     FRespErrorCode = std::to_string(ACode);
     FRespMessage = AText;
     FRespSplmMsg.clear();
@@ -265,14 +267,16 @@ void TRequestOPT10004::ReadResponse(const TTrReply& R) {
     book->Data.TotalVolChangeBuy = SetCommDataExL(&FRespJO, tr, rec, 0, "총매수잔량직전대비");
     book->Data.OvertimeTotalVolSell = SetCommDataExL(&FRespJO, tr, rec, 0, "시간외매도잔량");
     book->Data.OvertimeTotalVolBuy = SetCommDataExL(&FRespJO, tr, rec, 0, "시간외매수잔량");
-    book->Data.Time = BrokerTimeToDateTime(SetCommDataEx(&FRespJO, tr, rec, 0, "호가잔량기준시간"));
+    book->Data.Time = BrokerTimeOr(SetCommDataEx(&FRespJO, tr, rec, 0, "호가잔량기준시간"), book->Data.Time,
+                                   "키움|호가시간");
     const int count = book->MaxHogaLines();
     for (int n = 1; n <= count; ++n)
         for (const bool sell : {true, false}) {
             const int32_t price = SetCommDataExI(&FRespJO, tr, rec, 0, LevelPriceName(sell, n, count));
             const int32_t vol = SetCommDataExI(&FRespJO, tr, rec, 0, LevelVolumeName(sell, n, count));
-            book->Update(sell ? THogaLineType::htSell : THogaLineType::htBuy, n - 1, std::abs(price), 0, vol,
-                         0);
+            // A price beyond any market's is a broken field: the line shows no price.
+            book->Update(sell ? THogaLineType::htSell : THogaLineType::htBuy, n - 1,
+                         BrokerPrice(price).value_or(0), 0, vol, 0);
         }
     book->SetIsFromTR(true);
 }
@@ -638,7 +642,9 @@ bool TRequestOrder::ExecuteRequestData(int& AResult) {
 }
 
 void TRequestOrder::ReadResponse(const TTrReply& R) {
-    FOrderNo = SetCommDataExI(&FRespJO, R.TrCode, R.RecordName, 0, "주문번호", "on");
+    // Read as text: a number that is not one must not pass as order 0 of an accepted order.
+    FOrderNo = ReadOrderNo(SetCommDataEx(nullptr, R.TrCode, R.RecordName, 0, "주문번호")).value_or(0);
+    FRespJO["on"] = FOrderNo;
 }
 
 TRequestOrderCredit::TRequestOrderCredit(std::string AScrNo, const std::string& sAccNo, int nOrderType,
@@ -681,6 +687,10 @@ TRequests::TRequests() : FPrevious(gExistingRequests) {
     FTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FTimer, &QTimer::timeout,
                      [this] { RunLogged("TRequests.ProcessRequests", [this] { ProcessRequests(); }); });
+    FAnswerTimer.setInterval(kAnswerCheckMs);
+    QObject::connect(&FAnswerTimer, &QTimer::timeout, [this] {
+        RunLogged("TRequests.CheckAnswerTimeLimit", [this] { CheckAnswerTimeLimit(); });
+    });
     // The host is made first, so that it outlives the queue: the queue detaches itself when it goes.
     TKHOpenApiLib& host = KHOpenApiLib();
     host.RequestQueueResponse =
@@ -697,6 +707,7 @@ TRequests::~TRequests() {
     if (gExistingRequests == this) gExistingRequests = FPrevious;
     FIsDestroying = true;
     FTimer.stop();
+    FAnswerTimer.stop();
     if (TKHOpenApiLib* host = TKHOpenApiLib::Existing()) {
         host->RequestQueueResponse = nullptr;
         host->FreeRequestQueue = nullptr;
@@ -820,6 +831,7 @@ void TRequests::ProcessRequests() {
         FAgain = true;
         return;
     }
+    CheckAnswerTimeLimit();
     FProcessing = true;
     int retryMs = -1;
     do {
@@ -851,11 +863,17 @@ void TRequests::ProcessRequests() {
                 // The control refused the send: no reply will come, so the request ends here.
                 MyDebug().DebugOutput("결과=%d|%s|%s",
                                       {result, head->TRName(), TKHOpenApiLib::GetErrorText(result)}, true);
-                head->Fail(result, TKHOpenApiLib::GetErrorText(result));
+                // With the link down (-101, -106) it never left the program; any other code is the
+                // control's refusal of this request.
+                head->Fail(
+                    result, TKHOpenApiLib::GetErrorText(result),
+                    result == -101 || result == -106 ? TRequestEnd::reNotSent : TRequestEnd::reSendRefused);
                 continue;
             }
+            head->MarkSentAt(Now());
             FActiveList.push_back(head);
             FActiveDic[head->ReqKey()] = head;
+            if (!FAnswerTimer.isActive()) FAnswerTimer.start();
         }
     } while (FAgain);
     FProcessing = false;
@@ -895,17 +913,38 @@ void TRequests::ClearRequests() {
     FWaitList.clear();
     FActiveList.clear();
     FTimer.stop();
+    FAnswerTimer.stop();
 }
 
 void TRequests::FailRequests(int ACode) {
-    std::vector<TRequestPtr> pending(FActiveList.begin(), FActiveList.end());
-    pending.insert(pending.end(), FWaitList.begin(), FWaitList.end());
+    const std::vector<TRequestPtr> sent(FActiveList.begin(), FActiveList.end());
+    const std::vector<TRequestPtr> waiting(FWaitList.begin(), FWaitList.end());
     FActiveDic.clear();
     FActiveList.clear();
     FWaitList.clear();
     FTimer.stop();
+    FAnswerTimer.stop();
     const std::string text = TKHOpenApiLib::GetErrorText(ACode);
-    for (const auto& request : pending) request->Fail(ACode, text);
+    // The broker may have acted on what it got; what never left the queue it has not seen.
+    for (const auto& request : sent) request->Fail(ACode, text, TRequestEnd::reUnanswered);
+    for (const auto& request : waiting) request->Fail(ACode, text, TRequestEnd::reNotSent);
+}
+
+void TRequests::CheckAnswerTimeLimit() {
+    if (FIsDestroying) return;
+    const TDateTime now = Now();
+    std::vector<TRequestPtr> late;
+    for (const auto& request : FActiveList)
+        if (std::llround((now - request->SentTime()) * kMsPerDay) >= kAnswerTimeLimitMs)
+            late.push_back(request);
+    for (const auto& request : late) {
+        RemoveActive(request);
+        MyDebug().DebugOutput("응답없음|%s|%s|요청=%s",
+                              {request->TRName(), request->RQName(), JsonToText(request->ReqJO())}, false,
+                              true, "주문");
+        request->Fail(kUnansweredCode, "응답 시간이 지났습니다.", TRequestEnd::reUnanswered);
+    }
+    if (FActiveList.empty()) FAnswerTimer.stop();
 }
 
 size_t TRequests::WaitingOrderCount() const {

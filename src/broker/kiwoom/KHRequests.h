@@ -29,6 +29,11 @@ enum class TRequestType : uint8_t { CondSearch, Sise, Account, Order, OrderCredi
 class TRequest;
 using TRequestEvent = std::function<void(TRequest& ARequest)>;
 
+// How a request ended when no reply came: the control refused the send (its code says why), it was
+// still waiting when the connection dropped (never sent), or it was sent and its reply never came
+// (dropped connection or the time limit): what an order did then is unknown.
+enum class TRequestEnd : uint8_t { reReplied, reSendRefused, reNotSent, reUnanswered };
+
 // The reply values a request is handed, as the control reports them.
 struct TTrReply {
     std::string ScrNo, RQName, TrCode, RecordName, PrevNext;
@@ -52,7 +57,7 @@ class TRequest {
     virtual void ProcessResponse(const TTrReply& AReply);
     // Ends the request without a reply: the control's code as the error code, its text as the
     // message; the callback runs.
-    void Fail(int ACode, const std::string& AText);
+    void Fail(int ACode, const std::string& AText, TRequestEnd AEnd = TRequestEnd::reSendRefused);
 
     std::string ReqKey() const;
     TRequestType ReqType() const { return FReqType; }
@@ -67,6 +72,9 @@ class TRequest {
     TDateTime CreateTime() const { return FCreateTime; }
     // The request ended without its reply (refused send, dropped connection).
     bool Failed() const { return FFailed; }
+    TRequestEnd End() const { return FEnd; }
+    TDateTime SentTime() const { return FSentTime; }
+    void MarkSentAt(TDateTime ATime) { FSentTime = ATime; }
     // The broker said, for this request, that the account password is wrong.
     bool IncorrectPwd() const { return FIncorrectPwd; }
     void SetIncorrectPwd(bool AValue) { FIncorrectPwd = AValue; }
@@ -119,6 +127,7 @@ class TRequest {
     std::string FTRName;
     std::string FRespErrorCode, FRespSplmMsg, FRespMessage;
     bool FFailed = false;
+    TRequestEnd FEnd = TRequestEnd::reReplied;
     bool FIncorrectPwd = false;
     bool FCalledBack = false;
 };
@@ -258,6 +267,7 @@ class TRequestOrder : public TRequest {
                   TRequestEvent AEvent, TRequestType AType = TRequestType::Order);
     void SetInputValues() override {}
     bool ExecuteRequestData(int& AResult) override;
+    // The order number of the reply; 0 when it could not be read.
     int32_t OrderNo() const { return FOrderNo; }
 
   protected:
@@ -285,6 +295,12 @@ class TRequests {
     // overloaded is tried again.
     static constexpr int kPacingMs = 400;
     static constexpr int kOverloadRetryMs = 100;
+    // How long a sent request waits for its reply before it ends unanswered (kUnansweredCode): a lost
+    // reply must not hold an order, or the screen waiting on it, for ever while the link stays up.
+    static constexpr int kAnswerTimeLimitMs = 20000;
+    static constexpr int kUnansweredCode = -901;
+    // How often the sent requests are checked against the limit.
+    static constexpr int kAnswerCheckMs = 1000;
 
     TRequests();
     ~TRequests();
@@ -322,8 +338,11 @@ class TRequests {
     // Drops every waiting and sent request without a callback; the next request of a dropped kind
     // waits the pacing interval.
     void ClearRequests();
-    // Ends every waiting and sent request as failed with the control's code (a dropped connection).
+    // Ends every waiting and sent request as failed with the control's code (a dropped connection):
+    // the sent ones as unanswered, the waiting ones as never sent.
     void FailRequests(int ACode);
+    // Ends every sent request older than kAnswerTimeLimitMs as unanswered.
+    void CheckAnswerTimeLimit();
     // The sent request a reply or message names, by request name, else by screen number; null when
     // none.
     TRequestPtr FindActive(const std::string& ARQName, const std::string& AScrNo) const;
@@ -343,6 +362,7 @@ class TRequests {
     void RemoveActive(const TRequestPtr& ARequest);
 
     QTimer FTimer;
+    QTimer FAnswerTimer;
     std::deque<TRequestPtr> FWaitList;
     std::vector<TRequestPtr> FActiveList;
     std::map<TRequestType, TDateTime> FLastTimeStampDic;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "broker/BrokerValues.h"
 #include "broker/kiwoom/KHCodes.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
 #include "broker/kiwoom/KHRequests.h"
@@ -503,11 +504,7 @@ void TOpenApiKiwoom::InternalRequestCloseCheItem(int) {
 }
 
 TDateTime TOpenApiKiwoom::PassTime() {
-    TDateTime t = Now();
-    // A standing clock must still tell this pass from the last one.
-    if (t <= FLastPassTime) t = FLastPassTime + 1.0 / kMsPerDay;
-    FLastPassTime = t;
-    return t;
+    return FPasses.Next();
 }
 
 // ---- quote and order book ----
@@ -802,11 +799,20 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
     const std::string acctNo = Accounts().DefaultAcctNo();
     auto answer = Completion<TRequest&>("RequestOrder", [this, done = std::move(ADoneEvent)](TRequest& R) {
         TRequestOrderRespParams resp;
-        resp.IsSuccess = Answered(R);
         resp.Msg = TrimText(R.RespMessage() + " " + R.RespSplmMsg());
         resp.ErrorCodeText = R.RespErrorCode();
         resp.ErrorCode = std::atoi(R.RespErrorCode().c_str());
-        resp.OrderNo = static_cast<int32_t>(JInt(R.RespJO(), "on"));
+        const auto* order = dynamic_cast<const kiwoom::TRequestOrder*>(&R);
+        const int32_t orderNo = order ? order->OrderNo() : 0;
+        if (R.End() == kiwoom::TRequestEnd::reNotSent)
+            SetOrderNotSent(resp);
+        else if (R.End() == kiwoom::TRequestEnd::reUnanswered)
+            SetOrderOutcomeUnknown(resp);
+        else if (Answered(R) && orderNo > 0)
+            SetOrderAccepted(resp, orderNo);
+        else if (Answered(R))
+            // Taken by the broker, but by a number nobody can read: it may be live.
+            SetOrderOutcomeUnknown(resp);
         if (done) done(this, resp);
     });
     const bool change =

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "broker/BrokerValues.h"
 #include "broker/OpenApiCore.h"
 #include "foundation/JsonRW.h"
 
@@ -140,7 +141,7 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     bool FIsIncorrectPwd = false;
     std::string FIncorrectPwdMsg;
     bool FLoginPending = false;
-    TDateTime FLastPassTime = 0;
+    TRefreshPasses FPasses;
     TEventSubscription FJangoSubscription;
 };
 

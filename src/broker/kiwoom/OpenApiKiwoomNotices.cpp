@@ -2,8 +2,10 @@
 // ticks, order books, the market status, server messages and the connection state; and the
 // registration of stocks for realtime data.
 
+#include <algorithm>
 #include <cmath>
 
+#include "broker/BrokerValues.h"
 #include "broker/kiwoom/KHCodes.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
 #include "broker/kiwoom/KHRequests.h"
@@ -79,7 +81,13 @@ void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO) {
     if (loanText == kLoanDateNone || code.empty()) return;
     const TDateTime loan = LoanDateOf(loanText);
     TJangoItems& items = JangoItems();
-    const int64_t qty = FidInt(AJO, 930);
+    const auto readQty = ReadBrokerInt(FidText(AJO, 930));
+    if (!readQty) {
+        // Read as zero it would remove the holding until the next refresh.
+        MyDebug().DebugOutput("실시간|잔고|읽을 수 없는 수량|%s", {JsonToText(AJO)}, false, true, "실시간");
+        return;
+    }
+    const int64_t qty = *readQty;
     if (qty <= 0) {
         items.Remove(KeyForJango(code, money, loan));
         return;
@@ -117,7 +125,14 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     if (sRealType != "잔고") return;
     MyDebug().DebugOutput("실시간|ReceiveRealData|잔고|수신", false, true, "키움");
     TKHOpenApiLib& host = KHOpenApiLib();
-    const int64_t qty = host.GetChejanDataI(930);
+    const auto readQty = ReadBrokerInt(host.GetChejanData(930));
+    if (!readQty) {
+        // Read as zero it would remove the holding until the next refresh.
+        MyDebug().DebugOutput("실시간|잔고|읽을 수 없는 수량|%s", {host.GetChejanData(930)}, false, true,
+                              "실시간");
+        return;
+    }
+    const int64_t qty = *readQty;
     const std::string code = TKHOpenApiLib::GetSimpleItemCode(host.GetChejanData(9001));
     const TMoneyType money = MoneyTypeOf(host.GetChejanData(917));
     const std::string loanText = host.GetChejanData(916);
@@ -160,26 +175,39 @@ void TOpenApiKiwoom::DoRealtimeChekyeol(const std::string& AItemCode) {
     const auto trade = TradeItems()->Find(code);
     if (!trade) return;
     TKHOpenApiLib& host = KHOpenApiLib();
+    const int64_t volume = host.GetCommRealDataI(AItemCode, 15);
+    const auto price = BrokerPrice(host.GetCommRealDataI(AItemCode, 10));
+    const auto open = BrokerPrice(host.GetCommRealDataI(AItemCode, 16));
+    const auto high = BrokerPrice(host.GetCommRealDataI(AItemCode, 17));
+    const auto low = BrokerPrice(host.GetCommRealDataI(AItemCode, 18));
+    const auto cvolume = BrokerVolume(volume);
+    const auto dayVolume = BrokerVolume(host.GetCommRealDataI(AItemCode, 13));
+    const auto dayAmount = BrokerVolume(host.GetCommRealDataI(AItemCode, 14));
+    const auto amount = price && cvolume ? CheckedAmount(*cvolume, *price) : std::nullopt;
+    if (!price || !open || !high || !low || !cvolume || !dayVolume || !dayAmount || !amount) {
+        // A broken field would put a wrapped or made-up figure in front of the user: the tick goes.
+        MyDebug().DebugOutput("키움|체결|읽을 수 없는 값|%s", {code}, false, true, "증권사");
+        return;
+    }
     TCheItem c;
     c.ItemCode = code;
     c.ItemName = TradeItemName(code);
-    c.CurrPrice = std::abs(host.GetCommRealDataI(AItemCode, 10));
+    c.CurrPrice = *price;
     c.StdPrice = trade->StdPrice;
-    c.CheTime = kiwoom::BrokerTimeToDateTime(host.GetCommRealData(AItemCode, 20));
+    c.CheTime = BrokerTimeOr(host.GetCommRealData(AItemCode, 20), trade->CheItem().CheTime, "키움|체결시간");
     c.Change = host.GetCommRealDataI(AItemCode, 11);
     c.ChangeRate = host.GetCommRealDataF(AItemCode, 12);
-    c.OpenPrice = std::abs(host.GetCommRealDataI(AItemCode, 16));
-    c.HighPrice = std::abs(host.GetCommRealDataI(AItemCode, 17));
-    c.LowPrice = std::abs(host.GetCommRealDataI(AItemCode, 18));
+    c.OpenPrice = *open;
+    c.HighPrice = *high;
+    c.LowPrice = *low;
     c.ULPrice = trade->ULPrice;
     c.DLPrice = trade->DLPrice;
-    const int64_t volume = host.GetCommRealDataI(AItemCode, 15);
-    c.CVolume = std::abs(volume);
-    c.CVolAmt = c.CVolume * c.CurrPrice;
+    c.CVolume = *cvolume;
+    c.CVolAmt = *amount;
     c.CPRate = host.GetCommRealDataF(AItemCode, 228);
     c.CheType = volume > 0 ? TCheType::ctBuy : volume < 0 ? TCheType::ctSell : TCheType::ctNone;
-    c.Volume = std::abs(host.GetCommRealDataI(AItemCode, 13));
-    c.TradeAmt = std::abs(host.GetCommRealDataI(AItemCode, 14));
+    c.Volume = *dayVolume;
+    c.TradeAmt = *dayAmount;
     c.DayClosePrice = trade->CloseCheItem.CurrPrice;
     c.LocalTimeStamp = Now();
     c.IsFromTR = false;
@@ -191,17 +219,31 @@ void TOpenApiKiwoom::DoRealtimeHoga(const std::string& AItemCode) {
     const auto book = HogaMan().HogaLines(code);
     if (!book) return;
     TKHOpenApiLib& host = KHOpenApiLib();
+    // Every price is read before the book changes: a broken one leaves the book as it was.
+    const int lines = book->MaxHogaLines();
+    std::vector<int64_t> sells(static_cast<size_t>(std::max(lines, 0)));
+    std::vector<int64_t> buys(sells.size());
+    for (int i = 0; i < lines; ++i) {
+        const auto sell = BrokerPrice(host.GetCommRealDataI(AItemCode, 41 + i));
+        const auto buy = BrokerPrice(host.GetCommRealDataI(AItemCode, 51 + i));
+        if (!sell || !buy) {
+            MyDebug().DebugOutput("키움|호가|읽을 수 없는 가격|%s", {code}, false, true, "증권사");
+            return;
+        }
+        sells[static_cast<size_t>(i)] = *sell;
+        buys[static_cast<size_t>(i)] = *buy;
+    }
     book->Data.ItemCode = code;
     book->Data.TimeStamp = Now();
     book->Data.TotalVolSell = host.GetCommRealDataI(AItemCode, 121);
     book->Data.TotalVolChangeSell = host.GetCommRealDataI(AItemCode, 122);
     book->Data.TotalVolBuy = host.GetCommRealDataI(AItemCode, 125);
     book->Data.TotalVolChangeBuy = host.GetCommRealDataI(AItemCode, 126);
-    book->Data.Time = kiwoom::BrokerTimeToDateTime(host.GetCommRealData(AItemCode, 21));
-    for (int i = 0; i < book->MaxHogaLines(); ++i) {
-        book->Update(THogaLineType::htSell, i, std::abs(host.GetCommRealDataI(AItemCode, 41 + i)), 0,
+    book->Data.Time = BrokerTimeOr(host.GetCommRealData(AItemCode, 21), book->Data.Time, "키움|호가시간");
+    for (int i = 0; i < lines; ++i) {
+        book->Update(THogaLineType::htSell, i, sells[static_cast<size_t>(i)], 0,
                      host.GetCommRealDataI(AItemCode, 61 + i), host.GetCommRealDataI(AItemCode, 81 + i));
-        book->Update(THogaLineType::htBuy, i, std::abs(host.GetCommRealDataI(AItemCode, 51 + i)), 0,
+        book->Update(THogaLineType::htBuy, i, buys[static_cast<size_t>(i)], 0,
                      host.GetCommRealDataI(AItemCode, 71 + i), host.GetCommRealDataI(AItemCode, 91 + i));
     }
     ProcessHogaLines(book);

@@ -136,6 +136,9 @@ void TCustomCommAgent::DoLogIn(int nLogInYN) {
     if (FIsLoggedIn) {
         StartDefaultRealCodes();
         FreeCheckOpenApiUpdateThread();
+        // The login proves the connection: from here on the poll compares with it, so that a drop in
+        // the first second after the login is a change it sees.
+        PollConnection();
     }
     if (OnReceiveLogInYN) OnReceiveLogInYN(this, nLogInYN);
 }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "broker/BrokerValues.h"
+
 namespace varnok::kyobo {
 
 #define FIELD(N, O, W, K) FieldOf<R>(#N, O, W, TFieldKind::K, &R::N)
@@ -555,12 +557,8 @@ int32_t ReadOrderReplyNo(std::string_view ATrCode, std::string_view AData) {
     } else {
         return -1;
     }
-    int64_t no = 0;
-    if (!TryReadInteger(text, no) || no < std::numeric_limits<int32_t>::min() ||
-        no > std::numeric_limits<int32_t>::max()) {
-        return -1;
-    }
-    return static_cast<int32_t>(no);
+    // Digits of a number above zero, or nothing: a truncated reply's "0" is no order.
+    return ReadOrderNo(text).value_or(-1);
 }
 
 }  // namespace varnok::kyobo

@@ -260,7 +260,7 @@ struct TMyTRSACA073Q2OutRecInfo {
 std::optional<TMyTRSACA073Q2OutRecInfo> ReadSACA073Q2(std::string_view AData);
 
 // The order number of an order reply: read from the record of ATrCode ("SACA001U1" or "SACA002U1");
-// -1 when empty, not a number, beyond 32 bits, or of another TR.
+// -1 when empty, not digits, not above zero, beyond 32 bits, or of another TR.
 int32_t ReadOrderReplyNo(std::string_view ATrCode, std::string_view AData);
 
 // The order TRs "TSTW00001" to "TSTW00004": one field each, the order number.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "broker/BrokerValues.h"
 #include "broker/OpenApiCommon.h"
 #include "broker/kyobo/CommAgent.h"
 #include "broker/kyobo/Jangos.h"
@@ -449,7 +450,7 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
 
 void TOpenApiKyobo::ApplyJangos() {
     TJangoItems& set = JangoItems();
-    const TDateTime stamp = Now();
+    const TDateTime stamp = FPasses.Next();
     const std::string acct = Accounts().DefaultAcctNo();
     int i = -1;
     for (const auto& jango : kyobo::Jangos().List()) {
@@ -535,7 +536,7 @@ TOrderContractType TOpenApiKyobo::ContractTypeOf(int AJangTimeGb, const std::str
 
 void TOpenApiKyobo::ApplyMiches() {
     TMicheItems& set = MicheItems();
-    const TDateTime stamp = Now();
+    const TDateTime stamp = FPasses.Next();
     const std::string acct = Accounts().DefaultAcctNo();
     int i = -1;
     for (const auto& miche : kyobo::Miches().List()) {
@@ -651,6 +652,7 @@ void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams,
             "RequestOrder.DMA", [this, done = ADoneEvent](TCustomRequest& ARequest) {
                 TRequestOrderRespParams resp;
                 resp.IsSuccess = ARequest.RespErrorCode().empty() && !ARequest.IsFailed();
+                if (resp.IsSuccess) resp.Outcome = TOrderOutcome::ooAccepted;
                 resp.Msg = ARequest.RespMessage();
                 resp.ErrorMsg = ARequest.RespMessage();
                 resp.ErrorCodeText = ARequest.RespErrorCode();
@@ -688,14 +690,24 @@ void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams,
                                                      done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
             const TJson& jo = ARequest.RespJO();
             TRequestOrderRespParams resp;
-            // Accepted only with the broker's empty error code and an order number from an order TR.
-            resp.IsSuccess = !ARequest.IsFailed() && JsonS(jo, "ErrorCode").empty() && jo.contains("on");
             resp.Msg = JsonS(jo, "Msg");
             resp.ErrorCodeText = ARequest.RespErrorCode();
             resp.ErrorCode = static_cast<int32_t>(kyobo::ReadInteger(kyobo::TrimBytes(resp.ErrorCodeText)));
             resp.ErrorMsg = ARequest.RespMessage();
             resp.ErrorMsg2 = ARequest.RespSplMsg();
-            resp.OrderNo = static_cast<int32_t>(JsonI(jo, "on"));
+            const auto* order = dynamic_cast<const kyobo::TCustomOrderRequest*>(&ARequest);
+            const int64_t orderNo = jo.contains("on") ? JsonI(jo, "on") : 0;
+            if (order && order->OutcomeUnknown()) {
+                // Sent, and its answer lost with the connection or never come.
+                SetOrderOutcomeUnknown(resp);
+            } else if (!ARequest.IsFailed() && JsonS(jo, "ErrorCode").empty()) {
+                // The broker took it without an error: accepted with a readable number, else it may be
+                // live under a number nobody read (a truncated or garbled reply).
+                if (orderNo > 0 && orderNo <= INT32_MAX)
+                    SetOrderAccepted(resp, static_cast<int32_t>(orderNo));
+                else
+                    SetOrderOutcomeUnknown(resp);
+            }
             if (!resp.IsSuccess && resp.ErrorMsg.empty()) resp.ErrorMsg = resp.Msg;
             if (done) done(this, resp);
         }));
@@ -743,6 +755,15 @@ void TOpenApiKyobo::DoRealDataChekyeol(const std::string& AItemCode, const kyobo
     RunLogged("TOpenApiKyobo.DoRealDataChekyeol", [&] {
         const std::shared_ptr<TTradeItem> stock = TradeItems()->Find(AItemCode);
         if (!stock) return;
+        const auto price = BrokerPrice(AChekyeol.Price.ValueI);
+        const auto volume = BrokerVolume(AChekyeol.CVolume.ValueI);
+        // Checked although both are in range: a broken field must never show as a wrapped amount.
+        const auto amount =
+            price && volume ? CheckedAmount(AChekyeol.CVolume.ValueI, AChekyeol.Price.ValueI) : std::nullopt;
+        if (!price || !volume || !amount) {
+            MyDebug().DebugOutput("교보|체결|읽을 수 없는 값|%s", {AItemCode}, false, true, "증권사");
+            return;
+        }
         TCheItem che;
         che.ItemCode = AItemCode;
         che.ItemName = stock->Name;
@@ -758,7 +779,7 @@ void TOpenApiKyobo::DoRealDataChekyeol(const std::string& AItemCode, const kyobo
         che.DLPrice = stock->DLPrice;
         che.CVolume = AChekyeol.CVolume.ValueI;
         // The amount of this execution, not the day's.
-        che.CVolAmt = AChekyeol.CVolume.ValueI * AChekyeol.Price.ValueI;
+        che.CVolAmt = *amount;
         che.CPRate = AChekyeol.CPower.ValueD;
         che.CheType = AChekyeol.CGubun == kyobo::TChekyeolGb::cgBuy    ? TCheType::ctBuy
                       : AChekyeol.CGubun == kyobo::TChekyeolGb::cgSell ? TCheType::ctSell

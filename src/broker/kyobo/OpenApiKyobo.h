@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "broker/BrokerValues.h"
 #include "broker/OpenApiCore.h"
 #include "broker/kyobo/KyoboHelper.h"
 #include "foundation/JsonRW.h"
@@ -109,6 +110,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest);
 
     std::map<std::string, TOrderContractType> FOrderContractTypeDic;
+    // The stamps of the holdings' and unfilled orders' refresh passes.
+    TRefreshPasses FPasses;
 };
 
 }  // namespace varnok

@@ -2,7 +2,9 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cmath>
 
+#include "broker/OpenApiCoreTypes.h"
 #include "broker/kyobo/CommAgent.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -29,6 +31,10 @@ void TCustomRequest::ProcessFailure(const std::string& AErrorCode, const std::st
 
 void TCustomRequest::ProcessLostConnection() {
     ProcessFailure(kErrLostConnection, "접속이 끊어져 응답을 받지 못했습니다.");
+}
+
+void TCustomRequest::ProcessUnanswered() {
+    ProcessFailure(kErrUnanswered, "응답을 받지 못했습니다.");
 }
 
 // ---- TCustomFIDRequest ----
@@ -163,12 +169,24 @@ void TCustomOrderRequest::ProcessLostConnection() {
     ProcessFailure(kErrLostConnection, "접속이 끊어져 주문 결과를 알 수 없습니다. 주문내역을 확인하십시오.");
 }
 
+void TCustomOrderRequest::ProcessUnanswered() {
+    FOutcomeUnknown = true;
+    FRespJO["OutcomeUnknown"] = true;
+    ProcessFailure(kErrUnanswered, kOrderOutcomeUnknownMsg);
+}
+
 // ---- TCustomRequestMan ----
 
-TCustomRequestMan::TCustomRequestMan() = default;
+TCustomRequestMan::TCustomRequestMan() {
+    FAnswerTimer.setInterval(kAnswerCheckMs);
+    QObject::connect(&FAnswerTimer, &QTimer::timeout, [this] {
+        RunLogged("TCustomRequestMan.CheckAnswerTimeLimit", [this] { CheckAnswerTimeLimit(); });
+    });
+}
 
 TCustomRequestMan::~TCustomRequestMan() {
     FIsDestroying = true;
+    FAnswerTimer.stop();
     FHandle.reset();
     Clear();
 }
@@ -217,7 +235,9 @@ void TCustomRequestMan::SendLoop() {
         const int id = request->ReqId();
         if (auto old = TakeActive(id))
             old->ProcessFailure(kErrFailed, "같은 요청 번호의 요청으로 대체되었습니다.");
+        request->SetSentTime(Now());
         FActiveDics[id] = std::move(request);
+        if (!FAnswerTimer.isActive()) FAnswerTimer.start();
     }
 }
 
@@ -309,6 +329,28 @@ void TCustomRequestMan::FailOutstanding(const std::string& AMessage) {
     if (!FIdleList.empty()) PostMessageCheckSendRequest();
 }
 
+void TCustomRequestMan::CheckAnswerTimeLimit() {
+    if (FIsDestroying) return;
+    const TDateTime now = Now();
+    std::vector<int> late;
+    for (const auto& [id, request] : FActiveDics)
+        if (std::llround((now - request->SentTime()) * kMsPerDay) >= kAnswerTimeLimitMs) late.push_back(id);
+    for (const int id : late) {
+        std::unique_ptr<TCustomRequest> request = TakeActive(id);
+        if (!request) continue;
+        MyDebug().DebugOutput("TCustomRequestMan.CheckAnswerTimeLimit|응답없음|%s|ReqId=%d",
+                              {request->ClassName(), id}, false, true, "교보");
+        try {
+            request->ProcessUnanswered();
+        } catch (...) {
+            LogCaughtException(request->ClassName() + ".ProcessUnanswered");
+        }
+    }
+    if (FActiveDics.empty()) FAnswerTimer.stop();
+    // The freed slots take what waits.
+    if (!late.empty() && !FIdleList.empty()) PostMessageCheckSendRequest();
+}
+
 TCustomRequest* TCustomRequestMan::GetItems(int AIndex) const {
     if (AIndex < 0 || AIndex >= static_cast<int>(FIdleList.size())) return nullptr;
     return FIdleList[static_cast<size_t>(AIndex)].get();
@@ -324,6 +366,7 @@ void TCustomRequestMan::Clear() {
     std::map<int, std::unique_ptr<TCustomRequest>> active;
     idle.swap(FIdleList);
     active.swap(FActiveDics);
+    FAnswerTimer.stop();
 }
 
 int TCustomRequestMan::WaitingOrderCount() const {

@@ -7,6 +7,7 @@
 // (unless it handed its completion on). Main thread only.
 
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "broker/kyobo/KyoboCommon.h"
+#include "foundation/Core.h"
 #include "foundation/JsonRW.h"
 #include "kyobo/KyoboControl.h"
 
@@ -32,6 +34,7 @@ inline constexpr char kErrInvalid[] = "-100";
 inline constexpr char kErrLostConnection[] = "-101";
 inline constexpr char kErrNoData[] = "-102";
 inline constexpr char kErrFailed[] = "-103";
+inline constexpr char kErrUnanswered[] = "-104";
 // A refused send carries the control's own result (0 or below) as its code.
 
 class TCustomRequest {
@@ -48,6 +51,9 @@ class TCustomRequest {
     virtual void ProcessFailure(const std::string& AErrorCode, const std::string& AMessage);
     // The connection went while the request was outstanding.
     virtual void ProcessLostConnection();
+    // No reply came within the manager's time limit (a reply lost while the link stayed up, or lost
+    // in a blip too short for the connection poll to see).
+    virtual void ProcessUnanswered();
     virtual std::string ClassName() const { return "TCustomRequest"; }
 
     // Calls the completion, once; later calls do nothing.
@@ -66,6 +72,9 @@ class TCustomRequest {
     const std::string& RespMessage() const { return FRespMessage; }
     const std::string& RespSplMsg() const { return FRespSplMsg; }
     TCustomRequestMan* Owner() const { return FOwner; }
+    // When it went out (the clock of the process).
+    TDateTime SentTime() const { return FSentTime; }
+    void SetSentTime(TDateTime AValue) { FSentTime = AValue; }
 
   protected:
     std::string FRespErrorCode, FRespSplMsg, FRespMessage;
@@ -73,6 +82,7 @@ class TCustomRequest {
     int FReqId = 0;
     bool FIsValid = true;
     bool FIsFailed = false;
+    TDateTime FSentTime = 0;
     TCustomRequestResponseEvent FResponseEvent;
     TJson FRespJO = TJson::object();
 };
@@ -150,6 +160,8 @@ class TCustomOrderRequest : public TCustomRequest {
                                  const std::string& sMessage, const std::string& sSplmMsg);
     // An order whose answer the lost connection took: it may have reached the exchange.
     void ProcessLostConnection() override;
+    // The same for an order whose answer never came.
+    void ProcessUnanswered() override;
     std::string ClassName() const override { return "TCustomOrderRequest"; }
     bool OutcomeUnknown() const { return FOutcomeUnknown; }
 
@@ -192,6 +204,12 @@ class TCustomRequestMan {
     // The connection is gone: every sent request ends as failed and frees its slot; waiting ones go
     // out in their turn.
     void FailOutstanding(const std::string& AMessage);
+    // Ends every sent request older than the time limit as unanswered and frees its slot.
+    void CheckAnswerTimeLimit();
+    // How long a sent request waits for its reply: without a limit, lost replies would fill the
+    // slots one by one until nothing is ever sent again.
+    static constexpr int kAnswerTimeLimitMs = 20000;
+    static constexpr int kAnswerCheckMs = 1000;
 
     TCustomRequest* GetItems(int AIndex) const;
     TCustomRequest* GetItemsByReqId(int AReqId) const;
@@ -218,6 +236,7 @@ class TCustomRequestMan {
     std::deque<std::unique_ptr<TCustomRequest>> FIdleList;
     std::map<int, std::unique_ptr<TCustomRequest>> FActiveDics;
     int FMaxConcurrentRequestCount = 20;
+    QTimer FAnswerTimer;
 };
 
 // The process-wide request manager with the request kinds' adding operations (broker/kyobo/Request.h).

@@ -205,6 +205,10 @@ THTSLoginInfo TOpenApiVuzizu::GetHTSLoginInfo() {
 
 void TOpenApiVuzizu::ProcessLoginSuccess(const THTSLoginInfo& AInfo) {
     TOpenApiCore::ProcessLoginSuccess(AInfo);
+    // The market status and the news share the feed "78": whichever is asked for first registers it,
+    // the other only records it, so its notices are acted on once.
+    InternalRegisterRealTimeData(TRealTimeDataType::rtMarketStatus);
+    InternalRegisterRealTimeData(TRealTimeDataType::rtNews);
     MyDebug().DebugOutput("TOpenApiVuzizu.ProcessLoginSuccess", true);
 }
 

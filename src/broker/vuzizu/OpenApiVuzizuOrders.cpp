@@ -3,6 +3,7 @@
 #include <QDate>
 #include <algorithm>
 
+#include "broker/BrokerValues.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
 #include "broker/vuzizu/OpenApiVuzizuFields.h"
 #include "broker/vuzizu/Requests.h"
@@ -70,16 +71,35 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
     if (!accounts.IsDefaultAcctPwdVerified()) return;
     const std::string acct = accounts.DefaultAcctNo(), pwd = accounts.DefaultAcctPwd();
     const TOrderType type = AOrderParams.OrderType;
+    if (type != TOrderType::otNone && !vuzizu::VuzizuLib().IsHtsConnected()) {
+        // The library said its socket closed: nothing goes out until it says the connection is back.
+        TRequestOrderRespParams resp;
+        SetOrderNotSent(resp);
+        resp.ErrorCode = vuzizu::kReqErrUnanswered;
+        resp.ErrorCodeText = std::to_string(resp.ErrorCode);
+        if (ADoneEvent) ADoneEvent(this, resp);
+        return;
+    }
     // The one answer of the library (or of the queue, when the order left it unanswered) becomes the
     // order's one completion; nothing is sent again.
     auto reply = [this, type, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
         TRequestOrderRespParams resp;
-        resp.IsSuccess = !R.IsError();
         ReadOrderReply(R.RespJO(), resp);
         if (type == TOrderType::otCancel) resp.Msg.clear();
         resp.ErrorCode = R.ErrorCode();
         resp.ErrorCodeText = std::to_string(R.ErrorCode());
         resp.ErrorMsg = R.ErrorMsg();
+        const int32_t orderNo = resp.OrderNo;
+        resp.OrderNo = 0;
+        if (R.IsError()) {
+            if (R.FailOutcome() == TOrderOutcome::ooUnknown) SetOrderOutcomeUnknown(resp);
+            if (R.FailOutcome() == TOrderOutcome::ooNotSent) SetOrderNotSent(resp);
+        } else if (orderNo > 0) {
+            SetOrderAccepted(resp, orderNo);
+        } else {
+            // Taken by the library, but under a number nobody can read: the order may be live.
+            SetOrderOutcomeUnknown(resp);
+        }
         if (done) done(this, resp);
     };
     // Prices and quantities above 32 bits never get here: the core refuses them.
@@ -118,34 +138,34 @@ void TOpenApiVuzizu::InternalRequestSise(const std::string& AItemCode, TOpenApiS
     if (TradeItemName(AItemCode).empty()) return;
     auto request = std::make_unique<vuzizu::TRequest300008>(
         AItemCode, true,
-        Completion<vuzizu::TRequest&>("RequestSise",
-                                      [this, AItemCode, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-                                          const auto item = TradeItems()->Find(AItemCode);
-                                          if (!R.IsError() && item) {
-                                              const TJson& r = R.RespJO();
-                                              TTradeItem& t = *item;
-                                              t.StdPrice = Int64Of(r, "standardjuka");
-                                              t.PrevClosePrice = Int64Of(r, "prevlastjuka");
-                                              t.CurrPrice = Int64Of(r, "curjuka");
-                                              t.ChRate = DoubleOf(r, "chegyulrate");
-                                              t.MedoHoga = Int64Of(r, "medohoka");
-                                              t.MesuHoga = Int64Of(r, "mesuhoka");
-                                              t.ULPrice = Int64Of(r, "upjuka");
-                                              t.DLPrice = Int64Of(r, "downjuka");
-                                              t.OpenPrice = Int64Of(r, "startjuka");
-                                              t.HighPrice = Int64Of(r, "highjuka");
-                                              t.LowPrice = Int64Of(r, "lowjuka");
-                                              t.ChangeRate = DoubleOf(r, "debirate");
-                                              t.Change = Int64Of(r, "debi");
-                                              t.TradeVol = Int64Of(r, "volume");
-                                              t.TradeAmt = Int64Of(r, "money");
-                                              t.CheTime = TCheItem::StrToCheTime(TextOf(r, "time"));
-                                              t.IsCheFromTR = true;
-                                              t.UpdateCheItem();
-                                              TradeItems()->Updated(item);
-                                          }
-                                          if (done) done(this);
-                                      }));
+        Completion<vuzizu::TRequest&>(
+            "RequestSise", [this, AItemCode, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                const auto item = TradeItems()->Find(AItemCode);
+                if (!R.IsError() && item) {
+                    const TJson& r = R.RespJO();
+                    TTradeItem& t = *item;
+                    t.StdPrice = Int64Of(r, "standardjuka");
+                    t.PrevClosePrice = Int64Of(r, "prevlastjuka");
+                    t.CurrPrice = Int64Of(r, "curjuka");
+                    t.ChRate = DoubleOf(r, "chegyulrate");
+                    t.MedoHoga = Int64Of(r, "medohoka");
+                    t.MesuHoga = Int64Of(r, "mesuhoka");
+                    t.ULPrice = Int64Of(r, "upjuka");
+                    t.DLPrice = Int64Of(r, "downjuka");
+                    t.OpenPrice = Int64Of(r, "startjuka");
+                    t.HighPrice = Int64Of(r, "highjuka");
+                    t.LowPrice = Int64Of(r, "lowjuka");
+                    t.ChangeRate = DoubleOf(r, "debirate");
+                    t.Change = Int64Of(r, "debi");
+                    t.TradeVol = Int64Of(r, "volume");
+                    t.TradeAmt = Int64Of(r, "money");
+                    t.CheTime = TCheItem::StrToCheTime(TextOf(r, "time"), t.CheTime);
+                    t.IsCheFromTR = true;
+                    t.UpdateCheItem();
+                    TradeItems()->Updated(item);
+                }
+                if (done) done(this);
+            }));
     // Each quote answers its own caller: a later quote of the same stock must not replace it.
     request->UpdateReqJO("seq", ++FNextUniqueSeq);
     vuzizu::Requests().Request(std::move(request));

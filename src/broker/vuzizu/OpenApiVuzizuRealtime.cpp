@@ -157,7 +157,7 @@ void TOpenApiVuzizu::DoRealtimeChekyeol(const std::string& AItemCode, const TJso
     c.CurrPrice = Int64Of(AData, "curjuka");
     c.Change = Int64Of(AData, "debi");
     c.StdPrice = item->StdPrice != 0 ? item->StdPrice : c.CurrPrice - c.Change;
-    c.CheTime = TCheItem::StrToCheTime(TextOf(AData, "time"));
+    c.CheTime = TCheItem::StrToCheTime(TextOf(AData, "time"), item->CheItem().CheTime);
     c.ChangeRate = DoubleOf(AData, "debirate");
     c.OpenPrice = Int64Of(AData, "startjuka");
     c.HighPrice = Int64Of(AData, "highjuka");
@@ -182,6 +182,12 @@ void TOpenApiVuzizu::DoHogaLinesChange(const std::shared_ptr<THogaLines>& AHogaL
 
 void TOpenApiVuzizu::DoRealtimeMyChekyeol(const std::string& AItemCode, const TJson& AData) {
     if (AItemCode.empty() || !AData.is_object()) return;
+    // The feed carries every account of the login (and may carry a stranger's): only the session's
+    // account is this session's, as with the balance feed.
+    if (const std::string account = TextOf(AData, "custseq"); account != Accounts().DefaultAcctNo()) {
+        MyDebug().DebugOutput("체결통보|다른 계좌|%s", {account}, false, true, "디버그");
+        return;
+    }
     const TVuzizuConvert::TNoticeKind kind = TVuzizuConvert::NoticeKind(IntOf(AData, "gubun48"));
     if (IsCreditOrderEnabled()) {
         // Whether the order was a credit one only today's orders tell.
@@ -218,7 +224,8 @@ void TOpenApiVuzizu::InternalProcessRTOrderData(const TJson& ANotice, openapi::T
                               ? TOrderContractType::ctMarket
                               : TOrderContractType::ctLimit;
     r.OrderQty = Int64Of(ANotice, "jumunqty");
-    r.Time = TCheItem::StrToCheTime(TextOf(ANotice, "trtime2"));
+    // A notice has no time of its own before: an unreadable one takes the moment it arrived.
+    r.Time = TCheItem::StrToCheTime(TextOf(ANotice, "trtime2"), Now());
     r.CheNo = IntOf(ANotice, "cheno");
     r.ChePrice = Int64Of(ANotice, "cheuv");
     r.CheQty = Int64Of(ANotice, "cheqty");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "broker/BrokerValues.h"
 #include "broker/vuzizu/DSOIdMan.h"
 #include "broker/vuzizu/VuzizuApi.h"
 #include "broker/vuzizu/VuzizuLib.h"
@@ -42,19 +43,7 @@ void TRequest::DoRequestResponse() {
 int TRequest::GetOrderNoFromRespMsg(const std::string& AMsg) {
     const size_t colon = AMsg.rfind(':');
     if (colon == std::string::npos) return 0;
-    std::string rest = AMsg.substr(colon + 1);
-    const size_t b = rest.find_first_not_of(" \t\r\n");
-    const size_t e = rest.find_last_not_of(" \t\r\n");
-    if (b == std::string::npos) return 0;
-    rest = rest.substr(b, e - b + 1);
-    try {
-        size_t used = 0;
-        const long long v = std::stoll(rest, &used, 10);
-        if (used != rest.size() || v < INT32_MIN || v > INT32_MAX) return 0;
-        return static_cast<int>(v);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return ReadOrderNo(std::string_view(AMsg).substr(colon + 1)).value_or(0);
 }
 
 bool TRequest::IsOrder() const {
@@ -266,6 +255,15 @@ void TRequests::CheckProcessRequests() {
 bool TRequests::TrySendRequest(TRequest* ARequest) {
     TVuzizuLib& lib = VuzizuLib();
     if (!lib.IsLoggedin()) return false;
+    if (ARequest->IsOrder() && !lib.IsHtsConnected()) {
+        // The library said its socket closed: an order sent now may vanish, or reach the exchange
+        // unanswered. It goes back unsent until the connection is back; queries wait for it.
+        std::unique_ptr<TRequest> gone = FWaitingList.Extract(ARequest);
+        MyDebug().DebugOutput("주문 미전송|연결 끊김|DSOId=%s|StockCode=%s|Seq=%d",
+                              {gone->DSOId(), gone->StockCode(), gone->Seq()}, false, true, "주문");
+        FailOrderLater(std::move(gone), kReqErrUnanswered, kOrderNotSent, TOrderOutcome::ooNotSent);
+        return false;
+    }
     ARequest->PrepareRequest();
     TSendErrType errType = TSendErrType::setUnknown;
     if (lib.SendRequest(ARequest, ARequest->NextReqId(), errType)) {
@@ -281,7 +279,10 @@ bool TRequests::TrySendRequest(TRequest* ARequest) {
     if (gone->IsOrder()) {
         const int code = VuzizuApi().GetLastError();
         const std::string text = lib.LastErrMsg();
-        FailOrder(std::move(gone), code, text.empty() ? kOrderNotSent : text);
+        // Refused with the library's reason, or without one: not sent either way, but only a reason
+        // tells the user why.
+        FailOrder(std::move(gone), code, text.empty() ? kOrderNotSent : text,
+                  text.empty() ? TOrderOutcome::ooNotSent : TOrderOutcome::ooRefused);
     }
     return false;
 }
@@ -291,13 +292,17 @@ void TRequests::ActivateRequest(TRequest* ARequest) {
     if (r) FActiveList.Add(std::move(r));
 }
 
-void TRequests::FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg) {
+void TRequests::FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                          TOrderOutcome AOutcome) {
     if (!ARequest) return;
+    ARequest->SetFailOutcome(AOutcome);
     RunLogged("TRequests.FailOrder", [&] { ARequest->ProcessError(ACode, AMsg); });
 }
 
-void TRequests::FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg) {
+void TRequests::FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                               TOrderOutcome AOutcome) {
     if (!ARequest) return;
+    ARequest->SetFailOutcome(AOutcome);
     std::shared_ptr<TRequest> held(std::move(ARequest));
     QMetaObject::invokeMethod(
         &FHandle,
@@ -355,7 +360,8 @@ void TRequests::CheckProcessStaleRequests() {
     }
     FLastStaleCount = count;
     // An order that never got its answer may still have reached the exchange: say so once.
-    for (auto& o : orders) FailOrder(std::move(o), kReqErrUnanswered, kOrderOutcomeUnknown);
+    for (auto& o : orders)
+        FailOrder(std::move(o), kReqErrUnanswered, kOrderOutcomeUnknown, TOrderOutcome::ooUnknown);
 }
 
 void TRequests::Clear() {
@@ -372,7 +378,9 @@ void TRequests::Clear() {
     // Oldest first; a callback may queue again.
     std::sort(orders.begin(), orders.end(),
               [](const auto& a, const auto& b) { return a.first->Seq() < b.first->Seq(); });
-    for (auto& [o, text] : orders) FailOrder(std::move(o), kReqErrUnanswered, text);
+    for (auto& [o, text] : orders)
+        FailOrder(std::move(o), kReqErrUnanswered, text,
+                  text == kOrderNotSent ? TOrderOutcome::ooNotSent : TOrderOutcome::ooUnknown);
 }
 
 void TRequests::ClearStaleRequests() {

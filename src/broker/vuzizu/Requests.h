@@ -9,10 +9,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "broker/OpenApiCoreTypes.h"
 #include "broker/OpenApiEnums.h"
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
@@ -53,7 +55,8 @@ class TRequest {
     virtual void ProcessError(int AErrorCode, const std::string& AMsg);
 
     void DoRequestResponse();
-    // The integer after the last ":" of the library's reply text; 0 when there is none.
+    // The order number after the last ":" of the library's reply text; 0 when there is none or it is
+    // not one (not digits, not above zero).
     static int GetOrderNoFromRespMsg(const std::string& AMsg);
     // An order: the queue never supersedes it, and never lets it go without a callback.
     bool IsOrder() const;
@@ -112,6 +115,11 @@ class TRequest {
     bool IsError() const { return FIsError; }
     int ErrorCode() const { return FErrorCode; }
     const std::string& ErrorMsg() const { return FErrorMsg; }
+    // For an order that ended without the library's answer: whether it never left the queue
+    // (ooNotSent), was sent and not answered (ooUnknown), or the library refused to send it
+    // (ooRefused). None for an answered request.
+    std::optional<TOrderOutcome> FailOutcome() const { return FFailOutcome; }
+    void SetFailOutcome(TOrderOutcome A) { FFailOutcome = A; }
     const TRequestResponseEvent& OnRequestResponse() const { return FOnRequestResponse; }
     void SetOnRequestResponse(TRequestResponseEvent A) { FOnRequestResponse = std::move(A); }
 
@@ -132,6 +140,7 @@ class TRequest {
     bool FIsError = false;
     std::string FErrorMsg;
     int FErrorCode = 0;
+    std::optional<TOrderOutcome> FFailOutcome;
 };
 
 enum class TRequestListAction : uint8_t { Added, Removed };
@@ -275,9 +284,11 @@ class TRequests {
     bool TrySendRequest(TRequest* ARequest);
     void ActivateRequest(TRequest* ARequest);
     // Gives an order that leaves without an answer its one callback.
-    static void FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg);
+    static void FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                          TOrderOutcome AOutcome);
     // The same after the current call has returned, as an answer of the library would come.
-    void FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg);
+    void FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                        TOrderOutcome AOutcome);
 
     QObject FHandle;
     std::atomic<int> FSeq{0};

@@ -659,10 +659,14 @@ void TRequest300002::BuildResponse() {
     ticks.StockCode = FStockCode;
     const auto core = CurrentCore();
     const int count = RowCount("OutBlock5");
+    // A row whose time cannot be read keeps the time of the row before it.
+    TDateTime previousTime = 0;
     for (int i = 0; i < count; ++i) {
         TCheItem t;
         t.ItemCode = FStockCode;
-        t.CheTime = TCheItem::StrToCheTime(lib.GetTRFieldStringEx2(FDSOId, "OutBlock5", "time", i));
+        t.CheTime =
+            TCheItem::StrToCheTime(lib.GetTRFieldStringEx2(FDSOId, "OutBlock5", "time", i), previousTime);
+        previousTime = t.CheTime;
         t.CurrPrice = lib.GetTRFieldLongEx(FDSOId, "OutBlock5", "curjuka", i);
         t.Change = lib.GetTRFieldLongEx(FDSOId, "OutBlock5", "debi", i);
         t.CVolume = lib.GetTRFieldLongEx(FDSOId, "OutBlock5", "nowvol", i);
@@ -838,8 +842,11 @@ void TRequest311003::BuildResponse() {
                                            {"OutBlock1", "jisu", F::fkFloat},
                                            {"OutBlock1", "debi", F::fkFloat},
                                            {"OutBlock1", "debipercent", F::fkFloat},
-                                           {"OutBlock1", "upcode", F::fkText}}))
-        rows[r["upcode"].get<std::string>()] = std::move(r);
+                                           {"OutBlock1", "upcode", F::fkText}})) {
+        // The key is read before the row moves into the object: the other order reads a moved-from row.
+        const std::string key = r["upcode"].get<std::string>();
+        rows[key] = std::move(r);
+    }
 }
 
 TRequest701001::TRequest701001(TRequestResponseEvent AResponseEvent)
@@ -856,8 +863,11 @@ void TRequest701001::BuildResponse() {
                                            {"OutBlock1", "jisu", F::fkFloat},
                                            {"OutBlock1", "debi", F::fkFloat},
                                            {"OutBlock1", "debirate", F::fkFloat},
-                                           {"OutBlock1", "jisucode", F::fkText}}))
-        rows[r["jisucode"].get<std::string>()] = std::move(r);
+                                           {"OutBlock1", "jisucode", F::fkText}})) {
+        // The key is read before the row moves into the object: the other order reads a moved-from row.
+        const std::string key = r["jisucode"].get<std::string>();
+        rows[key] = std::move(r);
+    }
 }
 
 TRequest325001::TRequest325001(TStockMarketType AStockMarketType, TRequestResponseEvent AResponseEvent)
@@ -1038,7 +1048,8 @@ void TRequests::RequestOrder(const std::string& AAccId, const std::string& AAccP
                                                   APrice, AQty, std::move(AResponseEvent));
         MyDebug().DebugOutput("주문 불가|신용 정정|StockCode=%s|Price=%d|Qty=%d", {AStockCode, APrice, AQty},
                               true, true, "주문");
-        FailOrderLater(std::move(r), kReqErrFailed, "신용주문은 이 화면에서 정정할 수 없습니다.");
+        FailOrderLater(std::move(r), kReqErrFailed, "신용주문은 이 화면에서 정정할 수 없습니다.",
+                       TOrderOutcome::ooRefused);
     }
 }
 

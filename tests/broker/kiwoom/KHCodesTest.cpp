@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "broker/BrokerValues.h"
 #include "broker/kiwoom/KHCodes.h"
 #include "kit/Kit.h"
 
@@ -48,7 +49,7 @@ TEST(KHBrokerTimeTest, TimeTextsOfTheBroker) {
         {"abcdef", today},
         {"9:30", EncodeDateTime(2024, 3, 5, 9, 30, 0)}};
     for (const auto& [text, expected] : cases)
-        EXPECT_NEAR(BrokerTimeToDateTime(text), expected, 1e-8) << text;
+        EXPECT_NEAR(BrokerTimeOr(text, today, "test"), expected, 1e-8) << text;
 }
 
 TEST(KHCodeItemsTest, AddKeepsTheFirstItemAndLookUpsCreateNothing) {

@@ -202,6 +202,13 @@ TEST_F(KiwoomNotices, ADroppedConnectionAnswersEveryOrderOnceAndSendsNothingAgai
         EXPECT_EQ(answers[name][0].ErrorCodeText, "-106") << name;
         EXPECT_EQ(answers[name][0].Msg, "통신연결종료") << name;
     }
+    // What the broker got may be live; what never left the queue may be entered again.
+    EXPECT_EQ(answers["A"][0].Outcome, TOrderOutcome::ooUnknown);
+    EXPECT_EQ(answers["A"][0].ErrorMsg, kOrderOutcomeUnknownMsg);
+    for (const char* name : {"B", "C"}) {
+        EXPECT_EQ(answers[name][0].Outcome, TOrderOutcome::ooNotSent) << name;
+        EXPECT_EQ(answers[name][0].ErrorMsg, kOrderNotSentMsg) << name;
+    }
     Handle.FailNextSends(0, 0);
     Handle.ReleaseHeld();
     Handle.Restore();

@@ -267,6 +267,16 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     ASSERT_TRUE(s.Verify(kPassword));
     ASSERT_TRUE(s.Settled());
     auto& test = s.Host.CommAgent().Test();
+    // The session's own refreshes must not take the faults meant for the requests below.
+    auto quiet = [&] {
+        s.Core->JangoMicheTimer().stop();
+        s.Core->JangoMicheTimerLong().stop();
+        return ProcessEventsUntil([&] {
+            return RequestMan().Count() + RequestMan().ActiveCount() == 0 &&
+                   !s.Core->JangoMicheTimer().isActive();
+        });
+    };
+    ASSERT_TRUE(quiet());
 
     // A password check answered without data: not verified, and the user is told.
     test.EmptyReplies(1);
@@ -278,6 +288,7 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
 
     // A send the control refuses.
     ASSERT_TRUE(s.Settled());
+    ASSERT_TRUE(quiet());
     test.RefuseSends(1, -5);
     const auto refused = s.Order(Session::Buy(1, 70000));
     EXPECT_FALSE(refused.IsSuccess);
@@ -285,6 +296,7 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
 
     // The connection goes while an order is outstanding: its outcome is unknown, and it says so.
     s.Host.PollConnection();
+    ASSERT_TRUE(quiet());
     test.HoldReplies(true);
     TRequestOrderRespParams lost;
     bool lostDone = false;
@@ -310,6 +322,8 @@ TEST(OpenApiKyobo, FaultsAnswerInsteadOfVanishing) {
     test.HoldReplies(false);
     test.RestoreConnection();
     s.Host.PollConnection();
+    // The unknown outcome brought an unfilled-order refresh: it settles before the sends are counted.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestMan().Count() + RequestMan().ActiveCount() == 0; }));
 
     // The direct-market-access route: a buy and a cancellation both answer with a failure.
     ASSERT_TRUE(s.Settled());

@@ -444,6 +444,16 @@ TEST(OpenApiVuzizuTrading, OwnOrderNoticesByKindHoursAndCredit) {
     f.V->DoRealtimeMyChekyeol("", notice(cash, '4', 1));
     f.V->DoRealtimeMyChekyeol("005930", TJson::array());
     EXPECT_TRUE(f.Of("Exec").empty());
+    // Nor a fill of the user's other account or of a stranger's: the feed carries them too.
+    for (const char* account : {kAccount2, "99999999999", ""}) {
+        TJson other = notice(cash, '4', 60000);
+        other["custseq"] = account;
+        f.V->DoRealtimeMyChekyeol("005930", other);
+    }
+    RunEventsFor(30);
+    EXPECT_TRUE(f.Of("Exec").empty());
+    f.V->DoRealtimeMyChekyeol("005930", notice(cash, '4', 60000));
+    EXPECT_EQ(f.Of("Exec"), (std::vector<std::string>{n + "|매수|지정가|현금|005930|1@60000"}));
 }
 
 TEST(OpenApiVuzizuTrading, AccountNoticesOfTheDefaultAccountRefresh) {
@@ -555,6 +565,73 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     RunEventsFor(600);
     EXPECT_EQ(late, 1);
     EXPECT_EQ(f.Rec.Count(), 0u);
+}
+
+// After the library said its socket closed, an order that went out might vanish or reach the exchange
+// unanswered: none goes out until the library says the connection is back.
+TEST(OpenApiVuzizuTrading, AfterTheSocketClosedNoOrderGoesOutUntilItIsBack) {
+    TradingFixture f;
+    int sent = 0;
+    Requests().WaitingList().OnMyNotify = [&](vuzizu::TRequestList&, vuzizu::TRequest& R,
+                                              vuzizu::TRequestListAction A) {
+        if (A == vuzizu::TRequestListAction::Added && R.IsOrder()) ++sent;
+    };
+    f.StandIn.Control({{"cmd", "system"}, {"code", 34}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !VuzizuLib().IsHtsConnected(); }, 20000));
+    for (const auto type : {TOrderType::otBuy, TOrderType::otSell, TOrderType::otCancel}) {
+        const auto answer =
+            f.Order(TOrderParams::Create("005930", "삼성전자", type, TOrderContractType::ctLimit, 60000, 1,
+                                         TOrderType::otBuy, type == TOrderType::otCancel ? 7 : 0));
+        EXPECT_FALSE(answer.IsSuccess);
+        EXPECT_EQ(answer.Outcome, TOrderOutcome::ooNotSent);
+        EXPECT_EQ(answer.ErrorMsg, kOrderNotSentMsg);
+    }
+    EXPECT_EQ(sent, 0);
+    f.StandIn.Control({{"cmd", "system"}, {"code", 35}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return VuzizuLib().IsHtsConnected(); }, 20000));
+    const auto placed = f.Buy(60000, 1);
+    EXPECT_TRUE(placed.IsSuccess) << placed.ErrorMsg;
+    EXPECT_EQ(placed.Outcome, TOrderOutcome::ooAccepted);
+    EXPECT_EQ(sent, 1);
+}
+
+TEST(OpenApiVuzizuTrading, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcome) {
+    TradingFixture f;
+    f.S.Core->SetIsTrMicheEnabled(true);
+    int live = 0;
+    for (const char* msg : {"주문이 접수되었습니다. 주문번호: -42", "주문이 접수되었습니다. 주문번호: ",
+                            "주문이 접수되었습니다.", "주문번호: 12a", "주문번호: 0"}) {
+        SCOPED_TRACE(msg);
+        f.StandIn.Control({{"cmd", "corrupt"},
+                           {"dso", "100001"},
+                           {"block", "OutBlock1"},
+                           {"field", "msg"},
+                           {"value", msg}});
+        const auto answer = f.Buy(60000, 1);
+        EXPECT_FALSE(answer.IsSuccess);
+        EXPECT_EQ(answer.Outcome, TOrderOutcome::ooUnknown);
+        EXPECT_EQ(answer.OrderNo, 0);
+        EXPECT_EQ(answer.ErrorMsg, kOrderOutcomeUnknownMsg);
+        ++live;
+        // The order is live at the exchange: the unfilled orders are asked for at once and show it.
+        ASSERT_TRUE(ProcessEventsUntil([&] { return f.S.Core->MicheItems().Count() == live; }, 20000));
+    }
+}
+
+// The market status and the news share the feed "78": after the login the session records both as
+// registered, the library holds the one feed, and its market notice reaches the session.
+TEST(OpenApiVuzizuTrading, TheMarketFeedIsRegisteredOnceAndItsStatusReachesTheSession) {
+    TradingFixture f;
+    EXPECT_TRUE(f.S.Core->IsRegisteredRealTiemData(TRealTimeDataType::rtMarketStatus));
+    EXPECT_TRUE(f.S.Core->IsRegisteredRealTiemData(TRealTimeDataType::rtNews));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return f.LibraryHas("78|"); }, 20000));
+    f.S.Core->SetMarketStatus(TMarketStatusEx::msOpen);
+    f.StandIn.Control(
+        {{"cmd", "push"},
+         {"feed", "78"},
+         {"data", {{"OutBlock1", {{{"id", 6}, {"type", "100000000000"}, {"msg", "정규장 장종료"}}}}}}});
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return f.S.Core->MarketStatus() == TMarketStatusEx::msClose; }, 20000));
 }
 
 }  // namespace

@@ -448,5 +448,43 @@ TEST_F(MarketFixture, MarketableBuyEndToEnd) {
     EXPECT_TRUE(found);
 }
 
+// The index queries key their rows by the index code; an answer with rows once threw before its
+// caller heard of it.
+TEST_F(DSOFixture, IndexQueriesWithRowsAnswerTheirCallerOnce) {
+    struct Case {
+        const char* Dso;
+        const char* KeyField;
+        std::function<std::unique_ptr<TRequest>(TRequestResponseEvent)> Make;
+    };
+    const Case cases[] = {
+        {"311003", "upcode",
+         [](TRequestResponseEvent E) {
+             return std::make_unique<TRequest311003>(TStockMarketType::smKospi, std::move(E));
+         }},
+        {"701001", "jisucode",
+         [](TRequestResponseEvent E) { return std::make_unique<TRequest701001>(std::move(E)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dso);
+        Control({{"cmd", "corrupt"},
+                 {"dso", c.Dso},
+                 {"block", "OutBlock1"},
+                 {"row", 1},
+                 {"field", c.KeyField},
+                 {"value", "002"}});
+        Answer a;
+        Requests().Request(c.Make(a.Event()));
+        ASSERT_TRUE(a.Wait());
+        RunEventsFor(100);
+        EXPECT_EQ(a.Calls, 1);
+        EXPECT_FALSE(a.IsError) << a.ErrorMsg;
+        ASSERT_TRUE(a.Resp["+"].is_object());
+        // Two rows: the first without its fields (read as blanks), the second with its key.
+        EXPECT_EQ(a.Resp["+"].size(), 2u);
+        EXPECT_EQ(a.Resp["+"]["002"][c.KeyField], "002");
+        EXPECT_TRUE(a.Resp["+"].contains(""));
+    }
+}
+
 }  // namespace
 }  // namespace varnok::vuzizu
