@@ -195,7 +195,8 @@ TEST_F(ProgramLoginTest, ServerEndOfTheProgramEndsIt) {
     ProgramRun run;
     WriteSettings(run, "demo", "demo1234");
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.WaitErr("stock list received|300 stocks")) << run.Err;
+    // The whole start-up (a sanitizer build's process start, the login, the stock list) comes first.
+    ASSERT_TRUE(run.WaitErr("stock list received|300 stocks", 20000)) << run.Err;
     testkit::DataServerControl control;
     ASSERT_TRUE(control.Open(Data.Port()));
     ASSERT_EQ(control.Push(TJson{3, "SYS", 260, TJson{"서버 점검으로 종료합니다."}}), 1);

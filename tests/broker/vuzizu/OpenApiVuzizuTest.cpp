@@ -230,8 +230,10 @@ TEST(OpenApiVuzizu, TheLibrarysNoticesReachTheHub) {
                                         "HTS 연결이 되었습니다.", "재연결되었습니다."}));
     EXPECT_EQ(s.Of("Simple"), (std::vector<std::string>{"84=0", "82=0"}));
 
-    // The library's error, the queue's stale state and the restart notice.
+    // The library's error, the queue's stale state and the restart notice. The queue's own check may
+    // have reported its state meanwhile (its first report comes when its timer first ticks).
     s.Events.Clear();
+    stale.Clear();
     VuzizuLib().OnErrorMessage(201, "요청이 실패하였습니다.");
     Requests().DoStaleRequests(true);
     Requests().DoStaleRequests(false);
