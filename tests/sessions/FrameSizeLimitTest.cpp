@@ -50,6 +50,10 @@ TEST(FrameSizeLimit, DataServerLink) {
     FrameServer server;
     TMyWebSocketClient client;
     client.Timings.ReconnectIntervalMs = 100;
+    // Only the frame limit may drop this link: on a loaded machine a 16 MB frame can take longer than
+    // a heartbeat's answer, and a link dropped for that would lose the oversized frame unlogged.
+    client.Timings.HeartBeatIntervalMs = 600000;
+    client.Timings.HeartBeatTimeoutMs = 600000;
     client.SetServerAddress(server.Address());
     std::vector<size_t> handled;  // sizes of the frames that reached the handler
     client.OnCmd = [&](const std::string& AText, const TJson&, int32_t, const TJson&) {
