@@ -15,6 +15,7 @@
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/ListScreenRows.h"
+#include "sessions/ConnectionStatus.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/PushListForm.h"
@@ -29,16 +30,14 @@ namespace {
 class CatalogueTest : public testing::Test {
   protected:
     void SetUp() override {
-        TListScreenForm::SetDataConnectedProbe([] { return true; });
-        TPushListForm::SetDataConnectedProbe([] { return true; });
+        ConnectionStatus().SetProbe([] { return true; });
         testkit::LoadStocks({{"000010", "종목1"}, {"000020", "종목2"}});
         // The administrator's condition window opens for a master only.
         ExtraDataCore().UserInfoData().UserLevel = TUserLevel::ulMaster;
     }
     void TearDown() override {
         delete Bar.data();
-        TListScreenForm::SetDataConnectedProbe(nullptr);
-        TPushListForm::SetDataConnectedProbe(nullptr);
+        ConnectionStatus().SetProbe(nullptr);
     }
 
     TMainForm* NewBar() {
