@@ -230,7 +230,8 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
     // The first summary line after the login, with the publisher's ticks and item changes in it, the
     // changes by the lists' names ("거랭 상위 100종목:104, 종합점수:23"), not by bare data ids.
     const std::regex summary(
-        R"(stocks=300 ticks=[1-9][0-9]* changes=\{[^}0-9 ][^}:]*:[0-9]+(, [^}0-9 ][^}:]*:[0-9]+)*\} data=on account=on MainMQ=on)");
+        R"(stocks=300 ticks=[1-9][0-9]* changes=\{[^}:]+:[0-9]+(, [^}:]+:[0-9]+)*\} data=on account=on MainMQ=on)");
+    const std::regex bareId(R"(changes=\{([^}]*, )?[0-9]+:)");
     ProcessEventsUntil(
         [&] {
             run.Read();
@@ -238,6 +239,8 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
         },
         8000);
     ASSERT_TRUE(std::regex_search(run.Out, summary)) << run.Out << run.Err;
+    EXPECT_FALSE(std::regex_search(run.Out, bareId)) << run.Out;
+    EXPECT_NE(run.Out.find("거랭 상위 100종목:"), std::string::npos) << run.Out;
 
     run.Signal(SIGINT);
     ASSERT_TRUE(run.WaitFinished()) << run.Err;

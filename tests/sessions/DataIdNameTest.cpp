@@ -12,7 +12,7 @@ TEST(DataIdName, NamesTheListsAndSaysWhatAnUnknownIdIs) {
     } cases[] = {
         {15, "거랭 상위 100종목"}, {22, "종합점수"},  {140, "하락률 상위 100 종목"},
         {150, "실적포착"},         {226, "종합포착"}, {240, "조건검색"},
-        {999, "data 999"},         {-1, "data -1"},
+        {222, "TOP공략주NEW"},     {999, "data 999"}, {-1, "data -1"},
     };
     for (const auto& c : cases) EXPECT_EQ(DataIdName(c.DataId), c.Name) << c.DataId;
     // A new-high list, kept by the new-high core under its own id.
