@@ -171,11 +171,12 @@ TEST(BrokerRecords, FinalMessagesJoinByBlanksWithoutTrailingBlank) {
         const char* Final;
     };
     const Case resp[] = {
-        {{true, 12, " 주문완료 ", 0, "", "무시", "무시"}, "주문완료"},
-        {{false, 0, "주문실패", 100, "E100", "잔고부족", "재시도"}, "주문실패 잔고부족 재시도"},
-        {{false, 0, "주문실패", 100, "E100", "잔고부족", ""}, "주문실패 잔고부족"},
-        {{false, 0, "", 0, "", "", "오류"}, "오류"},
-        {{false, 0, "", 0, "", "", ""}, ""},
+        {{true, TOrderOutcome::ooAccepted, 12, " 주문완료 ", 0, "", "무시", "무시"}, "주문완료"},
+        {{false, TOrderOutcome::ooRefused, 0, "주문실패", 100, "E100", "잔고부족", "재시도"},
+         "주문실패 잔고부족 재시도"},
+        {{false, TOrderOutcome::ooRefused, 0, "주문실패", 100, "E100", "잔고부족", ""}, "주문실패 잔고부족"},
+        {{false, TOrderOutcome::ooRefused, 0, "", 0, "", "", "오류"}, "오류"},
+        {{false, TOrderOutcome::ooRefused, 0, "", 0, "", "", ""}, ""},
     };
     for (const Case& c : resp) EXPECT_EQ(c.Resp.FinalMsg(), c.Final);
 
