@@ -135,8 +135,9 @@ void TKWFilterStockForm::AlarmTest2Execute() {
 
 void TKWFilterStockForm::ItemChange(const TMsgCustomItemChange& AMsg) {
     if (AMsg.ChangeType != icAdd) return;
-    TKWFilterStockData data;
-    if (!data.FromJA(AMsg.ItemJA())) return;
+    const auto item = AMsg.Item<TKWFilterStockData>();
+    if (!item) return;
+    const TKWFilterStockData& data = item->Data();
     if (data.ExpId != FExpId || data.FilterId != FKWFilterId) return;
     if (!MySettings().GetKWFilterStockAlarmEnabled(FExpId, FKWFilterId)) return;
     MySettings().PlaySoundKWFilterStockSoundAlarm();

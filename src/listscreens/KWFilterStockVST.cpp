@@ -91,8 +91,9 @@ TKWFilterStockVST::TKWFilterStockVST(TVirtualStringTree* AVST)
         KWFilterStockItems().DataId(), [this](const void*, const TMsgCustomItemChange& AMsg) {
             if (FIsDestroying) return;
             RunLogged(std::string(kName) + ".ItemChange", [&] {
-                TKWFilterStockData data;
-                if (!data.FromJA(AMsg.ItemJA()) || !Shows(data)) return;
+                const auto item = AMsg.Item<TKWFilterStockData>();
+                if (!item || !Shows(item->Data())) return;
+                const TKWFilterStockData& data = item->Data();
                 if (AMsg.ChangeType == icRemove)
                     Remove(data.Key());
                 else

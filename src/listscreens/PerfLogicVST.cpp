@@ -78,8 +78,7 @@ TPerfLogicVST<TData>::TPerfLogicVST(TVirtualStringTree* AVST, TItems& AItems, st
                     RemoveListItem(AMsg.ItemId);
                     return;
                 }
-                // The item array lives only while the message is delivered: read it at once.
-                AddOrUpdate(FItems.ItemFromJA(AMsg.ItemJA()), true);
+                if (const auto item = AMsg.template Item<TData>()) AddOrUpdate(item->Data(), true);
             });
         }));
     FSubscriptions.push_back(

@@ -166,16 +166,8 @@ TRankLogicForm::TRankLogicForm(QWidget* AParent)
             });
         },
         [](TTopBizProfitsVST* AGrid, const TMsgCustomItemChange& AMsg) {
-            // The item array lives only as long as the message: the record is read at once.
-            TTopBizProfitsData data;
-            try {
-                data = TopBizProfitsItems().ItemFromJA(AMsg.ItemJA());
-            } catch (const std::exception& E) {
-                data = TTopBizProfitsData();
-                MyDebug().DebugOutput("TRankLogicForm.BizProfitsChange|Exception=%s", {std::string(E.what())},
-                                      false, true, "Exception");
-            }
-            AGrid->AddOrUpdate(AMsg.ItemId, data, true);
+            const auto item = AMsg.Item<TTopBizProfitsData>();
+            AGrid->AddOrUpdate(AMsg.ItemId, item ? item->Data() : TTopBizProfitsData(), true);
         });
     FTopBizProfitsVST->OnClick = [this](const std::shared_ptr<TStockItem>& AStock,
                                         TTopBizProfitsVST::PNodeData,

@@ -37,8 +37,9 @@ TStockCompVST::TStockCompVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {
     });
     FSubscriptions.push_back(SubscribeItemChange(220, [this](const void*, const TMsgCustomItemChange& AMsg) {
         RunLogged("TStockCompVST.ItemChange", [&] {
-            TStockCompExData data;
-            if (!data.FromJA(AMsg.ItemJA())) return;
+            const auto item = AMsg.Item<TStockCompExData>();
+            if (!item) return;
+            const TStockCompExData& data = item->Data();
             if (FExpId.empty() || data.ExpId != FExpId) return;
             if (AMsg.ChangeType == icRemove)
                 Remove(data);

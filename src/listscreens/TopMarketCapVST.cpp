@@ -26,9 +26,8 @@ TTopMarketCapVST::TTopMarketCapVST(TVirtualStringTree* AVST, TTopMarketCapType A
                                  Remove(AMsg.ItemId);
                                  return;
                              }
-                             // The item array lives only while the message is delivered: read it now.
-                             const TTopMarketCapItems* items = TopMarketCapItems(DataId());
-                             if (items) AddOrUpdate(items->ItemFromJA(AMsg.ItemJA()), true);
+                             if (const auto item = AMsg.Item<TTopMarketCapData>())
+                                 AddOrUpdate(item->Data(), true);
                          },
                      .BeginUpdate = {},
                      .EndUpdate = {}});

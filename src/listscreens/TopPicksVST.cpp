@@ -54,8 +54,9 @@ TTopPicksVST::TTopPicksVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {
     if (VST() && VST()->ColumnCount() == static_cast<int>(kColumnOrder.size())) SetColumnOrder(kColumnOrder);
     FSubscriptions.push_back(SubscribeItemChange(222, [this](const void*, const TMsgCustomItemChange& AMsg) {
         RunLogged("TTopPicksVST.ItemChange", [&] {
-            TTopPicksExData data;
-            if (!data.FromJA(AMsg.ItemJA())) return;
+            const auto item = AMsg.Item<TTopPicksExData>();
+            if (!item) return;
+            const TTopPicksExData& data = item->Data();
             if (FExpId.empty() || data.ExpId != FExpId) return;
             if (AMsg.ChangeType == icRemove)
                 Remove(data.StockCode);

@@ -84,13 +84,13 @@ TTotalPickUpVST::TTotalPickUpVST(TVirtualStringTree* AVST)
                                  Remove(AMsg.ItemId);
                                  return;
                              }
-                             TTotalPickUpData data;
-                             if (!data.FromJA(AMsg.ItemJA()) || data.StockCode.empty()) {
+                             const auto item = AMsg.Item<TTotalPickUpData>();
+                             if (!item || item->Data().StockCode.empty()) {
                                  MyDebug().DebugOutput("TTotalPickUpVST.ItemChange|short item array|%s",
                                                        {AMsg.ItemId}, false, true, "Error");
                                  return;
                              }
-                             AddOrUpdate(data, true);
+                             AddOrUpdate(item->Data(), true);
                              Filter();
                          },
                      .BeginUpdate = [this] { BeginUpdate(); },
