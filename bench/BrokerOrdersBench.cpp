@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
             "BrokerOrdersBench: %lld filled buys per broker, order call -> answer + holdings refreshed\n",
             orders);
         std::printf("  %-8s %8s %12s %10s %10s\n", "broker", "orders", "orders/s", "p50 ms", "p99 ms");
+        std::fflush(stdout);
         for (TOpenApiType type : {TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo, TOpenApiType::oatVuzizu}) {
             const TFigures f = Run(type, orders);
             std::printf("  %-8s %8lld %12.1f %10.2f %10.2f", f.Broker, f.Orders,
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
                 rc = 2;
             }
             std::printf("\n");
+            std::fflush(stdout);
         }
     }
     EndProcessContext();
