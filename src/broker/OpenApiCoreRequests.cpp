@@ -196,6 +196,14 @@ void TOpenApiCore::AddBuyingAmt(const TOrderParams& AOrderParams) {
 }
 
 void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiRequestOrderEvent ADoneEvent) {
+    if (FShutDown) {
+        // A screen still holding a freed core: the order cannot leave, and the screen must hear so.
+        TRequestOrderRespParams answer;
+        answer.Outcome = TOrderOutcome::ooNotSent;
+        answer.Msg = kOrderNotSentMsg;
+        if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
+        return;
+    }
     if (!IsDefaultAcctPwdVerified()) return;
     if (const std::string refusal = OrderRefusal(AOrderParams); !refusal.empty()) {
         MyDebug().DebugOutput("---->주문거부|요청=%s|사유=%s", {OrderJson(AOrderParams), refusal}, false,

@@ -40,6 +40,8 @@ const TGap kGaps[] = {
      "the broker checks the password in its own account window; ErrCount is always 0 (Part 7.223)"},
     {TOpenApiType::oatVuzizu, "password.count", TGapKind::NotByItsParts,
      "the library only says valid or not; ErrCount is always 0 (Part 7.202)"},
+    {TOpenApiType::oatKyobo, "execution.notice", TGapKind::NotByItsParts,
+     "its notices become request records that only start the refresh; no execution event (Part 7.212)"},
     {TOpenApiType::oatKiwoom, "held-lost", TGapKind::Missing,
      "needs a time limit per sent request: at the limit an order completes once as outcome unknown"},
     {TOpenApiType::oatKyobo, "held-lost", TGapKind::Missing,
@@ -88,7 +90,9 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
                                 [](const TDisplayLog& A) { return (A.IsError ? "!" : "") + A.FinalMsg(); })
             .Watch<TRTOrderData>("Execution",
                                  [](const TRTOrderData& A) {
-                                     return std::to_string(A.OrderNo) + "|" + std::to_string(A.CheQty);
+                                     return std::to_string(A.OrderNo) + "|" +
+                                            TOrderTypeHelper::ToString(A.OrderType) + "|" +
+                                            std::to_string(A.CheQty) + "@" + std::to_string(A.ChePrice);
                                  })
             .Watch<TCheItem>("Tick", [](const TCheItem& A) { return A.ItemCode; })
             .Watch<std::shared_ptr<THogaLines>>("Book", [](const std::shared_ptr<THogaLines>& A) {
@@ -110,6 +114,14 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
         for (const auto& e : Events.Entries())
             if (e.Class == AClass) keys.push_back(e.Key);
         return keys;
+    }
+
+    // The lines of the message area shown as errors.
+    std::vector<std::string> RedLines() const {
+        std::vector<std::string> red;
+        for (const std::string& line : Of("Display"))
+            if (!line.empty() && line.front() == '!') red.push_back(line);
+        return red;
     }
 
     bool LogIn(bool ARefused = false) {
@@ -284,6 +296,15 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     ASSERT_TRUE(B->Pump([&] { return Held() == kHeld + 3; })) << "the execution refreshes the holdings";
     EXPECT_EQ(Unfilled(bought.OrderNo), nullptr);
     EXPECT_TRUE(B->OpenOrderNos().empty());
+    if (!Gap("execution.notice")) {
+        const std::string fill = std::to_string(bought.OrderNo) + "|" +
+                                 TOrderTypeHelper::ToString(TOrderType::otBuy) + "|3@" +
+                                 std::to_string(kPrice);
+        EXPECT_TRUE(B->Pump([&] {
+            const auto e = Of("Execution");
+            return std::find(e.begin(), e.end(), fill) != e.end();
+        })) << "the execution notice of this order";
+    }
     // Today's orders list it (not every broker calls back when they have come).
     Core->RequestTodayOrderItems(nullptr);
     ASSERT_TRUE(
@@ -298,13 +319,15 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     Ready();
     B->Quiet();
     const auto open = B->OpenOrderNos();
+    const size_t shownBefore = RedLines().size();
     const auto refused = Order(Buy(kPrice, 10'000'000));
     EXPECT_FALSE(refused.IsSuccess);
     EXPECT_EQ(refused.Outcome, TOrderOutcome::ooRefused);
     EXPECT_FALSE(refused.FinalMsg().empty()) << "the broker's or the exchange's reason";
-    const auto shown = Of("Display");
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().front(), '!') << "a red line on the message area";
+    const auto shown = RedLines();
+    ASSERT_EQ(shown.size(), shownBefore + 1) << "one red line on the message area";
+    EXPECT_EQ(shown.back(), "!" + TrimText(refused.Msg + " " + refused.ErrorMsg))
+        << "red, in the broker's words";
     EXPECT_EQ(B->OpenOrderNos(), open);
     ASSERT_TRUE(Refresh());
     EXPECT_EQ(Held(), kHeld);
@@ -416,13 +439,23 @@ TEST_P(BrokerContract, ASwitchToAnotherBrokerAnswersEveryOrderInFlightOnce) {
     const size_t atExchange = B->OpenOrderNos().size();
     const bool secondWentOut = atExchange == 2;
 
-    // The user switches to the no-broker session: the manager frees this one.
+    // The user switches to the no-broker session: the manager frees this one while a screen still
+    // holds it.
     SetCurrentOpenApiCore(Core);
     const std::weak_ptr<TOpenApiCore> freed = Core;
+    std::shared_ptr<TOpenApiCore> screen = Core;
     B->Core.reset();
     Core.reset();
     SetCurrentOpenApiCore(OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
     FreeOtherOpenApiCoresAtStartup();
+    EXPECT_EQ(OpenApiCoreMan().Find(GetParam()), nullptr);
+    EXPECT_TRUE(screen->IsShutDown());
+    // An order through the freed session never leaves, and says so at once.
+    TOrderAnswers late;
+    screen->RequestOrder(Buy(kRestPrice, 3), late.Event());
+    ASSERT_EQ(late.Answers.size(), 1u);
+    EXPECT_EQ(late.Answers[0].Outcome, TOrderOutcome::ooNotSent);
+    screen.reset();
     EXPECT_TRUE(freed.expired());
     ASSERT_EQ(sent.Answers.size(), 1u);
     EXPECT_FALSE(sent.Answers[0].IsSuccess);
@@ -436,6 +469,8 @@ TEST_P(BrokerContract, ASwitchToAnotherBrokerAnswersEveryOrderInFlightOnce) {
     B->HoldReplies(false);
     if (GetParam() == TOpenApiType::oatKiwoom) dynamic_cast<TKiwoomBroker&>(*B).Handle.ReleaseHeld();
     if (GetParam() == TOpenApiType::oatKyobo) dynamic_cast<TKyoboBroker&>(*B).Test().ReleaseHeld();
+    // The exchange goes on (the Vuzizu library itself is gone with the session).
+    if (GetParam() != TOpenApiType::oatVuzizu) B->OthersTrade(kPrice, 1);
     RunEventsFor(300);
     EXPECT_EQ(sent.Answers.size(), 1u);
     EXPECT_EQ(queued.Answers.size(), 1u);

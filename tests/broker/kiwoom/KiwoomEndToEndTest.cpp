@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "KiwoomSessionKit.h"
 #include "KiwoomTestKit.h"
 #include "broker/CurrentCore.h"
 #include "broker/OpenApiCoreFactory.h"
@@ -146,86 +145,4 @@ TEST_F(EndToEnd, WithoutTheAccountPasswordQueriesAndOrdersAreRefused) {
     EXPECT_TRUE(Notices.empty());
     // Another user's account is refused by the control itself.
     EXPECT_EQ(Host.SendOrder("주문3", "2000", "9999999999", 1, "005930", 1, 71000, "00", ""), -302);
-}
-
-namespace {
-struct KiwoomSessionEndToEnd : ::testing::Test, SessionKit {};
-}  // namespace
-
-TEST_F(KiwoomSessionEndToEnd, ThroughTheManagerABuyIsFilledARefusalChangesNothingAndASwitchLetsGo) {
-    SetCurrentOpenApiCore(Session);
-    LogIn();
-    EXPECT_EQ(Session->Accounts().Count(), 2);
-    EXPECT_EQ(Session->TradeItems()->Count(), 3);
-    Verify();
-    ASSERT_TRUE(Session->IsDefaultAcctPwdVerified());
-    ASSERT_EQ(Session->JangoItems().GetTotalCashQty("005930"), 10);
-    const int64_t cashBefore = Session->DepositInfo().CashAmt;
-    ASSERT_GT(cashBefore, 0);
-
-    varnok::testkit::OpenApiEventRecorder events;
-    std::vector<TRTOrderData> executions;
-    events.Watch<TRTOrderData>("order", [&](const TRTOrderData& D) {
-        executions.push_back(D);
-        return std::to_string(D.OrderNo);
-    });
-    const auto asks = Handle.Exchange()->Levels("005930", exchange::TSide::Sell, 1);
-    ASSERT_FALSE(asks.empty());
-    const int64_t qty = std::min<int64_t>(5, asks[0].Qty);
-    std::vector<TRequestOrderRespParams> answers;
-    Session->RequestOrderBuy("005930", qty, asks[0].Price, TOrderContractType::ctLimit, TMoneyType::mCash,
-                             [&](const void*, const TRequestOrderRespParams& R) { answers.push_back(R); });
-    ASSERT_TRUE(Pump(
-        [&] {
-            return !answers.empty() && !executions.empty() &&
-                   Session->JangoItems().GetTotalCashQty("005930") == 10 + qty &&
-                   Session->DepositInfo().CashAmt < cashBefore;
-        },
-        4000));
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_TRUE(answers[0].IsSuccess);
-    EXPECT_GT(answers[0].OrderNo, 0);
-    EXPECT_EQ(executions[0].OrderNo, answers[0].OrderNo);
-    EXPECT_EQ(executions[0].OrderType, openapi::TOrderType::otBuy);
-    EXPECT_EQ(executions[0].CheQty, qty);
-
-    // An order the exchange refuses: its reason on the message line, nothing changed.
-    ASSERT_TRUE(Settle());
-    StopRefreshTimers();
-    const auto holdings = Session->JangoItems().GetTotalCashQty("005930");
-    const size_t open = Handle.Exchange()->OpenOrders(kAccount1).size();
-    std::vector<std::string> logs;
-    events.Watch<TDisplayLog>("log", [&](const TDisplayLog& L) {
-        if (L.IsError) logs.push_back(L.Text);
-        return L.Text;
-    });
-    answers.clear();
-    Session->RequestOrderBuy("005930", 100000, asks[0].Price, TOrderContractType::ctLimit, TMoneyType::mCash,
-                             [&](const void*, const TRequestOrderRespParams& R) { answers.push_back(R); });
-    ASSERT_TRUE(Pump([&] { return !answers.empty(); }));
-    EXPECT_FALSE(answers[0].IsSuccess);
-    EXPECT_FALSE(answers[0].Msg.empty());
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0], answers[0].Msg);
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(Session->JangoItems().GetTotalCashQty("005930"), holdings);
-    EXPECT_EQ(Handle.Exchange()->OpenOrders(kAccount1).size(), open);
-
-    // The switch to the no-broker session frees Kiwoom: nothing of the control reaches it any more.
-    const auto none = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone);
-    SetCurrentOpenApiCore(none);
-    OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone);
-    EXPECT_EQ(OpenApiCoreMan().Find(TOpenApiType::oatKiwoom), nullptr);
-    EXPECT_TRUE(Session->IsShutDown());
-    EXPECT_FALSE(Host.OnReceiveChejanData);
-    EXPECT_FALSE(Host.OnLoginSuccess);
-    EXPECT_FALSE(TRTMan::Instance().OnNewItemCode);
-    EXPECT_EQ(Requests().WaitCount() + Requests().ActiveCount(), 0u);
-    const size_t seen = executions.size();
-    Session->RequestOrderBuy("005930", 1, asks[0].Price, TOrderContractType::ctLimit, TMoneyType::mCash,
-                             nullptr);
-    Handle.Chejan("0", {{9201, kAccount1}, {913, "체결"}, {9203, "1"}, {915, "1"}});
-    Handle.TradeAt("005930", asks[0].Price, 1);
-    RunEventsFor(50);
-    EXPECT_EQ(executions.size(), seen);
 }
