@@ -26,7 +26,7 @@ using testkit::RunEventsFor;
 
 // ---- the gaps: scenario × broker → why it does less ----
 
-enum class TGapKind { NotByItsParts, Missing };
+enum class TGapKind { NotOffered, Missing };
 struct TGap {
     TOpenApiType Broker;
     const char* Scenario;
@@ -34,26 +34,14 @@ struct TGap {
     const char* Reason;
 };
 const TGap kGaps[] = {
-    {TOpenApiType::oatKyobo, "login.reason", TGapKind::NotByItsParts,
-     "a failed control login reports an empty message (Part 7.210)"},
-    {TOpenApiType::oatKiwoom, "password.count", TGapKind::NotByItsParts,
-     "the broker checks the password in its own account window; ErrCount is always 0 (Part 7.223)"},
-    {TOpenApiType::oatVuzizu, "password.count", TGapKind::NotByItsParts,
-     "the library only says valid or not; ErrCount is always 0 (Part 7.202)"},
-    {TOpenApiType::oatKyobo, "execution.notice", TGapKind::NotByItsParts,
-     "its notices become request records that only start the refresh; no execution event (Part 7.212)"},
-    {TOpenApiType::oatKiwoom, "held-lost", TGapKind::Missing,
-     "needs a time limit per sent request: at the limit an order completes once as outcome unknown"},
-    {TOpenApiType::oatKyobo, "held-lost", TGapKind::Missing,
-     "needs a time limit per sent request: at the limit an order completes once as outcome unknown"},
-    {TOpenApiType::oatKiwoom, "drop.outcome", TGapKind::Missing,
-     "after a drop a sent order must read as outcome unknown, not as the control's -106"},
-    {TOpenApiType::oatKyobo, "drop.outcome", TGapKind::Missing,
-     "an order whose answer the lost connection took must carry the outcome unknown, not only its text"},
-    {TOpenApiType::oatVuzizu, "drop.outcome", TGapKind::Missing,
-     "an order whose answer the lost connection took must carry the outcome unknown, not only its text"},
-    {TOpenApiType::oatVuzizu, "held-lost.outcome", TGapKind::Missing,
-     "an order that went stale must carry the outcome unknown, not only its text"},
+    {TOpenApiType::oatKyobo, "login.reason", TGapKind::NotOffered,
+     "a failed control login reports an empty message"},
+    {TOpenApiType::oatKiwoom, "password.count", TGapKind::NotOffered,
+     "the broker checks the password in its own account window; ErrCount is always 0"},
+    {TOpenApiType::oatVuzizu, "password.count", TGapKind::NotOffered,
+     "the library only says valid or not; ErrCount is always 0"},
+    {TOpenApiType::oatKyobo, "execution.notice", TGapKind::NotOffered,
+     "its notices become request records that only start the refresh; no execution event"},
 };
 
 const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
