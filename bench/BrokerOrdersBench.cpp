@@ -74,6 +74,8 @@ TFigures Run(TOpenApiType AType, long long AOrders) {
     OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
     OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
     OpenApiCoreIntervals().BuyingAmtClearMs = 10;
+    // A thousand buys cost more than a test account holds.
+    CashFloor() = 1'000'000'000'000;
     {
         std::unique_ptr<TBroker> broker = MakeBroker(AType);
         if (!Ready(*broker)) {
@@ -104,6 +106,7 @@ TFigures Run(TOpenApiType AType, long long AOrders) {
         f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
+    CashFloor() = 0;
     return f;
 }
 

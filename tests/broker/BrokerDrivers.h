@@ -60,6 +60,20 @@ inline json OtherUser() {
                {"holdings", {{kCode, 1000}}}}}}};
 }
 
+// A floor under every account's cash, for runs that buy more than the test accounts can pay for (the
+// order benchmark); 0 leaves the exchanges as the tests know them.
+inline int64_t& CashFloor() {
+    static int64_t floor = 0;
+    return floor;
+}
+inline json WithCashFloor(json AExchange) {
+    if (CashFloor() <= 0) return AExchange;
+    for (json& user : AExchange["users"])
+        for (json& account : user["accounts"])
+            if (account.value("cash", int64_t{0}) < CashFloor()) account["cash"] = CashFloor();
+    return AExchange;
+}
+
 // ---- one driver per broker: its stand-in, its pumping, its exchange and its faults ----
 
 class TBroker {
@@ -112,7 +126,7 @@ class TKiwoomBroker final : public TBroker {
         json x = kiwoom::testkit::DefaultKiwoomExchange();
         x["participants"]["enabled"] = false;
         x["users"].push_back(OtherUser());
-        return x;
+        return WithCashFloor(std::move(x));
     }
     TOpenApiType Type() const override { return TOpenApiType::oatKiwoom; }
     TLoginInfo Login(bool ARefused) override {
@@ -192,7 +206,7 @@ class TKyoboBroker final : public TBroker {
     static json Exchange() {
         json x = json::parse(kyobo::testkit::DefaultExchange());
         x["users"].push_back(OtherUser());
-        return x;
+        return WithCashFloor(std::move(x));
     }
     TOpenApiType Type() const override { return TOpenApiType::oatKyobo; }
     TLoginInfo Login(bool ARefused) override {
@@ -257,7 +271,7 @@ class TVuzizuBroker final : public TBroker {
     static json Exchange() {
         json x = vuzizu::testkit::DefaultExchange();
         x["users"].push_back(OtherUser());
-        return x;
+        return WithCashFloor(std::move(x));
     }
     TOpenApiType Type() const override { return TOpenApiType::oatVuzizu; }
     TLoginInfo Login(bool ARefused) override {
