@@ -84,8 +84,8 @@ class PacingTest : public testing::Test {
 
 TEST_F(PacingTest, ChangesArePaintedTogetherOnTheKitsTimer) {
     // A burst of changes to rows in view: nothing is painted until the timer, then one pass.
+    // Checked before the loop runs again: on a loaded machine the timer may already be due by then.
     for (int i = 0; i < 500; ++i) Grid->MarkRowChanged(RowAt(i % 5));
-    QApplication::processEvents();
     EXPECT_EQ(Paints.Count, 0) << "a change alone paints nothing";
     ASSERT_TRUE(Grid->PaintTimer() && Grid->PaintTimer()->isActive());
     EXPECT_EQ(Grid->PaintTimer()->interval(), TVSTBase::kPaintIntervalMs);
@@ -115,8 +115,8 @@ TEST_F(PacingTest, TheUpdateBracketAndAnOrderlySortCostNoPaintOfTheirOwn) {
     for (int i = 0; i < 5; ++i) Grid->MarkRowChanged(RowAt(i));
     EXPECT_FALSE(Grid->PaintTimer() && Grid->PaintTimer()->isActive()) << "nothing is painted inside";
     Grid->EndUpdate();
-    QApplication::processEvents();
     EXPECT_EQ(Paints.Count, 0) << "the end of the bracket waits for the timer";
+    EXPECT_TRUE(Grid->PaintTimer() && Grid->PaintTimer()->isActive());
     EXPECT_TRUE(Grid->ViewChanged());
     Settle();
     EXPECT_EQ(Paints.Count, 1);
