@@ -464,8 +464,10 @@ void TRequestOPW00004::ReadResponse(const TTrReply& R) {
     ReadFields(FRespJO, tr, rq, 0, 'I', {"출력건수"});
     TMyData::Instance().FTotalAssetAmt = SetCommDataExL(&FRespJO, tr, rec, 0, "추정예탁자산");
     const std::pair<const char*, const std::string*> lists[] = {{"+", &rq}, {"+2", &rec}};
-    for (const auto& [key, record] : lists)
-        ReadRows(FRespJO, key, KHOpenApiLib().GetRepeatCnt(tr, *record), [&](TJson& row, int i) {
+    // Not a structured binding: the row reader captures the record, which clang 14 refuses for a binding.
+    for (const auto& list : lists) {
+        const std::string* record = list.second;
+        ReadRows(FRespJO, list.first, KHOpenApiLib().GetRepeatCnt(tr, *record), [&](TJson& row, int i) {
             ReadFields(row, tr, *record, i, 'S', {"종목코드", "종목명"});
             ReadFields(row, tr, *record, i, 'L', {"보유수량", "평균단가", "현재가", "평가금액", "손익금액"});
             ReadFields(row, tr, *record, i, 'S', {"손익율", "대출일"});
@@ -474,6 +476,7 @@ void TRequestOPW00004::ReadResponse(const TTrReply& R) {
                 {"매입금액", "결제잔고", "전일매수수량", "전일매도수량", "금일매수수량", "금일매도수량"});
             return true;
         });
+    }
 }
 
 TRequestOPW00005::TRequestOPW00005(std::string AScrNo, const std::string& AAcctNo, TRequestEvent AEvent)
