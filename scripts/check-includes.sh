@@ -19,6 +19,7 @@ src/uikit         foundation
 src/gridkit       foundation datastore itemlists sessions uikit
 src/listscreens   foundation datastore itemlists sessions uikit gridkit
 src/messenger     foundation itemlists sessions
+src/webview       foundation datastore itemlists sessions uikit
 src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger
 app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell
 platform/exchange

@@ -1,0 +1,47 @@
+#pragma once
+// A page host that records what a window sends its page, and lets a test play the page's side.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "webview/PageHost.h"
+
+namespace varnok::test {
+
+class TFakePageHost : public IPageHost {
+  public:
+    explicit TFakePageHost(QWidget* AParent = nullptr) : FWidget(new QWidget(AParent)) {}
+    ~TFakePageHost() override {
+        if (!FWidget->parent()) delete FWidget;
+    }
+
+    QWidget* Widget() override { return FWidget; }
+    void Navigate(const std::string& AUrl) override {
+        FUrl = AUrl;
+        Navigations.push_back(AUrl);
+    }
+    std::string Url() const override { return FUrl; }
+    void RunScript(const std::string& AScript) override { Scripts.push_back(AScript); }
+    void ExecFunction(int ACmd, const std::string& AParams) override { Executed.emplace_back(ACmd, AParams); }
+
+    // The page's side.
+    void Load(bool AOk = true) {
+        if (OnLoaded) OnLoaded(AOk);
+    }
+    void Post(const std::string& AJson, bool AAsString = false) {
+        if (OnWebMessage) OnWebMessage(AJson, AAsString);
+    }
+
+    std::vector<std::string> Scripts;
+    std::vector<std::string> Navigations;
+    std::vector<std::pair<int, std::string>> Executed;
+
+  private:
+    QWidget* FWidget;
+    std::string FUrl;
+};
+
+}  // namespace varnok::test
