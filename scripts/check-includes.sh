@@ -20,6 +20,7 @@ src/gridkit       foundation datastore itemlists sessions uikit
 src/listscreens   foundation datastore itemlists sessions uikit gridkit
 src/messenger     foundation itemlists sessions
 src/webview       foundation datastore itemlists sessions uikit
+src/trading       foundation datastore itemlists sessions uikit gridkit webview
 src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger
 app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell
 platform/exchange
