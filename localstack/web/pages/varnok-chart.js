@@ -25,7 +25,13 @@
   var UP_SOFT = "rgba(226, 41, 38, 0.45)";
   var DOWN_SOFT = "rgba(18, 97, 196, 0.45)";
   var DIGITS = IS_INDEX ? 2 : 0;
-  var PRICE_FORMAT = IS_INDEX ? {type: "price", precision: 2, minMove: 0.01} : {type: "price", precision: 0, minMove: 1};
+  var PRICE_FORMAT = {
+    type: "custom",
+    minMove: IS_INDEX ? 0.01 : 1,
+    formatter: function (price) {
+      return formatNumber(price, DIGITS);
+    }
+  };
   var SHOWN_BARS = KIND === "torv" ? 60 : 120;
   var DAY = 86400;
 
@@ -64,6 +70,7 @@
     candles: [], // {time, open, high, low, close, volume}, oldest first, one a day
     highs: {code: null, w26: 0, w52: 0},
     ext: null, // {code, rows: [{time, holdings, spk, acc}]}
+    shownOnce: false,
     uiOther: [] // entries of a saved settings array this page does not know; kept and posted back
   };
 
@@ -534,23 +541,29 @@
     {label: "시장", at: 10, show: function (v) {
       return MARKETS[v] || "-";
     }},
-    {label: "시가총액", at: 6, show: function (v) {
+    {label: "시가총액", at: 6, small: true, show: function (v) {
       return formatNumber(v, 0) + "억";
     }},
     {label: "자본금", at: 9, show: function (v) {
       return formatNumber(v, 0) + "억";
     }},
-    {label: "액면가", at: 11, show: function (v) {
+    {label: "액면가", at: 11, small: true, show: function (v) {
       return formatNumber(v, 0) + "원";
     }},
-    {label: "PER", at: 0, show: function (v) {
+    {label: "PER", at: 0, small: true, show: function (v) {
       return formatNumber(v, 2) + "배";
     }},
-    {label: "ROE", at: 1, show: percent},
-    {label: "유보율", at: 7, show: percent},
-    {label: "부채비율", at: 8, show: percent},
+    {label: "ROE", at: 1, small: true, show: percent},
+    {label: "유보율", at: 7, small: true, show: percent},
+    {label: "부채비율", at: 8, small: true, show: percent},
     {label: "신용비율", at: 12, show: percent}
   ];
+  // The order screen's small chart shows the figures a trader checks before an order, in two rows.
+  if (KIND === "torv") {
+    FIGURES = FIGURES.filter(function (f) {
+      return f.small;
+    });
+  }
 
   function info(obj) {
     var block = el("info");
