@@ -17,6 +17,7 @@
 #include "foundation/Utils.h"
 #include "sessions/ProtoClient.h"
 #include "webview/ChartPayloads.h"
+#include "webview/PageHosts.h"
 
 namespace varnok {
 
@@ -35,8 +36,7 @@ std::string VersionText(TDateTime ANow) {
 }  // namespace
 
 TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBaseURL,
-                                   const TPageHostFactory& AHostFactory, TFormCloseEvent AFormCloseEvent,
-                                   TProtoRequests* ARequests)
+                                   TFormCloseEvent AFormCloseEvent, TProtoRequests* ARequests)
     : QWidget(AParent),
       FFormCloseEvent(std::move(AFormCloseEvent)),
       FRequests(ARequests ? ARequests : &ProtoClient()),
@@ -48,7 +48,7 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
 
     FWebChartURL = WebChartURL(FChartBaseURL, Now(), QCoreApplication::arguments());
     try {
-        if (AHostFactory) FHost = AHostFactory(this);
+        FHost = MakePageHost(this);
     } catch (const std::exception& e) {
         LogException("TSimpleChartForm.CreateBrowser", e.what());
         FHost.reset();
@@ -247,7 +247,9 @@ bool TSimpleChartForm::IsRealtimeDataVisible(const std::string& AStockCode) cons
     return isVisible() && AStockCode == FStockCode && !FPush->ChartText().empty();
 }
 
-void TSimpleChartForm::WebMessageReceived(const std::string& AJson, bool) {
+void TSimpleChartForm::WebMessageReceived(const std::string& AJson, bool AAsString) {
+    // A posted string is a JSON string, never an object, even when its text reads as one.
+    if (AAsString) return;
     auto jo = chartpage::WebMessageObject(AJson);
     if (!jo) return;
     auto ui = chartpage::WebMessageArray(*jo, "UI");

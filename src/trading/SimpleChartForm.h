@@ -30,10 +30,10 @@ class TSimpleChartForm : public QWidget {
     // The page of the order screen's chart on the content server.
     static constexpr const char* kChartPagePath = "/Varnok/Chart/real_index_Chart_torv.html";
 
-    // AParent null makes a window of its own; with a parent the chart fills it without a border.
-    // AHostFactory makes the page host (it may answer none: no browser). ARequests is the data
-    // server's sender (ProtoClient() when null).
-    TSimpleChartForm(QWidget* AParent, const std::string& AChartBaseURL, const TPageHostFactory& AHostFactory,
+    // AParent null makes a window of its own; with a parent the chart fills it without a border. The
+    // page host comes from the process's page-host factory (which may answer none: no browser).
+    // ARequests is the data server's sender (ProtoClient() when null).
+    TSimpleChartForm(QWidget* AParent, const std::string& AChartBaseURL,
                      TFormCloseEvent AFormCloseEvent = nullptr, TProtoRequests* ARequests = nullptr);
     ~TSimpleChartForm() override;
 

@@ -13,6 +13,7 @@
 #include "sessions/ProtoClient.h"
 #include "trading/SimpleChartForm.h"
 #include "webview/FakePageHost.h"
+#include "webview/PageHosts.h"
 
 namespace varnok {
 namespace {
@@ -70,14 +71,14 @@ class SimpleChartForm : public ::testing::Test {
     }
 
     std::unique_ptr<TSimpleChartForm> MakeForm(bool ABrowser = true) {
-        TPageHostFactory factory = [this, ABrowser](QWidget* AParent) -> std::unique_ptr<IPageHost> {
+        SetPageHostFactory([this, ABrowser](QWidget* AParent) -> std::unique_ptr<IPageHost> {
             if (!ABrowser) return nullptr;
             auto host = std::make_unique<TFakePageHost>(AParent);
             Host = host.get();
             return host;
-        };
-        auto form = std::make_unique<TSimpleChartForm>(nullptr, "http://127.0.0.1:8080/page.html", factory,
-                                                       nullptr, &Requests);
+        });
+        auto form = std::make_unique<TSimpleChartForm>(nullptr, "http://127.0.0.1:8080/page.html", nullptr,
+                                                       &Requests);
         form->ReloadDelayMs = [] { return 0; };
         return form;
     }
