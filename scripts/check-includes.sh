@@ -22,7 +22,7 @@ src/messenger     foundation itemlists sessions
 src/webview       foundation datastore itemlists sessions uikit
 src/trading       foundation datastore itemlists sessions uikit gridkit webview
 src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger
-app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell
+app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell trading
 platform/exchange
 platform/windows
 platform/kiwoom   exchange windows

@@ -12,15 +12,16 @@ namespace varnok::chartpage {
 
 namespace {
 
-// Unix seconds of a day on the chart; false when the value is no number.
+// Unix seconds of a day on the chart; false when the value is no number or no day the program's
+// 32-bit day stamps can hold.
 bool ReadUnix(const TJson& AValue, int64_t& AUnix) {
     if (!AValue.is_number() && !AValue.is_string()) return false;
     try {
         AUnix = JsonToInt64(AValue);
-        return true;
     } catch (const std::exception&) {
         return false;
     }
+    return AUnix >= 0 && AUnix <= int64_t{UINT32_MAX};
 }
 
 bool IsDayShown(int64_t AUnix) {

@@ -290,6 +290,30 @@ class StackTest(unittest.TestCase):
                                         [[290, ["demo", "wrong", False, "{G}", "1.14.6.0", 1]]]))
         self.assertEqual(wrong, [[292, ["demo", "wrong", 0, 1, ""]]])
 
+    def test_c_day_candles(self):
+        expected = market.Market(seed=SEED)
+        login, year, last20, unknown = asyncio.run(
+            ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
+                        [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [54, ["005930"]],
+                         [56, ["005930", 20]], [54, ["999999"]]]))
+        self.assertEqual(login[1][2], 1)
+        self.assertEqual(unknown, [52, ["999999", []]])
+        self.assertEqual([year[0], year[1][0], last20[0], last20[1][0]], [52, "005930", 52, "005930"])
+        history = expected.day_candles("005930")[:250]
+        self.assertEqual(year[1][1][:250], history, "the same seed gives the same history")
+        self.assertEqual(last20[1][1][:20], history[-20:], "a shorter request is the end of the same history")
+        self.assertLessEqual(len(year[1][1]) - 250, 1, "at most today's candle besides")
+        today = market.unix_day(time.time())
+        stock = expected.by_code["005930"]
+        self.assertEqual(history[-1][4], stock.pc, "the last close before today is the previous close")
+        for t, o, h, lo, c, v, m in history:
+            self.assertLess(t, today)
+            self.assertEqual(t % 86400, 0)
+            self.assertLess(time.gmtime(t).tm_wday, 5, "weekdays only")
+            self.assertTrue(0 < lo <= min(o, c) <= max(o, c) <= h, (t, o, h, lo, c))
+            self.assertEqual(m, v * c)
+        self.assertEqual([c[0] for c in history], sorted({c[0] for c in history}), "oldest first, one a day")
+
     def test_d_publisher_frames_reach_a_subscriber(self):
         host, port = self.endpoints["MessageBroker"].split(":")
         got = {"CD": [], "smpl/sise": []}

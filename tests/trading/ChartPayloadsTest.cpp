@@ -33,6 +33,8 @@ TEST_F(ChartPayloads, CandlesAfterTodayAreDroppedAndDaysBecomeMilliseconds) {
         J("\"not a candle\""),
         TJson::array(),
         TJson::array({"x", 1, 1, 1, 1, 1, 1}),
+        TJson::array({-86400, 1, 1, 1, 1, 1, 1}),  // no day a 32-bit stamp holds
+        TJson::array({INT64_MIN, 1, 1, 1, 1, 1, 1}),
     });
     const TJson got = chartpage::ChartCandlesJA(candles);
     ASSERT_EQ(got.size(), 2u);
