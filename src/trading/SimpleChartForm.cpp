@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QShowEvent>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -41,7 +42,16 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
       FFormCloseEvent(std::move(AFormCloseEvent)),
       FRequests(ARequests ? ARequests : &ProtoClient()),
       FChartBaseURL(AChartBaseURL) {
-    if (AParent) setWindowFlag(Qt::FramelessWindowHint);
+    if (AParent) {
+        // Inside its panel the chart has no border and fills the panel.
+        setWindowFlag(Qt::FramelessWindowHint);
+        QLayout* panel = AParent->layout();
+        if (!panel) {
+            panel = new QVBoxLayout(AParent);
+            panel->setContentsMargins(0, 0, 0, 0);
+        }
+        panel->addWidget(this);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -253,6 +253,19 @@ TEST_F(SimpleChartForm, SettingsValueThatIsNoArrayDoesNotStopTheChart) {
     EXPECT_EQ(JsonToText(LastPayload(*Host, 232)["UI"]), "[7]");
 }
 
+TEST_F(SimpleChartForm, InsideAPanelItFillsThePanel) {
+    SetPageHostFactory([](QWidget* AParent) { return std::make_unique<TFakePageHost>(AParent); });
+    QWidget panel;
+    panel.resize(500, 300);
+    auto* form = new TSimpleChartForm(&panel, "http://h/page.html", nullptr, &Requests);
+    panel.show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->isVisible(); }, 2000));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form->geometry(), panel.rect());
+    EXPECT_EQ(form->PageHost()->Widget()->geometry(), form->rect());
+    EXPECT_EQ(static_cast<TFakePageHost*>(form->PageHost())->Navigations.size(), 1u);
+}
+
 TEST_F(SimpleChartForm, NoBrowserBuildsAndKeepsButSendsNothing) {
     auto form = MakeForm(false);
     EXPECT_FALSE(form->WebView2Enabled());
