@@ -162,7 +162,7 @@ function openPage(kind, {library = true, webview = true, embedded = false} = {})
       return plain(web2app);
     },
     registered: () => registered,
-    call: (cmd, obj) => window.processApp2Web(cmd, obj === undefined ? undefined : vm.runInContext("(" + JSON.stringify(obj) + ")", context)),
+    call: (cmd, obj) => window.processApp2Web(cmd, obj),
     flushFrames: () => frames.splice(0).forEach((fn) => fn()),
     calls: () => plain(window.__calls),
     candles: () => plain(bySeries("candles", 0)[0].data),
@@ -193,7 +193,16 @@ test("every call is logged with its candle count, and the candles reach the char
   assert.equal(page.elements.price.textContent, "1,510");
   assert.match(page.elements.change.textContent, /^▲ 260 \(\+20\.80%\)$/);
   assert.equal(page.elements.price.className, "price up");
-  assert.equal(page.window.varnokCalls.length, 4);
+});
+
+test("the call log keeps the newest entries of a long day", () => {
+  const page = openPage("stock");
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  for (let i = 0; i < 20000; i++) page.call(234, {"#": "005930", "+": candle(2, 1000 + i)});
+  const calls = page.window.__calls;
+  assert.ok(calls.length <= 20000 && calls.length >= 10000, String(calls.length));
+  assert.equal(calls[0].cmd, 234);
+  assert.equal(page.candles().at(-1).close, 1000 + 19999);
 });
 
 test("a hostile stock name stays text", () => {

@@ -44,12 +44,18 @@
   ];
 
   var calls = window.__calls = window.__calls || [];
-  var legacyCalls = window.varnokCalls = window.varnokCalls || [];
+  // A chart stays open all day and gets a live candle on every trade: the log keeps the newest entries.
+  var CALLS_KEPT = 20000;
+
+  function record(entry) {
+    calls.push(entry);
+    if (calls.length > CALLS_KEPT) calls.splice(0, calls.length - CALLS_KEPT / 2);
+  }
 
   // ---- messages to the program ----
 
   function post(message) {
-    calls.push({post: message});
+    record({post: message});
     var webview = window.chrome && window.chrome.webview;
     if (webview && typeof webview.postMessage === "function") {
       try {
@@ -95,9 +101,16 @@
     return seconds - (((seconds % DAY) + DAY) % DAY);
   }
 
+  // One formatter per number of decimals: making one per call costs more than the live update itself.
+  var formatters = {};
+
   function formatNumber(value, digits) {
     if (!isFinite(value)) return "-";
-    return value.toLocaleString("ko-KR", {minimumFractionDigits: digits, maximumFractionDigits: digits});
+    var f = formatters[digits];
+    if (!f) {
+      f = formatters[digits] = new Intl.NumberFormat("ko-KR", {minimumFractionDigits: digits, maximumFractionDigits: digits});
+    }
+    return f.format(value);
   }
 
   function formatDay(time) {
@@ -607,8 +620,7 @@
     }
     var rows = obj && obj["+"];
     var n = !Array.isArray(rows) || !rows.length ? 0 : Array.isArray(rows[0]) ? rows.length : 1;
-    calls.push({cmd: cmd, t: started, n: n});
-    legacyCalls.push({name: "processApp2Web", args: [cmd, obj]});
+    record({cmd: cmd, t: started, n: n});
     try {
       var drawn = false;
       switch (Number(cmd)) {
