@@ -258,6 +258,7 @@ test("the live candle replaces today's, adds a new day, and is ignored when olde
   const ma5 = page.averages()[0].data;
   assert.deepEqual(ma5.at(-1), {time: T0 + 5 * DAY, value: (1020 + 1030 + 2000 + 2100 + 1010) / 5});
   assert.equal(page.elements.price.textContent, "2,100");
+  assert.match(page.elements.legend.textContent, /^2026-03-07시 2,090고 2,120저 2,080종 2,100거래량 1005일 1,432$/);
 });
 
 test("the extra series fill a lower pane for the shown stock only", () => {

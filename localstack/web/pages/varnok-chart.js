@@ -238,12 +238,12 @@
     return out;
   }
 
-  function averageAtEnd(days) {
-    var n = state.candles.length;
-    if (n < days) return null;
+  // The average of the closes of the given number of days up to day index `end`; null before enough days.
+  function averageAt(end, days) {
+    if (end < days - 1 || end >= state.candles.length) return null;
     var sum = 0;
-    for (var i = n - days; i < n; i++) sum += state.candles[i].close;
-    return {time: state.candles[n - 1].time, value: sum / days};
+    for (var i = end - days + 1; i <= end; i++) sum += state.candles[i].close;
+    return {time: state.candles[end].time, value: sum / days};
   }
 
   function volumeBar(c) {
@@ -323,19 +323,33 @@
     });
   }
 
+  // The day under the crosshair (or the last day) over the chart: prices, volume and the shown averages.
   function showLegend(time) {
     var legend = el("legend");
     if (!legend) return;
     var i = time === null ? state.candles.length - 1 : candleIndex[time];
     var c = i === undefined ? null : state.candles[i];
-    if (!c) {
-      setText(legend, "");
-      return;
+    legend.textContent = "";
+    if (!c) return;
+    function part(text, color) {
+      var span = document.createElement("span");
+      span.textContent = text;
+      if (color) span.style.color = color;
+      legend.appendChild(span);
     }
-    setText(legend, formatDay(c.time) + "  시 " + formatNumber(c.open, DIGITS) + "  고 " + formatNumber(c.high, DIGITS) +
-      "  저 " + formatNumber(c.low, DIGITS) + "  종 " + formatNumber(c.close, DIGITS) + "  거래량 " +
-      formatNumber(c.volume, 0));
+    var tone = c.close >= c.open ? UP : DOWN;
+    part(formatDay(c.time));
+    part("시 " + formatNumber(c.open, DIGITS), tone);
+    part("고 " + formatNumber(c.high, DIGITS), tone);
+    part("저 " + formatNumber(c.low, DIGITS), tone);
+    part("종 " + formatNumber(c.close, DIGITS), tone);
+    part("거래량 " + formatNumber(c.volume, 0));
+    AVERAGES.forEach(function (a) {
+      var point = a.on ? averageAt(i, a.days) : null;
+      if (point) part(a.days + "일 " + formatNumber(point.value, DIGITS), a.color);
+    });
   }
+
 
   function settingsArray() {
     return state.uiOther.concat(AVERAGES.filter(function (a) {
@@ -396,6 +410,7 @@
       box.addEventListener("change", function () {
         a.on = box.checked;
         syncToggles();
+        showLegend(null);
         postSettings();
       });
       label.appendChild(box);
@@ -454,7 +469,7 @@
     candleSeries.update(bar(c));
     volumeSeries.update(volumeBar(c));
     AVERAGES.forEach(function (a) {
-      var point = averageAtEnd(a.days);
+      var point = averageAt(state.candles.length - 1, a.days);
       if (point) averageSeries[a.key].update(point);
     });
     if (added) applyMarkers();
