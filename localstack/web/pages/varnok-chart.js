@@ -223,7 +223,8 @@
     panes[0].setStretchFactor(4);
     panes[1].setStretchFactor(1);
     chart.subscribeCrosshairMove(function (param) {
-      showLegend(param && param.time !== undefined ? param.time : null);
+      hoverTime = param && param.time !== undefined ? param.time : null;
+      showLegend(hoverTime);
     });
   }
 
@@ -315,6 +316,7 @@
   }
 
   var candleIndex = {};
+  var hoverTime = null; // the day under the crosshair; null when it is off the chart
 
   function reindex() {
     candleIndex = {};
@@ -327,7 +329,7 @@
   function showLegend(time) {
     var legend = el("legend");
     if (!legend) return;
-    var i = time === null ? state.candles.length - 1 : candleIndex[time];
+    var i = time === null || candleIndex[time] === undefined ? state.candles.length - 1 : candleIndex[time];
     var c = i === undefined ? null : state.candles[i];
     legend.textContent = "";
     if (!c) return;
@@ -410,7 +412,7 @@
       box.addEventListener("change", function () {
         a.on = box.checked;
         syncToggles();
-        showLegend(null);
+        showLegend(hoverTime);
         postSettings();
       });
       label.appendChild(box);
@@ -434,7 +436,7 @@
     if ("W26H" in obj || "W52H" in obj) takeHighs(code, obj);
     else if (state.highs.code !== code) state.highs = {code: code, w26: 0, w52: 0};
     updateHeader();
-    showLegend(null);
+    showLegend(hoverTime);
     document.title = (state.name ? state.name + " - " : "") + (IS_INDEX ? "지수 차트" : "차트");
     if (!chart) return false;
     candleSeries.setData(state.candles.map(bar));
@@ -464,7 +466,7 @@
     else state.candles[n - 1] = c;
     candleIndex[c.time] = state.candles.length - 1;
     updateHeader();
-    showLegend(null);
+    showLegend(hoverTime);
     if (!chart) return false;
     candleSeries.update(bar(c));
     volumeSeries.update(volumeBar(c));
