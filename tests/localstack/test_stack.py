@@ -384,10 +384,14 @@ class StackTest(unittest.TestCase):
         self.assertEqual(len(set(ids)), 3)
         status, codes = http_get(self.url("ContentServer", "/Varnok/DataFiles/ExpertsCodes.ini"))
         self.assertEqual((status, codes.decode("cp949")), (200, "ExpertsCodes=exp01,exp02"))
-        for path in ("/Varnok/Chart/real_index_Chart.html", "/Varnok/treemap.html", "/Varnok/msg/msg.html"):
+        for path in ("/Varnok/treemap.html", "/Varnok/msg/msg.html"):
             status, page = http_get(self.url("ContentServer", path + "?ver=1"))
             self.assertEqual(status, 200, path)
             self.assertIn(b"varnokCalls", page)
+        # The chart pages are real pages with a call log of their own (test_e_chart_pages_and_their_library).
+        status, page = http_get(self.url("ContentServer", "/Varnok/Chart/real_index_Chart.html?ver=1"))
+        self.assertEqual(status, 200)
+        self.assertIn(b"window.__calls = []", page)
         self.assertEqual(http_get(self.url("ContentServer", "/Varnok/DataFiles/Nothing.ini"))[0], 404)
 
     def test_e_chart_pages_and_their_library(self):

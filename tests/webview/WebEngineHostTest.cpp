@@ -13,6 +13,7 @@
 
 #include "foundation/JsonRW.h"
 #include "kit/Kit.h"
+#include "kit/LocalServer.h"
 #include "webview/BrowserHelper.h"
 #include "webview/PageHosts.h"
 
@@ -183,6 +184,81 @@ TEST_F(WebEngineHost, HelperFindsTheDocumentReadyAtLoadEnd) {
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return posts.size() >= 3; }, 10000));
     EXPECT_EQ(posts.back(), R"({"got":228,"obj":{"#":"1"}})");
     EXPECT_EQ(posts.size(), 3u);
+}
+
+// The order screen's small chart page of the content server, on both paths.
+class WebEngineChartPage : public testing::Test {
+  protected:
+    void Start() {
+        ASSERT_TRUE(FServer.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+            << FServer.Output();
+        FHost = MakeWebEnginePageHost(&FWindow);
+        ASSERT_NE(FHost, nullptr);
+        FWindow.resize(480, 320);
+        FHost->Widget()->resize(480, 320);
+        FWindow.show();
+        FHost->OnLoaded = [this](bool AOk) { Loads.push_back(AOk); };
+        FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
+            Messages.emplace_back(AJson, AAsString);
+        };
+        FHost->OnWeb2App = [this](int ACmd, const std::string& AParams) {
+            Calls.emplace_back(ACmd, AParams);
+        };
+        FHost->Navigate("http://127.0.0.1:" + std::to_string(FServer.Port()) +
+                        "/Varnok/Chart/real_index_Chart_torv.html");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !Loads.empty(); }, 30000));
+        ASSERT_EQ(Loads, std::vector<bool>{true});
+    }
+    bool WaitFor(const std::string& AJson, bool AAsString) {
+        return testkit::ProcessEventsUntil(
+            [&] {
+                for (const auto& m : Messages)
+                    if (m.second == AAsString && m.first.find(AJson) != std::string::npos) return true;
+                return false;
+            },
+            15000);
+    }
+    // A full chart of ten days.
+    static std::string Chart() {
+        TJson rows = TJson::array();
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(TJson::array(
+                {(1700006400LL + i * 86400LL) * 1000, 100 + i, 110 + i, 95 + i, 105 + i, 1000 * (i + 1), 0}));
+        TJson full = {{"#", "005930"}, {"@", "삼성전자"}, {"+", rows},
+                      {"W26H", "0"},   {"W52H", "0"},     {"W00H", "0"}};
+        return full.dump();
+    }
+
+    testkit::LocalServer FServer;
+    QWidget FWindow;
+    std::unique_ptr<IPageHost> FHost;
+    std::vector<bool> Loads;
+    std::vector<std::pair<std::string, bool>> Messages;
+    std::vector<std::pair<int, std::string>> Calls;
+};
+
+TEST_F(WebEngineChartPage, DrawsWhatTheProgramHandsItAndPostsInBothForms) {
+    Start();
+    FHost->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + Chart() + ");");
+    EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    FHost->RunScript(R"(window.__test.post({"UI": ["x"]}); window.__test.post("text");)");
+    EXPECT_TRUE(WaitFor(R"({"UI":["x"]})", false));
+    EXPECT_TRUE(WaitFor("text", true));
+    EXPECT_TRUE(Calls.empty());  // the plain path has no page calls
+}
+
+TEST_F(WebEngineChartPage, EmbeddedPathPageRegistersSaysReadyAndTakesExecFunction) {
+    testseam::SetUseCEFBrowser(true);
+    Start();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !Calls.empty(); }, 15000));
+    EXPECT_EQ(Calls.front(), std::make_pair(50, std::string("{}")));
+    FHost->RunScript("window.__test.reportDraw = true;");
+    FHost->ExecFunction(232, Chart());
+    EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    FHost->RunScript(
+        "window.__test.post(window.__calls.filter(function (c) { return c.cmd; })"
+        ".map(function (c) { return c.cmd + ':' + c.n; }).join(','));");
+    EXPECT_TRUE(WaitFor("232:10", true));
 }
 
 }  // namespace

@@ -44,12 +44,18 @@
   ];
 
   var calls = window.__calls = window.__calls || [];
-  var legacyCalls = window.varnokCalls = window.varnokCalls || [];
+  // A chart stays open all day and gets a live candle on every trade: the log keeps the newest entries.
+  var CALLS_KEPT = 20000;
+
+  function record(entry) {
+    calls.push(entry);
+    if (calls.length > CALLS_KEPT) calls.splice(0, calls.length - CALLS_KEPT / 2);
+  }
 
   // ---- messages to the program ----
 
   function post(message) {
-    calls.push({post: message});
+    record({post: message});
     var webview = window.chrome && window.chrome.webview;
     if (webview && typeof webview.postMessage === "function") {
       try {
@@ -95,9 +101,16 @@
     return seconds - (((seconds % DAY) + DAY) % DAY);
   }
 
+  // One formatter per number of decimals: making one per call costs more than the live update itself.
+  var formatters = {};
+
   function formatNumber(value, digits) {
     if (!isFinite(value)) return "-";
-    return value.toLocaleString("ko-KR", {minimumFractionDigits: digits, maximumFractionDigits: digits});
+    var f = formatters[digits];
+    if (!f) {
+      f = formatters[digits] = new Intl.NumberFormat("ko-KR", {minimumFractionDigits: digits, maximumFractionDigits: digits});
+    }
+    return f.format(value);
   }
 
   function formatDay(time) {
@@ -210,7 +223,8 @@
     panes[0].setStretchFactor(4);
     panes[1].setStretchFactor(1);
     chart.subscribeCrosshairMove(function (param) {
-      showLegend(param && param.time !== undefined ? param.time : null);
+      hoverTime = param && param.time !== undefined ? param.time : null;
+      showLegend(hoverTime);
     });
   }
 
@@ -225,12 +239,12 @@
     return out;
   }
 
-  function averageAtEnd(days) {
-    var n = state.candles.length;
-    if (n < days) return null;
+  // The average of the closes of the given number of days up to day index `end`; null before enough days.
+  function averageAt(end, days) {
+    if (end < days - 1 || end >= state.candles.length) return null;
     var sum = 0;
-    for (var i = n - days; i < n; i++) sum += state.candles[i].close;
-    return {time: state.candles[n - 1].time, value: sum / days};
+    for (var i = end - days + 1; i <= end; i++) sum += state.candles[i].close;
+    return {time: state.candles[end].time, value: sum / days};
   }
 
   function volumeBar(c) {
@@ -302,6 +316,7 @@
   }
 
   var candleIndex = {};
+  var hoverTime = null; // the day under the crosshair; null when it is off the chart
 
   function reindex() {
     candleIndex = {};
@@ -310,19 +325,33 @@
     });
   }
 
+  // The day under the crosshair (or the last day) over the chart: prices, volume and the shown averages.
   function showLegend(time) {
     var legend = el("legend");
     if (!legend) return;
-    var i = time === null ? state.candles.length - 1 : candleIndex[time];
+    var i = time === null || candleIndex[time] === undefined ? state.candles.length - 1 : candleIndex[time];
     var c = i === undefined ? null : state.candles[i];
-    if (!c) {
-      setText(legend, "");
-      return;
+    legend.textContent = "";
+    if (!c) return;
+    function part(text, color) {
+      var span = document.createElement("span");
+      span.textContent = text;
+      if (color) span.style.color = color;
+      legend.appendChild(span);
     }
-    setText(legend, formatDay(c.time) + "  시 " + formatNumber(c.open, DIGITS) + "  고 " + formatNumber(c.high, DIGITS) +
-      "  저 " + formatNumber(c.low, DIGITS) + "  종 " + formatNumber(c.close, DIGITS) + "  거래량 " +
-      formatNumber(c.volume, 0));
+    var tone = c.close >= c.open ? UP : DOWN;
+    part(formatDay(c.time));
+    part("시 " + formatNumber(c.open, DIGITS), tone);
+    part("고 " + formatNumber(c.high, DIGITS), tone);
+    part("저 " + formatNumber(c.low, DIGITS), tone);
+    part("종 " + formatNumber(c.close, DIGITS), tone);
+    part("거래량 " + formatNumber(c.volume, 0));
+    AVERAGES.forEach(function (a) {
+      var point = a.on ? averageAt(i, a.days) : null;
+      if (point) part(a.days + "일 " + formatNumber(point.value, DIGITS), a.color);
+    });
   }
+
 
   function settingsArray() {
     return state.uiOther.concat(AVERAGES.filter(function (a) {
@@ -383,6 +412,7 @@
       box.addEventListener("change", function () {
         a.on = box.checked;
         syncToggles();
+        showLegend(hoverTime);
         postSettings();
       });
       label.appendChild(box);
@@ -406,7 +436,7 @@
     if ("W26H" in obj || "W52H" in obj) takeHighs(code, obj);
     else if (state.highs.code !== code) state.highs = {code: code, w26: 0, w52: 0};
     updateHeader();
-    showLegend(null);
+    showLegend(hoverTime);
     document.title = (state.name ? state.name + " - " : "") + (IS_INDEX ? "지수 차트" : "차트");
     if (!chart) return false;
     candleSeries.setData(state.candles.map(bar));
@@ -436,12 +466,12 @@
     else state.candles[n - 1] = c;
     candleIndex[c.time] = state.candles.length - 1;
     updateHeader();
-    showLegend(null);
+    showLegend(hoverTime);
     if (!chart) return false;
     candleSeries.update(bar(c));
     volumeSeries.update(volumeBar(c));
     AVERAGES.forEach(function (a) {
-      var point = averageAtEnd(a.days);
+      var point = averageAt(state.candles.length - 1, a.days);
       if (point) averageSeries[a.key].update(point);
     });
     if (added) applyMarkers();
@@ -607,8 +637,7 @@
     }
     var rows = obj && obj["+"];
     var n = !Array.isArray(rows) || !rows.length ? 0 : Array.isArray(rows[0]) ? rows.length : 1;
-    calls.push({cmd: cmd, t: started, n: n});
-    legacyCalls.push({name: "processApp2Web", args: [cmd, obj]});
+    record({cmd: cmd, t: started, n: n});
     try {
       var drawn = false;
       switch (Number(cmd)) {
