@@ -196,9 +196,12 @@ TEST_F(WebEngineSimpleChart, PageSettingsAreKeptAndComeBackInTheNextChart) {
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
     ASSERT_TRUE(WaitPageCmds(3));
 
-    Ask("(window.__test.post({\"UI\": [{\"MA5\": false}, \"두\"]}), 1)");
-    ASSERT_TRUE(testkit::ProcessEventsUntil(
-        [&] { return JsonToText(MySettings().ChartUIJA()) == R"([{"MA5":false},"두"])"; }, 15000))
+    // The page's settings: the 5-day average on, something of its own besides.
+    const std::string kept = R"(["MA5",{"k":"두"}])";
+    EXPECT_FALSE(Ask("document.getElementById(\"toggle-MA5\").checked").get<bool>());
+    Ask("(window.__test.post({\"UI\": [\"MA5\", {\"k\": \"두\"}]}), 1)");
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([&] { return JsonToText(MySettings().ChartUIJA()) == kept; }, 15000))
         << JsonToText(MySettings().ChartUIJA());
 
     // A post that is not an object, or whose "UI" is no array, changes nothing (the probe after them
@@ -206,15 +209,15 @@ TEST_F(WebEngineSimpleChart, PageSettingsAreKeptAndComeBackInTheNextChart) {
     Ask("(window.__test.post(\"{\\\"UI\\\": [9]}\"), window.__test.post([1, 2]), "
         "window.__test.post({\"UI\": {\"a\": 1}}), window.__test.post({\"UI\": \"x\"}), "
         "window.__test.post(\"not json\"), 1)");
-    EXPECT_EQ(JsonToText(MySettings().ChartUIJA()), R"([{"MA5":false},"두"])");
+    EXPECT_EQ(JsonToText(MySettings().ChartUIJA()), kept);
 
+    // The next chart carries them back, and the page takes them.
     const size_t before = PageCmds().size();
     SendCandles(41);
     ASSERT_TRUE(WaitPageCmds(before + 3));
-    EXPECT_EQ(JsonToText(J(Form->ChartJsonText())["UI"]), R"([{"MA5":false},"두"])");
-    const TJson last =
-        Ask("window.varnokCalls.filter(function (c) { return c.args[0] === 232; }).pop().args[1].UI");
-    EXPECT_EQ(JsonToText(last), R"([{"MA5":false},"두"])");
+    EXPECT_EQ(JsonToText(J(Form->ChartJsonText())["UI"]), kept);
+    EXPECT_TRUE(Ask("document.getElementById(\"toggle-MA5\").checked").get<bool>());
+    EXPECT_FALSE(Ask("document.getElementById(\"toggle-MA20\").checked").get<bool>());
 }
 
 TEST_F(WebEngineSimpleChart, NavigationToAnotherAddressIsCancelled) {
