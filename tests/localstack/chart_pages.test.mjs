@@ -230,6 +230,20 @@ test("the saved settings come back with a full chart and every change is posted"
   }
 });
 
+test("an empty saved array keeps the default averages; switching every one off is saved and comes back", () => {
+  for (const [kind, key] of [["torv", "UI"], ["index", "UIJISU"]]) {
+    const page = openPage(kind);
+    page.call(232, {"#": "A", "@": "a", "+": history(130), [key]: []});
+    assert.deepEqual(page.averages().map((s) => s.options.visible), [true, true, true, true], kind);
+    for (let i = 0; i < 4; ++i) page.elements.toggles.children[i].children[0].click();
+    assert.deepEqual(page.posted.at(-1), {[key]: ["MA-"]}, kind);
+    page.call(232, {"#": "A", "@": "a", "+": history(130), [key]: ["MA-"]});
+    assert.deepEqual(page.averages().map((s) => s.options.visible), [false, false, false, false], kind);
+    page.elements.toggles.children[0].children[0].click();
+    assert.deepEqual(page.posted.at(-1), {[key]: ["MA5"]}, kind);
+  }
+});
+
 test("new-high days are marked on their candles; \"0\", an unknown day or another stock marks nothing", () => {
   const page = openPage("stock");
   const day = (i) => String((T0 + i * DAY) * 1000 + 9 * 3600 * 1000); // any moment of that day

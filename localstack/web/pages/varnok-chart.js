@@ -354,11 +354,12 @@
 
 
   function settingsArray() {
-    return state.uiOther.concat(AVERAGES.filter(function (a) {
+    var on = AVERAGES.filter(function (a) {
       return a.on;
     }).map(function (a) {
       return a.key;
-    }));
+    });
+    return state.uiOther.concat(on.length ? on : [NO_AVERAGES]);
   }
 
   function postSettings() {
@@ -375,8 +376,12 @@
   }
 
   // Restores the switches from a saved settings array; anything else leaves them as they are.
+  // A program that has never been sent settings hands back an empty array: that keeps the defaults.
+  // A user who switches every average off is saved with NO_AVERAGES, so the choice survives.
+  var NO_AVERAGES = "MA-";
+
   function applySettings(ui) {
-    if (!Array.isArray(ui)) return;
+    if (!Array.isArray(ui) || ui.length === 0) return;
     var known = {};
     AVERAGES.forEach(function (a) {
       known[a.key] = a;
@@ -385,7 +390,7 @@
     state.uiOther = [];
     ui.forEach(function (entry) {
       if (typeof entry === "string" && known[entry]) known[entry].on = true;
-      else state.uiOther.push(entry);
+      else if (entry !== NO_AVERAGES) state.uiOther.push(entry);
     });
     syncToggles();
   }
