@@ -14,7 +14,6 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
 #include "sessions/ConnectionStatus.h"
-#include "sessions/ProtoClient.h"
 #include "uikit/ChartCore.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormRegistry.h"

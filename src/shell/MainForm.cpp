@@ -43,6 +43,7 @@
 #include "sessions/MQTTClient.h"
 #include "sessions/MessengerMQTTClient.h"
 #include "sessions/ProtoClient.h"
+#include "sessions/ScreenSession.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/PcAdCore.h"
 #include "shell/ProdDM.h"
@@ -585,7 +586,7 @@ void TMainForm::ShowAdminForm() {
 }
 
 void TMainForm::ShowMCBriefing() {
-    const auto company = CompanyItems().Item(JOClientCore().MyCpId());
+    const auto company = CompanyItems().Item(ScreenSession().MyCpId());
     if (!company) return;
     TCPExpertData data;
     data.CpId = company->Data().Id;
@@ -658,9 +659,9 @@ void TMainForm::CheckVarnokPartnerMenuUI() {
     if (!ExpertExItems().IsLoaded() || !KWFilterItems().IsLoaded()) return;
     FIsVarnokPartnetMenusProcessed = true;
     const TUserInfoData& user = ExtraDataCore().UserInfoData();
-    ProtoClient().SendCmdKWFilterStockItemsReq(user.ExpIdArray());
+    ScreenSession().RequestKWFilterStockItems(user.ExpIdArray());
     FPartnerMenu->clear();
-    const std::string cpId = JOClientCore().MyCpId();
+    const std::string cpId = ScreenSession().MyCpId();
     const std::string cpName = CompanyItems().NameById(cpId);
     auto addItem = [&](QMenu* AMenu, TVarnokMenItemType AType, const std::string& AExpId,
                        const std::string& ACaption) {
@@ -745,7 +746,7 @@ void TMainForm::DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem) {
 
 void TMainForm::DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo) {
     if (AInfo.MsgType == TMessengerMsgType::mtMarketConditions) {
-        if (AInfo.CpId != JOClientCore().MyCpId()) return;
+        if (AInfo.CpId != ScreenSession().MyCpId()) return;
     } else if (AInfo.MsgType == TMessengerMsgType::mtExpert) {
         if (!ExtraDataCore().UserInfoData().ExistsExpId(AInfo.ChId)) return;
     } else {

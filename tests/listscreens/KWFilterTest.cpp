@@ -14,7 +14,6 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "listscreens/KWFilterStockForm.h"
-#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -46,12 +45,10 @@ class KWFilterTest : public testkit::GridTestBase {
         std::ofstream(Base.File("res/ruri.wav")) << "RIFF";
         SetPlaySoundHook([this](const std::string& APath) { Played.push_back(APath); });
         InstallChartCore(&Charts);
-        ConnectionStatus().SetProbe([] { return true; });
     }
     void TearDown() override {
         SetPlaySoundHook(nullptr);
         InstallChartCore(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
     }
     static TKWFilterStockData Hit(const std::string& AExpId, int AFilterId, const std::string& ACode,
                                   TDateTime ATime, int APrice) {

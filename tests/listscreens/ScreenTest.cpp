@@ -8,9 +8,9 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "sessions/ConnectionStatus.h"
 #include "uikit/ChartCore.h"
 
 using namespace varnok;
@@ -24,7 +24,7 @@ class ScreenTest : public testkit::GridTestBase {
     void SetUp() override {
         GridTestBase::SetUp();
         InstallChartCore(&Charts);
-        ConnectionStatus().SetProbe([this] { return Connected; });
+        Session = &testkit::UseFakeScreenSession();
         for (const char* code : {"005930", "000660", "035720", "247540", "999990"}) {
             PushSP(SPLogicJA(code));  // 999990 is no listed stock: an item without a row
             PushVP(VPLogicJA(code));
@@ -38,7 +38,6 @@ class ScreenTest : public testkit::GridTestBase {
         FreeSPLogicForm();
         FreeVPLogicForm();
         InstallChartCore(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
     }
     static std::vector<std::string> FocusedCodes(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
@@ -46,7 +45,7 @@ class ScreenTest : public testkit::GridTestBase {
     }
 
     testkit::RecordingChartCore Charts;
-    bool Connected = false;
+    testkit::FakeScreenSession* Session = nullptr;
 };
 
 TEST_F(ScreenTest, StatusFollowsTheConnection) {
@@ -61,11 +60,11 @@ TEST_F(ScreenTest, StatusFollowsTheConnection) {
     EXPECT_EQ(sp->StatusText(), "서버 접속 끊김");
     EXPECT_EQ(vp->StatusText(), "서버 접속 끊김");
     // Showing the supply/demand screen tells every screen the current state.
-    Connected = true;
+    Session->DataServerConnected = true;
     sp->ShowForm();
     EXPECT_EQ(sp->StatusText(), "서버 접속 정상");
     EXPECT_EQ(vp->StatusText(), "서버 접속 정상");
-    Connected = false;
+    Session->DataServerConnected = false;
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
     EXPECT_EQ(sp->StatusText(), "서버 접속 끊김");
     EXPECT_EQ(vp->StatusText(), "서버 접속 끊김");

@@ -35,7 +35,6 @@
 #include "listscreens/VPLogicForm.h"
 #include "messenger/MessengerCore.h"
 #include "sessions/ClientCore.h"
-#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/ProtoClient.h"
@@ -108,7 +107,6 @@ class MainFormTest : public testing::Test {
   protected:
     void SetUp() override {
         SetShellOpenHandler([this](const std::string& AText) { Links.push_back(AText); });
-        ConnectionStatus().SetProbe([] { return true; });
         SetPlaySoundHook([this](const std::string& AFile) { Sounds.push_back(AFile); });
         InstallChartCore(&Charts);
         InstallMsgFormCore(&Chats);
@@ -130,7 +128,6 @@ class MainFormTest : public testing::Test {
         InstallMsgFormCore(nullptr);
         SetPlaySoundHook(nullptr);
         SetShellOpenHandler(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
     }
 
     TMainForm* NewBar() {
