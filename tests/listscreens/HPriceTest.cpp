@@ -10,6 +10,7 @@
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/VSTPaint.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/HPriceForm.h"
 #include "listscreens/HPriceVST.h"
 #include "uikit/Colors.h"
@@ -213,6 +214,23 @@ TEST_F(HPriceTest, DuplicatesOfTheFiveYearListAreHiddenUntilTheBoxIsChecked) {
     THPriceForm* again = HPriceForm();
     EXPECT_TRUE(again->DupAllowedCheckBox()->isChecked());
     EXPECT_EQ(Tree(*again->HPrice52VST()), (std::vector<std::string>{"#신고가", "005930", "091990"}));
+}
+
+// The first show of a run asks the data server for every new-high list; later shows ask nothing.
+TEST_F(HPriceTest, TheFirstShowOfARunAsksForEveryList) {
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    THPriceForm* form = HPriceForm();
+    form->ShowForm();
+    const std::vector<std::string> asked = {"DataItems|110|0", "DataItems|111|0", "DataItems|114|0",
+                                            "DataItems|115|0", "DataItems|116|0", "DataItems|117|0"};
+    EXPECT_EQ(session.Requests, asked);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form = HPriceForm();
+    form->ShowForm();
+    EXPECT_EQ(session.Requests, asked);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The stock in all three "신고가" lists has its name cell filled while duplicates are listed; the

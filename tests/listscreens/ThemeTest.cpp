@@ -10,6 +10,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
 #include "gridkit/VSTPaint.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/StockThemeForm.h"
 #include "listscreens/StockThemeVST.h"
 
@@ -282,6 +283,10 @@ TEST_F(ThemeTest, KeysPopupAndStepping) {
     EXPECT_EQ(form->Action("acRefresh")->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(form->Action("acClearStockItems")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F1));
     EXPECT_EQ(form->Action("acReqStockItems")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F2));
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    QTest::keyClick(form, Qt::Key_F5);
+    QTest::keyClick(form, Qt::Key_F2, Qt::AltModifier);
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"StockThemes", "StockItems"}));
     QTest::keyClick(form, Qt::Key_F1, Qt::ControlModifier);
     EXPECT_FALSE(grid.ShowPercent());
     QTest::keyClick(form, Qt::Key_F1, Qt::ControlModifier);

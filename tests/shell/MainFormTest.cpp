@@ -23,6 +23,7 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "kit/DataServerControl.h"
+#include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
@@ -319,7 +320,8 @@ TEST_F(MainFormTest, ThePartnerButtonShowsOnlyForPartnersAndTheBarNarrowsWithout
 
 TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     SetUser("e1,e2,e9");
-    SetCompany("c1");
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.CpId = "c1";
     TMainForm* bar = NewBar();
     bar->show();
     LoadExperts();
@@ -328,6 +330,8 @@ TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     KWFilterItems().FromJA(TJson::array(
         {{"e1", 7, "돌파 검색", "api"}, {"e2", 8, "눌림 검색", "api"}, {"e1", 9, "거래량 검색", "api"}}));
     ASSERT_TRUE(bar->IsVarnokPartnetMenusProcessed());
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"KWFilterStockItems|e1|e2|e9"}))
+        << "the partners' filter lists are asked for with the menu";
     auto describe = [&] {
         std::vector<std::string> lines;
         for (QAction* top : bar->PartnerMenu()->actions()) {
@@ -352,6 +356,7 @@ TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     KWFilterItems().FromJA(TJson::array({{"e1", 7, "돌파 검색", "api"}}));
     bar->Action("acTest2")->trigger();
     EXPECT_EQ(describe(), expected);
+    EXPECT_EQ(session.Requests.size(), 1u);
 
     // The items open the partner's windows.
     QMenu* first = bar->PartnerMenu()->actions()[0]->menu();
@@ -703,9 +708,14 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
 TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
     MySettings().SetMenubarStayOnTopEnabled(true);
     SetUser("");
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.User = "kim01";
     int userInfoRequests = 0;
     TEventSubscription requests = EventBusEx().Subscribe<TEventBusEx<TSelectUserInfoReq>, MainFormTest>(
-        this, [&](const TEventBusEx<TSelectUserInfoReq>&) { ++userInfoRequests; });
+        this, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
+            ++userInfoRequests;
+            EXPECT_EQ(AEvent.Data().UserId, "kim01") << "the user logged in";
+        });
     TMainForm* bar = NewBar();
     bar->show();
     EXPECT_TRUE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -718,6 +728,7 @@ TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
               "고객센터 " + MakerSite().CustomerCentrePhone);
     EXPECT_EQ(page->StayOnTopImageIndex(), 1);
     EXPECT_EQ(userInfoRequests, 1);
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"PointHistory|0|100"})) << "each show asks once";
 
     page->PageButton("StayOnTopButton")->click();
     EXPECT_FALSE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
