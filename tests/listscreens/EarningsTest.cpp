@@ -20,13 +20,9 @@ class EarningsTest : public testkit::GridTestBase {
         GridTestBase::SetUp();
         PerfGoldLogicItems().Clear(true);
         PFTurnAroundLogicItems().Clear(true);
-        InstallChartCore(&Charts);
         Session = &testkit::UseFakeScreenSession();
     }
-    void TearDown() override {
-        FreePerfGoldLogicForm();
-        InstallChartCore(nullptr);
-    }
+    void TearDown() override { FreePerfGoldLogicForm(); }
     // A signal as the server announces it (the list reads [code, type, logic]).
     static void PushTurnAround(const std::string& ACode, TPFTurnAroundLogicDataType AType) {
         PFTurnAroundLogicItems().AddOrUpdate(TPFTurnAroundLogicData::Create(ACode, AType, 0));
@@ -40,7 +36,7 @@ class EarningsTest : public testkit::GridTestBase {
         return text;
     }
 
-    testkit::RecordingChartCore Charts;
+    testkit::ChartRowRecorder Charts;
     testkit::FakeScreenSession* Session = nullptr;
 };
 

@@ -28,12 +28,6 @@ TJson CodesJA(std::initializer_list<const char*> ACodes) {
 
 class HPriceTest : public testkit::GridTestBase {
   protected:
-    void SetUp() override {
-        GridTestBase::SetUp();
-        InstallChartCore(&Charts);
-    }
-    void TearDown() override { InstallChartCore(nullptr); }
-
     static void Fill(int ADataId, const TJson& AItems) { HPriceItemsCore().Items(ADataId)->FromJA(AItems); }
     static void Push(int ADataId, TItemChangeType AType, const std::string& ACode) {
         HPriceItemsCore().ProcessItemChange(ADataId, AType, TJson::array({ACode}), ACode);
@@ -64,7 +58,7 @@ class HPriceTest : public testkit::GridTestBase {
         Fill(116, CodesJA({"005930"}));
     }
 
-    testkit::RecordingChartCore Charts;
+    testkit::ChartRowRecorder Charts;
 };
 
 TEST_F(HPriceTest, GroupsKeysPushesAndTheFocusedTitle) {

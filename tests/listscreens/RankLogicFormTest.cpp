@@ -17,7 +17,6 @@ class RankLogicFormTest : public testkit::RankingTestBase {
   protected:
     void SetUp() override {
         RankingTestBase::SetUp();
-        InstallChartCore(&Charts);
         Session = &testkit::UseFakeScreenSession();
         for (const char* code : {"005930", "000660", "035720", "999990"}) PushCR(code);
         for (const char* code : {"005930", "035720", "091990"}) PushVol(code);
@@ -27,16 +26,13 @@ class RankLogicFormTest : public testkit::RankingTestBase {
         PushProfit("035720", 300);  // 30 %, the stock at its upper limit
         Clock.AdvanceMs(61000);     // the pushes' highlights are over
     }
-    void TearDown() override {
-        FreeRankLogicForm();
-        InstallChartCore(nullptr);
-    }
+    void TearDown() override { FreeRankLogicForm(); }
     static std::vector<std::string> Focused(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
         return row ? std::vector<std::string>{row->StockCode} : std::vector<std::string>{};
     }
 
-    testkit::RecordingChartCore Charts;
+    testkit::ChartRowRecorder Charts;
     testkit::FakeScreenSession* Session = nullptr;
 };
 

@@ -11,7 +11,6 @@
 #include "kit/FakeScreenSession.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "uikit/ChartCore.h"
 
 using namespace varnok;
 using testkit::SPLogicJA;
@@ -23,7 +22,6 @@ class ScreenTest : public testkit::GridTestBase {
   protected:
     void SetUp() override {
         GridTestBase::SetUp();
-        InstallChartCore(&Charts);
         Session = &testkit::UseFakeScreenSession();
         for (const char* code : {"005930", "000660", "035720", "247540", "999990"}) {
             PushSP(SPLogicJA(code));  // 999990 is no listed stock: an item without a row
@@ -37,14 +35,13 @@ class ScreenTest : public testkit::GridTestBase {
     void TearDown() override {
         FreeSPLogicForm();
         FreeVPLogicForm();
-        InstallChartCore(nullptr);
     }
     static std::vector<std::string> FocusedCodes(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
         return row ? std::vector<std::string>{row->StockCode} : std::vector<std::string>{};
     }
 
-    testkit::RecordingChartCore Charts;
+    testkit::ChartRowRecorder Charts;
     testkit::FakeScreenSession* Session = nullptr;
 };
 

@@ -40,8 +40,6 @@ TJson ThemesJA() {
 
 class ThemeTest : public testkit::GridTestBase {
   protected:
-    void TearDown() override { InstallChartCore(nullptr); }
-
     static std::string Key(const TStockThemeVST&, PVirtualNode ANode) {
         const TStockThemeRow* row = TStockThemeVST::ThemeRow(ANode);
         if (!row) return "?";
@@ -273,8 +271,7 @@ TEST_F(ThemeTest, AClosedWindowIsNeverHandedOutAndItsBoundsComeBack) {
 // Keys: F5 asks for the themes again, Ctrl+F1 switches the percent, the popup expands and collapses;
 // stepping runs through theme and stock rows, opens charts for stock rows only and stays on the last.
 TEST_F(ThemeTest, KeysPopupAndStepping) {
-    testkit::RecordingChartCore charts;
-    InstallChartCore(&charts);
+    testkit::ChartRowRecorder charts;
     ASSERT_TRUE(StockThemesCore().FromJA(ThemesJA()));
     TStockThemeForm* form = StockThemeFormCore().ShowForm("theme2", "");
     form->activateWindow();
