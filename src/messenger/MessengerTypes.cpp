@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,7 +83,9 @@ std::string MessengerBriefingText(TMessengerMsgType AType) {
 
 std::string MessengerDateTimeToText(TDateTime ALocal) {
     const TDateTimeParts p = DecodeDateTime(LocalToUtc(ALocal));
-    return Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%dZ",
+    // Three fraction digits: a reader that takes the digits as a decimal fraction (".7" = 700 ms)
+    // gets the same time as one that takes them as a whole number of milliseconds.
+    return Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ",
                   {p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond});
 }
 
@@ -90,13 +93,26 @@ TJson MessengerDateTimeToJson(TDateTime ALocal) {
     return MessengerDateTimeToText(ALocal);
 }
 
+namespace {
+
+// A time the writer can put back on the wire: 0001-01-02 .. 9999-12-30, a day inside the calendar's
+// ends so that the shift to UTC stays in it. A serial or a /Date()/ outside would be written as a text
+// no reader takes (or as no date at all), so the reader refuses it like any other wrong element.
+TDateTime Writable(TDateTime AValue, const TJson& AElement) {
+    if (std::isfinite(AValue) && AValue >= -693592.0 && AValue < 2958465.0) return AValue;
+    throw EJsonConversion("JSON: " + AElement.dump() + " is not a date-time of the calendar");
+}
+
+}  // namespace
+
 TDateTime JsonToMessengerDateTime(const TJson& AValue) {
-    if (!AValue.is_string()) return JsonToDateTime(AValue);  // null, a serial, or a kind that raises
+    // null, a serial, or a kind that raises
+    if (!AValue.is_string()) return Writable(JsonToDateTime(AValue), AValue);
     const auto& text = AValue.get_ref<const std::string&>();
     if (text.empty()) return 0.0;
     TDateTime result = 0;
-    if (TryMsDateToDateTime(text, result)) return result;
-    if (TryISO8601ToDateTime(NormalizeMilliseconds(text), result)) return result;
+    if (TryMsDateToDateTime(text, result)) return Writable(result, AValue);
+    if (TryISO8601ToDateTime(NormalizeMilliseconds(text), result)) return Writable(result, AValue);
     throw EJsonConversion("JSON: the text \"" + text + "\" is not a date-time");
 }
 

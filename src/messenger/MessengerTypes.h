@@ -39,10 +39,11 @@ std::string MessengerMsgTypeText(TMessengerMsgType AType);
 std::string MessengerBriefingText(TMessengerMsgType AType);
 
 // A date-time element of the messenger's arrays: the local time as UTC text
-// "YYYY-MM-DDTHH:NN:SS.<ms>Z" with the milliseconds as a plain number (7 ms is ".7").
+// "YYYY-MM-DDTHH:NN:SS.mmmZ" with three digits of milliseconds (7 ms is ".007").
 TJson MessengerDateTimeToJson(TDateTime ALocal);
 std::string MessengerDateTimeToText(TDateTime ALocal);
-// Reads ISO 8601 (the digits after the point, up to three, are a whole number of milliseconds; "Z"
+// Reads ISO 8601 (the digits after the point, up to three, are a whole number of milliseconds, as
+// the senders that write them without leading zeros mean them: ".7" is 7 ms; "Z"
 // or an offset), "/Date(<ms since 1970 UTC>)/", or a number taken as the local date serial. Null
 // and "" read as 0. Anything else raises EJsonConversion.
 TDateTime JsonToMessengerDateTime(const TJson& AValue);

@@ -106,6 +106,29 @@ def messenger_mq():
     write("messengermq", "nested", "[3,\"CH\",2101," + nested() + "]")
 
 
+def messenger_records():
+    clear("messengerrecords")
+    info = [2147483653, "2024-03-05T05:07:03.007Z", "cp01", "exp01", 1, "바르녹투자연구소", "이전문"]
+    body = ["장 시작 전 점검", "2024-03-05T05:07:03.7Z", "",
+            "반도체 &lt;a href=&quot;http://varnok.example/a&quot;&gt;업종&lt;/a&gt;"]
+    og = ["https://varnok.example/og.png", "제목", "설명", "https://varnok.example/a", "작성자",
+          "2024-03-05", 640, 480]
+    records = {
+        "message": [info, body, og, ["https://varnok.example/a.png"],
+                    ["https://varnok.example/a.pdf", "문서", "a.pdf", True, "https://varnok.example/a1.png"]],
+        "message-short": [info[:5], body, [], [], ["https://varnok.example/b.pdf", "문서"]],
+        "message-dates": [[1, "/Date(1709615223007)/", "c", "", 0], ["t", 45356.5, "", ""], [], []],
+        "message-offset": [[1, "2024-03-05T14:07:03.5+09:00", "c", "", 0], ["t", None, "", ""], [], []],
+        "delete": ["cp01", "exp01", 5000000000],
+        "upload": [["cp01", "exp01", "2024-01-02T03:04:05.600Z", "차트 1.png"], "a_1.png",
+                   "http://varnok.example/a_1.png"],
+        "list": ["cp01", "", "2024-05-05T00:00:00.000Z"],
+    }
+    for name, record in records.items():
+        write("messengerrecords", name, json.dumps(record, ensure_ascii=False))
+    write("messengerrecords", "nested", "[" + nested() + "]")
+
+
 def account_server():
     clear("accountserver")
     frame, dumps = accountserver.frame, accountserver.dumps
@@ -195,6 +218,7 @@ def main():
     data_server()
     main_mq()
     messenger_mq()
+    messenger_records()
     account_server()
     settings()
     store_files()

@@ -48,11 +48,13 @@ std::vector<int64_t> Ids(const std::vector<TMessengerMsg>& AItems) {
 
 // --- date-time elements ---
 
-TEST(MessengerDateTime, WritesUtcWithPlainMilliseconds) {
-    // Seoul is UTC+9.
-    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 14, 7, 3, 7)), "2024-03-05T05:07:03.7Z");
-    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 14, 7, 3, 45)), "2024-03-05T05:07:03.45Z");
-    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 8, 0, 0, 0)), "2024-03-04T23:00:00.0Z");
+TEST(MessengerDateTime, WritesUtcWithThreeFractionDigits) {
+    // Seoul is UTC+9. Without the leading zeros ".7" would read as 700 ms to any ISO 8601 reader.
+    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 14, 7, 3, 7)), "2024-03-05T05:07:03.007Z");
+    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 14, 7, 3, 45)), "2024-03-05T05:07:03.045Z");
+    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 14, 7, 3, 700)), "2024-03-05T05:07:03.700Z");
+    EXPECT_EQ(MessengerDateTimeToText(Local(2024, 3, 5, 8, 0, 0, 0)), "2024-03-04T23:00:00.000Z");
+    EXPECT_EQ(MessengerDateTimeToJson(Local(2024, 3, 5, 8, 0, 0, 999)), TJson("2024-03-04T23:00:00.999Z"));
 }
 
 TEST(MessengerDateTime, ReadsEveryForm) {
@@ -77,6 +79,10 @@ TEST(MessengerDateTime, ReadsEveryForm) {
         EXPECT_NEAR(JsonToMessengerDateTime(c.Value), c.Expected, 0.0001 / 86400.0);
     }
     EXPECT_THROW(JsonToMessengerDateTime("yesterday"), EJsonConversion);
+    // Times the writer could not put back as a readable text are refused like any wrong element.
+    EXPECT_THROW(JsonToMessengerDateTime(5000000000.0), EJsonConversion);
+    EXPECT_THROW(JsonToMessengerDateTime(-700000.0), EJsonConversion);
+    EXPECT_THROW(JsonToMessengerDateTime("/Date(-99999999999999999)/"), EJsonConversion);
     EXPECT_THROW(JsonToMessengerDateTime(TJson::array()), EJsonConversion);
 }
 
@@ -139,12 +145,41 @@ TEST(MessengerMsg, RoundTrip) {
     EXPECT_EQ(m.OGTagData.ImageHeight, 480);
     EXPECT_EQ(m.ImageData.ImageUrl, "https://x/a.png");
     EXPECT_TRUE(m.PDFData.IsIntLink);
-    EXPECT_EQ(m.ToJA(), MsgJA(42, "2024-03-05T05:07:03.7Z"));
+    // Written back with the fraction in three digits: the same 7 ms.
+    EXPECT_EQ(m.ToJA(), MsgJA(42, "2024-03-05T05:07:03.007Z"));
 
     TMessengerMsg copy;
     copy.FromJAText(m.ToJson());
     EXPECT_EQ(copy.ToJA(), m.ToJA());
     EXPECT_NE(m.ToJson(false).find('\n'), std::string::npos);
+}
+
+TEST(MessengerMsg, IdsBeyond32BitsSurviveEveryForm) {
+    // The server's ids pass 2^31; a cut id would name another message or none.
+    for (const int64_t id : {int64_t(2147483648LL), int64_t(4294967301LL), int64_t(9007199254740993LL)}) {
+        SCOPED_TRACE(id);
+        TMessengerMsg m;
+        m.FromJA(MsgJA(id, "2024-03-05T05:07:03.007Z"));
+        EXPECT_EQ(m.InfoData.MsgId, id);
+        const std::string page = m.ToJson();  // what a chat page is handed
+        EXPECT_NE(page.find("[" + std::to_string(id) + ","), std::string::npos) << page;
+        TMessengerMsg back;
+        back.FromJAText(page);
+        EXPECT_EQ(back.InfoData.MsgId, id);
+
+        TMessengerMsgDeleteReq req;
+        req.CpId = "cp";
+        req.ChId = "ch";
+        req.MsgId = id;
+        TMessengerMsgDeleteResp resp;
+        resp.FromJA(ParseJson(req.ToJson()));
+        EXPECT_EQ(resp.MsgId, id);
+
+        TMessengerMsgItemsCore cache;
+        cache.AddOrUpdate(m);
+        cache.Delete(resp.CpId, resp.ChId, resp.MsgId);
+        EXPECT_EQ(cache.Count("cp", "ch"), 0u);
+    }
 }
 
 TEST(MessengerMsg, MissingAndShortParts) {
@@ -193,7 +228,7 @@ TEST(MessengerMsgRequests, ShortArraysLeaveTheRecord) {
 
     TMessengerMsgListReq req;
     req.FromJA(TJson::array({"cp", "ch", "2024-03-05T05:07:03.0Z"}));
-    EXPECT_EQ(req.ToJA(), TJson::array({"cp", "ch", "2024-03-05T05:07:03.0Z"}));
+    EXPECT_EQ(req.ToJA(), TJson::array({"cp", "ch", "2024-03-05T05:07:03.000Z"}));
     req.FromJA(TJson::array({"a"}));
     EXPECT_EQ(req.CpId, "cp");
 
@@ -206,7 +241,7 @@ TEST(MessengerMsgRequests, ShortArraysLeaveTheRecord) {
     resp.FromJA(std::string(R"({"a":1})"));
     resp.FromJA(std::string(R"(["x"])"));
     EXPECT_EQ(resp.FileName, "a_1.png");
-    EXPECT_EQ(resp.ToJA()[0], TJson::parse(R"(["cp","ch","2024-03-05T05:07:03.0Z","a.png"])"));
+    EXPECT_EQ(resp.ToJA()[0], TJson::parse(R"(["cp","ch","2024-03-05T05:07:03.000Z","a.png"])"));
 }
 
 // --- the message cache ---
