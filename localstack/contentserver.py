@@ -34,6 +34,12 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       program calls (processApp2Web, loadData, loadItems, torvMsg.*,
                                       imageViewer.*) and records every call in window.varnokCalls
   /Varnok/msg/icons/<name>            a small picture
+  /Varnok/msg/og.html, og-unsafe.html, plain.html
+                                      pages with an Open Graph preview (entities in the texts), with a
+                                      script and an inline picture as link and picture, with none
+  /Varnok/msg/report.pdf, REPORT.PDF  a one-page PDF titled "바르녹 주간 리포트" (the second with the
+                                      content type in capitals); gone.pdf answers 404 as a PDF,
+                                      broken.pdf is no document
   /TORV/DataFiles/StockInfo/<code>.html  a stock profile page (CP949) for a listed code; pictures of the
                                       folder are small pictures
   /Varnok/_imgs_/<name>               a file uploaded earlier
@@ -152,6 +158,68 @@ window.torvMsg = varnokRecorder("torvMsg");
 window.imageViewer = varnokRecorder("imageViewer");
 </script></body></html>
 """
+
+
+def pdf_document(title, width=200, height=100):
+    """A one-page PDF: a blue square on white, the title in the document information (UTF-16)."""
+    title_hex = ("\ufeff" + title).encode("utf-16-be").hex().upper()
+    content = b"0 0 1 rg 10 10 40 40 re f"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << >> >>"
+        % (width, height),
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Title <" + title_hex.encode("ascii") + b"> /Producer (varnok localstack) >>",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 5 0 R >>\nstartxref\n%d\n%%EOF\n" % (
+        len(objects) + 1, xref)
+    return out
+
+
+OG_PAGE = """<!DOCTYPE html>
+<html lang="ko"><head><meta charset="utf-8">
+<meta property="og:title" content="반도체 업종 &amp; 2차전지 점검">
+<meta property="og:description" content="오늘의 시황 &quot;요약&quot; &#48148;&#xB974;&#xb179;">
+<meta property="og:url" content="https://varnok.example/news/1?a=1&amp;b=2">
+<meta property="og:image" content="http://varnok.example/news/1.png">
+<meta property="og:image:width" content="640">
+<meta property="og:image:height" content="480">
+<meta property="og:article:author" content="바르녹투자연구소">
+<meta property="og:regDate" content="2024-03-05">
+<title>시황</title></head><body><p>시황</p></body></html>
+"""
+
+# A page that names a script and an inline picture where the preview's link and picture belong.
+OG_UNSAFE_PAGE = """<!DOCTYPE html>
+<html lang="ko"><head><meta charset="utf-8">
+<meta property="og:title" content="&lt;script&gt;alert(1)&lt;/script&gt;">
+<meta property="og:url" content="javascript:alert(document.cookie)">
+<meta property="og:image" content="data:image/png;base64,AAAA">
+<meta property="og:image:width" content="wide">
+</head><body></body></html>
+"""
+
+# The messenger's link previews and documents: path -> (status, body, content type).
+MSG_FILES = {
+    "/Varnok/msg/og.html": (200, OG_PAGE, "text/html; charset=utf-8"),
+    "/Varnok/msg/og-unsafe.html": (200, OG_UNSAFE_PAGE, "text/html; charset=utf-8"),
+    "/Varnok/msg/plain.html": (200, "<html><head><title>plain</title></head><body>no preview</body></html>",
+                               "text/html; charset=utf-8"),
+    "/Varnok/msg/report.pdf": (200, pdf_document("바르녹 주간 리포트"), "application/pdf"),
+    "/Varnok/msg/REPORT.PDF": (200, pdf_document("바르녹 주간 리포트"), "APPLICATION/PDF"),
+    "/Varnok/msg/gone.pdf": (404, b"gone\n", "application/pdf"),
+    "/Varnok/msg/broken.pdf": (200, b"%PDF-1.4\nthis is no document\n", "application/pdf"),
+}
 
 
 SITE_PAGES = {
@@ -406,6 +474,9 @@ class ContentHandler(Handler):
         if done:
             return
         if path == INSTALLER_PATH and self.send_cut_installer():
+            return
+        if path in MSG_FILES:
+            self.send_body(*MSG_FILES[path])
             return
         answer = self.answer_get(path)
         if answer is None:
