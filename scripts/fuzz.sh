@@ -4,7 +4,8 @@
 #
 #   bash scripts/fuzz.sh TARGET SECONDS [--install]
 #
-# TARGET: dataserver, mainmq, messengermq, messengerrecords, accountserver, settings, storefiles, contentfiles,
+# TARGET: dataserver, mainmq, messengermq, messengerrecords,
+# messengerhtml, accountserver, settings, storefiles, contentfiles,
 # kyoborecords, jsonreader, brokerfields or chartpage.
 # --install installs clang and its libFuzzer runtime when they are missing (the other packages come
 # from scripts/install-deps.sh). New inputs go to build-fuzz/corpus/TARGET, crashes and failed checks
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 2 ]; then
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 TARGET=$1

@@ -129,6 +129,17 @@ def messenger_records():
     write("messengerrecords", "nested", "[" + nested() + "]")
 
 
+def messenger_html():
+    clear("messengerhtml")
+    write("messengerhtml", "og-page", contentserver.OG_PAGE)
+    write("messengerhtml", "og-unsafe-page", contentserver.OG_UNSAFE_PAGE)
+    write("messengerhtml", "typed-text", "오늘 시황은 https://varnok.co.kr/a?x=1&y=2 에서 <a href='x'>확인</a>\r\n'하세요'")
+    write("messengerhtml", "schemes", "javascript:alert.co mailto:me@varnok.co www.varnok.co.kr/news")
+    write("messengerhtml", "base64", "67CU66W064W5")
+    write("messengerhtml", "report-pdf", contentserver.pdf_document("바르녹 주간 리포트"))
+    write("messengerhtml", "broken-pdf", b"%PDF-1.4\nthis is no document\n")
+
+
 def account_server():
     clear("accountserver")
     frame, dumps = accountserver.frame, accountserver.dumps
@@ -219,6 +230,7 @@ def main():
     main_mq()
     messenger_mq()
     messenger_records()
+    messenger_html()
     account_server()
     settings()
     store_files()
