@@ -12,45 +12,61 @@ namespace varnok {
 void TMessengerSettings::Init(std::function<TJson*()> ASection, std::function<void()> ASaveProc) {
     FSection = std::move(ASection);
     FSaveProc = std::move(ASaveProc);
+    for (const char* name : {kForms, kSoundAlarms, kAutoPopup}) Child(name);
 }
 
-bool TMessengerSettings::Flag(const std::string& ACpId, const std::string& AChId, const char* AName) const {
-    const TJson* section = FSection ? FSection() : nullptr;
-    if (!section || !section->is_object()) return false;
-    const auto channel = section->find(MessengerChannelKey(ACpId, AChId));
-    if (channel == section->end() || !channel->is_object()) return true;
-    const auto flag = channel->find(AName);
-    if (flag == channel->end()) return true;
+std::string TMessengerSettings::GetAlarmKey(const std::string& ACpId, const std::string& AChId) {
+    return MessengerChannelKey(ACpId, AChId);
+}
+
+TJson* TMessengerSettings::Child(const char* AName) const {
+    TJson* section = FSection ? FSection() : nullptr;
+    if (!section) return nullptr;
+    // A section or child of another kind (a damaged file) is started afresh rather than refused.
+    if (!section->is_object()) *section = TJson::object();
+    TJson& child = (*section)[AName];
+    if (!child.is_object()) child = TJson::object();
+    return &child;
+}
+
+bool TMessengerSettings::Flag(const char* AChild, const std::string& ACpId, const std::string& AChId) const {
+    const TJson* flags = Child(AChild);
+    if (!flags) return false;
+    const auto flag = flags->find(GetAlarmKey(ACpId, AChId));
+    if (flag == flags->end()) return true;
     return flag->is_boolean() ? flag->get<bool>() : true;
 }
 
-void TMessengerSettings::SetFlag(const std::string& ACpId, const std::string& AChId, const char* AName,
+void TMessengerSettings::SetFlag(const char* AChild, const std::string& ACpId, const std::string& AChId,
                                  bool AValue) {
-    TJson* section = FSection ? FSection() : nullptr;
-    if (!section) return;
-    if (!section->is_object()) *section = TJson::object();
-    TJson& channel = (*section)[MessengerChannelKey(ACpId, AChId)];
-    if (!channel.is_object()) channel = TJson::object();
-    channel[AName] = AValue;
-    if (FSaveProc) FSaveProc();
+    if (TJson* flags = Child(AChild)) (*flags)[GetAlarmKey(ACpId, AChId)] = AValue;
 }
 
 bool TMessengerSettings::IsAutoPopupEnabled(const std::string& ACpId, const std::string& AChId) const {
-    return Flag(ACpId, AChId, "AutoPopup");
+    return Flag(kAutoPopup, ACpId, AChId);
 }
 
 bool TMessengerSettings::IsSoundAlarmEnabled(const std::string& ACpId, const std::string& AChId) const {
-    return Flag(ACpId, AChId, "SoundAlarm");
+    return Flag(kSoundAlarms, ACpId, AChId);
 }
 
 void TMessengerSettings::SetAutoPopupEnabled(const std::string& ACpId, const std::string& AChId,
                                              bool AValue) {
-    SetFlag(ACpId, AChId, "AutoPopup", AValue);
+    SetFlag(kAutoPopup, ACpId, AChId, AValue);
 }
 
 void TMessengerSettings::SetSoundAlarmEnabled(const std::string& ACpId, const std::string& AChId,
                                               bool AValue) {
-    SetFlag(ACpId, AChId, "SoundAlarm", AValue);
+    SetFlag(kSoundAlarms, ACpId, AChId, AValue);
+}
+
+void TMessengerSettings::SaveSettings() const {
+    if (!FSaveProc) return;
+    try {
+        FSaveProc();
+    } catch (...) {
+        LogCaughtException("TMessengerSettings.SaveSettings");
+    }
 }
 
 TMessengerSettings& GetMessengerSettings() {

@@ -18,23 +18,35 @@
 
 namespace varnok {
 
-// The messenger's settings section: one object per channel, under "CpId|ChId|", holding the
-// Booleans "AutoPopup" and "SoundAlarm".
+// The messenger's part of the settings file, the "Messenger" object: "Forms" (the positions of the
+// chat windows and image viewers by component name), "SoundAlarms" and "AutoPopup" (one Boolean per
+// channel key "CpId|ChId|").
 class TMessengerSettings {
   public:
     // ASection gives the settings' "Messenger" object (looked up on each use: the settings content
-    // may move it); ASaveProc writes the settings file.
+    // may move it) and gets its three child objects, made when missing; ASaveProc writes the
+    // settings file.
     void Init(std::function<TJson*()> ASection, std::function<void()> ASaveProc);
+    static std::string GetAlarmKey(const std::string& ACpId, const std::string& AChId);
     // True when the channel has no such flag; false before Init or without a section.
     bool IsAutoPopupEnabled(const std::string& ACpId, const std::string& AChId) const;
     bool IsSoundAlarmEnabled(const std::string& ACpId, const std::string& AChId) const;
-    // Stores the flag and saves the settings file.
+    // Store the flag (nothing before Init); SaveSettings writes the file.
     void SetAutoPopupEnabled(const std::string& ACpId, const std::string& AChId, bool AValue);
     void SetSoundAlarmEnabled(const std::string& ACpId, const std::string& AChId, bool AValue);
+    // The "Forms" object; null before Init or without a section.
+    TJson* FormsJO() const { return Child(kForms); }
+    // Writes the settings file; a failure is logged and goes no further.
+    void SaveSettings() const;
+
+    static constexpr const char* kForms = "Forms";
+    static constexpr const char* kSoundAlarms = "SoundAlarms";
+    static constexpr const char* kAutoPopup = "AutoPopup";
 
   private:
-    bool Flag(const std::string& ACpId, const std::string& AChId, const char* AName) const;
-    void SetFlag(const std::string& ACpId, const std::string& AChId, const char* AName, bool AValue);
+    TJson* Child(const char* AName) const;
+    bool Flag(const char* AChild, const std::string& ACpId, const std::string& AChId) const;
+    void SetFlag(const char* AChild, const std::string& ACpId, const std::string& AChId, bool AValue);
 
     std::function<TJson*()> FSection;
     std::function<void()> FSaveProc;

@@ -626,7 +626,7 @@ TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundByTheChannelsFlags) {
         for (const std::string& sound : Sounds) EXPECT_EQ(sound, Base.File("res/messenger_new_msg.wav"));
     }
     // The flags are kept in the settings' "Messenger" section.
-    EXPECT_FALSE(MySettings().MessengerJO()["c1|e1|"]["SoundAlarm"].get<bool>());
+    EXPECT_FALSE(MySettings().MessengerJO()["SoundAlarms"]["c1|e1|"].get<bool>());
 }
 
 TEST_F(MainFormTest, APushShowsTheNoticeWindowTrimmed) {
