@@ -42,6 +42,12 @@ const TGap kGaps[] = {
      "the library only says valid or not; ErrCount is always 0"},
     {TOpenApiType::oatKyobo, "execution.notice", TGapKind::NotOffered,
      "its notices become request records that only start the refresh; no execution event"},
+    {TOpenApiType::oatKiwoom, "overload", TGapKind::NotOffered,
+     "the queue keeps an order the control refuses as overloaded and sends it again; no refusal reaches "
+     "the user"},
+    {TOpenApiType::oatVuzizu, "overload", TGapKind::NotOffered,
+     "a send the library refuses for its request count waits for the queue's next pass; no refusal "
+     "reaches the user"},
 };
 
 const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
@@ -52,10 +58,13 @@ const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
 
 // ---- the suite ----
 
+// An order's answers; they outlive a case that stops early, when the freed session still answers.
 struct TOrderAnswers {
-    std::vector<TRequestOrderRespParams> Answers;
+    std::shared_ptr<std::vector<TRequestOrderRespParams>> Store =
+        std::make_shared<std::vector<TRequestOrderRespParams>>();
+    std::vector<TRequestOrderRespParams>& Answers = *Store;
     TOpenApiRequestOrderEvent Event() {
-        return [this](const void*, const TRequestOrderRespParams& A) { Answers.push_back(A); };
+        return [store = Store](const void*, const TRequestOrderRespParams& A) { store->push_back(A); };
     }
 };
 
@@ -467,6 +476,75 @@ TEST_P(BrokerContract, ASwitchToAnotherBrokerAnswersEveryOrderInFlightOnce) {
         EXPECT_EQ(B->OpenOrderNos().size(), atExchange) << "nothing is sent after the switch";
     }
     EXPECT_EQ(Events.Count(), events);
+}
+
+TEST_P(BrokerContract, ABlipShorterThanAPollAnswersEachOrderInFlightOnceAndSendsNothingAgain) {
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    B->Pump([&] { return false; }, 300);
+    TOrderAnswers first, second;
+    B->HoldReplies(true);
+    Core->RequestOrder(Buy(kRestPrice, 1), first.Event());
+    B->HoldReplies(true);
+    Core->RequestOrder(Buy(kRestPrice - 1000, 1), second.Event());
+    ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 2; })) << "both orders reached the exchange";
+    RunEventsFor(20);
+    ASSERT_TRUE(first.Answers.empty() && second.Answers.empty()) << "their replies are held";
+    B->Blip();
+    // Whatever was held comes now or never; the time limit ends what never comes.
+    B->HoldReplies(false);
+    ASSERT_TRUE(B->Pump([&] {
+        B->PassTime(500);
+        return !first.Answers.empty() && !second.Answers.empty();
+    })) << "each order is answered";
+    B->Pump([&] { return false; }, 500);
+    for (const TOrderAnswers* a : {&first, &second}) {
+        ASSERT_EQ(a->Answers.size(), 1u) << "answered once";
+        EXPECT_NE(a->Answers[0].Outcome, TOrderOutcome::ooNotSent) << "it went out: it may be live";
+    }
+    EXPECT_EQ(B->OpenOrderNos().size(), 2u) << "the exchange has each once: nothing is sent again";
+    EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
+    // The link is back: the next order goes through.
+    const auto next = Order(Buy(kRestPrice - 2000, 1));
+    EXPECT_TRUE(next.IsSuccess) << next.FinalMsg();
+    EXPECT_EQ(B->OpenOrderNos().size(), 3u);
+    EXPECT_EQ(first.Answers.size() + second.Answers.size(), 2u);
+}
+
+TEST_P(BrokerContract, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcomeAndTheUnfilledAreAsked) {
+    Ready();
+    B->Quiet();
+    Core->SetIsTrMicheEnabled(true);
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    ASSERT_EQ(Core->MicheItems().Count(), 0);
+    B->GarbleNextOrderReply();
+    const auto answer = Order(Buy(kRestPrice, 1));
+    EXPECT_FALSE(answer.IsSuccess) << "never success with a number nobody can use";
+    EXPECT_EQ(answer.Outcome, TOrderOutcome::ooUnknown);
+    EXPECT_EQ(answer.OrderNo, 0);
+    EXPECT_EQ(answer.ErrorMsg, kOrderOutcomeUnknownMsg) << "check the order list";
+    // The order is live at the exchange: the session asks for the unfilled orders at once, unasked.
+    ASSERT_EQ(B->OpenOrderNos().size(), 1u);
+    EXPECT_TRUE(B->Pump([&] { return Unfilled(B->OpenOrderNos().front()) != nullptr; }))
+        << "the unfilled orders show it";
+}
+
+TEST_P(BrokerContract, AnOverloadRefusalSaysWhyFreesTheSlotAndLaterOrdersGoThrough) {
+    if (Gap("overload")) GTEST_SKIP() << Gap("overload")->Reason;
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    ASSERT_TRUE(B->RefuseNextOrderForOverload());
+    const auto refused = Order(Buy(kRestPrice, 1));
+    EXPECT_FALSE(refused.IsSuccess);
+    EXPECT_EQ(refused.Outcome, TOrderOutcome::ooRefused);
+    EXPECT_EQ(refused.ErrorMsg, B->OverloadReason()) << "in the broker's words";
+    EXPECT_EQ(Core->OrdersInFlightCount(), 0u) << "its slot is free";
+    EXPECT_TRUE(B->OpenOrderNos().empty()) << "it never reached the exchange";
+    const auto next = Order(Buy(kRestPrice, 1));
+    EXPECT_TRUE(next.IsSuccess) << next.FinalMsg();
+    EXPECT_EQ(B->OpenOrderNos(), (std::vector<int64_t>{next.OrderNo}));
 }
 
 std::string ParamName(const ::testing::TestParamInfo<TOpenApiType>& AInfo) {

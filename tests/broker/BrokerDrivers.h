@@ -103,6 +103,17 @@ class TBroker {
     virtual void LoseHeldReplies() = 0;
     virtual void DoubleNextReply() = 0;
     virtual void DropConnection() = 0;
+    // Down and up again at once: shorter than the session's connection poll, where it has one.
+    virtual void Blip() = 0;
+    // The reply of the next accepted order carries an order number that cannot be read; the order
+    // itself is placed as usual.
+    virtual void GarbleNextOrderReply() = 0;
+    // The next order is refused by the broker as overloaded (false: this broker has no such refusal).
+    virtual bool RefuseNextOrderForOverload() { return false; }
+    // The broker's words for that refusal.
+    virtual std::string OverloadReason() const { return {}; }
+    // The session's clock moves on by AMs (the time limits of unanswered requests run on it).
+    virtual void PassTime(int64_t AMs) = 0;
     // The session's own refresh timers stopped, so that a fault meant for an order hits the order.
     virtual void Quiet() {
         Core->JangoMicheTimer().stop();
@@ -171,6 +182,12 @@ class TKiwoomBroker final : public TBroker {
     }
     void DoubleNextReply() override { Handle.DoubleNextReplies(1); }
     void DropConnection() override { Handle.Drop(); }
+    void Blip() override {
+        Handle.Drop();
+        Handle.Restore();
+    }
+    void GarbleNextOrderReply() override { Handle.GarbleNextOrderNo("12a"); }
+    void PassTime(int64_t AMs) override { Clock.AdvanceMs(AMs); }
     void Quiet() override {
         TBroker::Quiet();
         if (auto* k = dynamic_cast<TOpenApiKiwoom*>(Core.get())) k->DelayedD2DepositTimer().stop();
@@ -243,6 +260,22 @@ class TKyoboBroker final : public TBroker {
         Test().DropConnection();
         Host.PollConnection();
     }
+    void Blip() override {
+        // Between two polls: the poll never sees the connection down.
+        Test().DropConnection();
+        Test().RestoreConnection();
+    }
+    void GarbleNextOrderReply() override { Test().GarbleNextOrderReply("ABCDEFGHIJ"); }
+    bool RefuseNextOrderForOverload() override {
+        Test().RefuseForOverload(1);
+        return true;
+    }
+    std::string OverloadReason() const override { return platform::kyobo::kOverloadReason; }
+    void PassTime(int64_t AMs) override {
+        // The session runs on the wall clock until a test needs its time limits.
+        if (!Clock) Clock = std::make_unique<testkit::FakeClock>(Now());
+        Clock->AdvanceMs(AMs);
+    }
     void Heal() override {
         Test().HoldReplies(false);
         Test().RestoreConnection();
@@ -260,6 +293,7 @@ class TKyoboBroker final : public TBroker {
 
     TOpenApiCoreIntervals SavedIntervals = OpenApiCoreIntervals();
     kyobo::TCustomCommAgent& Host;
+    std::unique_ptr<testkit::FakeClock> Clock;
 };
 
 class TVuzizuBroker final : public TBroker {
@@ -323,6 +357,18 @@ class TVuzizuBroker final : public TBroker {
     }
     void DoubleNextReply() override { StandIn.Control({{"cmd", "fault"}, {"kind", "twice"}}); }
     void DropConnection() override { StandIn.Control({{"cmd", "system"}, {"code", 34}}); }
+    void Blip() override {
+        StandIn.Control({{"cmd", "system"}, {"code", 34}});
+        StandIn.Control({{"cmd", "system"}, {"code", 35}});
+    }
+    void GarbleNextOrderReply() override {
+        StandIn.Control({{"cmd", "corrupt"},
+                         {"dso", "100001"},
+                         {"block", "OutBlock1"},
+                         {"field", "msg"},
+                         {"value", "주문이 접수되었습니다. 주문번호: 12a"}});
+    }
+    void PassTime(int64_t AMs) override { Clock.AdvanceMs(AMs); }
 
     testkit::FakeClock Clock{EncodeDateTime(2026, 3, 5, 10, 0, 0)};
     vuzizu::testkit::VuzizuStandIn StandIn;
