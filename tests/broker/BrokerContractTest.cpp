@@ -89,8 +89,11 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
                                  [](const TRTOrderData& A) {
                                      return std::to_string(A.OrderNo) + "|" +
                                             TOrderTypeHelper::ToString(A.OrderType) + "|" +
+                                            TOrderContractTypeHelper::ToString(A.OrderContractType) + "|" +
+                                            TMoneyTypeHelper::ToString(A.MoneyType) + "|" + A.ItemCode + "|" +
                                             std::to_string(A.CheQty) + "@" + std::to_string(A.ChePrice);
                                  })
+            .Watch<TTodayOrderItems*>("Today")
             .Watch<TCheItem>("Tick", [](const TCheItem& A) { return A.ItemCode; })
             .Watch<std::shared_ptr<THogaLines>>("Book", [](const std::shared_ptr<THogaLines>& A) {
                 return A ? A->ItemCode() : std::string();
@@ -185,9 +188,11 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
 TEST_P(BrokerContract, LoginAcceptedGivesAccountsAndTheStockMaster) {
     ASSERT_TRUE(LogIn());
     EXPECT_EQ(Of("Login"), (std::vector<std::string>{"1|"}));
-    EXPECT_FALSE(Core->HTSLoginInfo().UserId.empty());
+    EXPECT_TRUE(Core->IsLibLoaded());
+    EXPECT_EQ(Core->HTSLoginInfo().UserId, B->User());
     ASSERT_EQ(Core->Accounts().Count(), 2) << "the user's two accounts, not the other user's";
-    EXPECT_NE(Core->Accounts().Find(B->Account()), nullptr);
+    ASSERT_NE(Core->Accounts().Find(B->Account()), nullptr);
+    EXPECT_EQ(Core->Accounts().Find(B->Account())->AcctNoForDisp, B->DisplayedAccount());
     EXPECT_EQ(Core->Accounts().Find(kOtherSeller), nullptr);
     EXPECT_EQ(Core->TradeItems()->GetItemName(kCode), kName);
     EXPECT_EQ(Core->TradeItems()->GetMarketType(kCode), openapi::TMarketType::mtKospi);
@@ -285,6 +290,7 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
 TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit) {
     Ready();
     const int64_t cashBefore = Core->CashAmtForOrder();
+    EXPECT_EQ(cashBefore, B->StartingCash()) << "the deposit as the broker has it";
     B->OtherSells(kPrice, 5);
     const auto bought = Order(Buy(kPrice, 3));
     ASSERT_TRUE(bought.IsSuccess) << bought.FinalMsg();
@@ -294,18 +300,27 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     EXPECT_EQ(Unfilled(bought.OrderNo), nullptr);
     EXPECT_TRUE(B->OpenOrderNos().empty());
     if (!Gap("execution.notice")) {
-        const std::string fill = std::to_string(bought.OrderNo) + "|" +
-                                 TOrderTypeHelper::ToString(TOrderType::otBuy) + "|3@" +
-                                 std::to_string(kPrice);
+        const std::string fill =
+            std::to_string(bought.OrderNo) + "|" + TOrderTypeHelper::ToString(TOrderType::otBuy) + "|" +
+            TOrderContractTypeHelper::ToString(TOrderContractType::ctLimit) + "|" +
+            TMoneyTypeHelper::ToString(TMoneyType::mCash) + "|" + kCode + "|3@" + std::to_string(kPrice);
         EXPECT_TRUE(B->Pump([&] {
             const auto e = Of("Execution");
             return std::find(e.begin(), e.end(), fill) != e.end();
         })) << "the execution notice of this order";
+    } else {
+        EXPECT_TRUE(Of("Execution").empty()) << Gap("execution.notice")->Reason;
     }
     // Today's orders list it (not every broker calls back when they have come).
     Core->RequestTodayOrderItems(nullptr);
     ASSERT_TRUE(
         B->Pump([&] { return Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)) != nullptr; }));
+    // They land in this session's set, posted with the session as sender.
+    for (const auto& e : Events.Entries()) {
+        if (e.Class == "Today") {
+            EXPECT_EQ(e.Sender, Core.get());
+        }
+    }
     EXPECT_TRUE(B->Pump([&] {
         if (Core->CashAmtForOrder() >= cashBefore) Core->RequestDepositInfo(nullptr);
         return Core->CashAmtForOrder() > 0 && Core->CashAmtForOrder() <= cashBefore - 3 * kPrice;
@@ -316,11 +331,14 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     Ready();
     B->Quiet();
     const auto open = B->OpenOrderNos();
+    const int64_t cashBefore = Core->CashAmtForOrder();
     const size_t shownBefore = RedLines().size();
     const auto refused = Order(Buy(kPrice, 10'000'000));
     EXPECT_FALSE(refused.IsSuccess);
     EXPECT_EQ(refused.Outcome, TOrderOutcome::ooRefused);
     EXPECT_FALSE(refused.FinalMsg().empty()) << "the broker's or the exchange's reason";
+    EXPECT_NE(refused.FinalMsg().find(exchange::RefusalReason(exchange::TRefusal::Cash)), std::string::npos)
+        << "the exchange's words reach the user";
     const auto shown = RedLines();
     ASSERT_EQ(shown.size(), shownBefore + 1) << "one red line on the message area";
     EXPECT_EQ(shown.back(), "!" + TrimText(refused.Msg + " " + refused.ErrorMsg))
@@ -328,6 +346,7 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     EXPECT_EQ(B->OpenOrderNos(), open);
     ASSERT_TRUE(Refresh());
     EXPECT_EQ(Held(), kHeld);
+    EXPECT_EQ(Core->CashAmtForOrder(), cashBefore);
 }
 
 TEST_P(BrokerContract, TheTickAndBookOfARegisteredStockComeFromTheExchange) {

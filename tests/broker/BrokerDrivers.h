@@ -74,6 +74,11 @@ inline json WithCashFloor(json AExchange) {
     return AExchange;
 }
 
+// The cash of the first account of the first user of an exchange.
+inline int64_t FirstCash(const json& AExchange) {
+    return AExchange["users"][0]["accounts"][0].value("cash", int64_t{0});
+}
+
 // ---- one driver per broker: its stand-in, its pumping, its exchange and its faults ----
 
 class TBroker {
@@ -86,7 +91,12 @@ class TBroker {
     }
     virtual TOpenApiType Type() const = 0;
     virtual TLoginInfo Login(bool ARefused) = 0;
+    virtual std::string User() const = 0;
     virtual std::string Account() const = 0;
+    // The first account's number as the broker groups it for display.
+    virtual std::string DisplayedAccount() const = 0;
+    // The first account's cash on the stand-in at the start.
+    virtual int64_t StartingCash() const = 0;
     virtual std::string Password(bool ARight) const = 0;
     // What a user does before the check (Kiwoom: types it into the broker's account window).
     virtual void BeforeVerify(const std::string&) {}
@@ -146,7 +156,10 @@ class TKiwoomBroker final : public TBroker {
         return TLoginInfo::Create(kiwoom::testkit::kUser, kiwoom::testkit::kPassword, kiwoom::testkit::kCert,
                                   TOpenApiServerType::stMock, false, false, false);
     }
+    std::string User() const override { return kiwoom::testkit::kUser; }
     std::string Account() const override { return kiwoom::testkit::kAccount1; }
+    std::string DisplayedAccount() const override { return "8012-3456-11"; }
+    int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "9999"; }
     void BeforeVerify(const std::string& APassword) override {
         Handle.SetAccountWindowPassword(Account(), APassword);
@@ -231,7 +244,10 @@ class TKyoboBroker final : public TBroker {
         return TLoginInfo::Create(kyobo::testkit::kUser, "kbpw", "kbcert", TOpenApiServerType::stMock, false,
                                   false, false);
     }
+    std::string User() const override { return kyobo::testkit::kUser; }
     std::string Account() const override { return kyobo::testkit::kAccount; }
+    std::string DisplayedAccount() const override { return "2001-23456-01"; }
+    int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? kyobo::testkit::kPassword : "0000"; }
     void OtherSells(int64_t APrice, int64_t AQty) override {
         ASSERT_TRUE(Test()
@@ -312,7 +328,10 @@ class TVuzizuBroker final : public TBroker {
         return TLoginInfo::Create(vuzizu::testkit::kUser, ARefused ? "wrong" : vuzizu::testkit::kPassword, "",
                                   TOpenApiServerType::stMock, false, false, false);
     }
+    std::string User() const override { return vuzizu::testkit::kUser; }
     std::string Account() const override { return vuzizu::testkit::kAccount1; }
+    std::string DisplayedAccount() const override { return vuzizu::testkit::kAccount1; }
+    int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "1111"; }
     void OtherSells(int64_t APrice, int64_t AQty) override {
         const json r = StandIn.Control({{"cmd", "place"},
@@ -352,7 +371,7 @@ class TVuzizuBroker final : public TBroker {
         vuzizu::TVuzizuLib& lib = vuzizu::VuzizuLib();
         EXPECT_FALSE(lib.OnRealtimeChekyeol || lib.OnRealtimeMyChekyeol || lib.OnHogaLinesChange ||
                      lib.OnRealtimeAcctChanged || lib.OnRealtimeAcctCheChanged || lib.OnMarketStatusChanged ||
-                     lib.OnLogin || lib.OnDisconnected);
+                     lib.OnLogin || lib.OnDisconnected || lib.OnNewsEvent || lib.OnNewsAll);
         EXPECT_EQ(vuzizu::Requests().WaitingList().Count() + vuzizu::Requests().ActiveList().Count(), 0u);
     }
     void DoubleNextReply() override { StandIn.Control({{"cmd", "fault"}, {"kind", "twice"}}); }
