@@ -520,7 +520,8 @@ TEST_P(BrokerContract, ABlipShorterThanAPollAnswersEachOrderInFlightOnceAndSends
     B->Pump([&] { return false; }, 500);
     for (const TOrderAnswers* a : {&first, &second}) {
         ASSERT_EQ(a->Answers.size(), 1u) << "answered once";
-        EXPECT_NE(a->Answers[0].Outcome, TOrderOutcome::ooNotSent) << "it went out: it may be live";
+        EXPECT_FALSE(a->Answers[0].IsSuccess);
+        EXPECT_EQ(a->Answers[0].Outcome, TOrderOutcome::ooUnknown) << "it went out: it may be live";
     }
     EXPECT_EQ(B->OpenOrderNos().size(), 2u) << "the exchange has each once: nothing is sent again";
     EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
