@@ -348,9 +348,15 @@ std::string GetOGTagContent(const std::string& AProperty, const std::string& AHt
 }
 
 TMessengerMsgOGTagData ReadOGTags(const std::string& AHtml) {
+    // The tag pattern backtracks over whole lines: on a large page written as one line (a minified
+    // page) every property would cost time in proportion to the line times its meta tags.
+    constexpr size_t kMaxHead = 256 * 1024;
+    std::string head = AHtml.substr(0, kMaxHead);
+    const auto end = QByteArray::fromStdString(head).toLower().indexOf("</head>");
+    if (end >= 0) head.resize(static_cast<size_t>(end));
     TMessengerMsgOGTagData tag;
     auto text = [&](const char* AProperty) {
-        return Trimmed(DecodeHtmlEntities(GetOGTagContent(AProperty, AHtml)));
+        return Trimmed(DecodeHtmlEntities(GetOGTagContent(AProperty, head)));
     };
     // Third parties' pages: only web addresses go on to the chat page as a picture or a link.
     auto address = [&](const char* AProperty) {

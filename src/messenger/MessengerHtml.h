@@ -26,7 +26,8 @@ constexpr int kPdfProbeTimeoutMs = 3000;
 // prefix would make of them ("javascript:...", "mailto:a@b.com") stays plain text. When at least one
 // link is made, every "<a " the writer typed becomes "< a " so that no anchor of theirs survives; the
 // anchors' address and text are HTML-escaped. Without a link the text comes back unchanged.
-// AFirstLink: the first address found (as written, trimmed), empty when none.
+// AFirstLink: the link of the first address made a link (trimmed; "http://" added to an address
+// written without a scheme, so that it can be fetched), empty when none.
 std::string LinkifyText(const std::string& AText, std::string& AFirstLink);
 // Line breaks (CR LF, CR, LF) to "<BR/>", then HTML escaping of & " < > tab and the apostrophe; the
 // text ends at a first NUL.
@@ -41,7 +42,8 @@ std::string RegExFirstGroup(const std::string& APattern, const std::string& ATex
 std::string GetOGTagContent(const std::string& AProperty, const std::string& AHtml);
 // The Open Graph preview of a page's HTML: the texts with their character references decoded; the
 // picture and the page address only when they are http or https addresses (else empty: no preview
-// without an address); the picture's size as numbers (0 when not a number).
+// without an address); the picture's size as numbers (0 when not a number). Only the page's head is
+// searched (the first 256 KiB at most), where the tags belong.
 TMessengerMsgOGTagData ReadOGTags(const std::string& AHtml);
 // Fetches AURL (UTF-8) and reads its preview; an empty preview on any failure.
 void FetchOGTags(const std::string& AURL, int ATimeoutMS, QObject* AContext,

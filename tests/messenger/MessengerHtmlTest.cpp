@@ -117,6 +117,18 @@ TEST(MessengerRegEx, FirstGroup) {
     EXPECT_EQ(GetOGTagContent("title", "<meta name=\"title\" content=\"제목\">"), "");
 }
 
+TEST(MessengerOGTags, OnlyTheHeadIsRead) {
+    std::string page =
+        "<html><HEAD><meta property=\"og:url\" content=\"https://ab.com/x\">"
+        "<meta property=\"og:title\" content=\"A &amp; B &#xAC00;&#44032; &bogus; &#0;\"></Head>";
+    // A large page on one line, as minified pages are, with tags of its own in the body.
+    for (int i = 0; i < 20000; ++i) page += "<meta property=\"og:image\" content=\"https://ab.com/i.png\" a>";
+    const TMessengerMsgOGTagData tag = ReadOGTags(page);
+    EXPECT_EQ(tag.URL, "https://ab.com/x");
+    EXPECT_EQ(tag.Title, "A & B 가가 &bogus; \xEF\xBF\xBD");
+    EXPECT_EQ(tag.Image, "");
+}
+
 TEST(MessengerUpload, UrlOfTheUploadServer) {
     EXPECT_EQ(GetUploadUrl(), "http://127.0.0.1:19015/Varnok/_imgs_/_upload_/");
 }
