@@ -7,7 +7,8 @@
 // other subscribers. The subscriptions end with the feed (or with Stop).
 //
 // TListFeed follows the lists of the message hub: the numbered lists that announce under their data id
-// (TMsgCustomItemChange and its companions) and the lists with message classes of their own.
+// (TMsgCustomItemChange and its companions), by element or, for a grid that needs only the key, by key;
+// the lists with message classes of their own; and the stock master's changes.
 // TBrokerListFeed<T> is its twin for the broker hub's keyed lists (TOpenApiHashedList<T>).
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
 #include "foundation/OpenApiEvents.h"
+#include "foundation/ProtocolMessages.h"
 
 namespace varnok {
 
@@ -36,10 +38,19 @@ struct TFeedReactions {
     std::function<void()> EndUpdate;
 };
 
+// Whether a change names its element: a non-null element, or a non-empty key.
+template <class TItemPtr>
+bool FeedHasItem(const TItemPtr& AItem) {
+    return static_cast<bool>(AItem);
+}
+inline bool FeedHasItem(const std::string& AKey) {
+    return !AKey.empty();
+}
+
 // Hands one change to Changed or Removed; a change without an element is dropped.
 template <class TItemPtr>
 void DeliverFeedChange(const TFeedReactions<TItemPtr>& AReactions, bool ARemoved, const TItemPtr& AItem) {
-    if (!AItem) return;
+    if (!FeedHasItem(AItem)) return;
     if (ARemoved) {
         if (AReactions.Removed) AReactions.Removed(AItem);
     } else if (AReactions.Changed) {
@@ -100,6 +111,47 @@ class TListFeed {
                 AHub));
     }
 
+    // A numbered list followed by key alone (ItemId), for a grid that looks up what a row shows itself and
+    // so needs no record type: Changed and Removed get the key; a change without a key is dropped.
+    void FollowDataIdKeys(int ADataId, const std::string& AName, TFeedReactions<std::string> AReactions,
+                          TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        auto reactions = std::make_shared<const TFeedReactions<std::string>>(std::move(AReactions));
+        if (reactions->Loaded)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemsLoaded>(
+                [ADataId, name = AName + ".ItemsLoaded", reactions](const void*,
+                                                                    const TMsgCustomItemsLoaded& AMsg) {
+                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->Loaded);
+                },
+                AHub));
+        if (reactions->Changed || reactions->Removed)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
+                [ADataId, name = AName + ".ItemChange", reactions](const void*,
+                                                                   const TMsgCustomItemChange& AMsg) {
+                    if (AMsg.DataId != ADataId || AMsg.ItemId.empty()) return;
+                    RunLogged(name, [&] {
+                        DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.ItemId);
+                    });
+                },
+                AHub));
+        FollowBracket<TMsgCustomItemsBeginUpdate, TMsgCustomItemsEndUpdate>(ADataId, AName, *reactions, AHub);
+    }
+
+    // The stock master: a stock added, changed or removed (TMsgStockItemChange). It has no load or update
+    // bracket of its own here: Loaded, BeginUpdate and EndUpdate are not used.
+    void FollowStocks(const std::string& AName, TFeedReactions<std::shared_ptr<TStockItem>> AReactions,
+                      TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        auto reactions =
+            std::make_shared<const TFeedReactions<std::shared_ptr<TStockItem>>>(std::move(AReactions));
+        if (reactions->Changed || reactions->Removed)
+            FSubscriptions.push_back(Subscribe<TMsgStockItemChange>(
+                [name = AName + ".StockItemChange", reactions](const void*, const TMsgStockItemChange& AMsg) {
+                    RunLogged(name, [&] {
+                        DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.StockItem);
+                    });
+                },
+                AHub));
+    }
+
     // A list with message classes of its own: TMsgChange carries ChangeType and the element as Item.
     template <class TMsgLoaded, class TMsgChange, class TMsgBegin, class TMsgEnd>
     void FollowList(const std::string& AName, TFeedReactions<decltype(TMsgChange::Item)> AReactions,
@@ -138,6 +190,25 @@ class TListFeed {
     bool Following() const { return !FSubscriptions.empty(); }
 
   private:
+    template <class TMsgBegin, class TMsgEnd, class TItemPtr>
+    void FollowBracket(int ADataId, const std::string& AName, const TFeedReactions<TItemPtr>& AReactions,
+                       TMessageManager& AHub) {
+        if (AReactions.BeginUpdate)
+            FSubscriptions.push_back(Subscribe<TMsgBegin>(
+                [ADataId, name = AName + ".BeginUpdate", proc = AReactions.BeginUpdate](
+                    const void*, const TMsgBegin& AMsg) {
+                    if (AMsg.Value() == ADataId) RunLogged(name, proc);
+                },
+                AHub));
+        if (AReactions.EndUpdate)
+            FSubscriptions.push_back(Subscribe<TMsgEnd>(
+                [ADataId, name = AName + ".EndUpdate", proc = AReactions.EndUpdate](const void*,
+                                                                                    const TMsgEnd& AMsg) {
+                    if (AMsg.Value() == ADataId) RunLogged(name, proc);
+                },
+                AHub));
+    }
+
     std::vector<TMessageSubscription> FSubscriptions;
 };
 

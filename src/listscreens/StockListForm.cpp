@@ -41,21 +41,13 @@ TStockListVST::TStockListVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     LoadData();
-    FStockChangeSub = Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-        RunLogged("TStockListVST.StockItemChange", [&] {
-            if (!AMsg.StockItem || FIsDestroying) return;
-            // A stock that stops being normal leaves; new stocks come with the next picker.
-            if (AMsg.ChangeType == icRemove || !AMsg.StockItem->IsNormalStockEx())
-                RemoveRow(AMsg.StockItem->StockCode());
-        });
-    });
-}
-
-TStockListVST::~TStockListVST() {
-    FIsDestroying = true;
-    FStockChangeSub.Reset();
-    OnClick = nullptr;
-    Clear();
+    // A stock that stops being normal leaves; new stocks come with the next picker.
+    TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Changed = [this](const std::shared_ptr<TStockItem>& AStock) {
+        if (!AStock->IsNormalStockEx()) RemoveRow(AStock->StockCode());
+    };
+    stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { RemoveRow(AStock->StockCode()); };
+    FStocks.FollowStocks("TStockListVST", std::move(stocks));
 }
 
 std::string TStockListVST::UpperText(const std::string& AText) {

@@ -16,6 +16,7 @@
 
 #include "datastore/StockItem.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 
 namespace varnok {
@@ -34,7 +35,6 @@ class TStockListVST : public TVSTBase {
     using TNotifyEvent = std::function<void()>;
 
     explicit TStockListVST(TVirtualStringTree* AVST);
-    ~TStockListVST() override;
 
     // Every stock of the master that has a name and a base price and is no preferred share, ETP, ETF
     // or stock with the IC flag; one row per code.
@@ -75,7 +75,7 @@ class TStockListVST : public TVSTBase {
 
     std::string FFilterText;
     std::unordered_map<std::string, PVirtualNode> FDic;
-    TMessageSubscription FStockChangeSub;
+    TListFeed FStocks;
 };
 
 // The designed grid: "종목명" 144, "종목코드" 64, "등락률" 64, sorted by name.
