@@ -72,13 +72,6 @@ class TListFeed {
                       TMessageManager& AHub = TMessageManager::DefaultManager()) {
         auto reactions =
             std::make_shared<const TFeedReactions<std::shared_ptr<TCustomItem<T>>>>(std::move(AReactions));
-        if (reactions->Loaded)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsLoaded>(
-                [ADataId, name = AName + ".ItemsLoaded", reactions](const void*,
-                                                                    const TMsgCustomItemsLoaded& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->Loaded);
-                },
-                AHub));
         if (reactions->Changed || reactions->Removed)
             FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
                 [ADataId, AName, name = AName + ".ItemChange", reactions](const void*,
@@ -95,20 +88,7 @@ class TListFeed {
                     });
                 },
                 AHub));
-        if (reactions->BeginUpdate)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsBeginUpdate>(
-                [ADataId, name = AName + ".BeginUpdate", reactions](const void*,
-                                                                    const TMsgCustomItemsBeginUpdate& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->BeginUpdate);
-                },
-                AHub));
-        if (reactions->EndUpdate)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsEndUpdate>(
-                [ADataId, name = AName + ".EndUpdate", reactions](const void*,
-                                                                  const TMsgCustomItemsEndUpdate& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->EndUpdate);
-                },
-                AHub));
+        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
     }
 
     // A numbered list followed by key alone (ItemId), for a grid that looks up what a row shows itself and
@@ -116,13 +96,6 @@ class TListFeed {
     void FollowDataIdKeys(int ADataId, const std::string& AName, TFeedReactions<std::string> AReactions,
                           TMessageManager& AHub = TMessageManager::DefaultManager()) {
         auto reactions = std::make_shared<const TFeedReactions<std::string>>(std::move(AReactions));
-        if (reactions->Loaded)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsLoaded>(
-                [ADataId, name = AName + ".ItemsLoaded", reactions](const void*,
-                                                                    const TMsgCustomItemsLoaded& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->Loaded);
-                },
-                AHub));
         if (reactions->Changed || reactions->Removed)
             FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
                 [ADataId, name = AName + ".ItemChange", reactions](const void*,
@@ -133,7 +106,7 @@ class TListFeed {
                     });
                 },
                 AHub));
-        FollowBracket<TMsgCustomItemsBeginUpdate, TMsgCustomItemsEndUpdate>(ADataId, AName, *reactions, AHub);
+        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
     }
 
     // The stock master: a stock added, changed or removed (TMsgStockItemChange). It has no load or update
@@ -190,23 +163,24 @@ class TListFeed {
     bool Following() const { return !FSubscriptions.empty(); }
 
   private:
-    template <class TMsgBegin, class TMsgEnd, class TItemPtr>
-    void FollowBracket(int ADataId, const std::string& AName, const TFeedReactions<TItemPtr>& AReactions,
-                       TMessageManager& AHub) {
-        if (AReactions.BeginUpdate)
-            FSubscriptions.push_back(Subscribe<TMsgBegin>(
-                [ADataId, name = AName + ".BeginUpdate", proc = AReactions.BeginUpdate](
-                    const void*, const TMsgBegin& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, proc);
-                },
-                AHub));
-        if (AReactions.EndUpdate)
-            FSubscriptions.push_back(Subscribe<TMsgEnd>(
-                [ADataId, name = AName + ".EndUpdate", proc = AReactions.EndUpdate](const void*,
-                                                                                    const TMsgEnd& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, proc);
-                },
-                AHub));
+    // The numbered list's load and update bracket, announced under its data id.
+    template <class TItemPtr>
+    void FollowNumberedSignals(int ADataId, const std::string& AName,
+                               const TFeedReactions<TItemPtr>& AReactions, TMessageManager& AHub) {
+        FollowNumbered<TMsgCustomItemsLoaded>(ADataId, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
+        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataId, AName + ".BeginUpdate", AReactions.BeginUpdate,
+                                                   AHub);
+        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataId, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
+    }
+    template <class TMsg>
+    void FollowNumbered(int ADataId, const std::string& AName, const std::function<void()>& AProc,
+                        TMessageManager& AHub) {
+        if (!AProc) return;
+        FSubscriptions.push_back(Subscribe<TMsg>(
+            [ADataId, AName, AProc](const void*, const TMsg& AMsg) {
+                if (AMsg.Value() == ADataId) RunLogged(AName, AProc);
+            },
+            AHub));
     }
 
     std::vector<TMessageSubscription> FSubscriptions;

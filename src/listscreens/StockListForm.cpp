@@ -9,6 +9,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/ListScreenForm.h"
 #include "gridkit/VSTPaint.h"
 #include "uikit/Fonts.h"
@@ -47,8 +48,11 @@ TStockListVST::TStockListVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
         if (!AStock->IsNormalStockEx()) RemoveRow(AStock->StockCode());
     };
     stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { RemoveRow(AStock->StockCode()); };
-    FStocks.FollowStocks("TStockListVST", std::move(stocks));
+    FStocks = std::make_unique<TListFeed>();
+    FStocks->FollowStocks("TStockListVST", std::move(stocks));
 }
+
+TStockListVST::~TStockListVST() = default;
 
 std::string TStockListVST::UpperText(const std::string& AText) {
     return QString::fromStdString(AText).toUpper().toStdString();

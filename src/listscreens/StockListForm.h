@@ -16,10 +16,11 @@
 
 #include "datastore/StockItem.h"
 #include "foundation/MessageManager.h"
-#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 
 namespace varnok {
+
+class TListFeed;
 
 // The picker's own grid controller (its rows are the normal stocks of the master, nothing else).
 namespace stockpicker {
@@ -35,6 +36,7 @@ class TStockListVST : public TVSTBase {
     using TNotifyEvent = std::function<void()>;
 
     explicit TStockListVST(TVirtualStringTree* AVST);
+    ~TStockListVST() override;
 
     // Every stock of the master that has a name and a base price and is no preferred share, ETP, ETF
     // or stock with the IC flag; one row per code.
@@ -75,7 +77,9 @@ class TStockListVST : public TVSTBase {
 
     std::string FFilterText;
     std::unordered_map<std::string, PVirtualNode> FDic;
-    TListFeed FStocks;
+    // Held by pointer: the shell's headers include this one beside the broker's, which the feed's list
+    // declarations clash with.
+    std::unique_ptr<TListFeed> FStocks;
 };
 
 // The designed grid: "종목명" 144, "종목코드" 64, "등락률" 64, sorted by name.
