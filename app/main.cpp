@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/LoginBrowser.h"
+#include "app/SimpleChartOpener.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -61,7 +62,9 @@ int RunWithWindows(int argc, char* argv[]) {
         varnok::InstallSettingsSoundPlayer();
         // Ctrl+C and SIGTERM end the run as the sessions' end does: the window set is kept, the loops
         // end, the main bar goes.
-        rc = varnok::RunStartupEndingOnSignals(varnok::DefaultStartupServices());
+        auto services = varnok::DefaultStartupServices();
+        varnok::OpenSimpleChartWithMainBar(services, varnok::SimpleChartArgument(argc, argv));
+        rc = varnok::RunStartupEndingOnSignals(services);
         // The windows and the sessions end before the services they use.
         varnok::EndProcessContext();
         varnok::SetAppExit(nullptr);

@@ -19,7 +19,16 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       StockComp.ini
   /Varnok/DataFiles/ads/<id>.png      the advertisement pictures
   /Varnok/Chart/real_index_Chart.html, /Varnok/Chart/real_index_Chart_torv.html,
-  /Varnok/Chart/real_Jisu_Chart.html, /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html,
+  /Varnok/Chart/real_Jisu_Chart.html  the day-candle chart pages (stock chart window, the order screen's
+                                      small chart, index chart), files of web/pages/ with their shared
+                                      /Varnok/Chart/varnok-chart.js and .css: they draw what the program
+                                      hands to processApp2Web with the charting library below and record
+                                      every call in window.__calls
+  /Varnok/lib/lightweight-charts.standalone.production.js, /Varnok/lib/LICENSE
+                                      the charting library (TradingView Lightweight Charts, Apache-2.0),
+                                      read from web/node_modules, which scripts/install-web.sh fills with
+                                      `npm ci` from web/package-lock.json (404 while it is not installed)
+  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html,
   /Varnok/treemap.html, /Varnok/msg/msg.html, /Varnok/msg/viewer.html
                                       fixture pages (UTF-8): each defines the script entry points the
                                       program calls (processApp2Web, loadData, loadItems, torvMsg.*,
@@ -72,6 +81,7 @@ import base64
 import datetime
 import http.server
 import json
+import os
 import re
 import struct
 import sys
@@ -89,10 +99,29 @@ CONTROL_PATH = "/_control_"
 SERVICE_ROOT = "/_Varnok"
 INSTALLER_PATH = "/Varnok/update/VarnokSetup.exe"
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+WEB_PAGES = os.path.join(HERE, "web", "pages")
+WEB_LIB = os.path.join(HERE, "web", "node_modules", "lightweight-charts")
+
+# The chart pages and their shared files, served from web/pages/ as they are on disk.
+CHART_FILES = {
+    "/Varnok/Chart/real_index_Chart.html": ("real_index_Chart.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/real_index_Chart_torv.html": ("real_index_Chart_torv.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/real_Jisu_Chart.html": ("real_Jisu_Chart.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/varnok-chart.js": ("varnok-chart.js", "text/javascript; charset=utf-8"),
+    "/Varnok/Chart/varnok-chart.css": ("varnok-chart.css", "text/css; charset=utf-8"),
+}
+
+# Only the library's built standalone file and its licence are served; an address names an entry
+# here, never a path on disk, so nothing else of node_modules can be reached.
+LIB_PREFIX = "/Varnok/lib/"
+LIB_FILES = {
+    "lightweight-charts.standalone.production.js": (
+        os.path.join("dist", "lightweight-charts.standalone.production.js"), "text/javascript; charset=utf-8"),
+    "LICENSE": ("LICENSE", "text/plain; charset=utf-8"),
+}
+
 PAGES = {
-    "/Varnok/Chart/real_index_Chart.html": "차트",
-    "/Varnok/Chart/real_index_Chart_torv.html": "주문 차트",
-    "/Varnok/Chart/real_Jisu_Chart.html": "지수 차트",
     "/Varnok/Chart/IndexMChart.html": "지수 분봉",
     "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
     "/Varnok/treemap.html": "트리맵",
@@ -153,6 +182,15 @@ def png(width, height, rgb):
     row = b"\x00" + bytes(rgb) * width
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def read_file(path, content_type):
+    """A file's bytes and content type, or None when it is not there (the library not yet installed)."""
+    try:
+        with open(path, "rb") as f:
+            return f.read(), content_type
+    except OSError:
+        return None
 
 
 def time_log(moment):
@@ -400,6 +438,12 @@ class ContentHandler(Handler):
         if path.startswith("/Varnok/DataFiles/"):
             text = c.data_file(path[len("/Varnok/DataFiles/"):])
             return (text.encode("cp949"), "text/plain; charset=euc-kr") if text is not None else None
+        if path in CHART_FILES:
+            name, content_type = CHART_FILES[path]
+            return read_file(os.path.join(WEB_PAGES, name), content_type)
+        if path.startswith(LIB_PREFIX):
+            entry = LIB_FILES.get(path[len(LIB_PREFIX):])
+            return read_file(os.path.join(WEB_LIB, entry[0]), entry[1]) if entry else None
         if path in PAGES:
             return PAGE_TEMPLATE % {"title": PAGES[path]}, "text/html; charset=utf-8"
         if path.startswith("/Varnok/msg/icons/"):

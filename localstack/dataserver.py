@@ -26,10 +26,12 @@ Frames (what the server understands):
       190 [dataId, ...] -> 192 [dataId, items] for the market's lists (22, 24, 26, 28, 30, 32, 34, 90, 108,
         140, 154),
       210 -> 212 the rising-rate top 100, 215 -> 216 the volume top 100,
-      150 -> 152 the supply/demand signals, 160 -> 162 the chart signals, 200 -> 202 the theme groups
+      150 -> 152 the supply/demand signals, 160 -> 162 the chart signals, 200 -> 202 the theme groups,
+      54 [code] -> 52 [code, candles] a year of day candles (250 weekdays and today's once traded),
+        56 [code, count] the last count of them (at most 1,250), 52 [code, []] for an unknown code
   - requests answered with fixed, small data (a fixture file can replace or add any answer):
       30->32 [], 60->62 [], 100->102 [], 110->112 [],
-      54/56 [code, ...] -> 52 [code, []], 170 -> 172 [1, 1, 0, 0.375],
+      170 -> 172 [1, 1, 0, 0.375],
       190 [dataId, ...] -> 192 [dataId, []] for other data ids, 230 [text, len] -> 230 [text, len],
       330 [localTime] -> 331 [localTime, serverTime] (day-count numbers),
       340 -> 340 [4, serverTime, [date, open, close]] (date-time texts)
@@ -242,7 +244,9 @@ class DataServer:
         elif cmd in FIXED_ANSWERS:
             await self.send(client, [FIXED_ANSWERS[cmd], []])
         elif cmd in (54, 56):
-            await self.send(client, [52, [data[0] if data else "", []]])
+            code = data[0] if data and isinstance(data[0], str) else ""
+            count = data[1] if cmd == 56 and len(data) > 1 and isinstance(data[1], int) else 250
+            await self.send(client, [52, [code, self.market.day_candles(code, min(count, 1250))]])
         elif cmd == 170:
             await self.send(client, [172, [1, 1, 0, 0.375]])
         elif cmd == 190:

@@ -508,6 +508,43 @@ class Market:
     def trade_date(self):
         return float(math.floor(day_serial(self.today)))
 
+    DAY_CANDLE_HISTORY = 1250  # five years of weekdays
+
+    def day_candles(self, code, count=250):
+        """The day candles of a stock, oldest first: the last count weekdays before today of a five-year
+        history whose closes walk to the stock's previous close, then today's candle once the stock has
+        traded. Each is [Unix seconds of the day, open, high, low, close, volume, amount]; the same seed
+        gives the same history, whatever the count."""
+        s = self.by_code.get(code)
+        if not s or count <= 0:
+            return []
+        rng = random.Random("varnok-daycandles-%d-%s" % (self.seed, code))
+        days = []
+        day = self.today
+        while len(days) < self.DAY_CANDLE_HISTORY:
+            day = local_midnight(day - 43200)  # the day before, whatever the clock change
+            if time.localtime(day).tm_wday < 5:
+                days.append(day)
+        days.reverse()
+        # The closes, walked back from the previous close, so that the last one meets today's prices.
+        closes = [s.pc]
+        for _ in range(len(days) - 1):
+            closes.append(max(tick_size(closes[-1]), align_down(int(closes[-1] / (1 + rng.gauss(0.0005, 0.02))))))
+        closes.reverse()
+        candles = []
+        prev = closes[0]
+        for day, close in zip(days, closes):
+            o = max(tick_size(prev), align_down(int(prev * (1 + rng.gauss(0, 0.006)))))
+            h = align_up(int(max(o, close) * (1 + abs(rng.gauss(0, 0.008)))))
+            lo = max(tick_size(close), align_down(int(min(o, close) * (1 - abs(rng.gauss(0, 0.008))))))
+            v = int(s.shares * 1000 * rng.uniform(0.001, 0.006))
+            candles.append([unix_day(day), o, h, lo, close, v, v * close])
+            prev = close
+        candles = candles[-count:]
+        if s.v > 0:
+            candles.append([unix_day(self.today), s.o, s.h, s.l, s.c, s.v, s.m])
+        return candles
+
     def stock_list_full(self):
         d = self.trade_date()
         return [s.full(d) for s in self.stocks]

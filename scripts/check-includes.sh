@@ -18,10 +18,11 @@ src/sessions      foundation datastore itemlists
 src/uikit         foundation
 src/gridkit       foundation datastore itemlists sessions uikit
 src/listscreens   foundation datastore itemlists sessions uikit gridkit
-src/messenger     foundation itemlists sessions
+src/messenger     foundation itemlists sessions uikit
 src/webview       foundation datastore itemlists sessions uikit
+src/trading       foundation datastore itemlists sessions uikit gridkit webview
 src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger
-app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell
+app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell trading
 platform/exchange
 platform/windows
 platform/kiwoom   exchange windows

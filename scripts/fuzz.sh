@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh TARGET SECONDS [--install]
 #
 # TARGET: dataserver, mainmq, messengermq, accountserver, settings, storefiles, contentfiles,
-# kyoborecords, jsonreader or brokerfields.
+# kyoborecords, jsonreader, brokerfields or chartpage.
 # --install installs clang and its libFuzzer runtime when they are missing (the other packages come
 # from scripts/install-deps.sh). New inputs go to build-fuzz/corpus/TARGET, crashes and failed checks
 # to build-fuzz/artifacts/TARGET/; copy an input that found a fault into tests/fuzz/corpus/TARGET/ once

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and run.
+# Installs every Debian package the project needs to build, test and run, and the chart pages'
+# library of the local content server.
 # Idempotent: installs only what is missing, and refreshes the package lists once
 # only when something has to be installed.
 set -euo pipefail
@@ -8,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang-format
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev
-  qt6-webengine-dev libqt6webenginecore6-bin
+  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libmosquitto-dev mosquitto mosquitto-clients
   nlohmann-json3-dev libspdlog-dev libfmt-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -23,13 +24,14 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The charting library of the local content server's chart pages (npm, from a checked-in lock file).
+bash "$(dirname "$0")/install-web.sh"

@@ -14,8 +14,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
 #include "sessions/ConnectionStatus.h"
-#include "sessions/ProtoClient.h"
-#include "uikit/ChartCore.h"
+#include "uikit/ChartForms.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormRegistry.h"
 
@@ -277,7 +276,7 @@ void TListScreenForm::RowChosen(const std::shared_ptr<TStockItem>& AStockItem, b
     if (AIsManual) {
         StopChartButtonClick();
     } else if (AStockItem) {
-        ChartCore().ShowForm(AStockItem->StockCode());
+        ShowChartForm(AStockItem->StockCode());
     }
 }
 

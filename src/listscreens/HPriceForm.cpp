@@ -3,7 +3,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
-#include "sessions/ProtoClient.h"
+#include "sessions/ScreenSession.h"
 #include "uikit/FormHolders.h"
 
 namespace varnok {
@@ -128,7 +128,7 @@ void THPriceForm::showEvent(QShowEvent* AEvent) {
     RunLogged("THPriceForm.FormShow", [] {
         // The answers refill the lists, whose loads reload the grids.
         HPriceItemsCore().Iterate([](const THPriceItemsCore::TItemsPtr& AItems) {
-            ProtoClient().SendReqDataItems(AItems->DataId(), 0);
+            ScreenSession().RequestDataItems(AItems->DataId(), 0);
         });
     });
 }

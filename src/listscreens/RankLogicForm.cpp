@@ -9,7 +9,6 @@
 #include "foundation/MyDebug.h"
 #include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
-#include "uikit/ChartCore.h"
 #include "uikit/FormHolders.h"
 
 namespace varnok {

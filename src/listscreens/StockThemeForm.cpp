@@ -6,7 +6,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
-#include "sessions/ProtoClient.h"
+#include "sessions/ScreenSession.h"
 
 namespace varnok {
 
@@ -48,7 +48,7 @@ TStockThemeForm::TStockThemeForm(QWidget* AParent, const std::string& AStockThem
     AddAction("acClearStockItems", "acClearStockItems", QKeySequence(Qt::ALT | Qt::Key_F1),
               [] { StockItems().Clear(); });
     AddAction("acReqStockItems", "acReqStockItems", QKeySequence(Qt::ALT | Qt::Key_F2),
-              [] { ProtoClient().SendReqStockItems(); });
+              [] { ScreenSession().RequestStockItems(); });
     // The grid's popup menu.
     FTree->setContextMenuPolicy(Qt::ActionsContextMenu);
     FTree->addAction(expand);
@@ -88,7 +88,7 @@ void TStockThemeForm::ToggleFilteredNodesAction() {
 }
 
 void TStockThemeForm::RefreshAction() {
-    ProtoClient().SendReqStockThemes();
+    ScreenSession().RequestStockThemes();
 }
 
 void TStockThemeForm::PrepareContext() {

@@ -3,6 +3,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "itemlists/ExpertLists.h"
+#include "uikit/FormCatalogue.h"
 
 namespace varnok {
 
@@ -105,33 +106,27 @@ TMessengerClient& GetMessengerClient() {
     return ContextOwned<TMessengerClient>();
 }
 
-// ---- chat window registry ----------------------------------------------------------------------------
+// ---- chat windows -------------------------------------------------------------------------------------
 
-namespace {
-
-class TLoggingMsgFormCore final : public IMsgFormCore {
-  public:
-    void ShowForm(bool, TMessengerMsgType AType, const TCPExpertData& AData) override {
-        MyDebug().DebugOutput("MsgFormCore.ShowForm|%s|%s|%s",
-                              {MessengerMsgTypeText(AType), AData.CpId, AData.ExpId}, true);
-    }
-    bool IsFormShowing(bool, TMessengerMsgType, const TCPExpertData&) override { return false; }
-};
-
-struct TMsgFormCoreSlot {
-    IMsgFormCore* Installed = nullptr;
-    TLoggingMsgFormCore StandIn;
-};
-
-}  // namespace
-
-IMsgFormCore& GetMsgFormCore() {
-    auto& slot = ContextOwned<TMsgFormCoreSlot>();
-    return slot.Installed ? *slot.Installed : slot.StandIn;
+TJson MsgFormArgs(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType, const TCPExpertData& AData) {
+    return TJson{{"AdminMode", AIsAdminMode},
+                 {"MsgType", static_cast<int>(AMessengerNodeType)},
+                 {"Data", AData.ToJA()}};
 }
 
-void InstallMsgFormCore(IMsgFormCore* AMsgFormCore) {
-    ContextOwned<TMsgFormCoreSlot>().Installed = AMsgFormCore;
+void ShowMsgForm(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType, const TCPExpertData& AData) {
+    if (FormCatalogue().Row(kShowMsgFormAction)) {
+        OpenCatalogueForm(kShowMsgFormAction, AData.Key(),
+                          MsgFormArgs(AIsAdminMode, AMessengerNodeType, AData));
+        return;
+    }
+    MyDebug().DebugOutput("MsgFormCore.ShowForm|%s|%s|%s",
+                          {MessengerMsgTypeText(AMessengerNodeType), AData.CpId, AData.ExpId}, true);
+}
+
+bool IsMsgFormShowing(const TCPExpertData& AData) {
+    const QWidget* form = FindCatalogueForm(kShowMsgFormAction, AData.Key());
+    return form && form->isVisible();
 }
 
 }  // namespace varnok

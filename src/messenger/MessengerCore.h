@@ -2,7 +2,7 @@
 // What the main bar needs of the messenger until the chat windows and the messenger's own command
 // connection exist: the per-channel settings (auto pop-up, sound alarm), the messenger client as the
 // bar drives it (switched on at start, logs in when connected, then asks for the company and partner
-// lists) and the registry of chat windows, which the chat layer installs.
+// lists) and the way to the chat windows, which the chat layer adds to the window catalogue.
 //
 // The client's own connection is not built yet: switching it on writes one log line, and its
 // requests write one line each. The channel data it hands out comes from the company list (168) and
@@ -66,21 +66,17 @@ class TMessengerClient {
 
 TMessengerClient& GetMessengerClient();
 
-// The chat windows, one per company or partner channel. Until the chat layer installs its registry,
-// a stand-in writes each request to the log and reports no window.
-class IMsgFormCore {
-  public:
-    virtual ~IMsgFormCore() = default;
-    // Finds or creates the channel's chat window and shows it.
-    virtual void ShowForm(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType,
-                          const TCPExpertData& AData) = 0;
-    // Whether that chat window exists and shows.
-    virtual bool IsFormShowing(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType,
-                               const TCPExpertData& AData) = 0;
-};
+// The chat windows, one per company or partner channel, are the window catalogue's row
+// kShowMsgFormAction, keyed by the channel key (TCPExpertData::Key, "company|expert|"). The row's
+// opener takes what MsgFormArgs writes: {"AdminMode": bool, "MsgType": ordinal, "Data": the channel
+// as TCPExpertData::ToJA writes it}. While no chat layer is built the catalogue has no such row: a
+// request goes to the log and no chat window shows.
+inline constexpr const char* kShowMsgFormAction = "acShowMsgForm";
 
-IMsgFormCore& GetMsgFormCore();
-// Installs a registry (nullptr puts the stand-in back); the caller keeps it alive while installed.
-void InstallMsgFormCore(IMsgFormCore* AMsgFormCore);
+TJson MsgFormArgs(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType, const TCPExpertData& AData);
+// Finds or creates the channel's chat window and shows it.
+void ShowMsgForm(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType, const TCPExpertData& AData);
+// Whether the channel's chat window exists and shows.
+bool IsMsgFormShowing(const TCPExpertData& AData);
 
 }  // namespace varnok

@@ -3,12 +3,12 @@
 #include "foundation/MessageManager.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
-#include "sessions/ProtoClient.h"
+#include "sessions/ScreenSession.h"
 
 namespace varnok {
 
 bool TConnectionStatus::IsConnected() const {
-    return FProbe ? FProbe() : ProtoClient().IsConnected();
+    return ScreenSession().IsDataServerConnected();
 }
 
 void TConnectionStatus::Announce(const void* ASender) const {

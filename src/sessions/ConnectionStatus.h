@@ -6,25 +6,19 @@
 // a window reads the state here on that message instead of taking the message's value, so that every
 // open window agrees whatever carried the message.
 
-#include <functional>
 #include <string>
 
 namespace varnok {
 
 class TConnectionStatus {
   public:
-    // The data-server link is up (its socket connected).
+    // The data-server link is up (its socket connected), as the windows' session face says.
     bool IsConnected() const;
     // The status bars' text for the current state.
     std::string StatusText() const { return Text(IsConnected()); }
     static std::string Text(bool AConnected) { return AConnected ? "서버 접속 정상" : "서버 접속 끊김"; }
     // Tells every window the current state (TMsgWebSocketConnected carrying it), with ASender as sender.
     void Announce(const void* ASender) const;
-    // What the state is read from instead of the client (tests); nullptr asks the client again.
-    void SetProbe(std::function<bool()> AProbe) { FProbe = std::move(AProbe); }
-
-  private:
-    std::function<bool()> FProbe;
 };
 
 // The context's connection face, made on first use.

@@ -43,12 +43,13 @@
 #include "sessions/MQTTClient.h"
 #include "sessions/MessengerMQTTClient.h"
 #include "sessions/ProtoClient.h"
+#include "sessions/ScreenSession.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/PcAdCore.h"
 #include "shell/ProdDM.h"
 #include "shell/PushNoticeForm.h"
 #include "shell/SavedForms.h"
-#include "uikit/ChartCore.h"
+#include "uikit/ChartForms.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
@@ -444,18 +445,7 @@ void TMainForm::StartMessenger() {
 }
 
 void TMainForm::SubscribeMessages() {
-    FSubscriptions.push_back(Subscribe<TMsgDayCandles>([](const void*, const TMsgDayCandles& AMsg) {
-        RunLogged("TMainForm.DoMsgDayCandles",
-                  [&] { ChartCore().UpdateChartJA(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA); });
-    }));
-    FSubscriptions.push_back(Subscribe<TMsgCheDataRemote>([](const void*, const TMsgCheDataRemote& AMsg) {
-        RunLogged("TMainForm.DoMsgCheDataRemote", [&] {
-            const auto stock = StockItems().StockItem(AMsg.Value().SC);
-            if (!stock) return;
-            ChartCore().CheckRealtimeChartJA(stock->StockCode(), stock->StockName(),
-                                             stock->LastDayCandle().ToChartJA());
-        });
-    }));
+    // The chart windows take the day candles and the live trades from the hub themselves.
     FSubscriptions.push_back(
         Subscribe<TMsgStockItemsReceived>([this](const void*, const TMsgStockItemsReceived&) {
             RunLogged("TMainForm.LoadStockCodeMRU", [this] { LoadStockCodeMRU(); });
@@ -585,13 +575,13 @@ void TMainForm::ShowAdminForm() {
 }
 
 void TMainForm::ShowMCBriefing() {
-    const auto company = CompanyItems().Item(JOClientCore().MyCpId());
+    const auto company = CompanyItems().Item(ScreenSession().MyCpId());
     if (!company) return;
     TCPExpertData data;
     data.CpId = company->Data().Id;
     data.CpName = company->Data().Name;
     data.IconLink = company->Data().IconLink;
-    GetMsgFormCore().ShowForm(false, TMessengerMsgType::mtMarketConditions, data);
+    ShowMsgForm(false, TMessengerMsgType::mtMarketConditions, data);
 }
 
 void TMainForm::ShowXPBriefing(const std::string& AExpId) {
@@ -602,7 +592,7 @@ void TMainForm::ShowXPBriefing(const std::string& AExpId) {
     data.ExpId = expert->Data().ExpId;
     data.ExpName = expert->Data().ExpName;
     data.IconLink = expert->Data().IconLink;
-    GetMsgFormCore().ShowForm(false, TMessengerMsgType::mtExpert, data);
+    ShowMsgForm(false, TMessengerMsgType::mtExpert, data);
 }
 
 void TMainForm::PlayMessengerSound() {
@@ -658,9 +648,9 @@ void TMainForm::CheckVarnokPartnerMenuUI() {
     if (!ExpertExItems().IsLoaded() || !KWFilterItems().IsLoaded()) return;
     FIsVarnokPartnetMenusProcessed = true;
     const TUserInfoData& user = ExtraDataCore().UserInfoData();
-    ProtoClient().SendCmdKWFilterStockItemsReq(user.ExpIdArray());
+    ScreenSession().RequestKWFilterStockItems(user.ExpIdArray());
     FPartnerMenu->clear();
-    const std::string cpId = JOClientCore().MyCpId();
+    const std::string cpId = ScreenSession().MyCpId();
     const std::string cpName = CompanyItems().NameById(cpId);
     auto addItem = [&](QMenu* AMenu, TVarnokMenItemType AType, const std::string& AExpId,
                        const std::string& ACaption) {
@@ -745,7 +735,7 @@ void TMainForm::DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem) {
 
 void TMainForm::DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo) {
     if (AInfo.MsgType == TMessengerMsgType::mtMarketConditions) {
-        if (AInfo.CpId != JOClientCore().MyCpId()) return;
+        if (AInfo.CpId != ScreenSession().MyCpId()) return;
     } else if (AInfo.MsgType == TMessengerMsgType::mtExpert) {
         if (!ExtraDataCore().UserInfoData().ExistsExpId(AInfo.ChId)) return;
     } else {
@@ -756,8 +746,8 @@ void TMainForm::DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo) {
     const bool sound = settings.IsSoundAlarmEnabled(AInfo.CpId, AInfo.ChId);
     const TCPExpertData data = GetMessengerClient().GetCPExperData(AInfo.CpId, AInfo.ChId, AInfo.MsgType);
     if (!data.IsValid()) return;
-    if (autoPopup) GetMsgFormCore().ShowForm(false, AInfo.MsgType, data);
-    if (sound && GetMsgFormCore().IsFormShowing(false, AInfo.MsgType, data)) PlayMessengerSound();
+    if (autoPopup) ShowMsgForm(false, AInfo.MsgType, data);
+    if (sound && IsMsgFormShowing(data)) PlayMessengerSound();
 }
 
 // ---- stock code box ------------------------------------------------------------------------------------
@@ -773,7 +763,7 @@ void TMainForm::SetStockCode(const std::string& AStockCode) {
     if (AStockCode == FStockCode) return;
     FStockCode = AStockCode;
     if (!StockItems().Exists(AStockCode)) return;
-    ChartCore().ShowForm(AStockCode);
+    ShowChartForm(AStockCode);
     AddStockCodeToMRU(AStockCode);
     SaveStockCodeMRU();
     if (!FDisableEvent) Messages().SendMessage(this, TMsgStockCodeChanged(AStockCode));
@@ -889,7 +879,7 @@ void TMainForm::SearchButtonClick() {
     if (FStockListForm && FStockListForm->IsShowing())
         FStockListForm->SelectAndClose();
     else
-        ChartCore().ShowForm(FStockCodeBox->currentText().trimmed().toStdString());
+        ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
 }
 
 void TMainForm::StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled) {
@@ -901,7 +891,7 @@ void TMainForm::StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled) {
             if (picker)
                 picker->SelectAndClose();
             else
-                ChartCore().ShowForm(FStockCodeBox->currentText().trimmed().toStdString());
+                ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
             break;
         case Qt::Key_Up:
             AHandled = true;
@@ -969,7 +959,7 @@ bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 qobject_cast<QWindow*>(AWatched)) {
                 RunLogged("TMainForm.ApplicationMessage", [this] {
                     if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->CheckFormClose();
-                    ChartCore().CheckCloseStockListForm();
+                    Messages().SendMessage(this, TMsgCloseStockListForms());
                 });
             }
             break;

@@ -11,9 +11,8 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
-#include "sessions/ClientCore.h"
-#include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
+#include "sessions/ScreenSession.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
 #include "uikit/Fonts.h"
@@ -99,7 +98,7 @@ TMyPageForm::TMyPageForm(QWidget* AParent) : TShellForm(AParent) {
         FCustomerCentreLabel->setText(
             QString::fromStdString(Format("고객센터 %s", {MakerSite().CustomerCentrePhone})));
         TSelectUserInfoReq req;
-        req.UserId = ClientCore().UserId();
+        req.UserId = ScreenSession().UserId();
         EventBusEx().Post(this, req);
         ShowStayOnTop();
         FSubscriptions.push_back(Subscribe<TMsgUserInfoData>([this](const void*, const TMsgUserInfoData&) {
@@ -150,7 +149,7 @@ void TMyPageForm::showEvent(QShowEvent* AEvent) {
     RunLogged("TMyPageForm.FormShow", [this] {
         FillLabels();
         // The answer feeds only the point section, which this page does not show.
-        JOClientCore().SendCmdPointHistory(ClientCore().UserId(), 0, 100);
+        ScreenSession().RequestPointHistory(0, 100);
     });
 }
 

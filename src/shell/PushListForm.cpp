@@ -8,9 +8,9 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/ColorHeader.h"
 #include "gridkit/FormSizePos.h"
-#include "sessions/ClientCore.h"
 #include "sessions/ConnectionStatus.h"
-#include "sessions/JOClientCore.h"
+#include "sessions/JOProtocols.h"
+#include "sessions/ScreenSession.h"
 #include "shell/PushNoticeForm.h"
 #include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
@@ -121,12 +121,12 @@ void TPushListForm::ShowForm() {
 void TPushListForm::RequestList() {
     // The list of the user logged in now: the saved login id may be another user's, or none.
     TRecvPushListReq req;
-    req.UserId = Trimmed(ClientCore().UserId());
+    req.UserId = Trimmed(ScreenSession().UserId());
     EventBusEx().Post(this, req);
 }
 
 void TPushListForm::LoadList() {
-    const std::shared_ptr<const TJson> kept = JOClientCore().RecvPushListJO();
+    const std::shared_ptr<const TJson> kept = ScreenSession().PushList();
     FVST->BeginUpdate();
     try {
         FVST->Clear();

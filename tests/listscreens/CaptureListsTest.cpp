@@ -9,10 +9,10 @@
 #include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/RealtimeVIForm.h"
 #include "listscreens/TopMarketCapForm.h"
 #include "listscreens/TotalPickupsForm.h"
-#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 using testkit::CountInCell;
@@ -325,13 +325,12 @@ TEST_F(CaptureListsTest, VIUpdatesHighlightAgainAndUnknownKeysAddNothing) {
 // Ctrl+F12 writes the VI list, the grid and the interruptions without a row; Ctrl+F2 lifts the width
 // and shows no column; the status asks the data connection instead of reading the message.
 TEST_F(CaptureListsTest, VIScreenDumpWidthAndStatus) {
-    bool connected = false;
-    ConnectionStatus().SetProbe([&] { return connected; });
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
     RealtimeVIItems().FromJA(
         TJson::array({VIJA("005930", 0, 77000, 3.0, "09:30:00"), VIJA("999990", 1, 5000, 1.0, "09:31:00")}));
     TRealtimeVIForm* form = RealtimeVIForm();
     EXPECT_EQ(form->StatusText(), "서버 접속 끊김");
-    connected = true;
+    session.DataServerConnected = true;
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), "서버 접속 정상") << "the message's own value is not used";
 
@@ -352,7 +351,6 @@ TEST_F(CaptureListsTest, VIScreenDumpWidthAndStatus) {
     EXPECT_FALSE(form->Tree()->ColumnVisible(vicol::TimeOut));
     EXPECT_TRUE(form->Tree()->ColumnVisible(vicol::TimeIn));
     form->close();
-    ConnectionStatus().SetProbe(nullptr);
 }
 
 TEST_F(CaptureListsTest, AClosingScreenIsNeverHandedOut) {

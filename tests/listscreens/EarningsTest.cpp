@@ -6,9 +6,9 @@
 #include "GridTestFixture.h"
 #include "foundation/ProtocolMessages.h"
 #include "itemlists/MarketFactLists.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/PerfGoldLogicForm.h"
 #include "listscreens/PerfLogicVST.h"
-#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -20,14 +20,9 @@ class EarningsTest : public testkit::GridTestBase {
         GridTestBase::SetUp();
         PerfGoldLogicItems().Clear(true);
         PFTurnAroundLogicItems().Clear(true);
-        InstallChartCore(&Charts);
-        ConnectionStatus().SetProbe([this] { return Connected; });
+        Session = &testkit::UseFakeScreenSession();
     }
-    void TearDown() override {
-        FreePerfGoldLogicForm();
-        InstallChartCore(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { FreePerfGoldLogicForm(); }
     // A signal as the server announces it (the list reads [code, type, logic]).
     static void PushTurnAround(const std::string& ACode, TPFTurnAroundLogicDataType AType) {
         PFTurnAroundLogicItems().AddOrUpdate(TPFTurnAroundLogicData::Create(ACode, AType, 0));
@@ -41,8 +36,8 @@ class EarningsTest : public testkit::GridTestBase {
         return text;
     }
 
-    testkit::RecordingChartCore Charts;
-    bool Connected = false;
+    testkit::ChartRowRecorder Charts;
+    testkit::FakeScreenSession* Session = nullptr;
 };
 
 TEST_F(EarningsTest, AQuarterlyThenAYearlySignalGiveOneRowShowingTheLastOne) {
@@ -198,10 +193,10 @@ TEST_F(EarningsTest, TheStatusReadsTheConnectionFaceAndShowingTellsEveryScreen) 
     EXPECT_EQ(form->StatusText(), "서버 접속 끊김");
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(true));
     EXPECT_EQ(form->StatusText(), "서버 접속 끊김") << "the face's state, not the message's value";
-    Connected = true;
+    Session->DataServerConnected = true;
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), "서버 접속 정상");
-    Connected = false;
+    Session->DataServerConnected = false;
     int told = 0;
     auto sub = Subscribe<TMsgWebSocketConnected>([&](const void*, const TMsgWebSocketConnected& AMsg) {
         ++told;

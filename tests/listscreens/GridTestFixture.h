@@ -10,8 +10,8 @@
 #include "datastore/StockItems.h"
 #include "gridkit/StockListVST.h"
 #include "kit/Kit.h"
+#include "kit/widgets/ChartRowRecorder.h"
 #include "kit/widgets/GridTestKit.h"
-#include "uikit/ChartCore.h"
 
 namespace varnok::testkit {
 
@@ -26,15 +26,6 @@ inline const std::vector<TestStock>& GridStocks() {
     };
     return stocks;
 }
-
-// The chart registry of the screen tests: records the stocks it is asked to show.
-class RecordingChartCore final : public IChartCore {
-  public:
-    void ShowForm(const std::string& AStockCode) override { Shown.push_back(AStockCode); }
-    void Iterate(const std::function<void(QWidget*)>&) override {}
-    void CheckCloseStockListForm() override {}
-    std::vector<std::string> Shown;
-};
 
 class GridTestBase : public testing::Test {
   protected:

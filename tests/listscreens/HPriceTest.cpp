@@ -10,6 +10,7 @@
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/VSTPaint.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/HPriceForm.h"
 #include "listscreens/HPriceVST.h"
 #include "uikit/Colors.h"
@@ -27,12 +28,6 @@ TJson CodesJA(std::initializer_list<const char*> ACodes) {
 
 class HPriceTest : public testkit::GridTestBase {
   protected:
-    void SetUp() override {
-        GridTestBase::SetUp();
-        InstallChartCore(&Charts);
-    }
-    void TearDown() override { InstallChartCore(nullptr); }
-
     static void Fill(int ADataId, const TJson& AItems) { HPriceItemsCore().Items(ADataId)->FromJA(AItems); }
     static void Push(int ADataId, TItemChangeType AType, const std::string& ACode) {
         HPriceItemsCore().ProcessItemChange(ADataId, AType, TJson::array({ACode}), ACode);
@@ -63,7 +58,7 @@ class HPriceTest : public testkit::GridTestBase {
         Fill(116, CodesJA({"005930"}));
     }
 
-    testkit::RecordingChartCore Charts;
+    testkit::ChartRowRecorder Charts;
 };
 
 TEST_F(HPriceTest, GroupsKeysPushesAndTheFocusedTitle) {
@@ -213,6 +208,23 @@ TEST_F(HPriceTest, DuplicatesOfTheFiveYearListAreHiddenUntilTheBoxIsChecked) {
     THPriceForm* again = HPriceForm();
     EXPECT_TRUE(again->DupAllowedCheckBox()->isChecked());
     EXPECT_EQ(Tree(*again->HPrice52VST()), (std::vector<std::string>{"#신고가", "005930", "091990"}));
+}
+
+// The first show of a run asks the data server for every new-high list; later shows ask nothing.
+TEST_F(HPriceTest, TheFirstShowOfARunAsksForEveryList) {
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    THPriceForm* form = HPriceForm();
+    form->ShowForm();
+    const std::vector<std::string> asked = {"DataItems|110|0", "DataItems|111|0", "DataItems|114|0",
+                                            "DataItems|115|0", "DataItems|116|0", "DataItems|117|0"};
+    EXPECT_EQ(session.Requests, asked);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form = HPriceForm();
+    form->ShowForm();
+    EXPECT_EQ(session.Requests, asked);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The stock in all three "신고가" lists has its name cell filled while duplicates are listed; the

@@ -14,7 +14,6 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "listscreens/KWFilterStockForm.h"
-#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -45,14 +44,8 @@ class KWFilterTest : public testkit::GridTestBase {
         std::filesystem::create_directories(Base.File("res"));
         std::ofstream(Base.File("res/ruri.wav")) << "RIFF";
         SetPlaySoundHook([this](const std::string& APath) { Played.push_back(APath); });
-        InstallChartCore(&Charts);
-        ConnectionStatus().SetProbe([] { return true; });
     }
-    void TearDown() override {
-        SetPlaySoundHook(nullptr);
-        InstallChartCore(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { SetPlaySoundHook(nullptr); }
     static TKWFilterStockData Hit(const std::string& AExpId, int AFilterId, const std::string& ACode,
                                   TDateTime ATime, int APrice) {
         TKWFilterStockData d;
@@ -76,7 +69,7 @@ class KWFilterTest : public testkit::GridTestBase {
     }
 
     std::vector<std::string> Played;
-    testkit::RecordingChartCore Charts;
+    testkit::ChartRowRecorder Charts;
 };
 
 TEST_F(KWFilterTest, AWindowShowsAndSoundsOnlyItsOwnFormulasNewHits) {
@@ -243,7 +236,7 @@ TEST_F(KWFilterTest, TimeAndChangeColumns) {
     grid.Filter("");
     // A focus change opens the chart of the row's stock.
     grid.OnClick = [this](const std::shared_ptr<TStockItem>& AStock, bool) {
-        Charts.ShowForm(AStock->StockCode());
+        ShowChartForm(AStock->StockCode());
     };
     grid.SetFocusedNode(grid.NodeOfCode("exp01|1|950010|"));
     EXPECT_EQ(Charts.Shown.back(), "950010");

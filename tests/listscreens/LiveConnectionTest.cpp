@@ -23,7 +23,6 @@
 #include "listscreens/VPLogicForm.h"
 #include "sessions/MQTTClient.h"
 #include "sessions/ProtoClient.h"
-#include "uikit/ChartCore.h"
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
@@ -58,8 +57,7 @@ std::vector<std::string> Disagreeing(const std::vector<std::pair<QString, TListS
 }
 
 TEST(LiveConnectionTest, EveryScreenSaysTheSameWhileOnlyTheBrokerIsDown) {
-    testkit::RecordingChartCore charts;
-    InstallChartCore(&charts);
+    testkit::ChartRowRecorder charts;
     testkit::LiveStack stack;
     ASSERT_TRUE(stack.Start({})) << stack.Failure();
     const auto forms = OpenEveryScreen();
@@ -82,7 +80,6 @@ TEST(LiveConnectionTest, EveryScreenSaysTheSameWhileOnlyTheBrokerIsDown) {
 
     for (auto& [name, form] : forms) form->close();
     stack.End();
-    InstallChartCore(nullptr);
 }
 
 }  // namespace

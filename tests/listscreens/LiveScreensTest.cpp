@@ -17,7 +17,6 @@
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "uikit/ChartCore.h"
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;

@@ -6,8 +6,8 @@
 #include "RankingFixture.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/VSTPaint.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/RankLogicForm.h"
-#include "sessions/ConnectionStatus.h"
 
 using namespace varnok;
 
@@ -17,8 +17,7 @@ class RankLogicFormTest : public testkit::RankingTestBase {
   protected:
     void SetUp() override {
         RankingTestBase::SetUp();
-        InstallChartCore(&Charts);
-        ConnectionStatus().SetProbe([this] { return Connected; });
+        Session = &testkit::UseFakeScreenSession();
         for (const char* code : {"005930", "000660", "035720", "999990"}) PushCR(code);
         for (const char* code : {"005930", "035720", "091990"}) PushVol(code);
         for (const char* code : {"000660", "091990", "247540"}) PushDecline(code);
@@ -27,18 +26,14 @@ class RankLogicFormTest : public testkit::RankingTestBase {
         PushProfit("035720", 300);  // 30 %, the stock at its upper limit
         Clock.AdvanceMs(61000);     // the pushes' highlights are over
     }
-    void TearDown() override {
-        FreeRankLogicForm();
-        InstallChartCore(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { FreeRankLogicForm(); }
     static std::vector<std::string> Focused(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
         return row ? std::vector<std::string>{row->StockCode} : std::vector<std::string>{};
     }
 
-    testkit::RecordingChartCore Charts;
-    bool Connected = false;
+    testkit::ChartRowRecorder Charts;
+    testkit::FakeScreenSession* Session = nullptr;
 };
 
 TEST_F(RankLogicFormTest, WindowValuesColumnsAndStartOrders) {
@@ -202,7 +197,7 @@ TEST_F(RankLogicFormTest, DumpOfTheVolumeTab) {
 TEST_F(RankLogicFormTest, StatusAndNoticePanel) {
     TRankLogicForm* form = RankLogicForm();
     EXPECT_EQ(form->StatusText(), "서버 접속 끊김");
-    Connected = true;
+    Session->DataServerConnected = true;
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), "서버 접속 정상") << "the message's own value is not used";
     form->show();

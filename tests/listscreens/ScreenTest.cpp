@@ -8,10 +8,9 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/VPLogicForm.h"
-#include "sessions/ConnectionStatus.h"
-#include "uikit/ChartCore.h"
 
 using namespace varnok;
 using testkit::SPLogicJA;
@@ -23,8 +22,7 @@ class ScreenTest : public testkit::GridTestBase {
   protected:
     void SetUp() override {
         GridTestBase::SetUp();
-        InstallChartCore(&Charts);
-        ConnectionStatus().SetProbe([this] { return Connected; });
+        Session = &testkit::UseFakeScreenSession();
         for (const char* code : {"005930", "000660", "035720", "247540", "999990"}) {
             PushSP(SPLogicJA(code));  // 999990 is no listed stock: an item without a row
             PushVP(VPLogicJA(code));
@@ -37,16 +35,14 @@ class ScreenTest : public testkit::GridTestBase {
     void TearDown() override {
         FreeSPLogicForm();
         FreeVPLogicForm();
-        InstallChartCore(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
     }
     static std::vector<std::string> FocusedCodes(const TStockListVST& AGrid) {
         const TStockRow* row = TStockListVST::Row(AGrid.FocusedNode());
         return row ? std::vector<std::string>{row->StockCode} : std::vector<std::string>{};
     }
 
-    testkit::RecordingChartCore Charts;
-    bool Connected = false;
+    testkit::ChartRowRecorder Charts;
+    testkit::FakeScreenSession* Session = nullptr;
 };
 
 TEST_F(ScreenTest, StatusFollowsTheConnection) {
@@ -61,11 +57,11 @@ TEST_F(ScreenTest, StatusFollowsTheConnection) {
     EXPECT_EQ(sp->StatusText(), "서버 접속 끊김");
     EXPECT_EQ(vp->StatusText(), "서버 접속 끊김");
     // Showing the supply/demand screen tells every screen the current state.
-    Connected = true;
+    Session->DataServerConnected = true;
     sp->ShowForm();
     EXPECT_EQ(sp->StatusText(), "서버 접속 정상");
     EXPECT_EQ(vp->StatusText(), "서버 접속 정상");
-    Connected = false;
+    Session->DataServerConnected = false;
     TMessageManager::DefaultManager().SendMessage(this, TMsgWebSocketConnected(false));
     EXPECT_EQ(sp->StatusText(), "서버 접속 끊김");
     EXPECT_EQ(vp->StatusText(), "서버 접속 끊김");

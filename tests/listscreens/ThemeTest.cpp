@@ -10,6 +10,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
 #include "gridkit/VSTPaint.h"
+#include "kit/FakeScreenSession.h"
 #include "listscreens/StockThemeForm.h"
 #include "listscreens/StockThemeVST.h"
 
@@ -39,8 +40,6 @@ TJson ThemesJA() {
 
 class ThemeTest : public testkit::GridTestBase {
   protected:
-    void TearDown() override { InstallChartCore(nullptr); }
-
     static std::string Key(const TStockThemeVST&, PVirtualNode ANode) {
         const TStockThemeRow* row = TStockThemeVST::ThemeRow(ANode);
         if (!row) return "?";
@@ -272,8 +271,7 @@ TEST_F(ThemeTest, AClosedWindowIsNeverHandedOutAndItsBoundsComeBack) {
 // Keys: F5 asks for the themes again, Ctrl+F1 switches the percent, the popup expands and collapses;
 // stepping runs through theme and stock rows, opens charts for stock rows only and stays on the last.
 TEST_F(ThemeTest, KeysPopupAndStepping) {
-    testkit::RecordingChartCore charts;
-    InstallChartCore(&charts);
+    testkit::ChartRowRecorder charts;
     ASSERT_TRUE(StockThemesCore().FromJA(ThemesJA()));
     TStockThemeForm* form = StockThemeFormCore().ShowForm("theme2", "");
     form->activateWindow();
@@ -282,6 +280,10 @@ TEST_F(ThemeTest, KeysPopupAndStepping) {
     EXPECT_EQ(form->Action("acRefresh")->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(form->Action("acClearStockItems")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F1));
     EXPECT_EQ(form->Action("acReqStockItems")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F2));
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    QTest::keyClick(form, Qt::Key_F5);
+    QTest::keyClick(form, Qt::Key_F2, Qt::AltModifier);
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"StockThemes", "StockItems"}));
     QTest::keyClick(form, Qt::Key_F1, Qt::ControlModifier);
     EXPECT_FALSE(grid.ShowPercent());
     QTest::keyClick(form, Qt::Key_F1, Qt::ControlModifier);

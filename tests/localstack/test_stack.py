@@ -290,6 +290,30 @@ class StackTest(unittest.TestCase):
                                         [[290, ["demo", "wrong", False, "{G}", "1.14.6.0", 1]]]))
         self.assertEqual(wrong, [[292, ["demo", "wrong", 0, 1, ""]]])
 
+    def test_c_day_candles(self):
+        expected = market.Market(seed=SEED)
+        login, year, last20, unknown = asyncio.run(
+            ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
+                        [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [54, ["005930"]],
+                         [56, ["005930", 20]], [54, ["999999"]]]))
+        self.assertEqual(login[1][2], 1)
+        self.assertEqual(unknown, [52, ["999999", []]])
+        self.assertEqual([year[0], year[1][0], last20[0], last20[1][0]], [52, "005930", 52, "005930"])
+        history = expected.day_candles("005930")[:250]
+        self.assertEqual(year[1][1][:250], history, "the same seed gives the same history")
+        self.assertEqual(last20[1][1][:20], history[-20:], "a shorter request is the end of the same history")
+        self.assertLessEqual(len(year[1][1]) - 250, 1, "at most today's candle besides")
+        today = market.unix_day(time.time())
+        stock = expected.by_code["005930"]
+        self.assertEqual(history[-1][4], stock.pc, "the last close before today is the previous close")
+        for t, o, h, lo, c, v, m in history:
+            self.assertLess(t, today)
+            self.assertEqual(t % 86400, 0)
+            self.assertLess(time.gmtime(t).tm_wday, 5, "weekdays only")
+            self.assertTrue(0 < lo <= min(o, c) <= max(o, c) <= h, (t, o, h, lo, c))
+            self.assertEqual(m, v * c)
+        self.assertEqual([c[0] for c in history], sorted({c[0] for c in history}), "oldest first, one a day")
+
     def test_d_publisher_frames_reach_a_subscriber(self):
         host, port = self.endpoints["MessageBroker"].split(":")
         got = {"CD": [], "smpl/sise": []}
@@ -360,11 +384,66 @@ class StackTest(unittest.TestCase):
         self.assertEqual(len(set(ids)), 3)
         status, codes = http_get(self.url("ContentServer", "/Varnok/DataFiles/ExpertsCodes.ini"))
         self.assertEqual((status, codes.decode("cp949")), (200, "ExpertsCodes=exp01,exp02"))
-        for path in ("/Varnok/Chart/real_index_Chart.html", "/Varnok/treemap.html", "/Varnok/msg/msg.html"):
+        for path in ("/Varnok/treemap.html", "/Varnok/msg/msg.html"):
             status, page = http_get(self.url("ContentServer", path + "?ver=1"))
             self.assertEqual(status, 200, path)
             self.assertIn(b"varnokCalls", page)
+        # The chart pages are real pages with a call log of their own (test_e_chart_pages_and_their_library).
+        status, page = http_get(self.url("ContentServer", "/Varnok/Chart/real_index_Chart.html?ver=1"))
+        self.assertEqual(status, 200)
+        self.assertIn(b"window.__calls = []", page)
         self.assertEqual(http_get(self.url("ContentServer", "/Varnok/DataFiles/Nothing.ini"))[0], 404)
+
+    def test_e_chart_pages_and_their_library(self):
+        library = "/Varnok/lib/lightweight-charts.standalone.production.js"
+        pages = {"/Varnok/Chart/real_index_Chart.html": "stock", "/Varnok/Chart/real_index_Chart_torv.html": "torv",
+                 "/Varnok/Chart/real_Jisu_Chart.html": "index"}
+        for path, kind in pages.items():
+            with self.subTest(path=path):
+                status, headers, body = self.fetch(path + "?ver=20261213090000")
+                self.assertEqual((status, headers["Content-Type"]), (200, "text/html; charset=utf-8"))
+                page = body.decode("utf-8")
+                self.assertIn('data-kind="%s"' % kind, page)
+                self.assertIn('<script src="%s"></script>' % library, page)
+                self.assertIn('<script src="varnok-chart.js"></script>', page)
+                self.assertIn("https://www.tradingview.com/", page, "the library's attribution link")
+                self.assertIn("window.__calls = []", page, "calls are recorded from the first line on")
+        status, headers, body = self.fetch("/Varnok/Chart/varnok-chart.js")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/javascript; charset=utf-8"))
+        script = body.decode("utf-8")
+        for needed in ("window.processApp2Web = function (cmd, obj)", "window.__test = {reportDraw: false, post: post}",
+                       'UI_KEY = IS_INDEX ? "UIJISU" : "UI"', "window.register(", "window.web2app(50, \"{}\")",
+                       "window.web2app(60, "):
+            self.assertIn(needed, script)
+        for markup_sink in ("innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval("):
+            self.assertNotIn(markup_sink, script, "received text must never become markup or code")
+        status, headers, _ = self.fetch("/Varnok/Chart/varnok-chart.css")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/css; charset=utf-8"))
+        status, headers, body = self.fetch(library)
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/javascript; charset=utf-8"),
+                         "the library is installed by scripts/install-web.sh")
+        self.assertIn(b"TradingView Lightweight Charts", body[:300])
+        self.assertIn(b"createChart", body)
+        status, headers, body = self.fetch("/Varnok/lib/LICENSE")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; charset=utf-8"))
+        self.assertIn(b"Apache License", body)
+        # Only the listed files of the library: nothing else of node_modules, no way out of it.
+        for path in ("/Varnok/lib/", "/Varnok/lib/package.json", "/Varnok/lib/../web/package.json",
+                     "/Varnok/lib/%2e%2e/package.json", "/Varnok/lib/..%2f..%2fcontentserver.py",
+                     "/Varnok/lib//etc/passwd", "/Varnok/Chart/../contentserver.py", "/Varnok/Chart/package.json"):
+            with self.subTest(path=path):
+                self.assertEqual(self.fetch(path)[0], 404)
+
+    def fetch(self, path):
+        """Status, headers and body of a content-server address sent exactly as written."""
+        host, port = self.endpoints["ContentServer"].rsplit(":", 1)
+        connection = http.client.HTTPConnection(host, int(port), timeout=5)
+        try:
+            connection.request("GET", path)
+            response = connection.getresponse()
+            return response.status, response.headers, response.read()
+        finally:
+            connection.close()
 
     def test_f_content_rules_at_run_time(self):
         control = self.url("ContentServer", "/_control_")

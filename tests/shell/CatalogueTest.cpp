@@ -15,7 +15,6 @@
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/ListScreenRows.h"
-#include "sessions/ConnectionStatus.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/PushListForm.h"
@@ -30,15 +29,11 @@ namespace {
 class CatalogueTest : public testing::Test {
   protected:
     void SetUp() override {
-        ConnectionStatus().SetProbe([] { return true; });
         testkit::LoadStocks({{"000010", "종목1"}, {"000020", "종목2"}});
         // The administrator's condition window opens for a master only.
         ExtraDataCore().UserInfoData().UserLevel = TUserLevel::ulMaster;
     }
-    void TearDown() override {
-        delete Bar.data();
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { delete Bar.data(); }
 
     TMainForm* NewBar() {
         Bar = new TMainForm(TMainFormOptions{.SwitchSessions = false});

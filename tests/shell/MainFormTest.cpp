@@ -23,9 +23,11 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "kit/DataServerControl.h"
+#include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
+#include "kit/widgets/ChartRowRecorder.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/RankLogicForm.h"
 #include "listscreens/SPLogicForm.h"
@@ -35,7 +37,6 @@
 #include "listscreens/VPLogicForm.h"
 #include "messenger/MessengerCore.h"
 #include "sessions/ClientCore.h"
-#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/ProtoClient.h"
@@ -46,7 +47,7 @@
 #include "shell/PushListForm.h"
 #include "shell/PushNoticeForm.h"
 #include "shell/SavedForms.h"
-#include "uikit/ChartCore.h"
+#include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
@@ -85,33 +86,53 @@ const std::vector<std::string> kMissingWindows = {
     "acShowStockComp",         "acShowTreeMapChartA",   "acShowTreeMapChartB", "acIndexChartKospi",
     "acIndexChartKosdaq",      "acIndexMChart",         "acShowTorvForm",      "acShowSimplorOrder"};
 
-class RecordingChartCore final : public IChartCore {
+// The chat windows as the bar sees them: a catalogue row for kShowMsgFormAction that records each
+// window asked for ("type:company:expert") and whose windows show while Showing is set.
+class ChatRowRecorder {
   public:
-    void ShowForm(const std::string& AStockCode) override { Shown.push_back(AStockCode); }
-    void Iterate(const std::function<void(QWidget*)>&) override {}
-    void CheckCloseStockListForm() override { ++CloseChecks; }
-    std::vector<std::string> Shown;
-    int CloseChecks = 0;
-};
-
-class RecordingMsgFormCore final : public IMsgFormCore {
-  public:
-    void ShowForm(bool, TMessengerMsgType AType, const TCPExpertData& AData) override {
-        Shown.push_back(std::to_string(static_cast<int>(AType)) + ":" + AData.CpId + ":" + AData.ExpId);
+    ChatRowRecorder() {
+        TFormRow row{.Action = kShowMsgFormAction, .Keyed = true};
+        row.Open = [state = FState](const std::string& AKey, const TJson& AArgs) -> QWidget* {
+            TCPExpertData data;
+            data.FromJA(AArgs.value("Data", TJson::array()));
+            state->Shown.push_back(std::to_string(AArgs.value("MsgType", -1)) + ":" + data.CpId + ":" +
+                                   data.ExpId);
+            state->Keys.push_back(AKey);
+            return nullptr;
+        };
+        row.Find = [state = FState](const std::string&) -> QWidget* {
+            if (!state->Showing) return nullptr;
+            if (!state->Window) {
+                state->Window = std::make_unique<QWidget>();
+                state->Window->setAttribute(Qt::WA_DontShowOnScreen);
+                state->Window->show();
+            }
+            return state->Window.get();
+        };
+        row.Holds = [](const QWidget*) { return false; };
+        FormCatalogue().Add(std::move(row));
     }
-    bool IsFormShowing(bool, TMessengerMsgType, const TCPExpertData&) override { return Showing; }
-    std::vector<std::string> Shown;
-    bool Showing = false;
+
+  private:
+    struct TState {
+        std::vector<std::string> Shown;
+        std::vector<std::string> Keys;
+        bool Showing = false;
+        std::unique_ptr<QWidget> Window;
+    };
+    std::shared_ptr<TState> FState = std::make_shared<TState>();
+
+  public:
+    std::vector<std::string>& Shown = FState->Shown;
+    std::vector<std::string>& Keys = FState->Keys;
+    bool& Showing = FState->Showing;
 };
 
 class MainFormTest : public testing::Test {
   protected:
     void SetUp() override {
         SetShellOpenHandler([this](const std::string& AText) { Links.push_back(AText); });
-        ConnectionStatus().SetProbe([] { return true; });
         SetPlaySoundHook([this](const std::string& AFile) { Sounds.push_back(AFile); });
-        InstallChartCore(&Charts);
-        InstallMsgFormCore(&Chats);
         std::vector<testkit::TestStock> stocks;
         for (int i = 1; i <= 25; ++i) stocks.push_back({Code(i * 10), "종목" + std::to_string(i)});
         testkit::LoadStocks(stocks);
@@ -126,11 +147,8 @@ class MainFormTest : public testing::Test {
     }
     void TearDown() override {
         delete Bar.data();
-        InstallChartCore(nullptr);
-        InstallMsgFormCore(nullptr);
         SetPlaySoundHook(nullptr);
         SetShellOpenHandler(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
     }
 
     TMainForm* NewBar() {
@@ -177,8 +195,8 @@ class MainFormTest : public testing::Test {
     testkit::TempBaseDir Base;
     testkit::FakeClock Clock;
     testkit::FakeDialogs Dialogs;
-    RecordingChartCore Charts;
-    RecordingMsgFormCore Chats;
+    testkit::ChartRowRecorder Charts;
+    ChatRowRecorder Chats;
     QPointer<TMainForm> Bar;
     std::vector<std::pair<int, std::function<void()>>> Queue;
     std::vector<std::string> Opened;
@@ -322,7 +340,8 @@ TEST_F(MainFormTest, ThePartnerButtonShowsOnlyForPartnersAndTheBarNarrowsWithout
 
 TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     SetUser("e1,e2,e9");
-    SetCompany("c1");
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.CpId = "c1";
     TMainForm* bar = NewBar();
     bar->show();
     LoadExperts();
@@ -331,6 +350,8 @@ TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     KWFilterItems().FromJA(TJson::array(
         {{"e1", 7, "돌파 검색", "api"}, {"e2", 8, "눌림 검색", "api"}, {"e1", 9, "거래량 검색", "api"}}));
     ASSERT_TRUE(bar->IsVarnokPartnetMenusProcessed());
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"KWFilterStockItems|e1|e2|e9"}))
+        << "the partners' filter lists are asked for with the menu";
     auto describe = [&] {
         std::vector<std::string> lines;
         for (QAction* top : bar->PartnerMenu()->actions()) {
@@ -355,6 +376,7 @@ TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     KWFilterItems().FromJA(TJson::array({{"e1", 7, "돌파 검색", "api"}}));
     bar->Action("acTest2")->trigger();
     EXPECT_EQ(describe(), expected);
+    EXPECT_EQ(session.Requests.size(), 1u);
 
     // The items open the partner's windows.
     QMenu* first = bar->PartnerMenu()->actions()[0]->menu();
@@ -384,6 +406,7 @@ TEST_F(MainFormTest, BriefingsOpenTheChatOfTheCompanyOrTheUsersPartner) {
     bar->Action("acMCBriefing")->trigger();
     bar->Action("acXPBriefing")->trigger();
     EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"0:c1:", "1::e1"}));
+    EXPECT_EQ(Chats.Keys, (std::vector<std::string>{"c1||", "|e1|"})) << "one window per channel";
 }
 
 // ---- saved window set ---------------------------------------------------------------------------------
@@ -706,9 +729,14 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
 TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
     MySettings().SetMenubarStayOnTopEnabled(true);
     SetUser("");
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.User = "kim01";
     int userInfoRequests = 0;
     TEventSubscription requests = EventBusEx().Subscribe<TEventBusEx<TSelectUserInfoReq>, MainFormTest>(
-        this, [&](const TEventBusEx<TSelectUserInfoReq>&) { ++userInfoRequests; });
+        this, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
+            ++userInfoRequests;
+            EXPECT_EQ(AEvent.Data().UserId, "kim01") << "the user logged in";
+        });
     TMainForm* bar = NewBar();
     bar->show();
     EXPECT_TRUE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -721,6 +749,7 @@ TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
               "고객센터 " + MakerSite().CustomerCentrePhone);
     EXPECT_EQ(page->StayOnTopImageIndex(), 1);
     EXPECT_EQ(userInfoRequests, 1);
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"PointHistory|0|100"})) << "each show asks once";
 
     page->PageButton("StayOnTopButton")->click();
     EXPECT_FALSE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

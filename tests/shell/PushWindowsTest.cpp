@@ -17,11 +17,11 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
+#include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/widgets/GridTestKit.h"
 #include "sessions/ClientCore.h"
-#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "shell/PushListForm.h"
 #include "shell/PushNoticeForm.h"
@@ -34,17 +34,13 @@ class PushWindowsTest : public testing::Test {
   protected:
     void SetUp() override {
         SetShellOpenHandler([this](const std::string& AText) { Opened.push_back(AText); });
-        ConnectionStatus().SetProbe([] { return true; });
         JOClientCore();  // the account session listens for the list requests
         FRequests = EventBusEx().Subscribe<TEventBusEx<TRecvPushListReq>, PushWindowsTest>(
             this, [this](const TEventBusEx<TRecvPushListReq>& AEvent) {
                 Requests.push_back(AEvent.Data().UserId);
             });
     }
-    void TearDown() override {
-        SetShellOpenHandler(nullptr);
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { SetShellOpenHandler(nullptr); }
     // The data server's answer to the login: user AUserId logged in.
     static void LogIn(const std::string& AUserId) {
         TLoginRespWS resp;
@@ -118,17 +114,16 @@ TEST_F(PushWindowsTest, ARowWithATimeOpensTheNoticeAndOneWithoutDoesNot) {
 // The text follows the data-server link as every list window's does: a message that only the broker
 // went leaves it as it is.
 TEST_F(PushWindowsTest, TheStatusShowsTheDataConnection) {
-    bool connected = true;
-    ConnectionStatus().SetProbe([&] { return connected; });
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.DataServerConnected = true;
     TPushListForm* form = PushListForm();
     EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 정상"));
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 정상"));
-    connected = false;
+    session.DataServerConnected = false;
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
     EXPECT_EQ(form->StatusText(), QStringLiteral("서버 접속 끊김"));
     form->close();
-    ConnectionStatus().SetProbe([] { return true; });
 }
 
 TEST_F(PushWindowsTest, TheLocalAccountServersNoticesLandInTheTitleAndTimeColumns) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kit/Kit.h"
-#include "uikit/ChartCore.h"
+#include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
 
 namespace varnok {
@@ -67,14 +67,14 @@ TEST(FormCatalogueTest, AKeyedRowKeepsOneWindowPerKeyAndNeverHandsOutAClosingOne
     EXPECT_EQ(FormCatalogue().SavedRowOf(again), FormCatalogue().Row(kShowChartFormAction));
 }
 
-TEST(FormCatalogueTest, TheChartStandInOpensTheChartRowOrLogsWithoutOne) {
+TEST(FormCatalogueTest, AStocksChartOpensByTheChartRowOrGoesToTheLogWithoutOne) {
     testkit::LogCapture log;
-    ChartCore().ShowForm("005930");
-    EXPECT_EQ(log.Count("ChartCore.ShowForm|005930"), 1);
+    ShowChartForm("005930");
+    EXPECT_EQ(log.Count("ShowChartForm|005930"), 1);
 
     FormCatalogue().Add(ProbeRow());
-    ChartCore().ShowForm("000660");
-    EXPECT_EQ(log.Count("ChartCore.ShowForm|000660"), 0);
+    ShowChartForm("000660");
+    EXPECT_EQ(log.Count("ShowChartForm|000660"), 0);
     QWidget* chart = FindCatalogueForm(kShowChartFormAction, "000660");
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());

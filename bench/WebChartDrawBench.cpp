@@ -1,0 +1,169 @@
+// How long the order screen's small chart page takes to draw what the program hands it: a full chart
+// of five years of day candles (232) and one live candle (234), through the real page host on the
+// local content server's page. The page measures from its processApp2Web call to the drawn frame; the
+// program side adds the trip through the host and back. Prints p50 and p99 of each.
+//   WebChartDrawBench [rounds]      (QT_QPA_PLATFORM=offscreen; QTWEBENGINE_DISABLE_SANDBOX=1 as root)
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimeZone>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/JsonRW.h"
+#include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "webview/PageHosts.h"
+
+// The engine's own allocations as in the page host's tests (the bench is built with the sanitizers too).
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+using varnok::TJson;
+
+constexpr int kCandles = 1250;
+
+int64_t DayMs(const QDate& ADay) {
+    return QDateTime(ADay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000;
+}
+
+// [T, O, H, L, C, V, M] of the trading days up to today, oldest first.
+TJson Candles(int ACount) {
+    std::vector<QDate> days;
+    for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < ACount; d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5) days.push_back(d);
+    std::reverse(days.begin(), days.end());
+    TJson rows = TJson::array();
+    int64_t close = 70000;
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (const QDate& d : days) {
+        const int64_t open = close;
+        close = std::max<int64_t>(1000, open + static_cast<int64_t>(next() % 2001) - 1000);
+        const int64_t high = std::max(open, close) + static_cast<int64_t>(next() % 500);
+        const int64_t low = std::min(open, close) - static_cast<int64_t>(next() % 500);
+        const int64_t volume = 1000000 + static_cast<int64_t>(next() % 5000000);
+        rows.push_back(TJson::array({DayMs(d), open, high, low, close, volume, close * volume / 1000000}));
+    }
+    return rows;
+}
+
+double Percentile(std::vector<double> AValues, double AP) {
+    std::sort(AValues.begin(), AValues.end());
+    const size_t i = std::min(AValues.size() - 1, static_cast<size_t>(AP * (AValues.size() - 1) + 0.5));
+    return AValues[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        varnok::testkit::LocalServer server;
+        if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
+            std::fprintf(stderr, "the content server did not start\n");
+            return 1;
+        }
+        QWidget window;
+        window.resize(640, 360);
+        auto host = varnok::MakeWebEnginePageHost(&window);
+        if (!host) {
+            std::fprintf(stderr, "no browser\n");
+            return 1;
+        }
+        host->Widget()->resize(640, 360);
+        window.show();
+        bool loaded = false;
+        std::vector<TJson> drawn;
+        host->OnLoaded = [&](bool AOk) { loaded = loaded || AOk; };
+        host->OnWebMessage = [&](const std::string& AJson, bool AAsString) {
+            if (AAsString) return;
+            TJson m = varnok::TryParseJson(AJson);
+            if (m.is_object() && m.contains("drawn")) drawn.push_back(std::move(m));
+        };
+        host->Navigate("http://127.0.0.1:" + std::to_string(server.Port()) +
+                       "/Varnok/Chart/real_index_Chart_torv.html");
+        if (!varnok::testkit::ProcessEventsUntil([&] { return loaded; }, 30000)) {
+            std::fprintf(stderr, "the page did not load\n");
+            return 1;
+        }
+        host->RunScript("window.__test.reportDraw = true;");
+
+        const TJson candles = Candles(kCandles);
+        TJson full = {{"#", "005930"},
+                      {"@", "삼성전자"},
+                      {"+", candles},
+                      {"W26H", std::to_string(candles[kCandles - 40][0].get<int64_t>())},
+                      {"W52H", std::to_string(candles[kCandles - 200][0].get<int64_t>())},
+                      {"W00H", "0"}};
+        const std::string fullScript = "processApp2Web(232, " + full.dump() + ")";
+
+        // One round: the script handed to the host, then the page's report of its drawn frame.
+        auto round = [&](const std::string& AScript, double& APageMs, double& ATripMs) {
+            drawn.clear();
+            QElapsedTimer t;
+            t.start();
+            host->RunScript(AScript);
+            if (!varnok::testkit::ProcessEventsUntil([&] { return !drawn.empty(); }, 30000)) return false;
+            ATripMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            APageMs = drawn.front()["ms"].get<double>();
+            return true;
+        };
+        double pageMs = 0, tripMs = 0;
+        round(fullScript, pageMs, tripMs);  // warm-up: the page's first chart
+        std::vector<double> fullPage, fullTrip, livePage, liveTrip;
+        const TJson& last = candles[kCandles - 1];
+        for (int i = 0; i < rounds && rc == 0; ++i) {
+            if (!round(fullScript, pageMs, tripMs)) rc = 1;
+            fullPage.push_back(pageMs);
+            fullTrip.push_back(tripMs);
+            TJson live = last;
+            live[4] = last[4].get<int64_t>() + (i % 7) * 50 - 150;
+            live[2] = std::max(live[2].get<int64_t>(), live[4].get<int64_t>());
+            live[3] = std::min(live[3].get<int64_t>(), live[4].get<int64_t>());
+            live[5] = last[5].get<int64_t>() + i * 1000;
+            const TJson update = {{"#", "005930"}, {"+", live}};
+            if (rc == 0 && !round("processApp2Web(234, " + update.dump() + ")", pageMs, tripMs)) rc = 1;
+            livePage.push_back(pageMs);
+            liveTrip.push_back(tripMs);
+        }
+        if (rc != 0) {
+            std::fprintf(stderr, "the page did not report a drawn chart\n");
+        } else {
+            std::printf("232 with %d day candles (%zu bytes of script), %d rounds\n", kCandles,
+                        fullScript.size(), rounds);
+            std::printf("  page, call to drawn frame: p50 %.1f ms  p99 %.1f ms\n", Percentile(fullPage, 0.5),
+                        Percentile(fullPage, 0.99));
+            std::printf("  program, script handed to report back: p50 %.1f ms  p99 %.1f ms\n",
+                        Percentile(fullTrip, 0.5), Percentile(fullTrip, 0.99));
+            std::printf("234 (one live candle), %d rounds\n", rounds);
+            std::printf("  page, call to drawn frame: p50 %.1f ms  p99 %.1f ms\n", Percentile(livePage, 0.5),
+                        Percentile(livePage, 0.99));
+            std::printf("  program, script handed to report back: p50 %.1f ms  p99 %.1f ms\n",
+                        Percentile(liveTrip, 0.5), Percentile(liveTrip, 0.99));
+        }
+        host.reset();
+        varnok::EndProcessContext();
+    }
+    varnok::ShutdownLog();
+    return rc;
+}

@@ -1,0 +1,702 @@
+/* The day-candle chart of a stock (the chart window and the order screen's small chart) or of an index,
+   drawn with TradingView Lightweight Charts (Apache-2.0; its attribution is the page footer and the
+   chart's own logo link).
+
+   The program owns the data and pushes it with processApp2Web(cmd, obj):
+     232  full chart: "#" code, "@" name, "+" [[T ms, O, H, L, C, V, (M)], ...], "W26H"/"W52H"/"W00H"
+          new-high days as text ("0": none), and the page's saved settings under "UI" ("UIJISU" on the
+          index page) when the program has them
+     234  today's live candle: "#" code, "+" [T ms, O, H, L, C, V, (M)]
+     228  new-high days: "#", "W26H", "W52H", "W00H"
+     236  extra series: "#", "@", "+" [[T ms, holdings, SPK, SPKAcc], ...] oldest first
+     260  figures: "#", "SI" 15 numbers (PER, ROE, 0 x4, market cap, reserve ratio, debt ratio,
+          capital, market type, face value, credit ratio, 0 x2); "#" "" means no stock
+   The page posts its settings back as {"UI": [...]} ({"UIJISU": [...]}) whenever the user changes them.
+
+   Received text is only ever set as textContent: a stock name is data, never markup. */
+(function () {
+  "use strict";
+
+  var KIND = document.body.getAttribute("data-kind") || "stock"; // stock | torv | index
+  var IS_INDEX = KIND === "index";
+  var UI_KEY = IS_INDEX ? "UIJISU" : "UI";
+  var UP = "#e22926"; // Korean convention: a rise is red, a fall blue
+  var DOWN = "#1261c4";
+  var UP_SOFT = "rgba(226, 41, 38, 0.45)";
+  var DOWN_SOFT = "rgba(18, 97, 196, 0.45)";
+  var DIGITS = IS_INDEX ? 2 : 0;
+  var PRICE_FORMAT = {
+    type: "custom",
+    minMove: IS_INDEX ? 0.01 : 1,
+    formatter: function (price) {
+      return formatNumber(price, DIGITS);
+    }
+  };
+  var SHOWN_BARS = KIND === "torv" ? 60 : 120;
+  var DAY = 86400;
+
+  // The moving averages a trader can switch; their keys are what the saved settings array holds.
+  var AVERAGES = [
+    {key: "MA5", days: 5, color: "#2f9e44", on: true},
+    {key: "MA20", days: 20, color: "#f08c00", on: true},
+    {key: "MA60", days: 60, color: "#9c36b5", on: true},
+    {key: "MA120", days: 120, color: "#495057", on: true}
+  ];
+
+  var calls = window.__calls = window.__calls || [];
+  // A chart stays open all day and gets a live candle on every trade: the log keeps the newest entries.
+  var CALLS_KEPT = 20000;
+
+  function record(entry) {
+    calls.push(entry);
+    if (calls.length > CALLS_KEPT) calls.splice(0, calls.length - CALLS_KEPT / 2);
+  }
+
+  // ---- messages to the program ----
+
+  function post(message) {
+    record({post: message});
+    var webview = window.chrome && window.chrome.webview;
+    if (webview && typeof webview.postMessage === "function") {
+      try {
+        webview.postMessage(message);
+      } catch (e) {
+        // a closed channel: the program is going away
+      }
+    }
+  }
+
+  window.__test = {reportDraw: false, post: post};
+
+  // ---- state ----
+
+  var state = {
+    code: null, // the shown stock or index; null before the first full chart
+    name: "",
+    candles: [], // {time, open, high, low, close, volume}, oldest first, one a day
+    highs: {code: null, w26: 0, w52: 0},
+    ext: null, // {code, rows: [{time, holdings, spk, acc}]}
+    shownOnce: false,
+    uiOther: [] // entries of a saved settings array this page does not know; kept and posted back
+  };
+
+  // ---- helpers ----
+
+  function el(id) {
+    return document.getElementById(id);
+  }
+
+  function setText(node, text) {
+    if (node) node.textContent = text == null ? "" : String(text);
+  }
+
+  function num(value) {
+    var n = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
+    return isFinite(n) ? n : NaN;
+  }
+
+  // A day given in Unix milliseconds as the chart's time: that day's midnight in Unix seconds.
+  function dayTime(ms) {
+    var seconds = Math.floor(ms / 1000);
+    return seconds - (((seconds % DAY) + DAY) % DAY);
+  }
+
+  // One formatter per number of decimals: making one per call costs more than the live update itself.
+  var formatters = {};
+
+  function formatNumber(value, digits) {
+    if (!isFinite(value)) return "-";
+    var f = formatters[digits];
+    if (!f) {
+      f = formatters[digits] = new Intl.NumberFormat("ko-KR", {minimumFractionDigits: digits, maximumFractionDigits: digits});
+    }
+    return f.format(value);
+  }
+
+  function formatDay(time) {
+    var d = new Date(time * 1000);
+    function two(n) {
+      return (n < 10 ? "0" : "") + n;
+    }
+    return d.getUTCFullYear() + "-" + two(d.getUTCMonth() + 1) + "-" + two(d.getUTCDate());
+  }
+
+  function toCandle(row) {
+    if (!Array.isArray(row) || row.length < 5) return null;
+    var t = num(row[0]), o = num(row[1]), h = num(row[2]), l = num(row[3]), c = num(row[4]);
+    if (!(t > 0) || !isFinite(o) || !isFinite(h) || !isFinite(l) || !isFinite(c)) return null;
+    var v = row.length > 5 ? num(row[5]) : 0;
+    return {
+      time: dayTime(t),
+      open: o,
+      high: Math.max(h, o, c),
+      low: Math.min(l, o, c),
+      close: c,
+      volume: v > 0 ? v : 0
+    };
+  }
+
+  // Oldest first with one entry a day (the later of two for the same day), as the chart requires.
+  function byDay(items) {
+    var indexed = items.map(function (item, i) {
+      return {item: item, i: i};
+    });
+    indexed.sort(function (a, b) {
+      return a.item.time - b.item.time || a.i - b.i;
+    });
+    var out = [];
+    indexed.forEach(function (entry) {
+      if (out.length && out[out.length - 1].time === entry.item.time) out[out.length - 1] = entry.item;
+      else out.push(entry.item);
+    });
+    return out;
+  }
+
+  function candleColor(c) {
+    return c.close >= c.open ? UP : DOWN;
+  }
+
+  // ---- the chart ----
+
+  var L = window.LightweightCharts;
+  var chart = null;
+  var candleSeries = null;
+  var volumeSeries = null;
+  var markers = null;
+  var averageSeries = {};
+  var extSeries = null;
+
+  function showNotice(text) {
+    var notice = el("notice");
+    setText(notice, text);
+    if (notice) notice.classList.toggle("hidden", !text);
+  }
+
+  function makeChart() {
+    if (!L || typeof L.createChart !== "function") {
+      showNotice("차트 라이브러리를 불러오지 못했습니다");
+      return;
+    }
+    chart = L.createChart(el("chart"), {
+      autoSize: true,
+      layout: {
+        background: {type: L.ColorType.Solid, color: "#ffffff"},
+        textColor: "#374151",
+        fontSize: 11,
+        fontFamily: "'Noto Sans CJK KR', 'Noto Sans KR', 'Malgun Gothic', sans-serif",
+        attributionLogo: true,
+        panes: {separatorColor: "#d1d5db", separatorHoverColor: "rgba(0, 0, 0, 0.08)", enableResize: true}
+      },
+      grid: {vertLines: {color: "#f3f4f6"}, horzLines: {color: "#f3f4f6"}},
+      crosshair: {mode: L.CrosshairMode.Normal},
+      rightPriceScale: {borderColor: "#e5e7eb"},
+      timeScale: {borderColor: "#e5e7eb", rightOffset: 3, barSpacing: KIND === "torv" ? 5 : 7},
+      localization: {locale: "ko-KR", dateFormat: "yyyy-MM-dd"}
+    });
+    candleSeries = chart.addSeries(L.CandlestickSeries, {
+      upColor: UP,
+      downColor: DOWN,
+      borderUpColor: UP,
+      borderDownColor: DOWN,
+      wickUpColor: UP,
+      wickDownColor: DOWN,
+      priceFormat: PRICE_FORMAT
+    }, 0);
+    AVERAGES.forEach(function (a) {
+      averageSeries[a.key] = chart.addSeries(L.LineSeries, {
+        color: a.color,
+        lineWidth: 1,
+        priceFormat: PRICE_FORMAT,
+        priceLineVisible: false,
+        lastValueVisible: false,
+        crosshairMarkerVisible: false,
+        visible: a.on
+      }, 0);
+    });
+    volumeSeries = chart.addSeries(L.HistogramSeries, {
+      priceFormat: {type: "volume"},
+      priceLineVisible: false,
+      title: "거래량"
+    }, 1);
+    markers = L.createSeriesMarkers(candleSeries, []);
+    var panes = chart.panes();
+    panes[0].setStretchFactor(4);
+    panes[1].setStretchFactor(1);
+    chart.subscribeCrosshairMove(function (param) {
+      hoverTime = param && param.time !== undefined ? param.time : null;
+      showLegend(hoverTime);
+    });
+  }
+
+  function movingAverage(candles, days) {
+    var out = [];
+    var sum = 0;
+    for (var i = 0; i < candles.length; i++) {
+      sum += candles[i].close;
+      if (i >= days) sum -= candles[i - days].close;
+      if (i >= days - 1) out.push({time: candles[i].time, value: sum / days});
+    }
+    return out;
+  }
+
+  // The average of the closes of the given number of days up to day index `end`; null before enough days.
+  function averageAt(end, days) {
+    if (end < days - 1 || end >= state.candles.length) return null;
+    var sum = 0;
+    for (var i = end - days + 1; i <= end; i++) sum += state.candles[i].close;
+    return {time: state.candles[end].time, value: sum / days};
+  }
+
+  function volumeBar(c) {
+    return {time: c.time, value: c.volume, color: c.close >= c.open ? UP_SOFT : DOWN_SOFT};
+  }
+
+  function bar(c) {
+    return {time: c.time, open: c.open, high: c.high, low: c.low, close: c.close};
+  }
+
+  // ---- new-high marks ----
+
+  function highDay(text) {
+    var ms = num(text);
+    return ms > 0 ? dayTime(ms) : 0;
+  }
+
+  function takeHighs(code, obj) {
+    state.highs = {code: code, w26: highDay(obj.W26H), w52: highDay(obj.W52H)};
+  }
+
+  function applyMarkers() {
+    if (!markers) return;
+    var list = [];
+    var h = state.highs;
+    if (h.code === state.code && state.candles.length) {
+      var days = {};
+      state.candles.forEach(function (c) {
+        days[c.time] = true;
+      });
+      var w26 = h.w26 && days[h.w26] ? h.w26 : 0;
+      var w52 = h.w52 && days[h.w52] ? h.w52 : 0;
+      if (w26 && w26 === w52) {
+        list.push({time: w26, position: "aboveBar", color: "#c92a2a", shape: "arrowDown", text: "26·52주 신고가"});
+      } else {
+        if (w26) list.push({time: w26, position: "aboveBar", color: "#e8590c", shape: "arrowDown", text: "26주 신고가"});
+        if (w52) list.push({time: w52, position: "aboveBar", color: "#c92a2a", shape: "arrowDown", text: "52주 신고가"});
+        list.sort(function (a, b) {
+          return a.time - b.time;
+        });
+      }
+    }
+    markers.setMarkers(list);
+  }
+
+  // ---- header, legend and settings ----
+
+  function updateHeader() {
+    setText(el("name"), state.name);
+    setText(el("code"), state.code || "");
+    var n = state.candles.length;
+    var price = el("price");
+    var change = el("change");
+    if (!n) {
+      setText(price, "");
+      setText(change, "");
+      return;
+    }
+    var last = state.candles[n - 1];
+    var base = n > 1 ? state.candles[n - 2].close : last.open;
+    var diff = last.close - base;
+    var cls = diff > 0 ? "up" : diff < 0 ? "down" : "flat";
+    setText(price, formatNumber(last.close, DIGITS));
+    var rate = base ? (diff / base) * 100 : 0;
+    setText(change, (diff > 0 ? "▲ " : diff < 0 ? "▼ " : "") + formatNumber(Math.abs(diff), DIGITS) + " (" +
+      (rate > 0 ? "+" : "") + formatNumber(rate, 2) + "%)");
+    price.className = "price " + cls;
+    change.className = "change " + cls;
+  }
+
+  var candleIndex = {};
+  var hoverTime = null; // the day under the crosshair; null when it is off the chart
+
+  function reindex() {
+    candleIndex = {};
+    state.candles.forEach(function (c, i) {
+      candleIndex[c.time] = i;
+    });
+  }
+
+  // The day under the crosshair (or the last day) over the chart: prices, volume and the shown averages.
+  function showLegend(time) {
+    var legend = el("legend");
+    if (!legend) return;
+    var i = time === null || candleIndex[time] === undefined ? state.candles.length - 1 : candleIndex[time];
+    var c = i === undefined ? null : state.candles[i];
+    legend.textContent = "";
+    if (!c) return;
+    function part(text, color) {
+      var span = document.createElement("span");
+      span.textContent = text;
+      if (color) span.style.color = color;
+      legend.appendChild(span);
+    }
+    var tone = c.close >= c.open ? UP : DOWN;
+    part(formatDay(c.time));
+    part("시 " + formatNumber(c.open, DIGITS), tone);
+    part("고 " + formatNumber(c.high, DIGITS), tone);
+    part("저 " + formatNumber(c.low, DIGITS), tone);
+    part("종 " + formatNumber(c.close, DIGITS), tone);
+    part("거래량 " + formatNumber(c.volume, 0));
+    AVERAGES.forEach(function (a) {
+      var point = a.on ? averageAt(i, a.days) : null;
+      if (point) part(a.days + "일 " + formatNumber(point.value, DIGITS), a.color);
+    });
+  }
+
+
+  function settingsArray() {
+    var on = AVERAGES.filter(function (a) {
+      return a.on;
+    }).map(function (a) {
+      return a.key;
+    });
+    return state.uiOther.concat(on.length ? on : [NO_AVERAGES]);
+  }
+
+  function postSettings() {
+    var message = {};
+    message[UI_KEY] = settingsArray();
+    post(message);
+    if (typeof window.web2app === "function") {
+      try {
+        window.web2app(60, JSON.stringify(message));
+      } catch (e) {
+        // the embedded browser is going away
+      }
+    }
+  }
+
+  // Restores the switches from a saved settings array; anything else leaves them as they are.
+  // A program that has never been sent settings hands back an empty array: that keeps the defaults.
+  // A user who switches every average off is saved with NO_AVERAGES, so the choice survives.
+  var NO_AVERAGES = "MA-";
+
+  function applySettings(ui) {
+    if (!Array.isArray(ui) || ui.length === 0) return;
+    var known = {};
+    AVERAGES.forEach(function (a) {
+      known[a.key] = a;
+      a.on = false;
+    });
+    state.uiOther = [];
+    ui.forEach(function (entry) {
+      if (typeof entry === "string" && known[entry]) known[entry].on = true;
+      else if (entry !== NO_AVERAGES) state.uiOther.push(entry);
+    });
+    syncToggles();
+  }
+
+  function syncToggles() {
+    AVERAGES.forEach(function (a) {
+      var box = el("toggle-" + a.key);
+      if (box) box.checked = a.on;
+      if (averageSeries[a.key]) averageSeries[a.key].applyOptions({visible: a.on});
+    });
+  }
+
+  function makeToggles() {
+    var holder = el("toggles");
+    if (!holder) return;
+    AVERAGES.forEach(function (a) {
+      var label = document.createElement("label");
+      label.style.color = a.color;
+      label.title = a.days + "일 이동평균선";
+      var box = document.createElement("input");
+      box.type = "checkbox";
+      box.id = "toggle-" + a.key;
+      box.checked = a.on;
+      box.addEventListener("change", function () {
+        a.on = box.checked;
+        syncToggles();
+        showLegend(hoverTime);
+        postSettings();
+      });
+      label.appendChild(box);
+      label.appendChild(document.createTextNode(a.days + "일"));
+      holder.appendChild(label);
+    });
+  }
+
+  // ---- the commands ----
+
+  function fullChart(obj) {
+    if (!obj || typeof obj !== "object" || Array.isArray(obj)) return false;
+    var code = obj["#"] == null ? "" : String(obj["#"]);
+    var changed = code !== state.code;
+    state.code = code;
+    state.name = obj["@"] == null ? "" : String(obj["@"]);
+    applySettings(obj[UI_KEY]);
+    var rows = Array.isArray(obj["+"]) ? obj["+"] : [];
+    state.candles = byDay(rows.map(toCandle).filter(Boolean));
+    reindex();
+    if ("W26H" in obj || "W52H" in obj) takeHighs(code, obj);
+    else if (state.highs.code !== code) state.highs = {code: code, w26: 0, w52: 0};
+    updateHeader();
+    showLegend(hoverTime);
+    document.title = (state.name ? state.name + " - " : "") + (IS_INDEX ? "지수 차트" : "차트");
+    if (!chart) return false;
+    candleSeries.setData(state.candles.map(bar));
+    volumeSeries.setData(state.candles.map(volumeBar));
+    AVERAGES.forEach(function (a) {
+      averageSeries[a.key].setData(movingAverage(state.candles, a.days));
+    });
+    applyMarkers();
+    drawExt();
+    showNotice(state.candles.length ? "" : "차트 데이터가 없습니다");
+    if (changed || !state.shownOnce) {
+      state.shownOnce = true;
+      var n = state.candles.length;
+      if (n > SHOWN_BARS) chart.timeScale().setVisibleLogicalRange({from: n - SHOWN_BARS, to: n + 2});
+      else chart.timeScale().fitContent();
+    }
+    return true;
+  }
+
+  function liveCandle(obj) {
+    if (!obj || typeof obj !== "object" || state.code === null || String(obj["#"]) !== state.code) return false;
+    var c = toCandle(obj["+"]);
+    var n = state.candles.length;
+    if (!c || (n && c.time < state.candles[n - 1].time)) return false;
+    var added = !n || c.time > state.candles[n - 1].time;
+    if (added) state.candles.push(c);
+    else state.candles[n - 1] = c;
+    candleIndex[c.time] = state.candles.length - 1;
+    updateHeader();
+    showLegend(hoverTime);
+    if (!chart) return false;
+    candleSeries.update(bar(c));
+    volumeSeries.update(volumeBar(c));
+    AVERAGES.forEach(function (a) {
+      var point = averageAt(state.candles.length - 1, a.days);
+      if (point) averageSeries[a.key].update(point);
+    });
+    if (added) applyMarkers();
+    showNotice("");
+    return true;
+  }
+
+  function newHighs(obj) {
+    if (!obj || typeof obj !== "object") return;
+    takeHighs(obj["#"] == null ? "" : String(obj["#"]), obj);
+    applyMarkers();
+  }
+
+  function extChart(obj) {
+    if (!obj || typeof obj !== "object") return;
+    var rows = Array.isArray(obj["+"]) ? obj["+"] : [];
+    var values = rows.map(function (row) {
+      if (!Array.isArray(row) || row.length < 4) return null;
+      var t = num(row[0]);
+      if (!(t > 0)) return null;
+      return {time: dayTime(t), holdings: num(row[1]) || 0, spk: num(row[2]) || 0, acc: num(row[3]) || 0};
+    }).filter(Boolean);
+    state.ext = {code: obj["#"] == null ? "" : String(obj["#"]), rows: byDay(values)};
+    drawExt();
+  }
+
+  function removeExt() {
+    if (!extSeries) return;
+    Object.keys(extSeries).forEach(function (k) {
+      chart.removeSeries(extSeries[k]);
+    });
+    extSeries = null;
+  }
+
+  // The lower pane of the extra series: net buying as bars, its running total and the holdings as lines.
+  function drawExt() {
+    if (!chart) return;
+    var ext = state.ext;
+    if (!ext || ext.code !== state.code || !ext.rows.length) {
+      removeExt();
+      return;
+    }
+    if (!extSeries) {
+      extSeries = {
+        spk: chart.addSeries(L.HistogramSeries, {
+          priceFormat: {type: "volume"},
+          priceLineVisible: false,
+          title: IS_INDEX ? "기관" : "수급"
+        }, 2)
+      };
+      if (!IS_INDEX) {
+        extSeries.acc = chart.addSeries(L.LineSeries, {
+          color: "#f08c00",
+          lineWidth: 1,
+          priceScaleId: "acc",
+          priceFormat: {type: "volume"},
+          priceLineVisible: false,
+          crosshairMarkerVisible: false,
+          title: "누적"
+        }, 2);
+        extSeries.holdings = chart.addSeries(L.LineSeries, {
+          color: "#7048e8",
+          lineWidth: 1,
+          priceScaleId: "holdings",
+          priceFormat: {type: "volume"},
+          priceLineVisible: false,
+          crosshairMarkerVisible: false,
+          title: "보유"
+        }, 2);
+      }
+      var panes = chart.panes();
+      if (panes[2]) panes[2].setStretchFactor(1.3);
+    }
+    extSeries.spk.setData(ext.rows.map(function (r) {
+      return {time: r.time, value: r.spk, color: r.spk >= 0 ? UP_SOFT : DOWN_SOFT};
+    }));
+    if (extSeries.acc) {
+      extSeries.acc.setData(ext.rows.map(function (r) {
+        return {time: r.time, value: r.acc};
+      }));
+    }
+    if (extSeries.holdings) {
+      extSeries.holdings.setData(ext.rows.map(function (r) {
+        return {time: r.time, value: r.holdings};
+      }));
+    }
+  }
+
+  var MARKETS = ["-", "코스피", "코스닥"];
+  function percent(v) {
+    return formatNumber(v, 2) + "%";
+  }
+  var FIGURES = [
+    {label: "종목코드", show: function (si, code) {
+      return code;
+    }},
+    {label: "시장", at: 10, show: function (v) {
+      return MARKETS[v] || "-";
+    }},
+    {label: "시가총액", at: 6, small: true, show: function (v) {
+      return formatNumber(v, 0) + "억";
+    }},
+    {label: "자본금", at: 9, show: function (v) {
+      return formatNumber(v, 0) + "억";
+    }},
+    {label: "액면가", at: 11, small: true, show: function (v) {
+      return formatNumber(v, 0) + "원";
+    }},
+    {label: "PER", at: 0, small: true, show: function (v) {
+      return formatNumber(v, 2) + "배";
+    }},
+    {label: "ROE", at: 1, small: true, show: percent},
+    {label: "유보율", at: 7, small: true, show: percent},
+    {label: "부채비율", at: 8, small: true, show: percent},
+    {label: "신용비율", at: 12, show: percent}
+  ];
+  // The order screen's small chart shows the figures a trader checks before an order, in two rows.
+  if (KIND === "torv") {
+    FIGURES = FIGURES.filter(function (f) {
+      return f.small;
+    });
+  }
+
+  function info(obj) {
+    var block = el("info");
+    if (!block || !obj || typeof obj !== "object") return;
+    var code = obj["#"] == null ? "" : String(obj["#"]);
+    var si = Array.isArray(obj.SI) ? obj.SI.map(num) : [];
+    var empty = code === "";
+    block.textContent = "";
+    block.classList.toggle("empty", empty);
+    FIGURES.forEach(function (f) {
+      var cell = document.createElement("div");
+      var label = document.createElement("span");
+      label.className = "label";
+      label.textContent = f.label;
+      var value = document.createElement("span");
+      value.className = "value";
+      var v = f.at === undefined ? NaN : si[f.at];
+      value.textContent = empty ? "-" : f.at === undefined ? f.show(si, code) : isFinite(v) ? f.show(v) : "-";
+      cell.appendChild(label);
+      cell.appendChild(value);
+      block.appendChild(cell);
+    });
+  }
+
+  function drawnReport(cmd, started) {
+    if (!window.__test || window.__test.reportDraw !== true) return;
+    // The chart paints in the animation frame its data change asked for, ahead of this one.
+    window.requestAnimationFrame(function () {
+      post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
+    });
+  }
+
+  window.processApp2Web = function (cmd, obj) {
+    var started = performance.now();
+    if (typeof obj === "string") {
+      try {
+        obj = JSON.parse(obj);
+      } catch (e) {
+        obj = null;
+      }
+    }
+    var rows = obj && obj["+"];
+    var n = !Array.isArray(rows) || !rows.length ? 0 : Array.isArray(rows[0]) ? rows.length : 1;
+    record({cmd: cmd, t: started, n: n});
+    try {
+      var drawn = false;
+      switch (Number(cmd)) {
+        case 232:
+          drawn = fullChart(obj);
+          break;
+        case 234:
+          drawn = liveCandle(obj);
+          break;
+        case 228:
+          newHighs(obj);
+          break;
+        case 236:
+          extChart(obj);
+          break;
+        case 260:
+          info(obj);
+          break;
+        default:
+          break;
+      }
+      if (drawn) drawnReport(Number(cmd), started);
+    } catch (e) {
+      if (window.console) window.console.error("processApp2Web(" + cmd + ")", e);
+    }
+  };
+
+  // ---- start ----
+
+  makeToggles();
+  info({"#": "", SI: []});
+  try {
+    makeChart();
+  } catch (e) {
+    chart = null;
+    showNotice("차트를 만들지 못했습니다");
+    if (window.console) window.console.error(e);
+  }
+
+  // The embedded-browser path: the host offers register() and web2app() before any page script runs.
+  if (typeof window.register === "function") {
+    try {
+      window.register(function (cmd, text) {
+        var obj = null;
+        try {
+          obj = JSON.parse(text);
+        } catch (e) {
+          obj = null;
+        }
+        window.processApp2Web(cmd, obj);
+      });
+      if (typeof window.web2app === "function") window.web2app(50, "{}");
+    } catch (e) {
+      if (window.console) window.console.error(e);
+    }
+  }
+})();

@@ -1,0 +1,64 @@
+#include "sessions/ScreenSession.h"
+
+#include "foundation/ProcessContext.h"
+#include "sessions/ClientCore.h"
+#include "sessions/JOClientCore.h"
+#include "sessions/ProtoClient.h"
+
+namespace varnok {
+
+namespace {
+
+// The face over the running sessions: each call goes to the client or core that serves it, made on
+// first use like any context object.
+class TLiveScreenSession final : public IScreenSession {
+  public:
+    bool IsDataServerConnected() const override { return ProtoClient().IsConnected(); }
+    bool IsAccountServerConnected() const override { return JOClientCore().IsConnected(); }
+    std::string UserId() const override { return ClientCore().UserId(); }
+    std::string MyCpId() const override { return JOClientCore().MyCpId(); }
+
+    void RequestStockItems() override { ProtoClient().SendReqStockItems(); }
+    void RequestStockThemes() override { ProtoClient().SendReqStockThemes(); }
+    void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
+        ProtoClient().SendReqDataItems(ADataId, AMaxCount);
+    }
+    void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
+        ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds);
+    }
+
+    void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
+        JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);
+    }
+    std::shared_ptr<const TJson> PushList() const override { return JOClientCore().RecvPushListJO(); }
+    void RequestWatchGroup(int32_t ADataId) override {
+        JOClientCore().SendWatchStocksItems(ClientCore().UserId(), ADataId);
+    }
+    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        JOClientCore().SendWatchStocksInsert(ClientCore().UserId(), ADataId, ARowJA);
+    }
+    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        JOClientCore().SendWatchStocksRemove(ClientCore().UserId(), ADataId, ARowJA);
+    }
+    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
+        JOClientCore().SendWatchStocksMove(ClientCore().UserId(), ADataId, ASourceIdx, ATargetIdx);
+    }
+};
+
+struct TScreenSessionSlot {
+    std::unique_ptr<IScreenSession> Face;
+};
+
+}  // namespace
+
+IScreenSession& ScreenSession() {
+    auto& slot = ContextOwned<TScreenSessionSlot>();
+    if (!slot.Face) slot.Face = std::make_unique<TLiveScreenSession>();
+    return *slot.Face;
+}
+
+void UseScreenSession(std::unique_ptr<IScreenSession> AFace) {
+    ContextOwned<TScreenSessionSlot>().Face = std::move(AFace);
+}
+
+}  // namespace varnok

@@ -1,0 +1,61 @@
+#pragma once
+// What the windows ask of the two sessions, the data server's and the account server's, and the
+// session state they show. A window never reaches a client or a session core itself: it asks this face,
+// so that the program runs its windows on the live sessions and a test runs them on a fake. The shell
+// still builds, starts and stops the sessions (the login flow and the bar's end); this face is only
+// what windows ask while the sessions run.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/JsonRW.h"
+
+namespace varnok {
+
+class IScreenSession {
+  public:
+    virtual ~IScreenSession() = default;
+
+    // ---- state the windows show
+    // The data-server link is up (its socket connected): what the status bars show.
+    virtual bool IsDataServerConnected() const = 0;
+    // The account-server link is up.
+    virtual bool IsAccountServerConnected() const = 0;
+    // The id the user logged in with; empty before the login.
+    virtual std::string UserId() const = 0;
+    // The company of the user's account; empty before the account server's login.
+    virtual std::string MyCpId() const = 0;
+
+    // ---- the data server's lists
+    // The stock master, all of it again.
+    virtual void RequestStockItems() = 0;
+    // The stock themes, all of them again.
+    virtual void RequestStockThemes() = 0;
+    // The items of the data list ADataId, at most AMaxCount of them (0: all).
+    virtual void RequestDataItems(int32_t ADataId, int32_t AMaxCount) = 0;
+    // The keyword filters' stock lists of the partners AExpIds.
+    virtual void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) = 0;
+
+    // ---- the account server
+    // The user's point history, ACount entries from AOffset.
+    virtual void RequestPointHistory(int32_t AOffset, int32_t ACount) = 0;
+    // The last push list the account server sent (its reply object); null when none came.
+    virtual std::shared_ptr<const TJson> PushList() const = 0;
+    // The user's watch group ADataId (5100 to 5102), all of its rows again. The groups change only
+    // by the server's replies, so an edit asks and the reply changes the group.
+    virtual void RequestWatchGroup(int32_t ADataId) = 0;
+    // ARowJA: one row as TWatchStockData::ToJA writes it.
+    virtual void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) = 0;
+    virtual void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) = 0;
+    virtual void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) = 0;
+};
+
+// The current context's face: the one a test put there, else the live sessions' face.
+IScreenSession& ScreenSession();
+// Puts AFace in the current context in place of the live face (a test's fake); the context owns it
+// and ends it with its other objects. nullptr puts the live face back.
+void UseScreenSession(std::unique_ptr<IScreenSession> AFace);
+
+}  // namespace varnok

@@ -1,0 +1,83 @@
+#include "webview/ChartPagePush.h"
+
+#include <exception>
+#include <utility>
+
+#include "foundation/Format.h"
+#include "foundation/MyDebug.h"
+#include "webview/ChartPayloads.h"
+
+namespace varnok {
+
+TChartPagePush::TChartPagePush(IPageHost* AHost, QObject* AParent) : QObject(AParent), FHost(AHost) {
+    FRetryTimer.setInterval(kRetryMs);
+    connect(&FRetryTimer, &QTimer::timeout, this, [this] { Push(); });
+    if (FHost) FHost->OnLoaded = [this](bool AOk) { PageLoadedChanged(AOk); };
+}
+
+TChartPagePush::~TChartPagePush() {
+    if (FHost) FHost->OnLoaded = nullptr;
+}
+
+void TChartPagePush::Navigate(const std::string& AUrl) {
+    if (!FHost) return;
+    FPageLoaded = false;
+    try {
+        FHost->Navigate(AUrl);
+    } catch (const std::exception& e) {
+        LogException("TChartPagePush.Navigate", e.what());
+    }
+}
+
+void TChartPagePush::SetChart(std::string AJsonText) {
+    FChartJsonText = std::move(AJsonText);
+    if (FHost) Push();
+}
+
+void TChartPagePush::SetExtChart(std::string AJsonText) {
+    FExtChartJsonText = std::move(AJsonText);
+    if (!FExtChartJsonText.empty()) Send(chartpage::kCmdExtChart, FExtChartJsonText);
+}
+
+void TChartPagePush::ClearKept() {
+    FChartJsonText.clear();
+    FExtChartJsonText.clear();
+}
+
+void TChartPagePush::Push() {
+    if (!FHost) return;
+    if (!FPageLoaded) {
+        if (!FRetryTimer.isActive()) FRetryTimer.start();
+        return;
+    }
+    FRetryTimer.stop();
+    if (!FChartJsonText.empty()) {
+        if (!Send(chartpage::kCmdChart, FChartJsonText)) return;
+        for (const auto& companion : Companions) {
+            const std::string text = companion.Build ? companion.Build() : std::string();
+            if (!text.empty()) Send(companion.Cmd, text);
+        }
+    }
+    if (!FExtChartJsonText.empty()) Send(chartpage::kCmdExtChart, FExtChartJsonText);
+}
+
+bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {
+    if (!FHost || !FPageLoaded) return false;
+    try {
+        FHost->RunScript(chartpage::App2WebScript(ACmd, AJsonText));
+        return true;
+    } catch (const std::exception& e) {
+        MyDebug().DebugOutput(
+            Format("앱명령|커맨드=%d|파라미터=%s|Exception=%s", {ACmd, AJsonText, e.what()}), false);
+        if (!FRetryTimer.isActive()) FRetryTimer.start();
+        return false;
+    }
+}
+
+void TChartPagePush::PageLoadedChanged(bool AOk) {
+    FPageLoaded = AOk;
+    if (OnPageLoaded) OnPageLoaded(AOk);
+    if (AOk) Push();
+}
+
+}  // namespace varnok

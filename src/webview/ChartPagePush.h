@@ -1,0 +1,75 @@
+#pragma once
+// How every chart window feeds its page. The window builds each payload as its data arrives; the
+// full chart (232) and the extra series (236) are kept, because the page may not be there yet and
+// forgets everything when it loads again. Nothing reaches the page before its load has succeeded;
+// until then a 100 ms retry repeats the push. Every successful (re)load of the page gets the full
+// push: 232, the payloads that go with it (the stock windows' 228 and 260), then 236.
+//
+// Without a browser (the host factory answered none) the payloads are still built and kept, nothing is
+// sent and the retry never starts.
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "webview/PageHost.h"
+
+namespace varnok {
+
+class TChartPagePush : public QObject {
+  public:
+    static constexpr int kRetryMs = 100;
+
+    // AHost may be null; otherwise it outlives this object, which takes its OnLoaded hook.
+    explicit TChartPagePush(IPageHost* AHost, QObject* AParent = nullptr);
+    ~TChartPagePush() override;
+    TChartPagePush(const TChartPagePush&) = delete;
+    TChartPagePush& operator=(const TChartPagePush&) = delete;
+
+    bool HasBrowser() const { return FHost != nullptr; }
+    bool PageLoaded() const { return FPageLoaded; }
+    bool RetryActive() const { return FRetryTimer.isActive(); }
+
+    // Loads the page; until its load succeeds nothing is sent.
+    void Navigate(const std::string& AUrl);
+
+    // Keeps the full chart text and pushes everything when the page is ready, else retries.
+    void SetChart(std::string AJsonText);
+    // Keeps the extra-series text and sends it when the page is ready.
+    void SetExtChart(std::string AJsonText);
+    const std::string& ChartText() const { return FChartJsonText; }
+    const std::string& ExtChartText() const { return FExtChartJsonText; }
+    // Forgets both kept texts (the window shows nothing any more).
+    void ClearKept();
+
+    // The full push: with the page ready 232, the companions (only with a kept 232), then 236; else
+    // the retry starts (with a browser).
+    void Push();
+
+    // Runs processApp2Web(ACmd, AJsonText) when the page is ready; false when nothing was sent. A failing
+    // call is logged and the retry restarts, so the full push comes again.
+    bool Send(int ACmd, const std::string& AJsonText);
+
+    // The payloads sent right after a kept 232, in this order, built at the push; an empty text sends
+    // nothing.
+    struct TCompanion {
+        int Cmd = 0;
+        std::function<std::string()> Build;
+    };
+    std::vector<TCompanion> Companions;
+    // Told after the host reported a load of the page (before the push that follows a good one).
+    std::function<void(bool AOk)> OnPageLoaded;
+
+  private:
+    void PageLoadedChanged(bool AOk);
+
+    IPageHost* FHost;
+    bool FPageLoaded = false;
+    std::string FChartJsonText;
+    std::string FExtChartJsonText;
+    QTimer FRetryTimer;
+};
+
+}  // namespace varnok

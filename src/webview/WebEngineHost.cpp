@@ -1,0 +1,253 @@
+#include "webview/WebEngineHost.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <stdexcept>
+
+#include "foundation/JsonRW.h"
+#include "foundation/MyDebug.h"
+#include "webview/PageHosts.h"
+
+namespace varnok {
+
+namespace {
+
+const char* const kLogTag = "";
+
+void Log(const std::string& AText) {
+    MyLogEx().Info("PageHost|" + AText, kLogTag);
+}
+
+// window.chrome.webview.postMessage, and on the embedded-browser path register(fn) and web2app(cmd,
+// params). The channel's client comes up asynchronously; what the page sends before it is up waits in
+// order. A page that is reloaded gets the shim again, a frame inside the page does not.
+const char* const kShim = R"JS(
+(function () {
+  if (window.chrome && window.chrome.webview && window.chrome.webview.__varnok) return;
+  var queue = [];
+  var bridge = null;
+  function deliver(item) {
+    if (item.kind === 'post') bridge.post(item.text, item.asString);
+    else bridge.web2app(item.cmd, item.text);
+  }
+  function send(item) {
+    if (bridge) deliver(item); else queue.push(item);
+  }
+  function connect() {
+    if (!(window.qt && window.qt.webChannelTransport)) { setTimeout(connect, 0); return; }
+    new QWebChannel(window.qt.webChannelTransport, function (channel) {
+      bridge = channel.objects.varnokBridge;
+      var waiting = queue;
+      queue = [];
+      for (var i = 0; i < waiting.length; ++i) deliver(waiting[i]);
+    });
+  }
+  window.chrome = window.chrome || {};
+  var webview = {
+    postMessage: function (m) {
+      if (typeof m === 'string') send({kind: 'post', text: m, asString: true});
+      else send({kind: 'post', text: JSON.stringify(m === undefined ? null : m), asString: false});
+    },
+    addEventListener: function () {},
+    removeEventListener: function () {}
+  };
+  Object.defineProperty(webview, '__varnok', {value: true});
+  window.chrome.webview = webview;
+  if (EMBEDDED_PATH) {
+    var app2web = null;
+    window.register = function (fn) {
+      if (arguments.length !== 1 || typeof fn !== 'function') return undefined;
+      app2web = fn;
+      return true;
+    };
+    window.web2app = function (cmd, params) {
+      if (arguments.length !== 2) return undefined;
+      var c = Number(cmd) | 0;
+      var p = String(params);
+      send({kind: 'web2app', cmd: c, text: p});
+      return 'Cmd=' + c + ', Params=' + p;
+    };
+    Object.defineProperty(window, '__varnokExec', {
+      value: function (cmd, text) {
+        if (app2web) return app2web.call(undefined, cmd, text);
+        return undefined;
+      }
+    });
+  }
+  connect();
+})();
+)JS";
+
+QString ChannelClient() {
+    QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the web channel's client script is missing");
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+QString PageShimScript(bool AEmbeddedPath) {
+    QString shim = QString::fromUtf8(kShim);
+    shim.replace(QStringLiteral("EMBEDDED_PATH"),
+                 AEmbeddedPath ? QStringLiteral("true") : QStringLiteral("false"));
+    return ChannelClient() + QStringLiteral("\n") + shim;
+}
+
+void TPageBridge::post(const QString& AText, bool AAsString) {
+    if (OnPost) OnPost(AText.toStdString(), AAsString);
+}
+
+void TPageBridge::web2app(int ACmd, const QString& AParams) {
+    if (OnWeb2App) OnWeb2App(ACmd, AParams.toStdString());
+}
+
+class TWebEnginePage final : public QWebEnginePage {
+  public:
+    TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost& AHost, QObject* AParent)
+        : QWebEnginePage(AProfile, AParent), FHost(AHost) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& AUrl, NavigationType, bool AIsMainFrame) override {
+        const QString url = AUrl.toString();
+        if (AIsMainFrame) {
+            if (FHost.IsOwnAddress(url)) return true;
+            Log("navigation cancelled|" + url.toStdString());
+            return false;
+        }
+        // A frame inside the page may show the page's own site or an empty document, nothing else.
+        if (FHost.IsFrameAllowed(AUrl)) return true;
+        Log("frame navigation cancelled|" + url.toStdString());
+        return false;
+    }
+    void javaScriptAlert(const QUrl&, const QString& AMsg) override {
+        Log("script dialog suppressed|alert|" + AMsg.toStdString());
+    }
+    bool javaScriptConfirm(const QUrl&, const QString& AMsg) override {
+        Log("script dialog suppressed|confirm|" + AMsg.toStdString());
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& AMsg, const QString&, QString*) override {
+        Log("script dialog suppressed|prompt|" + AMsg.toStdString());
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel ALevel, const QString& AMessage, int ALine,
+                                  const QString& ASource) override {
+        if (ALevel != ErrorMessageLevel) return;
+        Log("script error|" + ASource.toStdString() + ":" + std::to_string(ALine) + "|" +
+            AMessage.toStdString());
+    }
+
+  private:
+    TWebEnginePageHost& FHost;
+};
+
+TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
+    : FProfile(std::make_unique<QWebEngineProfile>()), FEmbeddedPath(UseCEFBrowser()) {
+    // A profile without a storage name keeps nothing on disk; no cache either, so a page always comes
+    // fresh from the content server.
+    FProfile->setHttpCacheType(QWebEngineProfile::NoCache);
+    FProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+
+    QWebEngineScript shim;
+    shim.setName(QStringLiteral("varnok-webview"));
+    shim.setSourceCode(PageShimScript(FEmbeddedPath));
+    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    shim.setWorldId(QWebEngineScript::MainWorld);
+    shim.setRunsOnSubFrames(false);
+
+    FView = new QWebEngineView(AParent);
+    FView->setContextMenuPolicy(Qt::NoContextMenu);
+    FPage = new TWebEnginePage(FProfile.get(), *this, FView);
+    FPage->scripts().insert(shim);
+    QWebEngineSettings* s = FPage->settings();
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A script's window.open must reach the new-window handler to be refused there (and a web link
+    // handed to the shell opener); the engine's popup blocker would drop it silently.
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    for (auto a : {QWebEnginePage::InspectElement, QWebEnginePage::ViewSource, QWebEnginePage::SavePage})
+        FPage->action(a)->setEnabled(false);
+
+    auto* channel = new QWebChannel(FPage);
+    auto* bridge = new TPageBridge(channel);
+    bridge->OnPost = [this](const std::string& AJson, bool AAsString) {
+        if (OnWebMessage) OnWebMessage(AJson, AAsString);
+    };
+    bridge->OnWeb2App = [this](int ACmd, const std::string& AParams) {
+        if (FEmbeddedPath && OnWeb2App) OnWeb2App(ACmd, AParams);
+    };
+    channel->registerObject(QStringLiteral("varnokBridge"), bridge);
+    FPage->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    QObject::connect(FPage, &QWebEnginePage::newWindowRequested, FPage,
+                     [this](QWebEngineNewWindowRequest& ARequest) {
+                         // Not opening it in a page refuses it.
+                         const QUrl url = ARequest.requestedUrl();
+                         const std::string text = url.toString().toStdString();
+                         Log("new window refused|" + text);
+                         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                             ShellOpener().Open(text);
+                         if (OnNewWindow) OnNewWindow(text);
+                     });
+    QObject::connect(FPage, &QWebEnginePage::loadingChanged, FPage,
+                     [this](const QWebEngineLoadingInfo& AInfo) {
+                         if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                         if (!IsOwnAddress(AInfo.url().toString())) return;
+                         const bool ok = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+                         if (!ok)
+                             Log("page load failed|" + AInfo.url().toString().toStdString() + "|" +
+                                 AInfo.errorString().toStdString());
+                         if (OnLoaded) OnLoaded(ok);
+                     });
+    FView->setPage(FPage);
+}
+
+TWebEnginePageHost::~TWebEnginePageHost() {
+    // The page (a child of the view) goes before its profile.
+    delete FView.data();
+}
+
+QWidget* TWebEnginePageHost::Widget() {
+    return FView.data();
+}
+
+bool TWebEnginePageHost::IsOwnAddress(const QString& AUrl) const {
+    if (FUrl.empty()) return false;
+    const auto plain = [](const QUrl& AValue) {
+        return AValue.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments).toString().toLower();
+    };
+    return plain(QUrl(AUrl.trimmed())) == plain(QUrl(QString::fromStdString(FUrl)));
+}
+
+bool TWebEnginePageHost::IsFrameAllowed(const QUrl& AUrl) const {
+    if (AUrl.scheme() == QLatin1String("about") || AUrl.scheme() == QLatin1String("data")) return true;
+    const QUrl own(QString::fromStdString(FUrl));
+    return !FUrl.empty() && AUrl.scheme() == own.scheme() && AUrl.host() == own.host() &&
+           AUrl.port() == own.port();
+}
+
+void TWebEnginePageHost::Navigate(const std::string& AUrl) {
+    FUrl = QString::fromStdString(AUrl).trimmed().toStdString();
+    if (FView) FPage->load(QUrl(QString::fromStdString(FUrl)));
+}
+
+void TWebEnginePageHost::RunScript(const std::string& AScript) {
+    if (FView) FPage->runJavaScript(QString::fromStdString(AScript), QWebEngineScript::MainWorld);
+}
+
+void TWebEnginePageHost::ExecFunction(int ACmd, const std::string& AParams) {
+    if (!FEmbeddedPath) return;
+    const std::string text = JsonToText(TJson(AParams));
+    RunScript("window.__varnokExec && window.__varnokExec(" + std::to_string(ACmd) + ", " + text + ");");
+}
+
+}  // namespace varnok

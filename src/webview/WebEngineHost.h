@@ -1,0 +1,67 @@
+#pragma once
+// The page host on Chromium (QtWebEngine). The page gets window.chrome.webview.postMessage(m) before any
+// of its own scripts run: a shim over a web channel that queues what the page posts until the channel
+// is up and passes an object as its JSON text and a string as itself. The host keeps the page where it
+// was sent: no context menu, no script dialogs, no error pages, no inspector, no navigation to another
+// address and no new windows (an http or https one is handed to the shell opener). Its profile keeps
+// nothing on disk.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webview/PageHost.h"
+
+class QUrl;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace varnok {
+
+class TWebEnginePage;
+
+// What the page's script calls on the program's side of the channel.
+class TPageBridge : public QObject {
+    Q_OBJECT
+  public:
+    explicit TPageBridge(QObject* AParent = nullptr) : QObject(AParent) {}
+    std::function<void(const std::string& AJson, bool AAsString)> OnPost;
+    std::function<void(int ACmd, const std::string& AParams)> OnWeb2App;
+
+  public slots:
+    void post(const QString& AText, bool AAsString);
+    void web2app(int ACmd, const QString& AParams);
+};
+
+class TWebEnginePageHost final : public IPageHost {
+  public:
+    explicit TWebEnginePageHost(QWidget* AParent);
+    ~TWebEnginePageHost() override;
+
+    QWidget* Widget() override;
+    void Navigate(const std::string& AUrl) override;
+    std::string Url() const override { return FUrl; }
+    void RunScript(const std::string& AScript) override;
+    void ExecFunction(int ACmd, const std::string& AParams) override;
+
+    // Whether AUrl is the page's own address: the same address without regard to case, a fragment
+    // (a place inside the page) aside.
+    bool IsOwnAddress(const QString& AUrl) const;
+    // Whether a frame inside the page may show AUrl: the page's own site, or an empty document.
+    bool IsFrameAllowed(const QUrl& AUrl) const;
+
+  private:
+    std::unique_ptr<QWebEngineProfile> FProfile;
+    QPointer<QWebEngineView> FView;
+    TWebEnginePage* FPage = nullptr;
+    std::string FUrl;
+    bool FEmbeddedPath = false;
+};
+
+// The script the host puts into every page at document creation (the web channel's client included).
+QString PageShimScript(bool AEmbeddedPath);
+
+}  // namespace varnok

@@ -1,0 +1,65 @@
+#pragma once
+// A stand-in of the windows' session face: it answers with the state a test sets and records every
+// request a window makes, in order, as one line each ("DataItems|156|0"). UseFakeScreenSession puts
+// one in the current context, which ends it with the case.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sessions/ScreenSession.h"
+
+namespace varnok::testkit {
+
+class FakeScreenSession final : public IScreenSession {
+  public:
+    bool IsDataServerConnected() const override { return DataServerConnected; }
+    bool IsAccountServerConnected() const override { return AccountServerConnected; }
+    std::string UserId() const override { return User; }
+    std::string MyCpId() const override { return CpId; }
+
+    void RequestStockItems() override { Requests.push_back("StockItems"); }
+    void RequestStockThemes() override { Requests.push_back("StockThemes"); }
+    void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
+        Requests.push_back("DataItems|" + std::to_string(ADataId) + "|" + std::to_string(AMaxCount));
+    }
+    void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
+        std::string line = "KWFilterStockItems";
+        for (const std::string& id : AExpIds) line += "|" + id;
+        Requests.push_back(line);
+    }
+    void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
+        Requests.push_back("PointHistory|" + std::to_string(AOffset) + "|" + std::to_string(ACount));
+    }
+    std::shared_ptr<const TJson> PushList() const override { return PushListJO; }
+    void RequestWatchGroup(int32_t ADataId) override {
+        Requests.push_back("WatchGroup|" + std::to_string(ADataId));
+    }
+    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        Requests.push_back("WatchGroupInsert|" + std::to_string(ADataId) + "|" + ARowJA.dump());
+    }
+    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        Requests.push_back("WatchGroupRemove|" + std::to_string(ADataId) + "|" + ARowJA.dump());
+    }
+    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
+        Requests.push_back("WatchGroupMove|" + std::to_string(ADataId) + "|" + std::to_string(ASourceIdx) +
+                           "|" + std::to_string(ATargetIdx));
+    }
+
+    bool DataServerConnected = false;
+    bool AccountServerConnected = false;
+    std::string User;
+    std::string CpId;
+    std::shared_ptr<const TJson> PushListJO;
+    std::vector<std::string> Requests;
+};
+
+// Puts a fresh fake face in the current context and gives it; the context owns it.
+inline FakeScreenSession& UseFakeScreenSession() {
+    auto fake = std::make_unique<FakeScreenSession>();
+    FakeScreenSession& ref = *fake;
+    UseScreenSession(std::move(fake));
+    return ref;
+}
+
+}  // namespace varnok::testkit

@@ -1,0 +1,353 @@
+// The chart pages' script driven as the program drives it, with a small stand-in of the page's elements
+// and of the charting library that records what the page hands it: the call log, the candles as the
+// chart gets them, the settings round trip, the new-high marks, the live candle, the extra series, the
+// figures block, the draw report and the embedded-browser path.
+import assert from "node:assert/strict";
+import {readFileSync} from "node:fs";
+import {dirname, join} from "node:path";
+import {test} from "node:test";
+import {fileURLToPath} from "node:url";
+import vm from "node:vm";
+
+const PAGES = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "localstack", "web", "pages");
+const SCRIPT = readFileSync(join(PAGES, "varnok-chart.js"), "utf8");
+const DAY = 86400;
+const T0 = Date.UTC(2026, 2, 2) / 1000; // a Monday, as Unix seconds
+
+class Element {
+  constructor(tag, id) {
+    this.tag = tag;
+    this.id = id;
+    this.children = [];
+    this.style = {};
+    this.className = "";
+    this.checked = false;
+    this.listeners = {};
+    this.text = "";
+    const classes = new Set();
+    this.classList = {
+      toggle: (name, on) => (on ? classes.add(name) : classes.delete(name)),
+      contains: (name) => classes.has(name)
+    };
+  }
+  get textContent() {
+    return this.text + this.children.map((c) => c.textContent).join("");
+  }
+  set textContent(value) {
+    this.text = String(value);
+    this.children = [];
+  }
+  appendChild(child) {
+    this.children.push(child);
+    return child;
+  }
+  addEventListener(type, fn) {
+    this.listeners[type] = fn;
+  }
+  click() {
+    this.checked = !this.checked;
+    this.listeners.change?.();
+  }
+}
+
+function fakeLibrary() {
+  const series = [];
+  const chart = {
+    series,
+    removed: [],
+    addSeries(kind, options, pane) {
+      const s = {
+        kind,
+        options: {...options},
+        pane,
+        data: [],
+        setData(d) {
+          this.data = d.slice();
+        },
+        update(p) {
+          const last = this.data[this.data.length - 1];
+          if (last && last.time === p.time) this.data[this.data.length - 1] = p;
+          else this.data.push(p);
+        },
+        applyOptions(o) {
+          Object.assign(this.options, o);
+        }
+      };
+      series.push(s);
+      return s;
+    },
+    removeSeries(s) {
+      series.splice(series.indexOf(s), 1);
+      chart.removed.push(s);
+    },
+    panes: () => [0, 1, 2].map(() => ({setStretchFactor() {}})),
+    subscribeCrosshairMove() {},
+    timeScale: () => ({setVisibleLogicalRange() {}, fitContent() {}})
+  };
+  const library = {
+    chart,
+    markers: null,
+    ColorType: {Solid: "solid"},
+    CrosshairMode: {Normal: 0},
+    CandlestickSeries: "candles",
+    LineSeries: "line",
+    HistogramSeries: "histogram",
+    createChart: () => chart,
+    createSeriesMarkers() {
+      library.markers = {list: [], setMarkers(list) {
+        this.list = list;
+      }};
+      return library.markers;
+    }
+  };
+  return library;
+}
+
+// The page's values live in its own realm; compared here as plain data.
+const plain = (value) => JSON.parse(JSON.stringify(value));
+
+function find(nodes, id) {
+  for (const node of nodes) {
+    if (node.id === id) return node;
+    const inside = node.children && find(node.children, id);
+    if (inside) return inside;
+  }
+  return null;
+}
+
+// A page of the given kind with the library (or without it), a webview channel (or none) and the
+// embedded-browser functions when asked for.
+function openPage(kind, {library = true, webview = true, embedded = false} = {}) {
+  const ids = ["name", "code", "price", "change", "toggles", "legend", "chart", "notice"];
+  if (kind !== "index") ids.push("info");
+  const elements = Object.fromEntries(ids.map((id) => [id, new Element("div", id)]));
+  const posted = [];
+  const web2app = [];
+  const frames = [];
+  let clock = 1000;
+  const window = {
+    __calls: [],
+    performance: {now: () => (clock += 2.5)},
+    requestAnimationFrame: (fn) => frames.push(fn),
+    console: {error() {}}
+  };
+  window.window = window;
+  window.document = {
+    title: "",
+    body: {getAttribute: (name) => (name === "data-kind" ? kind : null)},
+    getElementById: (id) => find(Object.values(elements), id),
+    createElement: (tag) => new Element(tag),
+    createTextNode: (text) => ({textContent: String(text)})
+  };
+  if (library) window.LightweightCharts = fakeLibrary();
+  if (webview) window.chrome = {webview: {postMessage: (m) => posted.push(m)}};
+  let registered = null;
+  if (embedded) {
+    window.register = (fn) => {
+      registered = fn;
+    };
+    window.web2app = (...args) => web2app.push(args);
+  }
+  const context = vm.createContext(window);
+  vm.runInContext(SCRIPT, context);
+  const lib = window.LightweightCharts;
+  const bySeries = (kindName, pane) => lib.chart.series.filter((s) => s.kind === kindName && s.pane === pane);
+  return {
+    window,
+    elements,
+    get posted() {
+      return plain(posted);
+    },
+    get web2app() {
+      return plain(web2app);
+    },
+    registered: () => registered,
+    call: (cmd, obj) => window.processApp2Web(cmd, obj),
+    flushFrames: () => frames.splice(0).forEach((fn) => fn()),
+    calls: () => plain(window.__calls),
+    candles: () => plain(bySeries("candles", 0)[0].data),
+    volume: () => plain(bySeries("histogram", 1)[0].data),
+    averages: () => plain(bySeries("line", 0)),
+    ext: () => plain(lib.chart.series.filter((s) => s.pane === 2)),
+    markers: () => plain(lib.markers.list),
+    info: () => elements.info.children.map((c) => c.children.map((s) => s.textContent).join("="))
+  };
+}
+
+const candle = (day, close, volume = 100) => [(T0 + day * DAY) * 1000, close - 10, close + 20, close - 20, close, volume, volume * close];
+const history = (days) => Array.from({length: days}, (_, i) => candle(i, 1000 + i * 10));
+
+test("every call is logged with its candle count, and the candles reach the chart oldest first, one a day", () => {
+  const page = openPage("stock");
+  const later = candle(2, 1500, 300);
+  page.call(232, {"#": "005930", "@": "삼성전자", "+": [candle(1, 1200), later, candle(0, 1100, 50), [1, "x"], candle(1, 1250)],
+    W26H: "0", W52H: "0", W00H: "0"});
+  page.call(234, {"#": "005930", "+": candle(2, 1510, 300)});
+  page.call(260, {"#": "005930", SI: new Array(15).fill(0)});
+  page.call(999, null);
+  assert.deepEqual(page.calls().map(({cmd, n}) => [cmd, n]), [[232, 5], [234, 1], [260, 0], [999, 0]]);
+  assert.ok(page.calls().every((c) => typeof c.t === "number"));
+  assert.deepEqual(page.candles().map((c) => [c.time, c.close]), [[T0, 1100], [T0 + DAY, 1250], [T0 + 2 * DAY, 1510]]);
+  assert.deepEqual(page.volume().map((v) => v.value), [50, 100, 300]);
+  assert.equal(page.elements.name.textContent, "삼성전자");
+  assert.equal(page.elements.price.textContent, "1,510");
+  assert.match(page.elements.change.textContent, /^▲ 260 \(\+20\.80%\)$/);
+  assert.equal(page.elements.price.className, "price up");
+});
+
+test("the call log keeps the newest entries of a long day", () => {
+  const page = openPage("stock");
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  for (let i = 0; i < 20000; i++) page.call(234, {"#": "005930", "+": candle(2, 1000 + i)});
+  const calls = page.window.__calls;
+  assert.ok(calls.length <= 20000 && calls.length >= 10000, String(calls.length));
+  assert.equal(calls[0].cmd, 234);
+  assert.equal(page.candles().at(-1).close, 1000 + 19999);
+});
+
+test("a hostile stock name stays text", () => {
+  const page = openPage("stock");
+  const name = '<img src=x onerror="window.pwned=1">';
+  page.call(232, {"#": "005930", "@": name, "+": history(3)});
+  assert.equal(page.elements.name.textContent, name);
+  assert.equal(page.elements.name.children.length, 0);
+  assert.equal(page.window.document.title, name + " - 차트");
+});
+
+test("the saved settings come back with a full chart and every change is posted", () => {
+  for (const [kind, key] of [["stock", "UI"], ["torv", "UI"], ["index", "UIJISU"]]) {
+    const page = openPage(kind);
+    page.call(232, {"#": "A", "@": "a", "+": history(130), [key]: ["MA20", {"mine": 1}]});
+    assert.deepEqual(page.averages().map((s) => s.options.visible), [false, true, false, false], kind);
+    assert.deepEqual(page.averages().map((s) => s.data.length), [126, 111, 71, 11], kind);
+    page.elements.toggles.children[2].children[0].click(); // 60일 on
+    assert.deepEqual(page.posted, [{[key]: [{"mine": 1}, "MA20", "MA60"]}], kind);
+    assert.deepEqual(page.calls().at(-1), {post: {[key]: [{"mine": 1}, "MA20", "MA60"]}});
+    // A payload without settings, or with settings that are not an array, leaves the switches alone.
+    page.call(232, {"#": "A", "@": "a", "+": history(130), [key]: {"MA5": true}});
+    page.call(232, {"#": "A", "@": "a", "+": history(130)});
+    assert.deepEqual(page.averages().map((s) => s.options.visible), [false, true, true, false], kind);
+  }
+});
+
+test("an empty saved array keeps the default averages; switching every one off is saved and comes back", () => {
+  for (const [kind, key] of [["torv", "UI"], ["index", "UIJISU"]]) {
+    const page = openPage(kind);
+    page.call(232, {"#": "A", "@": "a", "+": history(130), [key]: []});
+    assert.deepEqual(page.averages().map((s) => s.options.visible), [true, true, true, true], kind);
+    for (let i = 0; i < 4; ++i) page.elements.toggles.children[i].children[0].click();
+    assert.deepEqual(page.posted.at(-1), {[key]: ["MA-"]}, kind);
+    page.call(232, {"#": "A", "@": "a", "+": history(130), [key]: ["MA-"]});
+    assert.deepEqual(page.averages().map((s) => s.options.visible), [false, false, false, false], kind);
+    page.elements.toggles.children[0].children[0].click();
+    assert.deepEqual(page.posted.at(-1), {[key]: ["MA5"]}, kind);
+  }
+});
+
+test("new-high days are marked on their candles; \"0\", an unknown day or another stock marks nothing", () => {
+  const page = openPage("stock");
+  const day = (i) => String((T0 + i * DAY) * 1000 + 9 * 3600 * 1000); // any moment of that day
+  const full = (highs) => page.call(232, {"#": "005930", "@": "x", "+": history(10), W00H: "0", ...highs});
+  full({W26H: day(8), W52H: day(3)});
+  assert.deepEqual(page.markers().map((m) => [m.time, m.text]), [[T0 + 3 * DAY, "52주 신고가"], [T0 + 8 * DAY, "26주 신고가"]]);
+  full({W26H: "0", W52H: day(40)});
+  assert.deepEqual(page.markers(), []);
+  page.call(228, {"#": "005930", W26H: day(5), W52H: day(5), W00H: "0"});
+  assert.deepEqual(page.markers().map((m) => [m.time, m.text]), [[T0 + 5 * DAY, "26·52주 신고가"]]);
+  page.call(228, {"#": "000660", W26H: day(6), W52H: "0", W00H: "0"});
+  assert.deepEqual(page.markers(), []);
+});
+
+test("the live candle replaces today's, adds a new day, and is ignored when older or of another stock", () => {
+  const page = openPage("stock");
+  page.call(234, {"#": "005930", "+": candle(0, 999)}); // nothing shown yet
+  page.call(232, {"#": "005930", "@": "x", "+": history(5)});
+  page.call(234, {"#": "005930", "+": candle(4, 2000)});
+  page.call(234, {"#": "005930", "+": candle(5, 2100)});
+  page.call(234, {"#": "005930", "+": candle(3, 1)});
+  page.call(234, {"#": "000660", "+": candle(6, 1)});
+  page.call(234, {"#": "005930", "+": [0, 1, 2, 3, 4]});
+  assert.deepEqual(page.candles().slice(-3).map((c) => [c.time, c.close]),
+    [[T0 + 3 * DAY, 1030], [T0 + 4 * DAY, 2000], [T0 + 5 * DAY, 2100]]);
+  const ma5 = page.averages()[0].data;
+  assert.deepEqual(ma5.at(-1), {time: T0 + 5 * DAY, value: (1020 + 1030 + 2000 + 2100 + 1010) / 5});
+  assert.equal(page.elements.price.textContent, "2,100");
+  assert.match(page.elements.legend.textContent, /^2026-03-07시 2,090고 2,120저 2,080종 2,100거래량 1005일 1,432$/);
+});
+
+test("the extra series fill a lower pane for the shown stock only", () => {
+  const page = openPage("stock");
+  page.call(236, {"#": "005930", "@": "x", "+": [[(T0 + DAY) * 1000, 50, -7, 3], [T0 * 1000, 40, 10, 10]]});
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  const [spk, acc, holdings] = page.ext();
+  assert.deepEqual([spk.options.title, acc.options.title, holdings.options.title], ["수급", "누적", "보유"]);
+  assert.deepEqual(spk.data.map((p) => [p.time, p.value]), [[T0, 10], [T0 + DAY, -7]]);
+  assert.deepEqual(acc.data.map((p) => p.value), [10, 3]);
+  assert.deepEqual(holdings.data.map((p) => p.value), [40, 50]);
+  page.call(232, {"#": "000660", "@": "y", "+": history(3)});
+  assert.deepEqual(page.ext(), []);
+  const index = openPage("index");
+  index.call(232, {"#": "KOSPI", "@": "코스피", "+": history(12)});
+  index.call(236, {"#": "KOSPI", "@": "코스피", "+": [[T0 * 1000, 0, 5, 0]]});
+  assert.deepEqual(index.ext().map((s) => s.options.title), ["기관"]);
+});
+
+test("the figures block shows the stock's figures in Korean, and an empty block without a stock", () => {
+  const page = openPage("stock");
+  assert.ok(page.elements.info.classList.contains("empty"));
+  page.call(260, {"#": "005930", SI: [12.34, -1.5, 0, 0, 0, 0, 4321, 1234.56, 45.6, 8975, 2, 500, 0.12, 0, 0]});
+  assert.deepEqual(page.info(), ["종목코드=005930", "시장=코스닥", "시가총액=4,321억", "자본금=8,975억", "액면가=500원",
+    "PER=12.34배", "ROE=-1.50%", "유보율=1,234.56%", "부채비율=45.60%", "신용비율=0.12%"]);
+  assert.ok(!page.elements.info.classList.contains("empty"));
+  page.call(260, {"#": "", SI: new Array(15).fill(0)});
+  assert.ok(page.elements.info.classList.contains("empty"));
+  assert.ok(page.info().every((cell) => cell.endsWith("=-")));
+  const small = openPage("torv");
+  small.call(260, {"#": "005930", SI: [1, 2, 0, 0, 0, 0, 3, 4, 5, 6, 1, 7, 8, 0, 0]});
+  assert.deepEqual(small.info().map((c) => c.split("=")[0]), ["시가총액", "액면가", "PER", "ROE", "유보율", "부채비율"]);
+});
+
+test("with the draw report on, a drawn full chart or live candle is reported after the next frame", () => {
+  const page = openPage("stock");
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  page.flushFrames();
+  assert.ok(!page.posted.some((m) => "drawn" in m), "off by default");
+  page.window.__test.reportDraw = true;
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  page.call(234, {"#": "000660", "+": candle(3, 5)}); // not drawn: another stock
+  page.call(234, {"#": "005930", "+": candle(3, 5)});
+  page.call(260, {"#": "005930", SI: []});
+  assert.deepEqual(page.posted, []);
+  page.flushFrames();
+  assert.deepEqual(page.posted.map((m) => m.drawn), [232, 234]);
+  assert.ok(page.posted.every((m) => typeof m.ms === "number" && m.ms >= 0));
+});
+
+test("test posts go out as given, and a page without a channel or without the library still logs", () => {
+  const page = openPage("stock");
+  page.window.__test.post("plain text");
+  page.window.__test.post({"UI": 5});
+  assert.deepEqual(page.posted, ["plain text", {"UI": 5}]);
+  assert.deepEqual(page.calls(), [{post: "plain text"}, {post: {"UI": 5}}]);
+  const bare = openPage("stock", {library: false, webview: false});
+  assert.equal(bare.elements.notice.textContent, "차트 라이브러리를 불러오지 못했습니다");
+  bare.window.__test.reportDraw = true;
+  bare.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  bare.window.__test.post({"UI": []});
+  bare.flushFrames();
+  assert.deepEqual(bare.calls().map((c) => c.cmd ?? c.post), [232, {"UI": []}]);
+  assert.equal(bare.elements.name.textContent, "x");
+});
+
+test("the embedded-browser path registers the page, says it is ready and sends its settings", () => {
+  const page = openPage("index", {embedded: true});
+  assert.deepEqual(page.web2app, [[50, "{}"]]);
+  page.registered()(232, JSON.stringify({"#": "KOSPI", "@": "코스피", "+": history(12), UIJISU: ["MA5"]}));
+  page.registered()(234, "not json");
+  assert.deepEqual(page.calls().map((c) => [c.cmd, c.n]), [[232, 12], [234, 0]]);
+  page.elements.toggles.children[3].children[0].click(); // 120일 on
+  assert.deepEqual(page.web2app.at(-1), [60, JSON.stringify({UIJISU: ["MA5", "MA120"]})]);
+  assert.deepEqual(page.posted, [{UIJISU: ["MA5", "MA120"]}]);
+  const plain = openPage("stock");
+  assert.deepEqual(plain.web2app, []);
+});

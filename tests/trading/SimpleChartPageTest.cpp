@@ -1,0 +1,236 @@
+// The small chart on the real browser engine and the content server's real chart page: what the page
+// receives, in which order, what it sends back, and that it stays on its address.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/StockItems.h"
+#include "foundation/JsonUtil.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "sessions/ProtoClient.h"
+#include "trading/SimpleChartForm.h"
+
+namespace varnok {
+namespace {
+
+using testkit::J;
+
+class TNoRequests : public TProtoRequests {
+  public:
+    bool IsLinkConnected() const override { return false; }
+    TProtoStores& Stores() override { return FStores; }
+
+  protected:
+    void SendFrame(const TJson&) override {}
+
+  private:
+    TProtoStores FStores;
+};
+
+// ACount day candles of weekdays up to today, a gentle walk around 70,000 won.
+TJson DayCandles(int ACount) {
+    TJson candles = TJson::array();
+    std::vector<TDateTime> days;
+    for (TDateTime day = Today(); static_cast<int>(days.size()) < ACount; day -= 1) {
+        const int dow = static_cast<int>(day) % 7;  // 0 Saturday, 1 Sunday
+        if (dow != 0 && dow != 1) days.insert(days.begin(), day);
+    }
+    int close = 70000;
+    for (size_t i = 0; i < days.size(); ++i) {
+        const int open = close + static_cast<int>((i * 37) % 900) - 450;
+        close = open + static_cast<int>((i * 53) % 1500) - 700;
+        const int high = std::max(open, close) + 300 + static_cast<int>((i * 11) % 400);
+        const int low = std::min(open, close) - 300 - static_cast<int>((i * 17) % 400);
+        const uint64_t volume = 1000000 + (i * 7919) % 800000;
+        candles.push_back(
+            TJson::array({DateToUnix(days[i]), open, high, low, close, volume, volume * close}));
+    }
+    return candles;
+}
+
+class WebEngineSimpleChart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+            << Content.Output();
+        MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
+        auto item = StockItems().StockItem("005930", true);
+        TStockData data;
+        data.S = "005930";
+        data.N = "삼성전자";
+        data.MT = TMarketType::mtKOSPI;
+        data.SP = 70000;
+        item->SetStockData(data);
+        TStockExtra extra;
+        extra.CS = 5969783;
+        extra.FP = 100;
+        extra.CP = 8975;
+        item->SetStockExtra(extra);
+        TStockFinanceData finance;
+        finance.PER = 13.456;
+        finance.ROE = 9.871;
+        item->SetStockFinanceData(finance);
+        TNewHighPriceData high;
+        high.W26DateU = static_cast<uint32_t>(DateToUnix(Today() - 30));
+        high.W52DateU = static_cast<uint32_t>(DateToUnix(Today() - 90));
+        item->SetNewHighPriceData(high);
+    }
+
+    void MakeForm() {
+        Form = std::make_unique<TSimpleChartForm>(nullptr, TSimpleChartForm::DefaultChartBaseURL(), nullptr,
+                                                  &Requests);
+        Form->resize(720, 420);
+        ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
+        IPageHost* host = Form->PageHost();
+        auto formHandler = host->OnWebMessage;
+        host->OnWebMessage = [this, formHandler](const std::string& AJson, bool AAsString) {
+            Seen.push_back(AJson);
+            if (formHandler) formHandler(AJson, AAsString);
+        };
+    }
+
+    void SendCandles(int ACount) {
+        TMessageManager::DefaultManager().SendMessage(
+            nullptr, TMsgDayCandles("005930", "삼성전자", DayCandles(ACount)));
+    }
+
+    void SendExtChart() {
+        TExtChartValues values;
+        values.StockCode = "005930";
+        for (int i = 0; i < 30; ++i) {
+            TExtChartValue v;
+            v.T = static_cast<uint32_t>(DateToUnix(Today() - i));
+            v.SPK = 1000 * (i % 7) - 3000;
+            v.SPKAcc = 100000 - 2000 * i;
+            v.FHoldings = 5000000 + 1000 * i;
+            values.Arrays.push_back(v);
+        }
+        TMessageManager::DefaultManager().SendMessage(nullptr, TMsgExtChartItemReceived(values));
+    }
+
+    // The value of the page's expression AExpression, read back through the page's own post.
+    TJson Ask(const std::string& AExpression) {
+        const std::string tag = "probe" + std::to_string(++FProbes);
+        Form->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
+                                    "})");
+        TJson answer;
+        const bool got = testkit::ProcessEventsUntil(
+            [&] {
+                for (const auto& text : Seen) {
+                    const TJson jo = TryParseJson(text);
+                    if (jo.is_object() && jo.contains(tag)) {
+                        answer = jo[tag];
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+        EXPECT_TRUE(got) << AExpression;
+        return answer;
+    }
+
+    // The command ids the page's processApp2Web got, in order.
+    std::vector<int> PageCmds() {
+        std::vector<int> cmds;
+        const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd !== undefined; })");
+        for (const auto& call : calls) cmds.push_back(call["cmd"].get<int>());
+        return cmds;
+    }
+
+    bool WaitPageCmds(size_t ACount) {
+        return testkit::ProcessEventsUntil([&] { return PageCmds().size() >= ACount; }, 30000);
+    }
+
+    testkit::LocalServer Content;
+    TNoRequests Requests;
+    std::unique_ptr<TSimpleChartForm> Form;
+    std::vector<std::string> Seen;
+    int FProbes = 0;
+};
+
+TEST_F(WebEngineSimpleChart, DataHandedInBeforeTheLoadReachesThePageInOrder) {
+    MakeForm();
+    Form->ChangeStockCode("005930", false);
+    SendCandles(160);  // shows the chart, which starts loading its page
+    SendExtChart();
+    EXPECT_FALSE(Form->WebView2PageLoaded());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(WaitPageCmds(4));
+    EXPECT_EQ(PageCmds(), (std::vector<int>{232, 228, 260, 236}));
+    const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["n"].get<int>(), 160);
+    EXPECT_EQ(Ask("location.href").get<std::string>(), Form->WebChartURL());
+    EXPECT_FALSE(Form->DeferLoadJATimerActive());
+
+    // A picture of the chart for a person to look at, when asked for.
+    const QByteArray png = qgetenv("VARNOK_SIMPLE_CHART_PNG");
+    if (!png.isEmpty()) {
+        Ask("(window.__test.reportDraw = true)");
+        SendCandles(160);
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] {
+                for (const auto& text : Seen)
+                    if (text.find("\"drawn\":232") != std::string::npos) return true;
+                return false;
+            },
+            30000));
+        testkit::RunEventsFor(1500);
+        EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(png), "PNG"));
+    }
+}
+
+TEST_F(WebEngineSimpleChart, PageSettingsAreKeptAndComeBackInTheNextChart) {
+    MakeForm();
+    Form->ChangeStockCode("005930", false);
+    SendCandles(40);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(WaitPageCmds(3));
+
+    // The page's settings: the 5-day average on, something of its own besides.
+    const std::string kept = R"(["MA5",{"k":"두"}])";
+    EXPECT_FALSE(Ask("document.getElementById(\"toggle-MA5\").checked").get<bool>());
+    Ask("(window.__test.post({\"UI\": [\"MA5\", {\"k\": \"두\"}]}), 1)");
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([&] { return JsonToText(MySettings().ChartUIJA()) == kept; }, 15000))
+        << JsonToText(MySettings().ChartUIJA());
+
+    // A post that is not an object, or whose "UI" is no array, changes nothing (the probe after them
+    // comes back only once they have been handled: the channel keeps the order).
+    Ask("(window.__test.post(\"{\\\"UI\\\": [9]}\"), window.__test.post([1, 2]), "
+        "window.__test.post({\"UI\": {\"a\": 1}}), window.__test.post({\"UI\": \"x\"}), "
+        "window.__test.post(\"not json\"), 1)");
+    EXPECT_EQ(JsonToText(MySettings().ChartUIJA()), kept);
+
+    // The next chart carries them back, and the page takes them.
+    const size_t before = PageCmds().size();
+    SendCandles(41);
+    ASSERT_TRUE(WaitPageCmds(before + 3));
+    EXPECT_EQ(JsonToText(J(Form->ChartJsonText())["UI"]), kept);
+    EXPECT_TRUE(Ask("document.getElementById(\"toggle-MA5\").checked").get<bool>());
+    EXPECT_FALSE(Ask("document.getElementById(\"toggle-MA20\").checked").get<bool>());
+}
+
+TEST_F(WebEngineSimpleChart, NavigationToAnotherAddressIsCancelled) {
+    MakeForm();
+    Form->show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    const std::string other =
+        "http://127.0.0.1:" + std::to_string(Content.Port()) + "/Varnok/Chart/real_Jisu_Chart.html";
+    Form->PageHost()->RunScript("window.__stay = 1; location.href = \"" + other + "\";");
+    testkit::RunEventsFor(1000);
+    EXPECT_EQ(Ask("location.href").get<std::string>(), Form->WebChartURL());
+    EXPECT_EQ(Ask("window.__stay").get<int>(), 1);  // the same document, not a reload
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,265 @@
+// The real page host (Chromium through QtWebEngine) on a small page of the test's own: what the page
+// posts arrives in its form, also when posted before the channel is up; the page stays on its address;
+// new windows and script dialogs go nowhere; the embedded-browser path's page functions.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/JsonRW.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "webview/BrowserHelper.h"
+#include "webview/PageHosts.h"
+
+namespace varnok {
+namespace {
+
+// What the page does first, before the host's channel can be up: the two forms of a post.
+const char* const kPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><script>
+window.chrome.webview.postMessage({"UI": [1, "두"]});
+window.chrome.webview.postMessage("plain text");
+function processApp2Web(cmd, obj) { window.chrome.webview.postMessage({"got": cmd, "obj": obj}); }
+</script></head><body>page</body></html>
+)";
+
+class TRecordingOpener : public IShellOpener {
+  public:
+    void Open(const std::string& AUrl) override { Opened.push_back(AUrl); }
+    std::vector<std::string> Opened;
+};
+
+class WebEngineHost : public testing::Test {
+  protected:
+    void Start() {
+        ASSERT_TRUE(FDir.isValid());
+        testkit::WriteFile(FDir.filePath("page.html").toStdString(), kPage);
+        FUrl = QUrl::fromLocalFile(FDir.filePath("page.html")).toString().toStdString();
+        FHost = MakeWebEnginePageHost(&FWindow);
+        ASSERT_NE(FHost, nullptr);
+        FWindow.resize(400, 300);
+        FWindow.show();
+        FHost->Widget()->resize(400, 300);
+        FHost->OnLoaded = [this](bool AOk) { Loads.push_back(AOk); };
+        FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
+            Messages.emplace_back(AJson, AAsString);
+        };
+        FHost->OnWeb2App = [this](int ACmd, const std::string& AParams) {
+            Calls.emplace_back(ACmd, AParams);
+        };
+        FHost->OnNewWindow = [this](const std::string& AUrl) { NewWindows.push_back(AUrl); };
+        FHost->Navigate(FUrl);
+        ASSERT_TRUE(
+            testkit::ProcessEventsUntil([&] { return !Loads.empty() && Messages.size() >= 2; }, 30000))
+            << Loads.size() << " loads, " << Messages.size() << " messages";
+    }
+    // Runs AScript, which ends by posting something; gives that post.
+    std::pair<std::string, bool> Ask(const std::string& AScript) {
+        const size_t before = Messages.size();
+        FHost->RunScript(AScript);
+        EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Messages.size() > before; }, 10000)) << AScript;
+        return Messages.size() > before ? Messages.back() : std::pair<std::string, bool>{};
+    }
+
+    QTemporaryDir FDir;
+    QWidget FWindow;
+    std::string FUrl;
+    std::unique_ptr<IPageHost> FHost;
+    std::vector<bool> Loads;
+    std::vector<std::pair<std::string, bool>> Messages;
+    std::vector<std::pair<int, std::string>> Calls;
+    std::vector<std::string> NewWindows;
+};
+
+TEST_F(WebEngineHost, EarlyPostsArriveInOrderInTheFormThePageUsed) {
+    Start();
+    EXPECT_EQ(Loads, std::vector<bool>{true});
+    EXPECT_EQ(FHost->Url(), FUrl);
+    ASSERT_GE(Messages.size(), 2u);
+    EXPECT_EQ(Messages[0], std::make_pair(std::string(R"({"UI":[1,"두"]})"), false));
+    EXPECT_EQ(Messages[1], std::make_pair(std::string("plain text"), true));
+    // A script the program runs reaches the page's function with its object as it is.
+    EXPECT_EQ(Ask(R"(processApp2Web(232, {"#":"005930","+":[[1,2]]}))").first,
+              R"({"got":232,"obj":{"#":"005930","+":[[1,2]]}})");
+    // A string that looks like JSON stays a string.
+    EXPECT_EQ(Ask(R"(window.chrome.webview.postMessage('{"UI":[]}'))"),
+              std::make_pair(std::string(R"({"UI":[]})"), true));
+    // Without the embedded-browser path the page finds none of its functions.
+    EXPECT_EQ(
+        Ask("window.chrome.webview.postMessage(typeof window.web2app + ',' + typeof window.register)").first,
+        "undefined,undefined");
+}
+
+TEST_F(WebEngineHost, StaysOnItsOwnAddress) {
+    testkit::LogCapture log;
+    Start();
+    const std::string other = QUrl::fromLocalFile(FDir.filePath("other.html")).toString().toStdString();
+    testkit::WriteFile(FDir.filePath("other.html").toStdString(), "<html><body>other</body></html>");
+    FHost->RunScript("location.href = '" + other + "';");
+    // The page is still there and still answers, on its own address.
+    EXPECT_TRUE(
+        testkit::ProcessEventsUntil([&] { return log.Count("navigation cancelled|" + other) > 0; }, 10000));
+    EXPECT_EQ(Ask("window.chrome.webview.postMessage(location.href)").first, FUrl);
+    EXPECT_EQ(FHost->Url(), FUrl);
+    EXPECT_EQ(Loads, std::vector<bool>{true});
+}
+
+TEST_F(WebEngineHost, NewWindowsAreRefusedAndWebOnesGoToTheShellOpener) {
+    auto opener = std::make_shared<TRecordingOpener>();
+    SetShellOpener(opener);
+    Start();
+    const auto answer =
+        Ask("var a = window.open('https://example.com/x?y=1'); var b = window.open('http://127.0.0.1:9/z');"
+            "var c = window.open('ftp://example.com/f');"
+            "window.chrome.webview.postMessage('asked')");
+    EXPECT_EQ(answer.first, "asked");
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return NewWindows.size() >= 3; }, 5000));
+    EXPECT_EQ(NewWindows, (std::vector<std::string>{"https://example.com/x?y=1", "http://127.0.0.1:9/z",
+                                                    "ftp://example.com/f"}));
+    EXPECT_EQ(opener->Opened,
+              (std::vector<std::string>{"https://example.com/x?y=1", "http://127.0.0.1:9/z"}));
+    EXPECT_EQ(FHost->Url(), FUrl);
+}
+
+TEST_F(WebEngineHost, ScriptDialogsDoNotBlockThePage) {
+    testkit::LogCapture log;
+    Start();
+    EXPECT_EQ(Ask("alert('a'); var c = confirm('b'); var p = prompt('c', 'd');"
+                  "window.chrome.webview.postMessage('after ' + c + ' ' + p)")
+                  .first,
+              "after false null");
+    EXPECT_EQ(log.Count("script dialog suppressed|alert|a"), 1);
+    EXPECT_EQ(log.Count("script dialog suppressed|confirm|b"), 1);
+}
+
+TEST_F(WebEngineHost, EmbeddedPathWeb2AppTakesExactlyTwoArguments) {
+    testseam::SetUseCEFBrowser(true);
+    Start();
+    const auto answer =
+        Ask("var r1 = web2app(40); var r3 = web2app(41, '{}', 'x'); var r2 = web2app(50, '{}');"
+            "var r4 = web2app('60', {toString: function () { return '{\"UI\":[3]}'; }});"
+            "window.chrome.webview.postMessage([String(r1), String(r3), r2, r4])");
+    EXPECT_EQ(answer.first, R"(["undefined","undefined","Cmd=50, Params={}","Cmd=60, Params={\"UI\":[3]}"])");
+    // The calls travel the same queue as the posts, so both are here by now.
+    EXPECT_EQ(Calls, (std::vector<std::pair<int, std::string>>{{50, "{}"}, {60, R"({"UI":[3]})"}}));
+}
+
+TEST_F(WebEngineHost, EmbeddedPathExecFunctionCallsTheLastRegisteredFunction) {
+    testseam::SetUseCEFBrowser(true);
+    Start();
+    FHost->ExecFunction(232, "{}");  // nothing registered yet: nothing happens
+    EXPECT_EQ(Ask("var ok = register(function () {}, 1); var none = register(5);"
+                  "register(function (cmd, text) { window.chrome.webview.postMessage({first: cmd}); });"
+                  "var last = register(function (cmd, text) {"
+                  "  window.chrome.webview.postMessage({cmd: cmd, text: text}); });"
+                  "window.chrome.webview.postMessage([String(ok), String(none), last].join(','))")
+                  .first,
+              "undefined,undefined,true");
+    const size_t before = Messages.size();
+    FHost->ExecFunction(236, R"({"#":"005930","@":"삼성전자 \"우\""})");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Messages.size() > before; }, 10000));
+    EXPECT_EQ(Messages.back().first,
+              R"({"cmd":236,"text":"{\"#\":\"005930\",\"@\":\"삼성전자 \\\"우\\\"\"}"})");
+    EXPECT_EQ(Messages.size(), before + 1);
+}
+
+TEST_F(WebEngineHost, HelperFindsTheDocumentReadyAtLoadEnd) {
+    ASSERT_TRUE(FDir.isValid());
+    testkit::WriteFile(FDir.filePath("page.html").toStdString(), kPage);
+    FHost = MakeWebEnginePageHost(&FWindow);
+    ASSERT_NE(FHost, nullptr);
+    TBrowserHelper helper(*FHost);
+    std::vector<std::string> posts;
+    FHost->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
+    EXPECT_EQ(helper.App2Web(232, "{}"), "");  // not ready: not sent
+    helper.LoadURL(QUrl::fromLocalFile(FDir.filePath("page.html")).toString().toStdString(), false);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return helper.DocumentReady(); }, 30000));
+    helper.App2Web(228, R"({"#":"1"})");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return posts.size() >= 3; }, 10000));
+    EXPECT_EQ(posts.back(), R"({"got":228,"obj":{"#":"1"}})");
+    EXPECT_EQ(posts.size(), 3u);
+}
+
+// The order screen's small chart page of the content server, on both paths.
+class WebEngineChartPage : public testing::Test {
+  protected:
+    void Start() {
+        ASSERT_TRUE(FServer.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+            << FServer.Output();
+        FHost = MakeWebEnginePageHost(&FWindow);
+        ASSERT_NE(FHost, nullptr);
+        FWindow.resize(480, 320);
+        FHost->Widget()->resize(480, 320);
+        FWindow.show();
+        FHost->OnLoaded = [this](bool AOk) { Loads.push_back(AOk); };
+        FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
+            Messages.emplace_back(AJson, AAsString);
+        };
+        FHost->OnWeb2App = [this](int ACmd, const std::string& AParams) {
+            Calls.emplace_back(ACmd, AParams);
+        };
+        FHost->Navigate("http://127.0.0.1:" + std::to_string(FServer.Port()) +
+                        "/Varnok/Chart/real_index_Chart_torv.html");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !Loads.empty(); }, 30000));
+        ASSERT_EQ(Loads, std::vector<bool>{true});
+    }
+    bool WaitFor(const std::string& AJson, bool AAsString) {
+        return testkit::ProcessEventsUntil(
+            [&] {
+                for (const auto& m : Messages)
+                    if (m.second == AAsString && m.first.find(AJson) != std::string::npos) return true;
+                return false;
+            },
+            15000);
+    }
+    // A full chart of ten days.
+    static std::string Chart() {
+        TJson rows = TJson::array();
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(TJson::array(
+                {(1700006400LL + i * 86400LL) * 1000, 100 + i, 110 + i, 95 + i, 105 + i, 1000 * (i + 1), 0}));
+        TJson full = {{"#", "005930"}, {"@", "삼성전자"}, {"+", rows},
+                      {"W26H", "0"},   {"W52H", "0"},     {"W00H", "0"}};
+        return full.dump();
+    }
+
+    testkit::LocalServer FServer;
+    QWidget FWindow;
+    std::unique_ptr<IPageHost> FHost;
+    std::vector<bool> Loads;
+    std::vector<std::pair<std::string, bool>> Messages;
+    std::vector<std::pair<int, std::string>> Calls;
+};
+
+TEST_F(WebEngineChartPage, DrawsWhatTheProgramHandsItAndPostsInBothForms) {
+    Start();
+    FHost->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + Chart() + ");");
+    EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    FHost->RunScript(R"(window.__test.post({"UI": ["x"]}); window.__test.post("text");)");
+    EXPECT_TRUE(WaitFor(R"({"UI":["x"]})", false));
+    EXPECT_TRUE(WaitFor("text", true));
+    EXPECT_TRUE(Calls.empty());  // the plain path has no page calls
+}
+
+TEST_F(WebEngineChartPage, EmbeddedPathPageRegistersSaysReadyAndTakesExecFunction) {
+    testseam::SetUseCEFBrowser(true);
+    Start();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !Calls.empty(); }, 15000));
+    EXPECT_EQ(Calls.front(), std::make_pair(50, std::string("{}")));
+    FHost->RunScript("window.__test.reportDraw = true;");
+    FHost->ExecFunction(232, Chart());
+    EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    FHost->RunScript(
+        "window.__test.post(window.__calls.filter(function (c) { return c.cmd; })"
+        ".map(function (c) { return c.cmd + ':' + c.n; }).join(','));");
+    EXPECT_TRUE(WaitFor("232:10", true));
+}
+
+}  // namespace
+}  // namespace varnok
