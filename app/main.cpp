@@ -19,6 +19,15 @@
 #include "uikit/Fonts.h"
 #include "uikit/MessageDlg.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer build of the program: the browser engine is a prebuilt library that deletes some of its
+// objects through a base of another size, which is its own affair and would end the program at the
+// first page a window shows.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 namespace {
 
 bool HasArgument(int argc, char* argv[], const char* AName) {

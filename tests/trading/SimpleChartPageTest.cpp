@@ -198,7 +198,8 @@ TEST_F(WebEngineSimpleChart, PageSettingsAreKeptAndComeBackInTheNextChart) {
 
     // The page's settings: the 5-day average on, something of its own besides.
     const std::string kept = R"(["MA5",{"k":"두"}])";
-    EXPECT_FALSE(Ask("document.getElementById(\"toggle-MA5\").checked").get<bool>());
+    // Nothing saved yet: the page shows its default averages.
+    EXPECT_TRUE(Ask("document.getElementById(\"toggle-MA20\").checked").get<bool>());
     Ask("(window.__test.post({\"UI\": [\"MA5\", {\"k\": \"두\"}]}), 1)");
     ASSERT_TRUE(
         testkit::ProcessEventsUntil([&] { return JsonToText(MySettings().ChartUIJA()) == kept; }, 15000))
