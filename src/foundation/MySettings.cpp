@@ -24,8 +24,6 @@ constexpr const char* kSections[][2] = {
 constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
-std::mutex gSoundHookMutex;
-TPlaySoundHook gSoundHook;
 
 TJson ParseObjectFile(const std::string& APath) {
     TJson value = ParseJson(ReadWholeFile(APath));
@@ -36,8 +34,7 @@ TJson ParseObjectFile(const std::string& APath) {
 }  // namespace
 
 void SetPlaySoundHook(TPlaySoundHook AHook) {
-    std::lock_guard<std::mutex> g(gSoundHookMutex);
-    gSoundHook = std::move(AHook);
+    TSoundPlayerHook::Install(std::move(AHook));
 }
 
 // The stored values in the order they are read and first written.
@@ -213,12 +210,7 @@ void TMySettings::PlaySound(const std::string& ASoundFileName) const {
     const std::string path = BaseDir() + "res/" + ASoundFileName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return;
-    TPlaySoundHook hook;
-    {
-        std::lock_guard<std::mutex> g(gSoundHookMutex);
-        hook = gSoundHook;
-    }
-    if (hook) hook(path);
+    TSoundPlayerHook::Get()(path);
 }
 
 TServerEndpoint TMySettings::ServerEndpoint(const std::string& AName) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/Core.h"
+#include "foundation/InstalledHook.h"
 #include "foundation/JsonRW.h"
 #include "gridkit/Canvas.h"
 #include "gridkit/VirtualStringTree.h"
@@ -58,6 +59,13 @@ struct TVSTColumnInfo {
 class TVSTModel;
 class TVSTDelegate;
 class TVSTEventFilter;
+
+// Without a checker a new model goes unchecked.
+struct TNoModelCheck {
+    static constexpr char kHookName[] = "grid model checker";
+    void operator()(QAbstractItemModel*) const {}
+};
+using TModelCreatedHook = THook<std::function<void(QAbstractItemModel*)>, TNoModelCheck>;
 
 class TVSTBase {
   public:

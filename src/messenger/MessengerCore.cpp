@@ -107,31 +107,17 @@ TMessengerClient& GetMessengerClient() {
 
 // ---- chat window registry ----------------------------------------------------------------------------
 
-namespace {
-
-class TLoggingMsgFormCore final : public IMsgFormCore {
-  public:
-    void ShowForm(bool, TMessengerMsgType AType, const TCPExpertData& AData) override {
-        MyDebug().DebugOutput("MsgFormCore.ShowForm|%s|%s|%s",
-                              {MessengerMsgTypeText(AType), AData.CpId, AData.ExpId}, true);
-    }
-    bool IsFormShowing(bool, TMessengerMsgType, const TCPExpertData&) override { return false; }
-};
-
-struct TMsgFormCoreSlot {
-    IMsgFormCore* Installed = nullptr;
-    TLoggingMsgFormCore StandIn;
-};
-
-}  // namespace
+void TLoggingMsgFormCore::ShowForm(bool, TMessengerMsgType AType, const TCPExpertData& AData) {
+    MyDebug().DebugOutput("MsgFormCore.ShowForm|%s|%s|%s", {MessengerMsgTypeText(AType), AData.CpId, AData.ExpId},
+                          true);
+}
 
 IMsgFormCore& GetMsgFormCore() {
-    auto& slot = ContextOwned<TMsgFormCoreSlot>();
-    return slot.Installed ? *slot.Installed : slot.StandIn;
+    return TMsgFormCoreHook::Get();
 }
 
 void InstallMsgFormCore(IMsgFormCore* AMsgFormCore) {
-    ContextOwned<TMsgFormCoreSlot>().Installed = AMsgFormCore;
+    TMsgFormCoreHook::Install(AMsgFormCore);
 }
 
 }  // namespace varnok

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/CustomProtocols.h"
+#include "foundation/InstalledHook.h"
 #include "foundation/JsonRW.h"
 #include "itemlists/ExpertRecords.h"
 #include "messenger/MessengerTypes.h"
@@ -78,6 +79,14 @@ class IMsgFormCore {
     virtual bool IsFormShowing(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType,
                                const TCPExpertData& AData) = 0;
 };
+
+class TLoggingMsgFormCore final : public IMsgFormCore {
+  public:
+    static constexpr char kHookName[] = "chat window registry";
+    void ShowForm(bool AIsAdminMode, TMessengerMsgType AType, const TCPExpertData& AData) override;
+    bool IsFormShowing(bool, TMessengerMsgType, const TCPExpertData&) override { return false; }
+};
+using TMsgFormCoreHook = THook<IMsgFormCore, TLoggingMsgFormCore>;
 
 IMsgFormCore& GetMsgFormCore();
 // Installs a registry (nullptr puts the stand-in back); the caller keeps it alive while installed.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/InstalledHook.h"
 #include "foundation/JsonRW.h"
 
 namespace varnok {
@@ -32,6 +33,18 @@ class IChartCore {
     virtual void CheckRealtimeChartJA(const std::string& /*AStockCode*/, const std::string& /*AStockName*/,
                                       const TJson& /*ADayCandleJA*/) {}
 };
+
+// Until the chart layer installs its registry, a stock's chart opens through the window catalogue;
+// while the catalogue has no chart row the request goes to the log, so that a list screen's chart
+// stepping can be followed there.
+class TLoggingChartCore final : public IChartCore {
+  public:
+    static constexpr char kHookName[] = "chart core";
+    void ShowForm(const std::string& AStockCode) override;
+    void Iterate(const std::function<void(QWidget*)>&) override {}
+    void CheckCloseStockListForm() override {}
+};
+using TChartCoreHook = THook<IChartCore, TLoggingChartCore>;
 
 // The installed registry, or the logging stand-in.
 IChartCore& ChartCore();

@@ -20,12 +20,10 @@ class EarningsTest : public testkit::GridTestBase {
         GridTestBase::SetUp();
         PerfGoldLogicItems().Clear(true);
         PFTurnAroundLogicItems().Clear(true);
-        InstallChartCore(&Charts);
         ConnectionStatus().SetProbe([this] { return Connected; });
     }
     void TearDown() override {
         FreePerfGoldLogicForm();
-        InstallChartCore(nullptr);
         ConnectionStatus().SetProbe(nullptr);
     }
     // A signal as the server announces it (the list reads [code, type, logic]).

@@ -27,13 +27,17 @@ inline const std::vector<TestStock>& GridStocks() {
     return stocks;
 }
 
-// The chart registry of the screen tests: records the stocks it is asked to show.
+// The chart registry of the screen tests: records the stocks it is asked to show. Installed while it
+// lives.
 class RecordingChartCore final : public IChartCore {
   public:
     void ShowForm(const std::string& AStockCode) override { Shown.push_back(AStockCode); }
     void Iterate(const std::function<void(QWidget*)>&) override {}
     void CheckCloseStockListForm() override {}
     std::vector<std::string> Shown;
+
+  private:
+    TInstallScope<TChartCoreHook> FInstalled{this};
 };
 
 class GridTestBase : public testing::Test {

@@ -29,9 +29,7 @@ class HPriceTest : public testkit::GridTestBase {
   protected:
     void SetUp() override {
         GridTestBase::SetUp();
-        InstallChartCore(&Charts);
     }
-    void TearDown() override { InstallChartCore(nullptr); }
 
     static void Fill(int ADataId, const TJson& AItems) { HPriceItemsCore().Items(ADataId)->FromJA(AItems); }
     static void Push(int ADataId, TItemChangeType AType, const std::string& ACode) {

@@ -44,13 +44,9 @@ class KWFilterTest : public testkit::GridTestBase {
         }
         std::filesystem::create_directories(Base.File("res"));
         std::ofstream(Base.File("res/ruri.wav")) << "RIFF";
-        SetPlaySoundHook([this](const std::string& APath) { Played.push_back(APath); });
-        InstallChartCore(&Charts);
         ConnectionStatus().SetProbe([] { return true; });
     }
     void TearDown() override {
-        SetPlaySoundHook(nullptr);
-        InstallChartCore(nullptr);
         ConnectionStatus().SetProbe(nullptr);
     }
     static TKWFilterStockData Hit(const std::string& AExpId, int AFilterId, const std::string& ACode,
@@ -76,6 +72,7 @@ class KWFilterTest : public testkit::GridTestBase {
     }
 
     std::vector<std::string> Played;
+    TInstallScope<TSoundPlayerHook> SoundPlayer{[this](const std::string& APath) { Played.push_back(APath); }};
     testkit::RecordingChartCore Charts;
 };
 

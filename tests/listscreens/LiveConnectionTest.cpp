@@ -59,7 +59,6 @@ std::vector<std::string> Disagreeing(const std::vector<std::pair<QString, TListS
 
 TEST(LiveConnectionTest, EveryScreenSaysTheSameWhileOnlyTheBrokerIsDown) {
     testkit::RecordingChartCore charts;
-    InstallChartCore(&charts);
     testkit::LiveStack stack;
     ASSERT_TRUE(stack.Start({})) << stack.Failure();
     const auto forms = OpenEveryScreen();
@@ -82,7 +81,6 @@ TEST(LiveConnectionTest, EveryScreenSaysTheSameWhileOnlyTheBrokerIsDown) {
 
     for (auto& [name, form] : forms) form->close();
     stack.End();
-    InstallChartCore(nullptr);
 }
 
 }  // namespace

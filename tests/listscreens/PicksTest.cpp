@@ -36,9 +36,7 @@ class PicksTest : public testkit::GridTestBase {
         StockCompExItems().Clear(true);
         ExpertExItems().AddOrUpdate(TExpertExData::Create("exp01", "이전문", "", "cp01", "바르녹"));
         ExpertExItems().AddOrUpdate(TExpertExData::Create("exp02", "최분석", "", "cp01", "바르녹"));
-        InstallChartCore(&Charts);
     }
-    void TearDown() override { InstallChartCore(nullptr); }
 
     static std::string Text(TStockListVST& AGrid, PVirtualNode ANode, int AColumn) {
         std::string text, staticText;

@@ -17,7 +17,6 @@ class RankLogicFormTest : public testkit::RankingTestBase {
   protected:
     void SetUp() override {
         RankingTestBase::SetUp();
-        InstallChartCore(&Charts);
         ConnectionStatus().SetProbe([this] { return Connected; });
         for (const char* code : {"005930", "000660", "035720", "999990"}) PushCR(code);
         for (const char* code : {"005930", "035720", "091990"}) PushVol(code);
@@ -29,7 +28,6 @@ class RankLogicFormTest : public testkit::RankingTestBase {
     }
     void TearDown() override {
         FreeRankLogicForm();
-        InstallChartCore(nullptr);
         ConnectionStatus().SetProbe(nullptr);
     }
     static std::vector<std::string> Focused(const TStockListVST& AGrid) {

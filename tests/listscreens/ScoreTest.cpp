@@ -26,7 +26,6 @@ class ScoreTest : public testkit::GridTestBase {
         SetScore("000660", 40, 40, 0);
         SetScore("086520", 0, 80, 0);
     }
-    void TearDown() override { InstallChartCore(nullptr); }
 
     static void SetScore(const std::string& ACode, double AChart, double ASP, double AChange) {
         auto stock = StockItems().Find(ACode);
@@ -157,7 +156,6 @@ TEST_F(ScoreTest, AZeroScoreShowsZeroAndNoBadge) {
 
 TEST_F(ScoreTest, ScreenTabsSteppingAndKeys) {
     testkit::RecordingChartCore charts;
-    InstallChartCore(&charts);
     Fill(StockScoreTotalItems(), {"005930", "247540"});
     Fill(StockScoreChangeItems(), {"091990"});
     TStockScoreForm* form = StockScoreForm();

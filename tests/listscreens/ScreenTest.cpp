@@ -23,7 +23,6 @@ class ScreenTest : public testkit::GridTestBase {
   protected:
     void SetUp() override {
         GridTestBase::SetUp();
-        InstallChartCore(&Charts);
         ConnectionStatus().SetProbe([this] { return Connected; });
         for (const char* code : {"005930", "000660", "035720", "247540", "999990"}) {
             PushSP(SPLogicJA(code));  // 999990 is no listed stock: an item without a row
@@ -37,7 +36,6 @@ class ScreenTest : public testkit::GridTestBase {
     void TearDown() override {
         FreeSPLogicForm();
         FreeVPLogicForm();
-        InstallChartCore(nullptr);
         ConnectionStatus().SetProbe(nullptr);
     }
     static std::vector<std::string> FocusedCodes(const TStockListVST& AGrid) {

@@ -39,7 +39,6 @@ TJson ThemesJA() {
 
 class ThemeTest : public testkit::GridTestBase {
   protected:
-    void TearDown() override { InstallChartCore(nullptr); }
 
     static std::string Key(const TStockThemeVST&, PVirtualNode ANode) {
         const TStockThemeRow* row = TStockThemeVST::ThemeRow(ANode);
@@ -273,7 +272,6 @@ TEST_F(ThemeTest, AClosedWindowIsNeverHandedOutAndItsBoundsComeBack) {
 // stepping runs through theme and stock rows, opens charts for stock rows only and stays on the last.
 TEST_F(ThemeTest, KeysPopupAndStepping) {
     testkit::RecordingChartCore charts;
-    InstallChartCore(&charts);
     ASSERT_TRUE(StockThemesCore().FromJA(ThemesJA()));
     TStockThemeForm* form = StockThemeFormCore().ShowForm("theme2", "");
     form->activateWindow();

@@ -68,7 +68,6 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
         StockCompExItems().Clear(true);
         TopPicksExItems().Clear(true);
         PushExItems().Clear(true);
-        SetMyMessageDlg(&FDialogs);
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             FLog.push_back(ATag + ">" + AMessage);
         };
@@ -79,7 +78,6 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
     void TearDown() override {
         FCore.reset();
         MyDebug().OnLog = nullptr;
-        SetMyMessageDlg(nullptr);
     }
 
     void Connect() {

@@ -92,6 +92,9 @@ class RecordingChartCore final : public IChartCore {
     void CheckCloseStockListForm() override { ++CloseChecks; }
     std::vector<std::string> Shown;
     int CloseChecks = 0;
+
+  private:
+    TInstallScope<TChartCoreHook> FInstalled{this};
 };
 
 class RecordingMsgFormCore final : public IMsgFormCore {
@@ -102,16 +105,15 @@ class RecordingMsgFormCore final : public IMsgFormCore {
     bool IsFormShowing(bool, TMessengerMsgType, const TCPExpertData&) override { return Showing; }
     std::vector<std::string> Shown;
     bool Showing = false;
+
+  private:
+    TInstallScope<TMsgFormCoreHook> FInstalled{this};
 };
 
 class MainFormTest : public testing::Test {
   protected:
     void SetUp() override {
-        SetShellOpenHandler([this](const std::string& AText) { Links.push_back(AText); });
         ConnectionStatus().SetProbe([] { return true; });
-        SetPlaySoundHook([this](const std::string& AFile) { Sounds.push_back(AFile); });
-        InstallChartCore(&Charts);
-        InstallMsgFormCore(&Chats);
         std::vector<testkit::TestStock> stocks;
         for (int i = 1; i <= 25; ++i) stocks.push_back({Code(i * 10), "종목" + std::to_string(i)});
         testkit::LoadStocks(stocks);
@@ -126,10 +128,6 @@ class MainFormTest : public testing::Test {
     }
     void TearDown() override {
         delete Bar.data();
-        InstallChartCore(nullptr);
-        InstallMsgFormCore(nullptr);
-        SetPlaySoundHook(nullptr);
-        SetShellOpenHandler(nullptr);
         ConnectionStatus().SetProbe(nullptr);
     }
 
@@ -184,6 +182,8 @@ class MainFormTest : public testing::Test {
     std::vector<std::string> Opened;
     std::vector<std::string> Links;
     std::vector<std::string> Sounds;
+    TInstallScope<TShellOpenHook> LinkOpener{[this](const std::string& AText) { Links.push_back(AText); }};
+    TInstallScope<TSoundPlayerHook> SoundPlayer{[this](const std::string& AFile) { Sounds.push_back(AFile); }};
 };
 
 // ---- actions ------------------------------------------------------------------------------------------

@@ -33,7 +33,6 @@ namespace {
 class PushWindowsTest : public testing::Test {
   protected:
     void SetUp() override {
-        SetShellOpenHandler([this](const std::string& AText) { Opened.push_back(AText); });
         ConnectionStatus().SetProbe([] { return true; });
         JOClientCore();  // the account session listens for the list requests
         FRequests = EventBusEx().Subscribe<TEventBusEx<TRecvPushListReq>, PushWindowsTest>(
@@ -42,7 +41,6 @@ class PushWindowsTest : public testing::Test {
             });
     }
     void TearDown() override {
-        SetShellOpenHandler(nullptr);
         ConnectionStatus().SetProbe(nullptr);
     }
     // The data server's answer to the login: user AUserId logged in.
@@ -66,6 +64,7 @@ class PushWindowsTest : public testing::Test {
     std::vector<std::string> Opened;
     std::vector<std::string> Requests;
     TEventSubscription FRequests;
+    TInstallScope<TShellOpenHook> LinkOpener{[this](const std::string& AText) { Opened.push_back(AText); }};
 };
 
 TEST_F(PushWindowsTest, TheListIsAskedForWithTheLoggedInUserAndRebuiltFromEachAnswer) {

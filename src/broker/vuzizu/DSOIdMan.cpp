@@ -1,4 +1,5 @@
 #include "broker/vuzizu/DSOIdMan.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok::vuzizu {
 
@@ -42,9 +43,7 @@ std::string TDSOIdMan::Desc(const std::string& ADSOId) const {
 }
 
 TDSOIdMan& DSOIdMan() {
-    // Holds no Qt object; lives to the end of the process.
-    static TDSOIdMan instance;
-    return instance;
+    return ContextOwned<TDSOIdMan>();
 }
 
 }  // namespace varnok::vuzizu
