@@ -5,8 +5,8 @@
 
 #include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
-#include "foundation/Utils.h"
 #include "foundation/ProcessContext.h"
+#include "foundation/Utils.h"
 
 namespace varnok {
 

@@ -21,7 +21,7 @@ int64_t TMessageManager::LiveSubscriptions() {
 }
 
 TMessageManager::TSubscriptionId TMessageManager::TCore::Add(std::type_index AType, std::optional<TKey> AKey,
-                                                      TCall AHandler) {
+                                                             TCall AHandler) {
     auto entry = std::make_shared<TEntry>();
     entry->Handler = std::move(AHandler);
     std::lock_guard<std::mutex> g(FMutex);
@@ -65,7 +65,7 @@ void TMessageManager::TCore::Unsubscribe(TSubscriptionId AId) {
 }
 
 void TMessageManager::TCore::Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
-                              const TMessageBase& AMessage) {
+                                     const TMessageBase& AMessage) {
     TListPtr all, keyed;
     {
         std::lock_guard<std::mutex> g(FMutex);

@@ -24,7 +24,6 @@ constexpr const char* kSections[][2] = {
 constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
-
 TJson ParseObjectFile(const std::string& APath) {
     TJson value = ParseJson(ReadWholeFile(APath));
     if (!value.is_object()) throw EJsonConversion("the settings file holds no JSON object");

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <type_traits>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,8 +41,9 @@ class TProcessContext {
         if (void* p = FSlots[slot].load(std::memory_order_acquire)) return *static_cast<T*>(p);
         auto made = std::make_unique<T>(std::forward<A>(AArgs)...);
         T& ref = *made;
-        Adopt(slot, made.release(), [](void* AObject) { delete static_cast<T*>(AObject); },
-              TContextHidesWhileEnding<T>::value);
+        Adopt(
+            slot, made.release(), [](void* AObject) { delete static_cast<T*>(AObject); },
+            TContextHidesWhileEnding<T>::value);
         return ref;
     }
 

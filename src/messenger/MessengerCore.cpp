@@ -108,8 +108,8 @@ TMessengerClient& GetMessengerClient() {
 // ---- chat window registry ----------------------------------------------------------------------------
 
 void TLoggingMsgFormCore::ShowForm(bool, TMessengerMsgType AType, const TCPExpertData& AData) {
-    MyDebug().DebugOutput("MsgFormCore.ShowForm|%s|%s|%s", {MessengerMsgTypeText(AType), AData.CpId, AData.ExpId},
-                          true);
+    MyDebug().DebugOutput("MsgFormCore.ShowForm|%s|%s|%s",
+                          {MessengerMsgTypeText(AType), AData.CpId, AData.ExpId}, true);
 }
 
 IMsgFormCore& GetMsgFormCore() {

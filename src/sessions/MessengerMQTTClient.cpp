@@ -11,7 +11,6 @@ namespace varnok {
 
 namespace {
 
-
 // One item change of a partner list. A missing or short item array names no item: it is dropped
 // (the link logs it) instead of being filed under the key of an empty record.
 template <class TRecord, class TList>

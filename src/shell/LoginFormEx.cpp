@@ -45,7 +45,6 @@ constexpr char kNotApproved[] = "로그인 실패하였습니다.\r\n가입 승�
 constexpr char kServerProblem[] = "서버 문제로 로그인이 되지 않았습니다.\r\n잠시 후 로그인해주시기 바랍니다.";
 constexpr char kDormantAccount[] = "휴면계정입니다.\r\n%s으로 문의 바랍니다.";
 
-
 void InfoBox(const std::string& AText) {
     if (IMessageDialogs* dialogs = MyMessageDlg())
         dialogs->MessageDlg(AText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0, TMsgDlgBtn::mbOK);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "foundation/CustomProtocols.h"
-#include "foundation/InstalledHook.h"
 #include "foundation/EventBus.h"
+#include "foundation/InstalledHook.h"
 
 class QCheckBox;
 class QLabel;

@@ -27,9 +27,7 @@ TJson CodesJA(std::initializer_list<const char*> ACodes) {
 
 class HPriceTest : public testkit::GridTestBase {
   protected:
-    void SetUp() override {
-        GridTestBase::SetUp();
-    }
+    void SetUp() override { GridTestBase::SetUp(); }
 
     static void Fill(int ADataId, const TJson& AItems) { HPriceItemsCore().Items(ADataId)->FromJA(AItems); }
     static void Push(int ADataId, TItemChangeType AType, const std::string& ACode) {

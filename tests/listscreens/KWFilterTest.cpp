@@ -46,9 +46,7 @@ class KWFilterTest : public testkit::GridTestBase {
         std::ofstream(Base.File("res/ruri.wav")) << "RIFF";
         ConnectionStatus().SetProbe([] { return true; });
     }
-    void TearDown() override {
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { ConnectionStatus().SetProbe(nullptr); }
     static TKWFilterStockData Hit(const std::string& AExpId, int AFilterId, const std::string& ACode,
                                   TDateTime ATime, int APrice) {
         TKWFilterStockData d;
@@ -72,7 +70,8 @@ class KWFilterTest : public testkit::GridTestBase {
     }
 
     std::vector<std::string> Played;
-    TInstallScope<TSoundPlayerHook> SoundPlayer{[this](const std::string& APath) { Played.push_back(APath); }};
+    TInstallScope<TSoundPlayerHook> SoundPlayer{
+        [this](const std::string& APath) { Played.push_back(APath); }};
     testkit::RecordingChartCore Charts;
 };
 

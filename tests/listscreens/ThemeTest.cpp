@@ -39,7 +39,6 @@ TJson ThemesJA() {
 
 class ThemeTest : public testkit::GridTestBase {
   protected:
-
     static std::string Key(const TStockThemeVST&, PVirtualNode ANode) {
         const TStockThemeRow* row = TStockThemeVST::ThemeRow(ANode);
         if (!row) return "?";

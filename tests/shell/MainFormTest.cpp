@@ -183,7 +183,8 @@ class MainFormTest : public testing::Test {
     std::vector<std::string> Links;
     std::vector<std::string> Sounds;
     TInstallScope<TShellOpenHook> LinkOpener{[this](const std::string& AText) { Links.push_back(AText); }};
-    TInstallScope<TSoundPlayerHook> SoundPlayer{[this](const std::string& AFile) { Sounds.push_back(AFile); }};
+    TInstallScope<TSoundPlayerHook> SoundPlayer{
+        [this](const std::string& AFile) { Sounds.push_back(AFile); }};
 };
 
 // ---- actions ------------------------------------------------------------------------------------------

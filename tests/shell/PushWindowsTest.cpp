@@ -40,9 +40,7 @@ class PushWindowsTest : public testing::Test {
                 Requests.push_back(AEvent.Data().UserId);
             });
     }
-    void TearDown() override {
-        ConnectionStatus().SetProbe(nullptr);
-    }
+    void TearDown() override { ConnectionStatus().SetProbe(nullptr); }
     // The data server's answer to the login: user AUserId logged in.
     static void LogIn(const std::string& AUserId) {
         TLoginRespWS resp;

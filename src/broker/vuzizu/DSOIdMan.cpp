@@ -1,4 +1,5 @@
 #include "broker/vuzizu/DSOIdMan.h"
+
 #include "foundation/ProcessContext.h"
 
 namespace varnok::vuzizu {

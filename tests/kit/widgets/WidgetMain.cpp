@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
                 new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal,
                                              AModel);
             });
-            return std::shared_ptr<void>(nullptr, [](void*) { varnok::TVSTBase::SetModelCreatedHook(nullptr); });
+            return std::shared_ptr<void>(nullptr,
+                                         [](void*) { varnok::TVSTBase::SetModelCreatedHook(nullptr); });
         });
 #endif
         varnok::testkit::AddLeftBehindCheck("top-level windows", [] {
