@@ -116,6 +116,7 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
 
     testkit::TempBaseDir FBase;
     FakeDialogs FDialogs;
+    TInstallScope<TMessageDialogsHook> FDialogsInstalled{FDialogs};
     std::vector<std::string> FLog;
     std::vector<bool> FActiveEvents;
     std::unique_ptr<TJOClientCore> FCore;
