@@ -22,9 +22,11 @@
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer build of the program: the browser engine is a prebuilt library that deletes some of its
 // objects through a base of another size, which is its own affair and would end the program at the
-// first page a window shows.
+// first page a window shows. The runtime's guess at the thread-local block of a library loaded at run
+// time (the broker libraries, Qt's plugins) can read allocator words as its bounds and crash the leak
+// check at exit, so it is off; such blocks are still reached through the allocator.
 extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
+    return "new_delete_type_mismatch=0:intercept_tls_get_addr=0";
 }
 #endif
 

@@ -116,6 +116,9 @@ void TKyoboTestControl::TruncateReplies(int ACount) {
 void TKyoboTestControl::GarbleNextOrderReply(const std::string& ABytes) {
     FOwner.FGarbledOrderReply = ABytes;
 }
+void TKyoboTestControl::RefuseForOverload(int ACount) {
+    FOwner.FOverloaded += ACount;
+}
 void TKyoboTestControl::DropConnection() {
     FOwner.FConnected = false;
     auto lost = [](std::deque<TKyoboCommAgent::TEvent>& AQueue) {
@@ -791,6 +794,12 @@ int TKyoboCommAgent::SendOrder(const std::string& sScreenNo, const std::string& 
     if (OwnAccount(sAccNo) && !FExchange->CheckPassword(sAccNo, password) &&
         FExchange->CheckPassword(sAccNo, Decrypt(sPw)))
         password = Decrypt(sPw);
+
+    if (FOverloaded > 0) {
+        --FOverloaded;
+        PostTr(id, trCode, "", kOverloadCode, kOverloadReason);
+        return id;
+    }
 
     FSending = {};
     FSending.Kind = nOrderType;

@@ -42,6 +42,10 @@ inline constexpr char kUpdateText[] =
     "현재 열려있는 사용자 프로그램을 종료하신 후\n확인버튼을 누르셔서 이후 버전처리를\n진행하여 주시기 "
     "바랍니다.\n";
 
+// The broker's answer to an order it has no room for: the error code of the reply and its message.
+inline constexpr char kOverloadCode[] = "00310";
+inline constexpr char kOverloadReason[] = "주문 요청이 많아 처리하지 못했습니다. 잠시 후 다시 주문하십시오.";
+
 class TKyoboCommAgent;
 
 // What only tests call: the clock, the login, faults of the next sends and replies, the connection,
@@ -73,6 +77,9 @@ class TKyoboTestControl {
     // The reply of the next accepted order carries ABytes as its data (a truncated or garbled record);
     // the order itself is placed as usual.
     void GarbleNextOrderReply(const std::string& ABytes);
+    // The next ACount orders are answered with the broker's overload refusal and never reach the
+    // exchange.
+    void RefuseForOverload(int ACount);
     // The connection to the broker's servers: lost replies of what was outstanding, state 0.
     void DropConnection();
     void RestoreConnection();
@@ -212,6 +219,7 @@ class TKyoboCommAgent : public QObject {
     int FTruncate = 0;
     std::optional<std::string> FGarbledOrderReply;
     std::deque<int> FRefusals;
+    int FOverloaded = 0;
     int FSent = 0;
     int FNextId = 1;
     std::map<std::string, std::string> FLastInputs;

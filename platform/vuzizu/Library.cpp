@@ -208,7 +208,8 @@ class TLibrary {
     std::thread Worker;
     bool Stop = false;
     std::multimap<std::pair<Clock::time_point, uint64_t>, TMessage> Queue;
-    std::vector<TMessage> Held;  // posted inside a call; released when the call returns
+    std::vector<TMessage> Held;            // posted inside a call; released when the call returns
+    std::map<std::thread::id, int> Depth;  // the exports each thread is inside of
     uint64_t MsgSeq = 0;
 
     YOA_HWND Sink = nullptr;
@@ -1463,14 +1464,19 @@ TLibrary& Lib() {
 }
 
 // Every export runs inside one of these: messages posted during the call leave when the outermost call
-// returns.
-thread_local int tDepth = 0;
+// returns. The depth per thread is kept under the library's lock rather than in thread-local storage:
+// a library loaded at run time gets its thread-local block from the loader, and the leak checker of the
+// sanitizer builds misreads such a block now and then and crashes at exit.
 struct TCall {
     std::unique_lock<std::mutex> Lock;
-    TCall() : Lock(Lib().Mu) { ++tDepth; }
+    TCall() : Lock(Lib().Mu) { ++Lib().Depth[std::this_thread::get_id()]; }
     ~TCall() {
         if (!Lock.owns_lock()) Lock.lock();
-        if (--tDepth == 0) Lib().Release();
+        auto& depth = Lib().Depth;
+        const auto it = depth.find(std::this_thread::get_id());
+        if (it != depth.end() && --it->second > 0) return;
+        if (it != depth.end()) depth.erase(it);
+        Lib().Release();
     }
     TLibrary& L() { return Lib(); }
 };

@@ -7,7 +7,8 @@
 // other subscribers. The subscriptions end with the feed (or with Stop).
 //
 // TListFeed follows the lists of the message hub: the numbered lists that announce under their data id
-// (TMsgCustomItemChange and its companions) and the lists with message classes of their own.
+// (TMsgCustomItemChange and its companions), by element or, for a grid that needs only the key, by key;
+// the lists with message classes of their own; and the stock master's changes.
 // TBrokerListFeed<T> is its twin for the broker hub's keyed lists (TOpenApiHashedList<T>).
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
 #include "foundation/OpenApiEvents.h"
+#include "foundation/ProtocolMessages.h"
 
 namespace varnok {
 
@@ -36,10 +38,19 @@ struct TFeedReactions {
     std::function<void()> EndUpdate;
 };
 
+// Whether a change names its element: a non-null element, or a non-empty key.
+template <class TItemPtr>
+bool FeedHasItem(const TItemPtr& AItem) {
+    return static_cast<bool>(AItem);
+}
+inline bool FeedHasItem(const std::string& AKey) {
+    return !AKey.empty();
+}
+
 // Hands one change to Changed or Removed; a change without an element is dropped.
 template <class TItemPtr>
 void DeliverFeedChange(const TFeedReactions<TItemPtr>& AReactions, bool ARemoved, const TItemPtr& AItem) {
-    if (!AItem) return;
+    if (!FeedHasItem(AItem)) return;
     if (ARemoved) {
         if (AReactions.Removed) AReactions.Removed(AItem);
     } else if (AReactions.Changed) {
@@ -61,13 +72,6 @@ class TListFeed {
                       TMessageManager& AHub = TMessageManager::DefaultManager()) {
         auto reactions =
             std::make_shared<const TFeedReactions<std::shared_ptr<TCustomItem<T>>>>(std::move(AReactions));
-        if (reactions->Loaded)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsLoaded>(
-                [ADataId, name = AName + ".ItemsLoaded", reactions](const void*,
-                                                                    const TMsgCustomItemsLoaded& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->Loaded);
-                },
-                AHub));
         if (reactions->Changed || reactions->Removed)
             FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
                 [ADataId, AName, name = AName + ".ItemChange", reactions](const void*,
@@ -84,18 +88,39 @@ class TListFeed {
                     });
                 },
                 AHub));
-        if (reactions->BeginUpdate)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsBeginUpdate>(
-                [ADataId, name = AName + ".BeginUpdate", reactions](const void*,
-                                                                    const TMsgCustomItemsBeginUpdate& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->BeginUpdate);
+        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
+    }
+
+    // A numbered list followed by key alone (ItemId), for a grid that looks up what a row shows itself and
+    // so needs no record type: Changed and Removed get the key; a change without a key is dropped.
+    void FollowDataIdKeys(int ADataId, const std::string& AName, TFeedReactions<std::string> AReactions,
+                          TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        auto reactions = std::make_shared<const TFeedReactions<std::string>>(std::move(AReactions));
+        if (reactions->Changed || reactions->Removed)
+            FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
+                [ADataId, name = AName + ".ItemChange", reactions](const void*,
+                                                                   const TMsgCustomItemChange& AMsg) {
+                    if (AMsg.DataId != ADataId || AMsg.ItemId.empty()) return;
+                    RunLogged(name, [&] {
+                        DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.ItemId);
+                    });
                 },
                 AHub));
-        if (reactions->EndUpdate)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemsEndUpdate>(
-                [ADataId, name = AName + ".EndUpdate", reactions](const void*,
-                                                                  const TMsgCustomItemsEndUpdate& AMsg) {
-                    if (AMsg.Value() == ADataId) RunLogged(name, reactions->EndUpdate);
+        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
+    }
+
+    // The stock master: a stock added, changed or removed (TMsgStockItemChange). It has no load or update
+    // bracket of its own here: Loaded, BeginUpdate and EndUpdate are not used.
+    void FollowStocks(const std::string& AName, TFeedReactions<std::shared_ptr<TStockItem>> AReactions,
+                      TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        auto reactions =
+            std::make_shared<const TFeedReactions<std::shared_ptr<TStockItem>>>(std::move(AReactions));
+        if (reactions->Changed || reactions->Removed)
+            FSubscriptions.push_back(Subscribe<TMsgStockItemChange>(
+                [name = AName + ".StockItemChange", reactions](const void*, const TMsgStockItemChange& AMsg) {
+                    RunLogged(name, [&] {
+                        DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.StockItem);
+                    });
                 },
                 AHub));
     }
@@ -138,6 +163,26 @@ class TListFeed {
     bool Following() const { return !FSubscriptions.empty(); }
 
   private:
+    // The numbered list's load and update bracket, announced under its data id.
+    template <class TItemPtr>
+    void FollowNumberedSignals(int ADataId, const std::string& AName,
+                               const TFeedReactions<TItemPtr>& AReactions, TMessageManager& AHub) {
+        FollowNumbered<TMsgCustomItemsLoaded>(ADataId, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
+        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataId, AName + ".BeginUpdate", AReactions.BeginUpdate,
+                                                   AHub);
+        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataId, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
+    }
+    template <class TMsg>
+    void FollowNumbered(int ADataId, const std::string& AName, const std::function<void()>& AProc,
+                        TMessageManager& AHub) {
+        if (!AProc) return;
+        FSubscriptions.push_back(Subscribe<TMsg>(
+            [ADataId, AName, AProc](const void*, const TMsg& AMsg) {
+                if (AMsg.Value() == ADataId) RunLogged(AName, AProc);
+            },
+            AHub));
+    }
+
     std::vector<TMessageSubscription> FSubscriptions;
 };
 

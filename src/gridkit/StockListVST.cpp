@@ -144,14 +144,17 @@ TStockListVST::TStockListVST(TVirtualStringTree* AVST, TStockRowLayout ALayout)
     for (int c = stdcol::FirstDebug; c <= LastDebugColumn(); ++c) ChangeColumnVisible(c, false);
 }
 
+// The rows go with the base without their free-node handlers: by now a descendant's handler is gone, and
+// the rows' records free themselves.
 TStockListVST::~TStockListVST() {
     BeginDestroy();
-    Clear();
+    FDic.clear();
 }
 
 void TStockListVST::BeginDestroy() {
     FIsDestroying = true;
     FFilterTimer.stop();
+    FFeed.Stop();
     FSubscriptions.clear();
 }
 
@@ -164,21 +167,19 @@ void TStockListVST::StartRefreshing() {
 }
 
 void TStockListVST::SubscribeStockMessages(bool AFollowNewStockObjects) {
-    FSubscriptions.push_back(Subscribe<TMsgStockItemChange>(
-        [this, AFollowNewStockObjects](const void*, const TMsgStockItemChange& AMsg) {
-            RunLogged("TStockListVST.StockItemChange", [&] {
-                if (!AMsg.StockItem || FIsDestroying) return;
-                const std::string code = AMsg.StockItem->StockCode();
-                TStockRow* row = Row(NodeOfCode(code));
-                if (!row) return;
-                if (AMsg.ChangeType == icRemove) {
-                    RemoveStockRow(code);
-                } else if (AFollowNewStockObjects && row->StockItem != AMsg.StockItem) {
-                    row->StockItem = AMsg.StockItem;
-                    FilterDelayed();
-                }
-            });
-        }));
+    TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) {
+        const std::string code = AStock->StockCode();
+        if (Exists(code)) RemoveStockRow(code);
+    };
+    if (AFollowNewStockObjects)
+        stocks.Changed = [this](const std::shared_ptr<TStockItem>& AStock) {
+            TStockRow* row = Row(NodeOfCode(AStock->StockCode()));
+            if (!row || row->StockItem == AStock) return;
+            row->StockItem = AStock;
+            FilterDelayed();
+        };
+    FFeed.FollowStocks("TStockListVST", std::move(stocks));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged("TStockListVST.DayMAItemsLoaded", [this] { Filter(); });

@@ -17,6 +17,7 @@
 #include "foundation/DataTypesSP.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 #include "gridkit/VSTPaint.h"
 
@@ -112,40 +113,34 @@ class TStockListVST : public TVSTBase {
     // The messages every stock list follows: a removed stock (and, with AFollowNewStockObjects, a stock
     // the master replaced by a new object), the moving averages loaded, all data cleared.
     void SubscribeStockMessages(bool AFollowNewStockObjects);
-    // The messages of a signal list with message classes of its own: a load reloads, an add adds the
-    // row (highlighted) and filters at once, an update updates the row, a removal takes the row, and
-    // the list's update bracket is the grid's.
+    // A signal list with message classes of its own, followed through the grid's feed: a load reloads,
+    // an add adds the row (highlighted) and filters at once, an update updates the row, a removal takes
+    // the row, and the list's update bracket is the grid's.
     template <class TMsgLoaded, class TMsgChange, class TMsgBegin, class TMsgEnd, class TGrid>
-    void SubscribeSignalListMessages(TGrid* AGrid, const std::string& AName) {
-        FSubscriptions.push_back(Subscribe<TMsgLoaded>([AGrid, AName](const void*, const TMsgLoaded&) {
-            RunLogged(AName + ".ItemsLoaded", [AGrid] { AGrid->LoadData(); });
-        }));
-        FSubscriptions.push_back(Subscribe<TMsgChange>([AGrid, AName](const void*, const TMsgChange& AMsg) {
-            RunLogged(AName + ".ItemChange", [&] {
-                if (!AMsg.Item) return;
-                if (AMsg.ChangeType == icRemove) {
-                    AGrid->Remove(AMsg.Item->Data().FStockCode);
-                } else if (AGrid->Exists(AMsg.Item->Data().FStockCode)) {
-                    // A new value for a shown row: its row repaints on the grid's pace, and the filter
-                    // (code and name) has nothing new to decide.
-                    AGrid->AddOrUpdate(AMsg.Item, true);
-                } else {
-                    AGrid->AddOrUpdate(AMsg.Item, true);
-                    AGrid->Filter();
-                }
-            });
-        }));
-        FSubscriptions.push_back(
-            Subscribe<TMsgBegin>([AGrid](const void*, const TMsgBegin&) { AGrid->BeginUpdate(); }));
-        FSubscriptions.push_back(
-            Subscribe<TMsgEnd>([AGrid](const void*, const TMsgEnd&) { AGrid->EndUpdate(); }));
+    void FollowSignalList(TGrid* AGrid, const std::string& AName) {
+        using TItemPtr = decltype(TMsgChange::Item);
+        TFeedReactions<TItemPtr> reactions;
+        reactions.Loaded = [AGrid] { AGrid->LoadData(); };
+        reactions.Changed = [AGrid](const TItemPtr& AItem) {
+            // A new value for a shown row repaints on the grid's pace, and the filter (code and name) has
+            // nothing new to decide; a new row is filtered at once.
+            const bool shown = AGrid->Exists(AItem->Data().FStockCode);
+            AGrid->AddOrUpdate(AItem, true);
+            if (!shown) AGrid->Filter();
+        };
+        reactions.Removed = [AGrid](const TItemPtr& AItem) { AGrid->Remove(AItem->Data().FStockCode); };
+        reactions.BeginUpdate = [AGrid] { AGrid->BeginUpdate(); };
+        reactions.EndUpdate = [AGrid] { AGrid->EndUpdate(); };
+        FFeed.FollowList<TMsgLoaded, TMsgChange, TMsgBegin, TMsgEnd>(AName, std::move(reactions));
     }
     // Re-sorting every 30 s, repainting twice a second.
     void StartRefreshing();
-    // The first step of each list's destructor: no message, timer or handler acts from here on.
+    // The first step of the end of a list: no message, timer or handler acts from here on.
     void BeginDestroy();
 
     std::vector<TMessageSubscription> FSubscriptions;
+    // The list the grid shows, followed typed; it ends with the grid (BeginDestroy).
+    TListFeed FFeed;
 
     // The row of the code takes the stock, the item (when given) and a new stamp, keeping its highlight,
     // and the filter timer starts; without a row one is added (highlighted when AHighlight).

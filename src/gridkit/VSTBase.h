@@ -7,7 +7,10 @@
 //
 // Rows are nodes in display order: root rows, and (for the two-level grids) child rows under a root
 // row. Each holds a record of the concrete list's own type (NodeData<T>), made when the row is added
-// and handed to VSTFreeNode when the row goes (a row's children before the row itself). Sorting orders
+// and handed to VSTFreeNode when the row goes (a row's children before the row itself). The base owns
+// the rows' whole life: when the controller ends, it leaves the tree first and then drops the rows
+// without a handler (their records free themselves), so a descendant writes no destructor for its rows
+// and no callback can run on a half-destroyed grid. Sorting orders
 // the siblings of each level; walks (GetFirst/GetNext, IterateBase) go through the tree depth first.
 
 #include <QPointer>

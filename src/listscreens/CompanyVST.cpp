@@ -22,6 +22,7 @@ TCompanyVST::~TCompanyVST() {
 
 void TCompanyVST::BeginDestroy() {
     FIsDestroying = true;
+    FFeed.Stop();
     FSubscriptions.clear();
     FreeAutoRefreshTimer();
 }
@@ -30,27 +31,24 @@ void TCompanyVST::SubscribeFrameMessages(const std::string& AName) {
     FSubscriptions.push_back(Subscribe<TMsgClearData>([this, AName](const void*, const TMsgClearData&) {
         RunLogged(AName + ".ClearData", [this] { ClearRows(); });
     }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgStockItemChange>([this, AName](const void*, const TMsgStockItemChange& AMsg) {
-            if (AMsg.ChangeType != icRemove || !AMsg.StockItem || FStockCode.empty()) return;
-            if (AMsg.StockItem->StockCode() != FStockCode) return;
-            RunLogged(AName + ".StockRemoved", [this] { ClearEx(); });
-        }));
+    TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) {
+        if (!FStockCode.empty() && AStock->StockCode() == FStockCode) ClearEx();
+    };
+    FFeed.FollowStocks(AName, std::move(stocks));
 }
 
 void TCompanyVST::SubscribeStockItemChange(int ADataId, const std::string& AName,
                                            std::function<void()> AAddOrUpdate) {
-    FSubscriptions.push_back(SubscribeItemChange(
-        ADataId,
-        [this, AName, AAddOrUpdate = std::move(AAddOrUpdate)](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FStockCode.empty() || AMsg.ItemId != FStockCode) return;
-            RunLogged(AName + ".ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove)
-                    ClearEx();
-                else
-                    AAddOrUpdate();
-            });
-        }));
+    // The list holds an element per stock; only the shown stock's matters.
+    TFeedReactions<std::string> reactions;
+    reactions.Changed = [this, AAddOrUpdate = std::move(AAddOrUpdate)](const std::string& AStockCode) {
+        if (!FStockCode.empty() && AStockCode == FStockCode) AAddOrUpdate();
+    };
+    reactions.Removed = [this](const std::string& AStockCode) {
+        if (!FStockCode.empty() && AStockCode == FStockCode) ClearEx();
+    };
+    FFeed.FollowDataIdKeys(ADataId, AName, std::move(reactions));
 }
 
 bool TCompanyVST::PaintStaticText(TCanvas& ATargetCanvas, TVSTTextType ATextType) {

@@ -13,6 +13,7 @@
 
 #include "datastore/StockItem.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 
 namespace varnok {
@@ -59,6 +60,8 @@ class TCompanyVST : public TVSTBase {
     virtual void ClearKeys() = 0;
 
     std::vector<TMessageSubscription> FSubscriptions;
+    // The stock master and the shown company's list, followed typed; they end with the grid.
+    TListFeed FFeed;
     std::string FStockCode;
     std::shared_ptr<TStockItem> FStockItem;
     std::string FFilterText;

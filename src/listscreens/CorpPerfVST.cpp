@@ -68,11 +68,6 @@ TCorpPerfSPVST::TCorpPerfSPVST(TVirtualStringTree* AVST) : TCompanyKeyedVST(RedH
         [received](const void*, const TMsgCorpPerfQtItemReceived& AMsg) { received(AMsg.Value()); }));
 }
 
-TCorpPerfSPVST::~TCorpPerfSPVST() {
-    BeginDestroy();
-    Clear();
-}
-
 std::string TCorpPerfSPVST::KeyOf(TFinanceDataPeriodType ADataType, const std::string& ADateText) {
     return Format("%d|%s", {static_cast<int>(ADataType), ADateText});
 }
@@ -204,11 +199,6 @@ TStockDailySPVST::TStockDailySPVST(TVirtualStringTree* AVST) : TCompanyKeyedVST(
         }));
     SubscribeStockItemChange(DailySPItems().DataId(), "TStockDailySPVST",
                              [this] { AddOrUpdate(DailySPItems().Item(FStockCode), false); });
-}
-
-TStockDailySPVST::~TStockDailySPVST() {
-    BeginDestroy();
-    Clear();
 }
 
 void TStockDailySPVST::AddOrUpdate(const TSPSimple& ASPSimple, bool AIsBatch) {

@@ -23,7 +23,6 @@ inline constexpr double kTurnedToLoss = 999998;
 class TCorpPerfSPVST : public TCompanyKeyedVST<std::string, TCorpPerfRow> {
   public:
     explicit TCorpPerfSPVST(TVirtualStringTree* AVST);
-    ~TCorpPerfSPVST() override;
 
     // Nothing for a detail that is not valid; otherwise the row of the period adds or updates.
     void AddOrUpdate(TFinanceDataPeriodType ADataType, const TFinanceDataDetail& AData, bool AIsBatch);
@@ -47,7 +46,6 @@ class TCorpPerfSPVST : public TCompanyKeyedVST<std::string, TCorpPerfRow> {
 class TStockDailySPVST : public TCompanyKeyedVST<TDate, TSPSimple> {
   public:
     explicit TStockDailySPVST(TVirtualStringTree* AVST);
-    ~TStockDailySPVST() override;
 
     // Nothing for a record without a date; otherwise the row of its calendar day adds or updates.
     void AddOrUpdate(const TSPSimple& ASPSimple, bool AIsBatch);

@@ -6,18 +6,13 @@ namespace varnok {
 
 TCustomStockVST::TCustomStockVST(TVirtualStringTree* AVST, int ADataId, int ASortColumnIdx,
                                  TSortDirection ASortDirection, TLoadProc ALoadProc)
-    : TRankingVST(AVST, ASortColumnIdx, ASortDirection), FDataId(ADataId), FLoadProc(std::move(ALoadProc)) {
-    SubscribeDataIdMessages(FDataId, "TCustomStockVST",
-                            [this](const TMsgCustomItemChange& AMsg) { AddOrUpdate(AMsg.ItemId, true); });
+    : TStockRecordVST(AVST, ASortColumnIdx, ASortDirection),
+      FDataId(ADataId),
+      FLoadProc(std::move(ALoadProc)) {
+    FollowRankingKeys(FDataId, "TCustomStockVST",
+                      [this](const std::string& AStockCode) { AddOrUpdate(AStockCode, true); });
     SubscribeStockMessages(false);
     StartRankingRefresh();
-}
-
-TCustomStockVST::~TCustomStockVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
 }
 
 void TCustomStockVST::AddOrUpdate(const std::shared_ptr<TStockItem>& AItem, bool AUpdateHighlightTimeStamp) {
@@ -39,16 +34,6 @@ void TCustomStockVST::LoadData() {
     ReloadRows([this] {
         if (FLoadProc) FLoadProc(this);
     });
-}
-
-std::shared_ptr<TStockItem> TCustomStockVST::FocusedItem() const {
-    const TStockRow* row = Row(FocusedNode());
-    return row ? row->StockItem : nullptr;
-}
-
-void TCustomStockVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, AIsManual);
 }
 
 }  // namespace varnok

@@ -7,21 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "gridkit/StockRecordVST.h"
 #include "listscreens/RankingVST.h"
 
 namespace varnok {
 
-class TCustomStockVST : public TRankingVST {
+class TCustomStockVST : public TStockRecordVST<TRankingVST> {
   public:
     // Fills the grid during LoadData (AddOrUpdate once per stock, normally without highlight).
     using TLoadProc = std::function<void(TCustomStockVST* ACustomVST)>;
-    using TCustomStockVSTClick =
-        std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-    using TCustomStockVSTDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
+    using TCustomStockVSTClick = TStockRecordVST<TRankingVST>::TClick;
 
     TCustomStockVST(TVirtualStringTree* AVST, int ADataId, int ASortColumnIdx, TSortDirection ASortDirection,
                     TLoadProc ALoadProc);
-    ~TCustomStockVST() override;
 
     // A stock the master does not know adds no row. A new row is highlighted on request; an existing
     // one only takes the master's entry again (its highlight stays).
@@ -35,13 +33,8 @@ class TCustomStockVST : public TRankingVST {
 
     int DataId() const { return FDataId; }
     const TLoadProc& LoadProc() const { return FLoadProc; }
-    std::shared_ptr<TStockItem> FocusedItem() const;
-
-    TCustomStockVSTClick OnClick;
-    TCustomStockVSTDblClick OnDblClick;  // never called
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     bool KeepsItems() const override { return false; }
 
   private:

@@ -34,11 +34,10 @@ class TCustomVST : public TRankingVST {
     using PNodeData = TStockRow*;
 
     using TLoadProc = std::function<void(TCustomVST* ACustomVST)>;
-    using TCustomItemChangeProc =
-        std::function<void(TCustomVST* ACustomVST, const TMsgCustomItemChange& AMsg)>;
+    // An added or changed element of the list, named by its key (the stock code).
+    using TCustomItemChangeProc = std::function<void(TCustomVST* ACustomVST, const std::string& AStockCode)>;
     using TCustomVSTClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem,
                                                PNodeData ANodeData, bool AIsManual)>;
-    using TCustomVSTDblClick = std::function<void()>;
     using TGetCellTextEvent = std::function<void(TVirtualStringTree* AVST, TVSTGetCellTextEventArgs& E,
                                                  TCustomVST* ACustomVST, PNodeData ANodeData)>;
     using TCompareEvent =
@@ -91,21 +90,14 @@ class TCustomVST : public TRankingVST {
           FLoadProc(std::move(ALoadProc)),
           FCustomItemChangeProc(std::move(ACustomItemChangeProc)),
           FVSTEvents(AVSTEvents) {
-        SubscribeDataIdMessages(FDataId, "TCustomVST", [this](const TMsgCustomItemChange& AMsg) {
+        FollowRankingKeys(FDataId, "TCustomVST", [this](const std::string& AStockCode) {
             if (FCustomItemChangeProc)
-                FCustomItemChangeProc(this, AMsg);
+                FCustomItemChangeProc(this, AStockCode);
             else
-                AddOrUpdate(AMsg.ItemId, T{}, true);
+                AddOrUpdate(AStockCode, T{}, true);
         });
         SubscribeStockMessages(false);
         StartRankingRefresh();
-    }
-
-    ~TCustomVST() override {
-        OnClick = nullptr;
-        OnDblClick = nullptr;
-        BeginDestroy();
-        Clear();
     }
 
     // The row of the stock takes AData (the row's own copy) and the master's entry; the highlight
@@ -159,7 +151,6 @@ class TCustomVST : public TRankingVST {
     }
 
     TCustomVSTClick OnClick;
-    TCustomVSTDblClick OnDblClick;  // never called
 
     // --- the split of the columns between the grid and the callbacks
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,

@@ -67,12 +67,6 @@ TCompanyReportVST<TData, TDetail>::TCompanyReportVST(TVirtualStringTree* AVST, T
 }
 
 template <class TData, class TDetail>
-TCompanyReportVST<TData, TDetail>::~TCompanyReportVST() {
-    BeginDestroy();
-    Clear();
-}
-
-template <class TData, class TDetail>
 void TCompanyReportVST<TData, TDetail>::SetStockCode(const std::string& AValue) {
     if (AValue == FStockCode) return;
     ClearRows();
@@ -127,11 +121,6 @@ template class TCompanyReportVST<TMajorStockHolderData, TMajorStockHolderDetail>
 TExecutivesVST::TExecutivesVST(TVirtualStringTree* AVST)
     : TCompanyReportVST(AVST, ExecutivesItems(), "TExecutivesVST") {}
 
-TExecutivesVST::~TExecutivesVST() {
-    BeginDestroy();
-    Clear();
-}
-
 void TExecutivesVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText, std::string&) {
     ACellText.clear();
     const TNode* row = Row(ANode);
@@ -172,11 +161,6 @@ void TExecutivesVST::FitCareerColumn() {
 
 TMajorStockHolderVST::TMajorStockHolderVST(TVirtualStringTree* AVST)
     : TCompanyReportVST(AVST, MajorStockHolderItems(), "TMajorStockHolderVST") {}
-
-TMajorStockHolderVST::~TMajorStockHolderVST() {
-    BeginDestroy();
-    Clear();
-}
 
 void TMajorStockHolderVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                                           std::string&) {

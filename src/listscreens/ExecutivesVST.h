@@ -18,7 +18,6 @@ class TCompanyReportVST : public TCompanyVST {
     using TNode = TCompanyNode<int, TDetail>;
 
     TCompanyReportVST(TVirtualStringTree* AVST, TRecordItems<TData>& AItems, const std::string& AName);
-    ~TCompanyReportVST() override;
 
     // A new code empties the grid and is stored unchecked; nothing loads until the lists answer.
     void SetStockCode(const std::string& AValue) override;
@@ -48,7 +47,6 @@ class TExecutivesVST : public TCompanyReportVST<TExecutivesData, TExecutivesDeta
   public:
     static constexpr int kCareerColumn = 3;
     explicit TExecutivesVST(TVirtualStringTree* AVST);
-    ~TExecutivesVST() override;
 
     // The career column as wide as its widest text (header included).
     void FitCareerColumn();
@@ -63,7 +61,6 @@ class TExecutivesVST : public TCompanyReportVST<TExecutivesData, TExecutivesDeta
 class TMajorStockHolderVST : public TCompanyReportVST<TMajorStockHolderData, TMajorStockHolderDetail> {
   public:
     explicit TMajorStockHolderVST(TVirtualStringTree* AVST);
-    ~TMajorStockHolderVST() override;
 
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                         std::string& AStaticText) override;

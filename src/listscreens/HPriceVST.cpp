@@ -80,22 +80,17 @@ THPriceVST::THPriceVST(TVirtualStringTree* AVST, THPricePeriodType AHPricePeriod
             if (IsNewHighId(AMsg.Value())) EndUpdate();
         }));
     for (THPriceType type : {THPriceType::htHighest, THPriceType::htHighestNear}) {
-        const int dataId = THPriceItemsCore::GetDataId(FHPricePeriodType, type);
-        FSubscriptions.push_back(
-            SubscribeItemChange(dataId, [this, type](const void*, const TMsgCustomItemChange& AMsg) {
-                RunLogged("THPriceVST.ItemChange", [&] {
-                    if (AMsg.ChangeType == icRemove)
-                        RemoveKey(Key(type, AMsg.ItemId));
-                    else
-                        AddOrUpdate(type, AMsg.ItemId, true);
-                });
-            }));
+        TFeedReactions<std::string> reactions;
+        reactions.Changed = [this, type](const std::string& AStockCode) {
+            AddOrUpdate(type, AStockCode, true);
+        };
+        reactions.Removed = [this, type](const std::string& AStockCode) { RemoveKey(Key(type, AStockCode)); };
+        FFeed.FollowDataIdKeys(THPriceItemsCore::GetDataId(FHPricePeriodType, type), "THPriceVST",
+                               std::move(reactions));
     }
-    FSubscriptions.push_back(
-        Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            if (AMsg.ChangeType != icRemove || !AMsg.StockItem) return;
-            RunLogged("THPriceVST.StockItemChange", [&] { Remove(AMsg.StockItem); });
-        }));
+    TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { Remove(AStock); };
+    FFeed.FollowStocks("THPriceVST", std::move(stocks));
     FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
         RunLogged("THPriceVST.ClearData", [this] { ClearAll(); });
     }));
@@ -103,13 +98,6 @@ THPriceVST::THPriceVST(TVirtualStringTree* AVST, THPricePeriodType AHPricePeriod
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     SetAutoSortEnabled(true);
-}
-
-THPriceVST::~THPriceVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
 }
 
 void THPriceVST::SetFilterDup(bool AValue) {

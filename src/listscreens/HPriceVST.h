@@ -27,7 +27,6 @@ struct THPriceRow : TPickRow {
 
 using THPriceVSTClick = std::function<void(THPricePeriodType AHPricePeriodType, THPriceType AHPriceType,
                                            const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-using THPriceVSTDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
 
 // The designed grid of a tab: 38 columns; shown 0, 5, 6, 7, 8, 2, 3, 4; sorted by column 5 descending.
 TVirtualStringTree* NewHPriceTree(QWidget* AParent = nullptr);
@@ -35,7 +34,6 @@ TVirtualStringTree* NewHPriceTree(QWidget* AParent = nullptr);
 class THPriceVST : public TPickListVST {
   public:
     THPriceVST(TVirtualStringTree* AVST, THPricePeriodType AHPricePeriodType);
-    ~THPriceVST() override;
 
     // The row key of a group and a stock ("0|" for the "신고가" title).
     static std::string Key(THPriceType AHPriceType, const std::string& AStockCode);
@@ -59,7 +57,6 @@ class THPriceVST : public TPickListVST {
     static THPriceRow* PriceRow(PVirtualNode ANode) { return static_cast<THPriceRow*>(Row(ANode)); }
 
     THPriceVSTClick OnClick;
-    THPriceVSTDblClick OnDblClick;  // never called
 
     bool SortsWithoutColumn() const override { return true; }
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,

@@ -79,27 +79,19 @@ TVirtualStringTree* NewKWFilterStockTree(QWidget* AParent) {
 }
 
 TKWFilterStockVST::TKWFilterStockVST(TVirtualStringTree* AVST)
-    : TStockListVST(AVST, TStockRowLayout::srlRanking) {
+    : TStockRecordVST(AVST, TStockRowLayout::srlRanking) {
     ApplyColumnPositions(VST(), kDesignedPositions);
     for (int c : {kwcol::TotalScore, kwcol::ChartScore, kwcol::SPScore}) ChangeColumnVisible(c, true);
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (FIsDestroying || AMsg.Value() != KWFilterStockItems().DataId()) return;
-            RunLogged(std::string(kName) + ".ItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(SubscribeItemChange(
-        KWFilterStockItems().DataId(), [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FIsDestroying) return;
-            RunLogged(std::string(kName) + ".ItemChange", [&] {
-                const auto item = AMsg.Item<TKWFilterStockData>();
-                if (!item || !Shows(item->Data())) return;
-                const TKWFilterStockData& data = item->Data();
-                if (AMsg.ChangeType == icRemove)
-                    Remove(data.Key());
-                else
-                    AddOrUpate(data, true);  // the filter timer filters
-            });
-        }));
+    // The grid shows only the records of its own kind (Shows), however the list changes.
+    TFeedReactions<std::shared_ptr<TCustomItem<TKWFilterStockData>>> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const std::shared_ptr<TCustomItem<TKWFilterStockData>>& AItem) {
+        if (Shows(AItem->Data())) AddOrUpate(AItem->Data(), true);  // the filter timer filters
+    };
+    reactions.Removed = [this](const std::shared_ptr<TCustomItem<TKWFilterStockData>>& AItem) {
+        if (Shows(AItem->Data())) Remove(AItem->Data().Key());
+    };
+    FFeed.FollowDataId<TKWFilterStockData>(KWFilterStockItems().DataId(), kName, std::move(reactions));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged(std::string(kName) + ".DayMAItemsLoaded", [this] { Filter(); });
@@ -110,15 +102,6 @@ TKWFilterStockVST::TKWFilterStockVST(TVirtualStringTree* AVST)
     SetAutoSortEnabled(true);
     UpdateColumnSettings();
     SetIsAdminMode(false);
-}
-
-TKWFilterStockVST::~TKWFilterStockVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    SetAutoRefreshEnabled(false);
-    SetAutoSortEnabled(false);
-    BeginDestroy();
-    Clear();
 }
 
 void TKWFilterStockVST::SetIsAdminMode(bool AValue) {
@@ -163,16 +146,6 @@ void TKWFilterStockVST::LoadData() {
             if (Shows(AItem->Data())) AddOrUpate(AItem->Data(), false);
         });
     });
-}
-
-std::shared_ptr<TStockItem> TKWFilterStockVST::FocusedItem() const {
-    const TStockRow* row = Row(FocusedNode());
-    return row ? row->StockItem : nullptr;
-}
-
-void TKWFilterStockVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row && !FIsDestroying) OnClick(row->StockItem, AIsManual);
 }
 
 bool TKWFilterStockVST::RowMatches(const TStockRow& ARow) const {

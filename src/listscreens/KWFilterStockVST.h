@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 #include "itemlists/KWFilterLists.h"
 
 namespace varnok {
@@ -28,13 +28,9 @@ struct TKWFilterStockNode {
     std::string KWFilterName;
 };
 
-class TKWFilterStockVST : public TStockListVST {
+class TKWFilterStockVST : public TStockRecordVST<TStockListVST> {
   public:
-    using TClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-    using TDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
-
     explicit TKWFilterStockVST(TVirtualStringTree* AVST);
-    ~TKWFilterStockVST() override;
 
     // --- what the grid shows
     const std::string& ExpId() const { return FExpId; }
@@ -58,13 +54,9 @@ class TKWFilterStockVST : public TStockListVST {
     // Mark and sweep over the list, with the hits the grid shows.
     void LoadData();
     void UpdateColumnSettings();
-    std::shared_ptr<TStockItem> FocusedItem() const;
     static const TKWFilterStockNode* RowNode(const TStockRow* ARow) {
         return ARow ? static_cast<const TKWFilterStockNode*>(ARow->Item.get()) : nullptr;
     }
-
-    TClick OnClick;
-    TDblClick OnDblClick;  // never called
 
     // --- handlers
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
@@ -78,7 +70,6 @@ class TKWFilterStockVST : public TStockListVST {
     bool SortsWithoutColumn() const override { return true; }
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     bool GreyWarnedNames() const override { return true; }
     // Rows are keyed by the hit: the filter looks at the stock's own code and name.
     bool RowMatches(const TStockRow& ARow) const override;

@@ -67,25 +67,14 @@ TVirtualStringTree* NewPerfLogicTree(QWidget* AParent) {
 
 template <class TData>
 TPerfLogicVST<TData>::TPerfLogicVST(TVirtualStringTree* AVST, TItems& AItems, std::string AName)
-    : TStockListVST(AVST, TStockRowLayout::srlStandard), FItems(AItems), FName(std::move(AName)) {
+    : TStockRecordVST(AVST, TStockRowLayout::srlStandard), FItems(AItems), FName(std::move(AName)) {
     ApplyColumnPositions(VST(), kDesignedPositions);
     ChangeColumnVisible(perfcol::Logic, false);
-    FSubscriptions.push_back(
-        SubscribeItemChange(FItems.DataId(), [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FIsDestroying) return;
-            RunLogged(FName + ".ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove) {
-                    RemoveListItem(AMsg.ItemId);
-                    return;
-                }
-                if (const auto item = AMsg.template Item<TData>()) AddOrUpdate(item->Data(), true);
-            });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (FIsDestroying || AMsg.Value() != FItems.DataId()) return;
-            RunLogged(FName + ".ItemsLoaded", [this] { LoadData(); });
-        }));
+    TFeedReactions<TItemPtr> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const TItemPtr& AItem) { AddOrUpdate(AItem->Data(), true); };
+    reactions.Removed = [this](const TItemPtr& AItem) { RemoveListItem(FItems.ItemKey(AItem)); };
+    FFeed.template FollowDataId<TData>(FItems.DataId(), FName, std::move(reactions));
     SubscribeStockMessages(false);
     SetAutoRefreshSortInterval(10000);
     SetAutoSortEnabled(true);
@@ -95,14 +84,6 @@ TPerfLogicVST<TData>::TPerfLogicVST(TVirtualStringTree* AVST, TItems& AItems, st
         VST()->SetSortColumn(stdcol::ChangeRate);
         VST()->SetSortDirection(sdDescending);
     }
-}
-
-template <class TData>
-TPerfLogicVST<TData>::~TPerfLogicVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
 }
 
 template <class TData>
@@ -141,18 +122,6 @@ template <class TData>
 void TPerfLogicVST<TData>::LoadData(const TItems& AItems) {
     ReloadRows(
         [&] { AItems.Iterate([this](const TItemPtr& AItem, bool&) { AddOrUpdate(AItem->Data(), false); }); });
-}
-
-template <class TData>
-std::shared_ptr<TStockItem> TPerfLogicVST<TData>::FocusedItem() const {
-    const TStockRow* row = Row(FocusedNode());
-    return row ? row->StockItem : nullptr;
-}
-
-template <class TData>
-void TPerfLogicVST<TData>::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row && !FIsDestroying) OnClick(row->StockItem, AIsManual);
 }
 
 template <class TData>

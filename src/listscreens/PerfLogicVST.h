@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 #include "itemlists/MarketFactLists.h"
 
 namespace varnok {
@@ -21,15 +21,12 @@ inline constexpr int LastDebug = 33;
 }  // namespace perfcol
 
 template <class TData>
-class TPerfLogicVST : public TStockListVST {
+class TPerfLogicVST : public TStockRecordVST<TStockListVST> {
   public:
     using TItems = TRecordItems<TData>;
     using TItemPtr = typename TItems::TItemPtr;
-    using TClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-    using TDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
 
     TPerfLogicVST(TVirtualStringTree* AVST, TItems& AItems, std::string AName);
-    ~TPerfLogicVST() override;
 
     // Nothing for a stock the master does not know. The stock's row takes the signal (its highlight
     // stays); a new row is highlighted when asked and sorted in.
@@ -46,19 +43,14 @@ class TPerfLogicVST : public TStockListVST {
     static const TData* RowData(const TStockRow* ARow) {
         return ARow ? static_cast<const TData*>(ARow->Item.get()) : nullptr;
     }
-    std::shared_ptr<TStockItem> FocusedItem() const;
     // Nothing is written for these grids.
     void DebugLogs(const std::string&) override {}
-
-    TClick OnClick;
-    TDblClick OnDblClick;  // never called
 
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                         std::string& AStaticText) override;
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     int LastDebugColumn() const override { return perfcol::LastDebug; }
     bool GreyWarnedNames() const override { return true; }
     std::string RowItemJson(const TStockRow& ARow) const override;

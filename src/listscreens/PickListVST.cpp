@@ -42,11 +42,6 @@ TVirtualStringTree* NewGroupedTree(std::vector<TVSTColumn> AColumns, QWidget* AP
 
 TPickListVST::TPickListVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlStandard) {}
 
-TPickListVST::~TPickListVST() {
-    BeginDestroy();
-    Clear();
-}
-
 std::shared_ptr<TStockItem> TPickListVST::RowStock(PVirtualNode ANode) {
     const TPickRow* row = PickRow(ANode);
     return row && row->NodeType == TNodeType::ntStock ? row->StockItem : nullptr;

@@ -24,7 +24,6 @@ struct TPickRow : TStockRow {
 };
 
 using TPickVSTClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-using TPickVSTDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
 
 // The fill of a title row (the theme grid's for a theme at 0 %).
 inline constexpr TColor kTitleRowColor = 0x0095F3FE;
@@ -41,7 +40,6 @@ int CompareScoreOrder(const TStockItem& A, const TStockItem& B);
 class TPickListVST : public TStockListVST {
   public:
     explicit TPickListVST(TVirtualStringTree* AVST);
-    ~TPickListVST() override;
 
     static TPickRow* PickRow(PVirtualNode ANode) { return static_cast<TPickRow*>(Row(ANode)); }
     static bool IsTitle(PVirtualNode ANode) {

@@ -164,9 +164,9 @@ TRankLogicForm::TRankLogicForm(QWidget* AParent)
                 AGrid->AddOrUpdate(AItem->Data().StockCode, AItem->Data(), false);
             });
         },
-        [](TTopBizProfitsVST* AGrid, const TMsgCustomItemChange& AMsg) {
-            const auto item = AMsg.Item<TTopBizProfitsData>();
-            AGrid->AddOrUpdate(AMsg.ItemId, item ? item->Data() : TTopBizProfitsData(), true);
+        [](TTopBizProfitsVST* AGrid, const std::string& AStockCode) {
+            const auto item = TopBizProfitsItems().Item(AStockCode);
+            AGrid->AddOrUpdate(AStockCode, item ? item->Data() : TTopBizProfitsData(), true);
         });
     FTopBizProfitsVST->OnClick = [this](const std::shared_ptr<TStockItem>& AStock,
                                         TTopBizProfitsVST::PNodeData,

@@ -8,17 +8,10 @@ namespace varnok {
 
 TCRRankLogicVST::TCRRankLogicVST(TVirtualStringTree* AVST)
     : TRankLogicVSTT<TCRRankLogicData>(AVST, stdcol::ChangeRate, sdDescending) {
-    SubscribeSignalListMessages<TMsgCRRankLogicItemsLoaded, TMsgCRRankLogicItemChange,
-                                TMsgCRRankLogicItemsBeginUpdate, TMsgCRRankLogicItemsEndUpdate>(
-        this, "TCRRankLogicVST");
+    FollowSignalList<TMsgCRRankLogicItemsLoaded, TMsgCRRankLogicItemChange, TMsgCRRankLogicItemsBeginUpdate,
+                     TMsgCRRankLogicItemsEndUpdate>(this, "TCRRankLogicVST");
     SubscribeStockMessages(false);
     StartRankingRefresh();
-}
-
-TCRRankLogicVST::~TCRRankLogicVST() {
-    ReleaseCallbacks();
-    BeginDestroy();
-    Clear();
 }
 
 void TCRRankLogicVST::LoadData() {
@@ -38,18 +31,11 @@ std::string TCRRankLogicVST::RowItemJson(const TStockRow& ARow) const {
 
 TVolRankLogicVST::TVolRankLogicVST(TVirtualStringTree* AVST)
     : TRankLogicVSTT<TVolRankLogicData>(AVST, stdcol::Volume, sdDescending) {
-    // The message names the item; the row takes the list's own element, none when it is gone.
-    SubscribeDataIdMessages(FDataId, "TVolRankLogicVST", [this](const TMsgCustomItemChange& AMsg) {
-        if (auto item = VolRankLogicItems().Item(AMsg.ItemId)) AddOrUpdate(item, true);
-    });
+    // The row takes the list's own element.
+    FollowRankingList<TVolRankLogicData>(VolRankLogicItems(), "TVolRankLogicVST",
+                                         [this](const TItemPtr& AItem) { AddOrUpdate(AItem, true); });
     SubscribeStockMessages(false);
     StartRankingRefresh();
-}
-
-TVolRankLogicVST::~TVolRankLogicVST() {
-    ReleaseCallbacks();
-    BeginDestroy();
-    Clear();
 }
 
 void TVolRankLogicVST::LoadData() {

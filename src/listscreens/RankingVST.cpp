@@ -17,34 +17,15 @@ void TRankingVST::StartRankingRefresh() {
     SetAutoRefreshSortInterval(10000);
 }
 
-void TRankingVST::SubscribeDataIdMessages(int ADataId, const std::string& AName,
-                                          std::function<void(const TMsgCustomItemChange&)> AAddOrUpdate) {
-    FSubscriptions.push_back(Subscribe<TMsgCustomItemsLoaded>(
-        [this, ADataId, AName](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() == ADataId && !FIsDestroying)
-                RunLogged(AName + ".ItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemChange>([this, ADataId, AName, proc = std::move(AAddOrUpdate)](
-                                            const void*, const TMsgCustomItemChange& AMsg) {
-            if (AMsg.DataId != ADataId || FIsDestroying) return;
-            RunLogged(AName + ".ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove) {
-                    Remove(AMsg.ItemId);
-                } else {
-                    proc(AMsg);
-                    Filter();
-                }
-            });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgCustomItemsBeginUpdate>(
-        [this, ADataId](const void*, const TMsgCustomItemsBeginUpdate& AMsg) {
-            if (AMsg.Value() == ADataId) BeginUpdate();
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgCustomItemsEndUpdate>(
-        [this, ADataId](const void*, const TMsgCustomItemsEndUpdate& AMsg) {
-            if (AMsg.Value() == ADataId) EndUpdate();
-        }));
+void TRankingVST::FollowRankingKeys(int ADataId, const std::string& AName,
+                                    std::function<void(const std::string& AKey)> AAddOrUpdate) {
+    TFeedReactions<std::string> reactions = BracketReactions<std::string>();
+    reactions.Changed = [this, proc = std::move(AAddOrUpdate)](const std::string& AKey) {
+        proc(AKey);
+        Filter();
+    };
+    reactions.Removed = [this](const std::string& AKey) { Remove(AKey); };
+    FFeed.FollowDataIdKeys(ADataId, AName, std::move(reactions));
 }
 
 TVirtualStringTree* NewRankingTree(const std::vector<TVSTColumn>& AExtra, QWidget* AParent) {

@@ -22,11 +22,37 @@ class TRankingVST : public TStockListVST {
     bool GreyWarnedNames() const override { return true; }
     // Re-sorting every 10 s, repainting twice a second.
     void StartRankingRefresh();
-    // The data-id messages of one list: a load reloads, a removal takes the row of the item id, an add
-    // or update goes to AAddOrUpdate and the grid is filtered at once; the list's update bracket is
-    // the grid's. Messages of other lists are ignored.
-    void SubscribeDataIdMessages(int ADataId, const std::string& AName,
-                                 std::function<void(const TMsgCustomItemChange&)> AAddOrUpdate);
+    // Follows a numbered list of T records through the grid's feed: a load reloads, a removed element
+    // takes the row of its key in AList, an added or changed element goes to AAddOrUpdate and the grid
+    // is filtered at once; the list's update bracket is the grid's.
+    template <class T>
+    void FollowRankingList(const TCustomItems<T>& AList, const std::string& AName,
+                           std::function<void(const std::shared_ptr<TCustomItem<T>>&)> AAddOrUpdate) {
+        TFeedReactions<std::shared_ptr<TCustomItem<T>>> reactions =
+            BracketReactions<std::shared_ptr<TCustomItem<T>>>();
+        reactions.Changed = [this,
+                             proc = std::move(AAddOrUpdate)](const std::shared_ptr<TCustomItem<T>>& AItem) {
+            proc(AItem);
+            Filter();
+        };
+        reactions.Removed = [this, &AList](const std::shared_ptr<TCustomItem<T>>& AItem) {
+            Remove(AList.ItemKey(AItem));
+        };
+        FFeed.FollowDataId<T>(AList.DataId(), AName, std::move(reactions));
+    }
+    // The same for a list whose rows need only the element's key (the stock code).
+    void FollowRankingKeys(int ADataId, const std::string& AName,
+                           std::function<void(const std::string& AKey)> AAddOrUpdate);
+
+  private:
+    template <class TItem>
+    TFeedReactions<TItem> BracketReactions() {
+        TFeedReactions<TItem> reactions;
+        reactions.Loaded = [this] { LoadData(); };
+        reactions.BeginUpdate = [this] { BeginUpdate(); };
+        reactions.EndUpdate = [this] { EndUpdate(); };
+        return reactions;
+    }
 };
 
 // A designed grid with the ranking columns (and AExtra after them): rows and header 24 high.

@@ -2,7 +2,6 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/DataIdMessages.h"
 
 namespace varnok {
 
@@ -44,32 +43,25 @@ TVirtualStringTree* NewRealtimeVITree(QWidget* AParent) {
     return tree;
 }
 
-TRealtimeVIVST::TRealtimeVIVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlStandard) {
+TRealtimeVIVST::TRealtimeVIVST(TVirtualStringTree* AVST)
+    : TStockRecordVST(AVST, TStockRowLayout::srlStandard) {
     // The base hides the standard layout's diagnostic columns, which here are the VI columns.
     if (VST())
         for (int c = vicol::VIType; c < vicol::TimeOut; ++c) ChangeColumnVisible(c, true);
-    SubscribeDataId(FSubscriptions, kRealtimeVIDataId, "TRealtimeVIVST",
-                    {.Loaded = [this] { LoadData(); },
-                     .Change =
-                         [this](const TMsgCustomItemChange& AMsg) {
-                             if (AMsg.ChangeType == icRemove) {
-                                 Remove(AMsg.ItemId);
-                                 return;
-                             }
-                             // Only what the list holds under that key gets a row.
-                             if (auto item = RealtimeVIItems().Item(AMsg.ItemId)) {
-                                 AddOrUpdate(item, true);
-                                 Filter();
-                             }
-                         },
-                     .BeginUpdate =
-                         [this] {
-                             if (VST()) BeginUpdate();
-                         },
-                     .EndUpdate =
-                         [this] {
-                             if (VST()) EndUpdate();
-                         }});
+    TFeedReactions<std::shared_ptr<TRealtimeVIItem>> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const std::shared_ptr<TRealtimeVIItem>& AItem) {
+        AddOrUpdate(AItem, true);
+        Filter();
+    };
+    reactions.Removed = [this](const std::shared_ptr<TRealtimeVIItem>& AItem) { Remove(AItem); };
+    reactions.BeginUpdate = [this] {
+        if (VST()) BeginUpdate();
+    };
+    reactions.EndUpdate = [this] {
+        if (VST()) EndUpdate();
+    };
+    FFeed.FollowDataId<TRealtimeVIData>(kRealtimeVIDataId, "TRealtimeVIVST", std::move(reactions));
     // A stock master change alters no row here.
     FSubscriptions.push_back(Subscribe<TMsgStockItemChange>([](const void*, const TMsgStockItemChange&) {}));
     FSubscriptions.push_back(
@@ -84,17 +76,6 @@ TRealtimeVIVST::TRealtimeVIVST(TVirtualStringTree* AVST) : TStockListVST(AVST, T
         VST()->SetSortColumn(vicol::TimeIn);
         VST()->SetSortDirection(sdAscending);
     }
-}
-
-TRealtimeVIVST::~TRealtimeVIVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
-}
-
-std::shared_ptr<TRealtimeVIItem> TRealtimeVIVST::ItemOf(const TStockRow* ARow) {
-    return ARow ? std::static_pointer_cast<TRealtimeVIItem>(ARow->Item) : nullptr;
 }
 
 void TRealtimeVIVST::AddOrUpdate(const std::shared_ptr<TRealtimeVIItem>& AItem,
@@ -131,21 +112,12 @@ void TRealtimeVIVST::LoadData(const TRealtimeVIItems& AItems) {
     });
 }
 
-std::shared_ptr<TRealtimeVIItem> TRealtimeVIVST::FocusedItem() const {
-    return ItemOf(Row(FocusedNode()));
-}
-
 double TRealtimeVIVST::VIChangeRate(const TStockRow& ARow) {
     const auto item = ItemOf(&ARow);
     if (!item || !ARow.StockItem) return 0;
     const double base = ARow.StockItem->StockData().SP;
     if (base <= 0) return 0;
     return (static_cast<double>(item->Data().VIPrice) - base) / base * 100;
-}
-
-void TRealtimeVIVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, ItemOf(row), AIsManual);
 }
 
 std::string TRealtimeVIVST::RowItemJson(const TStockRow& ARow) const {

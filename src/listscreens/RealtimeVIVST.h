@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 #include "itemlists/MarketFactLists.h"
 
 namespace varnok {
@@ -18,18 +18,14 @@ inline constexpr int VIType = 9, VIPrice = 10, VIChangeRate = 11, VIDispRate = 1
 }
 
 using TRealtimeVIItem = TCustomItem<TRealtimeVIData>;
-using TRealtimeVIVSTClick =
-    std::function<void(const std::shared_ptr<TStockItem>& AStockItem,
-                       const std::shared_ptr<TRealtimeVIItem>& AItem, bool AIsManual)>;
-using TRealtimeVIVSTDblClick = TRealtimeVIVSTClick;
+using TRealtimeVIVSTClick = TStockRecordVST<TStockListVST, TRealtimeVIItem>::TClick;
 
 // The designed grid: columns 0 to 8 of the stock rows and the six VI columns; rows and header 24 high.
 TVirtualStringTree* NewRealtimeVITree(QWidget* AParent = nullptr);
 
-class TRealtimeVIVST : public TStockListVST {
+class TRealtimeVIVST : public TStockRecordVST<TStockListVST, TRealtimeVIItem> {
   public:
     explicit TRealtimeVIVST(TVirtualStringTree* AVST);
-    ~TRealtimeVIVST() override;
 
     void AddOrUpdate(const std::shared_ptr<TRealtimeVIItem>& AItem, bool AUpdateHighlightTimeStamp);
     // By the item key ("code|kind|").
@@ -37,8 +33,6 @@ class TRealtimeVIVST : public TStockListVST {
     void Remove(const std::shared_ptr<TRealtimeVIItem>& AItem);
     void LoadData();
     void LoadData(const TRealtimeVIItems& AItems);
-    std::shared_ptr<TRealtimeVIItem> FocusedItem() const;
-    static std::shared_ptr<TRealtimeVIItem> ItemOf(const TStockRow* ARow);
     // (VI price - base price) / base price x 100 with the stock's live base price; 0 without a stock
     // or a base price.
     static double VIChangeRate(const TStockRow& ARow);
@@ -47,9 +41,6 @@ class TRealtimeVIVST : public TStockListVST {
     void ToggleDebugHeaderVisible() override { FDebugHeaderVisible = !FDebugHeaderVisible; }
     bool DebugHeaderVisible() const { return FDebugHeaderVisible; }
     void ToggleShowFilteredNodes() override {}
-
-    TRealtimeVIVSTClick OnClick;
-    TRealtimeVIVSTDblClick OnDblClick;  // never called
 
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
@@ -60,7 +51,6 @@ class TRealtimeVIVST : public TStockListVST {
                            const TRect& ACellRect) override;
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     std::string RowItemJson(const TStockRow& ARow) const override;
 
   private:

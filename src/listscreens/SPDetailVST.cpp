@@ -82,11 +82,6 @@ TSPDetailVST::TSPDetailVST(TVirtualStringTree* AVST)
                              [this] { AddOrUpdate(SPDetailItems().Item(FStockCode), false); });
 }
 
-TSPDetailVST::~TSPDetailVST() {
-    BeginDestroy();
-    Clear();
-}
-
 void TSPDetailVST::AddOrUpdate(const TSPDetail& ASPDetail, bool AIsBatch) {
     if (FIsDestroying) return;
     TSPDetail data = ASPDetail;

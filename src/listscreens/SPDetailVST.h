@@ -19,7 +19,6 @@ class TSPDetailVST : public TCompanyKeyedVST<TDateTime, TSPDetail> {
     static constexpr int kScrollBarRoom = 22;
 
     explicit TSPDetailVST(TVirtualStringTree* AVST);
-    ~TSPDetailVST() override;
 
     // A record without time takes the time of the stock's latest supply/demand figures.
     void AddOrUpdate(const TSPDetail& ASPDetail, bool AIsBatch);

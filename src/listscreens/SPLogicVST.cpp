@@ -6,20 +6,11 @@
 
 namespace varnok {
 
-TSPLogicVST::TSPLogicVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlSignal) {
-    SubscribeSignalListMessages<TMsgSPLogicItemsLoaded, TMsgSPLogicItemChange, TMsgSPLogicItemsBeginUpdate,
-                                TMsgSPLogicItemsEndUpdate>(this, "TSPLogicVST");
+TSPLogicVST::TSPLogicVST(TVirtualStringTree* AVST) : TStockRecordVST(AVST, TStockRowLayout::srlSignal) {
+    FollowSignalList<TMsgSPLogicItemsLoaded, TMsgSPLogicItemChange, TMsgSPLogicItemsBeginUpdate,
+                     TMsgSPLogicItemsEndUpdate>(this, "TSPLogicVST");
     SubscribeStockMessages(true);
     StartRefreshing();
-}
-
-TSPLogicVST::~TSPLogicVST() {
-    BeginDestroy();
-    Clear();
-}
-
-std::shared_ptr<TSPLogicItem> TSPLogicVST::ItemOf(const TStockRow* ARow) {
-    return ARow ? std::static_pointer_cast<TSPLogicItem>(ARow->Item) : nullptr;
 }
 
 void TSPLogicVST::AddOrUpdate(const std::shared_ptr<TSPLogicItem>& AItem, bool AUpdateHighlightTimeStamp) {
@@ -42,15 +33,6 @@ void TSPLogicVST::LoadData(const TSPLogicItems& ASPLogics) {
     ReloadRows([&] {
         ASPLogics.Iterate([this](const TSPLogicItems::TItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
     });
-}
-
-std::shared_ptr<TSPLogicItem> TSPLogicVST::FocusedItem() const {
-    return ItemOf(Row(FocusedNode()));
-}
-
-void TSPLogicVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, ItemOf(row), AIsManual);
 }
 
 TSPData TSPLogicVST::RowOrderSPData(const TStockRow& ARow) const {

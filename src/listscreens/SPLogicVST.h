@@ -9,19 +9,16 @@
 
 #include "datastore/LogicItems.h"
 #include "foundation/MessageManager.h"
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 
 namespace varnok {
 
 using TSPLogicItem = TCustomItem<TSPLogicData>;
-using TSPLogicVSTOnClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem,
-                                              const std::shared_ptr<TSPLogicItem>& AItem, bool AIsManual)>;
-using TSPLogicVSTDblClick = TSPLogicVSTOnClick;
+using TSPLogicVSTOnClick = TStockRecordVST<TStockListVST, TSPLogicItem>::TClick;
 
-class TSPLogicVST : public TStockListVST {
+class TSPLogicVST : public TStockRecordVST<TStockListVST, TSPLogicItem> {
   public:
     explicit TSPLogicVST(TVirtualStringTree* AVST);
-    ~TSPLogicVST() override;
 
     void AddOrUpdate(const std::shared_ptr<TSPLogicItem>& AItem, bool AUpdateHighlightTimeStamp);
     using TStockListVST::Remove;
@@ -29,13 +26,8 @@ class TSPLogicVST : public TStockListVST {
     void LoadData();
     void LoadData(const TSPLogicItems& ASPLogics);
     TTopSPType TopSPType() const { return FTopSPType; }
-    std::shared_ptr<TSPLogicItem> FocusedItem() const;
-
-    TSPLogicVSTOnClick OnClick;
-    TSPLogicVSTDblClick OnDblClick;  // never called
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     TSPData RowOrderSPData(const TStockRow& ARow) const override;
     const TLogicResult* RowLogicResult(const TStockRow& ARow) const override;
     bool IsBoldSPColumn(int AStdColumn) const override {
@@ -45,8 +37,6 @@ class TSPLogicVST : public TStockListVST {
     std::string RowItemJson(const TStockRow& ARow) const override;
 
   private:
-    static std::shared_ptr<TSPLogicItem> ItemOf(const TStockRow* ARow);
-
     TTopSPType FTopSPType = TTopSPType::tsFK;
 };
 

@@ -35,22 +35,19 @@ TStockCompVST::TStockCompVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {
             LoadData();
         });
     });
-    FSubscriptions.push_back(SubscribeItemChange(220, [this](const void*, const TMsgCustomItemChange& AMsg) {
-        RunLogged("TStockCompVST.ItemChange", [&] {
-            const auto item = AMsg.Item<TStockCompExData>();
-            if (!item) return;
-            const TStockCompExData& data = item->Data();
-            if (FExpId.empty() || data.ExpId != FExpId) return;
-            if (AMsg.ChangeType == icRemove)
-                Remove(data);
-            else
-                AddOrUpdate(data, true);
-        });
-    }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() == 220) RunLogged("TStockCompVST.ItemsLoaded", [this] { LoadData(); });
-        }));
+    // Only the records of the shown comparison.
+    const auto shown = [this](const TStockCompExData& AData) {
+        return !FExpId.empty() && AData.ExpId == FExpId;
+    };
+    TFeedReactions<std::shared_ptr<TCustomItem<TStockCompExData>>> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this, shown](const std::shared_ptr<TCustomItem<TStockCompExData>>& AItem) {
+        if (shown(AItem->Data())) AddOrUpdate(AItem->Data(), true);
+    };
+    reactions.Removed = [this, shown](const std::shared_ptr<TCustomItem<TStockCompExData>>& AItem) {
+        if (shown(AItem->Data())) Remove(AItem->Data());
+    };
+    FFeed.FollowDataId<TStockCompExData>(220, "TStockCompVST", std::move(reactions));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged("TStockCompVST.DayMAItemsLoaded", [this] { Filter(); });
@@ -65,16 +62,6 @@ TStockCompVST::TStockCompVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     SetAutoSortEnabled(true);
-}
-
-TStockCompVST::~TStockCompVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    SetAutoRefreshEnabled(false);
-    SetAutoSortEnabled(false);
-    FReLoadTimer.stop();
-    BeginDestroy();
-    Clear();
 }
 
 void TStockCompVST::AddOrUpdate(const std::string& ATitleID, const std::string& AStockId,

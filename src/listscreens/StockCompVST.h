@@ -19,7 +19,6 @@ struct TStockCompRow : TPickRow {
 };
 
 using TStockCompVSTClick = TPickVSTClick;
-using TStockCompVSTDblClick = TPickVSTDblClick;
 
 // The designed grid: the pick-list columns 0 to 38, shown 0, 5, 6, 7, 2, 3, 4, 8, 31, 32; no expand
 // buttons, no indentation; sorted by column 5 descending.
@@ -28,7 +27,6 @@ TVirtualStringTree* NewStockCompTree(QWidget* AParent = nullptr);
 class TStockCompVST : public TPickListVST {
   public:
     explicit TStockCompVST(TVirtualStringTree* AVST);
-    ~TStockCompVST() override;
 
     void AddOrUpdate(const std::string& ATitleID, const std::string& AStockId, const TStockCompExData& AData,
                      const std::shared_ptr<TStockItem>& AItem, bool AUpdateHighlightTimeStamp);
@@ -51,7 +49,6 @@ class TStockCompVST : public TPickListVST {
     static TStockCompRow* CompRow(PVirtualNode ANode) { return static_cast<TStockCompRow*>(Row(ANode)); }
 
     TStockCompVSTClick OnClick;
-    TStockCompVSTDblClick OnDblClick;  // never called
 
     bool SortsWithoutColumn() const override { return true; }
 

@@ -9,6 +9,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/ListScreenForm.h"
 #include "gridkit/VSTPaint.h"
 #include "uikit/Fonts.h"
@@ -41,22 +42,17 @@ TStockListVST::TStockListVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     LoadData();
-    FStockChangeSub = Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-        RunLogged("TStockListVST.StockItemChange", [&] {
-            if (!AMsg.StockItem || FIsDestroying) return;
-            // A stock that stops being normal leaves; new stocks come with the next picker.
-            if (AMsg.ChangeType == icRemove || !AMsg.StockItem->IsNormalStockEx())
-                RemoveRow(AMsg.StockItem->StockCode());
-        });
-    });
+    // A stock that stops being normal leaves; new stocks come with the next picker.
+    TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Changed = [this](const std::shared_ptr<TStockItem>& AStock) {
+        if (!AStock->IsNormalStockEx()) RemoveRow(AStock->StockCode());
+    };
+    stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { RemoveRow(AStock->StockCode()); };
+    FStocks = std::make_unique<TListFeed>();
+    FStocks->FollowStocks("TStockListVST", std::move(stocks));
 }
 
-TStockListVST::~TStockListVST() {
-    FIsDestroying = true;
-    FStockChangeSub.Reset();
-    OnClick = nullptr;
-    Clear();
-}
+TStockListVST::~TStockListVST() = default;
 
 std::string TStockListVST::UpperText(const std::string& AText) {
     return QString::fromStdString(AText).toUpper().toStdString();

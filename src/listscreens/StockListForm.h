@@ -20,6 +20,8 @@
 
 namespace varnok {
 
+class TListFeed;
+
 // The picker's own grid controller (its rows are the normal stocks of the master, nothing else).
 namespace stockpicker {
 
@@ -75,7 +77,9 @@ class TStockListVST : public TVSTBase {
 
     std::string FFilterText;
     std::unordered_map<std::string, PVirtualNode> FDic;
-    TMessageSubscription FStockChangeSub;
+    // Held by pointer: the shell's headers include this one beside the broker's, which the feed's list
+    // declarations clash with.
+    std::unique_ptr<TListFeed> FStocks;
 };
 
 // The designed grid: "종목명" 144, "종목코드" 64, "등락률" 64, sorted by name.

@@ -62,40 +62,25 @@ TVirtualStringTree* NewStockScoreTree(TStockScoreType AType, QWidget* AParent) {
 }
 
 TStockScoreVST::TStockScoreVST(TVirtualStringTree* AVST, TStockScoreType AStockScoreType)
-    : TStockListVST(AVST, TStockRowLayout::srlStandard), FStockScoreType(AStockScoreType) {
+    : TStockRecordVST(AVST, TStockRowLayout::srlStandard), FStockScoreType(AStockScoreType) {
     if (TVirtualStringTree* vst = VST()) {
         std::vector<int> order = {stdcol::Name,       scorecol::Score,   stdcol::F,     stdcol::K,
                                   stdcol::ChangeRate, stdcol::DayCandle, stdcol::Close, stdcol::Volume};
         if (vst->IsValidColumn(scorecol::Change)) order.insert(order.begin() + 1, scorecol::Change);
         for (size_t i = 0; i < order.size(); ++i) vst->SetColumnPosition(order[i], static_cast<int>(i));
     }
-    const int dataId = DataId();
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this, dataId](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() == dataId) RunLogged("TStockScoreVST.ItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(
-        SubscribeItemChange(dataId, [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (AMsg.ItemId.empty()) return;
-            RunLogged("TStockScoreVST.ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove)
-                    Remove(AMsg.ItemId);
-                else
-                    AddOrUpdate(AMsg.ItemId, true);  // a new row is highlighted, an existing one refreshed
-            });
-        }));
+    TFeedReactions<std::string> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const std::string& AStockCode) {
+        AddOrUpdate(AStockCode, true);  // a new row is highlighted, an existing one refreshed
+    };
+    reactions.Removed = [this](const std::string& AStockCode) { Remove(AStockCode); };
+    FFeed.FollowDataIdKeys(DataId(), "TStockScoreVST", std::move(reactions));
     SubscribeStockMessages(false);
     SetAutoRefreshSortInterval(5000);
     SetAutoSortEnabled(true);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
-}
-
-TStockScoreVST::~TStockScoreVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
 }
 
 int TStockScoreVST::ItemCount() const {
@@ -125,11 +110,6 @@ void TStockScoreVST::LoadData() {
     });
 }
 
-std::shared_ptr<TStockItem> TStockScoreVST::FocusedItem() const {
-    const TStockRow* row = Row(FocusedNode());
-    return row ? row->StockItem : nullptr;
-}
-
 double TStockScoreVST::GridScore(const TStockItem& AStockItem) const {
     const TStockScoreData score = AStockItem.StockScoreData();
     switch (FStockScoreType) {
@@ -140,11 +120,6 @@ double TStockScoreVST::GridScore(const TStockItem& AStockItem) const {
         default:
             return score.TotalScore();
     }
-}
-
-void TStockScoreVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, AIsManual);
 }
 
 void TStockScoreVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {

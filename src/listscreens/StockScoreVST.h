@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/DataTypesSP.h"
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 
 namespace varnok {
 
@@ -16,9 +16,7 @@ namespace scorecol {
 inline constexpr int Total = 33, Chart = 34, SP = 35, Score = 36, Change = 37;
 }
 
-using TStockScoreVSTClick =
-    std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-using TStockScoreVSTDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
+using TStockScoreVSTClick = TStockRecordVST<TStockListVST>::TClick;
 
 // The data id of the list a score type shows.
 int StockScoreTypeToDataId(TStockScoreType AType);
@@ -28,10 +26,9 @@ int StockScoreTypeToDataId(TStockScoreType AType);
 // score (the rise in the sharp-rise list), descending.
 TVirtualStringTree* NewStockScoreTree(TStockScoreType AType, QWidget* AParent = nullptr);
 
-class TStockScoreVST : public TStockListVST {
+class TStockScoreVST : public TStockRecordVST<TStockListVST> {
   public:
     TStockScoreVST(TVirtualStringTree* AVST, TStockScoreType AStockScoreType);
-    ~TStockScoreVST() override;
 
     void AddOrUpdate(const std::shared_ptr<TStockItem>& AItem, bool AUpdateHighlightTimeStamp);
     void AddOrUpdate(const std::string& AStockCode, bool AUpdateHighlightTimeStamp);
@@ -44,12 +41,8 @@ class TStockScoreVST : public TStockListVST {
     int DataId() const { return StockScoreTypeToDataId(FStockScoreType); }
     // The items of the list behind the grid.
     int ItemCount() const;
-    std::shared_ptr<TStockItem> FocusedItem() const;
     // The score of column 36 for a stock in this grid.
     double GridScore(const TStockItem& AStockItem) const;
-
-    TStockScoreVSTClick OnClick;
-    TStockScoreVSTDblClick OnDblClick;  // never called
 
     // --- handlers
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
@@ -61,7 +54,6 @@ class TStockScoreVST : public TStockListVST {
                             TRect& AContentRect) override;
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     bool KeepsItems() const override { return false; }
     bool GreyWarnedNames() const override { return true; }
 

@@ -56,24 +56,13 @@ TStockThemeVST::TStockThemeVST(TVirtualStringTree* AVST, const std::string& ASto
         Subscribe<TMsgStockThemesCalculated>([this](const void*, const TMsgStockThemesCalculated&) {
             RunLogged("TStockThemeVST.StockThemesCalculated", [this] { SortVST(true); });
         }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            if (AMsg.ChangeType != icRemove || !AMsg.StockItem) return;
-            RunLogged("TStockThemeVST.StockItemChange", [&] { Remove(AMsg.StockItem); });
-        }));
+    TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { Remove(AStock); };
+    FFeed.FollowStocks("TStockThemeVST", std::move(stocks));
     SetAutoRefreshSortInterval(10000);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     SetAutoSortEnabled(true);
-}
-
-TStockThemeVST::~TStockThemeVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
-    FDic.clear();
-    FThemeDic.clear();
 }
 
 TStockThemesType TStockThemeVST::StockThemesType() const {

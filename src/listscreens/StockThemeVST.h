@@ -26,7 +26,6 @@ struct TStockThemeRow : TStockRow {
 
 using TStockThemeVSTClick =
     std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-using TStockThemeVSTDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
 
 // The designed theme tree: the standard columns (column 1 headed "외국인+기관"), shown in the order
 // 0, 5, 6, 7, 8, 2, 3, 4, sorted by column 5 descending.
@@ -35,7 +34,6 @@ TVirtualStringTree* NewStockThemeTree(QWidget* AParent = nullptr);
 class TStockThemeVST : public TStockListVST {
   public:
     TStockThemeVST(TVirtualStringTree* AVST, const std::string& AStockThemesId);
-    ~TStockThemeVST() override;
 
     void LoadData();
     void AddOrUpdate(const std::shared_ptr<TStockThemeItem>& AItem, bool AUpdateHighlightTimeStamp);
@@ -63,7 +61,6 @@ class TStockThemeVST : public TStockListVST {
     PVirtualNode ItemNode(const std::string& AThemeItemId) const;
 
     TStockThemeVSTClick OnClick;
-    TStockThemeVSTDblClick OnDblClick;  // never called
 
     // --- handlers
     void VSTFreeNode(PVirtualNode ANode) override;

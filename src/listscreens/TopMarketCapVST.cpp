@@ -1,7 +1,6 @@
 #include "listscreens/TopMarketCapVST.h"
 
 #include "datastore/StockItems.h"
-#include "listscreens/DataIdMessages.h"
 
 namespace varnok {
 
@@ -16,21 +15,16 @@ TVirtualStringTree* NewTopMarketCapTree(QWidget* AParent) {
 }
 
 TTopMarketCapVST::TTopMarketCapVST(TVirtualStringTree* AVST, TTopMarketCapType ATopMarketCapType)
-    : TStockListVST(AVST, TStockRowLayout::srlStandard), FTopMarketCapType(ATopMarketCapType) {
-    const int dataId = DataId();
-    SubscribeDataId(FSubscriptions, dataId, "TTopMarketCapVST",
-                    {.Loaded = [this] { LoadData(); },
-                     .Change =
-                         [this](const TMsgCustomItemChange& AMsg) {
-                             if (AMsg.ChangeType == icRemove) {
-                                 Remove(AMsg.ItemId);
-                                 return;
-                             }
-                             if (const auto item = AMsg.Item<TTopMarketCapData>())
-                                 AddOrUpdate(item->Data(), true);
-                         },
-                     .BeginUpdate = {},
-                     .EndUpdate = {}});
+    : TStockRecordVST(AVST, TStockRowLayout::srlStandard), FTopMarketCapType(ATopMarketCapType) {
+    TFeedReactions<std::shared_ptr<TCustomItem<TTopMarketCapData>>> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const std::shared_ptr<TCustomItem<TTopMarketCapData>>& AItem) {
+        AddOrUpdate(AItem->Data(), true);
+    };
+    reactions.Removed = [this](const std::shared_ptr<TCustomItem<TTopMarketCapData>>& AItem) {
+        Remove(AItem);
+    };
+    FFeed.FollowDataId<TTopMarketCapData>(DataId(), "TTopMarketCapVST", std::move(reactions));
     // A stock the master replaces is followed to its new object; a removed one loses its row.
     SubscribeStockMessages(true);
     StartRefreshing();
@@ -39,13 +33,6 @@ TTopMarketCapVST::TTopMarketCapVST(TVirtualStringTree* AVST, TTopMarketCapType A
         VST()->SetSortColumn(capcol::No);
         VST()->SetSortDirection(sdAscending);
     }
-}
-
-TTopMarketCapVST::~TTopMarketCapVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
 }
 
 const TTopMarketCapData* TTopMarketCapVST::RowData(const TStockRow* ARow) {
@@ -88,16 +75,6 @@ void TTopMarketCapVST::RefreshFromList() {
         if (item && (item->Data().No != data->No || item->Data().MarketCap != data->MarketCap))
             row->Item = std::make_shared<TTopMarketCapData>(item->Data());
     }
-}
-
-std::shared_ptr<TStockItem> TTopMarketCapVST::FocusedItem() const {
-    const TStockRow* row = Row(FocusedNode());
-    return row ? row->StockItem : nullptr;
-}
-
-void TTopMarketCapVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, AIsManual);
 }
 
 void TTopMarketCapVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 #include "itemlists/MarketFactLists.h"
 
 namespace varnok {
@@ -17,17 +17,14 @@ namespace capcol {
 inline constexpr int MarketCap = 33, No = 34;
 }
 
-using TTopMarketCapVSTClick =
-    std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-using TTopMarketCapVSTDblClick = TTopMarketCapVSTClick;
+using TTopMarketCapVSTClick = TStockRecordVST<TStockListVST>::TClick;
 
 // A designed grid of the list: the standard layout and the two columns, rows and header 24 high.
 TVirtualStringTree* NewTopMarketCapTree(QWidget* AParent = nullptr);
 
-class TTopMarketCapVST : public TStockListVST {
+class TTopMarketCapVST : public TStockRecordVST<TStockListVST> {
   public:
     TTopMarketCapVST(TVirtualStringTree* AVST, TTopMarketCapType ATopMarketCapType);
-    ~TTopMarketCapVST() override;
 
     TTopMarketCapType TopMarketCapType() const { return FTopMarketCapType; }
     int DataId() const { return TopMarketCapDataId(FTopMarketCapType); }
@@ -40,7 +37,6 @@ class TTopMarketCapVST : public TStockListVST {
     void LoadData();
     void LoadData(const TTopMarketCapItems& AItems);
     // The stock of the focused row; null when none.
-    std::shared_ptr<TStockItem> FocusedItem() const;
     // The record of a row (null for none).
     static const TTopMarketCapData* RowData(const TStockRow* ARow);
 
@@ -50,15 +46,11 @@ class TTopMarketCapVST : public TStockListVST {
     void AutoRefreshTimerTimer() override;
     void RefreshFromList();
 
-    TTopMarketCapVSTClick OnClick;
-    TTopMarketCapVSTDblClick OnDblClick;  // never called
-
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                         std::string& AStaticText) override;
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     bool GreyWarnedNames() const override { return true; }
     bool ShowFilteredShowsAll() const override { return true; }
 

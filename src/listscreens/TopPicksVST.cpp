@@ -52,36 +52,24 @@ TVirtualStringTree* NewTopPicksTree(QWidget* AParent) {
 
 TTopPicksVST::TTopPicksVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {
     if (VST() && VST()->ColumnCount() == static_cast<int>(kColumnOrder.size())) SetColumnOrder(kColumnOrder);
-    FSubscriptions.push_back(SubscribeItemChange(222, [this](const void*, const TMsgCustomItemChange& AMsg) {
-        RunLogged("TTopPicksVST.ItemChange", [&] {
-            const auto item = AMsg.Item<TTopPicksExData>();
-            if (!item) return;
-            const TTopPicksExData& data = item->Data();
-            if (FExpId.empty() || data.ExpId != FExpId) return;
-            if (AMsg.ChangeType == icRemove)
-                Remove(data.StockCode);
-            else
-                AddOrUpate(data, true);
-        });
-    }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() == 222) RunLogged("TTopPicksVST.ItemsLoaded", [this] { LoadData(); });
-        }));
+    // Only the records of the shown pick list.
+    const auto shown = [this](const TTopPicksExData& AData) {
+        return !FExpId.empty() && AData.ExpId == FExpId;
+    };
+    TFeedReactions<std::shared_ptr<TCustomItem<TTopPicksExData>>> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this, shown](const std::shared_ptr<TCustomItem<TTopPicksExData>>& AItem) {
+        if (shown(AItem->Data())) AddOrUpate(AItem->Data(), true);
+    };
+    reactions.Removed = [this, shown](const std::shared_ptr<TCustomItem<TTopPicksExData>>& AItem) {
+        if (shown(AItem->Data())) Remove(AItem->Data().StockCode);
+    };
+    FFeed.FollowDataId<TTopPicksExData>(222, "TTopPicksVST", std::move(reactions));
     SubscribeStockMessages(false);
     SetAutoRefreshSortInterval(5000);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     SetAutoSortEnabled(true);
-}
-
-TTopPicksVST::~TTopPicksVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    SetAutoRefreshEnabled(false);
-    SetAutoSortEnabled(false);
-    BeginDestroy();
-    Clear();
 }
 
 void TTopPicksVST::AddOrUpate(const TTopPicksExData& AData, bool AUpdateHighlightTimeStamp) {

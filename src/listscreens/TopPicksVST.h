@@ -21,7 +21,6 @@ struct TTopPicksRow : TPickRow {
 };
 
 using TTopPicksVSTClick = TPickVSTClick;
-using TTopPicksVSTDblClick = TPickVSTDblClick;
 
 // The pick-list columns as designed for the top picks: the standard 33 (column 1 headed "외국인+기관"),
 // 33 to 35 the three scores, 36 "점수", 37 "상승", 38 "손절가" and 39 "순번".
@@ -32,7 +31,6 @@ TVirtualStringTree* NewTopPicksTree(QWidget* AParent = nullptr);
 class TTopPicksVST : public TPickListVST {
   public:
     explicit TTopPicksVST(TVirtualStringTree* AVST);
-    ~TTopPicksVST() override;
 
     void AddOrUpate(const TTopPicksExData& AData, bool AUpdateHighlightTimeStamp);
     using TStockListVST::Remove;
@@ -47,7 +45,6 @@ class TTopPicksVST : public TPickListVST {
     PVirtualNode NodeOf(const std::string& AStockCode) const { return NodeOfCode(AStockCode); }
 
     TTopPicksVSTClick OnClick;
-    TTopPicksVSTDblClick OnDblClick;  // never called
 
     bool SortsWithoutColumn() const override { return true; }
 

@@ -22,38 +22,19 @@ int RankColumn(TTopSPType AType) {
 }  // namespace
 
 TTopSPVST::TTopSPVST(TVirtualStringTree* AVST, TTopSPType ATopSPType)
-    : TStockListVST(AVST, TStockRowLayout::srlSignal), FTopSPType(ATopSPType) {
+    : TStockRecordVST(AVST, TStockRowLayout::srlSignal), FTopSPType(ATopSPType) {
     if (VST()) VST()->SetSortColumn(RankColumn(ATopSPType));
-    const auto mine = [this](int ADataId) { return ADataId == DataId(); };
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this, mine](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (mine(AMsg.Value())) RunLogged("TTopSPVST.ItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemChange>([this, mine](const void*, const TMsgCustomItemChange& AMsg) {
-            if (!mine(AMsg.DataId) || AMsg.ItemId.empty()) return;
-            RunLogged("TTopSPVST.ItemChange", [&] {
-                if (AMsg.ChangeType == icRemove)
-                    Remove(AMsg.ItemId);
-                else
-                    AddOrUpdate(AMsg.ItemId, true);  // filtered by the timer, not at once
-            });
-        }));
-    FSubscriptions.push_back(Subscribe<TMsgCustomItemsBeginUpdate>(
-        [this, mine](const void*, const TMsgCustomItemsBeginUpdate& AMsg) {
-            if (mine(AMsg.Value())) BeginUpdate();
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsEndUpdate>([this, mine](const void*, const TMsgCustomItemsEndUpdate& AMsg) {
-            if (mine(AMsg.Value())) EndUpdate();
-        }));
+    TFeedReactions<std::string> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const std::string& AStockCode) {
+        AddOrUpdate(AStockCode, true);  // filtered by the timer, not at once
+    };
+    reactions.Removed = [this](const std::string& AStockCode) { Remove(AStockCode); };
+    reactions.BeginUpdate = [this] { BeginUpdate(); };
+    reactions.EndUpdate = [this] { EndUpdate(); };
+    FFeed.FollowDataIdKeys(DataId(), "TTopSPVST", std::move(reactions));
     SubscribeStockMessages(false);
     StartRefreshing();
-}
-
-TTopSPVST::~TTopSPVST() {
-    BeginDestroy();
-    Clear();
 }
 
 TTopSPItems& TTopSPVST::Items() const {
@@ -81,16 +62,6 @@ void TTopSPVST::LoadData() {
             AddOrUpdate(AItem->Data().StockCode, true);
         });
     });
-}
-
-std::shared_ptr<TStockItem> TTopSPVST::FocusedItem() const {
-    const TStockRow* row = Row(FocusedNode());
-    return row ? row->StockItem : nullptr;
-}
-
-void TTopSPVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, AIsManual);
 }
 
 bool TTopSPVST::IsBoldSPColumn(int AStdColumn) const {

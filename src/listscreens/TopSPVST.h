@@ -9,17 +9,15 @@
 #include "datastore/DataItems.h"
 #include "foundation/DataTypesSP.h"
 #include "foundation/MessageManager.h"
-#include "gridkit/StockListVST.h"
+#include "gridkit/StockRecordVST.h"
 
 namespace varnok {
 
-using TTopSPVSTOnClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem, bool AIsManual)>;
-using TTopSPVSTDblClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem)>;
+using TTopSPVSTOnClick = TStockRecordVST<TStockListVST>::TClick;
 
-class TTopSPVST : public TStockListVST {
+class TTopSPVST : public TStockRecordVST<TStockListVST> {
   public:
     TTopSPVST(TVirtualStringTree* AVST, TTopSPType ATopSPType);
-    ~TTopSPVST() override;
 
     void AddOrUpdate(const std::shared_ptr<TStockItem>& AStockItem, bool AUpdateHighlightTimeStamp);
     void AddOrUpdate(const std::string& AStockCode, bool AUpdateHighlightTimeStamp);
@@ -29,13 +27,8 @@ class TTopSPVST : public TStockListVST {
     int DataId() const { return TopSPTypeToDataId(FTopSPType); }
     // The list behind the grid.
     TTopSPItems& Items() const;
-    std::shared_ptr<TStockItem> FocusedItem() const;
-
-    TTopSPVSTOnClick OnClick;
-    TTopSPVSTDblClick OnDblClick;  // never called
 
   protected:
-    void DoRowClick(PVirtualNode ANode, bool AIsManual) override;
     bool IsBoldSPColumn(int AStdColumn) const override;
     bool KeepsItems() const override { return false; }
 

@@ -1,7 +1,6 @@
 #include "listscreens/TotalPickupsVST.h"
 
 #include "datastore/StockItems.h"
-#include "listscreens/DataIdMessages.h"
 
 // The list screens' pictures live in this static library: registered once, outside any namespace.
 static void InitCaptureResources() {
@@ -76,34 +75,25 @@ TTotalPickUpVST::TTotalPickUpVST(TVirtualStringTree* AVST)
     // The base hides the standard layout's diagnostic columns, which here are the marks and the score.
     if (VST())
         for (int c = pickupcol::IsSP; c <= pickupcol::Score; ++c) ChangeColumnVisible(c, true);
-    SubscribeDataId(FSubscriptions, kTotalPickUpDataId, "TTotalPickUpVST",
-                    {.Loaded = [this] { LoadData(); },
-                     .Change =
-                         [this](const TMsgCustomItemChange& AMsg) {
-                             if (AMsg.ChangeType == icRemove) {
-                                 Remove(AMsg.ItemId);
-                                 return;
-                             }
-                             const auto item = AMsg.Item<TTotalPickUpData>();
-                             if (!item || item->Data().StockCode.empty()) {
-                                 MyDebug().DebugOutput("TTotalPickUpVST.ItemChange|short item array|%s",
-                                                       {AMsg.ItemId}, false, true, "Error");
-                                 return;
-                             }
-                             AddOrUpdate(item->Data(), true);
-                             Filter();
-                         },
-                     .BeginUpdate = [this] { BeginUpdate(); },
-                     .EndUpdate = [this] { EndUpdate(); }});
+    TFeedReactions<std::shared_ptr<TCustomItem<TTotalPickUpData>>> reactions;
+    reactions.Loaded = [this] { LoadData(); };
+    reactions.Changed = [this](const std::shared_ptr<TCustomItem<TTotalPickUpData>>& AItem) {
+        if (AItem->Data().StockCode.empty()) {
+            MyDebug().DebugOutput("TTotalPickUpVST.ItemChange|short item array|%s",
+                                  {TotalPickUpItems().ItemKey(AItem)}, false, true, "Error");
+            return;
+        }
+        AddOrUpdate(AItem->Data(), true);
+        Filter();
+    };
+    reactions.Removed = [this](const std::shared_ptr<TCustomItem<TTotalPickUpData>>& AItem) {
+        Remove(AItem);
+    };
+    reactions.BeginUpdate = [this] { BeginUpdate(); };
+    reactions.EndUpdate = [this] { EndUpdate(); };
+    FFeed.FollowDataId<TTotalPickUpData>(kTotalPickUpDataId, "TTotalPickUpVST", std::move(reactions));
     SubscribeStockMessages(false);
     StartRefreshing();
-}
-
-TTotalPickUpVST::~TTotalPickUpVST() {
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
 }
 
 const TTotalPickUpData* TTotalPickUpVST::RowData(const TStockRow* ARow) {

@@ -19,7 +19,6 @@ inline constexpr int IsSP = 9, IsChart = 10, IsPerf = 11, Score = 12;
 
 using TTotalPickUpVSTOnClick = std::function<void(const std::shared_ptr<TStockItem>& AStockItem,
                                                   const TTotalPickUpData& AData, bool AIsManual)>;
-using TTotalPickUpVSTDblClick = TTotalPickUpVSTOnClick;
 
 // The designed grid: columns 0 to 8 of the stock rows, the three marks and the score; rows and header
 // 24 high, no sort column.
@@ -30,7 +29,6 @@ QPixmap TotalPickUpCheckImage();
 class TTotalPickUpVST : public TStockListVST {
   public:
     explicit TTotalPickUpVST(TVirtualStringTree* AVST);
-    ~TTotalPickUpVST() override;
 
     void AddOrUpdate(const std::shared_ptr<TCustomItem<TTotalPickUpData>>& AItem,
                      bool AUpdateHighlightTimeStamp);
@@ -50,7 +48,6 @@ class TTotalPickUpVST : public TStockListVST {
     void ToggleShowFilteredNodes() override {}
 
     TTotalPickUpVSTOnClick OnClick;
-    TTotalPickUpVSTDblClick OnDblClick;  // never called
 
     bool SortsWithoutColumn() const override { return true; }
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;

@@ -6,23 +6,11 @@
 
 namespace varnok {
 
-TVPLogicVST::TVPLogicVST(TVirtualStringTree* AVST) : TStockListVST(AVST, TStockRowLayout::srlStandard) {
-    SubscribeSignalListMessages<TMsgVPLogicItemsLoaded, TMsgVPLogicItemChange, TMsgVPLogicItemsBeginUpdate,
-                                TMsgVPLogicItemsEndUpdate>(this, "TVPLogicVST");
+TVPLogicVST::TVPLogicVST(TVirtualStringTree* AVST) : TStockRecordVST(AVST, TStockRowLayout::srlStandard) {
+    FollowSignalList<TMsgVPLogicItemsLoaded, TMsgVPLogicItemChange, TMsgVPLogicItemsBeginUpdate,
+                     TMsgVPLogicItemsEndUpdate>(this, "TVPLogicVST");
     SubscribeStockMessages(false);
     StartRefreshing();
-}
-
-TVPLogicVST::~TVPLogicVST() {
-    // Without callbacks the focus handlers that a clearing grid raises do nothing.
-    OnClick = nullptr;
-    OnDblClick = nullptr;
-    BeginDestroy();
-    Clear();
-}
-
-std::shared_ptr<TVPLogicItem> TVPLogicVST::ItemOf(const TStockRow* ARow) {
-    return ARow ? std::static_pointer_cast<TVPLogicItem>(ARow->Item) : nullptr;
 }
 
 void TVPLogicVST::AddOrUpdate(const std::shared_ptr<TVPLogicItem>& AItem, bool AUpdateHighlightTimeStamp) {
@@ -58,15 +46,6 @@ void TVPLogicVST::LoadData(const TVPLogicItems& AItems) {
     ReloadRows([&] {
         AItems.Iterate([this](const TVPLogicItems::TItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
     });
-}
-
-std::shared_ptr<TVPLogicItem> TVPLogicVST::FocusedItem() const {
-    return ItemOf(Row(FocusedNode()));
-}
-
-void TVPLogicVST::DoRowClick(PVirtualNode ANode, bool AIsManual) {
-    const TStockRow* row = Row(ANode);
-    if (OnClick && row) OnClick(row->StockItem, ItemOf(row), AIsManual);
 }
 
 const TLogicResult* TVPLogicVST::RowLogicResult(const TStockRow& ARow) const {

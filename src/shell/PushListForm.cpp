@@ -40,11 +40,6 @@ TVirtualStringTree* NewPushListTree(QWidget* AParent) {
 TPushListVST::TPushListVST(TVirtualStringTree* AVST)
     : TVSTBase(UseColorHeader(AVST, kPushListHeaderColor, clWhite, false)) {}
 
-TPushListVST::~TPushListVST() {
-    FIsDestroying = true;
-    Clear();
-}
-
 void TPushListVST::AddRow(TPushListRow ARow) {
     AddChild(std::make_shared<TPushListRow>(std::move(ARow)));
 }

@@ -30,7 +30,6 @@ class TPushListVST final : public TVSTBase {
         std::function<void(const std::string& ATitle, const std::string& ATime, const std::string& AText)>;
 
     explicit TPushListVST(TVirtualStringTree* AVST);
-    ~TPushListVST() override;
 
     void AddRow(TPushListRow ARow);
     static const TPushListRow* Row(PVirtualNode ANode) { return NodeData<TPushListRow>(ANode); }

@@ -42,6 +42,12 @@ const TGap kGaps[] = {
      "the library only says valid or not; ErrCount is always 0"},
     {TOpenApiType::oatKyobo, "execution.notice", TGapKind::NotOffered,
      "its notices become request records that only start the refresh; no execution event"},
+    {TOpenApiType::oatKiwoom, "overload", TGapKind::NotOffered,
+     "the queue keeps an order the control refuses as overloaded and sends it again; no refusal reaches "
+     "the user"},
+    {TOpenApiType::oatVuzizu, "overload", TGapKind::NotOffered,
+     "a send the library refuses for its request count waits for the queue's next pass; no refusal "
+     "reaches the user"},
 };
 
 const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
@@ -52,10 +58,13 @@ const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
 
 // ---- the suite ----
 
+// An order's answers; they outlive a case that stops early, when the freed session still answers.
 struct TOrderAnswers {
-    std::vector<TRequestOrderRespParams> Answers;
+    std::shared_ptr<std::vector<TRequestOrderRespParams>> Store =
+        std::make_shared<std::vector<TRequestOrderRespParams>>();
+    std::vector<TRequestOrderRespParams>& Answers = *Store;
     TOpenApiRequestOrderEvent Event() {
-        return [this](const void*, const TRequestOrderRespParams& A) { Answers.push_back(A); };
+        return [store = Store](const void*, const TRequestOrderRespParams& A) { store->push_back(A); };
     }
 };
 
@@ -80,8 +89,11 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
                                  [](const TRTOrderData& A) {
                                      return std::to_string(A.OrderNo) + "|" +
                                             TOrderTypeHelper::ToString(A.OrderType) + "|" +
+                                            TOrderContractTypeHelper::ToString(A.OrderContractType) + "|" +
+                                            TMoneyTypeHelper::ToString(A.MoneyType) + "|" + A.ItemCode + "|" +
                                             std::to_string(A.CheQty) + "@" + std::to_string(A.ChePrice);
                                  })
+            .Watch<TTodayOrderItems*>("Today")
             .Watch<TCheItem>("Tick", [](const TCheItem& A) { return A.ItemCode; })
             .Watch<std::shared_ptr<THogaLines>>("Book", [](const std::shared_ptr<THogaLines>& A) {
                 return A ? A->ItemCode() : std::string();
@@ -176,9 +188,11 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
 TEST_P(BrokerContract, LoginAcceptedGivesAccountsAndTheStockMaster) {
     ASSERT_TRUE(LogIn());
     EXPECT_EQ(Of("Login"), (std::vector<std::string>{"1|"}));
-    EXPECT_FALSE(Core->HTSLoginInfo().UserId.empty());
+    EXPECT_TRUE(Core->IsLibLoaded());
+    EXPECT_EQ(Core->HTSLoginInfo().UserId, B->User());
     ASSERT_EQ(Core->Accounts().Count(), 2) << "the user's two accounts, not the other user's";
-    EXPECT_NE(Core->Accounts().Find(B->Account()), nullptr);
+    ASSERT_NE(Core->Accounts().Find(B->Account()), nullptr);
+    EXPECT_EQ(Core->Accounts().Find(B->Account())->AcctNoForDisp, B->DisplayedAccount());
     EXPECT_EQ(Core->Accounts().Find(kOtherSeller), nullptr);
     EXPECT_EQ(Core->TradeItems()->GetItemName(kCode), kName);
     EXPECT_EQ(Core->TradeItems()->GetMarketType(kCode), openapi::TMarketType::mtKospi);
@@ -276,6 +290,7 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
 TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit) {
     Ready();
     const int64_t cashBefore = Core->CashAmtForOrder();
+    EXPECT_EQ(cashBefore, B->StartingCash()) << "the deposit as the broker has it";
     B->OtherSells(kPrice, 5);
     const auto bought = Order(Buy(kPrice, 3));
     ASSERT_TRUE(bought.IsSuccess) << bought.FinalMsg();
@@ -285,18 +300,27 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     EXPECT_EQ(Unfilled(bought.OrderNo), nullptr);
     EXPECT_TRUE(B->OpenOrderNos().empty());
     if (!Gap("execution.notice")) {
-        const std::string fill = std::to_string(bought.OrderNo) + "|" +
-                                 TOrderTypeHelper::ToString(TOrderType::otBuy) + "|3@" +
-                                 std::to_string(kPrice);
+        const std::string fill =
+            std::to_string(bought.OrderNo) + "|" + TOrderTypeHelper::ToString(TOrderType::otBuy) + "|" +
+            TOrderContractTypeHelper::ToString(TOrderContractType::ctLimit) + "|" +
+            TMoneyTypeHelper::ToString(TMoneyType::mCash) + "|" + kCode + "|3@" + std::to_string(kPrice);
         EXPECT_TRUE(B->Pump([&] {
             const auto e = Of("Execution");
             return std::find(e.begin(), e.end(), fill) != e.end();
         })) << "the execution notice of this order";
+    } else {
+        EXPECT_TRUE(Of("Execution").empty()) << Gap("execution.notice")->Reason;
     }
     // Today's orders list it (not every broker calls back when they have come).
     Core->RequestTodayOrderItems(nullptr);
     ASSERT_TRUE(
         B->Pump([&] { return Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)) != nullptr; }));
+    // They land in this session's set, posted with the session as sender.
+    for (const auto& e : Events.Entries()) {
+        if (e.Class == "Today") {
+            EXPECT_EQ(e.Sender, Core.get());
+        }
+    }
     EXPECT_TRUE(B->Pump([&] {
         if (Core->CashAmtForOrder() >= cashBefore) Core->RequestDepositInfo(nullptr);
         return Core->CashAmtForOrder() > 0 && Core->CashAmtForOrder() <= cashBefore - 3 * kPrice;
@@ -307,11 +331,14 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     Ready();
     B->Quiet();
     const auto open = B->OpenOrderNos();
+    const int64_t cashBefore = Core->CashAmtForOrder();
     const size_t shownBefore = RedLines().size();
     const auto refused = Order(Buy(kPrice, 10'000'000));
     EXPECT_FALSE(refused.IsSuccess);
     EXPECT_EQ(refused.Outcome, TOrderOutcome::ooRefused);
     EXPECT_FALSE(refused.FinalMsg().empty()) << "the broker's or the exchange's reason";
+    EXPECT_NE(refused.FinalMsg().find(exchange::RefusalReason(exchange::TRefusal::Cash)), std::string::npos)
+        << "the exchange's words reach the user";
     const auto shown = RedLines();
     ASSERT_EQ(shown.size(), shownBefore + 1) << "one red line on the message area";
     EXPECT_EQ(shown.back(), "!" + TrimText(refused.Msg + " " + refused.ErrorMsg))
@@ -319,6 +346,7 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     EXPECT_EQ(B->OpenOrderNos(), open);
     ASSERT_TRUE(Refresh());
     EXPECT_EQ(Held(), kHeld);
+    EXPECT_EQ(Core->CashAmtForOrder(), cashBefore);
 }
 
 TEST_P(BrokerContract, TheTickAndBookOfARegisteredStockComeFromTheExchange) {
@@ -467,6 +495,76 @@ TEST_P(BrokerContract, ASwitchToAnotherBrokerAnswersEveryOrderInFlightOnce) {
         EXPECT_EQ(B->OpenOrderNos().size(), atExchange) << "nothing is sent after the switch";
     }
     EXPECT_EQ(Events.Count(), events);
+}
+
+TEST_P(BrokerContract, ABlipShorterThanAPollAnswersEachOrderInFlightOnceAndSendsNothingAgain) {
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    B->Pump([&] { return false; }, 300);
+    TOrderAnswers first, second;
+    B->HoldReplies(true);
+    Core->RequestOrder(Buy(kRestPrice, 1), first.Event());
+    B->HoldReplies(true);
+    Core->RequestOrder(Buy(kRestPrice - 1000, 1), second.Event());
+    ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 2; })) << "both orders reached the exchange";
+    RunEventsFor(20);
+    ASSERT_TRUE(first.Answers.empty() && second.Answers.empty()) << "their replies are held";
+    B->Blip();
+    // Whatever was held comes now or never; the time limit ends what never comes.
+    B->HoldReplies(false);
+    ASSERT_TRUE(B->Pump([&] {
+        B->PassTime(500);
+        return !first.Answers.empty() && !second.Answers.empty();
+    })) << "each order is answered";
+    B->Pump([&] { return false; }, 500);
+    for (const TOrderAnswers* a : {&first, &second}) {
+        ASSERT_EQ(a->Answers.size(), 1u) << "answered once";
+        EXPECT_FALSE(a->Answers[0].IsSuccess);
+        EXPECT_EQ(a->Answers[0].Outcome, TOrderOutcome::ooUnknown) << "it went out: it may be live";
+    }
+    EXPECT_EQ(B->OpenOrderNos().size(), 2u) << "the exchange has each once: nothing is sent again";
+    EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
+    // The link is back: the next order goes through.
+    const auto next = Order(Buy(kRestPrice - 2000, 1));
+    EXPECT_TRUE(next.IsSuccess) << next.FinalMsg();
+    EXPECT_EQ(B->OpenOrderNos().size(), 3u);
+    EXPECT_EQ(first.Answers.size() + second.Answers.size(), 2u);
+}
+
+TEST_P(BrokerContract, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcomeAndTheUnfilledAreAsked) {
+    Ready();
+    B->Quiet();
+    Core->SetIsTrMicheEnabled(true);
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    ASSERT_EQ(Core->MicheItems().Count(), 0);
+    B->GarbleNextOrderReply();
+    const auto answer = Order(Buy(kRestPrice, 1));
+    EXPECT_FALSE(answer.IsSuccess) << "never success with a number nobody can use";
+    EXPECT_EQ(answer.Outcome, TOrderOutcome::ooUnknown);
+    EXPECT_EQ(answer.OrderNo, 0);
+    EXPECT_EQ(answer.ErrorMsg, kOrderOutcomeUnknownMsg) << "check the order list";
+    // The order is live at the exchange: the session asks for the unfilled orders at once, unasked.
+    ASSERT_EQ(B->OpenOrderNos().size(), 1u);
+    EXPECT_TRUE(B->Pump([&] { return Unfilled(B->OpenOrderNos().front()) != nullptr; }))
+        << "the unfilled orders show it";
+}
+
+TEST_P(BrokerContract, AnOverloadRefusalSaysWhyFreesTheSlotAndLaterOrdersGoThrough) {
+    if (Gap("overload")) GTEST_SKIP() << Gap("overload")->Reason;
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    ASSERT_TRUE(B->RefuseNextOrderForOverload());
+    const auto refused = Order(Buy(kRestPrice, 1));
+    EXPECT_FALSE(refused.IsSuccess);
+    EXPECT_EQ(refused.Outcome, TOrderOutcome::ooRefused);
+    EXPECT_EQ(refused.ErrorMsg, B->OverloadReason()) << "in the broker's words";
+    EXPECT_EQ(Core->OrdersInFlightCount(), 0u) << "its slot is free";
+    EXPECT_TRUE(B->OpenOrderNos().empty()) << "it never reached the exchange";
+    const auto next = Order(Buy(kRestPrice, 1));
+    EXPECT_TRUE(next.IsSuccess) << next.FinalMsg();
+    EXPECT_EQ(B->OpenOrderNos(), (std::vector<int64_t>{next.OrderNo}));
 }
 
 std::string ParamName(const ::testing::TestParamInfo<TOpenApiType>& AInfo) {

@@ -74,6 +74,11 @@ inline json WithCashFloor(json AExchange) {
     return AExchange;
 }
 
+// The cash of the first account of the first user of an exchange.
+inline int64_t FirstCash(const json& AExchange) {
+    return AExchange["users"][0]["accounts"][0].value("cash", int64_t{0});
+}
+
 // ---- one driver per broker: its stand-in, its pumping, its exchange and its faults ----
 
 class TBroker {
@@ -86,7 +91,12 @@ class TBroker {
     }
     virtual TOpenApiType Type() const = 0;
     virtual TLoginInfo Login(bool ARefused) = 0;
+    virtual std::string User() const = 0;
     virtual std::string Account() const = 0;
+    // The first account's number as the broker groups it for display.
+    virtual std::string DisplayedAccount() const = 0;
+    // The first account's cash on the stand-in at the start.
+    virtual int64_t StartingCash() const = 0;
     virtual std::string Password(bool ARight) const = 0;
     // What a user does before the check (Kiwoom: types it into the broker's account window).
     virtual void BeforeVerify(const std::string&) {}
@@ -103,6 +113,17 @@ class TBroker {
     virtual void LoseHeldReplies() = 0;
     virtual void DoubleNextReply() = 0;
     virtual void DropConnection() = 0;
+    // Down and up again at once: shorter than the session's connection poll, where it has one.
+    virtual void Blip() = 0;
+    // The reply of the next accepted order carries an order number that cannot be read; the order
+    // itself is placed as usual.
+    virtual void GarbleNextOrderReply() = 0;
+    // The next order is refused by the broker as overloaded (false: this broker has no such refusal).
+    virtual bool RefuseNextOrderForOverload() { return false; }
+    // The broker's words for that refusal.
+    virtual std::string OverloadReason() const { return {}; }
+    // The session's clock moves on by AMs (the time limits of unanswered requests run on it).
+    virtual void PassTime(int64_t AMs) = 0;
     // The session's own refresh timers stopped, so that a fault meant for an order hits the order.
     virtual void Quiet() {
         Core->JangoMicheTimer().stop();
@@ -135,7 +156,10 @@ class TKiwoomBroker final : public TBroker {
         return TLoginInfo::Create(kiwoom::testkit::kUser, kiwoom::testkit::kPassword, kiwoom::testkit::kCert,
                                   TOpenApiServerType::stMock, false, false, false);
     }
+    std::string User() const override { return kiwoom::testkit::kUser; }
     std::string Account() const override { return kiwoom::testkit::kAccount1; }
+    std::string DisplayedAccount() const override { return "8012-3456-11"; }
+    int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "9999"; }
     void BeforeVerify(const std::string& APassword) override {
         Handle.SetAccountWindowPassword(Account(), APassword);
@@ -171,6 +195,12 @@ class TKiwoomBroker final : public TBroker {
     }
     void DoubleNextReply() override { Handle.DoubleNextReplies(1); }
     void DropConnection() override { Handle.Drop(); }
+    void Blip() override {
+        Handle.Drop();
+        Handle.Restore();
+    }
+    void GarbleNextOrderReply() override { Handle.GarbleNextOrderNo("12a"); }
+    void PassTime(int64_t AMs) override { Clock.AdvanceMs(AMs); }
     void Quiet() override {
         TBroker::Quiet();
         if (auto* k = dynamic_cast<TOpenApiKiwoom*>(Core.get())) k->DelayedD2DepositTimer().stop();
@@ -214,7 +244,10 @@ class TKyoboBroker final : public TBroker {
         return TLoginInfo::Create(kyobo::testkit::kUser, "kbpw", "kbcert", TOpenApiServerType::stMock, false,
                                   false, false);
     }
+    std::string User() const override { return kyobo::testkit::kUser; }
     std::string Account() const override { return kyobo::testkit::kAccount; }
+    std::string DisplayedAccount() const override { return "2001-23456-01"; }
+    int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? kyobo::testkit::kPassword : "0000"; }
     void OtherSells(int64_t APrice, int64_t AQty) override {
         ASSERT_TRUE(Test()
@@ -243,6 +276,22 @@ class TKyoboBroker final : public TBroker {
         Test().DropConnection();
         Host.PollConnection();
     }
+    void Blip() override {
+        // Between two polls: the poll never sees the connection down.
+        Test().DropConnection();
+        Test().RestoreConnection();
+    }
+    void GarbleNextOrderReply() override { Test().GarbleNextOrderReply("ABCDEFGHIJ"); }
+    bool RefuseNextOrderForOverload() override {
+        Test().RefuseForOverload(1);
+        return true;
+    }
+    std::string OverloadReason() const override { return platform::kyobo::kOverloadReason; }
+    void PassTime(int64_t AMs) override {
+        // The session runs on the wall clock until a test needs its time limits.
+        if (!Clock) Clock = std::make_unique<testkit::FakeClock>(Now());
+        Clock->AdvanceMs(AMs);
+    }
     void Heal() override {
         Test().HoldReplies(false);
         Test().RestoreConnection();
@@ -260,6 +309,7 @@ class TKyoboBroker final : public TBroker {
 
     TOpenApiCoreIntervals SavedIntervals = OpenApiCoreIntervals();
     kyobo::TCustomCommAgent& Host;
+    std::unique_ptr<testkit::FakeClock> Clock;
 };
 
 class TVuzizuBroker final : public TBroker {
@@ -278,7 +328,10 @@ class TVuzizuBroker final : public TBroker {
         return TLoginInfo::Create(vuzizu::testkit::kUser, ARefused ? "wrong" : vuzizu::testkit::kPassword, "",
                                   TOpenApiServerType::stMock, false, false, false);
     }
+    std::string User() const override { return vuzizu::testkit::kUser; }
     std::string Account() const override { return vuzizu::testkit::kAccount1; }
+    std::string DisplayedAccount() const override { return vuzizu::testkit::kAccount1; }
+    int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "1111"; }
     void OtherSells(int64_t APrice, int64_t AQty) override {
         const json r = StandIn.Control({{"cmd", "place"},
@@ -318,11 +371,23 @@ class TVuzizuBroker final : public TBroker {
         vuzizu::TVuzizuLib& lib = vuzizu::VuzizuLib();
         EXPECT_FALSE(lib.OnRealtimeChekyeol || lib.OnRealtimeMyChekyeol || lib.OnHogaLinesChange ||
                      lib.OnRealtimeAcctChanged || lib.OnRealtimeAcctCheChanged || lib.OnMarketStatusChanged ||
-                     lib.OnLogin || lib.OnDisconnected);
+                     lib.OnLogin || lib.OnDisconnected || lib.OnNewsEvent || lib.OnNewsAll);
         EXPECT_EQ(vuzizu::Requests().WaitingList().Count() + vuzizu::Requests().ActiveList().Count(), 0u);
     }
     void DoubleNextReply() override { StandIn.Control({{"cmd", "fault"}, {"kind", "twice"}}); }
     void DropConnection() override { StandIn.Control({{"cmd", "system"}, {"code", 34}}); }
+    void Blip() override {
+        StandIn.Control({{"cmd", "system"}, {"code", 34}});
+        StandIn.Control({{"cmd", "system"}, {"code", 35}});
+    }
+    void GarbleNextOrderReply() override {
+        StandIn.Control({{"cmd", "corrupt"},
+                         {"dso", "100001"},
+                         {"block", "OutBlock1"},
+                         {"field", "msg"},
+                         {"value", "주문이 접수되었습니다. 주문번호: 12a"}});
+    }
+    void PassTime(int64_t AMs) override { Clock.AdvanceMs(AMs); }
 
     testkit::FakeClock Clock{EncodeDateTime(2026, 3, 5, 10, 0, 0)};
     vuzizu::testkit::VuzizuStandIn StandIn;

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "datastore/StockItem.h"
 #include "foundation/CustomItems.h"
 #include "foundation/MessageManager.h"
 #include "foundation/OpenApiEvents.h"
+#include "foundation/ProtocolMessages.h"
 #include "gridkit/ListFeed.h"
 #include "kit/Kit.h"
 
@@ -134,6 +136,65 @@ TEST(ListFeedTest, AListWithItsOwnMessagesAndAnEmptyReaction) {
     hub.SendMessage(nullptr, TMsgAEnd());
     hub.SendMessage(nullptr, TMsgALoaded());
     EXPECT_EQ(seen.Events, (std::vector<std::string>{"begin", "changed 000660", "end", "loaded"}));
+}
+
+// A grid that needs only the key: the change's ItemId, its removal told apart, other lists and keyless
+// changes left out, with or without an element in the message. The stock master's changes come as the
+// stock itself, its removal apart; a change without a stock is dropped.
+TEST(ListFeedTest, ANumberedListByKeyAndTheStockMaster) {
+    TMessageManager hub;
+    TCustomItems<TRecordA> store(7, "test");
+    std::vector<std::string> events;
+    TFeedReactions<std::string> keys;
+    keys.Loaded = [&] { events.push_back("loaded"); };
+    keys.Changed = [&](const std::string& AKey) { events.push_back("changed " + AKey); };
+    keys.Removed = [&](const std::string& AKey) { events.push_back("removed " + AKey); };
+    keys.BeginUpdate = [&] { events.push_back("begin"); };
+    keys.EndUpdate = [&] { events.push_back("end"); };
+    TListFeed feed;
+    feed.FollowDataIdKeys(7, "TKeyGrid", keys, hub);
+    const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey, bool AWithItem) {
+        TMsgCustomItemChange msg;
+        msg.DataId = ADataId;
+        msg.ItemId = AKey;
+        msg.ChangeType = AType;
+        if (AWithItem) msg.SetItem(store, MakeItem(AKey, 1));
+        hub.SendMessage(&store, msg, ADataId);
+    };
+    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(7));
+    send(7, icAdd, "000660", true);
+    send(7, icUpdate, "005930", false);  // a key alone is enough here
+    send(8, icUpdate, "035720", true);   // another list's change
+    send(7, icUpdate, "", false);        // no key: dropped
+    send(7, icRemove, "000660", true);
+    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(8));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(7));
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "changed 000660", "changed 005930", "removed 000660",
+                                                "end", "loaded"}));
+
+    std::vector<std::string> stocks;
+    TFeedReactions<std::shared_ptr<TStockItem>> stockReactions;
+    stockReactions.Changed = [&](const std::shared_ptr<TStockItem>& AStock) {
+        stocks.push_back("changed " + AStock->StockCode());
+    };
+    stockReactions.Removed = [&](const std::shared_ptr<TStockItem>& AStock) {
+        stocks.push_back("removed " + AStock->StockCode());
+    };
+    TListFeed stockFeed;
+    stockFeed.FollowStocks("TKeyGrid", stockReactions, hub);
+    const auto stock = std::make_shared<TStockItem>("000660", nullptr);
+    hub.SendMessage(nullptr, TMsgStockItemChange(icAdd, stock));
+    hub.SendMessage(nullptr, TMsgStockItemChange(icUpdate, nullptr));  // no stock: dropped
+    hub.SendMessage(nullptr, TMsgStockItemChange(icRemove, stock));
+    EXPECT_EQ(stocks, (std::vector<std::string>{"changed 000660", "removed 000660"}));
+
+    feed.Stop();
+    stockFeed.Stop();
+    send(7, icUpdate, "000660", true);
+    hub.SendMessage(nullptr, TMsgStockItemChange(icRemove, stock));
+    EXPECT_EQ(events.size(), 6u) << "nothing after Stop";
+    EXPECT_EQ(stocks.size(), 2u) << "nothing after Stop";
 }
 
 // The broker hub's twin, fed fake broker-hub events as a keyed list of the broker layer posts them.

@@ -7,6 +7,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "kit/Kit.h"
+#include "kit/SanitizerDefaults.h"
 
 int main(int argc, char** argv) {
     int rc = 0;

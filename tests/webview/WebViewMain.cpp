@@ -10,9 +10,10 @@
 
 // The browser engine is a prebuilt library: it deletes some of its objects through a base of another
 // size (harmless for its allocator, reported by the sanitizer) and keeps some for the whole process.
-// Both are its own; leaks of our code still fail the run unless the engine is on their stack.
+// Both are its own; leaks of our code still fail the run unless the engine is on their stack. The
+// thread-local guess is off as in every test program (kit/SanitizerDefaults.h).
 extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
+    return "new_delete_type_mismatch=0:intercept_tls_get_addr=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libQt6WebEngineCore.so\n"

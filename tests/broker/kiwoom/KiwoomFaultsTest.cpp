@@ -14,14 +14,9 @@ using namespace varnok::kiwoom::testkit;
 
 namespace {
 
-struct KiwoomFaults : ::testing::Test, SessionKit {
-    varnok::testkit::OpenApiEventRecorder Events;
+struct KiwoomFaults : LoggedInKiwoom {
     std::vector<TRequestOrderRespParams> Answers;
 
-    void SetUp() override {
-        LogIn();
-        Verify();
-    }
     TOpenApiRequestOrderEvent Answer() {
         return [this](const void*, const TRequestOrderRespParams& R) { Answers.push_back(R); };
     }
@@ -34,13 +29,6 @@ struct KiwoomFaults : ::testing::Test, SessionKit {
             n += ATrCode.empty() ? c.Method != "CommRqData" : c.TrCode == ATrCode;
         }
         return n;
-    }
-    std::vector<std::string> Holdings() {
-        std::vector<std::string> keys;
-        for (const auto& item : Session->JangoItems().List())
-            keys.push_back(item->Key() + "=" + std::to_string(item->TotalQty()));
-        std::sort(keys.begin(), keys.end());
-        return keys;
     }
 };
 

@@ -13,24 +13,10 @@ using openapi::TOrderType;
 
 namespace {
 
-struct KiwoomNotices : ::testing::Test, SessionKit {
-    varnok::testkit::OpenApiEventRecorder Events;
-
-    void SetUp() override {
-        LogIn();
-        Verify();
-    }
-
+struct KiwoomNotices : LoggedInKiwoom {
     std::map<int, std::string> Balance(const char* AQty, const char* ACredit, const char* ALoan) const {
         return {{9201, kAccount1}, {9001, "A005930"}, {917, ACredit}, {916, ALoan},   {930, AQty},
                 {931, "70000"},    {932, "700000"},   {933, AQty},    {10, "-71000"}, {8019, "1.43"}};
-    }
-    std::vector<std::string> Holdings() {
-        std::vector<std::string> keys;
-        for (const auto& item : Session->JangoItems().List())
-            keys.push_back(item->Key() + "=" + std::to_string(item->TotalQty()));
-        std::sort(keys.begin(), keys.end());
-        return keys;
     }
 };
 

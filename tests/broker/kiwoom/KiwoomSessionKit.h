@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "KiwoomTestKit.h"
 #include "broker/OpenApiCoreFactory.h"
@@ -72,6 +75,25 @@ struct SessionKit {
         OpenApiEvents().Unregister(this);
         ASSERT_TRUE(Settle());
         StopRefreshTimers();
+    }
+};
+
+// The fixture of the session's notice and fault cases: logged in, the first account's password checked,
+// the refresh timers stopped, the broker hub's events recorded.
+struct LoggedInKiwoom : ::testing::Test, SessionKit {
+    varnok::testkit::OpenApiEventRecorder Events;
+
+    void SetUp() override {
+        LogIn();
+        Verify();
+    }
+    // The holdings as "key=quantity", sorted.
+    std::vector<std::string> Holdings() {
+        std::vector<std::string> keys;
+        for (const auto& item : Session->JangoItems().List())
+            keys.push_back(item->Key() + "=" + std::to_string(item->TotalQty()));
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }
 };
 

@@ -1,7 +1,6 @@
-// The Kyobo session, made by the session manager over the control's stand-in: its code tables, then
-// end to end: login, accounts and stock master, the password check, deposit then holdings, a buy that
-// fills with its notices and refresh, a refused order, the faults it answers instead of dropping, and
-// a switch to the no-broker session that lets go of the host.
+// The Kyobo session, made by the session manager over the control's stand-in: its code tables, what
+// only Kyobo has beside the broker contract suite (the deposit with the holdings, the refusal's code),
+// and the faults it answers instead of dropping.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,6 @@ using namespace kyobo::testkit;
 using kyobo::CustomCommAgent;
 using kyobo::RequestMan;
 
-constexpr char kSeller[] = "20012345602";
 constexpr int kNoRefreshMs = 24 * 3600 * 1000;
 
 // The session of the manager over a fresh stand-in, with the broker hub's events recorded.
@@ -177,84 +175,36 @@ TEST(OpenApiKyobo, CodeTables) {
     EXPECT_EQ(TOpenApiKyobo::LoanDateOf("2026035"), 0);
 }
 
-TEST(OpenApiKyobo, EndToEndThroughTheManager) {
+// What only Kyobo has beside the broker contract suite: the orderable cash twice the deposit, the
+// deposit in the holdings' summary, the refusal's code text, and the control's realtime records reaching
+// nothing once the session is freed.
+TEST(OpenApiKyobo, TheHoldingsBringTheDepositAndTheFreedSessionHearsNothing) {
     Session s;
     ASSERT_NE(s.Kyobo, nullptr);
-    EXPECT_TRUE(s.Core->IsLibLoaded());
     ASSERT_TRUE(s.LogIn());
-    EXPECT_EQ(s.Of("Login"), (std::vector<std::string>{"ok"}));
-    EXPECT_EQ(s.Core->HTSLoginInfo().UserId, kUser);
-    ASSERT_EQ(s.Core->Accounts().Count(), 2);
-    EXPECT_EQ(s.Core->Accounts().Find(kAccount)->AcctNoForDisp, "2001-23456-01");
     EXPECT_EQ(s.Core->TradeItems()->GetItemName("091990"), "셀트리온헬스케어");
-    EXPECT_EQ(s.Core->TradeItems()->GetMarketType("091990"), openapi::TMarketType::mtKosdaq);
     s.Core->SetActive(true);
-
-    // A wrong password first, then the right one.
-    ASSERT_TRUE(s.Verify("0000"));
-    EXPECT_EQ(s.Of("Pwd").back(), "0|1");
     ASSERT_TRUE(s.Verify(kPassword));
-    EXPECT_EQ(s.Of("Pwd").back(), "1|0");
-
-    // Deposit, then holdings.
     ASSERT_TRUE(s.RefreshHoldings());
-    EXPECT_EQ(s.Held("005930"), 10);
-    const int64_t cashBefore = s.Core->CashAmtForOrder();
-    EXPECT_EQ(cashBefore, 10'000'000);
-    EXPECT_EQ(s.Core->MaxCashAmtForOrder(), 2 * cashBefore);
+    const int64_t cash = s.Core->CashAmtForOrder();
+    EXPECT_EQ(cash, 10'000'000);
+    EXPECT_EQ(s.Core->MaxCashAmtForOrder(), 2 * cash);
     EXPECT_EQ(s.Core->JangoItems().Summary.Dpo, 10'000'000);
     EXPECT_FALSE(s.Of("Jangos").empty());
 
-    // A buy against a resting sell: answered with its number; the notices refresh the holdings.
-    auto& test = s.Host.CommAgent().Test();
-    ASSERT_TRUE(test.Exchange()
-                    ->Place({kSeller, "9999", "005930", exchange::TSide::Sell, exchange::TOrderKind::Limit,
-                             exchange::TOrderCond::None, 71000, 5})
-                    .Ok());
-    const TRequestOrderRespParams bought = s.Order(Session::Buy(3, 71000));
-    EXPECT_TRUE(bought.IsSuccess) << bought.FinalMsg();
-    EXPECT_GT(bought.OrderNo, 0);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return s.Held("005930") == 13; }))
-        << "the execution notice starts the refresh";
-    EXPECT_LT(s.Core->CashAmtForOrder(), cashBefore - 3 * 71000 + 1);
-    EXPECT_TRUE(s.Of("Execution").empty()) << "Kyobo's notices make request records, which end in the core";
-
-    // Today's orders land in this session's set, posted with the session as sender.
-    bool todayDone = false;
-    s.Core->RequestTodayOrderItems([&](const void*) { todayDone = true; });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return todayDone; }));
-    EXPECT_NE(s.Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)), nullptr);
-    for (const auto& e : s.Events.Entries()) {
-        if (e.Class == "Today") {
-            EXPECT_EQ(e.Sender, s.Core.get());
-        }
-    }
-
-    // An order the exchange refuses: its message, no change.
     const TRequestOrderRespParams refused = s.Order(Session::Buy(1'000'000, 71000));
     EXPECT_FALSE(refused.IsSuccess);
-    EXPECT_FALSE(refused.ErrorMsg.empty());
-    EXPECT_FALSE(refused.ErrorCodeText.empty());
-    ASSERT_TRUE(s.RefreshHoldings());
-    EXPECT_EQ(s.Held("005930"), 13);
+    EXPECT_FALSE(refused.ErrorCodeText.empty()) << "the broker's code of the refusal";
 
-    // A switch to the no-broker session frees Kyobo: the host and the managers let go, the control stays.
     SetCurrentOpenApiCore(s.Core);
     const std::weak_ptr<TOpenApiCore> freed = s.Core;
     s.Core.reset();
-    const auto none = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone);
-    SetCurrentOpenApiCore(none);
+    SetCurrentOpenApiCore(OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
     FreeOtherOpenApiCoresAtStartup();
     EXPECT_TRUE(freed.expired());
-    EXPECT_FALSE(s.Host.OnReceiveLogInYN || s.Host.OnConnect || s.Host.OnDisconnect);
-    auto& real = kyobo::RealDataMan();
-    EXPECT_FALSE(real.OnRealDataEvent || real.OnRealDataChekyeol || real.OnHogaLinesChange ||
-                 real.OnMarketStatusChanged || real.OnRealDataOrderRequest);
-    EXPECT_EQ(RequestMan().Count() + RequestMan().ActiveCount(), 0);
-    EXPECT_TRUE(s.Host.HasCommAgent());
-    // What the control raises now reaches nothing.
     const size_t events = s.Events.Count();
-    test.PushReal("3", kyobo::kRealS31, kyobo::testkit::S31Record("A00", "장시작 되었습니다."));
+    s.Host.CommAgent().Test().PushReal("3", kyobo::kRealS31,
+                                       kyobo::testkit::S31Record("A00", "장시작 되었습니다."));
     RunEventsFor(20);
     EXPECT_EQ(s.Events.Count(), events);
 }

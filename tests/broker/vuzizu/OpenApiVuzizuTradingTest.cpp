@@ -1,6 +1,6 @@
 // The Vuzizu session trading on the library stand-in: orders and their answers, quotes, daily candles,
-// closing prices, real-time registrations, ticks, own-order notices, account notices, and a day end to
-// end through the session manager.
+// closing prices, real-time registrations, ticks, own-order notices, account notices, and what only
+// Vuzizu has beside the broker contract suite.
 
 #include <set>
 
@@ -468,11 +468,13 @@ TEST(OpenApiVuzizuTrading, AccountNoticesOfTheDefaultAccountRefresh) {
     EXPECT_TRUE(f.S.Core->JangoMicheTimer().isActive());
 }
 
-TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
+// What only Vuzizu has beside the broker contract suite: the day's realised profit with the password, a
+// period's on request, and the account notice "74" of a fill that refreshes the holdings and the cash to
+// the won.
+TEST(OpenApiVuzizuTrading, TheDaysProfitComesWithThePasswordAndAFillIsPaidToTheWon) {
     json exchange = DefaultExchange();
     exchange["users"][0]["accounts"][1]["holdings"] = {{"005930", 20}};
     TradingFixture f(exchange, false);
-    EXPECT_EQ(f.S.Core->Accounts().Count(), 2);
     EXPECT_EQ(f.S.Core->TradeItems()->Count(), 4);
     f.S.Core->VerifyAcctPwd(TAcctPwdInParams{kAccount1, "0000", false, false});
     ASSERT_TRUE(f.S.Core->IsDefaultAcctPwdVerified());
@@ -481,8 +483,6 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
         [&] { return f.S.Core->JangoItems().Count() == 1 && f.S.Core->CashAmtForOrder() > 0; }, 20000));
     const int64_t cashBefore = f.S.Core->CashAmtForOrder();
     EXPECT_EQ(cashBefore, 50000000);
-    EXPECT_EQ(f.S.Core->JangoItems().FindCash("005930")->TotalQty(), 10);
-    // Today's realised profit came with the password; a period's on request.
     EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeDate, Today());
     EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeSummary.AcctNo, kAccount1);
     int profit = 0;
@@ -495,16 +495,6 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     EXPECT_EQ(f.S.Core->PLRateSummaryItem()->ReqParams.EndDate, period.EndDate);
     EXPECT_EQ(f.Inputs("205020")["start_date"], "20260301");
 
-    // The exchange refuses: a red line with its words, and nothing changes.
-    f.S.Events.Clear();
-    const auto refused = f.Buy(71000, 100000);
-    EXPECT_FALSE(refused.IsSuccess);
-    EXPECT_EQ(refused.ErrorMsg, "주문가능금액이 부족합니다.");
-    EXPECT_EQ(f.S.Of("Display"), (std::vector<std::string>{"!주문가능금액이 부족합니다."}));
-    RunEventsFor(400);
-    EXPECT_EQ(f.S.Core->CashAmtForOrder(), cashBefore);
-    EXPECT_EQ(f.S.Core->JangoItems().FindCash("005930")->TotalQty(), 10);
-
     // A seller in the second account, then the first account's buy meets it.
     int sold = 0;
     Requests().RequestOrder(kAccount2, "1111", "005930", "01", vuzizu::TOrderReqType::ortMedo, 71000, 5,
@@ -512,18 +502,8 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return sold != 0; }, 20000));
     ASSERT_EQ(sold, 1);
     f.S.Events.Clear();
-    f.Rec.Clear();
     const auto buy = f.Buy(71000, 5);
     ASSERT_TRUE(buy.IsSuccess) << buy.ErrorMsg;
-    EXPECT_GT(buy.OrderNo, 0);
-    const std::string fill = std::to_string(buy.OrderNo) + "|매수|지정가|현금|005930|5@71000";
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            const auto e = f.Of("Exec");
-            return std::find(e.begin(), e.end(), fill) != e.end();
-        },
-        20000));
-    // "74" brings the refresh: the filled shares held, the cash spent.
     ASSERT_TRUE(ProcessEventsUntil(
         [&] {
             const auto s = f.S.Of("Simple");
@@ -532,39 +512,6 @@ TEST(OpenApiVuzizuTrading, ADayEndToEndThroughTheManager) {
                    f.S.Core->CashAmtForOrder() == cashBefore - 5 * 71000;
         },
         20000));
-    EXPECT_EQ(f.S.Core->MicheItems().Count(), 0);
-
-    // A buy that rests, then the switch to the no-broker session: the library goes, nothing calls back.
-    const auto rests = f.Buy(60000, 2);
-    ASSERT_TRUE(rests.IsSuccess);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return f.S.Core->MicheItems().Count() == 1; }, 20000));
-    int late = 0;
-    TRequestOrderRespParams lateAnswer;
-    f.S.Core->RequestOrderBuy("005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
-                              [&](const void*, const TRequestOrderRespParams& A) {
-                                  ++late;
-                                  lateAnswer = A;
-                              });
-    SetCurrentOpenApiCore(f.S.Core);
-    const std::weak_ptr<TOpenApiCore> freed = f.S.Core;
-    f.S.Core.reset();
-    f.V = nullptr;
-    SetCurrentOpenApiCore(OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
-    FreeOtherOpenApiCoresAtStartup();
-    EXPECT_TRUE(freed.expired());
-    // The order still on its way is answered once, before the session lets go: never as accepted.
-    EXPECT_EQ(late, 1);
-    EXPECT_FALSE(lateAnswer.IsSuccess);
-    EXPECT_NE(lateAnswer.Outcome, TOrderOutcome::ooAccepted);
-    EXPECT_FALSE(VuzizuApi().IsLibLoaded());
-    EXPECT_FALSE(VuzizuLib().OnRealtimeChekyeol || VuzizuLib().OnRealtimeMyChekyeol ||
-                 VuzizuLib().OnHogaLinesChange || VuzizuLib().OnRealtimeAcctChanged ||
-                 VuzizuLib().OnRealtimeAcctCheChanged || VuzizuLib().OnMarketStatusChanged ||
-                 VuzizuLib().OnNewsEvent || VuzizuLib().OnNewsAll);
-    f.Rec.Clear();
-    RunEventsFor(600);
-    EXPECT_EQ(late, 1);
-    EXPECT_EQ(f.Rec.Count(), 0u);
 }
 
 // After the library said its socket closed, an order that went out might vanish or reach the exchange

@@ -11,6 +11,7 @@
 #include "foundation/ProcessContext.h"
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
+#include "kit/SanitizerDefaults.h"
 #include "uikit/Fonts.h"
 #ifdef VARNOK_GRID_MODEL_CHECK
 #include "gridkit/VSTBase.h"
