@@ -29,6 +29,7 @@
 #include "foundation/Utils.h"
 #include "listscreens/StockListForm.h"
 #include "uikit/ChartForms.h"
+#include "uikit/FormRegistry.h"
 #include "uikit/ScreenMessages.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
@@ -67,6 +68,9 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1017, 881);
     BuildLayout();
+    // Registered as every window is: the saved window set sees it, and the main bar's end frees it
+    // while the program still has its display and its browser engine.
+    RegisterForm(this);
 
     FWebChartURL = WebChartURL(DefaultChartBaseURL(), Now(), QCoreApplication::arguments());
     LoadRecentStocks();

@@ -7,6 +7,7 @@
 #include "charts/ChartTestKit.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
 
 namespace varnok {
 namespace {
@@ -142,6 +143,13 @@ TEST_F(ChartCoreTest, TheCatalogueRowOpensTheStockInARealChartWindow) {
     EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !core.RequestsPending(); }));
     EXPECT_EQ(std::vector<std::string>(Session.Requests.begin(), Session.Requests.begin() + 8),
               StockRequests("005930"));
+
+    // The main bar's end frees every registered window, the charts too; the manager outlives them.
+    EXPECT_TRUE(FormRegistry().Contains(shown));
+    CloseAllForms(nullptr);
+    EXPECT_EQ(core.Count(), 0);
+    ShowChartForm("000660");
+    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "000660"), nullptr);
 }
 
 }  // namespace
