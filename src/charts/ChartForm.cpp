@@ -249,6 +249,14 @@ void TChartForm::Subscribe() {
         AsyncCallEx(ReloadDelayMs ? ReloadDelayMs() : 0, alive,
                     [this] { ChangeStockCode(FStockCode, true); });
     }));
+    subs.push_back(varnok::Subscribe<TMsgSPDetailReceived>([](const void*, const TMsgSPDetailReceived& AMsg) {
+        const TSPDetails& details = AMsg.Value();
+        const TJson ja = details.ToJA();
+        MyDebug().DebugOutput("%s|%s|%s",
+                              {details.StockCode, StockItems().StockName(details.StockCode),
+                               JsonToText(ja.size() > 1 ? ja[1] : TJson::array())},
+                              false, true, "상세수급");
+    }));
     subs.push_back(
         varnok::Subscribe<TMsgApplicationActivated>([this](const void*, const TMsgApplicationActivated&) {
             FreeStockListForm();

@@ -236,6 +236,13 @@ TEST_F(ChartFormTest, ADataClearAsksAgainAndARemovedStockLeavesTheWindow) {
     TMessageManager::DefaultManager().SendMessage(nullptr,
                                                   TMsgStockItemChange(icRemove, StockItems().Find("005930")));
     EXPECT_EQ(form->StockCode(), "");
+
+    // Received supply/demand details are logged, whatever the window shows.
+    testkit::LogCapture log;
+    TSPDetails details;
+    details.StockCode = "000660";
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgSPDetailReceived(details));
+    EXPECT_EQ(log.CountPrefix("상세수급>000660|SK하이닉스|[]"), 1) << testing::PrintToString(log.Lines());
 }
 
 }  // namespace
