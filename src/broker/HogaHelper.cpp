@@ -4,6 +4,7 @@
 
 #include "broker/CurrentCore.h"
 #include "broker/TradeItems.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -78,8 +79,7 @@ int64_t THogaHelper::GetPriceByHogaOffset(const std::string& AStockCode, int64_t
 }
 
 THogaHelper& HogaHelper() {
-    static THogaHelper helper;
-    return helper;
+    return ContextOwned<THogaHelper>();
 }
 
 }  // namespace varnok

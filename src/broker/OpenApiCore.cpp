@@ -5,6 +5,7 @@
 
 #include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
+#include "foundation/ProcessContext.h"
 #include "foundation/Utils.h"
 
 namespace varnok {
@@ -18,8 +19,8 @@ std::shared_ptr<TOpenApiCore> CurrentCore() {
 }
 
 TOpenApiCoreIntervals& OpenApiCoreIntervals() {
-    static TOpenApiCoreIntervals intervals;
-    return intervals;
+    // A session copies them when it is made; a test changes them for the sessions it makes.
+    return ContextOwned<TOpenApiCoreIntervals>();
 }
 
 void TOpenApiCoreDeleter::operator()(TOpenApiCore* ACore) const {

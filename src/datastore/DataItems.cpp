@@ -190,8 +190,7 @@ TStockIndexDataItems& StockIndexDataItemsKosdaq() {
 }
 
 std::unordered_map<std::string, std::string>& ExpertsCodes() {
-    static std::unordered_map<std::string, std::string> codes;
-    return codes;
+    return ContextOwned<std::unordered_map<std::string, std::string>, &ExpertsCodes>();
 }
 
 }  // namespace varnok

@@ -5,27 +5,17 @@
 
 namespace varnok {
 
-namespace {
-
-class TQuitApplication final : public IAppExit {
-  public:
-    void Terminate() override {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-};
-
-TQuitApplication gQuitApplication;
-IAppExit* gAppExit = nullptr;
-
-}  // namespace
+void TQuitApplication::Terminate() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
 
 IAppExit& AppExit() {
-    return gAppExit ? *gAppExit : gQuitApplication;
+    return TAppExitHook::Get();
 }
 
 void SetAppExit(IAppExit* AAppExit) {
-    gAppExit = AAppExit;
+    TAppExitHook::Install(AAppExit);
 }
 
 }  // namespace varnok

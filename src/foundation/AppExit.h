@@ -3,6 +3,8 @@
 // loss of the data server, midnight, a change of date); how it ends belongs to the application, and
 // tests put a recorder in its place.
 
+#include "foundation/InstalledHook.h"
+
 namespace varnok {
 
 class IAppExit {
@@ -11,6 +13,14 @@ class IAppExit {
     // Asks the application to end; returns at once, the main loop ends afterwards.
     virtual void Terminate() = 0;
 };
+
+// The default: ends the main loop of the QCoreApplication.
+class TQuitApplication final : public IAppExit {
+  public:
+    static constexpr char kHookName[] = "app exit";
+    void Terminate() override;
+};
+using TAppExitHook = THook<IAppExit, TQuitApplication>;
 
 // The installed service, or the default one, which ends the main loop of the QCoreApplication
 // (queued, so it also works from inside a handler before the loop runs). Main thread only.

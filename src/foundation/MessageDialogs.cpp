@@ -1,17 +1,20 @@
 #include "foundation/MessageDialogs.h"
 
+#include "foundation/MyDebug.h"
+
 namespace varnok {
 
-namespace {
-IMessageDialogs* gMessageDialogs = nullptr;
-}  // namespace
+int TLoggingMessageDialogs::MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t) {
+    MyDebug().DebugOutput("MessageDlg|%s|%s", {ACaption, AMsg}, true);
+    return mrNone;
+}
 
 IMessageDialogs* MyMessageDlg() {
-    return gMessageDialogs;
+    return TMessageDialogsHook::Installed();
 }
 
 void SetMyMessageDlg(IMessageDialogs* ADialogs) {
-    gMessageDialogs = ADialogs;
+    TMessageDialogsHook::Install(ADialogs);
 }
 
 }  // namespace varnok

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/InstalledHook.h"
+
 class QWidget;
 
 namespace varnok {
@@ -96,7 +98,16 @@ class IMessageDialogs {
     }
 };
 
-// The installed service, or null. Main thread only.
+// Without the shell's boxes a box's text goes to the log and no button is chosen.
+class TLoggingMessageDialogs final : public IMessageDialogs {
+  public:
+    static constexpr char kHookName[] = "message dialogs";
+    using IMessageDialogs::MessageDlg;
+    int MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t AMilliseconds) override;
+};
+using TMessageDialogsHook = THook<IMessageDialogs, TLoggingMessageDialogs>;
+
+// The service installed in the current context, or null. Main thread only.
 IMessageDialogs* MyMessageDlg();
 // Installs the service (null removes it); the caller keeps it alive while installed.
 void SetMyMessageDlg(IMessageDialogs* ADialogs);

@@ -1,9 +1,27 @@
 #include "foundation/MessageManager.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
-TMessageManager::TSubscriptionId TMessageManager::Add(std::type_index AType, std::optional<TKey> AKey,
-                                                      TCall AHandler) {
+namespace {
+std::atomic<int64_t> gLiveSubscriptions{0};
+}  // namespace
+
+TMessageManager::TMessageManager() : FCore(std::make_shared<TCore>()) {}
+
+TMessageManager::~TMessageManager() = default;
+
+TMessageManager::TCore::~TCore() {
+    gLiveSubscriptions.fetch_sub(static_cast<int64_t>(FPlaces.size()));
+}
+
+int64_t TMessageManager::LiveSubscriptions() {
+    return gLiveSubscriptions.load();
+}
+
+TMessageManager::TSubscriptionId TMessageManager::TCore::Add(std::type_index AType, std::optional<TKey> AKey,
+                                                             TCall AHandler) {
     auto entry = std::make_shared<TEntry>();
     entry->Handler = std::move(AHandler);
     std::lock_guard<std::mutex> g(FMutex);
@@ -14,13 +32,19 @@ TMessageManager::TSubscriptionId TMessageManager::Add(std::type_index AType, std
     copy->push_back(entry);
     list = std::move(copy);
     FPlaces.emplace(entry->Id, TPlace{AType, AKey});
+    gLiveSubscriptions.fetch_add(1);
     return entry->Id;
 }
 
 void TMessageManager::Unsubscribe(TSubscriptionId AId) {
+    FCore->Unsubscribe(AId);
+}
+
+void TMessageManager::TCore::Unsubscribe(TSubscriptionId AId) {
     std::lock_guard<std::mutex> g(FMutex);
     const auto place = FPlaces.find(AId);
     if (place == FPlaces.end()) return;
+    gLiveSubscriptions.fetch_sub(1);
     TChannel& channel = FChannels[place->second.Type];
     const std::optional<TKey> key = place->second.Key;
     FPlaces.erase(place);
@@ -40,8 +64,8 @@ void TMessageManager::Unsubscribe(TSubscriptionId AId) {
         list = std::move(copy);
 }
 
-void TMessageManager::Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
-                              const TMessageBase& AMessage) {
+void TMessageManager::TCore::Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
+                                     const TMessageBase& AMessage) {
     TListPtr all, keyed;
     {
         std::lock_guard<std::mutex> g(FMutex);
@@ -63,8 +87,7 @@ void TMessageManager::Deliver(std::type_index AType, std::optional<TKey> AKey, c
 }
 
 TMessageManager& TMessageManager::DefaultManager() {
-    static TMessageManager manager;
-    return manager;
+    return ContextOwned<TMessageManager>();
 }
 
 }  // namespace varnok

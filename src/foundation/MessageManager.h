@@ -79,9 +79,20 @@ class TMessageManager {
         Deliver(std::type_index(typeid(M)), AKey, ASender, AMessage);
     }
 
+    // The current process context's hub.
     static TMessageManager& DefaultManager();
 
+    // How many subscriptions are live over every hub: made, not yet undone, in a hub that still lives
+    // or that a TMessageSubscription still holds. The test kit tells a leaked subscriber by it.
+    static int64_t LiveSubscriptions();
+
+    TMessageManager();
+    ~TMessageManager();
+    TMessageManager(const TMessageManager&) = delete;
+    TMessageManager& operator=(const TMessageManager&) = delete;
+
   private:
+    friend class TMessageSubscription;
     using TCall = std::function<void(const void*, const TMessageBase&)>;
     struct TEntry {
         TSubscriptionId Id = 0;
@@ -100,6 +111,20 @@ class TMessageManager {
         std::type_index Type;
         std::optional<TKey> Key;
     };
+    // The subscriber lists, shared with the subscriptions: a subscription that outlives its hub (its
+    // owner ended after the hub did) still undoes itself safely.
+    struct TCore {
+        ~TCore();
+        TSubscriptionId Add(std::type_index AType, std::optional<TKey> AKey, TCall AHandler);
+        void Unsubscribe(TSubscriptionId AId);
+        void Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
+                     const TMessageBase& AMessage);
+
+        std::mutex FMutex;
+        TSubscriptionId FLastId = 0;
+        std::unordered_map<std::type_index, TChannel> FChannels;
+        std::unordered_map<TSubscriptionId, TPlace> FPlaces;
+    };
 
     template <class M>
     static TCall Wrap(THandler<M> AHandler) {
@@ -109,14 +134,15 @@ class TMessageManager {
         };
     }
 
-    TSubscriptionId Add(std::type_index AType, std::optional<TKey> AKey, TCall AHandler);
+    TSubscriptionId Add(std::type_index AType, std::optional<TKey> AKey, TCall AHandler) {
+        return FCore->Add(AType, AKey, std::move(AHandler));
+    }
     void Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
-                 const TMessageBase& AMessage);
+                 const TMessageBase& AMessage) {
+        FCore->Deliver(AType, AKey, ASender, AMessage);
+    }
 
-    std::mutex FMutex;
-    TSubscriptionId FLastId = 0;
-    std::unordered_map<std::type_index, TChannel> FChannels;
-    std::unordered_map<TSubscriptionId, TPlace> FPlaces;
+    std::shared_ptr<TCore> FCore;
 };
 
 // Unsubscribes when it goes out of scope, so a receiver never outlives its subscription.
@@ -124,12 +150,12 @@ class TMessageSubscription {
   public:
     TMessageSubscription() = default;
     TMessageSubscription(TMessageManager& AManager, TMessageManager::TSubscriptionId AId)
-        : FManager(&AManager), FId(AId) {}
+        : FCore(AManager.FCore), FId(AId) {}
     TMessageSubscription(TMessageSubscription&& AOther) noexcept { *this = std::move(AOther); }
     TMessageSubscription& operator=(TMessageSubscription&& AOther) noexcept {
         if (this != &AOther) {
             Reset();
-            FManager = std::exchange(AOther.FManager, nullptr);
+            FCore = std::move(AOther.FCore);
             FId = std::exchange(AOther.FId, 0);
         }
         return *this;
@@ -139,13 +165,13 @@ class TMessageSubscription {
     ~TMessageSubscription() { Reset(); }
 
     void Reset() {
-        if (FManager && FId) FManager->Unsubscribe(FId);
-        FManager = nullptr;
+        if (FCore && FId) FCore->Unsubscribe(FId);
+        FCore.reset();
         FId = 0;
     }
 
   private:
-    TMessageManager* FManager = nullptr;
+    std::shared_ptr<TMessageManager::TCore> FCore;
     TMessageManager::TSubscriptionId FId = 0;
 };
 

@@ -24,9 +24,6 @@ constexpr const char* kSections[][2] = {
 constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
-std::mutex gSoundHookMutex;
-TPlaySoundHook gSoundHook;
-
 TJson ParseObjectFile(const std::string& APath) {
     TJson value = ParseJson(ReadWholeFile(APath));
     if (!value.is_object()) throw EJsonConversion("the settings file holds no JSON object");
@@ -36,8 +33,7 @@ TJson ParseObjectFile(const std::string& APath) {
 }  // namespace
 
 void SetPlaySoundHook(TPlaySoundHook AHook) {
-    std::lock_guard<std::mutex> g(gSoundHookMutex);
-    gSoundHook = std::move(AHook);
+    TSoundPlayerHook::Install(std::move(AHook));
 }
 
 // The stored values in the order they are read and first written.
@@ -213,12 +209,7 @@ void TMySettings::PlaySound(const std::string& ASoundFileName) const {
     const std::string path = BaseDir() + "res/" + ASoundFileName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return;
-    TPlaySoundHook hook;
-    {
-        std::lock_guard<std::mutex> g(gSoundHookMutex);
-        hook = gSoundHook;
-    }
-    if (hook) hook(path);
+    TSoundPlayerHook::Get()(path);
 }
 
 TServerEndpoint TMySettings::ServerEndpoint(const std::string& AName) const {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/HostPort.h"
+#include "foundation/InstalledHook.h"
 #include "foundation/JsonRW.h"
 #include "foundation/OpenApiTypes.h"
 
@@ -16,6 +17,11 @@ namespace varnok {
 // Plays a sound file given by its full path. The screen layer installs the player; without one the
 // settings' sound requests are silent.
 using TPlaySoundHook = std::function<void(const std::string& AFilePath)>;
+struct TSilentSoundPlayer {
+    static constexpr char kHookName[] = "sound player";
+    void operator()(const std::string&) const {}
+};
+using TSoundPlayerHook = THook<TPlaySoundHook, TSilentSoundPlayer>;
 void SetPlaySoundHook(TPlaySoundHook AHook);
 
 class TMySettings {

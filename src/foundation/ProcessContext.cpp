@@ -26,8 +26,8 @@ TProcessContext::~TProcessContext() {
     Clear();
 }
 
-void TProcessContext::Adopt(size_t ASlot, void* AObject, TDestroy ADestroy) {
-    FOwned.push_back(TOwned{ASlot, AObject, ADestroy});
+void TProcessContext::Adopt(size_t ASlot, void* AObject, TDestroy ADestroy, bool AHiddenWhileEnding) {
+    FOwned.push_back(TOwned{ASlot, AObject, ADestroy, AHiddenWhileEnding});
     FSlots[ASlot].store(AObject, std::memory_order_release);
 }
 
@@ -36,9 +36,13 @@ void TProcessContext::Clear() {
     while (!FOwned.empty()) {
         const TOwned last = FOwned.back();
         FOwned.pop_back();
-        // The object stays reachable while its destructor runs, as a static would.
+        // The object stays reachable while its destructor runs, as a static would, unless its type
+        // asks to be out of reach first.
+        if (last.HiddenWhileEnding) FSlots[last.Slot].store(nullptr, std::memory_order_release);
         last.Destroy(last.Object);
-        FSlots[last.Slot].store(nullptr, std::memory_order_release);
+        // Unless a destructor made the type again: that one ends in its turn.
+        void* expected = last.Object;
+        FSlots[last.Slot].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     }
 }
 

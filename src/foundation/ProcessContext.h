@@ -9,10 +9,20 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace varnok {
+
+// A type that declares `static constexpr bool kHiddenWhileEnding = true;` is out of reach (Find and
+// ContextExisting give null) from the moment its context starts ending it: a thread of its own that
+// asks for it while its destructor runs gets nothing rather than a half-destroyed object.
+template <class T, class = void>
+struct TContextHidesWhileEnding : std::false_type {};
+template <class T>
+struct TContextHidesWhileEnding<T, std::void_t<decltype(T::kHiddenWhileEnding)>>
+    : std::bool_constant<T::kHiddenWhileEnding> {};
 
 class TProcessContext {
   public:
@@ -31,7 +41,9 @@ class TProcessContext {
         if (void* p = FSlots[slot].load(std::memory_order_acquire)) return *static_cast<T*>(p);
         auto made = std::make_unique<T>(std::forward<A>(AArgs)...);
         T& ref = *made;
-        Adopt(slot, made.release(), [](void* AObject) { delete static_cast<T*>(AObject); });
+        Adopt(
+            slot, made.release(), [](void* AObject) { delete static_cast<T*>(AObject); },
+            TContextHidesWhileEnding<T>::value);
         return ref;
     }
 
@@ -58,12 +70,13 @@ class TProcessContext {
         return slot;
     }
     static size_t NewSlot();
-    void Adopt(size_t ASlot, void* AObject, TDestroy ADestroy);
+    void Adopt(size_t ASlot, void* AObject, TDestroy ADestroy, bool AHiddenWhileEnding);
 
     struct TOwned {
         size_t Slot;
         void* Object;
         TDestroy Destroy;
+        bool HiddenWhileEnding;
     };
 
     std::array<std::atomic<void*>, kMaxSlots> FSlots{};

@@ -60,25 +60,18 @@ void AsyncCallEx(int AInterval, std::weak_ptr<const void> ATarget, std::function
     });
 }
 
-namespace {
-std::function<void(const std::string&)>& ShellOpenHandler() {
-    static std::function<void(const std::string&)> handler;
-    return handler;
+void TDesktopShellOpen::operator()(const std::string& AText) const {
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(AText)}))
+        LogException("ShellOpen", "cannot start xdg-open for " + AText);
 }
-}  // namespace
 
 void SetShellOpenHandler(std::function<void(const std::string& AText)> AHandler) {
-    ShellOpenHandler() = std::move(AHandler);
+    TShellOpenHook::Install(std::move(AHandler));
 }
 
 void ShellOpen(const std::string& AText) {
     try {
-        if (ShellOpenHandler()) {
-            ShellOpenHandler()(AText);
-            return;
-        }
-        if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(AText)}))
-            LogException("ShellOpen", "cannot start xdg-open for " + AText);
+        TShellOpenHook::Get()(AText);
     } catch (const std::exception& e) {
         LogException("ShellOpen", e.what());
     }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "foundation/Core.h"
+#include "foundation/InstalledHook.h"
 
 class QObject;
 
@@ -28,6 +29,11 @@ void ShellOpen(const std::string& AText);
 // Puts AHandler in the desktop's place for ShellOpen (tests record the addresses); an empty handler
 // puts the desktop back. Main thread only.
 void SetShellOpenHandler(std::function<void(const std::string& AText)> AHandler);
+struct TDesktopShellOpen {
+    static constexpr char kHookName[] = "shell opener";
+    void operator()(const std::string& AText) const;
+};
+using TShellOpenHook = THook<std::function<void(const std::string&)>, TDesktopShellOpen>;
 
 // A new GUID as 38 characters: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 std::string NewGuidText();

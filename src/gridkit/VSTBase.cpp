@@ -16,13 +16,6 @@
 
 namespace varnok {
 
-namespace {
-std::function<void(QAbstractItemModel*)>& ModelCreatedHook() {
-    static std::function<void(QAbstractItemModel*)> hook;
-    return hook;
-}
-}  // namespace
-
 // ---- the model: rows and cell texts of the controller, root rows and their children ---------------
 
 class TVSTModel final : public QAbstractItemModel {
@@ -204,7 +197,7 @@ class TVSTEventFilter final : public QObject {
 // ---- TVSTBase ----------------------------------------------------------------------------------------
 
 void TVSTBase::SetModelCreatedHook(std::function<void(QAbstractItemModel*)> AHook) {
-    ModelCreatedHook() = std::move(AHook);
+    TModelCreatedHook::Install(std::move(AHook));
 }
 
 TVSTBase::TVSTBase(TVirtualStringTree* AVST) {
@@ -239,7 +232,7 @@ void TVSTBase::SetVST(TVirtualStringTree* AValue) {
     for (int c = 0; c < AValue->ColumnCount(); ++c) FDefaultColumns.push_back(AValue->Column(c));
 
     FModel = std::make_unique<TVSTModel>(this);
-    if (ModelCreatedHook()) ModelCreatedHook()(FModel.get());
+    if (const auto hook = TModelCreatedHook::Installed()) hook(FModel.get());
     FDelegate = std::make_unique<TVSTDelegate>(this);
     FEvents = std::make_unique<TVSTEventFilter>(this);
     AValue->setModel(FModel.get());

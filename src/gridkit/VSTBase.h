@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/Core.h"
+#include "foundation/InstalledHook.h"
 #include "foundation/JsonRW.h"
 #include "gridkit/Canvas.h"
 #include "gridkit/VirtualStringTree.h"
@@ -61,6 +62,13 @@ struct TVSTColumnInfo {
 class TVSTModel;
 class TVSTDelegate;
 class TVSTEventFilter;
+
+// Without a checker a new model goes unchecked.
+struct TNoModelCheck {
+    static constexpr char kHookName[] = "grid model checker";
+    void operator()(QAbstractItemModel*) const {}
+};
+using TModelCreatedHook = THook<std::function<void(QAbstractItemModel*)>, TNoModelCheck>;
 
 class TVSTBase {
   public:

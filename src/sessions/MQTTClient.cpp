@@ -12,7 +12,11 @@ namespace varnok {
 
 namespace {
 
-std::atomic<bool> gFastChannel{false};
+// Whether the fast quote channels are taken; the context's, so a test that turns it on leaves the
+// next one on the slow channels.
+std::atomic<bool>& FastChannelFlag() {
+    return ContextOwned<std::atomic<bool>, &FastChannel>(false);
+}
 
 std::string TrimBlanks(const std::string& AText) {
     const auto first = AText.find_first_not_of(" \t\r\n");
@@ -26,10 +30,10 @@ using P = TMyProtocolsEx;
 }  // namespace
 
 bool FastChannel() {
-    return gFastChannel.load();
+    return FastChannelFlag().load();
 }
 void SetFastChannel(bool AValue) {
-    gFastChannel.store(AValue);
+    FastChannelFlag().store(AValue);
 }
 bool SimpleRealtime() {
     return true;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
 #include "itemlists/PickLists.h"
@@ -9,9 +10,6 @@
 namespace varnok {
 
 namespace {
-
-std::mutex gSinkMutex;
-std::shared_ptr<IMessengerMsgSink> gSink;
 
 // One item change of a partner list. A missing or short item array names no item: it is dropped
 // (the link logs it) instead of being filed under the key of an empty record.
@@ -31,14 +29,16 @@ void ApplyItemChange(TList& AList, int32_t ADataCmd, const TJson* ADataJA, int32
 
 }  // namespace
 
+void TLoggingMessengerMsgSink::MsgAdded(const void*, const std::string& AChannelId, const TJson&) {
+    MyDebug().DebugOutput("MessengerMQ.MsgAdded|%s|no sink", {AChannelId}, true);
+}
+
 void SetMessengerMsgSink(std::shared_ptr<IMessengerMsgSink> ASink) {
-    std::lock_guard<std::mutex> g(gSinkMutex);
-    gSink = std::move(ASink);
+    TMessengerMsgSinkHook::Install(std::move(ASink));
 }
 
 std::shared_ptr<IMessengerMsgSink> MessengerMsgSink() {
-    std::lock_guard<std::mutex> g(gSinkMutex);
-    return gSink;
+    return TMessengerMsgSinkHook::Installed();
 }
 
 TMessengerMQTTClient::TMessengerMQTTClient(const std::string& AServer)

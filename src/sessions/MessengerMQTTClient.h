@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/InstalledHook.h"
 #include "foundation/ItemChangeType.h"
 #include "foundation/JsonRW.h"
 #include "sessions/MQTTCmdClient.h"
@@ -43,7 +44,17 @@ class IMessengerMsgSink {
     virtual void ClearCache(const void* ASender) = 0;
 };
 
-// The process-wide sink (nullptr removes it).
+// Without the messenger layer the chat publishes go to the log only.
+class TLoggingMessengerMsgSink final : public IMessengerMsgSink {
+  public:
+    static constexpr char kHookName[] = "messenger message sink";
+    void MsgAdded(const void* ASender, const std::string& AChannelId, const TJson& ADataJA) override;
+    void MsgDeleted(const void*, const TJson&) override {}
+    void ClearCache(const void*) override {}
+};
+using TMessengerMsgSinkHook = THook<std::shared_ptr<IMessengerMsgSink>, TLoggingMessengerMsgSink>;
+
+// The installed sink of the current context, or null (nullptr removes it).
 void SetMessengerMsgSink(std::shared_ptr<IMessengerMsgSink> ASink);
 std::shared_ptr<IMessengerMsgSink> MessengerMsgSink();
 

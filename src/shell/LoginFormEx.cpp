@@ -45,11 +45,6 @@ constexpr char kNotApproved[] = "로그인 실패하였습니다.\r\n가입 승�
 constexpr char kServerProblem[] = "서버 문제로 로그인이 되지 않았습니다.\r\n잠시 후 로그인해주시기 바랍니다.";
 constexpr char kDormantAccount[] = "휴면계정입니다.\r\n%s으로 문의 바랍니다.";
 
-TLoginBrowserMaker& BrowserMaker() {
-    static TLoginBrowserMaker maker;  // installed once by the program before any window
-    return maker;
-}
-
 void InfoBox(const std::string& AText) {
     if (IMessageDialogs* dialogs = MyMessageDlg())
         dialogs->MessageDlg(AText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0, TMsgDlgBtn::mbOK);
@@ -81,7 +76,7 @@ TLoginFormServices DefaultLoginFormServices() {
 }
 
 void SetLoginBrowserMaker(TLoginBrowserMaker AMaker) {
-    BrowserMaker() = std::move(AMaker);
+    TLoginBrowserHook::Install(std::move(AMaker));
 }
 
 TLoginFormEx::TLoginFormEx(TLoginFormServices AServices)
@@ -247,7 +242,7 @@ void TLoginFormEx::showEvent(QShowEvent* AEvent) {
     if (FBrowser) return;
     RunLogged("TLoginFormEx.Navigate", [this] {
         const QString url = QString::fromStdString(MakerSite().PartnerPageUrl);
-        if (const TLoginBrowserMaker& maker = BrowserMaker()) {
+        if (const TLoginBrowserMaker maker = TLoginBrowserHook::Installed()) {
             FBrowser = maker(FBrowserPanel, url);
         } else {
             auto* placeholder = new QLabel(QStringLiteral("파트너 페이지\n%1").arg(url), FBrowserPanel);

@@ -15,6 +15,7 @@
 
 #include "foundation/CustomProtocols.h"
 #include "foundation/EventBus.h"
+#include "foundation/InstalledHook.h"
 
 class QCheckBox;
 class QLabel;
@@ -41,6 +42,12 @@ TLoginFormServices DefaultLoginFormServices();
 // Makes the browser panel's widget showing AUrl (navigated at once); the program installs one over
 // QtWebEngine, without context menus and script dialogs. Without one the panel is a placeholder.
 using TLoginBrowserMaker = std::function<QWidget*(QWidget* AParent, const QString& AUrl)>;
+// Without the program's browser the login window shows its pages in none.
+struct TNoLoginBrowser {
+    static constexpr char kHookName[] = "login browser maker";
+    QWidget* operator()(QWidget*, const QString&) const { return nullptr; }
+};
+using TLoginBrowserHook = THook<TLoginBrowserMaker, TNoLoginBrowser>;
 void SetLoginBrowserMaker(TLoginBrowserMaker AMaker);
 
 class TLoginFormEx final : public QDialog {

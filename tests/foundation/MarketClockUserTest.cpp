@@ -191,7 +191,6 @@ TEST(UserInfoData, SortedByExpertNameThroughTheInstalledLookup) {
     TUserInfoData user;
     user.ExpId = "e1,e9,e5,e2,e3,e4";
 
-    SetExpertNameLookup(nullptr);
     EXPECT_TRUE(user.ExpIdArraySortedByExpName().empty());  // no expert list: no expert known
 
     SetExpertNameLookup([&](const std::string& AId) -> std::optional<std::string> {
@@ -202,7 +201,6 @@ TEST(UserInfoData, SortedByExpertNameThroughTheInstalledLookup) {
     EXPECT_EQ(user.ExpIdArraySortedByExpName(), (std::vector<std::string>{"e2", "e4", "e3", "e1", "e5"}));
     user.ExpId.clear();
     EXPECT_TRUE(user.ExpIdArraySortedByExpName().empty());
-    SetExpertNameLookup(nullptr);
 }
 
 TEST(UserInfoData, OneProcessWideUserAndItsTwoAnnouncements) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/ProcessContext.h"
@@ -59,4 +60,47 @@ TEST(ProcessContextTest, AFreshContextHidesThePreviousOnesObjects) {
     }
     EXPECT_EQ(gEnded, std::vector<std::string>{"older"});
     EXPECT_EQ(ContextOwned<Older>().Value, 1);
+}
+
+namespace {
+
+// A session whose own thread asks the context for it, as the broker host's threads do: the
+// destructor lets the thread ask once more and waits for its answer.
+struct Session {
+    static constexpr bool kHiddenWhileEnding = true;
+    ~Session() {
+        std::thread asker([this] { SeenWhileEnding = ContextExisting<Session>(); });
+        asker.join();
+        gSeenWhileEnding = SeenWhileEnding;
+        gSelfSeen = ContextExisting<Session>();
+    }
+    Session* SeenWhileEnding = reinterpret_cast<Session*>(1);
+    static inline Session* gSeenWhileEnding = nullptr;
+    static inline Session* gSelfSeen = nullptr;
+};
+
+// A plain object stays reachable while it ends (a destructor may still read its own store).
+struct Plain {
+    ~Plain() { gSeen = ContextExisting<Plain>(); }
+    static inline Plain* gSeen = nullptr;
+};
+
+}  // namespace
+
+TEST(ProcessContextTest, AnObjectHiddenWhileEndingIsOutOfReachOfItsThreads) {
+    Session::gSeenWhileEnding = reinterpret_cast<Session*>(1);
+    Session::gSelfSeen = reinterpret_cast<Session*>(1);
+    Plain* plain = nullptr;
+    {
+        TContextScope scope;
+        plain = &ContextOwned<Plain>();
+        Session& session = ContextOwned<Session>();
+        // Found from any thread while it lives.
+        Session* fromThread = nullptr;
+        std::thread([&] { fromThread = ContextExisting<Session>(); }).join();
+        EXPECT_EQ(fromThread, &session);
+    }
+    EXPECT_EQ(Session::gSeenWhileEnding, nullptr) << "a thread asking during destruction gets null";
+    EXPECT_EQ(Session::gSelfSeen, nullptr);
+    EXPECT_EQ(Plain::gSeen, plain);
 }

@@ -16,6 +16,10 @@ namespace {
 QCoreApplication* gApp = nullptr;
 testkit::TempBaseDir* gBase = nullptr;
 bool gFinished = false;
+// The stand-ins live for the whole process; the context only borrows them.
+testkit::FakeClock* gClock = nullptr;
+testkit::FakeDialogs* gDialogs = nullptr;
+testkit::FakeAppExit* gAppExit = nullptr;
 
 // libFuzzer ends the process with exit(): the log is flushed and the base folder removed, and the
 // process ends at once, since the objects made while fuzzing would otherwise be destroyed in an order
@@ -47,9 +51,9 @@ void Setup(const std::function<void()>& ACreate) {
     static char* argv[] = {name, nullptr};
     gBase = new testkit::TempBaseDir();
     std::filesystem::create_directories(gBase->File("data"));
-    new testkit::FakeClock(EncodeDateTime(2024, 3, 5, 10, 0, 0));
-    new testkit::FakeDialogs();
-    new testkit::FakeAppExit();
+    gClock = new testkit::FakeClock(EncodeDateTime(2024, 3, 5, 10, 0, 0));
+    gDialogs = new testkit::FakeDialogs();
+    gAppExit = new testkit::FakeAppExit();
     gApp = new QCoreApplication(argc, argv);
     if (ACreate) ACreate();
     std::atexit(ExitNow);

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -112,6 +114,31 @@ void InstallFreshContextPerTest();
 // included) instead of one each: for a suite that logs in once and checks the session case by case.
 // Call it from a static initializer of the test file.
 bool ShareContextInSuite(const std::string& ASuiteName);
+
+// What a case left behind, told by the fresh-context listener as a failure of the case (of the suite,
+// for a suite sharing its context): a hook still holding a borrowed service when its context ended, a
+// hub subscription that outlived its context, or anything an added check names (the widget programs
+// add the top-level windows still there).
+class TLeakCheck {
+  public:
+    // Takes what lives before the context is made.
+    TLeakCheck();
+    // Reports what outlived the context as one failure of the running case. Gives whether something
+    // was left behind.
+    bool AfterContextEnded();
+
+  private:
+    int64_t FSubscriptions = 0;
+    std::vector<std::vector<std::string>> FBaselines;
+};
+
+// Adds a check of what outlives a context: AList names what lives (each name once); whatever it names
+// after a case that it did not name before is left behind.
+void AddLeftBehindCheck(const std::string& AWhat, std::function<std::vector<std::string>()> AList);
+
+// Runs ASetUp right after each fresh context is made; what it gives is let go of at the case's end,
+// before the leak check (a program-wide checker installs itself through it).
+void AddFreshContextSetUp(std::function<std::shared_ptr<void>()> ASetUp);
 
 // A JSON value from its text, for writing frames, arrays and files in tests.
 inline TJson J(const std::string& AText) {

@@ -68,7 +68,6 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
         StockCompExItems().Clear(true);
         TopPicksExItems().Clear(true);
         PushExItems().Clear(true);
-        SetMyMessageDlg(&FDialogs);
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             FLog.push_back(ATag + ">" + AMessage);
         };
@@ -79,7 +78,6 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
     void TearDown() override {
         FCore.reset();
         MyDebug().OnLog = nullptr;
-        SetMyMessageDlg(nullptr);
     }
 
     void Connect() {
@@ -118,6 +116,7 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
 
     testkit::TempBaseDir FBase;
     FakeDialogs FDialogs;
+    TInstallScope<TMessageDialogsHook> FDialogsInstalled{FDialogs};
     std::vector<std::string> FLog;
     std::vector<bool> FActiveEvents;
     std::unique_ptr<TJOClientCore> FCore;

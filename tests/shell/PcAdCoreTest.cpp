@@ -96,13 +96,12 @@ TEST_F(PcAdCoreTest, ARefreshAskedForDuringARefreshRunsOnceAfterIt) {
 
 TEST_F(PcAdCoreTest, OpenAdUrlOpensTheLinkWhenThereIsOne) {
     std::vector<std::string> opened;
-    SetShellOpenHandler([&](const std::string& AText) { opened.push_back(AText); });
+    TInstallScope<TShellOpenHook> opener([&](const std::string& AText) { opened.push_back(AText); });
     Load(TJson::array({TJson{"top", "http://ads/top.png", "http://varnok.example/top"},
                        TJson{"nolink", "http://ads/n.png", ""}}));
     PcAdCore().OpenAdUrl("top");
     PcAdCore().OpenAdUrl("nolink");
     PcAdCore().OpenAdUrl("missing");
-    SetShellOpenHandler(nullptr);
     EXPECT_EQ(opened, (std::vector<std::string>{"http://varnok.example/top"}));
 }
 

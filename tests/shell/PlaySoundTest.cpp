@@ -83,11 +83,12 @@ TEST(PlaySoundMan, SettingsSoundsGoThroughTheManager) {
     testkit::TempBaseDir base;
     testkit::WriteFile(base.File("res/ruri.wav"), SilentWave(50));
     std::vector<std::string> played;
-    SetPlaySoundHook([&](const std::string& APath) { played.push_back(APath); });
-    TMySettings settings;
-    settings.PlaySound("none.wav");
-    settings.PlaySoundKWFilterStockSoundAlarm();
-    SetPlaySoundHook(nullptr);
+    {
+        TInstallScope<TSoundPlayerHook> player([&](const std::string& APath) { played.push_back(APath); });
+        TMySettings settings;
+        settings.PlaySound("none.wav");
+        settings.PlaySoundKWFilterStockSoundAlarm();
+    }
     EXPECT_EQ(played, std::vector<std::string>{base.File("res/ruri.wav")});
 }
 

@@ -205,12 +205,10 @@ TEST(MessageDlg, ShowMessageIsAnInformationBoxOwnedByTheMainWindowOrNone) {
 
 TEST(MessageDlg, InstalledAsTheProgramsDialogsItServesEveryCaller) {
     TMyMessageDlg dialogs;
-    IMessageDialogs* previous = MyMessageDlg();
-    SetMyMessageDlg(&dialogs);
+    TInstallScope<TMessageDialogsHook> installed(dialogs);
     WhenBoxShows([](QMessageBox*) {});
     // The typed self-closing form through the interface.
     EXPECT_EQ(MyMessageDlg()->MessageDlg("본문", "알림", MB_ICONWARNING, 50u), mrTimedOut);
-    SetMyMessageDlg(previous);
 }
 
 }  // namespace

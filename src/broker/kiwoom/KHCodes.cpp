@@ -12,25 +12,13 @@ namespace varnok::kiwoom {
 
 // ---- realtime screens ----
 
-namespace {
-TRTMan* gExistingRTMan = nullptr;
-}
-
 TRTMan& TRTMan::Instance() {
     return ContextOwned<TRTMan>();
 }
 
-TRTMan* TRTMan::Existing() {
-    return gExistingRTMan;
-}
+TRTMan::TRTMan() = default;
 
-TRTMan::TRTMan() : FPrevious(gExistingRTMan) {
-    gExistingRTMan = this;
-}
-
-TRTMan::~TRTMan() {
-    if (gExistingRTMan == this) gExistingRTMan = FPrevious;
-}
+TRTMan::~TRTMan() = default;
 
 bool TRTMan::Add(const std::string& AItemCode, bool AFireEvent) {
     if (Exists(AItemCode)) return false;

@@ -25,8 +25,9 @@ using TRTManNewItemCodeEvent =
 class TRTMan {
   public:
     static TRTMan& Instance();
-    // The manager of the current context when one exists, else null.
-    static TRTMan* Existing();
+    // Out of reach (ContextExisting gives null) from the moment its context starts ending it, so that
+    // a thread asking for it meanwhile never gets a half-destroyed object.
+    static constexpr bool kHiddenWhileEnding = true;
     TRTMan();
     ~TRTMan();
     TRTMan(const TRTMan&) = delete;
@@ -42,7 +43,6 @@ class TRTMan {
 
   private:
     std::map<std::string, std::string> FDic;
-    TRTMan* FPrevious = nullptr;
 };
 
 class TCodeItem {

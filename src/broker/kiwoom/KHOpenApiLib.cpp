@@ -88,30 +88,19 @@ TJson TKHLoginInfo::ToJson() const {
 
 // ---- lifecycle ----
 
-namespace {
-TKHOpenApiLib* gExisting = nullptr;
-}
-
 TKHOpenApiLib& TKHOpenApiLib::Instance() {
     return ContextOwned<TKHOpenApiLib>();
-}
-
-TKHOpenApiLib* TKHOpenApiLib::Existing() {
-    return gExisting;
 }
 
 TKHOpenApiLib::TKHOpenApiLib()
     : FContext(std::make_unique<QObject>()),
       FDesktop(std::make_shared<platform::TWindowSet>()),
-      FThreadClock(RealThreadClock()),
-      FPrevious(gExisting) {
-    gExisting = this;
+      FThreadClock(RealThreadClock()) {
     LoadOpCodeApi();
     CreateCheckOpenApiUpdateThread();
 }
 
 TKHOpenApiLib::~TKHOpenApiLib() {
-    if (gExisting == this) gExisting = FPrevious;
     FreeCheckOpenApiUpdateThread();
     if (FAutoFillThread) FStoppedFillThreads.push_back(std::move(FAutoFillThread));
     FStoppedFillThreads.clear();  // each asks its thread to stop and waits for it

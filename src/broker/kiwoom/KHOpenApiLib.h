@@ -74,9 +74,9 @@ class TKHOpenApiLib {
   public:
     // The process-wide host, made on first use; making it starts the update watcher.
     static TKHOpenApiLib& Instance();
-    // The host of the current context when one exists, else null: for those who let go of it while the
-    // context ends and must not make it again.
-    static TKHOpenApiLib* Existing();
+    // Out of reach (ContextExisting gives null) from the moment its context starts ending it, so that
+    // a thread asking for it meanwhile never gets a half-destroyed object.
+    static constexpr bool kHiddenWhileEnding = true;
 
     TKHOpenApiLib();
     virtual ~TKHOpenApiLib();
@@ -224,7 +224,6 @@ class TKHOpenApiLib {
     TKHLoginInfo FLoginInfo;
     std::unique_ptr<TKHCheckUpdateThread> FCheckOpenApiUpdateThread;
     std::shared_ptr<IKHThreadClock> FThreadClock;
-    TKHOpenApiLib* FPrevious = nullptr;
 };
 
 // The host, made on first use.

@@ -672,20 +672,11 @@ bool TRequestOrderCredit::ExecuteRequestData(int& AResult) {
 
 // ---- the queue ----
 
-namespace {
-TRequests* gExistingRequests = nullptr;
-}
-
 TRequests& TRequests::Instance() {
     return ContextOwned<TRequests>();
 }
 
-TRequests* TRequests::Existing() {
-    return gExistingRequests;
-}
-
-TRequests::TRequests() : FPrevious(gExistingRequests) {
-    gExistingRequests = this;
+TRequests::TRequests() {
     FTimer.setSingleShot(true);
     FTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FTimer, &QTimer::timeout,
@@ -707,11 +698,10 @@ TRequests::TRequests() : FPrevious(gExistingRequests) {
 }
 
 TRequests::~TRequests() {
-    if (gExistingRequests == this) gExistingRequests = FPrevious;
     FIsDestroying = true;
     FTimer.stop();
     FAnswerTimer.stop();
-    if (TKHOpenApiLib* host = TKHOpenApiLib::Existing()) {
+    if (TKHOpenApiLib* host = ContextExisting<TKHOpenApiLib>()) {
         host->RequestQueueResponse = nullptr;
         host->FreeRequestQueue = nullptr;
     }

@@ -288,8 +288,9 @@ class TRequests {
   public:
     // The queue of the process, made on first use (after the control host, to which it attaches).
     static TRequests& Instance();
-    // The queue of the current context when one exists, else null.
-    static TRequests* Existing();
+    // Out of reach (ContextExisting gives null) from the moment its context starts ending it, so that
+    // a thread asking for it meanwhile never gets a half-destroyed object.
+    static constexpr bool kHiddenWhileEnding = true;
 
     // The shortest time between two sends of one kind, and the wait before a send refused as
     // overloaded is tried again.
@@ -371,7 +372,6 @@ class TRequests {
     bool FIsDestroying = false;
     bool FProcessing = false;
     bool FAgain = false;
-    TRequests* FPrevious = nullptr;
 };
 
 inline TRequests& Requests() {

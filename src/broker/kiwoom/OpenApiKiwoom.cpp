@@ -301,7 +301,7 @@ void TOpenApiKiwoom::Detach() {
     if (!IsLibLoaded()) return;
     SetIsLibLoaded(false);
     // Only what still exists: while the program ends, the host may already be gone.
-    if (TKHOpenApiLib* host = TKHOpenApiLib::Existing()) {
+    if (TKHOpenApiLib* host = ContextExisting<TKHOpenApiLib>()) {
         host->OnLoginSuccess = nullptr;
         host->OnLoginFail = nullptr;
         host->OnReceiveChejanData = nullptr;
@@ -314,9 +314,9 @@ void TOpenApiKiwoom::Detach() {
         host->OnConnected = nullptr;
         host->OnDisconnected = nullptr;
     }
-    if (kiwoom::TRTMan* rtman = kiwoom::TRTMan::Existing()) rtman->OnNewItemCode = nullptr;
+    if (kiwoom::TRTMan* rtman = ContextExisting<kiwoom::TRTMan>()) rtman->OnNewItemCode = nullptr;
     // The queued requests carry callbacks into this session.
-    if (kiwoom::TRequests* requests = kiwoom::TRequests::Existing()) requests->ClearRequests();
+    if (kiwoom::TRequests* requests = ContextExisting<kiwoom::TRequests>()) requests->ClearRequests();
 }
 
 void TOpenApiKiwoom::UnloadLib() {
@@ -324,7 +324,7 @@ void TOpenApiKiwoom::UnloadLib() {
 }
 
 size_t TOpenApiKiwoom::InternalWaitingOrderCount() const {
-    const kiwoom::TRequests* requests = kiwoom::TRequests::Existing();
+    const kiwoom::TRequests* requests = ContextExisting<kiwoom::TRequests>();
     return requests ? requests->WaitingOrderCount() : 0;
 }
 

@@ -12,6 +12,7 @@
 #include "broker/kiwoom/KHValues.h"
 #include "broker/kiwoom/OpenApiKiwoom.h"
 #include "foundation/JsonUtil.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok {
 
@@ -269,7 +270,7 @@ void TOpenApiKiwoom::DoReceiveMsg(const std::string& sScrNo, const std::string& 
         FIsIncorrectPwd = true;
         FIncorrectPwdMsg = sMsg;
         // The request the message is about fails its password check, whatever its reply says.
-        if (kiwoom::TRequests* requests = kiwoom::TRequests::Existing())
+        if (kiwoom::TRequests* requests = ContextExisting<kiwoom::TRequests>())
             if (const auto request = requests->FindActive(sRQName, sScrNo)) request->SetIncorrectPwd(true);
         ProcessIncorrectPassword(sMsg);
         return;

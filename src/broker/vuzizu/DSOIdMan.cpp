@@ -1,5 +1,7 @@
 #include "broker/vuzizu/DSOIdMan.h"
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok::vuzizu {
 
 TDSOIdMan::TDSOIdMan() {
@@ -42,9 +44,7 @@ std::string TDSOIdMan::Desc(const std::string& ADSOId) const {
 }
 
 TDSOIdMan& DSOIdMan() {
-    // Holds no Qt object; lives to the end of the process.
-    static TDSOIdMan instance;
-    return instance;
+    return ContextOwned<TDSOIdMan>();
 }
 
 }  // namespace varnok::vuzizu

@@ -13,6 +13,7 @@
 #include "foundation/AppExit.h"
 #include "foundation/Core.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 
 namespace varnok::vuzizu {
 
@@ -86,27 +87,25 @@ intptr_t TSinkState::Send(void* AContext, uint32_t AMsg, uintptr_t AWParam, intp
 // ---- accessor ----
 
 namespace {
-std::unique_ptr<TVuzizuLib>& Instance() {
-    static std::unique_ptr<TVuzizuLib> instance;
-    return instance;
-}
+// The library is let go of on its own (FreeVuzizuLib) before its context ends.
+struct TVuzizuLibSlot {
+    std::unique_ptr<TVuzizuLib> Lib;
+};
 }  // namespace
 
 TVuzizuLib& VuzizuLib() {
-    auto& instance = Instance();
-    if (!instance) {
-        instance = std::make_unique<TVuzizuLib>();
-        if (QCoreApplication::instance()) qAddPostRoutine([] { Instance().reset(); });
-    }
+    auto& instance = ContextOwned<TVuzizuLibSlot>().Lib;
+    if (!instance) instance = std::make_unique<TVuzizuLib>();
     return *instance;
 }
 
 bool VuzizuLibAssigned() {
-    return Instance() != nullptr;
+    const TVuzizuLibSlot* slot = ContextExisting<TVuzizuLibSlot>();
+    return slot && slot->Lib;
 }
 
 void FreeVuzizuLib() {
-    Instance().reset();
+    if (TVuzizuLibSlot* slot = ContextExisting<TVuzizuLibSlot>()) slot->Lib.reset();
 }
 
 // ---- lifecycle ----

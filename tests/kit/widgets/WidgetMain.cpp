@@ -6,6 +6,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -23,11 +27,26 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         varnok::InstallFontSubstitutions();
 #ifdef VARNOK_GRID_MODEL_CHECK
-        varnok::TVSTBase::SetModelCreatedHook([](QAbstractItemModel* AModel) {
-            new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal,
-                                         AModel);
+        // The checker belongs to each case's context; it goes before the case's leak check.
+        varnok::testkit::AddFreshContextSetUp([]() -> std::shared_ptr<void> {
+            varnok::TVSTBase::SetModelCreatedHook([](QAbstractItemModel* AModel) {
+                new QAbstractItemModelTester(AModel, QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                             AModel);
+            });
+            return std::shared_ptr<void>(nullptr,
+                                         [](void*) { varnok::TVSTBase::SetModelCreatedHook(nullptr); });
         });
 #endif
+        varnok::testkit::AddLeftBehindCheck("top-level windows", [] {
+            std::vector<std::string> windows;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                const QString title = widget->windowTitle();
+                windows.push_back(std::string(widget->metaObject()->className()) + " \"" +
+                                  title.toStdString() + "\" " +
+                                  QString::number(reinterpret_cast<quintptr>(widget), 16).toStdString());
+            }
+            return windows;
+        });
         testing::InitGoogleTest(&argc, argv);
         varnok::testkit::InstallFreshContextPerTest();
         rc = RUN_ALL_TESTS();
