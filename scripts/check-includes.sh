@@ -20,8 +20,9 @@ src/gridkit       foundation datastore itemlists sessions uikit
 src/listscreens   foundation datastore itemlists sessions uikit gridkit
 src/messenger     foundation itemlists sessions uikit
 src/webview       foundation datastore itemlists sessions uikit
+src/charts        foundation datastore itemlists sessions uikit gridkit listscreens webview
 src/trading       foundation datastore itemlists sessions uikit gridkit webview
-src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger
+src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger charts
 app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell trading
 platform/exchange
 platform/windows

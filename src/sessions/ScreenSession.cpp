@@ -26,6 +26,12 @@ class TLiveScreenSession final : public IScreenSession {
     void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
         ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds);
     }
+    void RequestDayCandles(const std::string& AStockCode) override {
+        ProtoClient().SendReqDayCandles(AStockCode);
+    }
+    void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
+        ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra);
+    }
 
     void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
         JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);

@@ -37,6 +37,10 @@ class IScreenSession {
     virtual void RequestDataItems(int32_t ADataId, int32_t AMaxCount) = 0;
     // The keyword filters' stock lists of the partners AExpIds.
     virtual void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) = 0;
+    // The day candles of one stock.
+    virtual void RequestDayCandles(const std::string& AStockCode) = 0;
+    // One stock's items of the data list ADataId; AExtra is the list's own extra value (a count, a kind).
+    virtual void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) = 0;
 
     // ---- the account server
     // The user's point history, ACount entries from AOffset.

@@ -1,5 +1,6 @@
 #include "shell/MainFormOpeners.h"
 
+#include "charts/ChartCore.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "listscreens/ListScreenRows.h"
@@ -40,6 +41,7 @@ struct TFilledCatalogue {
         TFormCatalogue& catalogue = FormCatalogue();
         AddListScreenRows(catalogue);
         AddShellRows(catalogue);
+        AddChartRows(catalogue);
     }
 };
 }  // namespace

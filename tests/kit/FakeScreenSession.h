@@ -28,6 +28,13 @@ class FakeScreenSession final : public IScreenSession {
         for (const std::string& id : AExpIds) line += "|" + id;
         Requests.push_back(line);
     }
+    void RequestDayCandles(const std::string& AStockCode) override {
+        Requests.push_back("DayCandles|" + AStockCode);
+    }
+    void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
+        Requests.push_back("DataItem|" + std::to_string(ADataId) + "|" + AStockCode + "|" +
+                           std::to_string(AExtra));
+    }
     void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
         Requests.push_back("PointHistory|" + std::to_string(AOffset) + "|" + std::to_string(ACount));
     }

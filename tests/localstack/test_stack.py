@@ -314,6 +314,17 @@ class StackTest(unittest.TestCase):
             self.assertEqual(m, v * c)
         self.assertEqual([c[0] for c in history], sorted({c[0] for c in history}), "oldest first, one a day")
 
+    def test_c_chart_window_lists(self):
+        # The chart window asks seven lists of one stock; each comes back as one item of that stock.
+        frames = [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]]]
+        asked = [[16, 20], [39, 4], [40, 5], [100, 0], [102, 0], [142, 0], [144, 0]]
+        frames += [[194, [data_id, "005930", extra]] for data_id, extra in asked]
+        frames += [[194, [16, "000660", 20]]]
+        answers = asyncio.run(ws_exchange(self.url("DataServer", "/$Varnok$", "ws"), frames))
+        self.assertEqual(answers[0][0], 292)
+        self.assertEqual(answers[1:], [[198, [d, "005930", [], e]] for d, e in asked] +
+                         [[198, [16, "000660", [], 20]]])
+
     def test_d_publisher_frames_reach_a_subscriber(self):
         host, port = self.endpoints["MessageBroker"].split(":")
         got = {"CD": [], "smpl/sise": []}

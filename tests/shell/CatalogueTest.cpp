@@ -19,6 +19,7 @@
 #include "shell/MainFormOpeners.h"
 #include "shell/PushListForm.h"
 #include "shell/SavedForms.h"
+#include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 
@@ -70,8 +71,15 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
     const TFormCatalogue& catalogue = WindowCatalogue();
     ASSERT_FALSE(catalogue.Rows().empty());
     int opened = 0;
+    int charts = 0;
     for (const TFormRow& row : catalogue.Rows()) {
         SCOPED_TRACE(row.Action);
+        // The chart row shows a stock, not a key, and its window appears with the stock's candles: the
+        // chart layer's own tests cover it.
+        if (row.Action == kShowChartFormAction) {
+            ++charts;
+            continue;
+        }
         ASSERT_TRUE(row.Open && row.Find && row.Holds);
         // A keyed row the bar opens has its own key; the others take the caller's.
         const std::string key = row.Keyed ? (row.Key.empty() ? std::string("k1") : row.Key) : std::string();
@@ -125,13 +133,14 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
             EXPECT_EQ(row.Find(key), nullptr) << "not reopened: " << written.dump();
         CloseWindows();
     }
-    EXPECT_EQ(opened, static_cast<int>(catalogue.Rows().size()));
+    EXPECT_EQ(charts, 1);
+    EXPECT_EQ(opened + charts, static_cast<int>(catalogue.Rows().size()));
 }
 
 TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) {
     testkit::LogCapture log;
-    EXPECT_EQ(OpenCatalogueForm("acShowChartForm", "000010"), nullptr);
-    EXPECT_EQ(FindCatalogueForm("acShowChartForm", "000010"), nullptr);
+    EXPECT_EQ(OpenCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
+    EXPECT_EQ(FindCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
     // A window still to come: the bar shows its action, which logs.
     TMainForm* bar = NewBar();
     ASSERT_NE(bar->Action("acShowWatchStocksForm"), nullptr);

@@ -68,11 +68,14 @@ class TCompIndexChartForm2 : public QWidget {
   public:
     explicit TCompIndexChartForm2(int AMarketType) { setProperty("MarketType", AMarketType); }
 };
+// The real chart window is linked too: the stand-in keeps its class name in a namespace of its own.
+namespace standin {
 class TChartForm : public QWidget {
     Q_OBJECT
   public:
     TChartForm() { setObjectName("ChartForm"); }
 };
+}  // namespace standin
 
 }  // namespace varnok
 
@@ -195,6 +198,8 @@ class MainFormTest : public testing::Test {
     testkit::TempBaseDir Base;
     testkit::FakeClock Clock;
     testkit::FakeDialogs Dialogs;
+    // The catalogue is filled first, so that the recorder below takes the place of the chart row.
+    bool CatalogueFilled = (WindowCatalogue(), true);
     testkit::ChartRowRecorder Charts;
     ChatRowRecorder Chats;
     QPointer<TMainForm> Bar;
@@ -417,7 +422,7 @@ TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
     VPLogicForm()->ShowForm();
     StockThemeFormCore().ShowForm("theme2", "");
     // Freed with the bar, which closes every registered window.
-    RegisterForm(new TChartForm());  // not showing: not saved
+    RegisterForm(new standin::TChartForm());  // not showing: not saved
     for (QWidget* w : std::initializer_list<QWidget*>{new TMsgForm(1), new TTorvTradingForm(0),
                                                       new TCompIndexChartForm2(1)}) {
         RegisterForm(w);

@@ -1,0 +1,579 @@
+#include "charts/ChartForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "charts/ChartCore.h"
+#include "charts/RecentStocks.h"
+#include "datastore/StockItems.h"
+#include "foundation/Format.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/Utils.h"
+#include "listscreens/StockListForm.h"
+#include "uikit/ChartForms.h"
+#include "uikit/FormRegistry.h"
+#include "uikit/ScreenMessages.h"
+#include "webview/ChartPayloads.h"
+#include "webview/PageHosts.h"
+
+namespace varnok {
+
+namespace {
+
+std::string VersionText(TDateTime ANow) {
+    const TDateTimeParts p = DecodeDateTime(ANow);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second);
+    return text;
+}
+
+// Holds a flag set for a scope and gives back its former value after.
+class TFlagHold {
+  public:
+    explicit TFlagHold(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
+    ~TFlagHold() { FFlag = FOld; }
+    TFlagHold(const TFlagHold&) = delete;
+    TFlagHold& operator=(const TFlagHold&) = delete;
+
+  private:
+    bool& FFlag;
+    bool FOld;
+};
+
+}  // namespace
+
+TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
+    : QWidget(AOwner, Qt::Window), FChartId(AChartId), FCore(ACore) {
+    setObjectName("ChartForm");
+    setWindowTitle(QStringLiteral("차트"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(1017, 881);
+    BuildLayout();
+    // Registered as every window is: the saved window set sees it, and the main bar's end frees it
+    // while the program still has its display and its browser engine.
+    RegisterForm(this);
+
+    FWebChartURL = WebChartURL(DefaultChartBaseURL(), Now(), QCoreApplication::arguments());
+    LoadRecentStocks();
+    try {
+        FHost = MakePageHost(FChartMainPanel);
+    } catch (const std::exception& e) {
+        LogException("TChartForm.CreateBrowser", e.what());
+        FHost.reset();
+    }
+    FWebView2Enabled = FHost != nullptr;
+    FPush = std::make_unique<TChartPagePush>(FHost.get());
+    FPush->Companions.push_back({chartpage::kCmdNewHigh, [this] { return NewHighText(); }});
+    FPush->Companions.push_back({chartpage::kCmdStockInfo, [this] { return StockInfoText(); }});
+    if (FHost) {
+        FChartMainPanel->layout()->addWidget(FHost->Widget());
+        FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
+            WebMessageReceived(AJson, AAsString);
+        };
+    }
+
+    FApplyStockInfoTimer.setSingleShot(true);
+    FApplyStockInfoTimer.setInterval(kApplyStockInfoMs);
+    connect(&FApplyStockInfoTimer, &QTimer::timeout, this, [this] { ApplyStockInfo(); });
+    FApplyStockInfoTimer.start();
+    FUpdateStockItemUITimer.setSingleShot(true);
+    FUpdateStockItemUITimer.setInterval(kUpdateStockItemUIMs);
+    connect(&FUpdateStockItemUITimer, &QTimer::timeout, this, [this] { ApplyStockInfo(); });
+    Subscribe();
+}
+
+TChartForm::~TChartForm() {
+    FSubscriptions.clear();
+    FreeStockListForm();
+    if (FCore && !FCore->IsDestroying()) {
+        FCore->RemoveForm(this);
+        FCore->CheckRequests("");
+    }
+    FStockCode.clear();
+    FStockItem.reset();
+    if (FHost) FHost->OnWebMessage = nullptr;
+    FPush.reset();
+    FHost.reset();
+}
+
+void TChartForm::BuildLayout() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* top = new QWidget(this);
+    top->setObjectName("TopSearchPanel");
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(6, 4, 6, 4);
+    FStockComboBox = new QComboBox(top);
+    FStockComboBox->setObjectName("StockComboBox");
+    FStockComboBox->setEditable(true);
+    FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
+    FStockComboBox->setMaxVisibleItems(20);
+    FStockComboBox->setCompleter(nullptr);
+    FStockComboBox->setMinimumWidth(110);
+    auto* model = new QStandardItemModel(0, 2, FStockComboBox);
+    auto* view = new QTreeView(FStockComboBox);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    FStockComboBox->setModel(model);
+    FStockComboBox->setView(view);
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FStockComboBox->lineEdit()->installEventFilter(this);
+    connect(FStockComboBox, &QComboBox::editTextChanged, this,
+            [this](const QString& T) { SearchTextChanged(T); });
+    connect(FStockComboBox, &QComboBox::activated, this, [this](int AIndex) {
+        if (FDisableEvent || AIndex < 0 || AIndex >= static_cast<int>(FRecentStocks.size())) return;
+        SetStockCode(FRecentStocks[static_cast<size_t>(AIndex)]);
+    });
+    row->addWidget(FStockComboBox);
+    FSearchButton = new QPushButton(QStringLiteral("검색"), top);
+    FSearchButton->setObjectName("rkGlassButton1");
+    connect(FSearchButton, &QPushButton::clicked, this, [this] { SearchButtonClick(); });
+    row->addWidget(FSearchButton);
+    FStockNameLabel = new QLabel(top);
+    FStockNameLabel->setObjectName("StockNameLabel");
+    QFont nameFont = FStockNameLabel->font();
+    nameFont.setBold(true);
+    nameFont.setPointSize(nameFont.pointSize() + 3);
+    FStockNameLabel->setFont(nameFont);
+    row->addWidget(FStockNameLabel);
+    FStockStateLabel = new QLabel(top);
+    FStockStateLabel->setObjectName("StockStateLabel");
+    FStockStateLabel->setStyleSheet(QStringLiteral("color: #C00000;"));
+    FStockStateLabel->setVisible(false);
+    row->addWidget(FStockStateLabel);
+    row->addStretch(1);
+    FNewChartFormButton = new QPushButton(QStringLiteral("새창"), top);
+    FNewChartFormButton->setObjectName("NewChartFormButton");
+    connect(FNewChartFormButton, &QPushButton::clicked, this, [this] {
+        if (FCore) FCore->ShowNewForm(FStockCode);
+    });
+    row->addWidget(FNewChartFormButton);
+    root->addWidget(top);
+
+    FChartMainPanel = new QWidget(this);
+    FChartMainPanel->setObjectName("ChartMainPanel");
+    auto* panel = new QVBoxLayout(FChartMainPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(FChartMainPanel, 1);
+    setStyleSheet(QStringLiteral("TChartForm, QWidget#ChartMainPanel { background: white; }"));
+}
+
+std::string TChartForm::WebChartURL(const std::string& AChartBaseURL, TDateTime ANow,
+                                    const QStringList& AArguments) {
+    if (AArguments.size() >= 2 && AArguments.at(1).startsWith(QStringLiteral("http")))
+        return AArguments.at(1).toStdString();
+    return AChartBaseURL + "?ver=" + VersionText(ANow);
+}
+
+std::string TChartForm::DefaultChartBaseURL() {
+    return "http://" + MySettings().ContentServer().Text() + kChartPagePath;
+}
+
+std::string TChartForm::ChartSettingsFileName() {
+    return BaseDir() + "data/ChartUiSettings.json";
+}
+
+std::string TChartForm::StockCodeMRUFileName() {
+    return BaseDir() + "data/stock_history.data";
+}
+
+int TChartForm::RandomReloadDelayMs() {
+    static std::mt19937 engine{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, 4999)(engine);
+}
+
+void TChartForm::Subscribe() {
+    auto& subs = FSubscriptions;
+    subs.push_back(varnok::Subscribe<TMsgDayCandles>([this](const void*, const TMsgDayCandles& AMsg) {
+        UpdateChartJA(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA);
+    }));
+    subs.push_back(
+        varnok::Subscribe<TMsgStockCodeChanged>([this](const void*, const TMsgStockCodeChanged& AMsg) {
+            if (FDisableEvent || !isVisible() || !FCore || FCore->GetLastActivatedChartForm() != this) return;
+            TFlagHold hold(FDisableStockCodeMsg);
+            ChangeStockCode(AMsg.Value(), false);
+        }));
+    subs.push_back(varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
+        if (!isVisible() || FStockCode.empty() || AMsg.Value().SC != FStockCode) return;
+        FUpdateStockItemUITimer.start();
+        auto item = StockItems().Find(FStockCode);
+        if (!item) return;
+        CheckRealtimeChartJA(FStockCode, item->StockName(), item->LastDayCandle().ToChartJA());
+    }));
+    subs.push_back(
+        varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
+            if (FStockCode.empty() || AMsg.StockCode != FStockCode) return;
+            SendNewHighPriceData(AMsg.StockCode, AMsg.NewHighPriceData);
+        }));
+    subs.push_back(varnok::Subscribe<TMsgExtChartItemReceived>(
+        [this](const void*, const TMsgExtChartItemReceived& AMsg) {
+            if (!isVisible()) return;
+            UpdateExtChart(AMsg.Value());
+        }));
+    subs.push_back(
+        varnok::Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
+            if (!FStockItem || AMsg.StockItem != FStockItem) return;
+            if (AMsg.ChangeType == icRemove) ChangeStockCode("", false);
+        }));
+    subs.push_back(
+        varnok::Subscribe<TMsgStockSPItemChanged>([this](const void*, const TMsgStockSPItemChanged& AMsg) {
+            if (FStockItem && AMsg.Value() == FStockItem) FUpdateStockItemUITimer.start();
+        }));
+    subs.push_back(varnok::Subscribe<TMsgStockItemsReceived>(
+        [this](const void*, const TMsgStockItemsReceived&) { LoadRecentStocks(); }));
+    subs.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
+        if (FStockCode.empty() || !StockItems().Find(FStockCode) || !isVisible()) return;
+        std::weak_ptr<const void> alive = FAlive;
+        AsyncCallEx(ReloadDelayMs ? ReloadDelayMs() : 0, alive,
+                    [this] { ChangeStockCode(FStockCode, true); });
+    }));
+    subs.push_back(varnok::Subscribe<TMsgSPDetailReceived>([](const void*, const TMsgSPDetailReceived& AMsg) {
+        const TSPDetails& details = AMsg.Value();
+        const TJson ja = details.ToJA();
+        MyDebug().DebugOutput("%s|%s|%s",
+                              {details.StockCode, StockItems().StockName(details.StockCode),
+                               JsonToText(ja.size() > 1 ? ja[1] : TJson::array())},
+                              false, true, "상세수급");
+    }));
+    subs.push_back(
+        varnok::Subscribe<TMsgApplicationActivated>([this](const void*, const TMsgApplicationActivated&) {
+            FreeStockListForm();
+            PutStockCodeInSearchBox();
+        }));
+    subs.push_back(
+        varnok::Subscribe<TMsgApplicationDeactivated>([this](const void*, const TMsgApplicationDeactivated&) {
+            FreeStockListForm();
+            PutStockCodeInSearchBox();
+            FStockComboBox->lineEdit()->end(false);
+        }));
+    subs.push_back(
+        varnok::Subscribe<TMsgCloseStockListForms>([this](const void*, const TMsgCloseStockListForms&) {
+            if (isVisible()) CheckCloseStockListForm();
+        }));
+}
+
+void TChartForm::ShowForm(const std::string& AStockCode, bool ADisableEvent) {
+    std::string code = AStockCode;
+    if (!StockItems().Find(code)) code = StockItems().StockCode(AStockCode);
+    if (code.empty()) return;
+    {
+        bool unused = false;
+        TFlagHold hold(ADisableEvent ? FDisableStockCodeMsg : unused);
+        SetStockCode(code);
+    }
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TChartForm::SetStockCode(const std::string& AStockCode) {
+    if (AStockCode != FStockCode || !isVisible()) ChangeStockCode(AStockCode, false);
+}
+
+void TChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
+    if (FDisableEvent) return;
+    if (AStockCode == FStockCode && isVisible()) {
+        if (FStockCode.empty() || !StockItems().Find(FStockCode) || !AForce) return;
+    }
+    std::shared_ptr<TStockItem> item = AStockCode.empty() ? nullptr : StockItems().Find(AStockCode);
+    if (!AStockCode.empty() && !item) return;
+
+    FStockCode = AStockCode;
+    FStockItem = item;
+    FApplyStockInfoTimer.start();
+    if (FCore) FCore->CheckRequests(FStockCode);
+    MySettings().SetLastStockCode(FStockCode);
+    MySettings().SaveToFile();
+    if (!FDisableStockCodeMsg && !FStockCode.empty()) {
+        TFlagHold hold(FDisableEvent);
+        TMessageManager::DefaultManager().SendMessage(this, TMsgStockCodeChanged(FStockCode));
+    }
+}
+
+void TChartForm::UpdateChartJA(const std::string& AStockCode, const std::string& AStockName,
+                               const TJson& AJA) {
+    // A window without a stock takes nobody's candles (an answer without code included).
+    if (FStockCode.empty() || AStockCode != FStockCode) return;
+    setWindowOpacity(1.0);
+    if (!isVisible()) show();
+    if (!AJA.is_array()) return;
+    auto item = StockItems().Find(AStockCode);
+    const TNewHighPriceData newHigh = item ? item->NewHighPriceData() : TNewHighPriceData();
+    // A settings file that cannot be read as the page's array is left out (and logged): the chart of
+    // the new stock still goes to the page.
+    const std::optional<TJson> ui = chartui::Load(ChartSettingsFileName());
+    const TJson jo =
+        chartpage::StockChartJO(AStockCode, AStockName, AJA, item ? &newHigh : nullptr, ui ? &*ui : nullptr);
+    FPush->SetChart(JsonToText(jo));
+    MyDebug().DebugOutput("%s|%s|%s", {AStockCode, AStockName, std::string()}, false, true, "차트");
+}
+
+void TChartForm::CheckRealtimeChartJA(const std::string& AStockCode, const std::string&,
+                                      const TJson& ADayCandleJA) {
+    if (AStockCode.empty() || AStockCode != FStockCode) return;
+    auto jo = chartpage::LiveCandleJO(AStockCode, ADayCandleJA);
+    if (!jo || !FWebView2Enabled || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdLiveCandle, JsonToText(*jo));
+}
+
+void TChartForm::SendNewHighPriceData(const std::string& AStockCode) {
+    const std::string text = NewHighText();
+    if (AStockCode != FStockCode || text.empty() || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdNewHigh, text);
+}
+
+void TChartForm::SendNewHighPriceData(const std::string& AStockCode,
+                                      const TNewHighPriceData& ANewHighPriceData) {
+    auto jo = chartpage::NewHighJO(AStockCode, &ANewHighPriceData);
+    if (!jo || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdNewHigh, JsonToText(*jo));
+}
+
+void TChartForm::UpdateExtChart(const TExtChartValues& AData) {
+    if (AData.StockCode.empty() || AData.StockCode != FStockCode) return;
+    const std::string name = StockItems().StockName(AData.StockCode);
+    const TJson jo = chartpage::ExtChartJO(AData.StockCode, name, AData.Arrays);
+    MyDebug().DebugOutput(
+        Format("차트|기타차트|%s|%s|Count=%d|%s",
+               {AData.StockCode, name, static_cast<int>(AData.Arrays.size()), JsonExcerpt(jo["+"], 255)}),
+        false, true, "기타차트");
+    FPush->SetExtChart(JsonToText(jo));
+}
+
+void TChartForm::LoadChart() {
+    FPush->Push();
+}
+
+std::string TChartForm::NewHighText() const {
+    auto item = FStockCode.empty() ? nullptr : StockItems().Find(FStockCode);
+    if (!item) return {};
+    const TNewHighPriceData data = item->NewHighPriceData();
+    auto jo = chartpage::NewHighJO(FStockCode, &data);
+    return jo ? JsonToText(*jo) : std::string();
+}
+
+std::string TChartForm::StockInfoText() const {
+    return JsonToText(chartpage::StockInfoJO(FStockCode, FStockItem.get()));
+}
+
+bool TChartForm::IsRealtimeDataVisible(const std::string& AStockCode) const {
+    return isVisible() && !AStockCode.empty() && AStockCode == FStockCode && !FPush->ChartText().empty();
+}
+
+void TChartForm::WebMessageReceived(const std::string& AJson, bool AAsString) {
+    // A posted string is a JSON string, never an object, even when its text reads as one.
+    if (AAsString) return;
+    auto jo = chartpage::WebMessageObject(AJson);
+    if (!jo) return;
+    auto ui = chartpage::WebMessageArray(*jo, "UI");
+    if (!ui) return;
+    chartui::Save(ChartSettingsFileName(), *ui);
+}
+
+void TChartForm::Activated() {
+    FLastActivateTime = Now();
+}
+
+void TChartForm::ApplyStockInfo() {
+    FApplyStockInfoTimer.stop();
+    FUpdateStockItemUITimer.stop();
+    if (FStockItem) {
+        const std::string name = FStockItem->StockName();
+        const std::string state = FStockItem->StockStateText();
+        FStockNameLabel->setText(QString::fromStdString(name));
+        FStockStateLabel->setText(QString::fromStdString(state));
+        const QString caption = QString::fromStdString(name + "(" + FStockCode + ")");
+        if (windowTitle() != caption) setWindowTitle(caption);
+        AddRecentStock(FStockCode);
+    } else {
+        FStockNameLabel->clear();
+        FStockStateLabel->clear();
+        setWindowTitle(QString());
+    }
+    FStockStateLabel->setVisible(!FStockStateLabel->text().isEmpty());
+}
+
+void TChartForm::LoadRecentStocks() {
+    std::error_code ec;
+    if (!std::filesystem::exists(StockCodeMRUFileName(), ec)) return;
+    FRecentStocks = recentstocks::Load(StockCodeMRUFileName());
+    FillSearchBox();
+}
+
+void TChartForm::AddRecentStock(const std::string& AStockCode) {
+    if (StockItems().StockName(AStockCode).empty()) return;
+    if (!recentstocks::Add(FRecentStocks, AStockCode)) {
+        FillSearchBox();
+        return;
+    }
+    FillSearchBox();
+    SaveRecentStocks();
+}
+
+void TChartForm::SaveRecentStocks() {
+    if (!recentstocks::Save(StockCodeMRUFileName(), FRecentStocks))
+        MyDebug().DebugOutput("ChartForm|stock history not written|%s", {StockCodeMRUFileName()}, true);
+}
+
+void TChartForm::FillSearchBox() {
+    TFlagHold hold(FDisableEvent);
+    auto* model = static_cast<QStandardItemModel*>(FStockComboBox->model());
+    model->removeRows(0, model->rowCount());
+    for (const std::string& code : FRecentStocks) {
+        QList<QStandardItem*> row;
+        row << new QStandardItem(QString::fromStdString(code))
+            << new QStandardItem(QString::fromStdString(StockItems().StockName(code)));
+        model->appendRow(row);
+    }
+    const auto it = std::find(FRecentStocks.begin(), FRecentStocks.end(), FStockCode);
+    FStockComboBox->setCurrentIndex(it == FRecentStocks.end() ? -1
+                                                              : static_cast<int>(it - FRecentStocks.begin()));
+    FStockComboBox->setEditText(QString::fromStdString(FStockCode));
+}
+
+void TChartForm::PutStockCodeInSearchBox() {
+    TFlagHold hold(FDisableEvent);
+    FStockComboBox->setEditText(QString::fromStdString(FStockCode));
+}
+
+void TChartForm::SearchTextChanged(const QString& AText) {
+    if (FDisableEvent) return;
+    const std::string text = AText.trimmed().toUpper().toStdString();
+    if (AText.trimmed().size() == 6 && StockItems().Find(text)) {
+        FreeStockListForm();
+        SetStockCode(text);
+    } else if (!text.empty()) {
+        ShowStockListForm(AText.trimmed().toStdString());
+    }
+    FStockComboBox->hidePopup();
+}
+
+void TChartForm::ShowStockListForm(const std::string& AFilter) {
+    if (FStockListForm && FStockListForm->IsShowing()) {
+        FStockListForm->Filter(AFilter);
+        return;
+    }
+    if (!FStockListForm) {
+        FStockListForm = new TStockListForm(this);
+        FStockListForm->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
+            if (!AStock) return;
+            SetStockCode(AStock->StockCode());
+            PutStockCodeInSearchBox();
+        };
+    }
+    const QPoint pos = FStockComboBox->mapToGlobal(QPoint(0, FStockComboBox->height()));
+    FStockListForm->ShowForm(AFilter, pos, false);
+    FStockComboBox->setFocus();
+}
+
+TStockListForm* TChartForm::StockListForm() const {
+    return FStockListForm.data();
+}
+
+void TChartForm::FreeStockListForm() {
+    if (FStockListForm) delete FStockListForm.data();
+}
+
+void TChartForm::CheckCloseStockListForm() {
+    if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->CheckFormClose();
+}
+
+void TChartForm::SearchReturn() {
+    if (FStockListForm && FStockListForm->IsShowing()) {
+        FStockListForm->SelectAndClose();
+        return;
+    }
+    const std::string text = FStockComboBox->currentText().trimmed().toUpper().toStdString();
+    if (StockItems().Find(text)) ChangeStockCode(text, true);
+}
+
+void TChartForm::SearchButtonClick() {
+    if (FStockListForm && FStockListForm->IsShowing()) {
+        FStockListForm->SelectAndClose();
+        return;
+    }
+    ChangeStockCode(FStockCode, true);
+}
+
+bool TChartForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == FStockComboBox->lineEdit()) {
+        if (AEvent->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(AEvent);
+            const bool picker = FStockListForm && FStockListForm->IsShowing();
+            switch (key->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    SearchReturn();
+                    return true;
+                case Qt::Key_Up:
+                    if (!picker) break;
+                    FStockListForm->MoveUp();
+                    return true;
+                case Qt::Key_Down:
+                    if (!picker) break;
+                    FStockListForm->MoveDown();
+                    return true;
+                case Qt::Key_Escape:
+                    FreeStockListForm();
+                    return true;
+                default:
+                    break;
+            }
+        } else if (AEvent->type() == QEvent::KeyRelease) {
+            const int k = static_cast<QKeyEvent*>(AEvent)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) return true;
+        } else if (AEvent->type() == QEvent::FocusOut) {
+            FStockComboBox->lineEdit()->end(false);
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TChartForm::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (AEvent->spontaneous()) return;
+    // A window shown comes to the front as the active one, also where the platform says nothing.
+    Activated();
+    LoadRecentStocks();
+    // Every show loads the page again; its load pushes the kept chart.
+    FPush->Navigate(FWebChartURL);
+}
+
+void TChartForm::closeEvent(QCloseEvent* AEvent) {
+    // The window is only hidden; it forgets its stock, so the next request switches in full.
+    AEvent->accept();
+    FreeStockListForm();
+    FStockCode.clear();
+    FStockItem.reset();
+    hide();
+}
+
+void TChartForm::changeEvent(QEvent* AEvent) {
+    QWidget::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) Activated();
+}
+
+}  // namespace varnok

@@ -1,0 +1,156 @@
+// The chart windows' manager: which window shows a stock, the limit of four, the gathered requests, and
+// the catalogue row every list window opens charts through.
+#include <gtest/gtest.h>
+
+#include "charts/ChartCore.h"
+#include "charts/ChartForm.h"
+#include "charts/ChartTestKit.h"
+#include "uikit/ChartForms.h"
+#include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
+
+namespace varnok {
+namespace {
+
+using namespace charttest;
+
+class ChartCoreTest : public ChartFixture {};
+
+TEST_F(ChartCoreTest, ShowFormTakesTheLastActivatedShowingWindowElseTheFirstHiddenOne) {
+    TChartForm* a = MakeForm();
+    TChartForm* b = MakeForm();
+    TChartForm* c = MakeForm();
+    EXPECT_EQ(Core.GetLastActivatedChartForm(), nullptr);
+
+    // Nothing showing: the first hidden window takes the stock and stays hidden until its candles.
+    Core.ShowForm("005930");
+    EXPECT_EQ(a->StockCode(), "005930");
+    EXPECT_FALSE(a->isVisible());
+    SendCandles("005930");
+    EXPECT_TRUE(a->isVisible());
+
+    b->show();
+    a->Activated();
+    Clock.AdvanceMs(1000);
+    b->Activated();
+    // c was activated last of all, but it is hidden: never chosen.
+    Clock.AdvanceMs(1000);
+    c->Activated();
+    EXPECT_EQ(Core.GetLastActivatedChartForm(), b);
+    Core.ShowForm("000660");
+    EXPECT_EQ(b->StockCode(), "000660");
+    EXPECT_EQ(a->StockCode(), "005930");
+    EXPECT_EQ(c->StockCode(), "");
+
+    Clock.AdvanceMs(1000);
+    a->Activated();
+    Core.ShowForm("035420");
+    EXPECT_EQ(a->StockCode(), "035420");
+    EXPECT_EQ(b->StockCode(), "000660");
+}
+
+TEST_F(ChartCoreTest, WithFourShowingANewWindowIsRefusedAndNothingChanges) {
+    for (int i = 0; i < 4; ++i) MakeForm();
+    const std::vector<std::string> codes = {"005930", "000660", "035420"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Core.IsNewChartFormAvailable());
+        Forms[i]->ShowForm(codes[i], true);
+        SendCandles(codes[i]);
+        Clock.AdvanceMs(1000);
+        EXPECT_TRUE(Forms[i]->isVisible()) << i;
+        EXPECT_EQ(Forms[i]->StockCode(), codes[i]);
+    }
+    Forms[3]->show();
+    EXPECT_FALSE(Core.IsNewChartFormAvailable());
+    Flush();
+    // The button of a window asks the manager.
+    Forms[0]->NewChartFormButton()->click();
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Msg, "더 이상 차트를 열 수 없습니다.");
+    EXPECT_EQ(Dialogs.Boxes[0].DlgType, TMsgDlgType::mtInformation);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Forms[i]->StockCode(), codes[i]);
+    EXPECT_EQ(Forms[3]->StockCode(), "");
+    EXPECT_TRUE(Flush().empty());
+
+    // A closed window makes room again.
+    Forms[1]->close();
+    EXPECT_TRUE(Core.IsNewChartFormAvailable());
+    Core.ShowNewForm("005930");
+    EXPECT_EQ(Forms[1]->StockCode(), "005930");
+    EXPECT_EQ(Dialogs.Boxes.size(), 1u);
+}
+
+TEST_F(ChartCoreTest, RequestsOfOneCodeWithinTheBatchTickGoOutOnce) {
+    Core.CheckRequests("005930");
+    Core.CheckRequests("005930");
+    Core.CheckRequests("005930");
+    Core.CheckRequests("");
+    EXPECT_TRUE(Session.Requests.empty()) << "sent before the tick";
+    EXPECT_EQ(Flush(), StockRequests("005930"));
+    // An empty code alone sends nothing.
+    Core.CheckRequests("");
+    EXPECT_TRUE(Flush().empty());
+    // Two codes: each its own set, in full.
+    Core.CheckRequests("000660");
+    Core.CheckRequests("005930");
+    Core.CheckRequests("000660");
+    auto sent = Flush();
+    ASSERT_EQ(sent.size(), 16u);
+    auto first = StockRequests("000660"), second = StockRequests("005930");
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 8), first);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 8, sent.end()), second);
+}
+
+TEST_F(ChartCoreTest, AWindowsSwitchesAreBatchedAndIterationVisitsHiddenWindows) {
+    TChartForm* a = MakeForm();
+    TChartForm* b = MakeForm();
+    a->ShowForm("005930", false);
+    a->ChangeStockCode("005930", true);
+    a->ChangeStockCode("005930", true);
+    EXPECT_EQ(Flush(), StockRequests("005930"));
+    std::vector<int> ids;
+    Core.Iterate([&](TChartForm* F) { ids.push_back(F->ChartId()); });
+    EXPECT_EQ(ids, (std::vector<int>{0, 1}));
+    Core.Iterate(nullptr);
+    // A hidden window without a stock ignores other stocks' candles.
+    SendCandles("005930");
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(b->ChartJsonText().empty());
+    // A window going away leaves the manager.
+    Forms.pop_back();
+    EXPECT_EQ(Core.Count(), 1);
+}
+
+TEST_F(ChartCoreTest, TheCatalogueRowOpensTheStockInARealChartWindow) {
+    AddChartRows(FormCatalogue());
+    ASSERT_NE(FormCatalogue().Row(kShowChartFormAction), nullptr);
+    EXPECT_FALSE(FormCatalogue().Row(kShowChartFormAction)->IsBarAction());
+    // The first request, before the loop ran, is not lost: the four windows are made for it.
+    ShowChartForm("005930");
+    TChartCore& core = ChartCore();
+    EXPECT_EQ(core.Count(), TChartCore::kMaxChartFormCount);
+    TChartForm* shown = nullptr;
+    core.Iterate([&](TChartForm* F) {
+        if (F->StockCode() == "005930") shown = F;
+    });
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ChartId(), 0);
+    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "005930"), nullptr) << "hidden until its candles";
+    SendCandles("005930");
+    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "005930"), shown);
+    EXPECT_TRUE(FormCatalogue().Row(kShowChartFormAction)->Holds(shown));
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !core.RequestsPending(); }));
+    EXPECT_EQ(std::vector<std::string>(Session.Requests.begin(), Session.Requests.begin() + 8),
+              StockRequests("005930"));
+
+    // The main bar's end frees every registered window, the charts too; the manager outlives them.
+    EXPECT_TRUE(FormRegistry().Contains(shown));
+    CloseAllForms(nullptr);
+    EXPECT_EQ(core.Count(), 0);
+    ShowChartForm("000660");
+    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "000660"), nullptr);
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,249 @@
+// The stock chart window on fake page hosts: how it switches stock, what reaches its page and when, the
+// recent-stock file and the page settings file, and which windows follow the program's stock.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "charts/ChartTestKit.h"
+#include "charts/RecentStocks.h"
+#include "foundation/Core.h"
+#include "uikit/ScreenMessages.h"
+
+namespace varnok {
+namespace {
+
+using namespace charttest;
+
+std::string FileText(const std::string& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::string& APath, const std::string& AText) {
+    std::filesystem::create_directories(std::filesystem::path(APath).parent_path());
+    std::ofstream(APath, std::ios::binary) << AText;
+}
+
+class ChartFormTest : public ChartFixture {};
+
+TEST_F(ChartFormTest, StockSwitchRules) {
+    TChartForm* form = MakeForm();
+    testkit::MessageRecorder told;
+    told.Watch<TMsgStockCodeChanged>([](const TMsgStockCodeChanged& M) { return M.Value(); });
+
+    // A hidden window takes the stock and asks for its data, and stays hidden until the candles come.
+    form->ShowForm("005930", false);
+    EXPECT_EQ(form->StockCode(), "005930");
+    EXPECT_EQ(Flush(), StockRequests("005930"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(told.Texts(), (std::vector<std::string>{"005930"}));
+    EXPECT_EQ(MySettings().LastStockCode(), "005930");
+    SendCandles("000660");
+    EXPECT_FALSE(form->isVisible()) << "another stock's candles";
+    SendCandles("005930");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->ChartJsonText().empty());
+
+    // The same code in a showing window: nothing unless forced.
+    form->ShowForm("005930", false);
+    EXPECT_TRUE(Flush().empty());
+    form->ChangeStockCode("005930", true);
+    EXPECT_EQ(Flush(), StockRequests("005930"));
+
+    // An unknown code (or name) changes nothing.
+    told.Clear();
+    form->ShowForm("999999", false);
+    form->ChangeStockCode("999999", true);
+    form->ShowForm("없는종목", false);
+    EXPECT_EQ(form->StockCode(), "005930");
+    EXPECT_TRUE(Flush().empty());
+    EXPECT_TRUE(told.Texts().empty());
+
+    // Told quietly: no broadcast.
+    form->ShowForm("000660", true);
+    EXPECT_EQ(form->StockCode(), "000660");
+    EXPECT_TRUE(told.Texts().empty());
+    Flush();
+
+    // Closing hides and forgets the stock: the same stock again is a full switch.
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->StockCode(), "");
+    EXPECT_EQ(form->StockItem(), nullptr);
+    form->ShowForm("000660", false);
+    EXPECT_EQ(Flush(), StockRequests("000660"));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ChartFormTest, ThePageGetsTheChartAfterEveryLoadInOrder) {
+    TChartForm* form = MakeForm();
+    test::TFakePageHost& host = HostOf(0);
+    form->ShowForm("005930", false);
+    SendCandles("005930");
+    EXPECT_TRUE(form->DeferLoadJATimerActive()) << "waits for the page";
+    ASSERT_EQ(host.Navigations.size(), 1u);
+    EXPECT_EQ(host.Navigations[0], form->WebChartURL());
+    EXPECT_NE(form->WebChartURL().find("/Varnok/Chart/real_index_Chart.html?ver=20240305100000"),
+              std::string::npos);
+    EXPECT_TRUE(host.Scripts.empty());
+    host.Load(true);
+    EXPECT_EQ(Cmds(host), (std::vector<int>{232, 228, 260}));
+    const TJson chart = LastPayload(host, 232);
+    EXPECT_EQ(chart["#"], "005930");
+    EXPECT_EQ(chart["@"], "삼성전자");
+    ASSERT_EQ(chart["+"].size(), 1u) << "the candle after today is left out";
+    EXPECT_EQ(chart["+"][0][0], Day(4) * 1000);
+    EXPECT_FALSE(chart.contains("UI")) << "no settings kept yet";
+
+    // Every show loads the page again and gets the whole push again.
+    form->hide();
+    form->show();
+    EXPECT_EQ(host.Navigations.size(), 2u);
+    host.Scripts.clear();
+    host.Load(true);
+    EXPECT_EQ(Cmds(host), (std::vector<int>{232, 228, 260}));
+}
+
+TEST_F(ChartFormTest, PageSettingsAreKeptAsAnArrayAndABadFileNeverFreezesTheChart) {
+    TChartForm* form = MakeForm();
+    test::TFakePageHost& host = HostOf(0);
+    const std::string file = TChartForm::ChartSettingsFileName();
+    EXPECT_EQ(file, Base.File("data/ChartUiSettings.json"));
+    form->ShowForm("005930", false);
+    SendCandles("005930");
+    host.Load(true);
+
+    host.Post(R"({"UI":["MA5",{"k":"두"}]})");
+    EXPECT_EQ(FileText(file), R"(["MA5",{"k":"두"}])");
+    // Not an array, a string post, no object: the file stays.
+    host.Post(R"({"UI":{"MA5":true}})");
+    host.Post(R"({"UI":["x"]})", true);
+    host.Post("not json");
+    EXPECT_EQ(FileText(file), R"(["MA5",{"k":"두"}])");
+    SendCandles("005930");
+    EXPECT_EQ(LastPayload(host, 232)["UI"], testkit::J(R"(["MA5",{"k":"두"}])"));
+
+    // A damaged file: the next stock's chart still goes out, without "UI", and the log says why.
+    testkit::LogCapture log;
+    for (const std::string bad : {"{\"UI\":1}", "[1,2", "", "\xEF\xBB\xBF{}"}) {
+        WriteText(file, bad);
+        form->ShowForm("000660", false);
+        SendCandles("000660", "SK하이닉스");
+        const TJson chart = LastPayload(host, 232);
+        EXPECT_EQ(chart["#"], "000660") << bad;
+        EXPECT_FALSE(chart.contains("UI")) << bad;
+        form->ShowForm("005930", false);
+        SendCandles("005930");
+        EXPECT_EQ(LastPayload(host, 232)["#"], "005930") << bad;
+    }
+    EXPECT_GE(log.Count("ChartUiSettings|not an array"), 4);
+}
+
+TEST_F(ChartFormTest, RecentStocksKeepTwentyMostRecentFirstAndReloadInOrder) {
+    // The list itself.
+    std::vector<std::string> codes;
+    for (int i = 0; i < 25; ++i) recentstocks::Add(codes, std::to_string(100000 + i));
+    ASSERT_EQ(codes.size(), recentstocks::kMaxCount);
+    EXPECT_EQ(codes.front(), "100024");
+    EXPECT_EQ(codes.back(), "100005");
+    EXPECT_FALSE(recentstocks::Add(codes, "100024")) << "already first";
+    EXPECT_TRUE(recentstocks::Add(codes, "100020"));  // the fifth moves up, nothing grows
+    EXPECT_EQ(codes.size(), recentstocks::kMaxCount);
+    EXPECT_EQ(codes[0], "100020");
+    EXPECT_EQ(codes[1], "100024");
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "100020"), 1);
+    // The file's text: trimmed lines, blanks skipped, file order, at most twenty.
+    EXPECT_EQ(recentstocks::FromText(" 005930\r\n\n000660 \n"),
+              (std::vector<std::string>{"005930", "000660"}));
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += std::to_string(200000 + i) + "\n";
+    EXPECT_EQ(recentstocks::FromText(many).size(), recentstocks::kMaxCount);
+    EXPECT_EQ(recentstocks::FromText(recentstocks::ToText(codes)), codes);
+
+    // Through a window: a shown stock goes on top of its box and into the file.
+    TChartForm* form = MakeForm();
+    for (const std::string code : {"005930", "000660", "035420", "005930"}) {
+        form->ShowForm(code, true);
+        form->ApplyStockInfo();
+    }
+    form->ShowForm("999999", true);  // unknown: not added
+    form->ApplyStockInfo();
+    const std::vector<std::string> expected = {"005930", "035420", "000660"};
+    EXPECT_EQ(form->RecentStocks(), expected);
+    EXPECT_EQ(FileText(TChartForm::StockCodeMRUFileName()), "005930\n035420\n000660\n");
+    EXPECT_EQ(form->StockComboBox()->count(), 3);
+    EXPECT_EQ(form->StockComboBox()->itemText(1), "035420");
+    EXPECT_EQ(form->StockComboBox()->model()->index(1, 1).data().toString().toStdString(), "NAVER");
+    EXPECT_EQ(form->StockNameLabel()->text().toStdString(), "삼성전자");
+    EXPECT_EQ(form->windowTitle().toStdString(), "삼성전자(005930)");
+    // Another window reads the file in the same order.
+    TChartForm* other = MakeForm();
+    EXPECT_EQ(other->RecentStocks(), expected);
+}
+
+TEST_F(ChartFormTest, TheSearchBoxSwitchesOnASixCharacterCodeAndEnterForces) {
+    TChartForm* form = MakeForm();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    Flush();
+    QLineEdit* edit = form->StockComboBox()->lineEdit();
+    edit->setText("000660");
+    EXPECT_EQ(form->StockCode(), "000660");
+    EXPECT_EQ(Flush(), StockRequests("000660"));
+    edit->setText("999999");
+    EXPECT_EQ(form->StockCode(), "000660");
+    // Enter on the shown code asks again.
+    edit->setText("000660");
+    Flush();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Flush(), StockRequests("000660"));
+    form->SearchButton()->click();
+    EXPECT_EQ(Flush(), StockRequests("000660"));
+}
+
+TEST_F(ChartFormTest, OnlyTheLastActivatedShowingWindowFollowsTheProgramsStock) {
+    TChartForm* a = MakeForm();
+    TChartForm* b = MakeForm();
+    TChartForm* hidden = MakeForm();
+    a->ShowForm("005930", true);
+    SendCandles("005930");
+    b->ShowForm("000660", true);
+    SendCandles("000660", "SK하이닉스");
+    Clock.AdvanceMs(1000);
+    a->Activated();
+    Flush();
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockCodeChanged(std::string("035420")));
+    EXPECT_EQ(a->StockCode(), "035420");
+    EXPECT_EQ(b->StockCode(), "000660");
+    EXPECT_EQ(hidden->StockCode(), "");
+    // It follows quietly: one message, no echo to the others.
+    EXPECT_EQ(Flush(), StockRequests("035420"));
+}
+
+TEST_F(ChartFormTest, ADataClearAsksAgainAndARemovedStockLeavesTheWindow) {
+    TChartForm* form = MakeForm();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    Flush();
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !Session.Requests.empty(); }));
+    EXPECT_EQ(Flush(), StockRequests("005930"));
+    TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                  TMsgStockItemChange(icRemove, StockItems().Find("005930")));
+    EXPECT_EQ(form->StockCode(), "");
+
+    // Received supply/demand details are logged, whatever the window shows.
+    testkit::LogCapture log;
+    TSPDetails details;
+    details.StockCode = "000660";
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgSPDetailReceived(details));
+    EXPECT_EQ(log.CountPrefix("상세수급>000660|SK하이닉스|[]"), 1) << testing::PrintToString(log.Lines());
+}
+
+}  // namespace
+}  // namespace varnok

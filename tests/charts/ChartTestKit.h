@@ -1,0 +1,110 @@
+#pragma once
+// What the chart window tests share: two stocks in the master, a fresh base folder, a fake clock, fake
+// message boxes, the fake session face recording the requests, and page hosts that record scripts.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/ChartCore.h"
+#include "charts/ChartForm.h"
+#include "datastore/StockItems.h"
+#include "foundation/JsonUtil.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
+#include "kit/FakeScreenSession.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "webview/FakePageHost.h"
+#include "webview/PageHosts.h"
+
+namespace varnok::charttest {
+
+inline int64_t Day(int ADay) {
+    return DateToUnix(EncodeDateTime(2024, 3, ADay));
+}
+
+inline void AddStock(const std::string& ACode, const std::string& AName) {
+    auto item = StockItems().StockItem(ACode, true);
+    TStockData data;
+    data.S = ACode;
+    data.N = AName;
+    data.MT = TMarketType::mtKOSPI;
+    data.SP = 70000;
+    item->SetStockData(data);
+}
+
+inline TJson Candles() {
+    return TJson::array(
+        {TJson::array({Day(4), 100, 110, 90, 105, 1000, 5}), TJson::array({Day(6), 1, 1, 1, 1, 1, 1})});
+}
+
+inline void SendCandles(const std::string& ACode, const std::string& AName = "삼성전자") {
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgDayCandles(ACode, AName, Candles()));
+}
+
+inline std::vector<int> Cmds(const test::TFakePageHost& AHost) {
+    std::vector<int> cmds;
+    for (const auto& script : AHost.Scripts) cmds.push_back(std::stoi(script.substr(15)));
+    return cmds;
+}
+
+inline TJson LastPayload(const test::TFakePageHost& AHost, int ACmd) {
+    const std::string head = "processApp2Web(" + std::to_string(ACmd) + ", ";
+    for (auto it = AHost.Scripts.rbegin(); it != AHost.Scripts.rend(); ++it)
+        if (it->rfind(head, 0) == 0) return testkit::J(it->substr(head.size(), it->size() - head.size() - 1));
+    return TJson();
+}
+
+class ChartFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AddStock("005930", "삼성전자");
+        AddStock("000660", "SK하이닉스");
+        AddStock("035420", "NAVER");
+        SetPageHostFactory([this](QWidget* AParent) -> std::unique_ptr<IPageHost> {
+            auto host = std::make_unique<test::TFakePageHost>(AParent);
+            Hosts.push_back(host.get());
+            return host;
+        });
+    }
+    void TearDown() override { Forms.clear(); }
+
+    // A window on the fixture's manager (made with no windows of its own).
+    TChartForm* MakeForm() {
+        const int id = static_cast<int>(Forms.size());
+        Forms.push_back(std::make_unique<TChartForm>(nullptr, id, &Core));
+        Core.AddForm(Forms.back().get());
+        Forms.back()->ReloadDelayMs = [] { return 0; };
+        return Forms.back().get();
+    }
+    test::TFakePageHost& HostOf(int AIndex) { return *Hosts.at(static_cast<size_t>(AIndex)); }
+    // The requests the manager's batch sent, once it has run.
+    std::vector<std::string> Flush() {
+        EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !Core.RequestsPending(); }));
+        auto sent = Session.Requests;
+        Session.Requests.clear();
+        return sent;
+    }
+
+    testkit::TempBaseDir Base;
+    testkit::FakeClock Clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
+    testkit::FakeDialogs Dialogs;
+    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
+    std::vector<test::TFakePageHost*> Hosts;
+    TChartCore Core{false};
+    std::vector<std::unique_ptr<TChartForm>> Forms;
+};
+
+// The requests of one stock, in the order the manager sends them.
+inline std::vector<std::string> StockRequests(const std::string& ACode) {
+    std::vector<std::string> lines = {"DayCandles|" + ACode};
+    for (const auto& r : TChartCore::kDataItemRequests)
+        lines.push_back("DataItem|" + std::to_string(r[0]) + "|" + ACode + "|" + std::to_string(r[1]));
+    return lines;
+}
+
+}  // namespace varnok::charttest
