@@ -212,6 +212,9 @@ class TPdfLoadLeakIgnored {
     ~TPdfLoadLeakIgnored() {
         __lsan_enable();
     }
+#else
+    TPdfLoadLeakIgnored() = default;
+    ~TPdfLoadLeakIgnored() {}  // user-provided, so a guard held only for its scope is not "unused"
 #endif
     TPdfLoadLeakIgnored(const TPdfLoadLeakIgnored&) = delete;
     TPdfLoadLeakIgnored& operator=(const TPdfLoadLeakIgnored&) = delete;
