@@ -12,12 +12,14 @@ namespace varnok {
 
 namespace {
 
+// Blanks and control bytes (a damaged file's NULs among them) are not part of a code.
 std::string Trim(const std::string& AText) {
-    const char* blanks = " \t\r\n\f\v";
-    const size_t first = AText.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    const size_t last = AText.find_last_not_of(blanks);
-    return AText.substr(first, last - first + 1);
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    size_t first = 0;
+    size_t last = AText.size();
+    while (first < last && blank(AText[first])) ++first;
+    while (last > first && blank(AText[last - 1])) --last;
+    return AText.substr(first, last - first);
 }
 
 bool WriteFile(const std::string& AFileName, const std::string& AText) {
