@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <utility>
 
 #include "charts/ChartCore.h"
@@ -200,8 +199,7 @@ std::string TChartForm::StockCodeMRUFileName() {
 }
 
 int TChartForm::RandomReloadDelayMs() {
-    static std::mt19937 engine{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, 4999)(engine);
+    return ChartReloadDelayMs();
 }
 
 void TChartForm::Subscribe() {

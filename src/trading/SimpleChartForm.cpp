@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <random>
 #include <utility>
 
 #include "datastore/StockItems.h"
@@ -95,8 +94,7 @@ std::string TSimpleChartForm::DefaultChartBaseURL() {
 }
 
 int TSimpleChartForm::RandomReloadDelayMs() {
-    static std::mt19937 engine{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, 4999)(engine);
+    return ChartReloadDelayMs();
 }
 
 void TSimpleChartForm::Subscribe() {

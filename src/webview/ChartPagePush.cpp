@@ -1,6 +1,7 @@
 #include "webview/ChartPagePush.h"
 
 #include <exception>
+#include <random>
 #include <utility>
 
 #include "foundation/Format.h"
@@ -78,6 +79,11 @@ void TChartPagePush::PageLoadedChanged(bool AOk) {
     FPageLoaded = AOk;
     if (OnPageLoaded) OnPageLoaded(AOk);
     if (AOk) Push();
+}
+
+int ChartReloadDelayMs() {
+    static std::mt19937 engine{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, 4999)(engine);
 }
 
 }  // namespace varnok

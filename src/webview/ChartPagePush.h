@@ -72,4 +72,8 @@ class TChartPagePush : public QObject {
     QTimer FRetryTimer;
 };
 
+// The delay before a chart asks for its stock's data again after the server cleared it: random within
+// five seconds, so that many open charts do not ask at once.
+int ChartReloadDelayMs();
+
 }  // namespace varnok
