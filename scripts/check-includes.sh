@@ -21,8 +21,8 @@ src/listscreens   foundation datastore itemlists sessions uikit gridkit
 src/messenger     foundation itemlists sessions uikit
 src/webview       foundation datastore itemlists sessions uikit
 src/charts        foundation datastore itemlists sessions uikit gridkit listscreens webview
-src/trading       foundation datastore itemlists sessions uikit gridkit webview
-src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger charts
+src/trading       foundation datastore itemlists sessions broker uikit gridkit listscreens webview charts
+src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger webview charts trading
 app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell trading
 platform/exchange
 platform/windows
