@@ -1,5 +1,6 @@
 #include "charts/ChartForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,16 +22,22 @@
 #include <utility>
 
 #include "charts/ChartCore.h"
+#include "charts/ChartHeader.h"
+#include "charts/CompanyPanel.h"
 #include "charts/RecentStocks.h"
 #include "datastore/StockItems.h"
+#include "foundation/CustomItems.h"
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
+#include "gridkit/FormSizePos.h"
+#include "listscreens/SPDetailVST.h"
 #include "listscreens/StockListForm.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/MainDM.h"
 #include "uikit/ScreenMessages.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
@@ -65,8 +74,9 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     setObjectName("ChartForm");
     setWindowTitle(QStringLiteral("차트"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(1017, 881);
+    resize(1413, 881);
     BuildLayout();
+    TFormSizePos::LoadFormSizePos(this, kGeometryKey, &MySettings().FormsJO(), false, false);
     // Registered as every window is: the saved window set sees it, and the main bar's end frees it
     // while the program still has its display and its browser engine.
     RegisterForm(this);
@@ -97,11 +107,18 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     FUpdateStockItemUITimer.setSingleShot(true);
     FUpdateStockItemUITimer.setInterval(kUpdateStockItemUIMs);
     connect(&FUpdateStockItemUITimer, &QTimer::timeout, this, [this] { ApplyStockInfo(); });
+    // The company panel starts closed and opens as saved a little later.
+    FShowStockInfoTimer.setSingleShot(true);
+    FShowStockInfoTimer.setInterval(kShowStockInfoMs);
+    connect(&FShowStockInfoTimer, &QTimer::timeout, this, [this] { ApplyShowStockInfo(); });
+    FShowStockInfoTimer.start();
     Subscribe();
 }
 
 TChartForm::~TChartForm() {
     FSubscriptions.clear();
+    TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
+    MySettings().SaveToFile();
     FreeStockListForm();
     if (FCore && !FCore->IsDestroying()) {
         FCore->RemoveForm(this);
@@ -115,11 +132,20 @@ TChartForm::~TChartForm() {
 }
 
 void TChartForm::BuildLayout() {
-    auto* root = new QVBoxLayout(this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    FCompanyPanel = new TCompanyPanel(this);
+    FCompanyPanel->setVisible(false);
+    outer->addWidget(FCompanyPanel);
+    auto* mainPanel = new QWidget(this);
+    mainPanel->setObjectName("MainPanel");
+    outer->addWidget(mainPanel, 1);
+    auto* root = new QVBoxLayout(mainPanel);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* top = new QWidget(this);
+    auto* top = new QWidget(mainPanel);
     top->setObjectName("TopSearchPanel");
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(6, 4, 6, 4);
@@ -162,7 +188,20 @@ void TChartForm::BuildLayout() {
     FStockStateLabel->setStyleSheet(QStringLiteral("color: #C00000;"));
     FStockStateLabel->setVisible(false);
     row->addWidget(FStockStateLabel);
+    auto* figures = new QWidget(mainPanel);
+    FHeader = new TChartHeader(figures, top);
+    auto* figuresLayout = new QVBoxLayout(figures);
+    figuresLayout->setContentsMargins(0, 0, 0, 0);
+    figuresLayout->addWidget(FHeader->TopInfoPanel());
+    connect(FHeader->WatchStar(), &QToolButton::clicked, this,
+            [this] { TChartHeader::ToggleWatchStock(FStockCode); });
+    row->addWidget(FHeader->ValuationPanel());
     row->addStretch(1);
+    FStockInfoButton = new QToolButton(top);
+    FStockInfoButton->setObjectName("StockInfoButton");
+    FStockInfoButton->setAutoRaise(true);
+    connect(FStockInfoButton, &QToolButton::clicked, this, [this] { ToggleStockInfo(); });
+    row->insertWidget(0, FStockInfoButton);
     FNewChartFormButton = new QPushButton(QStringLiteral("새창"), top);
     FNewChartFormButton->setObjectName("NewChartFormButton");
     connect(FNewChartFormButton, &QPushButton::clicked, this, [this] {
@@ -170,12 +209,37 @@ void TChartForm::BuildLayout() {
     });
     row->addWidget(FNewChartFormButton);
     root->addWidget(top);
+    root->addWidget(figures);
 
-    FChartMainPanel = new QWidget(this);
+    FChartSplitter = new QSplitter(Qt::Vertical, mainPanel);
+    FChartSplitter->setObjectName("ChartSplitter");
+    FChartSplitter->setHandleWidth(1);
+    FChartSplitter->setChildrenCollapsible(false);
+    FChartMainPanel = new QWidget(FChartSplitter);
     FChartMainPanel->setObjectName("ChartMainPanel");
     auto* panel = new QVBoxLayout(FChartMainPanel);
     panel->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(FChartMainPanel, 1);
+    FSPDetailPanel = new TSPDetailPanel(FChartSplitter);
+    FChartSplitter->addWidget(FChartMainPanel);
+    FChartSplitter->addWidget(FSPDetailPanel);
+    FChartSplitter->setStretchFactor(0, 1);
+    FChartSplitter->setStretchFactor(1, 0);
+    root->addWidget(FChartSplitter, 1);
+    FSPDetailPanel->OnWantHeight = [this](int AHeight) {
+        const int total = FChartSplitter->height();
+        FChartSplitter->setSizes({std::max(total - AHeight, 1), AHeight});
+    };
+    FSPDetailPanel->RestoreHeight();
+    FSPDetailPanel->SetOpened(MySettings().SPDetailPanelOpened());
+    FShowSPDetailUI = new QAction(QStringLiteral("일별 순매수 상세"), this);
+    FShowSPDetailUI->setObjectName("acShowSPDetailUI");
+    FShowSPDetailUI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
+    FShowSPDetailUI->setShortcutContext(Qt::WindowShortcut);
+    connect(FShowSPDetailUI, &QAction::triggered, this,
+            [this] { FSPDetailPanel->setVisible(!FSPDetailPanel->isVisible()); });
+    addAction(FShowSPDetailUI);
+    FStockInfoButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, 1));
+    FStockInfoButton->setToolTip(QStringLiteral("기업정보 펼치기"));
     setStyleSheet(QStringLiteral("TChartForm, QWidget#ChartMainPanel { background: white; }"));
 }
 
@@ -233,11 +297,26 @@ void TChartForm::Subscribe() {
     subs.push_back(
         varnok::Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
             if (!FStockItem || AMsg.StockItem != FStockItem) return;
+            if (AMsg.ChangeType == icUpdate) FHeader->UpdateScores(FStockItem, false);
             if (AMsg.ChangeType == icRemove) ChangeStockCode("", false);
         }));
     subs.push_back(
         varnok::Subscribe<TMsgStockSPItemChanged>([this](const void*, const TMsgStockSPItemChanged& AMsg) {
             if (FStockItem && AMsg.Value() == FStockItem) FUpdateStockItemUITimer.start();
+        }));
+    subs.push_back(
+        varnok::Subscribe<TMsgStockScoreChanged>([this](const void*, const TMsgStockScoreChanged& AMsg) {
+            if (isVisible() && !FStockCode.empty() && AMsg.Value() == FStockCode)
+                FHeader->UpdateScores(FStockItem, false);
+        }));
+    subs.push_back(varnok::Subscribe<TMsgStockFinanceDataChanged>(
+        [this](const void*, const TMsgStockFinanceDataChanged& AMsg) {
+            if (!FStockCode.empty() && AMsg.Value() == FStockCode) FHeader->UpdateFigures(FStockItem);
+        }));
+    subs.push_back(
+        varnok::Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
+            // Rows of a watch group are renumbered on every change: any change may concern the stock.
+            if (AMsg.DataId == TChartHeader::kWatchStockDataId) FHeader->RefreshWatchStar(FStockCode);
         }));
     subs.push_back(varnok::Subscribe<TMsgStockItemsReceived>(
         [this](const void*, const TMsgStockItemsReceived&) { LoadRecentStocks(); }));
@@ -301,7 +380,11 @@ void TChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
 
     FStockCode = AStockCode;
     FStockItem = item;
+    FHeader->UpdateScores(FStockItem, true);
     FApplyStockInfoTimer.start();
+    FCompanyPanel->SetStockCode(FStockCode, FStockItem != nullptr);
+    FSPDetailPanel->SetStockCode(FStockCode);
+    FHeader->RefreshWatchStar(FStockCode);
     if (FCore) FCore->CheckRequests(FStockCode);
     MySettings().SetLastStockCode(FStockCode);
     MySettings().SaveToFile();
@@ -412,6 +495,26 @@ void TChartForm::ApplyStockInfo() {
         setWindowTitle(QString());
     }
     FStockStateLabel->setVisible(!FStockStateLabel->text().isEmpty());
+    RefreshFigures();
+}
+
+void TChartForm::RefreshFigures() {
+    FHeader->UpdateFigures(FStockItem);
+    FHeader->UpdateScores(FStockItem, false);
+}
+
+void TChartForm::ApplyShowStockInfo() {
+    FShowStockInfoTimer.stop();
+    const bool open = MySettings().ShowStockInfo();
+    FStockInfoButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, open ? 0 : 1));
+    FStockInfoButton->setToolTip(open ? QStringLiteral("기업정보 닫기") : QStringLiteral("기업정보 펼치기"));
+    FCompanyPanel->setVisible(open);
+}
+
+void TChartForm::ToggleStockInfo() {
+    MySettings().SetShowStockInfo(!MySettings().ShowStockInfo());
+    MySettings().SaveToFile();
+    ApplyShowStockInfo();
 }
 
 void TChartForm::LoadRecentStocks() {
@@ -558,6 +661,7 @@ void TChartForm::showEvent(QShowEvent* AEvent) {
     LoadRecentStocks();
     // Every show loads the page again; its load pushes the kept chart.
     FPush->Navigate(FWebChartURL);
+    FSPDetailPanel->Grid()->ExecSpringColumnsFull();
 }
 
 void TChartForm::closeEvent(QCloseEvent* AEvent) {

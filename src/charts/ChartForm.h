@@ -21,13 +21,19 @@
 #include "webview/ChartPagePush.h"
 #include "webview/PageHost.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSplitter;
+class QToolButton;
 
 namespace varnok {
 
 class TChartCore;
+class TChartHeader;
+class TCompanyPanel;
+class TSPDetailPanel;
 class TStockListForm;
 
 class TChartForm : public QWidget {
@@ -36,6 +42,9 @@ class TChartForm : public QWidget {
     static constexpr const char* kChartPagePath = "/Varnok/Chart/real_index_Chart.html";
     static constexpr int kApplyStockInfoMs = 500;
     static constexpr int kUpdateStockItemUIMs = 250;
+    static constexpr int kShowStockInfoMs = 2000;
+    // The four windows share one saved geometry.
+    static constexpr const char* kGeometryKey = "ChartForm_4";
 
     // ACore: the manager the window asks for data and for the window activated last.
     TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore);
@@ -94,6 +103,17 @@ class TChartForm : public QWidget {
     QPushButton* SearchButton() const { return FSearchButton; }
     TStockListForm* StockListForm() const;
     bool ApplyStockInfoPending() const { return FApplyStockInfoTimer.isActive(); }
+    TChartHeader* Header() const { return FHeader; }
+    TCompanyPanel* CompanyPanel() const { return FCompanyPanel; }
+    TSPDetailPanel* SPDetailPanel() const { return FSPDetailPanel; }
+    QToolButton* StockInfoButton() const { return FStockInfoButton; }
+    QAction* ShowSPDetailUIAction() const { return FShowSPDetailUI; }
+    // The company panel as the settings say (also 2 s after creation).
+    void ApplyShowStockInfo();
+    // The panel button: flips the saved switch, saves the settings file and applies it.
+    void ToggleStockInfo();
+    // Figures and scores of the window's stock.
+    void RefreshFigures();
 
     // The delay before asking again after a data clear; tests shorten it.
     std::function<int()> ReloadDelayMs = &TChartForm::RandomReloadDelayMs;
@@ -137,6 +157,13 @@ class TChartForm : public QWidget {
     QPushButton* FNewChartFormButton = nullptr;
     QWidget* FChartMainPanel = nullptr;
     QPointer<TStockListForm> FStockListForm;
+    TChartHeader* FHeader = nullptr;
+    TCompanyPanel* FCompanyPanel = nullptr;
+    TSPDetailPanel* FSPDetailPanel = nullptr;
+    QSplitter* FChartSplitter = nullptr;
+    QToolButton* FStockInfoButton = nullptr;
+    QAction* FShowSPDetailUI = nullptr;
+    QTimer FShowStockInfoTimer;
 
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TChartPagePush> FPush;

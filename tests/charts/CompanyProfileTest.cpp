@@ -1,0 +1,261 @@
+// The company profile reader: how a page's text is prepared in both layouts, how its bytes are decoded,
+// and the loads against a small loopback server (picture sizes, failures, a host that hangs).
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextBrowser>
+#include <map>
+#include <optional>
+
+#include "ChartTestKit.h"
+#include "charts/CompanyPanel.h"
+#include "charts/CompanyProfile.h"
+#include "foundation/AnsiText.h"
+
+namespace varnok::charttest {
+
+namespace {
+
+using companyprofile::ProcessProfile;
+constexpr const char* kFolder = "http://files.example/TORV/DataFiles/StockInfo";
+const std::string kBase = "<base href=\"http://files.example/TORV/DataFiles/StockInfo/\"/>";
+
+// Answers GETs by path (the query left out); a path without an answer gets 404, one marked as hanging
+// gets nothing at all.
+class TinyHttpServer : public QObject {
+  public:
+    TinyHttpServer() {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FServer.serverPort()); }
+    std::map<std::string, QByteArray> Bodies;
+    std::vector<std::string> Hanging;
+    std::vector<std::string> Asked;
+
+  private:
+    void Answer(QTcpSocket* ASocket) {
+        FPending[ASocket] += ASocket->readAll();
+        const QByteArray& request = FPending[ASocket];
+        if (!request.contains("\r\n\r\n")) return;
+        std::string path = request.split(' ').value(1).toStdString();
+        path = path.substr(0, path.find('?'));
+        Asked.push_back(path);
+        if (std::find(Hanging.begin(), Hanging.end(), path) != Hanging.end()) return;
+        const auto it = Bodies.find(path);
+        QByteArray answer =
+            it == Bodies.end()
+                ? QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n")
+                : "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(it->second.size()) + "\r\n";
+        answer += "Connection: close\r\n\r\n";
+        if (it != Bodies.end()) answer += it->second;
+        ASocket->write(answer);
+        ASocket->disconnectFromHost();
+    }
+    QTcpServer FServer;
+    std::map<QTcpSocket*, QByteArray> FPending;
+};
+
+QByteArray Picture(int ABytes) {
+    QByteArray bytes(ABytes, '\x7F');
+    return bytes;
+}
+
+// A real picture of at least 1,024 bytes (noise does not compress).
+QByteArray PngPicture() {
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (y * 53) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+TEST(CompanyProfileText, ChartPanelLayoutTakesPictureLinesOut) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::string Html;
+        std::string Picture;
+    } cases[] = {
+        {"no picture", "<p>회사</p>", kBase + "<p>회사</p>", ""},
+        {"picture line", "<p>a</p>\n  <img src=\"logo.png\">\n<p>b</p>", kBase + "<p>a</p>\n  \n<p>b</p>",
+         "logo.png"},
+        {"tag at a line's start is no picture", "<p>a</p>\n<img src=\"x.png\">\n<p>b</p>",
+         kBase + "<p>a</p>\n<img src=\"x.png\">\n<p>b</p>", ""},
+        {"the first line is the page's own, the base goes in front after", " <img src=\"x.png\">\n<p>b</p>",
+         kBase + " \n<p>b</p>", "x.png"},
+        {"the last picture line wins, every one goes",
+         "<p>a</p>\n <img src=\"one.png\">\n<p>b</p>\n <img src=\" two.png \">\n",
+         kBase + "<p>a</p>\n \n<p>b</p>\n \n", "two.png"},
+        {"five nbsp become a rule everywhere",
+         "<p>x&nbsp;&nbsp; &NBSP;&nbsp;\n&nbsp;y</p><p>&nbsp;&nbsp; &NBSP;&nbsp;\n&nbsp;</p>",
+         kBase + "<p>x<hr/>y</p><p><hr/></p>", ""},
+        {"four nbsp stay", "<p>&nbsp;&nbsp;&nbsp;&nbsp;</p>", kBase + "<p>&nbsp;&nbsp;&nbsp;&nbsp;</p>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TProfilePage page = ProcessProfile(c.Text, kFolder, TProfileVariant::ChartPanel);
+        EXPECT_EQ(page.Html, c.Html);
+        EXPECT_EQ(page.PictureName, c.Picture);
+    }
+}
+
+TEST(CompanyProfileText, OrderScreenLayoutTakesTheFirstPictureTagOut) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::string Html;
+        std::string Picture;
+    } cases[] = {
+        {"no picture", "<p>회사</p>", kBase + "<p>회사</p>", ""},
+        {"tag at the start counts", "<img src=\"x.png\"><p>b</p>", kBase + "<p>b</p>", "x.png"},
+        {"only the first", "<p><img alt=\"\" src=\" a.png \"></p><img src=\"b.png\">",
+         kBase + "<p></p><img src=\"b.png\">", "a.png"},
+        {"no src keeps the tag", "<p><img alt=\"x\"></p>", kBase + "<p><img alt=\"x\"></p>", ""},
+        {"nbsp run", "<p>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</p>", kBase + "<p><hr/></p>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TProfilePage page = ProcessProfile(c.Text, kFolder, TProfileVariant::OrderScreen);
+        EXPECT_EQ(page.Html, c.Html);
+        EXPECT_EQ(page.PictureName, c.Picture);
+    }
+}
+
+TEST(CompanyProfileText, DecodingPrefersTheConfiguredCodePageThenUtf8) {
+    const std::string korean = "<p>삼성전자 기업개요</p>";
+    const QByteArray cp949 = QByteArray::fromStdString(Utf8ToAnsi(korean));
+    const QByteArray utf8 = QByteArray::fromStdString(korean);
+    EXPECT_EQ(companyprofile::DecodeProfile(cp949, "CP949"), korean);
+    EXPECT_EQ(companyprofile::DecodeProfile(utf8, "CP949"), korean) << "UTF-8 when the bytes are not CP949";
+    EXPECT_EQ(companyprofile::DecodeProfile("\xEF\xBB\xBF" + utf8, "CP949"), korean);
+    EXPECT_EQ(companyprofile::DecodeProfile(utf8, "UTF-8"), korean);
+    EXPECT_EQ(companyprofile::DecodeProfile(QByteArray("\xFF\xFF\x80", 3), "CP949"), "");
+    EXPECT_EQ(companyprofile::DecodeProfile(QByteArray(), "CP949"), "");
+}
+
+TEST(CompanyProfileText, Addresses) {
+    EXPECT_EQ(companyprofile::ProfileAddress("http://h:1", "005930", 42),
+              "http://h:1/TORV/DataFiles/StockInfo/005930.html?42");
+    EXPECT_EQ(
+        companyprofile::PortalPageAddress("https://p.example", companyprofile::TPortalPage::Board, "A&B"),
+        "https://p.example/item/board.naver?code=A%26B");
+    EXPECT_EQ(companyprofile::PortalPageAddress("https://p.example", companyprofile::TPortalPage::Board, ""),
+              "");
+}
+
+class CompanyProfileLoad : public ChartFixture {
+  protected:
+    std::optional<TProfileResult> Run(TCompanyProfileLoader& ALoader, const std::string& ACode) {
+        std::optional<TProfileResult> result;
+        ALoader.Load(ACode, [&](const TProfileResult& R) { result = R; });
+        EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return result.has_value(); }, 10000));
+        return result;
+    }
+    TinyHttpServer Server;
+};
+
+TEST_F(CompanyProfileLoad, PageAndPictureArriveTogether) {
+    const std::string page = "<p>반도체</p>\n <img src=\"005930.png\">\n";
+    Server.Bodies["/TORV/DataFiles/StockInfo/005930.html"] = QByteArray::fromStdString(Utf8ToAnsi(page));
+    Server.Bodies["/TORV/DataFiles/StockInfo/005930.png"] = Picture(1024);
+    Server.Bodies["/TORV/DataFiles/StockInfo/000660.html"] = QByteArray::fromStdString(page);
+    Server.Bodies["/TORV/DataFiles/StockInfo/035420.html"] = "<p>small</p>\n <img src=\"small.png\">";
+    Server.Bodies["/TORV/DataFiles/StockInfo/small.png"] = Picture(1023);
+    Server.Bodies["/TORV/DataFiles/StockInfo/111111.html"] = "<p>gone</p>\n <img src=\"gone.png\">";
+    TCompanyProfileLoader loader(TProfileVariant::ChartPanel);
+    loader.Config.DataFileServer = Server.Url();
+    const std::string base = "<base href=\"" + Server.Url() + "/TORV/DataFiles/StockInfo/\"/>";
+
+    struct TCase {
+        const char* Code;
+        bool Ok;
+        std::string Html;
+        int PictureBytes;
+    } cases[] = {{"005930", true, base + "<p>반도체</p>\n \n", 1024},
+                 {"000660", true, base + "<p>반도체</p>\n \n", 1024},
+                 {"035420", true, base + "<p>small</p>\n ", 0},
+                 {"111111", true, base + "<p>gone</p>\n ", 0},
+                 {"999999", false, "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const auto result = Run(loader, c.Code);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->StockCode, c.Code);
+        EXPECT_EQ(result->Ok, c.Ok);
+        EXPECT_EQ(result->Html, c.Html);
+        EXPECT_EQ(result->Picture.size(), c.PictureBytes);
+    }
+}
+
+TEST_F(CompanyProfileLoad, AHangingHostEndsInTheTimeOutAndANewerLoadWins) {
+    Server.Hanging = {"/TORV/DataFiles/StockInfo/005930.html", "/TORV/DataFiles/StockInfo/slow.png"};
+    Server.Bodies["/TORV/DataFiles/StockInfo/000660.html"] = "<p>b</p>\n <img src=\"slow.png\">";
+    TCompanyProfileLoader loader(TProfileVariant::ChartPanel);
+    loader.Config.DataFileServer = Server.Url();
+    loader.Config.TimeoutMs = testkit::ScaledMs(300);
+
+    const auto hung = Run(loader, "005930");
+    ASSERT_TRUE(hung);
+    EXPECT_FALSE(hung->Ok) << "the page never came";
+    const auto slowPicture = Run(loader, "000660");
+    ASSERT_TRUE(slowPicture);
+    EXPECT_TRUE(slowPicture->Ok) << "the text shows with the fixed picture";
+    EXPECT_TRUE(slowPicture->Picture.isEmpty());
+
+    loader.Config.TimeoutMs = testkit::ScaledMs(5000);
+    int calls = 0;
+    loader.Load("005930", [&](const TProfileResult&) { ++calls; });
+    std::optional<TProfileResult> last;
+    loader.Load("000660", [&](const TProfileResult& R) { last = R; });
+    Server.Hanging.clear();
+    Server.Bodies["/TORV/DataFiles/StockInfo/slow.png"] = Picture(2000);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return last.has_value(); }, 10000));
+    EXPECT_EQ(last->StockCode, "000660");
+    EXPECT_EQ(calls, 0) << "the older load's answer is dropped";
+}
+
+TEST_F(CompanyProfileLoad, ThePanelShowsTextAndPictureOrKeepsTheBlankPage) {
+    Server.Bodies["/TORV/DataFiles/StockInfo/005930.html"] =
+        QByteArray::fromStdString(Utf8ToAnsi("<p>삼성전자 개요</p>\n <img src=\"p.png\">\n"));
+    Server.Bodies["/TORV/DataFiles/StockInfo/p.png"] = PngPicture();
+    ASSERT_GE(Server.Bodies["/TORV/DataFiles/StockInfo/p.png"].size(), 1024);
+    TChartForm* form = MakeForm();
+    TCompanyPanel* panel = form->CompanyPanel();
+    panel->Loader().Config.DataFileServer = Server.Url();
+    form->show();
+
+    form->ChangeStockCode("005930", false);
+    panel->LoadStockInfoWeb();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !panel->Loader().Busy(); }, 10000));
+    EXPECT_EQ(panel->ProfileView()->toPlainText().trimmed(), QStringLiteral("삼성전자 개요"));
+    EXPECT_FALSE(panel->WebPicture()->isHidden());
+    EXPECT_TRUE(panel->DefaultPicture()->isHidden());
+
+    form->ChangeStockCode("000660", false);
+    EXPECT_EQ(panel->ProfileView()->toPlainText(), "") << "every switch blanks the page first";
+    panel->LoadStockInfoWeb();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !panel->Loader().Busy(); }, 10000));
+    EXPECT_EQ(panel->ProfileView()->toPlainText(), "") << "a failed fetch keeps the blank page";
+    EXPECT_TRUE(panel->WebPicture()->isHidden());
+    EXPECT_FALSE(panel->DefaultPicture()->isHidden());
+    form->hide();
+}
+
+}  // namespace varnok::charttest
