@@ -8,18 +8,18 @@
 #include <QObject>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "datastore/StockItem.h"
-#include "uikit/Colors.h"
 
 class QToolButton;
 
 namespace varnok {
 
-// The colour of the empty score look.
-inline constexpr TColor kEmptyScoreColor = 0x00444444;
+// The background of the empty score look ($00BBGGRR).
+inline constexpr uint32_t kEmptyScoreColor = 0x00444444;
 
 class TChartHeader : public QObject {
   public:

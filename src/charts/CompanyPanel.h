@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "charts/CompanyProfile.h"
-#include "uikit/Colors.h"
 
 class QAction;
 class QLabel;
@@ -37,8 +37,9 @@ class TCompanyPanel : public QWidget {
     static constexpr int kLoadDelayMs = 500;
     // Page indexes; the tabs carry them as tags (none leads to the daily page).
     enum TPage { pgProfile = 0, pgCorpPerf = 1, pgDailySP = 2, pgHolders = 3, pgExecutives = 4 };
-    static constexpr TColor kTabSelectedFont = 0x00FF850D, kTabSelectedFrame = 0x00FFD09D;
-    static constexpr TColor kTabFont = 0x00737373, kTabFrame = 0x00F4F4F4;
+    // $00BBGGRR colours of the menu tabs.
+    static constexpr uint32_t kTabSelectedFont = 0x00FF850D, kTabSelectedFrame = 0x00FFD09D;
+    static constexpr uint32_t kTabFont = 0x00737373, kTabFrame = 0x00F4F4F4;
 
     explicit TCompanyPanel(QWidget* AParent);
     ~TCompanyPanel() override;
