@@ -40,8 +40,9 @@ Content port, GET (and HEAD); the query text of an address is ignored:
   /Varnok/msg/report.pdf, REPORT.PDF  a one-page PDF titled "바르녹 주간 리포트" (the second with the
                                       content type in capitals); gone.pdf answers 404 as a PDF,
                                       broken.pdf is no document
-  /TORV/DataFiles/StockInfo/<code>.html  a stock profile page (CP949) for a listed code; pictures of the
-                                      folder are small pictures
+  /TORV/DataFiles/StockInfo/<code>.html  a stock profile page (CP949) for a listed code; a code ending
+                                      in an even digit has a picture line for <code>.png (a picture
+                                      above a kilobyte); other pictures of the folder are small
   /Varnok/_imgs_/<name>               a file uploaded earlier
   /fixtures/<name>.html               a plain page (advertisement and notice links point here)
   /site/<name>.html                   the maker's site (UTF-8, small Korean pages): partners, live,
@@ -252,6 +253,23 @@ def png(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
+def has_profile_picture(code):
+    return code[-1:].isdigit() and int(code[-1]) % 2 == 0
+
+
+def profile_picture(code):
+    """A company picture well above a kilobyte, its pattern drawn from the code."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    seed = sum(ord(ch) for ch in code)
+    width, height = 240, 120
+    rows = b"".join(b"\x00" + bytes(((x * 7 + y * 3 + seed) % 256, (x * y + seed * 5) % 256, (y * 11 + seed) % 256)
+                                     [i] for x in range(width) for i in range(3))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def read_file(path, content_type):
     """A file's bytes and content type, or None when it is not there (the library not yet installed)."""
     try:
@@ -349,9 +367,17 @@ class Content:
         stock = self.market.by_code.get(code)
         if stock is None:
             return None
-        return ("<html><head><meta charset=\"euc-kr\"><title>%s</title></head><body>"
-                "<h2>%s (%s)</h2><p>업종: %s</p><p>기준가: %d원</p><img src=\"logo.png\"></body></html>"
-                % (stock.name, stock.name, stock.code, stock.industry or "-", stock.sp))
+        # Every other stock has a picture: its line starts with white space, as the maker's pages do.
+        lines = ["<html><head><meta charset=\"euc-kr\"><title>%s</title></head><body>" % stock.name,
+                 "<h2>%s (%s)</h2>" % (stock.name, stock.code)]
+        if has_profile_picture(code):
+            lines.append("  <img src=\"%s.png\">" % code)
+        lines += ["<p>업종: %s</p>" % (stock.industry or "-"),
+                  "<p>기준가: %d원</p>" % stock.sp,
+                  "<p>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</p>",
+                  "<p>%s의 기업 개요입니다.</p>" % stock.name,
+                  "</body></html>"]
+        return "\r\n".join(lines)
 
     # ---- uploads ----
 
@@ -524,6 +550,8 @@ class ContentHandler(Handler):
             if name.endswith(".html"):
                 page = c.stock_page(name[:-5])
                 return (page.encode("cp949"), "text/html; charset=euc-kr") if page else None
+            if name.endswith(".png") and has_profile_picture(name[:-4]) and c.market.by_code.get(name[:-4]):
+                return profile_picture(name[:-4]), "image/png"
             return png(32, 32, (200, 200, 200)), "image/png"
         if path.startswith("/Varnok/_imgs_/"):
             with c.lock:

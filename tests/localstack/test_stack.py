@@ -325,6 +325,25 @@ class StackTest(unittest.TestCase):
         self.assertEqual(answers[1:], [[198, [d, "005930", [], e]] for d, e in asked] +
                          [[198, [16, "000660", [], 20]]])
 
+    def test_c_company_profile_pages(self):
+        # CP949 pages; a code ending in an even digit has a picture line (not at the line's start) and a
+        # picture above a kilobyte, the others none.
+        base = "/TORV/DataFiles/StockInfo/"
+        status, body = http_get(self.url("ContentServer", base + "005930.html?123"))
+        self.assertEqual(status, 200)
+        text = body.decode("cp949")
+        self.assertIn("삼성전자", text)
+        picture_lines = [line for line in text.split("\r\n") if line.find("<img ") > 0]
+        self.assertEqual(picture_lines, ['  <img src="005930.png">'])
+        status, picture = http_get(self.url("ContentServer", base + "005930.png"))
+        self.assertEqual(status, 200)
+        self.assertTrue(picture.startswith(b"\x89PNG") and len(picture) >= 1024)
+        status, body = http_get(self.url("ContentServer", base + "000660.html"))
+        self.assertEqual(status, 200)
+        self.assertNotIn("<img ", body.decode("cp949"))
+        status, _ = http_get(self.url("ContentServer", base + "999999.html"))
+        self.assertEqual(status, 404)
+
     def test_d_publisher_frames_reach_a_subscriber(self):
         host, port = self.endpoints["MessageBroker"].split(":")
         got = {"CD": [], "smpl/sise": []}
