@@ -40,8 +40,8 @@ Content port, GET (and HEAD); the query text of an address is ignored:
   /Varnok/msg/report.pdf, REPORT.PDF  a one-page PDF titled "바르녹 주간 리포트" (the second with the
                                       content type in capitals); gone.pdf answers 404 as a PDF,
                                       broken.pdf is no document
-  /TORV/DataFiles/StockInfo/<code>.html  a stock profile page (CP949) for a listed code; a code ending
-                                      in an even digit has a picture line for <code>.png (a picture
+  /TORV/DataFiles/StockInfo/<code>.html  a stock profile page (CP949) for a listed code; a code whose
+                                      digits add up to an even number has a picture line for <code>.png (a picture
                                       above a kilobyte); other pictures of the folder are small
   /Varnok/_imgs_/<name>               a file uploaded earlier
   /fixtures/<name>.html               a plain page (advertisement and notice links point here)
@@ -254,7 +254,7 @@ def png(width, height, rgb):
 
 
 def has_profile_picture(code):
-    return code[-1:].isdigit() and int(code[-1]) % 2 == 0
+    return code.isdigit() and sum(int(d) for d in code) % 2 == 0
 
 
 def profile_picture(code):

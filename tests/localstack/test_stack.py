@@ -326,19 +326,20 @@ class StackTest(unittest.TestCase):
                          [[198, [16, "000660", [], 20]]])
 
     def test_c_company_profile_pages(self):
-        # CP949 pages; a code ending in an even digit has a picture line (not at the line's start) and a
+        # CP949 pages; a code whose digits add up to an even number has a picture line (not at the line's start) and a
         # picture above a kilobyte, the others none.
         base = "/TORV/DataFiles/StockInfo/"
-        status, body = http_get(self.url("ContentServer", base + "005930.html?123"))
+        status, body = http_get(self.url("ContentServer", base + "000660.html?123"))
         self.assertEqual(status, 200)
         text = body.decode("cp949")
-        self.assertIn("삼성전자", text)
+        self.assertIn("(000660)</h2>", text)
+        self.assertRegex(text, "[가-힣]")
         picture_lines = [line for line in text.split("\r\n") if line.find("<img ") > 0]
-        self.assertEqual(picture_lines, ['  <img src="005930.png">'])
-        status, picture = http_get(self.url("ContentServer", base + "005930.png"))
+        self.assertEqual(picture_lines, ['  <img src="000660.png">'])
+        status, picture = http_get(self.url("ContentServer", base + "000660.png"))
         self.assertEqual(status, 200)
         self.assertTrue(picture.startswith(b"\x89PNG") and len(picture) >= 1024)
-        status, body = http_get(self.url("ContentServer", base + "000660.html"))
+        status, body = http_get(self.url("ContentServer", base + "005930.html"))
         self.assertEqual(status, 200)
         self.assertNotIn("<img ", body.decode("cp949"))
         status, _ = http_get(self.url("ContentServer", base + "999999.html"))
