@@ -29,8 +29,8 @@ Frames (what the server understands):
       150 -> 152 the supply/demand signals, 160 -> 162 the chart signals, 200 -> 202 the theme groups,
       54 [code] -> 52 [code, candles] a year of day candles (250 weekdays and today's once traded),
         56 [code, count] the last count of them (at most 1,250), 52 [code, []] for an unknown code
-      194 [dataId, code, extra] -> 198 [dataId, code, [], extra]: one stock's list of a data id (the chart
-        window's company lists), empty
+      194 [dataId, code, extra] -> 198 [dataId, code, item, extra]: one stock's list of a data id (the chart
+        window's company lists 16, 39, 40, 100, 142 and 144 as companydata.py makes them; [] otherwise)
   - requests answered with fixed, small data (a fixture file can replace or add any answer):
       30->32 [], 60->62 [], 100->102 [], 110->112 [],
       170 -> 172 [1, 1, 0, 0.375],
@@ -82,6 +82,7 @@ import time
 
 import websockets
 
+from companydata import company_item
 from market import Market, compact, day_serial
 
 RESOURCE = "/$Varnok$"
@@ -252,7 +253,8 @@ class DataServer:
         elif cmd == 194:
             if len(data) >= 3 and isinstance(data[0], int) and isinstance(data[1], str) \
                     and isinstance(data[2], int):
-                await self.send(client, [198, [data[0], data[1], [], data[2]]])
+                await self.send(client, [198, [data[0], data[1], company_item(self.market, data[0], data[1]),
+                                               data[2]]])
         elif cmd == 170:
             await self.send(client, [172, [1, 1, 0, 0.375]])
         elif cmd == 190:

@@ -315,15 +315,32 @@ class StackTest(unittest.TestCase):
         self.assertEqual([c[0] for c in history], sorted({c[0] for c in history}), "oldest first, one a day")
 
     def test_c_chart_window_lists(self):
-        # The chart window asks seven lists of one stock; each comes back as one item of that stock.
+        # The chart window asks seven lists of one stock; each comes back as one item of that stock, the
+        # company lists with made-up rows, the extra chart values empty.
         frames = [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]]]
         asked = [[16, 20], [39, 4], [40, 5], [100, 0], [102, 0], [142, 0], [144, 0]]
         frames += [[194, [data_id, "005930", extra]] for data_id, extra in asked]
         frames += [[194, [16, "000660", 20]]]
+        frames += [[194, [16, "999999", 20]]]
         answers = asyncio.run(ws_exchange(self.url("DataServer", "/$Varnok$", "ws"), frames))
         self.assertEqual(answers[0][0], 292)
-        self.assertEqual(answers[1:], [[198, [d, "005930", [], e]] for d, e in asked] +
-                         [[198, [16, "000660", [], 20]]])
+        self.assertEqual([(a[0], a[1][0], a[1][1], a[1][3]) for a in answers[1:]],
+                         [(198, d, "005930", e) for d, e in asked] + [(198, 16, "000660", 20), (198, 16, "999999", 20)])
+        items = {a[1][0]: a[1][2] for a in answers[1:8]}
+        self.assertEqual(items[16][0], "005930")
+        self.assertEqual(len(items[16][1]), 20)
+        self.assertTrue(all(len(day) == 5 and day[0] > 40000 for day in items[16][1]))
+        self.assertGreater(items[16][1][0][0], items[16][1][1][0], "the newest day first")
+        self.assertEqual(items[39][1][0], 1)
+        self.assertEqual(items[40][1][0], 0)
+        self.assertTrue(all(len(p) == 8 for p in items[39][1][1] + items[40][1][1]))
+        self.assertEqual(items[100][0][0], "005930")
+        self.assertTrue(all(len(day) == 21 for day in items[100][0][1]))
+        self.assertEqual(items[102], [])
+        self.assertTrue(all(len(row) == 4 for row in items[142][2]) and items[142][2])
+        self.assertTrue(all(len(row) == 7 for row in items[144][2]) and items[144][2])
+        self.assertRegex(items[142][2][0][1], "^[가-힣]+$")
+        self.assertEqual(answers[-1][1][2], [], "an unknown stock has no list")
 
     def test_c_company_profile_pages(self):
         # CP949 pages; a code whose digits add up to an even number has a picture line (not at the line's start) and a
