@@ -212,8 +212,9 @@ void TCompanyPanel::ApplyProfile(const TProfileResult& AResult) {
     // Text and picture together, so the panel never shows one stock's page with another's picture.
     QPixmap picture;
     if (!AResult.Picture.isEmpty() && picture.loadFromData(AResult.Picture)) {
-        FWebImage->setPixmap(picture.scaled(FWebImage->width(), FWebImage->height(), Qt::KeepAspectRatio,
-                                            Qt::SmoothTransformation));
+        // Scaled to the picture area the panel gives it, whatever the label's size before its first show.
+        const QSize area(kOpenedWidth - 16, FWebImage->maximumHeight());
+        FWebImage->setPixmap(picture.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         FATImage->hide();
         FWebImage->show();
     } else {
