@@ -90,9 +90,25 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
         FHost.reset();
     }
     FWebView2Enabled = FHost != nullptr;
-    FPush = std::make_unique<TChartPagePush>(FHost.get());
-    FPush->Companions.push_back({chartpage::kCmdNewHigh, [this] { return NewHighText(); }});
-    FPush->Companions.push_back({chartpage::kCmdStockInfo, [this] { return StockInfoText(); }});
+    TStockChartFeed::THooks hooks;
+    hooks.StockCode = [this] { return FStockCode; };
+    hooks.StockItem = [this] { return FStockItem; };
+    hooks.Showing = [this] { return isVisible(); };
+    hooks.DayCandles = [this](const std::string& ACode, const std::string& AName, const TJson& AJA) {
+        UpdateChartJA(ACode, AName, AJA);
+    };
+    // A settings file that cannot be read as the page's array is left out (and logged): the chart of
+    // the new stock still goes to the page.
+    hooks.UiSettings = [] { return chartui::Load(ChartSettingsFileName()); };
+    hooks.Traded = [this] { FUpdateStockItemUITimer.start(); };
+    hooks.CanReload = [this] { return !FStockCode.empty() && StockItems().Find(FStockCode) != nullptr; };
+    hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
+    hooks.Reload = [this] { ChangeStockCode(FStockCode, true); };
+    hooks.StockItemChanged = [this](TItemChangeType AChangeType) {
+        if (AChangeType == icUpdate) FHeader->UpdateScores(FStockItem, false);
+        if (AChangeType == icRemove) ChangeStockCode("", false);
+    };
+    FFeed = std::make_unique<TStockChartFeed>(FHost.get(), std::move(hooks));
     if (FHost) {
         FChartMainPanel->layout()->addWidget(FHost->Widget());
         FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
@@ -127,7 +143,7 @@ TChartForm::~TChartForm() {
     FStockCode.clear();
     FStockItem.reset();
     if (FHost) FHost->OnWebMessage = nullptr;
-    FPush.reset();
+    FFeed.reset();
     FHost.reset();
 }
 
@@ -267,38 +283,14 @@ int TChartForm::RandomReloadDelayMs() {
 }
 
 void TChartForm::Subscribe() {
+    // Candles, trades, new highs, extra series, a data clear and the stock's removal reach the window
+    // through its chart feed.
     auto& subs = FSubscriptions;
-    subs.push_back(varnok::Subscribe<TMsgDayCandles>([this](const void*, const TMsgDayCandles& AMsg) {
-        UpdateChartJA(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA);
-    }));
     subs.push_back(
         varnok::Subscribe<TMsgStockCodeChanged>([this](const void*, const TMsgStockCodeChanged& AMsg) {
             if (FDisableEvent || !isVisible() || !FCore || FCore->GetLastActivatedChartForm() != this) return;
             TFlagHold hold(FDisableStockCodeMsg);
             ChangeStockCode(AMsg.Value(), false);
-        }));
-    subs.push_back(varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
-        if (!isVisible() || FStockCode.empty() || AMsg.Value().SC != FStockCode) return;
-        FUpdateStockItemUITimer.start();
-        auto item = StockItems().Find(FStockCode);
-        if (!item) return;
-        CheckRealtimeChartJA(FStockCode, item->StockName(), item->LastDayCandle().ToChartJA());
-    }));
-    subs.push_back(
-        varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
-            if (FStockCode.empty() || AMsg.StockCode != FStockCode) return;
-            SendNewHighPriceData(AMsg.StockCode, AMsg.NewHighPriceData);
-        }));
-    subs.push_back(varnok::Subscribe<TMsgExtChartItemReceived>(
-        [this](const void*, const TMsgExtChartItemReceived& AMsg) {
-            if (!isVisible()) return;
-            UpdateExtChart(AMsg.Value());
-        }));
-    subs.push_back(
-        varnok::Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            if (!FStockItem || AMsg.StockItem != FStockItem) return;
-            if (AMsg.ChangeType == icUpdate) FHeader->UpdateScores(FStockItem, false);
-            if (AMsg.ChangeType == icRemove) ChangeStockCode("", false);
         }));
     subs.push_back(
         varnok::Subscribe<TMsgStockSPItemChanged>([this](const void*, const TMsgStockSPItemChanged& AMsg) {
@@ -320,12 +312,6 @@ void TChartForm::Subscribe() {
         }));
     subs.push_back(varnok::Subscribe<TMsgStockItemsReceived>(
         [this](const void*, const TMsgStockItemsReceived&) { LoadRecentStocks(); }));
-    subs.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        if (FStockCode.empty() || !StockItems().Find(FStockCode) || !isVisible()) return;
-        std::weak_ptr<const void> alive = FAlive;
-        AsyncCallEx(ReloadDelayMs ? ReloadDelayMs() : 0, alive,
-                    [this] { ChangeStockCode(FStockCode, true); });
-    }));
     subs.push_back(varnok::Subscribe<TMsgSPDetailReceived>([](const void*, const TMsgSPDetailReceived& AMsg) {
         const TSPDetails& details = AMsg.Value();
         const TJson ja = details.ToJA();
@@ -401,67 +387,36 @@ void TChartForm::UpdateChartJA(const std::string& AStockCode, const std::string&
     setWindowOpacity(1.0);
     if (!isVisible()) show();
     if (!AJA.is_array()) return;
-    auto item = StockItems().Find(AStockCode);
-    const TNewHighPriceData newHigh = item ? item->NewHighPriceData() : TNewHighPriceData();
-    // A settings file that cannot be read as the page's array is left out (and logged): the chart of
-    // the new stock still goes to the page.
-    const std::optional<TJson> ui = chartui::Load(ChartSettingsFileName());
-    const TJson jo =
-        chartpage::StockChartJO(AStockCode, AStockName, AJA, item ? &newHigh : nullptr, ui ? &*ui : nullptr);
-    FPush->SetChart(JsonToText(jo));
+    FFeed->SetChart(AStockCode, AStockName, AJA);
     MyDebug().DebugOutput("%s|%s|%s", {AStockCode, AStockName, std::string()}, false, true, "차트");
 }
 
 void TChartForm::CheckRealtimeChartJA(const std::string& AStockCode, const std::string&,
                                       const TJson& ADayCandleJA) {
     if (AStockCode.empty() || AStockCode != FStockCode) return;
-    auto jo = chartpage::LiveCandleJO(AStockCode, ADayCandleJA);
-    if (!jo || !FWebView2Enabled || !FPush->PageLoaded()) return;
-    FPush->Send(chartpage::kCmdLiveCandle, JsonToText(*jo));
+    FFeed->SendLiveCandle(AStockCode, ADayCandleJA);
 }
 
 void TChartForm::SendNewHighPriceData(const std::string& AStockCode) {
-    const std::string text = NewHighText();
-    if (AStockCode != FStockCode || text.empty() || !FPush->PageLoaded()) return;
-    FPush->Send(chartpage::kCmdNewHigh, text);
+    FFeed->SendNewHighPriceData(AStockCode);
 }
 
 void TChartForm::SendNewHighPriceData(const std::string& AStockCode,
                                       const TNewHighPriceData& ANewHighPriceData) {
-    auto jo = chartpage::NewHighJO(AStockCode, &ANewHighPriceData);
-    if (!jo || !FPush->PageLoaded()) return;
-    FPush->Send(chartpage::kCmdNewHigh, JsonToText(*jo));
+    FFeed->SendNewHighPriceData(AStockCode, ANewHighPriceData);
 }
 
 void TChartForm::UpdateExtChart(const TExtChartValues& AData) {
-    if (AData.StockCode.empty() || AData.StockCode != FStockCode) return;
-    const std::string name = StockItems().StockName(AData.StockCode);
-    const TJson jo = chartpage::ExtChartJO(AData.StockCode, name, AData.Arrays);
-    MyDebug().DebugOutput(
-        Format("차트|기타차트|%s|%s|Count=%d|%s",
-               {AData.StockCode, name, static_cast<int>(AData.Arrays.size()), JsonExcerpt(jo["+"], 255)}),
-        false, true, "기타차트");
-    FPush->SetExtChart(JsonToText(jo));
+    FFeed->UpdateExtChart(AData.StockCode, AData.Arrays);
 }
 
 void TChartForm::LoadChart() {
-    FPush->Push();
-}
-
-std::string TChartForm::NewHighText() const {
-    auto item = FStockCode.empty() ? nullptr : StockItems().Find(FStockCode);
-    if (!item) return {};
-    const TNewHighPriceData data = item->NewHighPriceData();
-    auto jo = chartpage::NewHighJO(FStockCode, &data);
-    return jo ? JsonToText(*jo) : std::string();
-}
-
-std::string TChartForm::StockInfoText() const {
-    return JsonToText(chartpage::StockInfoJO(FStockCode, FStockItem.get()));
+    FFeed->Push().Push();
 }
 
 bool TChartForm::IsRealtimeDataVisible(const std::string& AStockCode) const {
-    return isVisible() && !AStockCode.empty() && AStockCode == FStockCode && !FPush->ChartText().empty();
+    return isVisible() && !AStockCode.empty() && AStockCode == FStockCode &&
+           !FFeed->Push().ChartText().empty();
 }
 
 void TChartForm::WebMessageReceived(const std::string& AJson, bool AAsString) {
@@ -660,7 +615,7 @@ void TChartForm::showEvent(QShowEvent* AEvent) {
     Activated();
     LoadRecentStocks();
     // Every show loads the page again; its load pushes the kept chart.
-    FPush->Navigate(FWebChartURL);
+    FFeed->Push().Navigate(FWebChartURL);
     FSPDetailPanel->Grid()->ExecSpringColumnsFull();
 }
 

@@ -18,8 +18,8 @@
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
-#include "webview/ChartPagePush.h"
 #include "webview/PageHost.h"
+#include "webview/StockChartFeed.h"
 
 class QAction;
 class QComboBox;
@@ -88,12 +88,12 @@ class TChartForm : public QWidget {
     TDateTime LastActivateTime() const { return FLastActivateTime; }
     const std::string& StockCode() const { return FStockCode; }
     const std::shared_ptr<TStockItem>& StockItem() const { return FStockItem; }
-    const std::string& ChartJsonText() const { return FPush->ChartText(); }
-    const std::string& ExtChartJsonText() const { return FPush->ExtChartText(); }
+    const std::string& ChartJsonText() const { return FFeed->Push().ChartText(); }
+    const std::string& ExtChartJsonText() const { return FFeed->Push().ExtChartText(); }
     const std::string& WebChartURL() const { return FWebChartURL; }
     bool WebView2Enabled() const { return FWebView2Enabled; }
-    bool WebView2PageLoaded() const { return FPush->PageLoaded(); }
-    bool DeferLoadJATimerActive() const { return FPush->RetryActive(); }
+    bool WebView2PageLoaded() const { return FFeed->Push().PageLoaded(); }
+    bool DeferLoadJATimerActive() const { return FFeed->Push().RetryActive(); }
     IPageHost* PageHost() const { return FHost.get(); }
     const std::vector<std::string>& RecentStocks() const { return FRecentStocks; }
     QComboBox* StockComboBox() const { return FStockComboBox; }
@@ -135,8 +135,6 @@ class TChartForm : public QWidget {
     void PutStockCodeInSearchBox();
     void FillSearchBox();
     void SaveRecentStocks();
-    std::string NewHighText() const;
-    std::string StockInfoText() const;
     void WebMessageReceived(const std::string& AJson, bool AAsString);
 
     int FChartId;
@@ -166,12 +164,10 @@ class TChartForm : public QWidget {
     QTimer FShowStockInfoTimer;
 
     std::unique_ptr<IPageHost> FHost;
-    std::unique_ptr<TChartPagePush> FPush;
+    std::unique_ptr<TStockChartFeed> FFeed;
     QTimer FApplyStockInfoTimer;
     QTimer FUpdateStockItemUITimer;
     std::vector<TMessageSubscription> FSubscriptions;
-    // Guards the delayed reload after a data clear against a window gone meanwhile.
-    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 }  // namespace varnok

@@ -64,22 +64,33 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
     }
     FWebView2Enabled = FHost != nullptr;
     FWebView2RuntimeExecuted = !FWebView2Enabled;
-    FPush = std::make_unique<TChartPagePush>(FHost.get());
-    FPush->Companions.push_back({chartpage::kCmdNewHigh, [this] { return NewHighText(); }});
-    FPush->Companions.push_back({chartpage::kCmdStockInfo, [this] { return StockInfoText(); }});
+    TStockChartFeed::THooks hooks;
+    hooks.StockCode = [this] { return FStockCode; };
+    hooks.StockItem = [this] { return FStockItem; };
+    hooks.Showing = [this] { return isVisible(); };
+    hooks.DayCandles = [this](const std::string& ACode, const std::string& AName, const TJson& AJA) {
+        if (ACode != FStockCode || !FStockItem) return;
+        UpdateChartJA(ACode, AName, AJA);
+    };
+    hooks.UiSettings = [this] { return UiSettingsJA(); };
+    hooks.CanReload = [this] { return IsValidStockCode(); };
+    hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
+    hooks.Reload = [this] { ChangeStockCode(FStockCode, true); };
+    hooks.StockItemChanged = [this](TItemChangeType AChangeType) {
+        if (AChangeType == icRemove) ChangeStockCode("", false);
+    };
+    FFeed = std::make_unique<TStockChartFeed>(FHost.get(), std::move(hooks));
     if (FHost) {
         layout->addWidget(FHost->Widget());
         FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
             WebMessageReceived(AJson, AAsString);
         };
     }
-    Subscribe();
 }
 
 TSimpleChartForm::~TSimpleChartForm() {
-    FSubscriptions.clear();
     if (FHost) FHost->OnWebMessage = nullptr;
-    FPush.reset();
+    FFeed.reset();
 }
 
 std::string TSimpleChartForm::WebChartURL(const std::string& AChartBaseURL, TDateTime ANow,
@@ -97,42 +108,6 @@ int TSimpleChartForm::RandomReloadDelayMs() {
     return ChartReloadDelayMs();
 }
 
-void TSimpleChartForm::Subscribe() {
-    FSubscriptions.push_back(
-        varnok::Subscribe<TMsgDayCandles>([this](const void*, const TMsgDayCandles& AMsg) {
-            if (AMsg.StockCode != FStockCode || !FStockItem) return;
-            UpdateChartJA(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA);
-        }));
-    FSubscriptions.push_back(
-        varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
-            if (!isVisible() || FStockCode.empty() || AMsg.Value().SC != FStockCode) return;
-            auto item = StockItems().Find(FStockCode);
-            if (!item) return;
-            CheckRealtimeChartJA(FStockCode, item->StockName(), item->LastDayCandle().ToChartJA());
-        }));
-    FSubscriptions.push_back(
-        varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
-            if (FStockCode.empty() || AMsg.StockCode != FStockCode) return;
-            SendNewHighPriceData(AMsg.StockCode, AMsg.NewHighPriceData);
-        }));
-    FSubscriptions.push_back(varnok::Subscribe<TMsgExtChartItemReceived>(
-        [this](const void*, const TMsgExtChartItemReceived& AMsg) {
-            if (!isVisible()) return;
-            ProcessExtChartItem(AMsg.Value());
-        }));
-    FSubscriptions.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        if (!IsValidStockCode() || !isVisible()) return;
-        std::weak_ptr<const void> alive = FAlive;
-        AsyncCallEx(ReloadDelayMs ? ReloadDelayMs() : 0, alive,
-                    [this] { ChangeStockCode(FStockCode, true); });
-    }));
-    FSubscriptions.push_back(
-        varnok::Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
-            if (AMsg.ChangeType != icRemove || !FStockItem || AMsg.StockItem != FStockItem) return;
-            ChangeStockCode("", false);
-        }));
-}
-
 void TSimpleChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
     if (AStockCode == FStockCode && !AForce) return;
     FStockItem = AStockCode.empty() ? nullptr : StockItems().Find(AStockCode);
@@ -148,13 +123,12 @@ void TSimpleChartForm::InternalCheckRequest(const std::string& AItemId) {
     for (const auto& request : kRequests) FRequests->SendReqDataItem(request[0], AItemId, request[1]);
 }
 
-const TJson* TSimpleChartForm::UiSettingsJA() const {
-    static const TJson kNone = TJson::array();
+std::optional<TJson> TSimpleChartForm::UiSettingsJA() const {
     const TJson& settings = MySettings().JO();
     auto it = settings.find(kChartUiKey);
-    if (it == settings.end() || it->is_null()) return &kNone;
+    if (it == settings.end() || it->is_null()) return TJson::array();
     // Anything else than an array is handed on so that the builder logs it and leaves "UI" out.
-    return &*it;
+    return *it;
 }
 
 void TSimpleChartForm::UpdateChartJA(const std::string& AStockCode, const std::string& AStockName,
@@ -163,56 +137,26 @@ void TSimpleChartForm::UpdateChartJA(const std::string& AStockCode, const std::s
     FStockCodeChart = AStockCode;
     ShowForm();
     if (AJA.is_null()) return;
-    auto item = StockItems().Find(AStockCode);
-    const TNewHighPriceData newHigh = item ? item->NewHighPriceData() : TNewHighPriceData();
-    const TJson jo =
-        chartpage::StockChartJO(AStockCode, AStockName, AJA, item ? &newHigh : nullptr, UiSettingsJA());
-    FPush->SetChart(JsonToText(jo));
+    FFeed->SetChart(AStockCode, AStockName, AJA);
 }
 
 void TSimpleChartForm::CheckRealtimeChartJA(const std::string& AStockCode, const std::string&,
                                             const TJson& ADayCandleJA) {
-    auto jo = chartpage::LiveCandleJO(AStockCode, ADayCandleJA);
-    if (!jo || !FWebView2Enabled || !FPush->PageLoaded()) return;
-    App2Web(chartpage::kCmdLiveCandle, *jo);
+    FFeed->SendLiveCandle(AStockCode, ADayCandleJA);
 }
 
 void TSimpleChartForm::SendNewHighPriceData(const std::string& AStockCode,
                                             const TNewHighPriceData& ANewHighPriceData) {
-    auto jo = chartpage::NewHighJO(AStockCode, &ANewHighPriceData);
-    if (!jo || !FPush->PageLoaded()) return;
-    App2Web(chartpage::kCmdNewHigh, *jo);
+    FFeed->SendNewHighPriceData(AStockCode, ANewHighPriceData);
 }
 
 void TSimpleChartForm::SendNewHighPriceData(const std::string& AStockCode) {
-    const std::string text = NewHighText();
-    if (AStockCode != FStockCode || text.empty() || !FPush->PageLoaded()) return;
-    App2Web(chartpage::kCmdNewHigh, text);
-}
-
-std::string TSimpleChartForm::NewHighText() const {
-    auto item = FStockCode.empty() ? nullptr : StockItems().Find(FStockCode);
-    if (!item) return {};
-    const TNewHighPriceData data = item->NewHighPriceData();
-    auto jo = chartpage::NewHighJO(FStockCode, &data);
-    return jo ? JsonToText(*jo) : std::string();
-}
-
-std::string TSimpleChartForm::StockInfoText() const {
-    return JsonToText(chartpage::StockInfoJO(FStockCode, FStockItem.get()));
+    FFeed->SendNewHighPriceData(AStockCode);
 }
 
 void TSimpleChartForm::UpdateExtChart(const std::string& AStockCode,
                                       const std::vector<TExtChartValue>& AArrays) {
-    if (AStockCode.empty() || AStockCode != FStockCode) return;
-    const std::string name = StockItems().StockName(AStockCode);
-    const TJson jo = chartpage::ExtChartJO(AStockCode, name, AArrays);
-    const std::string text = JsonToText(jo);
-    MyDebug().DebugOutput(
-        Format("차트|기타차트|%s|%s|Count=%d|%s",
-               {AStockCode, name, static_cast<int>(AArrays.size()), JsonExcerpt(jo["+"], 255)}),
-        false, true, "기타차트");
-    FPush->SetExtChart(text);
+    FFeed->UpdateExtChart(AStockCode, AArrays);
 }
 
 void TSimpleChartForm::ProcessExtChartItem(const TExtChartValues& AData) {
@@ -220,16 +164,16 @@ void TSimpleChartForm::ProcessExtChartItem(const TExtChartValues& AData) {
 }
 
 void TSimpleChartForm::LoadChart() {
-    FPush->Push();
+    FFeed->Push().Push();
 }
 
 void TSimpleChartForm::LoadWebPageWebView2() {
-    FPush->Navigate(FWebChartURL);
+    FFeed->Push().Navigate(FWebChartURL);
 }
 
 void TSimpleChartForm::App2Web(int ACmd, const std::string& AJsonText) {
     if (!FWebView2Enabled) return;
-    FPush->Send(ACmd, AJsonText);
+    FFeed->Push().Send(ACmd, AJsonText);
 }
 
 void TSimpleChartForm::App2Web(int ACmd, const TJson& AJO) {
@@ -240,7 +184,7 @@ void TSimpleChartForm::Clear() {
     FStockCode.clear();
     FStockItem.reset();
     FStockCodeChart.clear();
-    FPush->ClearKept();
+    FFeed->Push().ClearKept();
 }
 
 void TSimpleChartForm::ShowForm() {
@@ -252,7 +196,7 @@ bool TSimpleChartForm::IsValidStockCode() const {
 }
 
 bool TSimpleChartForm::IsRealtimeDataVisible(const std::string& AStockCode) const {
-    return isVisible() && AStockCode == FStockCode && !FPush->ChartText().empty();
+    return isVisible() && AStockCode == FStockCode && !FFeed->Push().ChartText().empty();
 }
 
 void TSimpleChartForm::WebMessageReceived(const std::string& AJson, bool AAsString) {

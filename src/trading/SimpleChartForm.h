@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@
 #include "foundation/DataTypes.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
-#include "webview/ChartPagePush.h"
 #include "webview/PageHost.h"
+#include "webview/StockChartFeed.h"
 
 namespace varnok {
 
@@ -68,11 +69,11 @@ class TSimpleChartForm : public QWidget {
 
     const std::string& StockCode() const { return FStockCode; }
     const std::string& WebChartURL() const { return FWebChartURL; }
-    const std::string& ChartJsonText() const { return FPush->ChartText(); }
-    const std::string& ExtChartJsonText() const { return FPush->ExtChartText(); }
+    const std::string& ChartJsonText() const { return FFeed->Push().ChartText(); }
+    const std::string& ExtChartJsonText() const { return FFeed->Push().ExtChartText(); }
     bool WebView2Enabled() const { return FWebView2Enabled; }
-    bool WebView2PageLoaded() const { return FPush->PageLoaded(); }
-    bool DeferLoadJATimerActive() const { return FPush->RetryActive(); }
+    bool WebView2PageLoaded() const { return FFeed->Push().PageLoaded(); }
+    bool DeferLoadJATimerActive() const { return FFeed->Push().RetryActive(); }
     IPageHost* PageHost() const { return FHost.get(); }
 
     // The delay before asking again after a data clear; tests shorten it.
@@ -83,12 +84,10 @@ class TSimpleChartForm : public QWidget {
     void closeEvent(QCloseEvent* AEvent) override;
 
   private:
-    // The saved chart-UI array the next 232 carries; null (no "UI") when the saved value is not an array.
-    const TJson* UiSettingsJA() const;
-    std::string NewHighText() const;
-    std::string StockInfoText() const;
+    // The saved chart-UI array the next 232 carries (a saved value that is no array is logged and left
+    // out by the payload builder).
+    std::optional<TJson> UiSettingsJA() const;
     void WebMessageReceived(const std::string& AJson, bool AAsString);
-    void Subscribe();
 
     TFormCloseEvent FFormCloseEvent;
     TProtoRequests* FRequests;
@@ -100,10 +99,7 @@ class TSimpleChartForm : public QWidget {
     bool FWebView2Enabled = false;
     bool FWebView2RuntimeExecuted = false;
     std::unique_ptr<IPageHost> FHost;
-    std::unique_ptr<TChartPagePush> FPush;
-    std::vector<TMessageSubscription> FSubscriptions;
-    // Guards the delayed reload after a data clear against a window gone meanwhile.
-    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    std::unique_ptr<TStockChartFeed> FFeed;
 };
 
 }  // namespace varnok

@@ -1,0 +1,117 @@
+#include "webview/StockChartFeed.h"
+
+#include <utility>
+
+#include "datastore/StockItems.h"
+#include "foundation/Format.h"
+#include "foundation/MyDebug.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/Utils.h"
+#include "webview/ChartPayloads.h"
+
+namespace varnok {
+
+TStockChartFeed::TStockChartFeed(IPageHost* AHost, THooks AHooks) : FHooks(std::move(AHooks)) {
+    FPush = std::make_unique<TChartPagePush>(AHost);
+    FPush->Companions.push_back({chartpage::kCmdNewHigh, [this] { return NewHighText(); }});
+    FPush->Companions.push_back({chartpage::kCmdStockInfo, [this] { return StockInfoText(); }});
+    Subscribe();
+}
+
+TStockChartFeed::~TStockChartFeed() {
+    FSubscriptions.clear();
+    FPush.reset();
+}
+
+void TStockChartFeed::Subscribe() {
+    auto& subs = FSubscriptions;
+    subs.push_back(varnok::Subscribe<TMsgDayCandles>([this](const void*, const TMsgDayCandles& AMsg) {
+        if (FHooks.DayCandles) FHooks.DayCandles(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA);
+    }));
+    subs.push_back(varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
+        const std::string code = Code();
+        if (!Showing() || code.empty() || AMsg.Value().SC != code) return;
+        if (FHooks.Traded) FHooks.Traded();
+        auto item = StockItems().Find(code);
+        if (item) SendLiveCandle(code, item->LastDayCandle().ToChartJA());
+    }));
+    subs.push_back(
+        varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
+            const std::string code = Code();
+            if (code.empty() || AMsg.StockCode != code) return;
+            SendNewHighPriceData(AMsg.StockCode, AMsg.NewHighPriceData);
+        }));
+    subs.push_back(varnok::Subscribe<TMsgExtChartItemReceived>(
+        [this](const void*, const TMsgExtChartItemReceived& AMsg) {
+            if (!Showing()) return;
+            UpdateExtChart(AMsg.Value().StockCode, AMsg.Value().Arrays);
+        }));
+    subs.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
+        if (!FHooks.CanReload || !FHooks.CanReload() || !Showing() || !FHooks.Reload) return;
+        std::weak_ptr<const void> alive = FAlive;
+        AsyncCallEx(FHooks.ReloadDelayMs ? FHooks.ReloadDelayMs() : 0, alive, [this] { FHooks.Reload(); });
+    }));
+    subs.push_back(
+        varnok::Subscribe<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& AMsg) {
+            const auto item = FHooks.StockItem ? FHooks.StockItem() : nullptr;
+            if (!item || AMsg.StockItem != item || !FHooks.StockItemChanged) return;
+            FHooks.StockItemChanged(AMsg.ChangeType);
+        }));
+}
+
+void TStockChartFeed::SetChart(const std::string& AStockCode, const std::string& AStockName,
+                               const TJson& ACandlesJA) {
+    auto item = StockItems().Find(AStockCode);
+    const TNewHighPriceData newHigh = item ? item->NewHighPriceData() : TNewHighPriceData();
+    const std::optional<TJson> ui = FHooks.UiSettings ? FHooks.UiSettings() : std::nullopt;
+    const TJson jo = chartpage::StockChartJO(AStockCode, AStockName, ACandlesJA, item ? &newHigh : nullptr,
+                                             ui ? &*ui : nullptr);
+    FPush->SetChart(JsonToText(jo));
+}
+
+void TStockChartFeed::SendLiveCandle(const std::string& AStockCode, const TJson& ADayCandleJA) {
+    auto jo = chartpage::LiveCandleJO(AStockCode, ADayCandleJA);
+    if (!jo || !FPush->HasBrowser() || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdLiveCandle, JsonToText(*jo));
+}
+
+void TStockChartFeed::SendNewHighPriceData(const std::string& AStockCode) {
+    const std::string text = NewHighText();
+    if (AStockCode != Code() || text.empty() || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdNewHigh, text);
+}
+
+void TStockChartFeed::SendNewHighPriceData(const std::string& AStockCode,
+                                           const TNewHighPriceData& ANewHighPriceData) {
+    auto jo = chartpage::NewHighJO(AStockCode, &ANewHighPriceData);
+    if (!jo || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdNewHigh, JsonToText(*jo));
+}
+
+void TStockChartFeed::UpdateExtChart(const std::string& AStockCode,
+                                     const std::vector<TExtChartValue>& AArrays) {
+    if (AStockCode.empty() || AStockCode != Code()) return;
+    const std::string name = StockItems().StockName(AStockCode);
+    const TJson jo = chartpage::ExtChartJO(AStockCode, name, AArrays);
+    MyDebug().DebugOutput(
+        Format("차트|기타차트|%s|%s|Count=%d|%s",
+               {AStockCode, name, static_cast<int>(AArrays.size()), JsonExcerpt(jo["+"], 255)}),
+        false, true, "기타차트");
+    FPush->SetExtChart(JsonToText(jo));
+}
+
+std::string TStockChartFeed::NewHighText() const {
+    const std::string code = Code();
+    auto item = code.empty() ? nullptr : StockItems().Find(code);
+    if (!item) return {};
+    const TNewHighPriceData data = item->NewHighPriceData();
+    auto jo = chartpage::NewHighJO(code, &data);
+    return jo ? JsonToText(*jo) : std::string();
+}
+
+std::string TStockChartFeed::StockInfoText() const {
+    const auto item = FHooks.StockItem ? FHooks.StockItem() : nullptr;
+    return JsonToText(chartpage::StockInfoJO(Code(), item.get()));
+}
+
+}  // namespace varnok

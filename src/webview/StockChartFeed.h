@@ -1,0 +1,78 @@
+#pragma once
+// What every stock chart window does with its page besides showing it: it owns the page push with the
+// stock payloads that follow a full chart (new highs 228, stock facts 260), builds the chart (232), the
+// live candle (234), the new highs and the extra series (236) of its owner's stock, and follows the
+// messages that feed them (day candles, trades, new highs, extra series, a data clear, a removed
+// stock). The owner names its stock and says through the hooks what a message means for it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datastore/SPDetailItems.h"
+#include "datastore/StockItem.h"
+#include "foundation/ItemChangeType.h"
+#include "foundation/JsonRW.h"
+#include "foundation/MessageManager.h"
+#include "webview/ChartPagePush.h"
+#include "webview/PageHost.h"
+
+namespace varnok {
+
+class TStockChartFeed {
+  public:
+    struct THooks {
+        // The owner's stock ("" none), its master entry (may be null) and whether the owner shows.
+        std::function<std::string()> StockCode;
+        std::function<std::shared_ptr<TStockItem>()> StockItem;
+        std::function<bool()> Showing;
+        // Day candles of any stock arrived (the owner checks the code).
+        std::function<void(const std::string& ACode, const std::string& AName, const TJson& AJA)> DayCandles;
+        // The chart page's "UI" array to put in 232; none leaves it out, a non-array is logged and left out.
+        std::function<std::optional<TJson>()> UiSettings;
+        // A trade of the owner's stock while it shows (before its live candle goes).
+        std::function<void()> Traded;
+        // The server cleared its data: whether the owner asks again, the delay, and the asking.
+        std::function<bool()> CanReload;
+        std::function<int()> ReloadDelayMs;
+        std::function<void()> Reload;
+        // The owner's master entry changed (icUpdate) or went (icRemove).
+        std::function<void(TItemChangeType AChangeType)> StockItemChanged;
+    };
+
+    // AHost may be null (no browser: payloads are kept, nothing is sent).
+    TStockChartFeed(IPageHost* AHost, THooks AHooks);
+    ~TStockChartFeed();
+    TStockChartFeed(const TStockChartFeed&) = delete;
+    TStockChartFeed& operator=(const TStockChartFeed&) = delete;
+
+    TChartPagePush& Push() { return *FPush; }
+    const TChartPagePush& Push() const { return *FPush; }
+
+    // 232 of the candles, kept and pushed (with 228 and 260 after it).
+    void SetChart(const std::string& AStockCode, const std::string& AStockName, const TJson& ACandlesJA);
+    // 234 of one candle of the owner's stock, when the page is ready.
+    void SendLiveCandle(const std::string& AStockCode, const TJson& ADayCandleJA);
+    // 228 from the stock master, or from a received record, when the page is ready.
+    void SendNewHighPriceData(const std::string& AStockCode);
+    void SendNewHighPriceData(const std::string& AStockCode, const TNewHighPriceData& ANewHighPriceData);
+    // 236 of the owner's stock, kept and sent, with its log line.
+    void UpdateExtChart(const std::string& AStockCode, const std::vector<TExtChartValue>& AArrays);
+    std::string NewHighText() const;
+    std::string StockInfoText() const;
+
+  private:
+    void Subscribe();
+    std::string Code() const { return FHooks.StockCode ? FHooks.StockCode() : std::string(); }
+    bool Showing() const { return FHooks.Showing && FHooks.Showing(); }
+
+    THooks FHooks;
+    std::unique_ptr<TChartPagePush> FPush;
+    std::vector<TMessageSubscription> FSubscriptions;
+    // Guards the delayed reload after a data clear against an owner gone meanwhile.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+};
+
+}  // namespace varnok
