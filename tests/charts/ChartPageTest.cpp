@@ -14,6 +14,7 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/ChartPageKit.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
@@ -21,72 +22,19 @@
 namespace varnok {
 namespace {
 
-// ACount day candles of weekdays up to today around 70,000 won.
-TJson DayCandles(int ACount) {
-    TJson candles = TJson::array();
-    std::vector<TDateTime> days;
-    for (TDateTime day = Today(); static_cast<int>(days.size()) < ACount; day -= 1) {
-        const int dow = static_cast<int>(day) % 7;  // 0 Saturday, 1 Sunday
-        if (dow != 0 && dow != 1) days.insert(days.begin(), day);
-    }
-    int close = 70000;
-    for (size_t i = 0; i < days.size(); ++i) {
-        const int open = close + static_cast<int>((i * 37) % 900) - 450;
-        close = open + static_cast<int>((i * 53) % 1500) - 700;
-        const int high = std::max(open, close) + 300;
-        const int low = std::min(open, close) - 300;
-        const uint64_t volume = 1000000 + (i * 7919) % 800000;
-        candles.push_back(
-            TJson::array({DateToUnix(days[i]), open, high, low, close, volume, volume * close}));
-    }
-    return candles;
-}
-
 class WebEngineChartForm : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
-            << Content.Output();
-        MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
-        auto item = StockItems().StockItem("005930", true);
-        TStockData data;
-        data.S = "005930";
-        data.N = "삼성전자";
-        data.MT = TMarketType::mtKOSPI;
-        data.SP = 70000;
-        item->SetStockData(data);
-    }
+    void SetUp() override { ASSERT_TRUE(testkit::StartChartPages(Content)); }
     void TearDown() override { Form.reset(); }
 
-    // The value of a page expression, read back through the page's own post.
-    TJson Ask(const std::string& AExpression) {
-        const std::string tag = "probe" + std::to_string(++FProbes);
-        Form->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
-                                    "})");
-        TJson answer;
-        EXPECT_TRUE(testkit::ProcessEventsUntil(
-            [&] {
-                for (const auto& text : Seen) {
-                    const TJson jo = TryParseJson(text);
-                    if (jo.is_object() && jo.contains(tag)) {
-                        answer = jo[tag];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000))
-            << AExpression;
-        return answer;
-    }
+    TJson Ask(const std::string& AExpression) { return Probe.Ask(AExpression); }
 
     testkit::TempBaseDir Base;
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
     testkit::LocalServer Content;
     TChartCore Core{false};
     std::unique_ptr<TChartForm> Form;
-    std::vector<std::string> Seen;
-    int FProbes = 0;
+    testkit::PageProbe Probe;
 };
 
 TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
@@ -94,17 +42,12 @@ TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
     Core.AddForm(Form.get());
     Form->resize(900, 560);
     ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
-    IPageHost* host = Form->PageHost();
-    auto formHandler = host->OnWebMessage;
-    host->OnWebMessage = [this, formHandler](const std::string& AJson, bool AAsString) {
-        Seen.push_back(AJson);
-        if (formHandler) formHandler(AJson, AAsString);
-    };
+    Probe.Attach(Form->PageHost());
 
     Form->ShowForm("005930", false);
     EXPECT_FALSE(Form->isVisible());
-    TMessageManager::DefaultManager().SendMessage(nullptr,
-                                                  TMsgDayCandles("005930", "삼성전자", DayCandles(120)));
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
     EXPECT_TRUE(Form->isVisible());
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
     EXPECT_EQ(Ask("location.href").get<std::string>(), Form->WebChartURL());

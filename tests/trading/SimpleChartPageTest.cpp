@@ -13,6 +13,7 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/ChartPageKit.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "sessions/ProtoClient.h"
@@ -35,40 +36,11 @@ class TNoRequests : public TProtoRequests {
     TProtoStores FStores;
 };
 
-// ACount day candles of weekdays up to today, a gentle walk around 70,000 won.
-TJson DayCandles(int ACount) {
-    TJson candles = TJson::array();
-    std::vector<TDateTime> days;
-    for (TDateTime day = Today(); static_cast<int>(days.size()) < ACount; day -= 1) {
-        const int dow = static_cast<int>(day) % 7;  // 0 Saturday, 1 Sunday
-        if (dow != 0 && dow != 1) days.insert(days.begin(), day);
-    }
-    int close = 70000;
-    for (size_t i = 0; i < days.size(); ++i) {
-        const int open = close + static_cast<int>((i * 37) % 900) - 450;
-        close = open + static_cast<int>((i * 53) % 1500) - 700;
-        const int high = std::max(open, close) + 300 + static_cast<int>((i * 11) % 400);
-        const int low = std::min(open, close) - 300 - static_cast<int>((i * 17) % 400);
-        const uint64_t volume = 1000000 + (i * 7919) % 800000;
-        candles.push_back(
-            TJson::array({DateToUnix(days[i]), open, high, low, close, volume, volume * close}));
-    }
-    return candles;
-}
-
 class WebEngineSimpleChart : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
-            << Content.Output();
-        MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
-        auto item = StockItems().StockItem("005930", true);
-        TStockData data;
-        data.S = "005930";
-        data.N = "삼성전자";
-        data.MT = TMarketType::mtKOSPI;
-        data.SP = 70000;
-        item->SetStockData(data);
+        auto item = testkit::StartChartPages(Content);
+        ASSERT_TRUE(item);
         TStockExtra extra;
         extra.CS = 5969783;
         extra.FP = 100;
@@ -89,17 +61,12 @@ class WebEngineSimpleChart : public ::testing::Test {
                                                   &Requests);
         Form->resize(720, 420);
         ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
-        IPageHost* host = Form->PageHost();
-        auto formHandler = host->OnWebMessage;
-        host->OnWebMessage = [this, formHandler](const std::string& AJson, bool AAsString) {
-            Seen.push_back(AJson);
-            if (formHandler) formHandler(AJson, AAsString);
-        };
+        Probe.Attach(Form->PageHost());
     }
 
     void SendCandles(int ACount) {
         TMessageManager::DefaultManager().SendMessage(
-            nullptr, TMsgDayCandles("005930", "삼성전자", DayCandles(ACount)));
+            nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(ACount, true)));
     }
 
     void SendExtChart() {
@@ -116,27 +83,7 @@ class WebEngineSimpleChart : public ::testing::Test {
         TMessageManager::DefaultManager().SendMessage(nullptr, TMsgExtChartItemReceived(values));
     }
 
-    // The value of the page's expression AExpression, read back through the page's own post.
-    TJson Ask(const std::string& AExpression) {
-        const std::string tag = "probe" + std::to_string(++FProbes);
-        Form->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
-                                    "})");
-        TJson answer;
-        const bool got = testkit::ProcessEventsUntil(
-            [&] {
-                for (const auto& text : Seen) {
-                    const TJson jo = TryParseJson(text);
-                    if (jo.is_object() && jo.contains(tag)) {
-                        answer = jo[tag];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000);
-        EXPECT_TRUE(got) << AExpression;
-        return answer;
-    }
+    TJson Ask(const std::string& AExpression) { return Probe.Ask(AExpression); }
 
     // The command ids the page's processApp2Web got, in order.
     std::vector<int> PageCmds() {
@@ -153,8 +100,8 @@ class WebEngineSimpleChart : public ::testing::Test {
     testkit::LocalServer Content;
     TNoRequests Requests;
     std::unique_ptr<TSimpleChartForm> Form;
-    std::vector<std::string> Seen;
-    int FProbes = 0;
+    testkit::PageProbe Probe;
+    std::vector<std::string>& Seen = Probe.Seen;
 };
 
 TEST_F(WebEngineSimpleChart, DataHandedInBeforeTheLoadReachesThePageInOrder) {

@@ -1,0 +1,101 @@
+#pragma once
+// What the tests of the chart windows on the real browser engine share: the content server with its
+// real chart pages, the stock they chart, day candles up to today, and a probe that reads page values
+// back through the page's own post while the window keeps its own message handler.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datastore/StockItems.h"
+#include "foundation/Core.h"
+#include "foundation/JsonRW.h"
+#include "foundation/MySettings.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "webview/PageHost.h"
+
+namespace varnok::testkit {
+
+// ACount day candles of weekdays up to today, a gentle walk around 70,000 won; AWideTails lengthens the
+// tails by a few hundred won more.
+inline TJson ChartDayCandles(int ACount, bool AWideTails = false) {
+    TJson candles = TJson::array();
+    std::vector<TDateTime> days;
+    for (TDateTime day = Today(); static_cast<int>(days.size()) < ACount; day -= 1) {
+        const int dow = static_cast<int>(day) % 7;  // 0 Saturday, 1 Sunday
+        if (dow != 0 && dow != 1) days.insert(days.begin(), day);
+    }
+    int close = 70000;
+    for (size_t i = 0; i < days.size(); ++i) {
+        const int open = close + static_cast<int>((i * 37) % 900) - 450;
+        close = open + static_cast<int>((i * 53) % 1500) - 700;
+        const int high = std::max(open, close) + 300 + (AWideTails ? static_cast<int>((i * 11) % 400) : 0);
+        const int low = std::min(open, close) - 300 - (AWideTails ? static_cast<int>((i * 17) % 400) : 0);
+        const uint64_t volume = 1000000 + (i * 7919) % 800000;
+        candles.push_back(
+            TJson::array({DateToUnix(days[i]), open, high, low, close, volume, volume * close}));
+    }
+    return candles;
+}
+
+// Starts the content server and points the settings at it; puts 005930 삼성전자 in the stock master.
+// Gives the master entry (null when the server did not start; the failure is reported).
+inline std::shared_ptr<TStockItem> StartChartPages(LocalServer& AContent) {
+    EXPECT_TRUE(AContent.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+        << AContent.Output();
+    if (!AContent.Running()) return nullptr;
+    MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(AContent.Port());
+    auto item = StockItems().StockItem("005930", true);
+    TStockData data;
+    data.S = "005930";
+    data.N = "삼성전자";
+    data.MT = TMarketType::mtKOSPI;
+    data.SP = 70000;
+    item->SetStockData(data);
+    return item;
+}
+
+// Records what a page posts and asks the page for values.
+class PageProbe {
+  public:
+    // Puts the probe in front of the host's current message handler, which still gets every message.
+    void Attach(IPageHost* AHost) {
+        FHost = AHost;
+        auto handler = AHost->OnWebMessage;
+        AHost->OnWebMessage = [this, handler](const std::string& AJson, bool AAsString) {
+            Seen.push_back(AJson);
+            if (handler) handler(AJson, AAsString);
+        };
+    }
+    // The value of the page expression AExpression, read back through the page's own post.
+    TJson Ask(const std::string& AExpression) {
+        const std::string tag = "probe" + std::to_string(++FProbes);
+        FHost->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression + "})");
+        TJson answer;
+        const bool got = ProcessEventsUntil(
+            [&] {
+                for (const auto& text : Seen) {
+                    const TJson jo = TryParseJson(text);
+                    if (jo.is_object() && jo.contains(tag)) {
+                        answer = jo[tag];
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+        EXPECT_TRUE(got) << AExpression;
+        return answer;
+    }
+
+    std::vector<std::string> Seen;
+
+  private:
+    IPageHost* FHost = nullptr;
+    int FProbes = 0;
+};
+
+}  // namespace varnok::testkit
