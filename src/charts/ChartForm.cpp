@@ -252,7 +252,7 @@ void TChartForm::BuildLayout() {
     FShowSPDetailUI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
     FShowSPDetailUI->setShortcutContext(Qt::WindowShortcut);
     connect(FShowSPDetailUI, &QAction::triggered, this,
-            [this] { FSPDetailPanel->setVisible(!FSPDetailPanel->isVisible()); });
+            [this] { FSPDetailPanel->setVisible(FSPDetailPanel->isHidden()); });
     addAction(FShowSPDetailUI);
     FStockInfoButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, 1));
     FStockInfoButton->setToolTip(QStringLiteral("기업정보 펼치기"));

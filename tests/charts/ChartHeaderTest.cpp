@@ -10,7 +10,9 @@
 #include "ChartTestKit.h"
 #include "charts/ChartHeader.h"
 #include "charts/CompanyPanel.h"
+#include "gridkit/FormSizePos.h"
 #include "gridkit/VSTPaint.h"
+#include "gridkit/VirtualStringTree.h"
 #include "itemlists/WatchStockLists.h"
 #include "listscreens/CorpPerfVST.h"
 #include "listscreens/ExecutivesVST.h"
@@ -329,6 +331,46 @@ TEST_F(ChartHeader, PortalLinksOpenOnlyConfiguredHttpAddressesThroughTheOpener) 
         opener->Urls.clear();
     }
     SetShellOpener(nullptr);
+}
+
+}  // namespace varnok::charttest
+
+namespace varnok::charttest {
+
+TEST_F(ChartHeader, TheFourWindowsShareOneSavedGeometry) {
+    MySettings().FormsJO()[TChartForm::kGeometryKey] = "30,40,630,440";
+    TChartForm* form = MakeForm();
+    EXPECT_EQ(form->size(), QSize(600, 400)) << "the saved bounds come back at creation";
+    form->resize(620, 410);
+    const std::string bounds = TFormSizePos::GetFormSizePosText(form);
+    Forms.clear();
+    EXPECT_EQ(MySettings().FormsJO().value(TChartForm::kGeometryKey, std::string()), bounds);
+    EXPECT_EQ(ParseJson(testkit::ReadFile(MySettings().FileName()))["Forms"][TChartForm::kGeometryKey],
+              bounds)
+        << "and are written with the settings file";
+    EXPECT_EQ(MakeForm()->size(), QSize(620, 410));
+}
+
+TEST_F(ChartHeader, DetailPanelOpensClosesAndHidesAsAsked) {
+    MySettings().SetSPDetailPanelOpened(true);
+    TChartForm* form = MakeForm();
+    TSPDetailPanel* panel = form->SPDetailPanel();
+    EXPECT_TRUE(panel->Opened());
+    EXPECT_EQ(panel->OpenButton()->toolTip(), QStringLiteral("일별 순매수 상세 닫기"));
+    panel->OpenButton()->click();
+    EXPECT_FALSE(panel->Opened());
+    EXPECT_FALSE(MySettings().SPDetailPanelOpened());
+    EXPECT_TRUE(panel->Grid()->VST()->isHidden()) << "closed: only the title bar";
+    EXPECT_EQ(panel->OpenButton()->toolTip(), QStringLiteral("일별 순매수 상세 펼치기"));
+    panel->OpenButton()->click();
+    EXPECT_TRUE(panel->Opened());
+    EXPECT_FALSE(panel->Grid()->VST()->isHidden());
+
+    EXPECT_EQ(form->ShowSPDetailUIAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F10));
+    form->ShowSPDetailUIAction()->trigger();
+    EXPECT_TRUE(panel->isHidden());
+    form->ShowSPDetailUIAction()->trigger();
+    EXPECT_FALSE(panel->isHidden());
 }
 
 }  // namespace varnok::charttest
