@@ -1,0 +1,141 @@
+// The chart feed both stock chart windows own: which messages reach its owner's hooks, when a live
+// candle, a new high or a reload follows, and that it never outlives its owner's delayed reload.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/StockItems.h"
+#include "foundation/JsonUtil.h"
+#include "foundation/ProtocolMessages.h"
+#include "kit/Kit.h"
+#include "webview/FakePageHost.h"
+#include "webview/StockChartFeed.h"
+
+namespace varnok {
+namespace {
+
+class StockChartFeedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* code : {"005930", "000660"}) {
+            auto item = StockItems().StockItem(code, true);
+            TStockData data;
+            data.S = code;
+            data.N = std::string("종목") + code;
+            data.SP = 70000;
+            item->SetStockData(data);
+        }
+        Item = StockItems().Find("005930");
+        Item->LastDayCandle().Update(Today(), 70000, 71000, 69000, 70500, 100, 200);
+        TStockChartFeed::THooks hooks;
+        hooks.StockCode = [this] { return Code; };
+        hooks.StockItem = [this] { return Item; };
+        hooks.Showing = [this] { return Showing; };
+        hooks.DayCandles = [this](const std::string& ACode, const std::string&, const TJson&) {
+            Events.push_back("candles:" + ACode);
+        };
+        hooks.Traded = [this] { Events.push_back("traded"); };
+        hooks.CanReload = [this] { return CanReload; };
+        hooks.ReloadDelayMs = [] { return 0; };
+        hooks.Reload = [this] { Events.push_back("reload"); };
+        hooks.StockItemChanged = [this](TItemChangeType AType) {
+            Events.push_back("item:" + std::to_string(static_cast<int>(AType)));
+        };
+        Feed = std::make_unique<TStockChartFeed>(&Host, std::move(hooks));
+    }
+    void TearDown() override { Feed.reset(); }
+
+    void Trade(const std::string& ACode) {
+        TMessageManager::DefaultManager().SendMessage(
+            nullptr, TMsgCheDataRemote(TNetCheData::Create(ACode, Now(), 1, 1, 1, 1, 1, 1)));
+    }
+    int Sent(int ACmd) const {
+        int n = 0;
+        for (const auto& s : Host.Scripts)
+            n += s.rfind("processApp2Web(" + std::to_string(ACmd) + ",", 0) == 0;
+        return n;
+    }
+
+    test::TFakePageHost Host;
+    std::string Code = "005930";
+    std::shared_ptr<TStockItem> Item;
+    bool Showing = true;
+    bool CanReload = true;
+    std::vector<std::string> Events;
+    std::unique_ptr<TStockChartFeed> Feed;
+};
+
+TEST_F(StockChartFeedTest, TradesOfTheOwnersStockGoToThePageOnlyWhileItShowsAndTheLoadedPage) {
+    struct TCase {
+        const char* Name;
+        const char* TradeCode;
+        bool Showing, Loaded;
+        std::vector<std::string> Events;
+        int Sent234;
+    } cases[] = {
+        {"own stock, page ready", "005930", true, true, {"traded"}, 1},
+        {"page not loaded yet", "005930", true, false, {"traded"}, 0},
+        {"owner hidden", "005930", false, true, {}, 0},
+        {"another stock", "000660", true, true, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Events.clear();
+        Host.Scripts.clear();
+        Host.Load(c.Loaded);
+        Showing = c.Showing;
+        Trade(c.TradeCode);
+        EXPECT_EQ(Events, c.Events);
+        EXPECT_EQ(Sent(234), c.Sent234);
+    }
+}
+
+TEST_F(StockChartFeedTest, CandlesNewHighsAndItemChangesReachTheOwner) {
+    Host.Load(true);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgDayCandles("000660", "x", TJson::array()));
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemChange(icUpdate, Item));
+    TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                  TMsgStockItemChange(icRemove, StockItems().Find("000660")));
+    EXPECT_EQ(Events, (std::vector<std::string>{"candles:000660",
+                                                "item:" + std::to_string(static_cast<int>(icUpdate))}))
+        << "every stock's candles go to the owner; only its own entry's changes";
+
+    TNewHighPriceData high;
+    high.W26DateU = static_cast<uint32_t>(DateToUnix(Today() - 3));
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgNewHighPriceData("000660", high));
+    EXPECT_EQ(Sent(228), 0);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgNewHighPriceData("005930", high));
+    EXPECT_EQ(Sent(228), 1);
+}
+
+TEST_F(StockChartFeedTest, ADataClearReloadsOnlyAShowingOwnerThatCanAskAgain) {
+    struct TCase {
+        const char* Name;
+        bool Showing, CanReload;
+        bool Reloads;
+    } cases[] = {{"showing, known stock", true, true, true},
+                 {"hidden", false, true, false},
+                 {"no stock to ask for", true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Events.clear();
+        Showing = c.Showing;
+        CanReload = c.CanReload;
+        TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
+        testkit::RunEventsFor(testkit::ScaledMs(50));
+        EXPECT_EQ(Events, c.Reloads ? std::vector<std::string>{"reload"} : std::vector<std::string>{});
+    }
+
+    Events.clear();
+    Showing = CanReload = true;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
+    Feed.reset();
+    testkit::RunEventsFor(testkit::ScaledMs(50));
+    EXPECT_TRUE(Events.empty()) << "a reload due after its feed ended does not run";
+}
+
+}  // namespace
+}  // namespace varnok
