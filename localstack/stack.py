@@ -233,15 +233,18 @@ class Stack:
         data = self.python("data", "dataserver.py", ["--host", host, "--port", self.port("data"),
                                                      "--user", "%s:%s" % (DEMO_USER, DEMO_PASSWORD),
                                                      "--market", a.ws_rate] + market)
-        account = self.python("account", "accountserver.py", ["--host", host, "--port", self.port("account")])
         content = self.python("content", "contentserver.py", ["--host", host, "--port", self.port("content"),
                                                               "--upload-port", self.port("upload")] + market)
         ports = {
-            "DataServer": self.listening(data, deadline),
-            "AccountServer": self.listening(account, deadline),
             "UploadServer": self.listening(content, deadline, "LISTENING_UPLOAD "),
             "ContentServer": self.listening(content, deadline),
         }
+        # The messenger's links point at the content server; its new messages go out on the broker.
+        messenger = ["--broker", "%s:%s" % (host, broker_port), "--content", "%s:%s" % (host, ports["ContentServer"])]
+        account = self.python("account", "accountserver.py",
+                              ["--host", host, "--port", self.port("account")] + messenger)
+        ports["DataServer"] = self.listening(data, deadline)
+        ports["AccountServer"] = self.listening(account, deadline)
         while not accepts(host, broker_port):
             if time.monotonic() > deadline or broker.process.poll() is not None:
                 raise RuntimeError("the broker did not start:\n%s" % "\n".join(broker.lines[-20:]))
@@ -255,7 +258,8 @@ class Stack:
             "--host", host, "--port", ports["DataServer"], "--user", "%s:%s" % (DEMO_USER, DEMO_PASSWORD),
             "--market", a.ws_rate] + market)
         data.ready = ("LISTENING ", ports["DataServer"])
-        account.args = self.python_args("accountserver.py", ["--host", host, "--port", ports["AccountServer"]])
+        account.args = self.python_args("accountserver.py",
+                                        ["--host", host, "--port", ports["AccountServer"]] + messenger)
         account.ready = ("LISTENING ", ports["AccountServer"])
         content.args = self.python_args("contentserver.py", [
             "--host", host, "--port", ports["ContentServer"], "--upload-port", ports["UploadServer"]] + market)

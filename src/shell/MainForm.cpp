@@ -432,12 +432,7 @@ void TMainForm::StartMessenger() {
     GetMessengerSettings().Init([] { return &MySettings().MessengerJO(); },
                                 [] { MySettings().SaveToFile(); });
     TMessengerClient& client = GetMessengerClient();
-    client.OnConnect = [] { GetMessengerClient().SendLogin(JOClientCore().LoginReq()); };
-    client.OnLogin = [](const TLoginResp& AResp) {
-        if (!AResp.IsLoginSuccess()) return;
-        GetMessengerClient().SendReqCompanyList();
-        GetMessengerClient().SendReqExpertList();
-    };
+    WireMessengerLogin(client, [] { return JOClientCore().LoginReq(); });
     if (!FOptions.SwitchSessions) return;
     client.SetActive(true);
     InstallMessengerMsgSink();
