@@ -11,9 +11,11 @@
 #include "AccountServerControl.h"
 #include "foundation/CustomItems.h"
 #include "foundation/HostPort.h"
+#include "foundation/MySettings.h"
 #include "itemlists/ExpertLists.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
+#include "kit/LocalServer.h"
 #include "kit/Mosquitto.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "messenger/MessengerClient.h"
@@ -311,6 +313,35 @@ TEST_F(MessengerClientTest, SentAndDeletedMessagesComeBackThroughTheBroker) {
     EXPECT_EQ(GetMessengerMsgItemsCore().Count("", "exp02"), before - 1);
     EXPECT_EQ(LastSentData(TMessengerClientBase::kCmdMsgDelete),
               TJson::array({"", "exp02", added.InfoData.MsgId}));
+}
+
+// The icon links are checked once each with the content server; one it does not confirm gives the
+// default icon for the rest of the run.
+TEST(MessengerIconLinkTest, ConfirmedLinksStayAndUnconfirmedOnesBecomeTheDefaultIcon) {
+    testkit::LocalServer content;
+    ASSERT_TRUE(content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+        << content.Output();
+    TJson& servers = MySettings().JO()["Servers"];
+    servers["ContentServer"] = "127.0.0.1:" + std::to_string(content.Port());
+    TMessengerClientBase up;
+    const std::string base = "http://127.0.0.1:" + std::to_string(content.Port()) + "/Varnok/msg/icons/";
+    EXPECT_EQ(up.GetExpertIconLinkFinal("exp01"), base + "xp-exp01.png");
+    EXPECT_EQ(up.GetCpIconLinkFinal(""), base + "cp.png");
+    RunEventsFor(testkit::ScaledMs(300));
+    EXPECT_EQ(up.GetExpertIconLinkFinal("cp01", "exp01"), base + "xp-exp01.png");
+
+    // Nothing answers on that port: every link falls back to its kind's default.
+    const int closed = testkit::FreeTcpPort();
+    servers["ContentServer"] = "127.0.0.1:" + std::to_string(closed);
+    const std::string gone = "http://127.0.0.1:" + std::to_string(closed) + "/Varnok/msg/icons/";
+    TMessengerClientBase down;
+    EXPECT_EQ(down.GetCpIconLinkFinal("cp01"), gone + "cp-cp01.png");
+    EXPECT_EQ(down.GetExpertIconLinkFinal("exp02"), gone + "xp-exp02.png");
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return down.GetCpIconLinkFinal("cp01") == gone + "cp.png" &&
+               down.GetExpertIconLinkFinal("exp02") == gone + "xp.png";
+    }));
+    EXPECT_EQ(TMessengerClientBase::GetMarketConditionsIconLink(), gone + "mc.png");
 }
 
 }  // namespace
