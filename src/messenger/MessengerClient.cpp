@@ -236,7 +236,10 @@ void TMessengerClientBase::ProcessLogin(const jo::TMyWebSocketProtocol& AProtoco
     FLoginResp = resp;
     Announce(this, TMsgLogin(FLoginReq, FLoginResp));
     DoLogin();
-    MyDebug().DebugOutput("TMessengerClientBase.ProcessLogin|" + AProtocol.CmdParamText, false, true,
+    // The answer repeats the request and with it the user's password, which stays out of the log.
+    TLoginResp logged = resp;
+    logged.LoginRequest.UserPwd.clear();
+    MyDebug().DebugOutput("TMessengerClientBase.ProcessLogin|" + LoginRecordToJson(logged), false, true,
                           "DEBUG");
 }
 

@@ -132,7 +132,11 @@ TEST_F(MessengerClientTest, FirstConnectIsAnnouncedAsNewAndEveryLaterOneAsARecon
 }
 
 TEST_F(MessengerClientTest, SuccessfulLoginAsksForTheCompaniesThenThePartnersAndLoadsTheLists) {
+    testkit::LogCapture log;
     ASSERT_NO_FATAL_FAILURE(ConnectAndLoad());
+    // The login answer is logged without the password it repeats.
+    EXPECT_GE(log.Count("TMessengerClientBase.ProcessLogin|"), 1);
+    EXPECT_EQ(log.Count("demo1234"), 0) << testing::PrintToString(log.Lines());
     EXPECT_EQ(SentCommands(), (std::vector<int>{101, 216, 212}));
     EXPECT_EQ(Client->LoginReq().UserId, "demo");
     EXPECT_EQ(Client->MyCpId(), "cp01");
