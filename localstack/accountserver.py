@@ -37,9 +37,11 @@ Messenger (the program's second connection, same path):
   messages go out on the message broker (MQTT 5, QoS 0) as [3, topic, dataCmd, data] on the topic
   "/msg/root/<CpId>/<ChId>"; --content names the content server the links point to.
 
-A user may hold two live logins: the program's session and its messenger connection, which logs in
-with the same request. A third login without ForceLogin is refused with lrAlreadyExists; ForceLogin
-sends 102 to every other session of the user except one companion login made after it.
+--messenger-port N (0: a free port) opens a second listener for the messenger's own connection,
+printed as "LISTENING_MESSENGER <port>" before "LISTENING <port>". It speaks the same protocol; logins
+count per listener, so a user holds one program session and one messenger session: a second login on
+the same listener without ForceLogin is refused with lrAlreadyExists, and with ForceLogin the older
+session of that listener gets 102. The control channel's "kick" reaches both.
 
 Control channel: a WebSocket connection to the path "/_control_" on the same port. Each message is
 one JSON object with "op"; each gets one JSON object reply with "ok":
@@ -55,7 +57,8 @@ one JSON object with "op"; each gets one JSON object reply with "ok":
   {"op":"clients"}                  -> "clients": [{"conn","path","user","channels"}]
   {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
 
-Usage: accountserver.py [--host 127.0.0.1] [--port 0] [--broker host:port] [--content host:port]. Prints "LISTENING <port>" once listening
+Usage: accountserver.py [--host 127.0.0.1] [--port 0] [--messenger-port N] [--broker host:port]
+[--content host:port]. Prints "LISTENING <port>" once listening
 (port 0 picks a free port).
 """
 
@@ -300,12 +303,12 @@ def new_user(user_id, password, name, level_id, exp_id):
 
 
 class Conn:
-    def __init__(self, conn_id, ws, path):
+    def __init__(self, conn_id, ws, path, role="account"):
         self.id = conn_id
         self.ws = ws
         self.path = path
         self.user = None
-        self.companion = None
+        self.role = role
         self.watch_users = set()
 
 
@@ -329,12 +332,15 @@ class AccountServer:
 
     # ---- connections ----
 
-    async def handler(self, ws, path=None):
+    async def messenger_handler(self, ws, path=None):
+        await self.handler(ws, path, "messenger")
+
+    async def handler(self, ws, path=None, role="account"):
         path = path if path is not None else ws.path
         if path == CONTROL_PATH:
             await self.control(ws)
             return
-        conn = Conn(next(self.ids), ws, path)
+        conn = Conn(next(self.ids), ws, path, role)
         self.conns[conn.id] = conn
         try:
             async for message in ws:
@@ -348,8 +354,6 @@ class AccountServer:
         except websockets.ConnectionClosed:
             pass
         finally:
-            if conn.companion is not None:
-                conn.companion.companion = None
             self.conns.pop(conn.id, None)
             for members in self.channels.values():
                 members.discard(conn.id)
@@ -523,24 +527,18 @@ class AccountServer:
             "UserId": "", "UserLevelId": 0, "UserLevel": "ulNone", "CpId": "", "CpName": "", "LoginResultExt": 0,
             "ExpId": "",
         }
-        others = [c for c in self.conns.values() if c is not conn and c.user == user_id]
-        # The messenger's login beside the program's session: a companion, no duplicate.
-        companion = len(others) == 1 and others[0].companion is None
+        # Sessions count per listener: the program's session and its messenger's are no duplicates.
+        others = [c for c in self.conns.values() if c is not conn and c.user == user_id and c.role == conn.role]
         if user is None:
             resp["LoginResult"] = "lrInvalidUserid"
         elif req.get("UserPwd", "") != user["password"]:
             resp["LoginResult"] = "lrInvalidUserPw"
-        elif others and not companion and not req.get("ForceLogin", False):
+        elif others and not req.get("ForceLogin", False):
             resp["LoginResult"] = "lrAlreadyExists"
         else:
-            if companion:
-                others[0].companion = conn
-                conn.companion = others[0]
-            else:
-                for other in others:
-                    other.user = None
-                    other.companion = None
-                    await self.send(other, frame(102))
+            for other in others:
+                other.user = None
+                await self.send(other, frame(102))
             conn.user = user_id
             levels = {2: "ulExpert", 3: "ulAdmin", 7: "ulMaster"}
             resp.update({
@@ -745,7 +743,8 @@ class AccountServer:
             clients = []
             for conn in self.conns.values():
                 channels = sorted(ch for ch, members in self.channels.items() if conn.id in members)
-                clients.append({"conn": conn.id, "path": conn.path, "user": conn.user, "channels": channels})
+                clients.append({"conn": conn.id, "path": conn.path, "user": conn.user, "channels": channels,
+                                "role": conn.role})
             return {"ok": True, "clients": clients}
         if op == "state":
             user = self.users.get(request.get("user", ""))
@@ -760,12 +759,18 @@ async def main():
     parser = argparse.ArgumentParser(description="Local stand-in of the account server")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--messenger-port", type=int, help="port of the messenger's listener (0: a free port)")
     parser.add_argument("--broker", default="", help="host:port of the message broker for the messenger")
     parser.add_argument("--content", default="127.0.0.1:8080", help="host:port of the content server")
     args = parser.parse_args()
     server = AccountServer(args.broker or None, args.content)
-    async with websockets.serve(server.handler, args.host, args.port, compression=None, ping_interval=None,
-                                max_size=16 * 1024 * 1024) as ws_server:
+    options = {"compression": None, "ping_interval": None, "max_size": 16 * 1024 * 1024}
+    messenger_server = None
+    if args.messenger_port is not None:
+        messenger_server = await websockets.serve(server.messenger_handler, args.host, args.messenger_port,
+                                                  **options)
+        print("LISTENING_MESSENGER %d" % messenger_server.sockets[0].getsockname()[1], flush=True)
+    async with websockets.serve(server.handler, args.host, args.port, **options) as ws_server:
         port = ws_server.sockets[0].getsockname()[1]
         print("LISTENING %d" % port, flush=True)
         await asyncio.Future()

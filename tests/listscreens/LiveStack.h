@@ -49,13 +49,15 @@ class LiveStack {
     bool Start(const std::function<bool()>& ALoaded) {
         if (!FData.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
             return Fail("data server: " + FData.Output());
-        if (!FAccount.StartPython("accountserver.py", {"--port", "0"}))
+        const int messengerPort = FreeTcpPort();
+        if (!FAccount.StartPython("accountserver.py",
+                                  {"--port", "0", "--messenger-port", QString::number(messengerPort)}))
             return Fail("account server: " + FAccount.Output());
         if (!FBroker.Start()) return Fail("broker: " + FBroker.Output());
         TJson& servers = MySettings().JO()["Servers"];
         servers["DataServer"] = "127.0.0.1:" + std::to_string(FData.Port());
         servers["AccountServer"] = "127.0.0.1:" + std::to_string(FAccount.Port());
-        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(FAccount.Port());
+        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(messengerPort);
         servers["MessageBroker"] = FBroker.HostPort();
         servers["ContentServer"] = "127.0.0.1:" + std::to_string(FreeTcpPort());
         MySettings().SetVuzizuUserId("demo");

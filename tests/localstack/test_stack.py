@@ -375,7 +375,8 @@ class StackTest(unittest.TestCase):
         self.assertTrue(candle[2] >= candle[4] >= candle[3] > 0, "high >= close >= low")
 
     def test_d_messenger_rooms_lists_and_broker_publishes(self):
-        account = self.url("AccountServer", "/_VarnokAdmin_", "ws")
+        account = self.url("MessengerServer", "/_VarnokAdmin_", "ws")
+        self.assertNotEqual(self.endpoints["MessengerServer"], self.endpoints["AccountServer"])
         companies, experts, room = asyncio.run(ws_exchange(account, [
             {"c": 216, "s": 0, "w": 0, "l": 0, "t": ""},
             {"c": 212, "s": 0, "w": 0, "l": 0, "t": ""},
@@ -441,6 +442,40 @@ class StackTest(unittest.TestCase):
         info = added[3][0]
         self.assertEqual(info[2:7], ["", "exp01", 1, "바르녹투자연구소", "이전문"])
         self.assertEqual(deleted, [3, "/msg/root/_/exp01", 2112, ["", "exp01", info[0]]])
+
+    def test_d_the_messengers_login_is_no_duplicate_of_the_programs(self):
+        def login(force=False):
+            req = {"UserId": "demo", "UserPwd": "demo1234", "ForceLogin": force, "OpenApiType": "oatNone"}
+            return {"c": 101, "s": 0, "w": 0, "l": 0, "t": json.dumps(req)}
+
+        def result(answer):
+            return json.loads(answer["t"])["LoginResult"]
+
+        async def run():
+            program = self.url("AccountServer", "/_VarnokAdmin_", "ws")
+            messenger = self.url("MessengerServer", "/_VarnokAdmin_", "ws")
+            async with websockets.connect(program) as first, websockets.connect(messenger) as first_messenger:
+                await first.send(json.dumps(login()))
+                await first_messenger.send(json.dumps(login()))
+                answers = [result(json.loads(await first.recv())), result(json.loads(await first_messenger.recv()))]
+                # Another program of the same user is refused on each listener without force.
+                for url in (program, messenger):
+                    async with websockets.connect(url) as second:
+                        await second.send(json.dumps(login()))
+                        answers.append(result(json.loads(await second.recv())))
+                # With force, the older session of that listener is told, the other is not.
+                async with websockets.connect(messenger) as second:
+                    await second.send(json.dumps(login(True)))
+                    answers.append(result(json.loads(await second.recv())))
+                    answers.append(json.loads(await asyncio.wait_for(first_messenger.recv(), 5))["c"])
+                try:
+                    answers.append(json.loads(await asyncio.wait_for(first.recv(), 0.5))["c"])
+                except asyncio.TimeoutError:
+                    answers.append(None)
+                return answers
+
+        self.assertEqual(asyncio.run(run()),
+                         ["lrSuccess", "lrSuccess", "lrAlreadyExists", "lrAlreadyExists", "lrSuccess", 102, None])
 
     def test_e_advertisement_file(self):
         status, body = http_get(self.url("ContentServer", "/Varnok/DataFiles/PcAD.ini?46000.25"))

@@ -10,7 +10,6 @@
 
 #include "AccountServerControl.h"
 #include "foundation/CustomItems.h"
-#include "foundation/HostPort.h"
 #include "foundation/MySettings.h"
 #include "itemlists/ExpertLists.h"
 #include "kit/FakeServices.h"
@@ -38,7 +37,10 @@ class MessengerClientTest : public testing::Test {
         FBroker = new testkit::Mosquitto();
         ASSERT_TRUE(FBroker->Start()) << FBroker->Output();
         FServer = new testkit::AccountServerControl();
-        ASSERT_TRUE(FServer->Start({"--broker", QString::fromStdString(FBroker->HostPort())}));
+        // The messenger's own listener, apart from the program's session.
+        FMessengerPort = testkit::FreeTcpPort();
+        ASSERT_TRUE(FServer->Start({"--broker", QString::fromStdString(FBroker->HostPort()),
+                                    "--messenger-port", QString::number(FMessengerPort)}));
     }
     static void TearDownTestSuite() {
         delete FServer;
@@ -67,9 +69,8 @@ class MessengerClientTest : public testing::Test {
             .Watch<TMsgCustomItemsLoaded>(
                 [](const TMsgCustomItemsLoaded& m) { return "loaded|" + std::to_string(m.Value()); });
         Client = std::make_unique<TMessengerClientBase>(TMessengerClientTimings{2000, 30000, 200});
-        const auto server = ReadHostPort(FServer->Address());
-        Client->SetServerHost(server->Host);
-        Client->SetServerPort(server->Port);
+        Client->SetServerHost("127.0.0.1");
+        Client->SetServerPort(static_cast<uint16_t>(FMessengerPort));
         Client->SetServerWebSocketParameter(jo::kAccountServerURLParameterText);
     }
     void TearDown() override { Client.reset(); }
@@ -109,6 +110,7 @@ class MessengerClientTest : public testing::Test {
         return false;
     }
 
+    inline static int FMessengerPort = 0;
     inline static testkit::Mosquitto* FBroker = nullptr;
     inline static testkit::AccountServerControl* FServer = nullptr;
     testkit::MessageRecorder Recorder;
@@ -129,6 +131,7 @@ TEST_F(MessengerClientTest, FirstConnectIsAnnouncedAsNewAndEveryLaterOneAsARecon
     const auto clients = FServer->Clients();
     ASSERT_EQ(clients.size(), 1u);
     EXPECT_EQ(JO::S(clients[0], "path"), "/_VarnokAdmin_");
+    EXPECT_EQ(JO::S(clients[0], "role"), "messenger");
 }
 
 TEST_F(MessengerClientTest, SuccessfulLoginAsksForTheCompaniesThenThePartnersAndLoadsTheLists) {

@@ -47,7 +47,10 @@ class StartupStackTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(Data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
             << Data.Output();
-        ASSERT_TRUE(Account.StartPython("accountserver.py", {"--port", "0"})) << Account.Output();
+        const int messengerPort = testkit::FreeTcpPort();
+        ASSERT_TRUE(Account.StartPython("accountserver.py",
+                                        {"--port", "0", "--messenger-port", QString::number(messengerPort)}))
+            << Account.Output();
         ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
             << Content.Output();
         ASSERT_TRUE(Broker.Start()) << Broker.Output();
@@ -55,7 +58,7 @@ class StartupStackTest : public testing::Test {
         TJson& servers = settings.JO()["Servers"];
         servers["DataServer"] = "127.0.0.1:" + std::to_string(Data.Port());
         servers["AccountServer"] = "127.0.0.1:" + std::to_string(Account.Port());
-        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(Account.Port());
+        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(messengerPort);
         servers["MessageBroker"] = Broker.HostPort();
         servers["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
         servers["UpdateService"] = "127.0.0.1:" + std::to_string(Content.Port());
