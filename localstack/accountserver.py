@@ -23,6 +23,25 @@ Commands answered (reply with the same command unless noted):
   2140 -> 2141, 2145 -> 2146, 2150 -> 2151 partner lists in "d"."+"
   12 / 14 channel subscribe / unsubscribe: recorded and echoed to the sender
   16 channel publish: forwarded to every subscriber of the channel "t"
+Messenger (the program's second connection, same path):
+  212 partner list  -> 213 "t" {"result": true, "+": [{"EXP_ID", "EXP_NM", "CP_ID", "CP_NM"}]}
+  216 company list  -> 217 "t" {"result": true, "+": [{"ID", "NAME"}]}
+  2102 message list ("d"."+" [CpId, ChId, LastDate]) -> 2104 "d" {"cp_id", "ch_id", "+": [messages]}:
+      the room's messages from LastDate on, oldest first
+  2100 send ("d"."+" a message array): stored with a new id and the server's time, published as 2101
+  2110 delete ("d"."+" [CpId, ChId, MsgId]): removed, published as 2112
+  2114 clear the pages' cache: published as 2114
+  The seeded rooms: the company cp01's market conditions (CpId "cp01", ChId "") and the partners'
+  rooms ("", "exp01") and ("", "exp02"), Korean messages with a link (an Open Graph page of the
+  content server), a picture and a PDF. Ids start above 2^31. With --broker the new and deleted
+  messages go out on the message broker (MQTT 5, QoS 0) as [3, topic, dataCmd, data] on the topic
+  "/msg/root/<CpId>/<ChId>"; --content names the content server the links point to.
+
+--messenger-port N (0: a free port) opens a second listener for the messenger's own connection,
+printed as "LISTENING_MESSENGER <port>" before "LISTENING <port>". It speaks the same protocol; logins
+count per listener, so a user holds one program session and one messenger session: a second login on
+the same listener without ForceLogin is refused with lrAlreadyExists, and with ForceLogin the older
+session of that listener gets 102. The control channel's "kick" reaches both.
 
 Control channel: a WebSocket connection to the path "/_control_" on the same port. Each message is
 one JSON object with "op"; each gets one JSON object reply with "ok":
@@ -34,10 +53,12 @@ one JSON object with "op"; each gets one JSON object reply with "ok":
   {"op":"received"}                 -> "frames": [{"conn","path","text"}] every text the clients sent,
                                     in order ("since": n skips the first n)
   {"op":"clear"}                    forget the received texts
+  {"op":"published"}                -> "published": every messenger publish so far, [3, topic, cmd, data]
   {"op":"clients"}                  -> "clients": [{"conn","path","user","channels"}]
   {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
 
-Usage: accountserver.py [--host 127.0.0.1] [--port 0]. Prints "LISTENING <port>" once listening
+Usage: accountserver.py [--host 127.0.0.1] [--port 0] [--messenger-port N] [--broker host:port]
+[--content host:port]. Prints "LISTENING <port>" once listening
 (port 0 picks a free port).
 """
 
@@ -48,6 +69,7 @@ import datetime
 import itertools
 import json
 import sys
+import threading
 
 import websockets
 
@@ -153,6 +175,107 @@ GENERIC_REPLIES = {
 }
 
 
+MESSENGER_COMPANIES = [
+    {"ID": "cp01", "NAME": "바르녹투자연구소"},
+    {"ID": "cp02", "NAME": "한빛증권리서치"},
+]
+MSG_FIRST_ID = 3000000001  # above 2^31: ids travel in 64 bits
+MSG_TOPIC_ROOT = "/msg/root/"
+BROKER_USER = "varnok"
+BROKER_PASSWORD = "#!qelbrd!#"
+
+
+def msg_time(value):
+    """A UTC date-time as the messenger writes it: three digits after the point, then Z."""
+    value = value.astimezone(datetime.timezone.utc)
+    return value.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (value.microsecond // 1000)
+
+
+def read_msg_time(text):
+    """A messenger time text (ISO 8601 with Z or an offset) as an aware date-time; None if unreadable."""
+    if not isinstance(text, str) or not text:
+        return None
+    try:
+        return datetime.datetime.fromisoformat(text.replace("Z", "+00:00"))
+    except ValueError:
+        return None
+
+
+def html_body(text, link=None):
+    """The body as the sender stores it: escaped text, line breaks as <BR/>, the link as an anchor."""
+    def esc(value):
+        return (value.replace("&", "&amp;").replace("\"", "&quot;").replace("<", "&lt;")
+                .replace(">", "&gt;").replace("'", "&apos;"))
+    body = esc(text).replace("\n", "&lt;BR/&gt;")
+    if link:
+        anchor = '<a href="%s" target="_blank">%s</a>' % (link, link)
+        body = body.replace(esc(link), esc(anchor))
+    return body
+
+
+def messenger_rooms():
+    """(CpId, ChId) -> (type, company name, channel name) of the seeded rooms."""
+    return {
+        ("cp01", ""): (0, "바르녹투자연구소", ""),
+        ("", "exp01"): (1, "바르녹투자연구소", "이전문"),
+        ("", "exp02"): (1, "바르녹투자연구소", "최분석"),
+    }
+
+
+def seed_messages(content):
+    """The seeded messages of every room, oldest first, their times within the last three days."""
+    base = "http://%s" % content
+    now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    og_page = base + "/Varnok/msg/og.html"
+    og = [base + "/Varnok/msg/icons/og-news.png", "반도체 업종 & 2차전지 점검", "오늘의 시황 \"요약\"",
+          og_page, "바르녹투자연구소", "2024-03-05", 640, 480]
+    no_og = ["", "", "", "", "", "", 0, 0]
+    pdf = [base + "/Varnok/msg/report.pdf", "바르녹 주간 리포트", "report.pdf", True,
+           base + "/Varnok/msg/icons/report-page1.png"]
+    no_pdf = ["", "", "", False, ""]
+    rows = [
+        (("cp01", ""), 50, "장 시작 전 시황: 미국 증시 강세로 반도체 업종 상승 출발이 예상됩니다.", None, no_og, "", no_pdf),
+        (("cp01", ""), 30, "오늘의 시황 요약입니다. 자세한 내용은 " + og_page + " 를 참고하세요.", og_page, og, "", no_pdf),
+        (("cp01", ""), 10, "이번 주 리포트를 올립니다.", None, no_og, "", pdf),
+        (("", "exp01"), 40, "삼성전자 눌림목 구간입니다. 분할 매수 관점으로 접근하세요.", None, no_og, "", no_pdf),
+        (("", "exp01"), 20, "차트 첨부합니다.", None, no_og, base + "/Varnok/msg/icons/chart-005930.png", no_pdf),
+        (("", "exp02"), 25, "NAVER 실적 발표 앞두고 변동성 확대에 유의하세요.", None, no_og, "", no_pdf),
+    ]
+    rooms = messenger_rooms()
+    result = []
+    for index, (room, hours_ago, text, link, og_part, image, pdf_part) in enumerate(rows):
+        kind, cp_name, ch_name = rooms[room]
+        when = msg_time(now - datetime.timedelta(hours=hours_ago))
+        result.append([
+            [MSG_FIRST_ID + index, when, room[0], room[1], kind, cp_name, ch_name],
+            [text[:64], when, "", html_body(text, link)],
+            list(og_part), [image], list(pdf_part),
+        ])
+    return result
+
+
+class MessengerBroker:
+    """The account server's publishing link to the message broker (MQTT 5 over TCP, QoS 0)."""
+
+    def __init__(self, host_port):
+        import paho.mqtt.client as mqtt  # only when a broker is named
+        host, _, port = host_port.rpartition(":")
+        self.client = mqtt.Client(client_id="accountserver-%d" % id(self), protocol=mqtt.MQTTv5)
+        self.client.username_pw_set(BROKER_USER, BROKER_PASSWORD)
+        self.client.reconnect_delay_set(min_delay=1, max_delay=2)
+        self.connected = threading.Event()
+        self.client.on_connect = lambda *args, **kw: self.connected.set()
+        self.client.on_disconnect = lambda *args, **kw: self.connected.clear()
+        self.client.connect_async(host or "127.0.0.1", int(port), keepalive=30)
+        self.client.loop_start()
+
+    def publish(self, topic, value):
+        if not self.connected.is_set():
+            print("broker not connected: %s dropped" % topic, file=sys.stderr)
+            return False
+        return self.client.publish(topic, dumps(value), qos=0).rc == 0
+
+
 def new_user(user_id, password, name, level_id, exp_id):
     return {
         "password": password,
@@ -180,16 +303,21 @@ def new_user(user_id, password, name, level_id, exp_id):
 
 
 class Conn:
-    def __init__(self, conn_id, ws, path):
+    def __init__(self, conn_id, ws, path, role="account"):
         self.id = conn_id
         self.ws = ws
         self.path = path
         self.user = None
+        self.role = role
         self.watch_users = set()
 
 
 class AccountServer:
-    def __init__(self):
+    def __init__(self, broker=None, content="127.0.0.1:8080"):
+        self.broker = MessengerBroker(broker) if broker else None
+        self.messages = seed_messages(content)
+        self.next_msg_id = MSG_FIRST_ID + len(self.messages)
+        self.published = []
         self.users = {
             "demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02"),
             "guest": new_user("guest", "guest1234", "손님", 0, ""),
@@ -204,12 +332,15 @@ class AccountServer:
 
     # ---- connections ----
 
-    async def handler(self, ws, path=None):
+    async def messenger_handler(self, ws, path=None):
+        await self.handler(ws, path, "messenger")
+
+    async def handler(self, ws, path=None, role="account"):
         path = path if path is not None else ws.path
         if path == CONTROL_PATH:
             await self.control(ws)
             return
-        conn = Conn(next(self.ids), ws, path)
+        conn = Conn(next(self.ids), ws, path, role)
         self.conns[conn.id] = conn
         try:
             async for message in ws:
@@ -316,6 +447,14 @@ class AccountServer:
             await self.points(conn, cmd, (data or {}).get("+", []))
         elif 2001 <= cmd <= 2007:
             await self.watch(conn, cmd, data or {})
+        elif cmd == 212:
+            rows = [{"EXP_ID": e["ti"], "EXP_NM": e["tn"], "CP_ID": e["cp"], "CP_NM": e["cn"]}
+                    for e in EXPERTS if not param or e["cp"] == param]
+            await self.send(conn, frame(213, dumps({"result": True, "+": rows})))
+        elif cmd == 216:
+            await self.send(conn, frame(217, dumps({"result": True, "+": MESSENGER_COMPANIES})))
+        elif cmd in (2100, 2102, 2110, 2114):
+            await self.messenger(conn, cmd, data or {})
         elif cmd == 2140:
             rows = [r for r in STOCK_COMP if not param or r[0] == param]
             await self.send(conn, frame(2141, data={"+": rows}))
@@ -323,6 +462,58 @@ class AccountServer:
             await self.send(conn, frame(2146, data={"+": TOP_PICKS}))
         elif cmd == 2150:
             await self.send(conn, frame(2151, data={"+": PUSHES}))
+
+    # ---- messenger ----
+
+    def publish(self, cp_id, ch_id, data_cmd, data):
+        topic = MSG_TOPIC_ROOT + "%s/%s" % (cp_id or "_", ch_id or "_")
+        value = [3, topic, data_cmd, data]
+        self.published.append(value)
+        if self.broker:
+            self.broker.publish(topic, value)
+
+    async def messenger(self, conn, cmd, data):
+        items = data.get("+") if isinstance(data, dict) else None
+        items = items if isinstance(items, list) else []
+        if cmd == 2102:
+            if len(items) < 3:
+                return
+            cp_id, ch_id = str(items[0]), str(items[1])
+            since = read_msg_time(items[2])
+            rows = []
+            for msg in self.messages:
+                info = msg[0]
+                if info[2] != cp_id or info[3] != ch_id:
+                    continue
+                when = read_msg_time(info[1])
+                if since is None or when is None or when >= since:
+                    rows.append(msg)
+            await self.send(conn, frame(2104, data={"cp_id": cp_id, "ch_id": ch_id, "+": rows}))
+        elif cmd == 2100:
+            if len(items) < 4 or not all(isinstance(part, list) for part in items[:4]):
+                return
+            msg = copy.deepcopy(items)
+            while len(msg) < 5:
+                msg.append(["", "", "", False, ""])
+            info = msg[0] + [""] * max(0, 7 - len(msg[0]))
+            room = messenger_rooms().get((str(info[2]), str(info[3])))
+            info[0] = self.next_msg_id
+            self.next_msg_id += 1
+            info[1] = msg_time(datetime.datetime.now(datetime.timezone.utc))
+            if room:
+                info[4], info[5], info[6] = room
+            msg[0] = info
+            self.messages.append(msg)
+            self.publish(info[2], info[3], 2101, msg)
+        elif cmd == 2110:
+            if len(items) < 3:
+                return
+            cp_id, ch_id, msg_id = str(items[0]), str(items[1]), items[2]
+            self.messages = [m for m in self.messages
+                             if not (m[0][0] == msg_id and m[0][2] == cp_id and m[0][3] == ch_id)]
+            self.publish(cp_id, ch_id, 2112, [cp_id, ch_id, msg_id])
+        elif cmd == 2114:
+            self.publish("", "", 2114, [])
 
     async def reply(self, conn, cmd, operation, request_record, result, data=None):
         body = {operation + "Request": request_record, operation + "Result": result}
@@ -336,7 +527,8 @@ class AccountServer:
             "UserId": "", "UserLevelId": 0, "UserLevel": "ulNone", "CpId": "", "CpName": "", "LoginResultExt": 0,
             "ExpId": "",
         }
-        others = [c for c in self.conns.values() if c is not conn and c.user == user_id]
+        # Sessions count per listener: the program's session and its messenger's are no duplicates.
+        others = [c for c in self.conns.values() if c is not conn and c.user == user_id and c.role == conn.role]
         if user is None:
             resp["LoginResult"] = "lrInvalidUserid"
         elif req.get("UserPwd", "") != user["password"]:
@@ -542,6 +734,8 @@ class AccountServer:
             return {"ok": True, "sent": len(conns)}
         if op == "received":
             return {"ok": True, "frames": self.received[request.get("since", 0):]}
+        if op == "published":
+            return {"ok": True, "published": self.published}
         if op == "clear":
             self.received.clear()
             return {"ok": True}
@@ -549,7 +743,8 @@ class AccountServer:
             clients = []
             for conn in self.conns.values():
                 channels = sorted(ch for ch, members in self.channels.items() if conn.id in members)
-                clients.append({"conn": conn.id, "path": conn.path, "user": conn.user, "channels": channels})
+                clients.append({"conn": conn.id, "path": conn.path, "user": conn.user, "channels": channels,
+                                "role": conn.role})
             return {"ok": True, "clients": clients}
         if op == "state":
             user = self.users.get(request.get("user", ""))
@@ -564,10 +759,18 @@ async def main():
     parser = argparse.ArgumentParser(description="Local stand-in of the account server")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--messenger-port", type=int, help="port of the messenger's listener (0: a free port)")
+    parser.add_argument("--broker", default="", help="host:port of the message broker for the messenger")
+    parser.add_argument("--content", default="127.0.0.1:8080", help="host:port of the content server")
     args = parser.parse_args()
-    server = AccountServer()
-    async with websockets.serve(server.handler, args.host, args.port, compression=None, ping_interval=None,
-                                max_size=16 * 1024 * 1024) as ws_server:
+    server = AccountServer(args.broker or None, args.content)
+    options = {"compression": None, "ping_interval": None, "max_size": 16 * 1024 * 1024}
+    messenger_server = None
+    if args.messenger_port is not None:
+        messenger_server = await websockets.serve(server.messenger_handler, args.host, args.messenger_port,
+                                                  **options)
+        print("LISTENING_MESSENGER %d" % messenger_server.sockets[0].getsockname()[1], flush=True)
+    async with websockets.serve(server.handler, args.host, args.port, **options) as ws_server:
         port = ws_server.sockets[0].getsockname()[1]
         print("LISTENING %d" % port, flush=True)
         await asyncio.Future()

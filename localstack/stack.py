@@ -13,7 +13,8 @@ server with its upload port (contentserver.py) and the publisher of the simulate
 
 Ports: data 19011, account 80, broker 19013, content 8080, upload 19015 unless set one by one.
 --base-port N puts them on N (data), N+1 (account), N+2 (broker), N+3 (content), N+4 (upload);
---base-port 0 picks free ports for all of them.
+--base-port 0 picks free ports for all of them. The account server's second listener, for the
+messenger's own connection ("MessengerServer"), always takes a free port.
 
 --settings-out FILE writes (or updates, keeping every other member) the client's settings file:
   "Servers": {"DataServer", "MessageBroker", "AccountServer", "MessengerServer", "ContentServer",
@@ -233,15 +234,20 @@ class Stack:
         data = self.python("data", "dataserver.py", ["--host", host, "--port", self.port("data"),
                                                      "--user", "%s:%s" % (DEMO_USER, DEMO_PASSWORD),
                                                      "--market", a.ws_rate] + market)
-        account = self.python("account", "accountserver.py", ["--host", host, "--port", self.port("account")])
         content = self.python("content", "contentserver.py", ["--host", host, "--port", self.port("content"),
                                                               "--upload-port", self.port("upload")] + market)
         ports = {
-            "DataServer": self.listening(data, deadline),
-            "AccountServer": self.listening(account, deadline),
             "UploadServer": self.listening(content, deadline, "LISTENING_UPLOAD "),
             "ContentServer": self.listening(content, deadline),
         }
+        # The messenger's links point at the content server; its new messages go out on the broker.
+        messenger = ["--broker", "%s:%s" % (host, broker_port), "--content", "%s:%s" % (host, ports["ContentServer"])]
+        # The messenger's own connection has a listener of its own, on a free port.
+        account = self.python("account", "accountserver.py",
+                              ["--host", host, "--port", self.port("account"), "--messenger-port", 0] + messenger)
+        ports["DataServer"] = self.listening(data, deadline)
+        ports["MessengerServer"] = self.listening(account, deadline, "LISTENING_MESSENGER ")
+        ports["AccountServer"] = self.listening(account, deadline)
         while not accepts(host, broker_port):
             if time.monotonic() > deadline or broker.process.poll() is not None:
                 raise RuntimeError("the broker did not start:\n%s" % "\n".join(broker.lines[-20:]))
@@ -255,13 +261,13 @@ class Stack:
             "--host", host, "--port", ports["DataServer"], "--user", "%s:%s" % (DEMO_USER, DEMO_PASSWORD),
             "--market", a.ws_rate] + market)
         data.ready = ("LISTENING ", ports["DataServer"])
-        account.args = self.python_args("accountserver.py", ["--host", host, "--port", ports["AccountServer"]])
+        account.args = self.python_args("accountserver.py", ["--host", host, "--port", ports["AccountServer"],
+                                                             "--messenger-port", ports["MessengerServer"]] + messenger)
         account.ready = ("LISTENING ", ports["AccountServer"])
         content.args = self.python_args("contentserver.py", [
             "--host", host, "--port", ports["ContentServer"], "--upload-port", ports["UploadServer"]] + market)
         content.ready = ("LISTENING ", ports["ContentServer"])
         broker.ready = (None, broker_port)
-        ports["MessengerServer"] = ports["AccountServer"]
         ports["UpdateService"] = ports["ContentServer"]
         if not a.no_publisher:
             publisher = self.python("publisher", "publisher.py", ["--host", host, "--port", broker_port,

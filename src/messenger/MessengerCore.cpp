@@ -2,7 +2,6 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
-#include "itemlists/ExpertLists.h"
 #include "uikit/FormCatalogue.h"
 
 namespace varnok {
@@ -71,55 +70,6 @@ void TMessengerSettings::SaveSettings() const {
 
 TMessengerSettings& GetMessengerSettings() {
     return ContextOwned<TMessengerSettings>();
-}
-
-// ---- TMessengerClient --------------------------------------------------------------------------------
-
-namespace {
-void NotServed(const std::string& AOperation) {
-    MyDebug().DebugOutput("TMessengerClient.%s|not served yet", {AOperation}, true);
-}
-}  // namespace
-
-void TMessengerClient::SetActive(bool AValue) {
-    if (FActive == AValue) return;
-    FActive = AValue;
-    if (AValue) NotServed("SetActive");
-}
-
-void TMessengerClient::SendLogin(const TLoginReq&) {
-    NotServed("SendLogin");
-}
-
-void TMessengerClient::SendReqCompanyList() {
-    NotServed("SendReqCompanyList");
-}
-
-void TMessengerClient::SendReqExpertList() {
-    NotServed("SendReqExpertList");
-}
-
-TCPExpertData TMessengerClient::GetCPExperData(const std::string& ACpId, const std::string& AChId,
-                                               TMessengerMsgType AMsgType) const {
-    TCPExpertData data;
-    if (AMsgType == TMessengerMsgType::mtMarketConditions) {
-        if (const auto company = CompanyItems().Item(ACpId)) {
-            data.CpId = company->Data().Id;
-            data.CpName = company->Data().Name;
-            data.IconLink = company->Data().IconLink;
-        }
-    } else if (AMsgType == TMessengerMsgType::mtExpert) {
-        if (const auto expert = ExpertExItems().Item(AChId)) {
-            data.ExpId = expert->Data().ExpId;
-            data.ExpName = expert->Data().ExpName;
-            data.IconLink = expert->Data().IconLink;
-        }
-    }
-    return data;
-}
-
-TMessengerClient& GetMessengerClient() {
-    return ContextOwned<TMessengerClient>();
 }
 
 // ---- chat windows -------------------------------------------------------------------------------------

@@ -1,12 +1,7 @@
 #pragma once
-// What the main bar needs of the messenger until the chat windows and the messenger's own command
-// connection exist: the per-channel settings (auto pop-up, sound alarm), the messenger client as the
-// bar drives it (switched on at start, logs in when connected, then asks for the company and partner
-// lists) and the way to the chat windows, which the chat layer adds to the window catalogue.
-//
-// The client's own connection is not built yet: switching it on writes one log line, and its
-// requests write one line each. The channel data it hands out comes from the company list (168) and
-// the partner list (172) that the account server already keeps in this program.
+// What the main bar needs of the messenger: the per-channel settings (auto pop-up, sound alarm), the
+// messenger client (MessengerClient.h) and the way to the chat windows, which the chat layer adds to
+// the window catalogue.
 
 #include <functional>
 #include <string>
@@ -14,6 +9,7 @@
 #include "foundation/CustomProtocols.h"
 #include "foundation/JsonRW.h"
 #include "itemlists/ExpertRecords.h"
+#include "messenger/MessengerClient.h"
 #include "messenger/MessengerTypes.h"
 
 namespace varnok {
@@ -53,30 +49,6 @@ class TMessengerSettings {
 };
 
 TMessengerSettings& GetMessengerSettings();
-
-class TMessengerClient {
-  public:
-    bool Active() const { return FActive; }
-    void SetActive(bool AValue);
-
-    // Called when the connection is up, and with the messenger login's answer.
-    std::function<void()> OnConnect;
-    std::function<void(const TLoginResp& AResp)> OnLogin;
-
-    void SendLogin(const TLoginReq& AReq);
-    void SendReqCompanyList();
-    void SendReqExpertList();
-
-    // The channel's data: for market conditions the company (CpId) of the company list, for a
-    // partner the partner (AChId) of the partner list; an empty record when the list lacks it.
-    TCPExpertData GetCPExperData(const std::string& ACpId, const std::string& AChId,
-                                 TMessengerMsgType AMsgType) const;
-
-  private:
-    bool FActive = false;
-};
-
-TMessengerClient& GetMessengerClient();
 
 // The chat windows, one per company or partner channel, are the window catalogue's row
 // kShowMsgFormAction, keyed by the channel key (TCPExpertData::Key, "company|expert|"). The row's

@@ -29,6 +29,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
+#include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
 #include "itemlists/ExpertLists.h"
@@ -432,12 +433,7 @@ void TMainForm::StartMessenger() {
     GetMessengerSettings().Init([] { return &MySettings().MessengerJO(); },
                                 [] { MySettings().SaveToFile(); });
     TMessengerClient& client = GetMessengerClient();
-    client.OnConnect = [] { GetMessengerClient().SendLogin(JOClientCore().LoginReq()); };
-    client.OnLogin = [](const TLoginResp& AResp) {
-        if (!AResp.IsLoginSuccess()) return;
-        GetMessengerClient().SendReqCompanyList();
-        GetMessengerClient().SendReqExpertList();
-    };
+    WireMessengerLogin(client, [] { return JOClientCore().LoginReq(); });
     if (!FOptions.SwitchSessions) return;
     client.SetActive(true);
     InstallMessengerMsgSink();
@@ -466,6 +462,10 @@ void TMainForm::SubscribeMessages() {
         Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
             if (AMsg.Value() == kExpertListDataId || AMsg.Value() == kKWFilterListDataId)
                 RunLogged("TMainForm.CheckVarnokPartnerMenuUI", [this] { CheckVarnokPartnerMenuUI(); });
+        }));
+    FSubscriptions.push_back(
+        Subscribe<TMsgUserInfoDataLoaded>([this](const void*, const TMsgUserInfoDataLoaded&) {
+            RunLogged("TMainForm.CheckVarnokPartnerMenuUI", [this] { CheckVarnokPartnerMenuUI(); });
         }));
     FUserInfoSubscription = EventBusEx().Subscribe<TEventBusEx<TSelectUserInfoResp>, TMainForm>(
         this, [this](const TEventBusEx<TSelectUserInfoResp>&) {
@@ -646,6 +646,9 @@ void TMainForm::UpdatePartnerButton() {
 void TMainForm::CheckVarnokPartnerMenuUI() {
     if (FIsVarnokPartnetMenusProcessed) return;
     if (!ExpertExItems().IsLoaded() || !KWFilterItems().IsLoaded()) return;
+    // The partners are the user's: built before the user's information arrived, the menu would stay
+    // empty for the whole run. Its arrival checks again.
+    if (ExtraDataCore().UserInfoData().UserId.empty()) return;
     FIsVarnokPartnetMenusProcessed = true;
     const TUserInfoData& user = ExtraDataCore().UserInfoData();
     ScreenSession().RequestKWFilterStockItems(user.ExpIdArray());

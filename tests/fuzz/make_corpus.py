@@ -169,6 +169,31 @@ def account_server():
     write("accountserver", "nested-data", "{\"c\":125,\"d\":{\"+\":" + nested() + "}}")
 
 
+def messenger_client():
+    clear("messengerclient")
+    frame, dumps = accountserver.frame, accountserver.dumps
+    login = {"LoginRequest": {"UserId": "demo", "UserPwd": "demo1234", "ForceLogin": False},
+             "LoginResult": "lrSuccess", "UserId": "demo", "UserLevelId": 7, "UserLevel": "ulMaster",
+             "CpId": "cp01", "CpName": "바르녹투자연구소"}
+    experts = [{"EXP_ID": e["ti"], "EXP_NM": e["tn"], "CP_ID": e["cp"], "CP_NM": e["cn"]}
+               for e in accountserver.EXPERTS]
+    messages = accountserver.seed_messages("127.0.0.1:8080")
+    frames = {
+        "login": frame(101, dumps(login)),
+        "duplicate-login": frame(102),
+        "experts": frame(213, dumps({"result": True, "+": experts})),
+        "experts-refused": frame(213, dumps({"result": False})),
+        "companies": frame(217, dumps({"result": True, "+": accountserver.MESSENGER_COMPANIES})),
+        "companies-odd-rows": frame(217, dumps({"result": True, "+": [5, None, {"ID": 7, "NAME": []}]})),
+        "list": frame(2104, data={"cp_id": "cp01", "ch_id": "", "+": messages[:3]}),
+        "list-empty": frame(2104, data={"cp_id": "", "ch_id": "exp02", "+": []}),
+        "list-short-rows": frame(2104, data={"cp_id": "cp01", "ch_id": "", "+": [[1], "x", [[1, 2]] * 4]}),
+    }
+    for name, value in frames.items():
+        write("messengerclient", name, json.dumps(value, ensure_ascii=False, separators=(",", ":")))
+    write("messengerclient", "nested-list", "{\"c\":2104,\"d\":{\"+\":" + nested() + "}}")
+
+
 def settings():
     clear("settings")
     path = os.path.join(HERE, "corpus", "settings", "stack")
@@ -232,6 +257,7 @@ def main():
     messenger_records()
     messenger_html()
     account_server()
+    messenger_client()
     settings()
     store_files()
     content_files()

@@ -1,19 +1,20 @@
 // "실적포착" and the keyword-filter windows against the local stack: the session loads the earnings lists
-// (150, 152) and the formulas (240); the hits (242) are asked for the partners "exp01" and "exp02" and
-// their topics subscribed; the market's publisher pushes the changes (196 on "CD" and on
-// "ruri/<exp>/<formula>") through Mosquitto and MainMQ, and the grids follow them.
+// (150, 152) and the formulas (240); once the messenger has loaded the partner list (172) the session
+// asks for the hits (242) of the partners "exp01" and "exp02" and subscribes their topics; the market's
+// publisher pushes the changes (196 on "CD" and on "ruri/<exp>/<formula>") through Mosquitto and MainMQ, and
+// the grids follow them.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "LiveStack.h"
+#include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/KWFilterStockForm.h"
 #include "listscreens/PerfGoldLogicForm.h"
-#include "sessions/ProtoClient.h"
 
 using namespace varnok;
 using testkit::GridCodes;
@@ -40,9 +41,10 @@ TEST(LiveEarningsTest, TheEarningsAndKeywordWindowsFollowTheStack) {
                KWFilterItems().Count() == 3;
     })) << stack.Failure();
     EXPECT_EQ(KWFilterItems().FilterName("exp01", 2), "눌림목 검색식");
-    ProtoClient().SendCmdKWFilterStockItemsReq(std::vector<std::string>{"exp01", "exp02"});
-    for (const char* exp : {"exp01", "exp02"}) MQTTClient().SubscribeKWFilterStockByExpIdWild(exp);
+    // The hits and the partners' topics follow from the partner list the messenger loads.
+    stack.StartMessenger();
     ASSERT_TRUE(ProcessEventsUntil([] { return KWFilterStockItems().Count() == 18; }, 20000));
+    EXPECT_EQ(ExpertExItems().ExpName("exp02"), "최분석");
 
     const auto earningsCodes = [] {
         return ListedCodes(PerfGoldLogicItems(), [](const auto& D) { return D.StockCode; });

@@ -18,7 +18,9 @@
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/Mosquitto.h"
+#include "messenger/MessengerClient.h"
 #include "sessions/HeadlessSession.h"
+#include "sessions/JOClientCore.h"
 #include "sessions/MQTTClient.h"
 
 namespace varnok::testkit {
@@ -47,12 +49,15 @@ class LiveStack {
     bool Start(const std::function<bool()>& ALoaded) {
         if (!FData.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
             return Fail("data server: " + FData.Output());
-        if (!FAccount.StartPython("accountserver.py", {"--port", "0"}))
+        const int messengerPort = FreeTcpPort();
+        if (!FAccount.StartPython("accountserver.py",
+                                  {"--port", "0", "--messenger-port", QString::number(messengerPort)}))
             return Fail("account server: " + FAccount.Output());
         if (!FBroker.Start()) return Fail("broker: " + FBroker.Output());
         TJson& servers = MySettings().JO()["Servers"];
         servers["DataServer"] = "127.0.0.1:" + std::to_string(FData.Port());
         servers["AccountServer"] = "127.0.0.1:" + std::to_string(FAccount.Port());
+        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(messengerPort);
         servers["MessageBroker"] = FBroker.HostPort();
         servers["ContentServer"] = "127.0.0.1:" + std::to_string(FreeTcpPort());
         MySettings().SetVuzizuUserId("demo");
@@ -71,6 +76,14 @@ class LiveStack {
             60000);
         return up || Fail("session: " + FErr.str());
     }
+    // The messenger's connection, started as the main bar starts it: it logs in beside the session
+    // and loads the company and partner lists (168, 172), on which the session asks for the
+    // keyword-filter hits (242) and subscribes the partners' topics.
+    void StartMessenger() {
+        TMessengerClient& client = GetMessengerClient();
+        WireMessengerLogin(client, [] { return JOClientCore().LoginReq(); });
+        client.SetActive(true);
+    }
     // The market's publisher at ARate events a second until StopPublisher.
     bool StartPublisher(int ARate, const std::string& AClientId) {
         FPublisher = StartProcess("/usr/bin/python3",
@@ -86,6 +99,7 @@ class LiveStack {
         return output;
     }
     void End() {
+        GetMessengerClient().SetActive(false);
         if (!FSession) return;
         FSession->End(kExitCodeOk, "end of the test");
         ProcessEventsUntil([&] { return FSession->State() == THeadlessState::hsEnded; }, 5000);

@@ -411,6 +411,109 @@ class StackTest(unittest.TestCase):
         self.assertEqual(len(candle), 7)
         self.assertTrue(candle[2] >= candle[4] >= candle[3] > 0, "high >= close >= low")
 
+    def test_d_messenger_rooms_lists_and_broker_publishes(self):
+        account = self.url("MessengerServer", "/_VarnokAdmin_", "ws")
+        self.assertNotEqual(self.endpoints["MessengerServer"], self.endpoints["AccountServer"])
+        companies, experts, room = asyncio.run(ws_exchange(account, [
+            {"c": 216, "s": 0, "w": 0, "l": 0, "t": ""},
+            {"c": 212, "s": 0, "w": 0, "l": 0, "t": ""},
+            {"c": 2102, "s": 0, "w": 0, "l": 0, "t": "", "d": {"+": ["cp01", "", "2000-01-01T00:00:00.000Z"]}},
+        ]))
+        self.assertEqual(companies["c"], 217)
+        self.assertIn({"ID": "cp01", "NAME": "바르녹투자연구소"}, json.loads(companies["t"])["+"])
+        self.assertEqual(experts["c"], 213)
+        names = {row["EXP_ID"]: row["EXP_NM"] for row in json.loads(experts["t"])["+"]}
+        self.assertEqual(names, {"exp01": "이전문", "exp02": "최분석"})
+        self.assertEqual(room["c"], 2104)
+        self.assertEqual((room["d"]["cp_id"], room["d"]["ch_id"]), ("cp01", ""))
+        msgs = room["d"]["+"]
+        self.assertGreaterEqual(len(msgs), 3)
+        for msg in msgs:
+            self.assertEqual(len(msg), 5)
+            self.assertGreater(msg[0][0], 2 ** 31)
+            self.assertRegex(msg[0][1], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+            self.assertEqual(msg[0][2:5], ["cp01", "", 0])
+        # The links of the seeded messages are the content server's: the preview page and the PDF.
+        og_urls = [m[2][3] for m in msgs if m[2][3]]
+        pdf_urls = [m[4][0] for m in msgs if m[4][0]]
+        self.assertTrue(og_urls and pdf_urls)
+        self.assertEqual(http_get(og_urls[0])[0], 200)
+        status, body = http_get(pdf_urls[0])
+        self.assertEqual((status, body[:5]), (200, b"%PDF-"))
+
+        host, port = self.endpoints["MessageBroker"].split(":")
+        got = []
+        subscribed = threading.Event()
+        arrived = threading.Event()
+        client = mqtt.Client(client_id="stack-test-messenger", protocol=mqtt.MQTTv5)
+        client.username_pw_set("varnok", "#!qelbrd!#")
+        client.on_connect = lambda c, *_: c.subscribe("/msg/root/#", 0)
+        client.on_subscribe = lambda *_: subscribed.set()
+
+        def on_message(c, userdata, message):
+            got.append(json.loads(message.payload.decode("utf-8")))
+            if len(got) >= 2:
+                arrived.set()
+
+        client.on_message = on_message
+        client.connect(host, int(port))
+        client.loop_start()
+        try:
+            self.assertTrue(subscribed.wait(5))
+            new = [[0, "", "", "exp01", 1], ["점검", "", "", "점검"], ["", "", "", "", "", "", 0, 0], [""]]
+
+            async def send_and_delete():
+                async with websockets.connect(account) as ws:
+                    await ws.send(json.dumps({"c": 2100, "t": "", "d": {"+": new}}, ensure_ascii=False))
+                    while not got:
+                        await asyncio.sleep(0.05)
+                    await ws.send(json.dumps({"c": 2110, "t": "", "d": {"+": ["", "exp01", got[0][3][0][0]]}}))
+
+            asyncio.run(asyncio.wait_for(send_and_delete(), 5))
+            self.assertTrue(arrived.wait(5))
+        finally:
+            client.disconnect()
+            client.loop_stop()
+        added, deleted = got
+        self.assertEqual(added[:3], [3, "/msg/root/_/exp01", 2101])
+        info = added[3][0]
+        self.assertEqual(info[2:7], ["", "exp01", 1, "바르녹투자연구소", "이전문"])
+        self.assertEqual(deleted, [3, "/msg/root/_/exp01", 2112, ["", "exp01", info[0]]])
+
+    def test_d_the_messengers_login_is_no_duplicate_of_the_programs(self):
+        def login(force=False):
+            req = {"UserId": "demo", "UserPwd": "demo1234", "ForceLogin": force, "OpenApiType": "oatNone"}
+            return {"c": 101, "s": 0, "w": 0, "l": 0, "t": json.dumps(req)}
+
+        def result(answer):
+            return json.loads(answer["t"])["LoginResult"]
+
+        async def run():
+            program = self.url("AccountServer", "/_VarnokAdmin_", "ws")
+            messenger = self.url("MessengerServer", "/_VarnokAdmin_", "ws")
+            async with websockets.connect(program) as first, websockets.connect(messenger) as first_messenger:
+                await first.send(json.dumps(login()))
+                await first_messenger.send(json.dumps(login()))
+                answers = [result(json.loads(await first.recv())), result(json.loads(await first_messenger.recv()))]
+                # Another program of the same user is refused on each listener without force.
+                for url in (program, messenger):
+                    async with websockets.connect(url) as second:
+                        await second.send(json.dumps(login()))
+                        answers.append(result(json.loads(await second.recv())))
+                # With force, the older session of that listener is told, the other is not.
+                async with websockets.connect(messenger) as second:
+                    await second.send(json.dumps(login(True)))
+                    answers.append(result(json.loads(await second.recv())))
+                    answers.append(json.loads(await asyncio.wait_for(first_messenger.recv(), 5))["c"])
+                try:
+                    answers.append(json.loads(await asyncio.wait_for(first.recv(), 0.5))["c"])
+                except asyncio.TimeoutError:
+                    answers.append(None)
+                return answers
+
+        self.assertEqual(asyncio.run(run()),
+                         ["lrSuccess", "lrSuccess", "lrAlreadyExists", "lrAlreadyExists", "lrSuccess", 102, None])
+
     def test_e_advertisement_file(self):
         status, body = http_get(self.url("ContentServer", "/Varnok/DataFiles/PcAD.ini?46000.25"))
         self.assertEqual(status, 200)

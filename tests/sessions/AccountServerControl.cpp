@@ -8,8 +8,8 @@ AccountServerControl::~AccountServerControl() {
     Stop();
 }
 
-bool AccountServerControl::Start() {
-    if (!FServer.StartPython("accountserver.py", {"--port", "0"})) return false;
+bool AccountServerControl::Start(const QStringList& AExtraArgs) {
+    if (!FServer.StartPython("accountserver.py", QStringList{"--port", "0"} + AExtraArgs)) return false;
     QObject::connect(&FControl, &QWebSocket::textMessageReceived, &FControl,
                      [this](const QString& AText) { FReplies.push_back(AText.toStdString()); });
     FControl.open(QUrl(QString::fromStdString("ws://" + Address() + "/_control_")));

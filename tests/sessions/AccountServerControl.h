@@ -19,8 +19,9 @@ class AccountServerControl {
   public:
     ~AccountServerControl();
 
-    // Starts the server on a free port and opens the control channel.
-    bool Start();
+    // Starts the server on a free port (with the server's further options AExtraArgs) and opens the
+    // control channel.
+    bool Start(const QStringList& AExtraArgs = {});
     void Stop();
     bool Running() const { return FServer.Running(); }
 

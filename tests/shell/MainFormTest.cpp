@@ -343,6 +343,25 @@ TEST_F(MainFormTest, ThePartnerButtonShowsOnlyForPartnersAndTheBarNarrowsWithout
     EXPECT_EQ(bar->height(), TMainForm::kClientHeight);
 }
 
+// The messenger's partner list may come before the user's information: the menu waits for it.
+TEST_F(MainFormTest, ThePartnerMenuWaitsForTheUsersInformationWhenTheListsComeFirst) {
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.CpId = "c1";
+    TMainForm* bar = NewBar();
+    bar->show();
+    LoadExperts();
+    KWFilterItems().FromJA(TJson::array({{"e1", 7, "돌파 검색", "api"}}));
+    EXPECT_FALSE(bar->IsVarnokPartnetMenusProcessed());
+    EXPECT_TRUE(bar->PartnerMenu()->actions().isEmpty());
+    EXPECT_TRUE(session.Requests.empty());
+    SetUser("e1");
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgUserInfoDataLoaded());
+    ASSERT_TRUE(bar->IsVarnokPartnetMenusProcessed());
+    ASSERT_EQ(bar->PartnerMenu()->actions().size(), 1);
+    EXPECT_EQ(bar->PartnerMenu()->actions()[0]->text(), QStringLiteral("나파트 파트너"));
+    EXPECT_EQ(session.Requests, (std::vector<std::string>{"KWFilterStockItems|e1"}));
+}
+
 TEST_F(MainFormTest, ThePartnerMenuIsBuiltOnceAfterBothListsLoaded) {
     SetUser("e1,e2,e9");
     testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();

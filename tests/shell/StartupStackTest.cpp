@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +21,8 @@
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
+#include "itemlists/ExpertLists.h"
+#include "itemlists/KWFilterLists.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
@@ -27,6 +32,7 @@
 #include "sessions/ProtoClient.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
+#include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/Startup.h"
 #include "uikit/FormHolders.h"
@@ -41,7 +47,10 @@ class StartupStackTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(Data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
             << Data.Output();
-        ASSERT_TRUE(Account.StartPython("accountserver.py", {"--port", "0"})) << Account.Output();
+        const int messengerPort = testkit::FreeTcpPort();
+        ASSERT_TRUE(Account.StartPython("accountserver.py",
+                                        {"--port", "0", "--messenger-port", QString::number(messengerPort)}))
+            << Account.Output();
         ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
             << Content.Output();
         ASSERT_TRUE(Broker.Start()) << Broker.Output();
@@ -49,7 +58,7 @@ class StartupStackTest : public testing::Test {
         TJson& servers = settings.JO()["Servers"];
         servers["DataServer"] = "127.0.0.1:" + std::to_string(Data.Port());
         servers["AccountServer"] = "127.0.0.1:" + std::to_string(Account.Port());
-        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(Account.Port());
+        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(messengerPort);
         servers["MessageBroker"] = Broker.HostPort();
         servers["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
         servers["UpdateService"] = "127.0.0.1:" + std::to_string(Content.Port());
@@ -155,6 +164,47 @@ TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWi
     // Closing the bar kept the window set in the settings file before the windows went.
     const TJson saved = ParseJson(testkit::ReadFile(MySettings().FileName()));
     EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
+}
+
+// Once logged in, the messenger's connection loads the companies and partners: the bar's partner menu
+// lists the user's partners by name, a partner's window carries the partner's name in its caption,
+// and the partners' keyword-filter hits arrive.
+TEST_F(StartupStackTest, ThePartnerMenuListsTheStacksPartnersAndTheirWindowsCarryTheirNames) {
+    QStringList partners;
+    QStringList firstItems;
+    QString topPicksCaption;
+    bool hits = false;
+    const int rc = RunToMainBarAndClose([&](QWidget* ABar) {
+        auto* bar = dynamic_cast<TMainForm*>(ABar);
+        ASSERT_NE(bar, nullptr);
+        QMenu* menu = bar->PartnerMenu();
+        testkit::ProcessEventsUntil([&] { return menu->actions().size() >= 2; }, 20000);
+        for (QAction* partner : menu->actions()) partners << partner->text();
+        if (menu->actions().isEmpty() || !menu->actions()[0]->menu()) return;
+        QAction* topPicks = nullptr;
+        for (QAction* item : menu->actions()[0]->menu()->actions()) {
+            firstItems << item->text();
+            if (item->text() == QStringLiteral("TOP공략주")) topPicks = item;
+        }
+        if (!topPicks) return;
+        topPicks->trigger();
+        testkit::ProcessEventsUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle().contains(QStringLiteral("이전문")))
+                    topPicksCaption = window->windowTitle();
+            return !topPicksCaption.isEmpty();
+        });
+        hits = testkit::ProcessEventsUntil([] { return KWFilterStockItems().Count() > 0; }, 10000);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(partners, (QStringList{QStringLiteral("이전문 파트너"), QStringLiteral("최분석 파트너")}));
+    ASSERT_FALSE(firstItems.isEmpty());
+    EXPECT_EQ(firstItems.first(), QStringLiteral("TOP공략주"));
+    EXPECT_EQ(firstItems.last(), QStringLiteral("파트너 브리핑"));
+    EXPECT_EQ(topPicksCaption, QStringLiteral("TOP공략주-이전문 파트너"));
+    EXPECT_TRUE(hits) << "the partners' keyword-filter hits never came";
+    EXPECT_EQ(CompanyItems().NameById("cp01"), "바르녹투자연구소");
+    EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());
 }
 
 // Ctrl+C or SIGTERM while windows are open ends the run as the bar's close does: the open window set
