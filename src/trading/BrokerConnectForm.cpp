@@ -186,6 +186,7 @@ void TBrokerConnectForm::Connect() {
     FUserPwdEdit->clear();
     FCertPwdEdit->clear();
     FAccountList->clear();
+    FLoggedInCore = nullptr;
     FPendingCore = core.get();
     FConnectButton->setEnabled(false);
     ShowMessage(TOpenApiTypeHelper::ToString(broker) + " 로그인 중입니다.", false);
@@ -199,6 +200,7 @@ void TBrokerConnectForm::Connect() {
 
 void TBrokerConnectForm::LoginAnswered(const void* ASender, bool AIsSuccess, const std::string& AErrorMsg) {
     if (!FPendingCore || ASender != static_cast<const void*>(FPendingCore)) return;
+    FLoggedInCore = AIsSuccess ? FPendingCore : nullptr;
     FPendingCore = nullptr;
     FLoginTimer.stop();
     FConnectButton->setEnabled(true);
@@ -211,6 +213,12 @@ void TBrokerConnectForm::LoginAnswered(const void* ASender, bool AIsSuccess, con
         ShowMessage(name + " 로그인 실패: " + reason, true);
     }
     ShowState();
+}
+
+bool TBrokerConnectForm::IsLoggedIn(TOpenApiCore& ACore) const {
+    // A session whose login this window saw succeed, or one that has loaded its accounts (logged in
+    // before the window opened).
+    return &ACore == FLoggedInCore || ACore.Accounts().Count() > 0;
 }
 
 void TBrokerConnectForm::LoginTimedOut() {
@@ -227,13 +235,11 @@ void TBrokerConnectForm::ShowState() {
     if (!core || core->OpenApiType() == TOpenApiType::oatNone) {
         text = "증권사 연결 없음";
     } else {
+        const bool loggedIn = IsLoggedIn(*core);
+        const char* state = IsLoggingIn() ? "로그인 중" : loggedIn ? "연결됨" : "로그인 전";
         text = TOpenApiTypeHelper::ToString(core->OpenApiType()) + " (" +
-               TOpenApiServerTypeHelper::ToString(core->OpenApiServerType()) + ") " +
-               (core->IsHTSLoginSuccess() ? "연결됨"
-                : IsLoggingIn()           ? "로그인 중"
-                                          : "로그인 전");
-        if (core->IsHTSLoginSuccess() && !core->HTSLoginInfo().UserId.empty())
-            text += " · " + core->HTSLoginInfo().UserId;
+               TOpenApiServerTypeHelper::ToString(core->OpenApiServerType()) + ") " + state;
+        if (loggedIn && !core->HTSLoginInfo().UserId.empty()) text += " · " + core->HTSLoginInfo().UserId;
     }
     FStateLabel->setText(Q(text));
     ShowAccounts();
@@ -243,7 +249,7 @@ void TBrokerConnectForm::ShowAccounts() {
     FAccountList->clear();
     const auto core = CurrentCore();
     // Only the chosen broker's accounts: those of another broker's session do not belong here.
-    if (!core || core->OpenApiType() != ChosenBroker() || !core->IsHTSLoginSuccess()) return;
+    if (!core || core->OpenApiType() != ChosenBroker() || !IsLoggedIn(*core)) return;
     for (const auto& account : core->Accounts().List()) {
         if (!account) continue;
         std::string line = account->AcctNoForDisp.empty() ? account->AcctNo : account->AcctNoForDisp;

@@ -66,6 +66,7 @@ class TBrokerConnectForm final : public QDialog {
     void ShowMessage(const std::string& AText, bool AIsError);
     void LoginAnswered(const void* ASender, bool AIsSuccess, const std::string& AErrorMsg);
     void LoginTimedOut();
+    bool IsLoggedIn(TOpenApiCore& ACore) const;
 
     QComboBox* FBrokerBox = nullptr;
     QComboBox* FServerBox = nullptr;
@@ -80,6 +81,8 @@ class TBrokerConnectForm final : public QDialog {
     QTimer FLoginTimer;
     // The session whose login the window waits for (identity only; the manager owns it).
     const TOpenApiCore* FPendingCore = nullptr;
+    // The session whose login the window last saw succeed (identity only).
+    const TOpenApiCore* FLoggedInCore = nullptr;
     std::vector<TEventSubscription> FSubscriptions;
 };
 

@@ -115,7 +115,7 @@ TEST_P(BrokerConnect, ChoosingLogsInShowsTheAccountsAndTheAccountPasswordVerifie
     ASSERT_TRUE(core);
     EXPECT_EQ(core->OpenApiType(), GetParam());
     EXPECT_EQ(core->OpenApiServerType(), TOpenApiServerType::stMock);
-    EXPECT_TRUE(core->IsHTSLoginSuccess());
+    EXPECT_EQ(core->HTSLoginInfo().UserId, info.UserId);
     EXPECT_EQ(OpenApiCoreMan().Count(), 1u);
     EXPECT_NE(Message(*form).find("로그인되었습니다."), std::string::npos) << Message(*form);
     ASSERT_TRUE(B->Pump([&] { return ListsAccount(*form, B->DisplayedAccount()); }))
@@ -132,7 +132,7 @@ TEST_P(BrokerConnect, ChoosingLogsInShowsTheAccountsAndTheAccountPasswordVerifie
     EXPECT_EQ(RememberedBrokerUserId(GetParam()), info.UserId);
     EXPECT_EQ(RememberedBrokerServerType(), TOpenApiServerType::stMock);
     MyLogEx().Flush();
-    const std::string settings = ReadAll(MySettings().FilePath());
+    const std::string settings = ReadAll(MySettings().FileName());
     const std::string logs = FilesText(std::vector<std::string>{MyLogEx().LogFolder()});
     EXPECT_NE(settings.find(info.UserId), std::string::npos);
     for (const std::string& secret : {info.UserPwd, info.CertPwd}) {
@@ -152,13 +152,15 @@ TEST_P(BrokerConnect, ARefusedLoginShowsTheBrokersReasonAndLetsTheUserTryAgain) 
     const std::string prefix = TOpenApiTypeHelper::ToString(GetParam()) + " 로그인 실패: ";
     ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
     EXPECT_GT(text.size(), prefix.size()) << "the broker's reason";
-    EXPECT_FALSE(CurrentCore()->IsHTSLoginSuccess());
+    EXPECT_EQ(CurrentCore()->OpenApiType(), GetParam());
+    EXPECT_EQ(CurrentCore()->Accounts().Count(), 0);
     EXPECT_EQ(form->AccountList()->count(), 0);
     EXPECT_TRUE(form->ConnectButton()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Brokers, BrokerConnect,
-                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo),
+                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
+                                         TOpenApiType::oatKyobo),
                          [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
                              return std::string(brokers::BrokerName(AInfo.param));
                          });
@@ -196,7 +198,7 @@ TEST_P(BrokerSwitch, TheFirstSessionIsFreedAndTheWindowFollowsTheSecond) {
     from->ExpectLetGo();
     ASSERT_TRUE(CurrentCore());
     EXPECT_EQ(CurrentCore()->OpenApiType(), GetParam().To);
-    EXPECT_TRUE(CurrentCore()->IsHTSLoginSuccess());
+    EXPECT_NE(Message(*form).find("로그인되었습니다."), std::string::npos) << Message(*form);
     ASSERT_TRUE(to->Pump([&] { return ListsAccount(*form, to->DisplayedAccount()); }));
     EXPECT_FALSE(ListsAccount(*form, from->DisplayedAccount()));
     EXPECT_EQ(MySettings().OpenApiType(), GetParam().To);
@@ -229,8 +231,8 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
     const json exchange = SeededExchange(seedDir.Path());
     ASSERT_TRUE(exchange.is_object());
     // The run command's user, as the README gives it.
-    const TLoginInfo readme = TLoginInfo::Create("vzuser", "vzpw", "vzcert", TOpenApiServerType::stMock, false,
-                                                 false, false);
+    const TLoginInfo readme =
+        TLoginInfo::Create("vzuser", "vzpw", "vzcert", TOpenApiServerType::stMock, false, false, false);
     std::unique_ptr<vuzizu::testkit::VuzizuStandIn> vuzizu;
     std::unique_ptr<kiwoom::testkit::KiwoomStandIn> kiwoom;
     switch (GetParam()) {
@@ -250,7 +252,8 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
     Choose(*form, GetParam(), readme);
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->IsLoggingIn(); }, 30000)) << Message(*form);
     ASSERT_TRUE(CurrentCore());
-    EXPECT_TRUE(CurrentCore()->IsHTSLoginSuccess()) << Message(*form);
+    EXPECT_NE(Message(*form).find("로그인되었습니다."), std::string::npos) << Message(*form);
+    EXPECT_EQ(CurrentCore()->OpenApiType(), GetParam());
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->AccountList()->count() == 2; }))
         << testing::PrintToString(ListedAccounts(*form));
     std::vector<std::string> numbers;
@@ -261,7 +264,8 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Brokers, ReadmeUser,
-                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo),
+                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
+                                         TOpenApiType::oatKyobo),
                          [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
                              return std::string(brokers::BrokerName(AInfo.param));
                          });
@@ -278,8 +282,10 @@ TEST(BrokerConnectInput, MissingValuesAreNamedAndNothingIsObtained) {
         {TOpenApiType::oatVuzizu, TOpenApiServerType::stMock, "", "pw", "", "아이디를 입력하세요."},
         {TOpenApiType::oatKiwoom, TOpenApiServerType::stMock, "id", "", "", "비밀번호를 입력하세요."},
         // The real server asks for the certificate; without it a library may take the mock server.
-        {TOpenApiType::oatVuzizu, TOpenApiServerType::stProd, "id", "pw", "", "인증서 비밀번호를 입력하세요."},
-        {TOpenApiType::oatKiwoom, TOpenApiServerType::stProd, "id", "pw", "", "인증서 비밀번호를 입력하세요."},
+        {TOpenApiType::oatVuzizu, TOpenApiServerType::stProd, "id", "pw", "",
+         "인증서 비밀번호를 입력하세요."},
+        {TOpenApiType::oatKiwoom, TOpenApiServerType::stProd, "id", "pw", "",
+         "인증서 비밀번호를 입력하세요."},
         // Kyobo's own login window always asks for it.
         {TOpenApiType::oatKyobo, TOpenApiServerType::stMock, "id", "pw", "", "인증서 비밀번호를 입력하세요."},
         {TOpenApiType::oatVuzizu, TOpenApiServerType::stMock, "id", "pw", "", ""},
@@ -290,8 +296,8 @@ TEST(BrokerConnectInput, MissingValuesAreNamedAndNothingIsObtained) {
             << TOpenApiTypeHelper::IdText(c.Broker) << "|" << c.Id << "|" << c.Pwd;
 
     TBrokerConnectForm* form = ShowBrokerConnectForm();
-    Choose(*form, TOpenApiType::oatKyobo, TLoginInfo::Create("kbuser", "kbpw", "", TOpenApiServerType::stMock,
-                                                             false, false, false));
+    Choose(*form, TOpenApiType::oatKyobo,
+           TLoginInfo::Create("kbuser", "kbpw", "", TOpenApiServerType::stMock, false, false, false));
     EXPECT_EQ(Message(*form), "인증서 비밀번호를 입력하세요.");
     EXPECT_EQ(OpenApiCoreMan().Count(), 0u);
     EXPECT_FALSE(form->IsLoggingIn());
@@ -318,8 +324,8 @@ class StartupSession : public testing::TestWithParam<TOpenApiType> {};
 TEST_P(StartupSession, TheBrokerTheSettingsNameIsCurrentAndTheOthersAreFreed) {
     FakeMakers makers;
     // Sessions of every broker exist before (tests, an earlier choice).
-    for (TOpenApiType type : {TOpenApiType::oatNone, TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
-                              TOpenApiType::oatKyobo})
+    for (TOpenApiType type :
+         {TOpenApiType::oatNone, TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo})
         ASSERT_TRUE(OpenApiCoreMan().OpenApiCore(type, TOpenApiServerType::stMock));
     MySettings().SetOpenApiType(GetParam());
     UseStartupOpenApiCore();
@@ -332,8 +338,8 @@ TEST_P(StartupSession, TheBrokerTheSettingsNameIsCurrentAndTheOthersAreFreed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StartupSession,
-                         testing::Values(TOpenApiType::oatNone, TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
-                                         TOpenApiType::oatKyobo),
+                         testing::Values(TOpenApiType::oatNone, TOpenApiType::oatVuzizu,
+                                         TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo),
                          [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
                              return std::string(AInfo.param == TOpenApiType::oatNone
                                                     ? "NoBroker"
@@ -344,9 +350,9 @@ TEST(StartupSessionFault, ABrokerWithoutASessionLeavesTheNoBrokerSessionCurrent)
     FakeMakers makers;
     testkit::LogCapture log;
     // The broker's session cannot be made: its construction fails, or the factory gives none.
-    TOpenApiCoreFactory::SetMaker(TOpenApiType::oatKiwoom, [](TOpenApiServerType) -> std::shared_ptr<TOpenApiCore> {
-        throw std::runtime_error("no control");
-    });
+    TOpenApiCoreFactory::SetMaker(
+        TOpenApiType::oatKiwoom,
+        [](TOpenApiServerType) -> std::shared_ptr<TOpenApiCore> { throw std::runtime_error("no control"); });
     TOpenApiCoreFactory::SetMaker(TOpenApiType::oatKyobo, nullptr);
     for (TOpenApiType type : {TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo}) {
         SetCurrentOpenApiCore(nullptr);
