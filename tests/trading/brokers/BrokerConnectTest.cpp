@@ -241,8 +241,9 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
             break;
         case TOpenApiType::oatKiwoom:
             kiwoom = std::make_unique<kiwoom::testkit::KiwoomStandIn>(exchange);
-            // The program's filler types into the control's login window; the stand-in's user confirms.
-            kiwoom::KHOpenApiLib().SetThreadClock(std::make_shared<kiwoom::testkit::FakeThreadClock>());
+            // The program's filler types into the control's login window on the wall clock (its wait
+            // for the window would pass before the window shows on a clock that only its sleeps move);
+            // the stand-in's user confirms.
             break;
         default:
             kyobo::testkit::FreshHost(exchange.dump());
