@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QNetworkInformation>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
@@ -146,9 +147,16 @@ TStartupServices DefaultStartupServices() {
     services.FreeOtherBrokerSessions = FreeOtherOpenApiCoresAtStartup;
     services.OfferBrokerLogin = [](QWidget* ABar) {
         if (MySettings().OpenApiType() == TOpenApiType::oatNone) return;
-        // Once the bar shows: the choice opens in front of it.
-        QTimer::singleShot(
-            0, ABar, [] { RunLogged("Startup.ShowBrokerConnectForm", [] { ShowBrokerConnectForm(); }); });
+        // Once the bar shows: the choice opens under it, where the bar (which may stay on top) leaves
+        // all of it in sight.
+        QTimer::singleShot(0, ABar, [ABar] {
+            RunLogged("Startup.ShowBrokerConnectForm", [ABar] {
+                QWidget* form = ShowBrokerConnectForm();
+                const QRect bar = ABar->frameGeometry();
+                // The window manager's title bar is not counted yet: room for it.
+                form->move(bar.center().x() - form->frameGeometry().width() / 2, bar.bottom() + 40);
+            });
+        });
     };
     services.MakeMainBar = MakeMainBar;
     services.RunMainLoop = RunMainBarLoop;

@@ -252,7 +252,12 @@ void TBrokerConnectForm::ShowAccounts() {
     if (!core || core->OpenApiType() != ChosenBroker() || !IsLoggedIn(*core)) return;
     for (const auto& account : core->Accounts().List()) {
         if (!account) continue;
-        std::string line = account->AcctNoForDisp.empty() ? account->AcctNo : account->AcctNoForDisp;
+        // The broker's display form, unless it leaves out part of the number (a number longer than the
+        // broker's own form): two accounts must never look alike.
+        std::string digits = account->AcctNoForDisp;
+        std::erase(digits, '-');
+        const bool whole = !account->AcctNoForDisp.empty() && digits == account->AcctNo;
+        std::string line = whole ? account->AcctNoForDisp : account->AcctNo;
         if (!account->AcctName.empty()) line += "  " + account->AcctName;
         if (!account->AcctNickName.empty()) line += " (" + account->AcctNickName + ")";
         FAccountList->addItem(Q(line));

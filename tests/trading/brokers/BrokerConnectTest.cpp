@@ -257,6 +257,13 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
     EXPECT_EQ(CurrentCore()->OpenApiType(), GetParam());
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->AccountList()->count() == 2; }))
         << testing::PrintToString(ListedAccounts(*form));
+    // Two accounts, two lines that tell them apart (a broker's display form may shorten a number).
+    const std::vector<std::string> lines = ListedAccounts(*form);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0], lines[1]);
+    EXPECT_NE(lines[0].find(GetParam() == TOpenApiType::oatKyobo ? "5550-12345-01" : "55501234501"),
+              std::string::npos)
+        << lines[0];
     std::vector<std::string> numbers;
     for (const auto& account : CurrentCore()->Accounts().List()) numbers.push_back(account->AcctNo);
     EXPECT_EQ(numbers, (std::vector<std::string>{"55501234501", "55501234502"}));
@@ -304,6 +311,30 @@ TEST(BrokerConnectInput, MissingValuesAreNamedAndNothingIsObtained) {
     EXPECT_FALSE(form->IsLoggingIn());
     EXPECT_EQ(form->UserPwdEdit()->text(), "kbpw") << "kept for the user to complete";
     FreeOneForm<TBrokerConnectForm>();
+}
+
+// ---- what the settings file keeps of the choice ----
+
+TEST(BrokerConnectSettings, AnEditedOrDamagedChoiceReadsAsNoChoice) {
+    // The file is anyone's to edit: a member of the wrong kind or an unknown server counts as absent.
+    const std::vector<std::pair<TJson, std::string>> damaged = {
+        {TJson("text"), "section of another kind"},
+        {TJson{{"ServerType", "1"}, {"UserIds", TJson::array()}}, "members of other kinds"},
+        {TJson{{"ServerType", 7}, {"UserIds", {{"kiwoom", 5}}}}, "unknown server, id of another kind"},
+        {TJson{{"ServerType", 3}, {"UserIds", {{"kiwoom", TJson::object()}}}},
+         "the development server is not chosen"},
+    };
+    for (const auto& [section, why] : damaged) {
+        MySettings().JO()["BrokerConnect"] = section;
+        EXPECT_EQ(RememberedBrokerServerType(), TOpenApiServerType::stMock) << why;
+        EXPECT_EQ(RememberedBrokerUserId(TOpenApiType::oatKiwoom), "") << why;
+    }
+    // A choice over a damaged section replaces it.
+    RememberBrokerChoice(TOpenApiType::oatKiwoom, TOpenApiServerType::stProd, "khuser");
+    EXPECT_EQ(RememberedBrokerServerType(), TOpenApiServerType::stProd);
+    EXPECT_EQ(RememberedBrokerUserId(TOpenApiType::oatKiwoom), "khuser");
+    EXPECT_EQ(RememberedBrokerUserId(TOpenApiType::oatVuzizu), "");
+    EXPECT_EQ(MySettings().OpenApiType(), TOpenApiType::oatKiwoom);
 }
 
 // ---- the start-up's session ----
