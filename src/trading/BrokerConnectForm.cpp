@@ -176,7 +176,13 @@ void TBrokerConnectForm::Connect() {
         ShowMessage(problem, true);
         return;
     }
-    const std::shared_ptr<TOpenApiCore> core = UseOpenApiCore(broker, server);
+    std::shared_ptr<TOpenApiCore> core;
+    try {
+        core = UseOpenApiCore(broker, server);
+    } catch (...) {
+        // The broker's component could not be bound: the user hears of it, the log has the cause.
+        LogCaughtException("TBrokerConnectForm.UseOpenApiCore");
+    }
     if (!core) {
         ShowMessage(TOpenApiTypeHelper::ToString(broker) + " 연결을 준비할 수 없습니다.", true);
         return;

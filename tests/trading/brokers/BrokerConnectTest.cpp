@@ -310,6 +310,20 @@ TEST(BrokerConnectInput, MissingValuesAreNamedAndNothingIsObtained) {
     EXPECT_EQ(OpenApiCoreMan().Count(), 0u);
     EXPECT_FALSE(form->IsLoggingIn());
     EXPECT_EQ(form->UserPwdEdit()->text(), "kbpw") << "kept for the user to complete";
+
+    // A broker whose component cannot be bound: the user is told, the log has the cause.
+    testkit::LogCapture log;
+    TOpenApiCoreFactory::SetMaker(
+        TOpenApiType::oatKiwoom,
+        [](TOpenApiServerType) -> std::shared_ptr<TOpenApiCore> { throw std::runtime_error("no control"); });
+    Choose(*form, TOpenApiType::oatKiwoom,
+           TLoginInfo::Create("khuser", "khpw", "", TOpenApiServerType::stMock, false, false, false));
+    EXPECT_EQ(Message(*form), "키움 연결을 준비할 수 없습니다.");
+    EXPECT_FALSE(form->IsLoggingIn());
+    EXPECT_EQ(CurrentCore(), nullptr);
+    EXPECT_TRUE(log.Has("Exception>TBrokerConnectForm.UseOpenApiCore|Exception=no control"))
+        << testing::PrintToString(log.Lines());
+    TOpenApiCoreFactory::ResetMaker(TOpenApiType::oatKiwoom);
     FreeOneForm<TBrokerConnectForm>();
 }
 
