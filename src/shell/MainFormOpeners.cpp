@@ -7,6 +7,7 @@
 #include "shell/MenusForm.h"
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
+#include "trading/BrokerConnectForm.h"
 
 namespace varnok {
 
@@ -42,6 +43,7 @@ struct TFilledCatalogue {
         AddListScreenRows(catalogue);
         AddShellRows(catalogue);
         AddChartRows(catalogue);
+        AddBrokerConnectRow(catalogue);
     }
 };
 }  // namespace
