@@ -189,6 +189,7 @@ void TStockSelectForm::StockTextChanged(const QString& AText) {
 
 void TStockSelectForm::SelectStock(const std::shared_ptr<TStockItem>& AStockItem) {
     if (!AStockItem) return;
+
     const TStockSelectCallback callback = FCallback;
     const TStockSelectEditsMode mode = FEditMode;
     close();

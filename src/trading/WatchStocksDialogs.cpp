@@ -1,9 +1,11 @@
 #include "trading/WatchStocksDialogs.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,10 +115,16 @@ TWatchStockBuyAvgPriceForm* TWatchStockBuyAvgPriceForm::Showing() {
 void TWatchStockBuyAvgPriceForm::changeEvent(QEvent* AEvent) {
     QDialog::changeEvent(AEvent);
     if (AEvent->type() != QEvent::ActivationChange || !isVisible()) return;
-    if (isActiveWindow())
+    if (isActiveWindow()) {
         FWasActive = true;
-    else if (FWasActive)
-        reject();
+        return;
+    }
+    if (!FWasActive) return;
+    // Decided after the events of the moment: an activation that passes through another window of
+    // the program while the dialog is modal comes straight back to it.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow() && QApplication::activeWindow() != this) reject();
+    });
 }
 
 int TWatchStockBuyAvgPriceForm::ShowForm(QWidget* ABaseWinControl, const TWatchStockData& AData,
