@@ -37,8 +37,11 @@ one JSON object with "op"; each gets one JSON object reply with "ok":
   {"op":"clients"}                  -> "clients": [{"conn","path","user","channels"}]
   {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
 
-Usage: accountserver.py [--host 127.0.0.1] [--port 0]. Prints "LISTENING <port>" once listening
-(port 0 picks a free port).
+Usage: accountserver.py [--host 127.0.0.1] [--port 0] [--watch-file FILE]. Prints "LISTENING <port>"
+once listening (port 0 picks a free port). With --watch-file the users' watch groups are read from FILE
+at start ({"user": {"5100": [rows], ...}}) and written back after every change that succeeds, so that
+a watch list survives a restart of the stack; a file that cannot be read is moved aside to FILE.bad
+and the demo groups are used.
 """
 
 import argparse
@@ -47,6 +50,7 @@ import copy
 import datetime
 import itertools
 import json
+import os
 import sys
 
 import websockets
@@ -188,8 +192,14 @@ class Conn:
         self.watch_users = set()
 
 
+def valid_rows(rows):
+    return isinstance(rows, list) and len(rows) <= WATCH_LIMIT and all(
+        isinstance(r, list) and len(r) >= 7 and isinstance(r[0], int) for r in rows)
+
+
 class AccountServer:
-    def __init__(self):
+    def __init__(self, watch_file=None):
+        self.watch_file = watch_file
         self.users = {
             "demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02"),
             "guest": new_user("guest", "guest1234", "손님", 0, ""),
@@ -201,6 +211,52 @@ class AccountServer:
         self.channels = {}
         self.groups = set()
         self.login_info = {}
+        self.load_watch()
+
+    # ---- the watch groups' file ----
+
+    def load_watch(self):
+        if not self.watch_file or not os.path.exists(self.watch_file):
+            return
+        try:
+            with open(self.watch_file, encoding="utf-8") as f:
+                stored = json.load(f)
+            if not isinstance(stored, dict):
+                raise ValueError("not an object")
+            groups = {}
+            for user_id, watch in stored.items():
+                if not isinstance(watch, dict):
+                    raise ValueError("groups of %r" % user_id)
+                groups[user_id] = {}
+                for data_id in WATCH_DATA_IDS:
+                    rows = watch.get(str(data_id), [])
+                    if not valid_rows(rows):
+                        raise ValueError("group %d of %r" % (data_id, user_id))
+                    groups[user_id][data_id] = sorted(rows, key=lambda r: r[0])
+        except (OSError, ValueError) as e:
+            print("watch file %s unreadable (%s); moved to .bad" % (self.watch_file, e), file=sys.stderr, flush=True)
+            try:
+                os.replace(self.watch_file, self.watch_file + ".bad")
+            except OSError:
+                pass
+            return
+        for user_id, watch in groups.items():
+            user = self.users.get(user_id)
+            if user is None:
+                user = self.users[user_id] = new_user(user_id, "", user_id, 0, "")
+            user["watch"] = watch
+
+    def save_watch(self):
+        if not self.watch_file:
+            return
+        stored = {uid: {str(k): v for k, v in user["watch"].items()} for uid, user in self.users.items()}
+        temp = self.watch_file + ".tmp"
+        try:
+            with open(temp, "w", encoding="utf-8") as f:
+                json.dump(stored, f, ensure_ascii=False)
+            os.replace(temp, self.watch_file)
+        except OSError as e:
+            print("watch file %s not written (%s)" % (self.watch_file, e), file=sys.stderr, flush=True)
 
     # ---- connections ----
 
@@ -443,6 +499,8 @@ class AccountServer:
             return
         if rows is not None:
             reply["result"] = self.apply_watch(rows, cmd, req)
+            if reply["result"]:
+                self.save_watch()
         for target in self.user_conns(user_id, conn):
             await self.send(target, frame(cmd, data=reply))
 
@@ -564,8 +622,9 @@ async def main():
     parser = argparse.ArgumentParser(description="Local stand-in of the account server")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--watch-file", help="file that keeps the users' watch groups across restarts")
     args = parser.parse_args()
-    server = AccountServer()
+    server = AccountServer(args.watch_file)
     async with websockets.serve(server.handler, args.host, args.port, compression=None, ping_interval=None,
                                 max_size=16 * 1024 * 1024) as ws_server:
         port = ws_server.sockets[0].getsockname()[1]
