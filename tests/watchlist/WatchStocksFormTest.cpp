@@ -18,6 +18,7 @@
 #include "trading/StockSelectForm.h"
 #include "trading/WatchStocksDialogs.h"
 #include "trading/WatchStocksForm.h"
+#include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
 
 using namespace varnok;
@@ -90,6 +91,40 @@ TEST_F(WatchStocksFormTest, OpeningClearsTheGroupAndAsksForIt) {
     // Ctrl+R asks again.
     Form->Action("acReqWatchStockItems")->trigger();
     EXPECT_EQ(Session.Requests.size(), 2u);
+}
+
+TEST_F(WatchStocksFormTest, TheCatalogueRowOpensTheOneWindowAndTheKeysAreTheDesigned) {
+    TFormCatalogue& catalogue = FormCatalogue();
+    AddWatchListRows(catalogue);
+    const TFormRow* row = catalogue.Row("acShowWatchStocksForm");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Caption, "관심종목");
+    EXPECT_EQ(row->Shortcut, QKeySequence(Qt::CTRL | Qt::Key_F2));
+    EXPECT_EQ(OpenCatalogueForm("acShowWatchStocksForm"), Form) << "the window already open";
+    EXPECT_EQ(catalogue.SavedRowOf(Form), row);
+    EXPECT_EQ(Form->objectName(), "WatchStocksForm");
+    struct Case {
+        const char* Action;
+        QKeySequence Key;
+    };
+    for (const Case& c : {Case{"acMoveUp", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+                          Case{"acMoveDown", QKeySequence(Qt::CTRL | Qt::Key_Down)},
+                          Case{"acReqWatchStockItems", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                          Case{"acInsertStock", QKeySequence(Qt::Key_Insert)},
+                          Case{"acRemoveStock", QKeySequence(Qt::Key_Delete)},
+                          Case{"acToggleVSTHeader", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+                          Case{"acToggleFilteredNodes", QKeySequence(Qt::CTRL | Qt::Key_F10)}})
+        EXPECT_EQ(Form->Action(c.Action)->shortcut(), c.Key) << c.Action;
+    // The context menu in its designed order.
+    QStringList texts;
+    for (QAction* a : Form->PopupMenu()->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts, (QStringList{"종목삽입", "종목삭제", "종목/빈줄 변경", "빈줄삽입", "-", "강조표시", "-",
+                                  "매수가 입력", "-", "이동", "이동"}));
+    // Ctrl+F2 in the window: the extra columns and no width limit.
+    EXPECT_FALSE(Form->Tree()->ColumnVisible(9));
+    Form->Action("acToggleVSTHeader")->trigger();
+    EXPECT_TRUE(Form->Tree()->ColumnVisible(9));
+    EXPECT_EQ(Form->maximumWidth(), QWIDGETSIZE_MAX);
 }
 
 TEST_F(WatchStocksFormTest, CommandsCarryTheRecords) {
