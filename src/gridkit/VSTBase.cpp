@@ -224,18 +224,18 @@ class TVSTEventFilter final : public QObject {
                     // Entering is always let in so that the moves that follow are asked.
                     if (AEvent->type() == QEvent::DragEnter) accept = true;
                 }
-                if (accept) {
-                    e->setDropAction(effect);
-                    e->accept();
-                } else {
+                if (!accept) {
                     e->ignore();
+                    return true;
                 }
-                return true;
+                // A taken drag goes on to the view for its drop mark and its scrolling at the edges.
+                e->setDropAction(effect);
+                e->accept();
+                return false;
             }
             case QEvent::DragLeave:
-                if (!onViewport) return false;
-                FOwner->FDropTarget = nullptr;
-                return true;
+                if (onViewport) FOwner->FDropTarget = nullptr;
+                return false;
             case QEvent::Drop: {
                 if (!onViewport) return false;
                 auto* e = static_cast<QDropEvent*>(AEvent);
@@ -256,7 +256,13 @@ class TVSTEventFilter final : public QObject {
                 FOwner->FDropTarget = nullptr;
                 e->setDropAction(effect);
                 e->accept();
-                return true;  // the view's own drop would hand the rows to the model
+                // The view's own drop would hand the rows to the model: it only learns that the drag
+                // is over (its mark and scrolling end).
+                if (FOwner->FVST) {
+                    QDragLeaveEvent leave;
+                    QCoreApplication::sendEvent(FOwner->FVST->viewport(), &leave);
+                }
+                return true;
             }
             default:
                 return false;
