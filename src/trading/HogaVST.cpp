@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <algorithm>
 
 #include "broker/MicheItems.h"
 #include "broker/OpenApiCore.h"
@@ -314,12 +315,14 @@ void THogaVST::VSTBeforeCellPaint(TCanvas& ACanvas, PVirtualNode ANode, int ACol
     const THogaLine* line = LineOf(ANode);
     if (!FHogaCellGraphEnabled || !line || !FHogaLines) return;
     const double value = static_cast<double>(line->Data().Vol) * FHogaCellGraphRatio;
-    if (sell && AColumn == kColVolSell)
-        DrawCellGraph(ACanvas, ACellRect, value, static_cast<double>(FHogaLines->Data.TotalVolSell), kSellBar,
-                      false, 0, 2, -1);
-    else if (!sell && AColumn == kColVolBuy)
-        DrawCellGraph(ACanvas, ACellRect, value, static_cast<double>(FHogaLines->Data.TotalVolBuy), kBuyBar,
-                      true, 0, 2, -1);
+    // A level above a fifth of its side fills the cell and no more.
+    if (sell && AColumn == kColVolSell) {
+        const double max = static_cast<double>(FHogaLines->Data.TotalVolSell);
+        DrawCellGraph(ACanvas, ACellRect, std::min(value, max), max, kSellBar, false, 0, 2, -1);
+    } else if (!sell && AColumn == kColVolBuy) {
+        const double max = static_cast<double>(FHogaLines->Data.TotalVolBuy);
+        DrawCellGraph(ACanvas, ACellRect, std::min(value, max), max, kBuyBar, true, 0, 2, -1);
+    }
 }
 
 void THogaVST::VSTAfterCellPaint(TCanvas& ACanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect) {

@@ -4,6 +4,7 @@
 
 #include "GridsFixture.h"
 #include "broker/MicheItems.h"
+#include "kit/widgets/GridTestKit.h"
 #include "trading/HogaVST.h"
 
 namespace varnok::gridtests {
@@ -163,6 +164,26 @@ TEST_F(HogaTest, TheDayHighOutranksTheOpenAndTheFrameMarksTheCurrentPrice) {
     EXPECT_TRUE(cellHas(15, THogaVST::kLowTag));  // 69,500
     EXPECT_TRUE(cellHas(10, THogaVST::kFrameColor));
     EXPECT_FALSE(cellHas(9, THogaVST::kFrameColor));
+}
+
+TEST_F(HogaTest, BarsStayInsideTheirCellAndASideWithoutVolumeHasNone) {
+    auto book = HogaMan().HogaLines(kA);
+    book->Data.TotalVolSell = 1000;  // every level holds more than a fifth of it
+    book->Data.TotalVolBuy = 0;
+    Grid->SetItemCode(kA);
+    Tree->resize(560, 24 * 22 + 4);
+    THogaVST::ApplyColumnPositions(Tree.get());
+    Tree->show();
+    const QImage image = Tree->viewport()->grab().toImage();
+    const auto nodes = Grid->Nodes();
+    for (size_t row : {size_t{0}, size_t{9}}) {
+        const QRect volume = Grid->CellRect(nodes[row], 1), change = Grid->CellRect(nodes[row], 0);
+        EXPECT_GT(testkit::CountInCell(image, volume, ToQColor(THogaVST::kSellBar), 0), volume.width() * 10);
+        EXPECT_EQ(testkit::CountInCell(image, change, ToQColor(THogaVST::kSellBar), 0), 0);
+    }
+    for (size_t row : {size_t{10}, size_t{19}})
+        EXPECT_EQ(testkit::CountInCell(image, Grid->CellRect(nodes[row], 3), ToQColor(THogaVST::kBuyBar), 0),
+                  0);
 }
 
 TEST_F(HogaTest, ClicksOnThePriceHandTheLevelOverAndNoRowTakesTheFocus) {
