@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -27,7 +28,7 @@
 #include "trading/TradingGridsForm.h"
 
 using namespace varnok;
-using namespace varnok::vuzizu;
+namespace vz = varnok::vuzizu::testkit;
 using nlohmann::json;
 
 namespace {
@@ -50,7 +51,7 @@ std::string Code(int AIndex) {
 }
 
 json Exchange() {
-    json x = testkit::DefaultExchange();
+    json x = vz::DefaultExchange();
     json& holdings = x["users"][0]["accounts"][0]["holdings"];
     for (int i = 0; i < kStocks; ++i) {
         x["stocks"].push_back(
@@ -99,6 +100,14 @@ json BookRecord(long long ASeq) {
         {"OutBlock1", {{{"jongcode", kCode}, {"vigubun", 0}}}}, {"OutBlock2", rows}, {"OutBlock3", {head}}};
 }
 
+// Runs the main loop for AMs, blocked while there is nothing to do (the kit's helpers poll, which would
+// count as the program's CPU).
+void RunLoopFor(int AMs) {
+    QEventLoop loop;
+    QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -122,23 +131,22 @@ int main(int argc, char** argv) {
     const long long seconds = ArgValue(argc, argv, "--seconds", 10);
     int rc = 0;
     {
-        testkit::FakeClock clock{EncodeDateTime(2026, 3, 5, 10, 0, 0)};
-        testkit::VuzizuStandIn standIn(Exchange());
+        vz::FakeClock clock{EncodeDateTime(2026, 3, 5, 10, 0, 0)};
+        vz::VuzizuStandIn standIn(Exchange());
         std::shared_ptr<TOpenApiCore> core =
             OpenApiCoreMan().OpenApiCore(TOpenApiType::oatVuzizu, TOpenApiServerType::stMock);
         SetCurrentOpenApiCore(core);
         int done = 0;
-        core->RequestLogin(TLoginInfo::Create(testkit::kUser, testkit::kPassword, "",
-                                              TOpenApiServerType::stMock, false, false, false),
-                           [&](const void*) { ++done; });
-        testkit::ProcessEventsUntil([&] { return done > 0 && core->TradeItems()->Count() >= kStocks; },
-                                    60000);
+        core->RequestLogin(
+            TLoginInfo::Create(vz::kUser, vz::kPassword, "", TOpenApiServerType::stMock, false, false, false),
+            [&](const void*) { ++done; });
+        vz::ProcessEventsUntil([&] { return done > 0 && core->TradeItems()->Count() >= kStocks; }, 60000);
         core->SetActive(true);
-        core->VerifyAcctPwd(TAcctPwdInParams{testkit::kAccount1, "0000", false, false});
-        testkit::ProcessEventsUntil([&] { return core->IsDefaultAcctPwdVerified(); }, 20000);
+        core->VerifyAcctPwd(TAcctPwdInParams{vz::kAccount1, "0000", false, false});
+        vz::ProcessEventsUntil([&] { return core->IsDefaultAcctPwdVerified(); }, 20000);
         for (int i = 0; i < kUnfilled; ++i)
             standIn.Control({{"cmd", "place"},
-                             {"account", testkit::kAccount1},
+                             {"account", vz::kAccount1},
                              {"password", "0000"},
                              {"code", i % 2 ? kCode : Code(i)},
                              {"sell", false},
@@ -146,7 +154,7 @@ int main(int argc, char** argv) {
                              {"qty", 1}});
         core->RequestJango(nullptr);
         core->RequestMiche(nullptr);
-        testkit::ProcessEventsUntil(
+        vz::ProcessEventsUntil(
             [&] {
                 return core->JangoItems().Count() >= kHoldings && core->MicheItems().Count() >= kUnfilled;
             },
@@ -159,7 +167,7 @@ int main(int argc, char** argv) {
         TTradingGridsForm form;
         form.SetItemCode(kCode);
         form.show();
-        testkit::RunEventsFor(500);
+        RunLoopFor(500);
 
         // Book pushes waiting for the ladder's next paint, and the waits measured.
         std::deque<qint64> pending;
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
         const double cpuBefore = CpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         pusher.start(intervalMs);
-        testkit::RunEventsFor(static_cast<int>(seconds * 1000));
+        RunLoopFor(static_cast<int>(seconds * 1000));
         pusher.stop();
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
