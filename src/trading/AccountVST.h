@@ -36,6 +36,8 @@ int CompareValues(const T& A, const T& B) {
     return A < B ? -1 : (B < A ? 1 : 0);
 }
 int CompareTextNoCase(const std::string& A, const std::string& B);
+// A row's check box, with its tick when checked.
+void PaintCheckBox(TCanvas& ACanvas, bool AChecked, const TRect& ABox);
 
 template <class TItem>
 class TAccountVST : public TVSTBase {
@@ -160,10 +162,28 @@ class TAccountVST : public TVSTBase {
                             TRect& AContentRect) override {
         TVSTBase::VSTBeforeCellPaint(ACanvas, ANode, AColumn, ACellRect, AContentRect);
         if (AColumn == FHighlightColumn) PaintNewRowHighlight(ACanvas, ANode, ACellRect);
+        // The first column's text goes right of the row's check box.
+        if (AColumn == 0) AContentRect.Left = CheckBoxRect(ACellRect).Right + 2;
     }
-    void VSTNodeClick(PVirtualNode ANode, int) override {
+    void VSTAfterCellPaint(TCanvas& ACanvas, PVirtualNode ANode, int AColumn,
+                           const TRect& ACellRect) override {
+        if (AColumn == 0) PaintCheckBox(ACanvas, IsNodeChecked(ANode), CheckBoxRect(ACellRect));
+    }
+    void VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) override {
+        TVSTBase::VSTMouseDown(AButton, AShift, APos);
+        FLastMouseDownPos = APos;
+    }
+    void VSTNodeClick(PVirtualNode ANode, int AColumn) override {
+        if (CheckBoxClicked(ANode, AColumn)) return;
         if (OnItemClick)
             if (const TItemPtr item = ItemOf(ANode)) OnItemClick(item);
+    }
+
+    // The row's check box in a cell of the first column.
+    static TRect CheckBoxRect(const TRect& ACellRect) {
+        constexpr int kSize = 13;
+        const int top = ACellRect.Top + (ACellRect.Height() - kSize) / 2;
+        return {ACellRect.Left + 4, top, ACellRect.Left + 4 + kSize, top + kSize};
     }
     void VSTDblClick() override {
         if (OnItemDblClick)
@@ -226,6 +246,17 @@ class TAccountVST : public TVSTBase {
         }
     }
 
+    // A click that hit the row's check box toggles it and is no click on the item.
+    bool CheckBoxClicked(PVirtualNode ANode, int AColumn) {
+        if (AColumn != 0 || !IsNode(ANode)) return false;
+        const TRect box = CheckBoxRect(TRect::FromQRect(CellRect(ANode, 0)));
+        const QPoint p = FLastMouseDownPos;
+        if (p.x() < box.Left || p.x() >= box.Right || p.y() < box.Top || p.y() >= box.Bottom) return false;
+        SetNodeChecked(ANode, !IsNodeChecked(ANode));
+        MarkRowChanged(ANode);
+        return true;
+    }
+
     void PaintNewRowHighlight(TCanvas& ACanvas, PVirtualNode ANode, const TRect& ACellRect) {
         TRow* row = Row(ANode);
         if (FIsFirstTime || !row || row->HighlightTime <= 0) return;
@@ -242,6 +273,7 @@ class TAccountVST : public TVSTBase {
 
   private:
     int FHighlightColumn;
+    QPoint FLastMouseDownPos{-1, -1};
     std::unordered_map<std::string, PVirtualNode> FDic;
     TEventSubscription FItemEvents;
     TEventSubscription FSetEvents;

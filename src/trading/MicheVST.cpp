@@ -146,7 +146,9 @@ void TCustomMicheVST::VSTBeforeCellPaint(TCanvas& ACanvas, PVirtualNode ANode, i
     TAccountVST<TMicheItem>::VSTBeforeCellPaint(ACanvas, ANode, AColumn, ACellRect, AContentRect);
 }
 
-void TCustomMicheVST::VSTAfterCellPaint(TCanvas& ACanvas, PVirtualNode, int AColumn, const TRect& ACellRect) {
+void TCustomMicheVST::VSTAfterCellPaint(TCanvas& ACanvas, PVirtualNode ANode, int AColumn,
+                                        const TRect& ACellRect) {
+    TAccountVST<TMicheItem>::VSTAfterCellPaint(ACanvas, ANode, AColumn, ACellRect);
     if (AColumn != kColCancel || FCancelPngImage.isNull()) return;
     const int left = ACellRect.Left + (ACellRect.Width() - FCancelPngImage.width()) / 2;
     const int top = ACellRect.Top + (ACellRect.Height() - FCancelPngImage.height()) / 2;
@@ -155,7 +157,7 @@ void TCustomMicheVST::VSTAfterCellPaint(TCanvas& ACanvas, PVirtualNode, int ACol
 
 void TCustomMicheVST::VSTNodeClick(PVirtualNode ANode, int AColumn) {
     const TItemPtr item = ItemOf(ANode);
-    if (!item) return;
+    if (!item || CheckBoxClicked(ANode, AColumn)) return;
     if (AColumn == kColCancel) {
         if (OnCancelClick) OnCancelClick(item);
     } else if (OnItemClick) {

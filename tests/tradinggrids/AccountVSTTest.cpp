@@ -104,6 +104,22 @@ TEST_F(MicheTest, TheCancelCellFiresOnlyTheCancelAndTheCheckBoxNothing) {
     Grid->VSTNodeClick(node, TCustomMicheVST::kColCancel);
     Grid->VSTNodeClick(node, 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"cancel 11", "item 11"}));
+    // The row's check box in the order number's cell toggles the mark and is no click on the order.
+    testkit::AddMiche(*Core, 12, "005930", TOrderType::otBuy, 68000, 1, 1);
+    Tree->resize(900, 100);
+    Tree->show();
+    const QRect cell = Grid->CellRect(node, 0);
+    Grid->VSTMouseDown(Qt::LeftButton, {}, cell.topLeft() + QPoint(8, cell.height() / 2));
+    Grid->VSTNodeClick(node, 0);
+    EXPECT_EQ(calls.size(), 2u);
+    std::vector<std::string> checked;
+    Grid->IterateChecked([&](const auto& AItem, PVirtualNode, bool&) { checked.push_back(AItem->Key()); });
+    EXPECT_EQ(checked, (std::vector<std::string>{"11"}));
+    // Beside the box the cell is the order's.
+    Grid->VSTMouseDown(Qt::LeftButton, {}, cell.topLeft() + QPoint(cell.width() - 5, cell.height() / 2));
+    Grid->VSTNodeClick(node, 0);
+    EXPECT_EQ(calls.back(), "item 11");
+    EXPECT_TRUE(Grid->IsNodeChecked(node));
 }
 
 TEST_F(MicheTest, HeaderClicksSortHighToLowThenLowToHighThenNotAtAll) {
