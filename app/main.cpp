@@ -8,6 +8,7 @@
 
 #include "app/LoginBrowser.h"
 #include "app/SimpleChartOpener.h"
+#include "app/TradingGridsOpener.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -75,6 +76,7 @@ int RunWithWindows(int argc, char* argv[]) {
         // end, the main bar goes.
         auto services = varnok::DefaultStartupServices();
         varnok::OpenSimpleChartWithMainBar(services, varnok::SimpleChartArgument(argc, argv));
+        varnok::OpenTradingGridsWithMainBar(services, varnok::TradingGridsArgument(argc, argv));
         rc = varnok::RunStartupEndingOnSignals(services);
         // The windows and the sessions end before the services they use.
         varnok::EndProcessContext();

@@ -216,6 +216,11 @@ class THashedListEx {
         if (FOnEndUpdate) FOnEndUpdate(this);
     }
 
+    // Called for every item that enters or leaves the list, whether or not events are disabled (for
+    // the indexes a derived list keeps beside the list).
+    virtual void ItemEntered(const TItemPtr&) {}
+    virtual void ItemLeft(const TItemPtr&) {}
+
     // For the destructor of a list whose overrides announce removals.
     void ClearOnDestroy() {
         FIsDestroying = true;
@@ -237,6 +242,10 @@ class THashedListEx {
     }
 
     void Notify(const TItemPtr& AItem, const std::string& AKey, THashedListNotification AAction) {
+        if (AAction == THashedListNotification::lnAdded)
+            ItemEntered(AItem);
+        else
+            ItemLeft(AItem);
         if (FOnNotify) FOnNotify(this, AItem, AAction);
         if (FDisableEvent) return;
         if (AAction == THashedListNotification::lnAdded)
@@ -273,6 +282,59 @@ class THashedListEx {
     bool FDisableEvent = false;
     std::recursive_mutex FLock;
     TNotifyEvent FOnNotify;
+};
+
+// The items of a list by their stock code (ItemCode), in the order they entered: a tick of one stock
+// touches that stock's items without walking the whole list. An item is filed under the code it had
+// when it entered (or when its change was last announced); look-ups give only items whose code still
+// matches.
+template <class T>
+class TItemCodeIndex {
+  public:
+    using TItemPtr = std::shared_ptr<T>;
+    void Add(const TItemPtr& AItem) {
+        if (AItem) FDic[AItem->ItemCode].push_back(AItem);
+    }
+    void Remove(const TItemPtr& AItem) {
+        if (!AItem) return;
+        if (EraseFrom(AItem->ItemCode, AItem)) return;
+        // Its code changed since it was filed: find it where it is.
+        for (auto it = FDic.begin(); it != FDic.end(); ++it)
+            if (EraseFrom(it->first, AItem)) return;
+    }
+    // Files the item again under its present code.
+    void Refile(const TItemPtr& AItem) {
+        if (!AItem) return;
+        if (const auto it = FDic.find(AItem->ItemCode);
+            it != FDic.end() && std::find(it->second.begin(), it->second.end(), AItem) != it->second.end())
+            return;
+        Remove(AItem);
+        Add(AItem);
+    }
+    std::vector<TItemPtr> Of(const std::string& AItemCode) const {
+        std::vector<TItemPtr> items;
+        const auto it = FDic.find(AItemCode);
+        if (it == FDic.end()) return items;
+        items.reserve(it->second.size());
+        for (const TItemPtr& item : it->second)
+            if (item->ItemCode == AItemCode) items.push_back(item);
+        return items;
+    }
+    void Clear() { FDic.clear(); }
+
+  private:
+    bool EraseFrom(const std::string& ACode, const TItemPtr& AItem) {
+        const auto it = FDic.find(ACode);
+        if (it == FDic.end()) return false;
+        auto& bucket = it->second;
+        const auto pos = std::find(bucket.begin(), bucket.end(), AItem);
+        if (pos == bucket.end()) return false;
+        bucket.erase(pos);
+        if (bucket.empty()) FDic.erase(it);
+        return true;
+    }
+
+    std::unordered_map<std::string, std::vector<TItemPtr>> FDic;
 };
 
 // A keyed list that posts its changes on the broker hub while EventEnabled: etAdd and etDelete with the

@@ -208,8 +208,8 @@ void TJangoItems::OnCheItem(const TOpenApiEvent<TCheItem>& AEvent) {
         // A tick without a price (a quote of a stock not traded yet) would value the holding at 0.
         if (tick.ItemCode.empty() || tick.CurrPrice <= 0) return;
         bool changed = false;
-        Iterate([&](auto&, const TItemPtr& AItem, int, int, bool&) {
-            if (AItem->ItemCode != tick.ItemCode) return;
+        for (const TItemPtr& AItem : FByCode.Of(tick.ItemCode)) {
+            if (Find(AItem->Key()) != AItem) continue;  // let go of by an earlier announcement
             AItem->CurrPrice = tick.CurrPrice;
             AItem->StdPrice = tick.StdPrice;
             AItem->Change = tick.Change;
@@ -217,9 +217,14 @@ void TJangoItems::OnCheItem(const TOpenApiEvent<TCheItem>& AEvent) {
             AItem->ProcessRealtimeData();
             changed = true;
             Updated(AItem);
-        });
+        }
         if (changed) UpdateSummary();
     });
+}
+
+void TJangoItems::DoUpdatedItem(const TItemPtr& AItem, const std::string& AKey) {
+    if (AItem && Find(AKey) == AItem) FByCode.Refile(AItem);
+    TOpenApiHashedList<TJangoItem>::DoUpdatedItem(AItem, AKey);
 }
 
 void TJangoItems::PostEvent(TOpenApiEventType AEventType, const TItemPtr& AItem) {

@@ -128,6 +128,8 @@ class TJangoItems final : public TOpenApiHashedList<TJangoItem> {
     int64_t GetCreditItemAvailQty(const std::string& AItemCode) const;
     // Holdings of the stock, cash and credit.
     int JangoItemCount(const std::string& AItemCode) const;
+    // The stock's holdings, in the order they entered the list.
+    std::vector<TItemPtr> ItemsOfCode(const std::string& AItemCode) const { return FByCode.Of(AItemCode); }
     int64_t TotalBuyAmtCalc() const;
     int64_t TotalEvalAmtCalc() const;
     int64_t TotalCreditBuyAmtCalc() const;
@@ -148,6 +150,9 @@ class TJangoItems final : public TOpenApiHashedList<TJangoItem> {
 
   protected:
     void PostEvent(TOpenApiEventType AEventType, const TItemPtr& AItem) override;
+    void ItemEntered(const TItemPtr& AItem) override { FByCode.Add(AItem); }
+    void ItemLeft(const TItemPtr& AItem) override { FByCode.Remove(AItem); }
+    void DoUpdatedItem(const TItemPtr& AItem, const std::string& AKey) override;
 
   private:
     template <class F>
@@ -158,6 +163,7 @@ class TJangoItems final : public TOpenApiHashedList<TJangoItem> {
     int64_t FTotalPLChange = 0;
     int64_t FTotalTaxAndFeeAmt = 0;
     TEventSubscription FTicks;
+    TItemCodeIndex<TJangoItem> FByCode;
 };
 
 }  // namespace varnok

@@ -53,10 +53,7 @@ TMicheItems::~TMicheItems() {
 }
 
 int TMicheItems::ItemCodeCount(const std::string& AItemCode) const {
-    int count = 0;
-    for (const auto& item : List())
-        if (item->ItemCode == AItemCode) ++count;
-    return count;
+    return static_cast<int>(FByCode.Of(AItemCode).size());
 }
 
 int64_t TMicheItems::HogaPriceMicheCount(const std::string& AItemCode, int64_t APrice) const {
@@ -96,8 +93,12 @@ int64_t TMicheItems::TotalSellMicheAmtCalc() const {
 }
 
 void TMicheItems::CopyTick(const std::string& AItemCode, const TCheItem& ACheItem) {
-    for (const auto& item : List())
-        if (item->ItemCode == AItemCode) item->CheItem = ACheItem;
+    for (const auto& item : FByCode.Of(AItemCode)) item->CheItem = ACheItem;
+}
+
+void TMicheItems::DoUpdatedItem(const TItemPtr& AItem, const std::string& AKey) {
+    if (AItem && Find(AKey) == AItem) FByCode.Refile(AItem);
+    TOpenApiHashedList<TMicheItem>::DoUpdatedItem(AItem, AKey);
 }
 
 void TMicheItems::OnCheItem(const TOpenApiEvent<TCheItem>& AEvent) {

@@ -77,6 +77,8 @@ class TMicheItems final : public TOpenApiHashedList<TMicheItem> {
 
     // Unfilled orders of the stock.
     int ItemCodeCount(const std::string& AItemCode) const;
+    // The stock's orders, in the order they entered the list.
+    std::vector<TItemPtr> ItemsOfCode(const std::string& AItemCode) const { return FByCode.Of(AItemCode); }
     // Unfilled quantity of the stock at the price, over all its orders, as of the last statistics pass.
     int64_t HogaPriceMicheCount(const std::string& AItemCode, int64_t APrice) const;
     // Sums of unfilled quantity times price: the stock's current price (current core's master) for a
@@ -94,6 +96,9 @@ class TMicheItems final : public TOpenApiHashedList<TMicheItem> {
   protected:
     // Stamps the order, posts; a new order then takes its stock's last tick from the current core.
     void PostEvent(TOpenApiEventType AEventType, const TItemPtr& AItem) override;
+    void ItemEntered(const TItemPtr& AItem) override { FByCode.Add(AItem); }
+    void ItemLeft(const TItemPtr& AItem) override { FByCode.Remove(AItem); }
+    void DoUpdatedItem(const TItemPtr& AItem, const std::string& AKey) override;
 
   private:
     int64_t SumMicheAmt(openapi::TOrderType ASide, bool AAllSides) const;
@@ -103,6 +108,7 @@ class TMicheItems final : public TOpenApiHashedList<TMicheItem> {
     std::unordered_map<std::string, int64_t> FHogaStatsDic;
     TEventSubscription FTicks;
     TEventSubscription FStockMaster;
+    TItemCodeIndex<TMicheItem> FByCode;
 };
 
 }  // namespace varnok

@@ -550,14 +550,21 @@ PVirtualNode TVSTBase::AddChild(std::shared_ptr<void> AData) {
 
 PVirtualNode TVSTBase::AddChild(PVirtualNode AParent, std::shared_ptr<void> AData) {
     if (!FVST || (AParent && !IsNode(AParent))) return nullptr;
+    return InsertChild(AParent, static_cast<int>(SiblingsOf(AParent).size()), std::move(AData));
+}
+
+PVirtualNode TVSTBase::InsertChild(PVirtualNode AParent, int APosition, std::shared_ptr<void> AData) {
+    if (!FVST || (AParent && !IsNode(AParent))) return nullptr;
     TNodeList& siblings = SiblingsOf(AParent);
+    const size_t at = static_cast<size_t>(std::clamp(APosition, 0, static_cast<int>(siblings.size())));
     auto node = std::make_unique<TVirtualNode>();
-    node->Index = static_cast<int>(siblings.size());
+    node->Index = static_cast<int>(at);
     node->Parent = AParent;
     node->Data = std::move(AData);
     PVirtualNode p = node.get();
     if (FBulkCount == 0) FModel->BeginInsert(AParent, p->Index);
-    siblings.push_back(std::move(node));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
+    Renumber(siblings, at + 1);
     if (FBulkCount == 0) FModel->EndInsert();
     VSTInitNode(p);
     VSTStructureChange(p);

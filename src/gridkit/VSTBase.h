@@ -160,6 +160,8 @@ class TVSTBase {
     PVirtualNode AddChild(std::shared_ptr<void> AData);
     // Appends a row under AParent (a root row for nullptr).
     PVirtualNode AddChild(PVirtualNode AParent, std::shared_ptr<void> AData);
+    // Puts a row with its record at APosition among AParent's children (clamped: 0 is the top).
+    PVirtualNode InsertChild(PVirtualNode AParent, int APosition, std::shared_ptr<void> AData);
     // Removes a row with its children; VSTFreeNode sees the children, then the row, first.
     void DeleteNode(PVirtualNode ANode);
     // Removes the children of a row.

@@ -1,0 +1,52 @@
+#include "trading/AccountVST.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <QString>
+
+#include "broker/CurrentCore.h"
+
+namespace varnok {
+
+std::shared_ptr<TOpenApiCore> CurrentTradingCore() {
+    return std::dynamic_pointer_cast<TOpenApiCore>(CurrentOpenApiCore());
+}
+
+void CycleAccountSortColumn(TVSTBase& AGrid, int AColumn) {
+    TVirtualStringTree* vst = AGrid.VST();
+    if (!vst) return;
+    if (vst->SortColumn() != AColumn) {
+        vst->SetSortColumn(AColumn);
+        vst->SetSortDirection(sdDescending);
+    } else if (vst->SortDirection() == sdDescending) {
+        vst->SetSortDirection(sdAscending);
+    } else {
+        vst->SetSortColumn(-1);
+        vst->SetSortDirection(sdDescending);
+    }
+    AGrid.SortVST(true);
+}
+
+int CompareTextNoCase(const std::string& A, const std::string& B) {
+    const int r = QString::compare(QString::fromStdString(A), QString::fromStdString(B), Qt::CaseInsensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+void PaintCheckBox(TCanvas& ACanvas, bool AChecked, const TRect& ABox) {
+    QPainter* p = ACanvas.Painter();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(QColor(0x80, 0x80, 0x80));
+    p->setBrush(Qt::white);
+    p->drawRect(ABox.Left, ABox.Top, ABox.Width() - 1, ABox.Height() - 1);
+    if (AChecked) {
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+        const int l = ABox.Left, t = ABox.Top, w = ABox.Width(), h = ABox.Height();
+        p->drawPolyline(
+            QPolygon({QPoint(l + 3, t + h / 2), QPoint(l + w / 2 - 1, t + h - 4), QPoint(l + w - 3, t + 3)}));
+    }
+    p->restore();
+}
+
+}  // namespace varnok
