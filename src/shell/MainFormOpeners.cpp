@@ -4,6 +4,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "listscreens/ListScreenRows.h"
+#include "msgforms/MsgForm.h"
 #include "shell/MenusForm.h"
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
@@ -42,6 +43,7 @@ struct TFilledCatalogue {
         AddListScreenRows(catalogue);
         AddShellRows(catalogue);
         AddChartRows(catalogue);
+        AddMsgFormRows(catalogue);
     }
 };
 }  // namespace

@@ -1,7 +1,8 @@
 // The chat page: draws one channel's messages as the program hands them over (torvMsg) and tells the
 // program which picture, PDF or message the user picked. Everything that comes in is data: texts go
 // into the page as text; only a message body may carry markup, and of that only links to http/https
-// addresses and line breaks survive the sanitiser.
+// addresses and line breaks survive the sanitiser. Links open as new windows, which the program
+// refuses in the page and hands to the user's browser.
 (function () {
   "use strict";
 
@@ -82,6 +83,7 @@
       if (href) a.setAttribute("href", href);
       else a.removeAttribute("href");
       a.setAttribute("rel", "noopener noreferrer");
+      a.setAttribute("target", "_blank");
     }
     return frag;
   }
@@ -133,6 +135,7 @@
       if (ogUrl) {
         card.setAttribute("href", ogUrl);
         card.setAttribute("rel", "noopener noreferrer");
+        card.setAttribute("target", "_blank");
       }
       var ogImg = webUrl(m.og.ogImage);
       if (ogImg) {
