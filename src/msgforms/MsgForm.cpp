@@ -140,8 +140,17 @@ TMsgForm::~TMsgForm() {
     if (FToastForm) FToastForm->close();
 }
 
-TMessengerClientBase& TMsgForm::Client() const {
-    return FClient ? *FClient : static_cast<TMessengerClientBase&>(GetMessengerClient());
+TMsgFormLink ProgramMsgFormLink() {
+    TMsgFormLink link;
+    link.IsConnected = [] { return GetMessengerClient().IsConnected(); };
+    link.SendReqMsgList = [](const std::string& ACpId, const std::string& AChId) {
+        GetMessengerClient().SendReqMsgList(ACpId, AChId);
+    };
+    link.SendReqMsgDelete = [](const std::string& ACpId, const std::string& AChId, int64_t AMsgId) {
+        GetMessengerClient().SendReqMsgDelete(ACpId, AChId, AMsgId);
+    };
+    link.SendMsg = [](const TJson& ADataJA) { GetMessengerClient().SendMsg(ADataJA); };
+    return link;
 }
 
 void TMsgForm::Build() {
@@ -417,7 +426,7 @@ void TMsgForm::showEvent(QShowEvent* AEvent) {
     if (FShownOnce) return;
     FShownOnce = true;
     Refresh();
-    if (!Client().IsConnected()) ShowDisconnectedToast();
+    if (!FLink.IsConnected()) ShowDisconnectedToast();
 }
 
 void TMsgForm::closeEvent(QCloseEvent* AEvent) {
@@ -435,7 +444,7 @@ void TMsgForm::RunScript(const std::string& AScript) {
 }
 
 void TMsgForm::Refresh() {
-    Client().SendReqMsgList(FData.CpId, FData.ExpId);
+    FLink.SendReqMsgList(FData.CpId, FData.ExpId);
 }
 
 std::string TMsgForm::IconLinkOf(const TMessengerMsg& AMsg) {
@@ -476,6 +485,10 @@ void TMsgForm::ShowToast(const std::string& AMsg, int AAutoCloseMS) {
                     [this, alive = std::weak_ptr<bool>(FAlive)](TToastForm* AToast) {
                         if (alive.lock() && FToastForm == AToast) FToastForm = nullptr;
                     });
+}
+
+TToastForm* TMsgForm::Toast() const {
+    return static_cast<TToastForm*>(FToastForm.data());
 }
 
 void TMsgForm::ShowConnectedToast() {
@@ -521,7 +534,7 @@ void TMsgForm::ProcessWebMessages(const std::string& AJson) {
             if (!dialogs) return;
             if (dialogs->MessageDlg("선택한 메시지를 삭제하시겠습니까?", TMsgDlgType::mtConfirmation,
                                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, TMsgDlgBtn::mbNo) == mrYes)
-                Client().SendReqMsgDelete(FData.CpId, FData.ExpId, action.MsgId);
+                FLink.SendReqMsgDelete(FData.CpId, FData.ExpId, action.MsgId);
             return;
         }
     }
@@ -551,7 +564,7 @@ void TMsgForm::SendMemoText() {
     if (!FIsAdminMode) return;
     const std::string text = FMemo->toPlainText().trimmed().toStdString();
     if (text.empty()) return;
-    if (!Client().IsConnected()) {
+    if (!FLink.IsConnected()) {
         // The text stays for a send once the connection is back.
         ShowDisconnectedToast();
         return;
@@ -669,11 +682,11 @@ void TMsgForm::SendBuilt(TMessengerMsg AMsg, const std::string& APDFLocalFile) {
 }
 
 void TMsgForm::SendNow(const TMessengerMsg& AMsg) {
-    if (!Client().IsConnected()) {
+    if (!FLink.IsConnected()) {
         ShowError("서버와 연결이 끊어져 메시지를 보내지 못했습니다.");
         return;
     }
-    Client().SendMsg(AMsg.ToJA());
+    FLink.SendMsg(AMsg.ToJA());
 }
 
 void TMsgForm::ProcessImageFile(const std::string& AFileName, const std::string& ADesc) {
@@ -763,7 +776,7 @@ void TMsgForm::DeleteLastMsg() {
     if (!dialogs) return;
     if (dialogs->MessageDlg("마지막 메시지를 삭제하시겠습니까?", TMsgDlgType::mtConfirmation,
                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, TMsgDlgBtn::mbNo) == mrYes)
-        Client().SendReqMsgDelete(FData.CpId, FData.ExpId, last);
+        FLink.SendReqMsgDelete(FData.CpId, FData.ExpId, last);
 }
 
 bool TMsgForm::eventFilter(QObject* AWatched, QEvent* AEvent) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +26,17 @@ class QVBoxLayout;
 
 namespace varnok {
 
-class TMessengerClientBase;
 class TToastForm;
 class TFormCatalogue;
+
+// What the window asks of the messenger's connection; the program's client unless a test gives its own.
+struct TMsgFormLink {
+    std::function<bool()> IsConnected;
+    std::function<void(const std::string& ACpId, const std::string& AChId)> SendReqMsgList;
+    std::function<void(const std::string& ACpId, const std::string& AChId, int64_t AMsgId)> SendReqMsgDelete;
+    std::function<void(const TJson& ADataJA)> SendMsg;
+};
+TMsgFormLink ProgramMsgFormLink();
 
 class TMsgForm final : public QWidget {
   public:
@@ -68,10 +77,9 @@ class TMsgForm final : public QWidget {
     QPlainTextEdit* Memo() const { return FMemo; }
     QWidget* InputBasePanel() const { return FInputBasePanel; }
     QTabWidget* PageControl() const { return FPageControl; }
-    TToastForm* Toast() const { return FToastForm.data(); }
+    TToastForm* Toast() const;
     bool LoadMsgsTimerActive() const { return FLoadMsgsTimer.isActive(); }
-    // The messenger client the window talks to (the program's unless a test gives another).
-    void SetClient(TMessengerClientBase* AClient) { FClient = AClient; }
+    void SetLink(TMsgFormLink ALink) { FLink = std::move(ALink); }
     QAction* Action(const std::string& AName) const;
     // Transfers of a send that are still on their way (link preview, PDF probe, upload).
     int PendingSends() const { return FPendingSends; }
@@ -99,7 +107,6 @@ class TMsgForm final : public QWidget {
     void OpenPdf(const std::string& AUrl, bool AIsIntLink);
     void SendBuilt(TMessengerMsg AMsg, const std::string& APDFLocalFile);
     void SendNow(const TMessengerMsg& AMsg);
-    TMessengerClientBase& Client() const;
 
     bool FWebPageLoaded = false;
     bool FIsAdminMode = false;
@@ -108,10 +115,10 @@ class TMsgForm final : public QWidget {
     TCPExpertData FData;
     bool FDisableEvent = false;
     std::string FTargetURL;
-    QPointer<TToastForm> FToastForm;
+    QPointer<QWidget> FToastForm;
     std::unique_ptr<IPageHost> FHost;
     QTimer FLoadMsgsTimer;
-    TMessengerClientBase* FClient = nullptr;
+    TMsgFormLink FLink = ProgramMsgFormLink();
     int FPendingSends = 0;
 
     QWidget* FTitleBar = nullptr;

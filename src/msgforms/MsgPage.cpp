@@ -92,7 +92,7 @@ std::string ShowImageScript(const std::string& AUrl) {
 }
 
 bool IsWebUrl(const std::string& AUrl) {
-    const QUrl url(QString::fromStdString(AUrl).trimmed(), QUrl::StrictMode);
+    const QUrl url(QString::fromStdString(AUrl).trimmed());
     return url.isValid() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
