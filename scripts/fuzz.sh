@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh TARGET SECONDS [--install]
 #
 # TARGET: dataserver, mainmq, messengermq, messengerrecords,
-# messengerhtml, accountserver, settings, storefiles, contentfiles,
+# messengerhtml, accountserver, messengerclient, settings, storefiles, contentfiles,
 # kyoborecords, jsonreader, brokerfields or chartpage.
 # --install installs clang and its libFuzzer runtime when they are missing (the other packages come
 # from scripts/install-deps.sh). New inputs go to build-fuzz/corpus/TARGET, crashes and failed checks
