@@ -38,7 +38,8 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       fixture pages (UTF-8): each defines the script entry points the
                                       program calls (processApp2Web, loadData, loadItems) and records
                                       every call in window.varnokCalls
-  /Varnok/msg/icons/<name>            a small picture
+  /Varnok/msg/icons/<name>            a picture: "chart-*" 480x300, "og-*" 640x336, "report-*" 300x400,
+                                      anything else a 16x16 icon
   /Varnok/msg/og.html, og-unsafe.html, plain.html
                                       pages with an Open Graph preview (entities in the texts), with a
                                       script and an inline picture as link and picture, with none
@@ -255,6 +256,9 @@ def png(width, height, rgb):
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
+
+MSG_PICTURES = {"chart-": (480, 300, (38, 110, 190)), "og-": (640, 336, (230, 120, 40)),
+                "report-": (300, 400, (245, 245, 240))}
 
 UPLOAD_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".gif": "image/gif",
                 ".pdf": "application/pdf"}
@@ -531,6 +535,11 @@ class ContentHandler(Handler):
         if path in PAGES:
             return PAGE_TEMPLATE % {"title": PAGES[path]}, "text/html; charset=utf-8"
         if path.startswith("/Varnok/msg/icons/"):
+            # The messages' pictures by the kind their name starts with; anything else a small icon.
+            name = path[len("/Varnok/msg/icons/"):]
+            for prefix, (width, height, colour) in MSG_PICTURES.items():
+                if name.startswith(prefix):
+                    return png(width, height, colour), "image/png"
             return png(16, 16, (120, 120, 120)), "image/png"
         if path.startswith("/TORV/DataFiles/StockInfo/"):
             name = path[len("/TORV/DataFiles/StockInfo/"):]

@@ -10,6 +10,7 @@
 #include "gridkit/FormSizePos.h"
 #include "messenger/MessengerCore.h"
 #include "msgforms/MsgPage.h"
+#include "uikit/FormRegistry.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
@@ -30,6 +31,7 @@ TMsgImageViewerForm::TMsgImageViewerForm(QWidget* AParent) : QWidget(AParent, Qt
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("이미지 뷰어"));
     resize(627, 678);
+    RegisterForm(this);
     TFormSizePos::LoadFormSizePos(this, kFormName, GetMessengerSettings().FormsJO(), false, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

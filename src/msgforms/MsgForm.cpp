@@ -38,6 +38,7 @@
 #include "msgforms/MsgPage.h"
 #include "msgforms/PreviewImageForm.h"
 #include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
 #include "uikit/Toast.h"
 #include "webview/PageHosts.h"
 
@@ -128,6 +129,7 @@ TMsgForm::TMsgForm(QWidget* AParent, const std::string& AKey) : QWidget(AParent,
     QObject::connect(&FLoadMsgsTimer, &QTimer::timeout, this, [this] { LoadMsgs(); });
     Subscribe();
     FDisableEvent = false;
+    RegisterForm(this);
 }
 
 TMsgForm::~TMsgForm() {

@@ -39,6 +39,10 @@ struct TMsgFormLink {
 TMsgFormLink ProgramMsgFormLink();
 
 class TMsgForm final : public QWidget {
+    // The saved window set names a chat window by its class and its channel type ("MsgForm_0").
+    Q_OBJECT
+    Q_PROPERTY(int MsgType READ MsgTypeOrdinal)
+
   public:
     TMsgForm(QWidget* AParent, const std::string& AKey);
     ~TMsgForm() override;
@@ -72,6 +76,7 @@ class TMsgForm final : public QWidget {
     bool WebPageLoaded() const { return FWebPageLoaded; }
     bool IsAdminMode() const { return FIsAdminMode; }
     TMessengerMsgType MsgType() const { return FMsgType; }
+    int MsgTypeOrdinal() const { return static_cast<int>(FMsgType); }
     const TCPExpertData& Data() const { return FData; }
     const std::string& TargetURL() const { return FTargetURL; }
     QPlainTextEdit* Memo() const { return FMemo; }
