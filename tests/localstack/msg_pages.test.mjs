@@ -75,7 +75,7 @@ function loadPage(file, ids) {
     addEventListener: (type, fn) => (docListeners[type] = fn),
     scrollingElement: {scrollTop: 0, scrollHeight: 900}
   };
-  const window = {chrome: {webview: {postMessage: (m) => posted.push(m)}}};
+  const window = {chrome: {webview: {postMessage: (m) => posted.push(m)}}, addEventListener() {}};
   const context = vm.createContext({window, document, atob, btoa, TextDecoder, TextEncoder, JSON, String, Number});
   vm.runInContext(readFileSync(join(PAGES, file), "utf8"), context);
   docListeners.DOMContentLoaded?.();

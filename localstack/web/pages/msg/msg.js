@@ -88,8 +88,17 @@
     return frag;
   }
 
+  // Pictures that arrive after scrollDown keep the newest message in view while the reader is at the
+  // bottom.
+  function keepBottom() {
+    var root = document.scrollingElement || document.documentElement;
+    if (root && atBottom) root.scrollTop = root.scrollHeight;
+  }
+  var atBottom = true;
+
   function el(tag, cls, text) {
     var e = document.createElement(tag);
+    if (tag === "img") e.addEventListener("load", keepBottom);
     if (cls) e.className = cls;
     if (text !== undefined) e.textContent = text;
     return e;
@@ -291,6 +300,7 @@
     },
     scrollDown: function () {
       calls.push({call: "scrollDown"});
+      atBottom = true;
       var root = document.scrollingElement || document.documentElement;
       if (root) root.scrollTop = root.scrollHeight;
     }
@@ -323,4 +333,8 @@
   window.__test = {post: post};
 
   document.addEventListener("DOMContentLoaded", render);
+  window.addEventListener("scroll", function () {
+    var root = document.scrollingElement || document.documentElement;
+    atBottom = !root || root.scrollTop + root.clientHeight >= root.scrollHeight - 40;
+  });
 })();
