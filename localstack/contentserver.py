@@ -28,12 +28,18 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       the charting library (TradingView Lightweight Charts, Apache-2.0),
                                       read from web/node_modules, which scripts/install-web.sh fills with
                                       `npm ci` from web/package-lock.json (404 while it is not installed)
-  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html,
-  /Varnok/treemap.html, /Varnok/msg/msg.html, /Varnok/msg/viewer.html
+  /Varnok/msg/msg.html, /Varnok/msg/viewer.html
+                                      the chat page (torvMsg.*) and the picture viewer page
+                                      (imageViewer.showImage), with msg.js, viewer.js and msg.css beside
+                                      them, from web/pages/msg/; they log calls in window.__calls. The
+                                      chat page's sanitiser is /Varnok/lib/purify.min.js (DOMPurify,
+                                      Apache-2.0 or MPL-2.0, from web/node_modules like the chart library)
+  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html, /Varnok/treemap.html
                                       fixture pages (UTF-8): each defines the script entry points the
-                                      program calls (processApp2Web, loadData, loadItems, torvMsg.*,
-                                      imageViewer.*) and records every call in window.varnokCalls
-  /Varnok/msg/icons/<name>            a small picture
+                                      program calls (processApp2Web, loadData, loadItems) and records
+                                      every call in window.varnokCalls
+  /Varnok/msg/icons/<name>            a picture: "chart-*" 480x300, "og-*" 640x336, "report-*" 300x400,
+                                      anything else a 16x16 icon
   /Varnok/msg/og.html, og-unsafe.html, plain.html
                                       pages with an Open Graph preview (entities in the texts), with a
                                       script and an inline picture as link and picture, with none
@@ -109,6 +115,7 @@ INSTALLER_PATH = "/Varnok/update/VarnokSetup.exe"
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB_PAGES = os.path.join(HERE, "web", "pages")
 WEB_LIB = os.path.join(HERE, "web", "node_modules", "lightweight-charts")
+WEB_PURIFY = os.path.join(HERE, "web", "node_modules", "dompurify")
 
 # The chart pages and their shared files, served from web/pages/ as they are on disk.
 CHART_FILES = {
@@ -117,6 +124,11 @@ CHART_FILES = {
     "/Varnok/Chart/real_Jisu_Chart.html": ("real_Jisu_Chart.html", "text/html; charset=utf-8"),
     "/Varnok/Chart/varnok-chart.js": ("varnok-chart.js", "text/javascript; charset=utf-8"),
     "/Varnok/Chart/varnok-chart.css": ("varnok-chart.css", "text/css; charset=utf-8"),
+    "/Varnok/msg/msg.html": ("msg/msg.html", "text/html; charset=utf-8"),
+    "/Varnok/msg/viewer.html": ("msg/viewer.html", "text/html; charset=utf-8"),
+    "/Varnok/msg/msg.js": ("msg/msg.js", "text/javascript; charset=utf-8"),
+    "/Varnok/msg/viewer.js": ("msg/viewer.js", "text/javascript; charset=utf-8"),
+    "/Varnok/msg/msg.css": ("msg/msg.css", "text/css; charset=utf-8"),
 }
 
 # Only the library's built standalone file and its licence are served; an address names an entry
@@ -126,14 +138,14 @@ LIB_FILES = {
     "lightweight-charts.standalone.production.js": (
         os.path.join("dist", "lightweight-charts.standalone.production.js"), "text/javascript; charset=utf-8"),
     "LICENSE": ("LICENSE", "text/plain; charset=utf-8"),
+    "purify.min.js": (os.path.join(WEB_PURIFY, "dist", "purify.min.js"), "text/javascript; charset=utf-8"),
+    "purify.LICENSE": (os.path.join(WEB_PURIFY, "LICENSE"), "text/plain; charset=utf-8"),
 }
 
 PAGES = {
     "/Varnok/Chart/IndexMChart.html": "지수 분봉",
     "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
     "/Varnok/treemap.html": "트리맵",
-    "/Varnok/msg/msg.html": "메신저",
-    "/Varnok/msg/viewer.html": "이미지 뷰어",
 }
 
 # Every fixture page records the program's calls so that a test can read them back.
@@ -147,16 +159,9 @@ function varnokRecord(name, args) {
   window.varnokCalls.push(entry);
   document.getElementById("log").textContent += JSON.stringify(entry) + "\\n";
 }
-function varnokRecorder(prefix) {
-  return new Proxy({}, {get: function (target, name) {
-    return function () { varnokRecord(prefix + "." + String(name), arguments); };
-  }});
-}
 function processApp2Web() { varnokRecord("processApp2Web", arguments); }
 function loadData() { varnokRecord("loadData", arguments); }
 function loadItems() { varnokRecord("loadItems", arguments); }
-window.torvMsg = varnokRecorder("torvMsg");
-window.imageViewer = varnokRecorder("imageViewer");
 </script></body></html>
 """
 
@@ -268,6 +273,18 @@ def profile_picture(code):
                     for y in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+MSG_PICTURES = {"chart-": (480, 300, (38, 110, 190)), "og-": (640, 336, (230, 120, 40)),
+                "report-": (300, 400, (245, 245, 240))}
+
+UPLOAD_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".gif": "image/gif",
+                ".pdf": "application/pdf"}
+
+
+def upload_type(path):
+    """The content type of an uploaded file by its name's extension; other files are plain bytes."""
+    return UPLOAD_TYPES.get(os.path.splitext(path)[1].lower(), "application/octet-stream")
 
 
 def read_file(path, content_type):
@@ -544,6 +561,11 @@ class ContentHandler(Handler):
         if path in PAGES:
             return PAGE_TEMPLATE % {"title": PAGES[path]}, "text/html; charset=utf-8"
         if path.startswith("/Varnok/msg/icons/"):
+            # The messages' pictures by the kind their name starts with; anything else a small icon.
+            name = path[len("/Varnok/msg/icons/"):]
+            for prefix, (width, height, colour) in MSG_PICTURES.items():
+                if name.startswith(prefix):
+                    return png(width, height, colour), "image/png"
             return png(16, 16, (120, 120, 120)), "image/png"
         if path.startswith("/TORV/DataFiles/StockInfo/"):
             name = path[len("/TORV/DataFiles/StockInfo/"):]
@@ -556,7 +578,7 @@ class ContentHandler(Handler):
         if path.startswith("/Varnok/_imgs_/"):
             with c.lock:
                 body = c.uploads.get(urllib.parse.unquote(path[len("/Varnok/_imgs_/"):]))
-            return (body, "application/octet-stream") if body is not None else None
+            return (body, upload_type(path)) if body is not None else None
         if path.startswith("/fixtures/") and path.endswith(".html"):
             return PAGE_TEMPLATE % {"title": path[len("/fixtures/"):-5]}, "text/html; charset=utf-8"
         if path.startswith("/site/") and path.endswith(".html"):

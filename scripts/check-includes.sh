@@ -22,7 +22,8 @@ src/messenger     foundation itemlists sessions uikit
 src/webview       foundation datastore itemlists sessions uikit
 src/charts        foundation datastore itemlists sessions uikit gridkit listscreens webview
 src/trading       foundation datastore itemlists sessions broker uikit gridkit listscreens webview charts
-src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger webview charts trading
+src/msgforms      foundation datastore itemlists sessions uikit gridkit messenger webview
+src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger msgforms webview charts trading
 app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell trading
 platform/exchange
 platform/windows

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the charting library the local content server hands to the chart pages: `npm ci` from the
-# checked-in lock file into localstack/web/node_modules. Runs only when that folder is missing or
-# older than the lock file, so a second call costs nothing; the content server itself never fetches.
+# Installs the libraries the local content server hands to its pages (the charting library, the chat
+# page's HTML sanitiser): `npm ci` from the checked-in lock file into localstack/web/node_modules. Runs
+# only when that folder is missing or older than the lock file, so a second call costs nothing; the
+# content server itself never fetches.
 set -euo pipefail
 cd "$(dirname "$0")/../localstack/web"
 
 stamp=node_modules/.package-lock.json
 if [ -e "$stamp" ] && [ ! package-lock.json -nt "$stamp" ] \
-    && [ -e node_modules/lightweight-charts/dist/lightweight-charts.standalone.production.js ]; then
+    && [ -e node_modules/lightweight-charts/dist/lightweight-charts.standalone.production.js ] \
+    && [ -e node_modules/dompurify/dist/purify.min.js ]; then
   exit 0
 fi
 
@@ -25,6 +27,6 @@ if ! command -v npm >/dev/null 2>&1; then
   $SUDO apt-get install -y -q --no-install-recommends nodejs npm
 fi
 
-echo "Installing the chart pages' library (npm ci)"
+echo "Installing the content pages' libraries (npm ci)"
 npm ci --no-audit --no-fund --loglevel=error
 touch "$stamp"

@@ -4,6 +4,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "listscreens/ListScreenRows.h"
+#include "msgforms/MsgForm.h"
 #include "shell/MenusForm.h"
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
@@ -45,6 +46,7 @@ struct TFilledCatalogue {
         AddChartRows(catalogue);
         AddBrokerConnectRow(catalogue);
         AddWatchListRows(catalogue);
+        AddMsgFormRows(catalogue);
     }
 };
 }  // namespace

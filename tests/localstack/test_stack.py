@@ -536,10 +536,17 @@ class StackTest(unittest.TestCase):
         self.assertEqual(len(set(ids)), 3)
         status, codes = http_get(self.url("ContentServer", "/Varnok/DataFiles/ExpertsCodes.ini"))
         self.assertEqual((status, codes.decode("cp949")), (200, "ExpertsCodes=exp01,exp02"))
-        for path in ("/Varnok/treemap.html", "/Varnok/msg/msg.html"):
-            status, page = http_get(self.url("ContentServer", path + "?ver=1"))
+        status, page = http_get(self.url("ContentServer", "/Varnok/treemap.html?ver=1"))
+        self.assertEqual(status, 200)
+        self.assertIn(b"varnokCalls", page)
+        # The chat page and the viewer page are real pages with their scripts and the sanitiser beside them.
+        for path, needle in (("/Varnok/msg/msg.html?v=20260313090000", b"/Varnok/lib/purify.min.js"),
+                             ("/Varnok/msg/viewer.html?v=202603130900", b"viewer.js"),
+                             ("/Varnok/msg/msg.js", b"window.torvMsg"), ("/Varnok/msg/viewer.js", b"imageViewer"),
+                             ("/Varnok/msg/msg.css", b".bubble"), ("/Varnok/lib/purify.min.js", b"DOMPurify")):
+            status, page = http_get(self.url("ContentServer", path))
             self.assertEqual(status, 200, path)
-            self.assertIn(b"varnokCalls", page)
+            self.assertIn(needle, page, path)
         # The chart pages are real pages with a call log of their own (test_e_chart_pages_and_their_library).
         status, page = http_get(self.url("ContentServer", "/Varnok/Chart/real_index_Chart.html?ver=1"))
         self.assertEqual(status, 200)

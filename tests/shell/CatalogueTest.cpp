@@ -15,6 +15,7 @@
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/ListScreenRows.h"
+#include "messenger/MessengerCore.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
 #include "shell/PushListForm.h"
@@ -72,12 +73,19 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
     ASSERT_FALSE(catalogue.Rows().empty());
     int opened = 0;
     int charts = 0;
+    int chats = 0;
     for (const TFormRow& row : catalogue.Rows()) {
         SCOPED_TRACE(row.Action);
         // The chart row shows a stock, not a key, and its window appears with the stock's candles: the
         // chart layer's own tests cover it.
         if (row.Action == kShowChartFormAction) {
             ++charts;
+            continue;
+        }
+        // The chat row opens a channel given with its arguments, and the saved set names its windows by
+        // their channel type: the chat layer's own tests cover it.
+        if (row.Action == kShowMsgFormAction) {
+            ++chats;
             continue;
         }
         ASSERT_TRUE(row.Open && row.Find && row.Holds);
@@ -134,7 +142,8 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
         CloseWindows();
     }
     EXPECT_EQ(charts, 1);
-    EXPECT_EQ(opened + charts, static_cast<int>(catalogue.Rows().size()));
+    EXPECT_EQ(chats, 1);
+    EXPECT_EQ(opened + charts + chats, static_cast<int>(catalogue.Rows().size()));
 }
 
 TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) {

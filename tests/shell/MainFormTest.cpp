@@ -53,11 +53,6 @@
 namespace varnok {
 
 // Stand-ins of windows of other layers, named as the saved window set knows them.
-class TMsgForm : public QWidget {
-    Q_OBJECT
-  public:
-    explicit TMsgForm(int AMsgType) { setProperty("MsgType", AMsgType); }
-};
 class TTorvTradingForm : public QWidget {
     Q_OBJECT
   public:
@@ -68,12 +63,18 @@ class TCompIndexChartForm2 : public QWidget {
   public:
     explicit TCompIndexChartForm2(int AMarketType) { setProperty("MarketType", AMarketType); }
 };
-// The real chart window is linked too: the stand-in keeps its class name in a namespace of its own.
+// The real chart and chat windows are linked too: their stand-ins keep the class names in a namespace of
+// their own.
 namespace standin {
 class TChartForm : public QWidget {
     Q_OBJECT
   public:
     TChartForm() { setObjectName("ChartForm"); }
+};
+class TMsgForm : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TMsgForm(int AMsgType) { setProperty("MsgType", AMsgType); }
 };
 }  // namespace standin
 
@@ -442,7 +443,7 @@ TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
     StockThemeFormCore().ShowForm("theme2", "");
     // Freed with the bar, which closes every registered window.
     RegisterForm(new standin::TChartForm());  // not showing: not saved
-    for (QWidget* w : std::initializer_list<QWidget*>{new TMsgForm(1), new TTorvTradingForm(0),
+    for (QWidget* w : std::initializer_list<QWidget*>{new standin::TMsgForm(1), new TTorvTradingForm(0),
                                                       new TCompIndexChartForm2(1)}) {
         RegisterForm(w);
         w->show();

@@ -1,0 +1,40 @@
+// The main of the chat windows' tests: the page host's main, with the PDF view's libraries' own
+// allocations (QtPdf's document cache, the scroller it grabs) left to them as the engine's are.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
+#include "kit/Kit.h"
+
+// The browser engine is a prebuilt library: it deletes some of its objects through a base of another
+// size (harmless for its allocator, reported by the sanitizer) and keeps some for the whole process.
+// Both are its own; leaks of our code still fail the run unless the engine is on their stack. The
+// thread-local guess is off as in every test program (kit/SanitizerDefaults.h).
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0:intercept_tls_get_addr=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libQt6Pdf.so\n"
+           "leak:QScroller::grabGesture\n";
+}
+
+int main(int argc, char** argv) {
+    // The engine refuses its sandbox to root, as in the containers the tests run in.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        testing::InitGoogleTest(&argc, argv);
+        varnok::testkit::InstallFreshContextPerTest();
+        rc = RUN_ALL_TESTS();
+        varnok::EndProcessContext();
+    }
+    varnok::ShutdownLog();
+    return rc;
+}
