@@ -60,7 +60,8 @@ class WebEngineTreeMap : public ::testing::Test {
     // The value of a page expression, read back through the page's own post.
     TJson Ask(TTreeMapChartForm* AForm, const std::string& AExpression) {
         const std::string tag = "probe" + std::to_string(++FProbes);
-        AForm->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression + "})");
+        AForm->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
+                                     "})");
         TJson answer;
         EXPECT_TRUE(testkit::ProcessEventsUntil(
             [&] {
@@ -113,10 +114,12 @@ TEST_F(WebEngineTreeMap, NamesWithQuotesAndBackslashesReachThePageAndClicksComeB
             D.AddStockData("상승률 상위", oddItem);
             D.AddStockData("상승률 상위", gone);
         },
-        [&](const std::string& T) { titles.push_back(T); }, [&](const std::string& S) { stocks.push_back(S); });
+        [&](const std::string& T) { titles.push_back(T); },
+        [&](const std::string& S) { stocks.push_back(S); });
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
     EXPECT_EQ(Ask(form, "location.href").get<std::string>(), form->PageAddress());
-    EXPECT_EQ(Ask(form, "new URLSearchParams(location.search).get('chart')").get<std::string>(), "상승률 상위");
+    EXPECT_EQ(Ask(form, "new URLSearchParams(location.search).get('chart')").get<std::string>(),
+              "상승률 상위");
 
     const TJson calls = LoadCalls(form, 1);
     ASSERT_GE(calls.size(), 1u);
@@ -124,16 +127,19 @@ TEST_F(WebEngineTreeMap, NamesWithQuotesAndBackslashesReachThePageAndClicksComeB
     EXPECT_FALSE(calls[0].contains("error")) << calls[0];
     EXPECT_EQ(calls[0]["n"], 3) << "three tiles drawn";
     EXPECT_EQ(calls[0]["name"], "상승률 '상위'\\");
-    EXPECT_EQ(Ask(form, "document.getElementById('title').textContent").get<std::string>(), "상승률 '상위'\\");
-    const TJson names =
-        Ask(form, "Array.prototype.map.call(document.querySelectorAll('.tile'), function (e) { return "
-                  "[e.getAttribute('data-sc'), e.querySelector('.name') ? e.querySelector('.name').textContent : ''];"
-                  " })");
+    EXPECT_EQ(Ask(form, "document.getElementById('title').textContent").get<std::string>(),
+              "상승률 '상위'\\");
+    const TJson names = Ask(
+        form,
+        "Array.prototype.map.call(document.querySelectorAll('.tile'), function (e) { return "
+        "[e.getAttribute('data-sc'), e.querySelector('.name') ? e.querySelector('.name').textContent : ''];"
+        " })");
     bool oddShown = false;
     for (const auto& pair : names)
         if (pair[0] == "000660") oddShown = pair[1] == odd;
     EXPECT_TRUE(oddShown) << names << " the name is shown as text, as it is";
-    EXPECT_EQ(Ask(form, "document.querySelectorAll('script').length").get<int>(), 3) << "no markup from a name";
+    EXPECT_EQ(Ask(form, "document.querySelectorAll('script').length").get<int>(), 3)
+        << "no markup from a name";
 
     // Clicks on the page: a known stock, a stock the master does not know, the header.
     Ask(form, "(document.querySelector('.tile[data-sc=\"005930\"]').click(), 1)");
@@ -178,13 +184,15 @@ TEST_F(WebEngineTreeMap, AThemeTileOpensTheThemeWindowWithItsIds) {
     const TJson calls = LoadCalls(form, 1);
     ASSERT_GE(calls.size(), 1u);
     EXPECT_EQ(calls[0]["n"], 2);
-    EXPECT_EQ(Ask(form, "Array.prototype.map.call(document.querySelectorAll('.tile[data-tid=\"2차전지(소재)\"] "
-                        ".line'), function (e) { return e.textContent; })"),
+    EXPECT_EQ(Ask(form,
+                  "Array.prototype.map.call(document.querySelectorAll('.tile[data-tid=\"2차전지(소재)\"] "
+                  ".line'), function (e) { return e.textContent; })"),
               TJson::array({"2차전지", "(소재)"}))
         << "the display name's break becomes a line of its own";
     EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr);
     Ask(form, "(document.querySelector('.tile[data-tid=\"반도체\"]').click(), 1)");
-    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return StockThemeFormCore().Form("theme2") != nullptr; }, 15000));
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([&] { return StockThemeFormCore().Form("theme2") != nullptr; }, 15000));
     EXPECT_TRUE(StockThemeFormCore().Form("theme2")->isVisible());
 }
 
