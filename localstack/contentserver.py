@@ -34,7 +34,12 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       them, from web/pages/msg/; they log calls in window.__calls. The
                                       chat page's sanitiser is /Varnok/lib/purify.min.js (DOMPurify,
                                       Apache-2.0 or MPL-2.0, from web/node_modules like the chart library)
-  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html, /Varnok/treemap.html
+  /Varnok/treemap.html                the treemap page (web/pages/ with /Varnok/treemap.js and .css): it
+                                      lays out what the program hands to loadData with the library below,
+                                      posts tile and header clicks, records every call in window.__calls
+  /Varnok/lib/d3-hierarchy.min.js, /Varnok/lib/d3-hierarchy.LICENSE
+                                      the treemap layout library (d3-hierarchy, ISC), from the same install
+  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html
                                       fixture pages (UTF-8): each defines the script entry points the
                                       program calls (processApp2Web, loadData, loadItems) and records
                                       every call in window.varnokCalls
@@ -114,8 +119,7 @@ INSTALLER_PATH = "/Varnok/update/VarnokSetup.exe"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB_PAGES = os.path.join(HERE, "web", "pages")
-WEB_LIB = os.path.join(HERE, "web", "node_modules", "lightweight-charts")
-WEB_PURIFY = os.path.join(HERE, "web", "node_modules", "dompurify")
+WEB_LIB = os.path.join(HERE, "web", "node_modules")
 
 # The chart pages and their shared files, served from web/pages/ as they are on disk.
 CHART_FILES = {
@@ -129,23 +133,29 @@ CHART_FILES = {
     "/Varnok/msg/msg.js": ("msg/msg.js", "text/javascript; charset=utf-8"),
     "/Varnok/msg/viewer.js": ("msg/viewer.js", "text/javascript; charset=utf-8"),
     "/Varnok/msg/msg.css": ("msg/msg.css", "text/css; charset=utf-8"),
+    "/Varnok/treemap.html": ("treemap.html", "text/html; charset=utf-8"),
+    "/Varnok/treemap.js": ("treemap.js", "text/javascript; charset=utf-8"),
+    "/Varnok/treemap.css": ("treemap.css", "text/css; charset=utf-8"),
 }
 
-# Only the library's built standalone file and its licence are served; an address names an entry
-# here, never a path on disk, so nothing else of node_modules can be reached.
+# Only the libraries' built files and their licences are served; an address names an entry here,
+# never a path on disk, so nothing else of node_modules can be reached.
 LIB_PREFIX = "/Varnok/lib/"
 LIB_FILES = {
     "lightweight-charts.standalone.production.js": (
-        os.path.join("dist", "lightweight-charts.standalone.production.js"), "text/javascript; charset=utf-8"),
-    "LICENSE": ("LICENSE", "text/plain; charset=utf-8"),
-    "purify.min.js": (os.path.join(WEB_PURIFY, "dist", "purify.min.js"), "text/javascript; charset=utf-8"),
-    "purify.LICENSE": (os.path.join(WEB_PURIFY, "LICENSE"), "text/plain; charset=utf-8"),
+        os.path.join("lightweight-charts", "dist", "lightweight-charts.standalone.production.js"),
+        "text/javascript; charset=utf-8"),
+    "LICENSE": (os.path.join("lightweight-charts", "LICENSE"), "text/plain; charset=utf-8"),
+    "d3-hierarchy.min.js": (os.path.join("d3-hierarchy", "dist", "d3-hierarchy.min.js"),
+                            "text/javascript; charset=utf-8"),
+    "d3-hierarchy.LICENSE": (os.path.join("d3-hierarchy", "LICENSE"), "text/plain; charset=utf-8"),
+    "purify.min.js": (os.path.join("dompurify", "dist", "purify.min.js"), "text/javascript; charset=utf-8"),
+    "purify.LICENSE": (os.path.join("dompurify", "LICENSE"), "text/plain; charset=utf-8"),
 }
 
 PAGES = {
     "/Varnok/Chart/IndexMChart.html": "지수 분봉",
     "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
-    "/Varnok/treemap.html": "트리맵",
 }
 
 # Every fixture page records the program's calls so that a test can read them back.

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs the libraries the local content server hands to its pages (the charting library, the chat
-# page's HTML sanitiser): `npm ci` from the checked-in lock file into localstack/web/node_modules. Runs
-# only when that folder is missing or older than the lock file, so a second call costs nothing; the
-# content server itself never fetches.
+# page's HTML sanitiser, the treemap layout): `npm ci` from the checked-in lock file into
+# localstack/web/node_modules. Runs only when that folder is missing or older than the lock file, so a
+# second call costs nothing; the content server itself never fetches.
 set -euo pipefail
 cd "$(dirname "$0")/../localstack/web"
 
 stamp=node_modules/.package-lock.json
 if [ -e "$stamp" ] && [ ! package-lock.json -nt "$stamp" ] \
     && [ -e node_modules/lightweight-charts/dist/lightweight-charts.standalone.production.js ] \
-    && [ -e node_modules/dompurify/dist/purify.min.js ]; then
+    && [ -e node_modules/dompurify/dist/purify.min.js ] \
+    && [ -e node_modules/d3-hierarchy/dist/d3-hierarchy.min.js ]; then
   exit 0
 fi
 

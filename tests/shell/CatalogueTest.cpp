@@ -23,6 +23,7 @@
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "webview/PageHosts.h"
 
 using namespace varnok;
 
@@ -34,6 +35,8 @@ class CatalogueTest : public testing::Test {
         testkit::LoadStocks({{"000010", "종목1"}, {"000020", "종목2"}});
         // The administrator's condition window opens for a master only.
         ExtraDataCore().UserInfoData().UserLevel = TUserLevel::ulMaster;
+        // The windows' pages are no part of this test: the windows run without a browser.
+        SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
     }
     void TearDown() override { delete Bar.data(); }
 
