@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "charts/ChartForm.h"
+#include "charts/CompIndexChartForm.h"
 #include "datastore/StockItems.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MessageManager.h"
@@ -171,6 +172,7 @@ void AddChartRows(TFormCatalogue& ACatalogue) {
     };
     row.Holds = [](const QWidget* AForm) { return qobject_cast<const TChartForm*>(AForm) != nullptr; };
     ACatalogue.Add(std::move(row));
+    AddIndexChartRows(ACatalogue);
 }
 
 }  // namespace varnok

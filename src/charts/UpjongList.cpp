@@ -433,6 +433,9 @@ TSearchUpjongForm* TSearchUpjongFormCore::Form(TMarketType AMarketType) const {
 }
 
 TSearchUpjongFormCore& SearchUpjongFormCore() {
+    if (auto* core = ContextExisting<TSearchUpjongFormCore>()) return *core;
+    TMessageManager::DefaultManager();
+    UpjongItems();
     return ContextOwned<TSearchUpjongFormCore>();
 }
 
