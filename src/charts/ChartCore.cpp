@@ -4,6 +4,7 @@
 
 #include "charts/ChartForm.h"
 #include "charts/CompIndexChartForm.h"
+#include "charts/IndexMChartForm.h"
 #include "datastore/StockItems.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MessageManager.h"
@@ -173,6 +174,7 @@ void AddChartRows(TFormCatalogue& ACatalogue) {
     row.Holds = [](const QWidget* AForm) { return qobject_cast<const TChartForm*>(AForm) != nullptr; };
     ACatalogue.Add(std::move(row));
     AddIndexChartRows(ACatalogue);
+    AddIndexMChartRows(ACatalogue);
 }
 
 }  // namespace varnok
