@@ -28,8 +28,13 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       the charting library (TradingView Lightweight Charts, Apache-2.0),
                                       read from web/node_modules, which scripts/install-web.sh fills with
                                       `npm ci` from web/package-lock.json (404 while it is not installed)
+  /Varnok/treemap.html                the treemap page (web/pages/ with /Varnok/treemap.js and .css): it
+                                      lays out what the program hands to loadData with the library below,
+                                      posts tile and header clicks, records every call in window.__calls
+  /Varnok/lib/d3-hierarchy.min.js, /Varnok/lib/d3-hierarchy.LICENSE
+                                      the treemap layout library (d3-hierarchy, ISC), from the same install
   /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html,
-  /Varnok/treemap.html, /Varnok/msg/msg.html, /Varnok/msg/viewer.html
+  /Varnok/msg/msg.html, /Varnok/msg/viewer.html
                                       fixture pages (UTF-8): each defines the script entry points the
                                       program calls (processApp2Web, loadData, loadItems, torvMsg.*,
                                       imageViewer.*) and records every call in window.varnokCalls
@@ -107,7 +112,7 @@ INSTALLER_PATH = "/Varnok/update/VarnokSetup.exe"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB_PAGES = os.path.join(HERE, "web", "pages")
-WEB_LIB = os.path.join(HERE, "web", "node_modules", "lightweight-charts")
+WEB_LIB = os.path.join(HERE, "web", "node_modules")
 
 # The chart pages and their shared files, served from web/pages/ as they are on disk.
 CHART_FILES = {
@@ -116,21 +121,27 @@ CHART_FILES = {
     "/Varnok/Chart/real_Jisu_Chart.html": ("real_Jisu_Chart.html", "text/html; charset=utf-8"),
     "/Varnok/Chart/varnok-chart.js": ("varnok-chart.js", "text/javascript; charset=utf-8"),
     "/Varnok/Chart/varnok-chart.css": ("varnok-chart.css", "text/css; charset=utf-8"),
+    "/Varnok/treemap.html": ("treemap.html", "text/html; charset=utf-8"),
+    "/Varnok/treemap.js": ("treemap.js", "text/javascript; charset=utf-8"),
+    "/Varnok/treemap.css": ("treemap.css", "text/css; charset=utf-8"),
 }
 
-# Only the library's built standalone file and its licence are served; an address names an entry
-# here, never a path on disk, so nothing else of node_modules can be reached.
+# Only the libraries' built files and their licences are served; an address names an entry here,
+# never a path on disk, so nothing else of node_modules can be reached.
 LIB_PREFIX = "/Varnok/lib/"
 LIB_FILES = {
     "lightweight-charts.standalone.production.js": (
-        os.path.join("dist", "lightweight-charts.standalone.production.js"), "text/javascript; charset=utf-8"),
-    "LICENSE": ("LICENSE", "text/plain; charset=utf-8"),
+        os.path.join("lightweight-charts", "dist", "lightweight-charts.standalone.production.js"),
+        "text/javascript; charset=utf-8"),
+    "LICENSE": (os.path.join("lightweight-charts", "LICENSE"), "text/plain; charset=utf-8"),
+    "d3-hierarchy.min.js": (os.path.join("d3-hierarchy", "dist", "d3-hierarchy.min.js"),
+                            "text/javascript; charset=utf-8"),
+    "d3-hierarchy.LICENSE": (os.path.join("d3-hierarchy", "LICENSE"), "text/plain; charset=utf-8"),
 }
 
 PAGES = {
     "/Varnok/Chart/IndexMChart.html": "지수 분봉",
     "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
-    "/Varnok/treemap.html": "트리맵",
     "/Varnok/msg/msg.html": "메신저",
     "/Varnok/msg/viewer.html": "이미지 뷰어",
 }

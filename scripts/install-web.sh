@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the charting library the local content server hands to the chart pages: `npm ci` from the
+# Installs the libraries the local content server hands to the chart and treemap pages: `npm ci` from the
 # checked-in lock file into localstack/web/node_modules. Runs only when that folder is missing or
 # older than the lock file, so a second call costs nothing; the content server itself never fetches.
 set -euo pipefail
@@ -7,7 +7,8 @@ cd "$(dirname "$0")/../localstack/web"
 
 stamp=node_modules/.package-lock.json
 if [ -e "$stamp" ] && [ ! package-lock.json -nt "$stamp" ] \
-    && [ -e node_modules/lightweight-charts/dist/lightweight-charts.standalone.production.js ]; then
+    && [ -e node_modules/lightweight-charts/dist/lightweight-charts.standalone.production.js ] \
+    && [ -e node_modules/d3-hierarchy/dist/d3-hierarchy.min.js ]; then
   exit 0
 fi
 

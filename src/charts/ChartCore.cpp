@@ -5,6 +5,7 @@
 #include "charts/ChartForm.h"
 #include "charts/CompIndexChartForm.h"
 #include "charts/IndexMChartForm.h"
+#include "charts/TreeMapCharts.h"
 #include "datastore/StockItems.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MessageManager.h"
@@ -175,6 +176,7 @@ void AddChartRows(TFormCatalogue& ACatalogue) {
     ACatalogue.Add(std::move(row));
     AddIndexChartRows(ACatalogue);
     AddIndexMChartRows(ACatalogue);
+    AddTreeMapChartsRows(ACatalogue);
 }
 
 }  // namespace varnok

@@ -81,7 +81,8 @@ class TChartCore {
 // The current context's manager, made on first use.
 TChartCore& ChartCore();
 
-// Adds the chart row (kShowChartFormAction, keyed by stock code) to the catalogue.
+// Adds the chart row (kShowChartFormAction, keyed by stock code) and the market boards' rows to the
+// catalogue.
 void AddChartRows(TFormCatalogue& ACatalogue);
 
 }  // namespace varnok

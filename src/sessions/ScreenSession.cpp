@@ -21,6 +21,7 @@ class TLiveScreenSession final : public IScreenSession {
 
     void RequestStockItems() override { ProtoClient().SendReqStockItems(); }
     void RequestStockThemes() override { ProtoClient().SendReqStockThemes(); }
+    void RequestMarketTimeType() override { ProtoClient().SendReqMarketTimeType(); }
     void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
         ProtoClient().SendReqDataItems(ADataId, AMaxCount);
     }

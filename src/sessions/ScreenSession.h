@@ -33,6 +33,8 @@ class IScreenSession {
     virtual void RequestStockItems() = 0;
     // The stock themes, all of them again.
     virtual void RequestStockThemes() = 0;
+    // The market's time phase of the day (the answer comes as TMsgMarketTimeType).
+    virtual void RequestMarketTimeType() = 0;
     // The items of the data list ADataId, at most AMaxCount of them (0: all).
     virtual void RequestDataItems(int32_t ADataId, int32_t AMaxCount) = 0;
     // The keyword filters' stock lists of the partners AExpIds.

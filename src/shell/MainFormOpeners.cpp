@@ -14,8 +14,6 @@ const std::vector<TComingWindow>& ComingWindows() {
     static const std::vector<TComingWindow> windows = {
         {"acShowWatchStocksForm", "관심종목", QKeyCombination(Qt::CTRL, Qt::Key_F2)},
         {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
-        {"acShowTreeMapChartA", "증시전광판A", QKeyCombination(Qt::Key_unknown)},
-        {"acShowTreeMapChartB", "증시전광판B", QKeyCombination(Qt::Key_unknown)},
         {"acIndexChartKospi", "코스피 지수 차트", QKeyCombination(Qt::Key_unknown)},
         {"acIndexChartKosdaq", "코스닥 지수 차트", QKeyCombination(Qt::Key_unknown)},
         {"acIndexMChart", "지수분차트", QKeyCombination(Qt::Key_unknown)},

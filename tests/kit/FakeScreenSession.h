@@ -20,6 +20,7 @@ class FakeScreenSession final : public IScreenSession {
 
     void RequestStockItems() override { Requests.push_back("StockItems"); }
     void RequestStockThemes() override { Requests.push_back("StockThemes"); }
+    void RequestMarketTimeType() override { Requests.push_back("MarketTimeType"); }
     void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
         Requests.push_back("DataItems|" + std::to_string(ADataId) + "|" + std::to_string(AMaxCount));
     }

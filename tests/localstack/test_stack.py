@@ -395,7 +395,7 @@ class StackTest(unittest.TestCase):
         self.assertEqual(len(set(ids)), 3)
         status, codes = http_get(self.url("ContentServer", "/Varnok/DataFiles/ExpertsCodes.ini"))
         self.assertEqual((status, codes.decode("cp949")), (200, "ExpertsCodes=exp01,exp02"))
-        for path in ("/Varnok/treemap.html", "/Varnok/msg/msg.html"):
+        for path in ("/Varnok/msg/msg.html",):
             status, page = http_get(self.url("ContentServer", path + "?ver=1"))
             self.assertEqual(status, 200, path)
             self.assertIn(b"varnokCalls", page)
@@ -438,6 +438,41 @@ class StackTest(unittest.TestCase):
         status, headers, body = self.fetch("/Varnok/lib/LICENSE")
         self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; charset=utf-8"))
         self.assertIn(b"Apache License", body)
+
+    def test_e_treemap_page_and_its_library(self):
+        # Every file the treemap page loads, and nothing it names that the server lacks.
+        status, headers, body = self.fetch("/Varnok/treemap.html?chart=%ED%85%8C%EB%A7%88&ts=20261213090000000")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/html; charset=utf-8"))
+        page = body.decode("utf-8")
+        self.assertIn("window.__calls = []", page, "calls are recorded from the first line on")
+        served = {"/Varnok/lib/d3-hierarchy.min.js": "text/javascript; charset=utf-8",
+                  "/Varnok/treemap.js": "text/javascript; charset=utf-8",
+                  "/Varnok/treemap.css": "text/css; charset=utf-8",
+                  "/Varnok/lib/d3-hierarchy.LICENSE": "text/plain; charset=utf-8"}
+        for name in ('<script src="/Varnok/lib/d3-hierarchy.min.js"></script>', '<script src="treemap.js"></script>',
+                     '<link rel="stylesheet" href="treemap.css">'):
+            self.assertIn(name, page)
+        for path, content_type in served.items():
+            with self.subTest(path=path):
+                status, headers, body = self.fetch(path)
+                self.assertEqual((status, headers["Content-Type"]), (200, content_type),
+                                 "the library is installed by scripts/install-web.sh")
+                if path.endswith("min.js"):
+                    self.assertIn(b"treemapSquarify", body)
+                    self.assertIn(b"hierarchy", body)
+                if path.endswith("LICENSE"):
+                    self.assertIn(b"Permission to use, copy, modify", body, "the ISC licence")
+                if path == "/Varnok/treemap.js":
+                    script = body.decode("utf-8")
+                    for needed in ("window.loadData = function (treeText, optionsText)",
+                                   "window.__test = {reportDraw: false, post: post}",
+                                   "post(JSON.stringify({c: TILE_CLICK, d: tile}))",
+                                   "post(JSON.stringify({c: HEADER_CLICK"):
+                        self.assertIn(needed, script)
+                    for markup_sink in ("innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval("):
+                        self.assertNotIn(markup_sink, script, "received text must never become markup or code")
+        self.assertEqual(self.fetch("/Varnok/lib/d3-hierarchy.js")[0], 404, "only the named files")
+        self.assertEqual(self.fetch("/Varnok/lib/../package.json")[0], 404)
         # Only the listed files of the library: nothing else of node_modules, no way out of it.
         for path in ("/Varnok/lib/", "/Varnok/lib/package.json", "/Varnok/lib/../web/package.json",
                      "/Varnok/lib/%2e%2e/package.json", "/Varnok/lib/..%2f..%2fcontentserver.py",

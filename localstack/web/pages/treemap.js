@@ -1,0 +1,250 @@
+/* The treemap of one board chart, laid out with d3-hierarchy (ISC) and drawn as positioned boxes.
+
+   The program calls loadData(treeText, optionsText) with two strings:
+     tree     [root]: root {"id", "name" (the chart's title), "nt": 0, ("ct"), "children"}; a child is a
+              tile {"nt": 2, ...} or, in a grouped chart, a group {"name", "nt": 1, "children": [tiles]}.
+              Stock tiles ("ct" 0, 2, 3) carry "n", "sc", "c", "ch", "chs", "cr", "value", "size", "v";
+              theme tiles ("ct" 1) "n", "tid", "id", "value", "size", "rank". A tile's area follows
+              "size", its colour "value" (a change rate in percent: red up, blue down).
+     options  {"ct": the chart's type}
+   The page posts strings holding {"c": 1, "d": tile} for a tile click and {"c": 2, "d": {"name": title}}
+   for a click on the header.
+
+   Received text is only ever set as textContent: a name is data, never markup. A theme name marks its
+   line break with the text "<br>", which becomes a line of its own. */
+(function () {
+  "use strict";
+
+  var HEADER_CLICK = 2;
+  var TILE_CLICK = 1;
+  var GROUP_HEADER = 18;
+  var FULL_RATE = 6; // the rate (percent) that gets the strongest colour
+  var NEUTRAL = [58, 63, 71];
+  var UP = [214, 40, 40];
+  var DOWN = [22, 86, 196];
+
+  var calls = window.__calls = window.__calls || [];
+  var CALLS_KEPT = 5000;
+  var header = document.getElementById("header");
+  var titleEl = document.getElementById("title");
+  var map = document.getElementById("map");
+  var notice = document.getElementById("notice");
+  var current = null; // {root, options}
+  var drawnTiles = 0;
+
+  function record(entry) {
+    calls.push(entry);
+    if (calls.length > CALLS_KEPT) calls.splice(0, calls.length - CALLS_KEPT / 2);
+  }
+
+  function post(message) {
+    record({post: message});
+    var webview = window.chrome && window.chrome.webview;
+    if (webview && typeof webview.postMessage === "function") {
+      try {
+        webview.postMessage(message);
+      } catch (e) {
+        // a plain browser without the program: nothing to tell
+      }
+    }
+  }
+
+  window.__test = {reportDraw: false, post: post};
+
+  function parseText(value) {
+    if (typeof value !== "string") return value;
+    return JSON.parse(value);
+  }
+
+  function num(value) {
+    var n = typeof value === "number" ? value : parseFloat(value);
+    return isFinite(n) ? n : 0;
+  }
+
+  function text(value) {
+    return value === undefined || value === null ? "" : String(value);
+  }
+
+  function mix(from, to, t) {
+    var c = [];
+    for (var i = 0; i < 3; i++) c.push(Math.round(from[i] + (to[i] - from[i]) * t));
+    return "rgb(" + c.join(",") + ")";
+  }
+
+  function tileColor(rate) {
+    if (rate === 0) return mix(NEUTRAL, NEUTRAL, 0);
+    var t = Math.min(1, 0.25 + 0.75 * Math.abs(rate) / FULL_RATE);
+    return mix(NEUTRAL, rate > 0 ? UP : DOWN, t);
+  }
+
+  function formatRate(rate) {
+    var sign = rate > 0 ? "+" : "";
+    return sign + rate.toFixed(2) + "%";
+  }
+
+  function formatCount(value) {
+    var n = Math.round(num(value));
+    if (n >= 100000000) return (n / 100000000).toFixed(1) + "억";
+    if (n >= 10000) return Math.round(n / 10000).toLocaleString("ko-KR") + "만";
+    return n.toLocaleString("ko-KR");
+  }
+
+  function isTile(node) {
+    return node && node.nt === 2;
+  }
+
+  function tileLines(tile) {
+    return text(tile.n !== undefined ? tile.n : tile.name).split("<br>");
+  }
+
+  function box(el, x0, y0, x1, y1) {
+    el.style.left = x0 + "px";
+    el.style.top = y0 + "px";
+    el.style.width = Math.max(0, x1 - x0) + "px";
+    el.style.height = Math.max(0, y1 - y0) + "px";
+  }
+
+  function tileElement(node, options) {
+    var tile = node.data;
+    var w = node.x1 - node.x0;
+    var h = node.y1 - node.y0;
+    var rate = num(tile.value);
+    var el = document.createElement("div");
+    el.className = "tile";
+    el.style.background = tileColor(rate);
+    box(el, node.x0, node.y0, node.x1, node.y1);
+    if (tile.sc !== undefined) el.setAttribute("data-sc", text(tile.sc));
+    if (tile.tid !== undefined) el.setAttribute("data-tid", text(tile.tid));
+    el.addEventListener("click", function (event) {
+      event.stopPropagation();
+      post(JSON.stringify({c: TILE_CLICK, d: tile}));
+    });
+    el.title = tileLines(tile).join(" ") + " " + formatRate(rate);
+
+    var size = Math.max(10, Math.min(26, Math.floor(Math.min(w / 5.5, h / 3.2))));
+    if (w < 34 || h < 20) return el; // too small for text; the tooltip still names it
+    var name = document.createElement("div");
+    name.className = "name";
+    name.style.fontSize = size + "px";
+    tileLines(tile).forEach(function (line) {
+      var span = document.createElement("span");
+      span.className = "line";
+      span.textContent = line;
+      name.appendChild(span);
+    });
+    el.appendChild(name);
+    if (h >= size * 2.4) {
+      var rateEl = document.createElement("div");
+      rateEl.className = "rate";
+      rateEl.style.fontSize = Math.max(10, Math.round(size * 0.8)) + "px";
+      rateEl.textContent = (tile.chs ? text(tile.chs) + " " : "") + formatRate(rate);
+      el.appendChild(rateEl);
+    }
+    var kind = options && options.ct !== undefined ? num(options.ct) : num(tile.ct);
+    if (h >= size * 3.6 && (kind === 2 || kind === 0 || kind === 3) && tile.c !== undefined) {
+      var extra = document.createElement("div");
+      extra.className = "extra";
+      extra.style.fontSize = Math.max(9, Math.round(size * 0.6)) + "px";
+      extra.textContent = kind === 2 ? "거래량 " + formatCount(tile.v) : num(tile.c).toLocaleString("ko-KR");
+      el.appendChild(extra);
+    }
+    return el;
+  }
+
+  function groupElement(node) {
+    var el = document.createElement("div");
+    el.className = "group";
+    box(el, node.x0, node.y0, node.x1, node.y1);
+    var name = document.createElement("div");
+    name.className = "group-name";
+    name.textContent = text(node.data.name);
+    el.appendChild(name);
+    return el;
+  }
+
+  function draw() {
+    while (map.firstChild) map.removeChild(map.firstChild);
+    drawnTiles = 0;
+    if (!current) {
+      map.appendChild(notice);
+      return;
+    }
+    var root = current.root;
+    titleEl.textContent = text(root.name);
+    var width = map.clientWidth;
+    var height = map.clientHeight;
+    var hierarchy = window.d3
+      .hierarchy(root, function (node) {
+        return Array.isArray(node.children) ? node.children : null;
+      })
+      .sum(function (node) {
+        return isTile(node) ? Math.max(0, num(node.size)) : 0;
+      })
+      .sort(function (a, b) {
+        return b.value - a.value;
+      });
+    if (!(hierarchy.value > 0) || width <= 0 || height <= 0) {
+      map.appendChild(notice);
+      return;
+    }
+    window.d3
+      .treemap()
+      .tile(window.d3.treemapSquarify)
+      .size([width, height])
+      .paddingTop(function (node) {
+        return node.depth > 0 && node.data.nt === 1 ? GROUP_HEADER : 0;
+      })
+      .round(true)(hierarchy);
+    var fragment = document.createDocumentFragment();
+    hierarchy.descendants().forEach(function (node) {
+      if (node.depth === 0) return;
+      if (node.data.nt === 1 && node.value > 0) fragment.appendChild(groupElement(node));
+      else if (isTile(node.data) && node.value > 0) {
+        fragment.appendChild(tileElement(node, current.options));
+        drawnTiles++;
+      }
+    });
+    map.appendChild(fragment);
+  }
+
+  function reportDrawn(started) {
+    if (!window.__test || window.__test.reportDraw !== true) return;
+    window.requestAnimationFrame(function () {
+      post({drawn: "loadData", ms: performance.now() - started, tiles: drawnTiles});
+    });
+  }
+
+  window.loadData = function (treeText, optionsText) {
+    var started = performance.now();
+    var entry = {cmd: "loadData", t: started, n: 0, args: [typeof treeText, typeof optionsText]};
+    record(entry);
+    var tree, options;
+    try {
+      tree = parseText(treeText);
+      options = parseText(optionsText) || {};
+    } catch (e) {
+      entry.error = String(e && e.message);
+      return;
+    }
+    var root = Array.isArray(tree) ? tree[0] : tree;
+    if (!root || typeof root !== "object") {
+      entry.error = "no root";
+      return;
+    }
+    current = {root: root, options: options};
+    draw();
+    entry.n = drawnTiles;
+    entry.name = text(root.name);
+    reportDrawn(started);
+  };
+
+  header.addEventListener("click", function () {
+    post(JSON.stringify({c: HEADER_CLICK, d: {name: current ? text(current.root.name) : ""}}));
+  });
+
+  var resizeTimer = 0;
+  window.addEventListener("resize", function () {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(draw, 50);
+  });
+})();

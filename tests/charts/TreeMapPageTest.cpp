@@ -1,0 +1,200 @@
+// The treemap chart on the real browser engine and the content server's real treemap page: the tree
+// arrives as two strings whatever the names hold, is drawn, and the page's clicks come back.
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/TreeMapChart.h"
+#include "datastore/StockItem.h"
+#include "datastore/StockItems.h"
+#include "foundation/JsonUtil.h"
+#include "foundation/MySettings.h"
+#include "kit/Kit.h"
+#include "kit/LocalServer.h"
+#include "listscreens/StockThemeForm.h"
+
+namespace varnok {
+namespace {
+
+std::shared_ptr<TStockItem> SetStock(std::shared_ptr<TStockItem> AItem, const std::string& ACode,
+                                     const std::string& AName, int32_t AClose) {
+    TStockData data;
+    data.S = ACode;
+    data.N = AName;
+    data.MT = TMarketType::mtKOSPI;
+    data.SP = 10000;
+    AItem->SetStockData(data);
+    AItem->SetCandle(TCandle::Create(Now(), AClose, AClose, AClose, AClose, 12345, 12345ull * AClose));
+    return AItem;
+}
+
+class WebEngineTreeMap : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+            << Content.Output();
+        MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
+        TStockThemeForm::PrepareContext();
+    }
+    void TearDown() override { Forms.clear(); }
+
+    TTreeMapChartForm* MakeForm() {
+        Forms.push_back(std::make_unique<TTreeMapChartForm>(nullptr));
+        TTreeMapChartForm* form = Forms.back().get();
+        form->resize(640, 400);
+        EXPECT_NE(form->PageHost(), nullptr) << "no browser engine here";
+        IPageHost* host = form->PageHost();
+        if (host) {
+            auto formHandler = host->OnWebMessage;
+            host->OnWebMessage = [this, formHandler](const std::string& AJson, bool AAsString) {
+                Seen.push_back(AJson);
+                if (formHandler) formHandler(AJson, AAsString);
+            };
+        }
+        return form;
+    }
+
+    // The value of a page expression, read back through the page's own post.
+    TJson Ask(TTreeMapChartForm* AForm, const std::string& AExpression) {
+        const std::string tag = "probe" + std::to_string(++FProbes);
+        AForm->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
+                                     "})");
+        TJson answer;
+        EXPECT_TRUE(testkit::ProcessEventsUntil(
+            [&] {
+                for (const auto& text : Seen) {
+                    const TJson jo = TryParseJson(text);
+                    if (jo.is_object() && jo.contains(tag)) {
+                        answer = jo[tag];
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000))
+            << AExpression;
+        return answer;
+    }
+
+    // The drawn loadData calls, once the page has drawn ACount of them.
+    TJson LoadCalls(TTreeMapChartForm* AForm, size_t ACount) {
+        TJson calls;
+        EXPECT_TRUE(testkit::ProcessEventsUntil(
+            [&] {
+                calls = Ask(AForm, "window.__calls.filter(function (c) { return c.cmd === 'loadData'; })");
+                return calls.size() >= ACount;
+            },
+            30000));
+        return calls;
+    }
+
+    testkit::TempBaseDir Base;
+    testkit::LocalServer Content;
+    std::vector<std::unique_ptr<TTreeMapChartForm>> Forms;
+    std::vector<std::string> Seen;
+    int FProbes = 0;
+};
+
+TEST_F(WebEngineTreeMap, NamesWithQuotesAndBackslashesReachThePageAndClicksComeBack) {
+    const std::string odd = "O'Neil \\ \"홀딩스\" </script>";
+    auto known = SetStock(StockItems().StockItem("005930", true), "005930", "삼성전자", 10300);
+    auto oddItem = SetStock(StockItems().StockItem("000660", true), "000660", odd, 9700);
+    // Listed in the tree but no longer in the stock master.
+    auto gone = SetStock(std::make_shared<TStockItem>("999999", nullptr), "999999", "상장폐지", 10100);
+    std::vector<std::string> titles, stocks;
+    TTreeMapChartForm* form = MakeForm();
+    ASSERT_NE(form->PageHost(), nullptr);
+    form->ShowForm(
+        TTreeMapChartType::ctStocks, "상승률 상위", "상승률 '상위'\\", TTreeMapChartGroupType::gtSingle, 14,
+        [&](TTreeMapChartData& D, int) {
+            D.AddStockData("상승률 상위", known);
+            D.AddStockData("상승률 상위", oddItem);
+            D.AddStockData("상승률 상위", gone);
+        },
+        [&](const std::string& T) { titles.push_back(T); },
+        [&](const std::string& S) { stocks.push_back(S); });
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
+    EXPECT_EQ(Ask(form, "location.href").get<std::string>(), form->PageAddress());
+    EXPECT_EQ(Ask(form, "new URLSearchParams(location.search).get('chart')").get<std::string>(),
+              "상승률 상위");
+
+    const TJson calls = LoadCalls(form, 1);
+    ASSERT_GE(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["args"], TJson::array({"string", "string"})) << "two strings, as the page expects";
+    EXPECT_FALSE(calls[0].contains("error")) << calls[0];
+    EXPECT_EQ(calls[0]["n"], 3) << "three tiles drawn";
+    EXPECT_EQ(calls[0]["name"], "상승률 '상위'\\");
+    EXPECT_EQ(Ask(form, "document.getElementById('title').textContent").get<std::string>(),
+              "상승률 '상위'\\");
+    const TJson names = Ask(
+        form,
+        "Array.prototype.map.call(document.querySelectorAll('.tile'), function (e) { return "
+        "[e.getAttribute('data-sc'), e.querySelector('.name') ? e.querySelector('.name').textContent : ''];"
+        " })");
+    bool oddShown = false;
+    for (const auto& pair : names)
+        if (pair[0] == "000660") oddShown = pair[1] == odd;
+    EXPECT_TRUE(oddShown) << names << " the name is shown as text, as it is";
+    EXPECT_EQ(Ask(form, "document.querySelectorAll('script').length").get<int>(), 3)
+        << "no markup from a name";
+
+    // Clicks on the page: a known stock, a stock the master does not know, the header.
+    Ask(form, "(document.querySelector('.tile[data-sc=\"005930\"]').click(), 1)");
+    Ask(form, "(document.querySelector('.tile[data-sc=\"999999\"]').click(), 1)");
+    Ask(form, "(document.querySelector('.tile[data-sc=\"000660\"]').click(), 1)");
+    Ask(form, "(document.getElementById('header').click(), 1)");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !titles.empty(); }, 15000));
+    EXPECT_EQ(stocks, (std::vector<std::string>{"005930", "000660"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"상승률 '상위'\\"}));
+
+    // A reload is drawn again, and the page reports how long its drawing took.
+    Ask(form, "(window.__test.reportDraw = true, 1)");
+    form->LoadChartData();
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            for (const auto& text : Seen) {
+                const TJson jo = TryParseJson(text);
+                if (jo.is_object() && jo.value("drawn", "") == "loadData") return true;
+            }
+            return false;
+        },
+        15000));
+
+    const QByteArray png = qgetenv("VARNOK_TREEMAP_PNG");
+    if (!png.isEmpty()) {
+        testkit::RunEventsFor(1500);
+        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(png), "PNG"));
+    }
+}
+
+TEST_F(WebEngineTreeMap, AThemeTileOpensTheThemeWindowWithItsIds) {
+    TTreeMapChartForm* form = MakeForm();
+    ASSERT_NE(form->PageHost(), nullptr);
+    form->ShowForm(
+        TTreeMapChartType::ctTheme, "theme2", "장기테마", TTreeMapChartGroupType::gtSingle, 7,
+        [](TTreeMapChartData& D, int) {
+            D.AddThemeData("theme2", "2차전지(소재)", "2차전지<br>(소재)", 2.5, 120, 1);
+            D.AddThemeData("theme2", "반도체", "반도체", -1.25, 80, 2);
+        },
+        nullptr, nullptr);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
+    const TJson calls = LoadCalls(form, 1);
+    ASSERT_GE(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["n"], 2);
+    EXPECT_EQ(Ask(form,
+                  "Array.prototype.map.call(document.querySelectorAll('.tile[data-tid=\"2차전지(소재)\"] "
+                  ".line'), function (e) { return e.textContent; })"),
+              TJson::array({"2차전지", "(소재)"}))
+        << "the display name's break becomes a line of its own";
+    EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr);
+    Ask(form, "(document.querySelector('.tile[data-tid=\"반도체\"]').click(), 1)");
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([&] { return StockThemeFormCore().Form("theme2") != nullptr; }, 15000));
+    EXPECT_TRUE(StockThemeFormCore().Form("theme2")->isVisible());
+}
+
+}  // namespace
+}  // namespace varnok
