@@ -22,6 +22,8 @@
 #include "charts/IndexGrids.h"
 #include "charts/IndexPayloads.h"
 #include "charts/RecentStocks.h"
+#include "charts/TreeMapChart.h"
+#include "datastore/StockItems.h"
 #include "foundation/BrowserMessages.h"
 #include "foundation/CustomItems.h"
 #include "foundation/LoginTypes.h"
@@ -118,11 +120,23 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
     FDailyJisuSPVST->OnClick = [](const TJisuSPData&, int) {};
     FDailyJisuSPVST->LoadData();
     FStockIndexDataVST = std::make_unique<TStockIndexDataVST>(FIndexDataTree, TMarketType::mtNone);
+    FChartForm = new TTreeMapChartForm(FChartFormPanel);
+    FChartForm->setWindowFlags(Qt::Widget);
+    FChartFormPanel->layout()->addWidget(FChartForm);
+    FAutoChartDataLoadTimer.setInterval(2000);
+    connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
+        try {
+            if (FChartForm) FChartForm->LoadChartData();
+        } catch (const std::exception& e) {
+            LogException("TCompIndexChartForm2.AutoChartDataLoadTimer", e.what());
+        }
+    });
     SelectMenuTab(0);
     Subscribe();
 }
 
 TCompIndexChartForm2::~TCompIndexChartForm2() {
+    FAutoChartDataLoadTimer.stop();
     FSubscriptions.clear();
     FreeUpjongListForm();
     if (auto* core = CompIndexChartFormCoreIfAny()) core->Remove(FMarketType, this);
@@ -707,6 +721,48 @@ void TCompIndexChartForm2::LoadPage() {
     FPush->Navigate(PageURL());
 }
 
+void TCompIndexChartForm2::LoadTreeMapChart() {
+    if (!FChartForm || FMarketType == TMarketType::mtNone) return;
+    const bool kosdaq = FMarketType == TMarketType::mtKOSDAQ;
+    const std::string title = kosdaq ? "코스닥 시가총액 상위" : "코스피 시가총액 상위";
+    const TMarketType market = FMarketType;
+    FChartForm->ShowForm(
+        TTreeMapChartType::ctStocks, title, title, TTreeMapChartGroupType::gtSingle, 14,
+        [market](TTreeMapChartData& AData, int AMaxCount) { FillMarketCapData(market, AData, AMaxCount); },
+        [title](const std::string&) { MyDebug().DebugOutput("트리맵차트|헤더클릭|ID=%s", {title}, false); },
+        nullptr);
+}
+
+void TCompIndexChartForm2::FillMarketCapData(TMarketType AMarketType, TTreeMapChartData& AChartData,
+                                             int AMaxCount) {
+    TTopMarketCapItems& items =
+        AMarketType == TMarketType::mtKOSDAQ ? TopMarketCapItemsKosdaq() : TopMarketCapItemsKospi();
+    const std::string group =
+        AMarketType == TMarketType::mtKOSDAQ ? "코스닥 시가총액 상위" : "코스피 시가총액 상위";
+    auto list = items.ToArray();
+    std::stable_sort(list.begin(), list.end(), [](const auto& A, const auto& B) {
+        if (A->Data().MarketCap != B->Data().MarketCap) return A->Data().MarketCap > B->Data().MarketCap;
+        return StockItems().GetStockCodeValue(A->Data().StockCode) <
+               StockItems().GetStockCodeValue(B->Data().StockCode);
+    });
+    uint64_t total = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!StockItems().Find(list[i]->Data().StockCode)) continue;
+        total += list[i]->Data().MarketCap;
+        if (static_cast<int>(i) >= AMaxCount - 1) break;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto stock = StockItems().Find(list[i]->Data().StockCode);
+        if (!stock) continue;
+        const uint64_t size = total == 0
+                                  ? 0
+                                  : static_cast<uint64_t>(static_cast<double>(list[i]->Data().MarketCap) /
+                                                          static_cast<double>(total) * 10000.0);
+        AChartData.AddMarketCapData(group, stock, size);
+        if (static_cast<int>(i) >= AMaxCount - 1) break;
+    }
+}
+
 void TCompIndexChartForm2::WebMessageReceived(const std::string& AJson, bool AAsString) {
     if (AAsString) return;
     auto jo = chartpage::WebMessageObject(AJson);
@@ -725,6 +781,8 @@ void TCompIndexChartForm2::showEvent(QShowEvent* AEvent) {
     if (!FPageRequested) {
         FPageRequested = true;
         LoadPage();
+        LoadTreeMapChart();
+        FAutoChartDataLoadTimer.start();
     }
 }
 

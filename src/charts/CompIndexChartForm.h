@@ -31,6 +31,8 @@ class QStackedWidget;
 namespace varnok {
 
 class TDailyJisuSPVST;
+class TTreeMapChartData;
+class TTreeMapChartForm;
 class TStockIndexDataVST;
 class TVirtualStringTree;
 class TMsgCustomItemChange;
@@ -84,6 +86,11 @@ class TCompIndexChartForm2 : public QWidget {
     void StockInfoButtonClick();
     void SelectMenuTab(int AIndex);
 
+    // The treemap's data: the market's largest companies, each sized by its share of their total
+    // capitalisation in hundredths of a percent.
+    static void FillMarketCapData(TMarketType AMarketType, TTreeMapChartData& AChartData, int AMaxCount);
+    TTreeMapChartForm* TreeMapChartForm() const { return FChartForm.data(); }
+
     static std::string ChartJisuSettingsFileName();
     static std::string PageURL();
 
@@ -123,6 +130,7 @@ class TCompIndexChartForm2 : public QWidget {
     void ItemsLoaded(int ADataId);
     void LoadUpjongChart();
     void LoadPage();
+    void LoadTreeMapChart();
     void FillUpjongCombo();
     void SaveUpjongCodeMRU();
     void SelectTypedCode(bool ACloseList);
@@ -167,6 +175,8 @@ class TCompIndexChartForm2 : public QWidget {
     QLabel* FDownLabel = nullptr;
     QWidget* FBrowserPanel = nullptr;
     QPointer<TUpjongListForm> FUpjongListForm;
+    QPointer<TTreeMapChartForm> FChartForm;
+    QTimer FAutoChartDataLoadTimer;
 
     std::unique_ptr<TDailyJisuSPVST> FDailyJisuSPVST;
     std::unique_ptr<TStockIndexDataVST> FStockIndexDataVST;

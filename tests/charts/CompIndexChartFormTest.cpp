@@ -14,7 +14,9 @@
 #include "charts/IndexPayloads.h"
 #include "charts/IndexTestKit.h"
 #include "charts/RecentStocks.h"
+#include "charts/TreeMapChart.h"
 #include "datastore/IndexChartItems.h"
+#include "datastore/StockItems.h"
 #include "itemlists/MarketFactLists.h"
 
 namespace varnok {
@@ -55,7 +57,9 @@ std::vector<std::string> ScriptsOf(const test::TFakePageHost& AHost, int ACmd) {
 class CompIndexChartFormTest : public IndexFixture {
   protected:
     TCompIndexChartForm2* Open(TMarketType AMarket) { return CompIndexChartFormCore().ShowForm(AMarket); }
-    test::TFakePageHost& Host() { return *Hosts.back(); }
+    static test::TFakePageHost& HostOf(TCompIndexChartForm2* AForm) {
+        return *static_cast<test::TFakePageHost*>(AForm->PageHost());
+    }
 };
 
 TEST_F(CompIndexChartFormTest, OneWindowPerMarketAndTheSectorsRequestsAndTopics) {
@@ -133,7 +137,7 @@ TEST_F(CompIndexChartFormTest, RecentSectorsKeepTwentyInTheFile) {
 
 TEST_F(CompIndexChartFormTest, ChartPayloadRules) {
     TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
-    test::TFakePageHost& host = Host();
+    test::TFakePageHost& host = HostOf(form);
     const TDateTime today = Today();
 
     // Ten candles are not a chart.
@@ -187,7 +191,7 @@ TEST_F(CompIndexChartFormTest, ChartPayloadRules) {
 
 TEST_F(CompIndexChartFormTest, LiveChangesReachThePageOnlyForTheShownSector) {
     TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
-    test::TFakePageHost& host = Host();
+    test::TFakePageHost& host = HostOf(form);
     host.Load(true);
     LoadSectorCandles("01", TMarketType::mtKOSPI, 12, Today());
     host.Scripts.clear();
@@ -233,7 +237,7 @@ TEST_F(CompIndexChartFormTest, HeaderShowsTheIndexAndTheRisingAndFallingCounts) 
 TEST_F(CompIndexChartFormTest, SettingsFileThatIsNoArrayIsLeftOut) {
     const std::string file = TCompIndexChartForm2::ChartJisuSettingsFileName();
     TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
-    test::TFakePageHost& host = Host();
+    test::TFakePageHost& host = HostOf(form);
     host.Load(true);
     struct Case {
         std::string Text;
@@ -275,6 +279,52 @@ TEST_F(CompIndexChartFormTest, SearchWindowChoiceAfterTheIndexWindowClosed) {
     // The search window outlives it; a choice now touches nothing freed and asks for nothing.
     search->ChooseUpjong(UpjongItems().Item("05"));
     EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(CompIndexChartFormTest, TreeMapSizesAreSharesOfTheListedTotal) {
+    const auto stock = [](const std::string& ACode) {
+        auto item = StockItems().StockItem(ACode, true);
+        TStockData d;
+        d.S = ACode;
+        d.N = "종목" + ACode;
+        d.MT = TMarketType::mtKOSPI;
+        item->SetStockData(d);
+    };
+    const auto cap = [](const std::string& ACode, uint64_t AMarketCap) {
+        TTopMarketCapData d;
+        d.StockCode = ACode;
+        d.MarketCap = AMarketCap;
+        TopMarketCapItemsKospi().AddOrUpdate(d);
+    };
+    stock("000001");
+    stock("000002");
+    stock("000003");
+    stock("000004");
+    cap("000002", 300);
+    cap("000001", 300);  // the same cap: the lower code first
+    cap("999999", 500);  // not in the master: no tile, no share, but it holds a position
+    cap("000003", 200);
+    cap("000004", 100);
+    const auto sizes = [](int AMaxCount) {
+        TTreeMapChartData data;
+        TCompIndexChartForm2::FillMarketCapData(TMarketType::mtKOSPI, data, AMaxCount);
+        std::vector<std::pair<std::string, uint64_t>> out;
+        data.Iterate([&](const std::string& AGroup, const std::vector<TTreeMapChartItemData>& AItems) {
+            EXPECT_EQ(AGroup, "코스피 시가총액 상위");
+            for (const auto& item : AItems) out.emplace_back(item.StockItem->StockCode(), item.Size);
+        });
+        return out;
+    };
+    using P = std::vector<std::pair<std::string, uint64_t>>;
+    EXPECT_EQ(sizes(14), (P{{"000001", 3333}, {"000002", 3333}, {"000003", 2222}, {"000004", 1111}}));
+    EXPECT_EQ(sizes(3), (P{{"000001", 5000}, {"000002", 5000}}))
+        << "positions 0..2 counted, the unknown one too";
+
+    // A total of 0: every size 0.
+    TopMarketCapItemsKospi().Clear(true);
+    cap("000001", 0);
+    cap("000002", 0);
+    EXPECT_EQ(sizes(14), (P{{"000001", 0}, {"000002", 0}}));
 }
 
 }  // namespace
