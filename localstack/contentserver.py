@@ -33,7 +33,11 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       posts tile and header clicks, records every call in window.__calls
   /Varnok/lib/d3-hierarchy.min.js, /Varnok/lib/d3-hierarchy.LICENSE
                                       the treemap layout library (d3-hierarchy, ISC), from the same install
-  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html,
+  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html?mt=0|1
+                                      the index minute chart and the investor minute chart pages (with
+                                      /Varnok/Chart/varnok-mchart.js and .css): they draw what the program
+                                      hands to loadItems with the charting library and record every call
+                                      in window.__calls
   /Varnok/msg/msg.html, /Varnok/msg/viewer.html
                                       fixture pages (UTF-8): each defines the script entry points the
                                       program calls (processApp2Web, loadData, loadItems, torvMsg.*,
@@ -121,6 +125,10 @@ CHART_FILES = {
     "/Varnok/Chart/real_Jisu_Chart.html": ("real_Jisu_Chart.html", "text/html; charset=utf-8"),
     "/Varnok/Chart/varnok-chart.js": ("varnok-chart.js", "text/javascript; charset=utf-8"),
     "/Varnok/Chart/varnok-chart.css": ("varnok-chart.css", "text/css; charset=utf-8"),
+    "/Varnok/Chart/IndexMChart.html": ("IndexMChart.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/IndexSPMChart.html": ("IndexSPMChart.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/varnok-mchart.js": ("varnok-mchart.js", "text/javascript; charset=utf-8"),
+    "/Varnok/Chart/varnok-mchart.css": ("varnok-mchart.css", "text/css; charset=utf-8"),
     "/Varnok/treemap.html": ("treemap.html", "text/html; charset=utf-8"),
     "/Varnok/treemap.js": ("treemap.js", "text/javascript; charset=utf-8"),
     "/Varnok/treemap.css": ("treemap.css", "text/css; charset=utf-8"),
@@ -140,8 +148,6 @@ LIB_FILES = {
 }
 
 PAGES = {
-    "/Varnok/Chart/IndexMChart.html": "지수 분봉",
-    "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
     "/Varnok/msg/msg.html": "메신저",
     "/Varnok/msg/viewer.html": "이미지 뷰어",
 }

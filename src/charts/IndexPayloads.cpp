@@ -26,7 +26,7 @@ TJson ExtChartJO(const std::string& AMarketName, const std::string& AName,
                  const std::vector<TJisuSPData>& ADays) {
     TJson rows = TJson::array();
     for (auto it = ADays.rbegin(); it != ADays.rend(); ++it) {
-        if (!IsOnOrBeforeToday(it->T)) continue;
+        if (!it->IsValid() || !IsOnOrBeforeToday(it->T)) continue;
         rows.push_back(TJson::array({static_cast<int64_t>(DateToUnix(it->T)) * 1000, 0, it->K, 0}));
     }
     TJson jo = TJson::object();
