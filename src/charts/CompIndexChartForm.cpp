@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "charts/IndexGrids.h"
+#include "charts/IndexMChartForm.h"
 #include "charts/IndexPayloads.h"
 #include "charts/RecentStocks.h"
 #include "charts/TreeMapChart.h"
@@ -362,6 +363,8 @@ void TCompIndexChartForm2::ShowForm(TMarketType AMarketType) {
     FMarketType = AMarketType;
     // The saved window set writes the window under its market.
     setProperty("MarketType", static_cast<int>(FMarketType));
+    setObjectName(
+        QString::fromStdString("CompIndexChartForm2_" + std::to_string(static_cast<int>(FMarketType))));
     TFormSizePos::LoadFormSizePos(this, MarketEngName() + "_ChartForm", &MySettings().FormsJO(), false,
                                   false);
     const bool kosdaq = FMarketType == TMarketType::mtKOSDAQ;
@@ -721,6 +724,10 @@ void TCompIndexChartForm2::LoadPage() {
     FPush->Navigate(PageURL());
 }
 
+TTreeMapChartForm* TCompIndexChartForm2::TreeMapChartForm() const {
+    return FChartForm.data();
+}
+
 void TCompIndexChartForm2::LoadTreeMapChart() {
     if (!FChartForm || FMarketType == TMarketType::mtNone) return;
     const bool kosdaq = FMarketType == TMarketType::mtKOSDAQ;
@@ -858,7 +865,11 @@ namespace varnok {
 
 void AddIndexChartRows(TFormCatalogue& ACatalogue) {
     const auto row = [&](const char* AAction, const char* ACaption, TMarketType AMarket) {
-        TFormRow r{.Action = AAction, .Caption = ACaption};
+        // Saved as the window's name with its market; reopened after the lists have had time to come.
+        TFormRow r{.Action = AAction,
+                   .Caption = ACaption,
+                   .SavedName = "CompIndexChartForm2_" + std::to_string(static_cast<int>(AMarket)),
+                   .ReopenDelayMs = kIndexFormsReopenDelayMs};
         r.Open = [AMarket](const std::string&, const TJson&) -> QWidget* {
             return CompIndexChartFormCore().ShowForm(AMarket);
         };
@@ -866,9 +877,9 @@ void AddIndexChartRows(TFormCatalogue& ACatalogue) {
             auto* core = CompIndexChartFormCoreIfAny();
             return core ? core->Form(AMarket) : nullptr;
         };
-        r.Holds = [](const QWidget* AForm) {
-            auto* core = CompIndexChartFormCoreIfAny();
-            return core && core->Holds(AForm);
+        r.Holds = [AMarket](const QWidget* AForm) {
+            const auto* form = qobject_cast<const TCompIndexChartForm2*>(AForm);
+            return form && form->MarketType() == AMarket;
         };
         ACatalogue.Add(std::move(r));
     };

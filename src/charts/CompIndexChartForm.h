@@ -89,7 +89,7 @@ class TCompIndexChartForm2 : public QWidget {
     // The treemap's data: the market's largest companies, each sized by its share of their total
     // capitalisation in hundredths of a percent.
     static void FillMarketCapData(TMarketType AMarketType, TTreeMapChartData& AChartData, int AMaxCount);
-    TTreeMapChartForm* TreeMapChartForm() const { return FChartForm.data(); }
+    TTreeMapChartForm* TreeMapChartForm() const;
 
     static std::string ChartJisuSettingsFileName();
     static std::string PageURL();

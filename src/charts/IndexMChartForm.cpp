@@ -529,7 +529,10 @@ bool IsIndexMChartFormShowing() {
 }
 
 void AddIndexMChartRows(TFormCatalogue& ACatalogue) {
-    TFormRow row = OneFormRow<TIndexMChartForm>(TFormRow{.Action = "acIndexMChart", .Caption = "지수분차트"},
+    TFormRow row = OneFormRow<TIndexMChartForm>(TFormRow{.Action = "acIndexMChart",
+                                                         .Caption = "지수분차트",
+                                                         .SavedName = "IndexMChartForm",
+                                                         .ReopenDelayMs = kIndexFormsReopenDelayMs},
                                                 [](TIndexMChartForm* AForm) { AForm->ShowForm(); });
     row.Open = [](const std::string&, const TJson&) -> QWidget* {
         TIndexMChartForm* form = IndexMChartForm();

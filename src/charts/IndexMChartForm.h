@@ -20,6 +20,9 @@
 
 namespace varnok {
 
+// How long after the start the saved index windows open again (their lists come first).
+inline constexpr int kIndexFormsReopenDelayMs = 10000;
+
 // The day candle of a summary row as the grid draws it inside ARect: nothing when high <= low.
 struct TSummaryCandle {
     TColor Color = 0;

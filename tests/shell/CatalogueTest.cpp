@@ -22,6 +22,7 @@
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "webview/PageHosts.h"
 
 using namespace varnok;
 
@@ -33,6 +34,8 @@ class CatalogueTest : public testing::Test {
         testkit::LoadStocks({{"000010", "종목1"}, {"000020", "종목2"}});
         // The administrator's condition window opens for a master only.
         ExtraDataCore().UserInfoData().UserLevel = TUserLevel::ulMaster;
+        // Windows with pages open here without a browser: the chart layer's own tests drive their pages.
+        SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
     }
     void TearDown() override { delete Bar.data(); }
 

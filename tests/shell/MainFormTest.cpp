@@ -63,13 +63,13 @@ class TTorvTradingForm : public QWidget {
   public:
     explicit TTorvTradingForm(int AScreenType) { setProperty("ScreenType", AScreenType); }
 };
+// The real chart windows are linked too: their stand-ins keep the class names in a namespace of their own.
+namespace standin {
 class TCompIndexChartForm2 : public QWidget {
     Q_OBJECT
   public:
     explicit TCompIndexChartForm2(int AMarketType) { setProperty("MarketType", AMarketType); }
 };
-// The real chart window is linked too: the stand-in keeps its class name in a namespace of its own.
-namespace standin {
 class TChartForm : public QWidget {
     Q_OBJECT
   public:
@@ -424,7 +424,7 @@ TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
     // Freed with the bar, which closes every registered window.
     RegisterForm(new standin::TChartForm());  // not showing: not saved
     for (QWidget* w : std::initializer_list<QWidget*>{new TMsgForm(1), new TTorvTradingForm(0),
-                                                      new TCompIndexChartForm2(1)}) {
+                                                      new standin::TCompIndexChartForm2(1)}) {
         RegisterForm(w);
         w->show();
     }
