@@ -4,10 +4,13 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -76,6 +79,18 @@ QString Css(TColor AColor) {
     return ToQColor(AColor).name();
 }
 
+// The search button's glass: a ring and a handle.
+QIcon MagnifierIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x44, 0x44, 0x44), 3.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(5, 5, 16, 16));
+    painter.drawLine(QPointF(19, 19), QPointF(27, 27));
+    return QIcon(pixmap);
+}
+
 size_t CodeLength(TMarketType AMarketType) {
     return AMarketType == TMarketType::mtKOSDAQ ? 3 : 2;
 }
@@ -124,6 +139,8 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
     FChartForm = new TTreeMapChartForm(FChartFormPanel);
     FChartForm->setWindowFlags(Qt::Widget);
     FChartFormPanel->layout()->addWidget(FChartForm);
+    // Shown by its own ShowForm once the market is known, which loads its page.
+    FChartForm->hide();
     FAutoChartDataLoadTimer.setInterval(2000);
     connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
         try {
@@ -255,7 +272,8 @@ void TCompIndexChartForm2::BuildLayout() {
     connect(FUpjongComboBox, &QComboBox::editTextChanged, this,
             [this](const QString& T) { UpjongTextChanged(T); });
     row->addWidget(FUpjongComboBox);
-    FSearchButton = new QPushButton(QStringLiteral("🔍"), top);
+    FSearchButton = new QPushButton(top);
+    FSearchButton->setIcon(MagnifierIcon());
     FSearchButton->setObjectName("rkGlassButton1");
     FSearchButton->setFixedSize(24, 24);
     FSearchButton->setToolTip(QStringLiteral("업종검색"));
@@ -733,6 +751,9 @@ void TCompIndexChartForm2::LoadTreeMapChart() {
     const bool kosdaq = FMarketType == TMarketType::mtKOSDAQ;
     const std::string title = kosdaq ? "코스닥 시가총액 상위" : "코스피 시가총액 상위";
     const TMarketType market = FMarketType;
+    // The treemap draws the market's largest companies: their list is asked for when not here yet.
+    TTopMarketCapItems& caps = kosdaq ? TopMarketCapItemsKosdaq() : TopMarketCapItemsKospi();
+    if (!caps.IsLoaded()) ScreenSession().RequestDataItems(caps.DataId(), 0);
     FChartForm->ShowForm(
         TTreeMapChartType::ctStocks, title, title, TTreeMapChartGroupType::gtSingle, 14,
         [market](TTreeMapChartData& AData, int AMaxCount) { FillMarketCapData(market, AData, AMaxCount); },

@@ -65,14 +65,21 @@ class CompIndexChartFormTest : public IndexFixture {
 TEST_F(CompIndexChartFormTest, OneWindowPerMarketAndTheSectorsRequestsAndTopics) {
     TCompIndexChartForm2* kospi = Open(TMarketType::mtKOSPI);
     EXPECT_EQ(kospi->windowTitle().toStdString(), "코스피 차트");
-    EXPECT_EQ(TakeRequests(), (std::vector<std::string>{"DataItems|10001|0", "DataItems|120|400",
-                                                        "AddRef|0001", "Subscribe|TPI/0001"}));
+    EXPECT_EQ(TakeRequests(),
+              (std::vector<std::string>{"DataItems|10001|0", "DataItems|120|400", "AddRef|0001",
+                                        "Subscribe|TPI/0001", "DataItems|162|0"}))
+        << "the sector's candles and supply/demand, its index topic, the market's topic, the treemap's list";
+    ASSERT_NE(kospi->TreeMapChartForm(), nullptr);
+    EXPECT_TRUE(kospi->TreeMapChartForm()->isVisible());
+    EXPECT_EQ(kospi->TreeMapChartForm()->Params().ChartId, "코스피 시가총액 상위");
+    EXPECT_EQ(kospi->TreeMapChartForm()->Params().MaxCount, 14);
     EXPECT_EQ(Open(TMarketType::mtKOSPI), kospi) << "the second open raises the first";
     TCompIndexChartForm2* kosdaq = Open(TMarketType::mtKOSDAQ);
     EXPECT_NE(kosdaq, kospi);
     EXPECT_EQ(CompIndexChartFormCore().FormCount(), 2);
-    EXPECT_EQ(TakeRequests(), (std::vector<std::string>{"DataItems|11001|0", "DataItems|120|400",
-                                                        "AddRef|1001", "Subscribe|TPI/1001"}));
+    EXPECT_EQ(TakeRequests(),
+              (std::vector<std::string>{"DataItems|11001|0", "DataItems|120|400", "AddRef|1001",
+                                        "Subscribe|TPI/1001", "DataItems|164|0"}));
 
     // Another sector: its lists, and the broker reference moves from the old index code to the new.
     kospi->SelectUpjong(UpjongItems().Item("05"));
@@ -90,7 +97,9 @@ TEST_F(CompIndexChartFormTest, OneWindowPerMarketAndTheSectorsRequestsAndTopics)
 }
 
 TEST_F(CompIndexChartFormTest, TypingInTheSectorBox) {
+    TopMarketCapItemsKospi().SetIsLoaded(true);
     TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
+    EXPECT_EQ(TakeRequests().back(), "Subscribe|TPI/0001") << "a loaded treemap list is not asked for again";
     TakeRequests();
     // "5": no whole code, the drop-down opens filtered by it.
     form->UpjongComboBox()->setEditText("5");
