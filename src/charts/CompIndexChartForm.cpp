@@ -390,12 +390,11 @@ void TCompIndexChartForm2::ShowForm(TMarketType AMarketType) {
     FUpjongCodeMRUFileName =
         BaseDir() + (kosdaq ? "data/KosdaqUpjong_history.data" : "data/KospiUpjong_history.data");
     ScreenSession().SubscribeTopic(TPITopic(kosdaq ? "1001" : "0001"));
-    TFormSizePos::LoadControlHeight(this, FChartFormPanel, &MySettings().ControlsJO(),
-                                    "CompIndexChartForm2_ChartFormPanel");
-    if (FChartFormPanel->height() > 0) {
-        const int total = std::max(FLeftSplitter->height(), FChartFormPanel->height() + 200);
-        FLeftSplitter->setSizes({FChartFormPanel->height(), total - FChartFormPanel->height()});
-    }
+    // The treemap's height as saved (the splitter takes it when the window shows).
+    const TJson& controls = MySettings().ControlsJO();
+    const auto saved = controls.find("CompIndexChartForm2_ChartFormPanel");
+    if (saved != controls.end() && saved->is_number_integer())
+        FChartFormPanelHeight = std::clamp(saved->get<int>(), FChartFormPanel->minimumHeight(), 2000);
     UpdateCaption();
     LoadUpjongChart();
     UpdateCompositeIndex();
@@ -808,6 +807,9 @@ void TCompIndexChartForm2::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (!FPageRequested) {
         FPageRequested = true;
+        // The treemap's saved height, once the splitter has its own.
+        const int total = std::max(FLeftSplitter->height(), FChartFormPanelHeight + 120);
+        FLeftSplitter->setSizes({FChartFormPanelHeight, total - FChartFormPanelHeight});
         LoadPage();
         LoadTreeMapChart();
         FAutoChartDataLoadTimer.start();

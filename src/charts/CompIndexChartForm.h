@@ -147,6 +147,7 @@ class TCompIndexChartForm2 : public QWidget {
     std::string FExtChartJsonText;
     bool FDisableEvent = false;
     bool FPageRequested = false;
+    int FChartFormPanelHeight = 333;
     std::string FUpjongCodeMRUFileName;
     std::string FLastJisuUpCode;
     bool FWebView2Enabled = false;
