@@ -1,6 +1,6 @@
 #include "charts/TreeMapChart.h"
 
-#include <QProgressBar>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -291,11 +291,13 @@ TTreeMapChartForm::TTreeMapChartForm(QWidget* AParent) : QWidget(AParent) {
     FCoverPanel->setObjectName("CoverPanel");
     FCoverPanel->setAttribute(Qt::WA_StyledBackground, true);
     FCoverPanel->setStyleSheet(QStringLiteral("#CoverPanel { background: %1; }").arg(kBackground));
-    FActivityIndicator = new QProgressBar(FCoverPanel);
+    // A still sign, not an animation: eight charts animating at once keep a board's window repainting,
+    // and where the window is composited in software that starves the pages that are loading.
+    FActivityIndicator = new QLabel(QStringLiteral("불러오는 중…"), FCoverPanel);
     FActivityIndicator->setObjectName("ActivityIndicator");
-    FActivityIndicator->setRange(0, 0);
-    FActivityIndicator->setTextVisible(false);
-    FActivityIndicator->setFixedSize(96, 8);
+    FActivityIndicator->setAlignment(Qt::AlignCenter);
+    FActivityIndicator->setStyleSheet("color: #adb5bd; font-size: 13px;");
+    FActivityIndicator->setFixedSize(160, 24);
 
     FPopupClosePanel = new QWidget(this);
     FPopupClosePanel->setObjectName("PopupClosePanel");
@@ -310,10 +312,7 @@ TTreeMapChartForm::TTreeMapChartForm(QWidget* AParent) : QWidget(AParent) {
 
     FHideCoverTimer.setSingleShot(true);
     FHideCoverTimer.setInterval(kHideCoverMs);
-    connect(&FHideCoverTimer, &QTimer::timeout, this, [this] {
-        FCoverPanel->hide();
-        FActivityIndicator->setRange(0, 1);
-    });
+    connect(&FHideCoverTimer, &QTimer::timeout, this, [this] { FCoverPanel->hide(); });
     FLoadPageTimer.setSingleShot(true);
     FLoadPageTimer.setInterval(kLoadPageMs);
     connect(&FLoadPageTimer, &QTimer::timeout, this, [this] { Navigate(); });
@@ -372,6 +371,7 @@ void TTreeMapChartForm::Navigate() {
 }
 
 void TTreeMapChartForm::PageLoaded(bool AOk) {
+    MyLogEx().Info("TreeMapChart|page " + std::string(AOk ? "loaded|" : "load failed|") + FPageAddress, "");
     FWebView2PageLoaded = AOk;
     if (!AOk) {
         FLoadPageTimer.start();
@@ -435,7 +435,6 @@ void TTreeMapChartForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     FCoverPanel->show();
     FCoverPanel->raise();
-    FActivityIndicator->setRange(0, 0);
     PlaceCover();
     if (FWebView2PageLoaded) FHideCoverTimer.start();
 }

@@ -20,7 +20,7 @@
 #include "foundation/JsonRW.h"
 #include "webview/PageHost.h"
 
-class QProgressBar;
+class QLabel;
 class QPushButton;
 
 namespace varnok {
@@ -166,7 +166,7 @@ class TTreeMapChartForm : public QWidget {
 
     std::unique_ptr<IPageHost> FHost;
     QWidget* FCoverPanel = nullptr;
-    QProgressBar* FActivityIndicator = nullptr;
+    QLabel* FActivityIndicator = nullptr;
     QWidget* FPopupClosePanel = nullptr;
     QPushButton* FPopupCloseButton = nullptr;
     QTimer FHideCoverTimer;

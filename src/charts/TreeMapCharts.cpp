@@ -680,13 +680,30 @@ bool TTreeMapChartsForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
 // ------------------------------------------------------------------------------------------ catalogue
 
 void AddTreeMapChartsRows(TFormCatalogue& ACatalogue) {
-    const auto show = [](TTreeMapChartsForm* AForm, const std::string&, const TJson&) { AForm->ShowForm(); };
-    ACatalogue.Add(KeyedFormRow<TTreeMapChartsForm>(
-        TFormRow{.Action = "acShowTreeMapChartA", .Caption = "증시전광판A", .Keyed = true, .Key = "A"},
-        show));
-    ACatalogue.Add(KeyedFormRow<TTreeMapChartsForm>(
-        TFormRow{.Action = "acShowTreeMapChartB", .Caption = "증시전광판B", .Keyed = true, .Key = "B"},
-        show));
+    // One row per board: the bar opens each on its own and the saved window set names each in full
+    // ("TreeMapChartsForm_A"); both boards live in one holder under their type's letter.
+    for (const char* letter : {"A", "B"}) {
+        const std::string key = letter;
+        TFormRow row{.Action = "acShowTreeMapChart" + key,
+                     .Caption = "증시전광판" + key,
+                     .SavedName = std::string(kFormName) + "_" + key};
+        row.Open = [key](const std::string&, const TJson&) -> QWidget* {
+            TTreeMapChartsForm* form = KeyedForms<TTreeMapChartsForm>().Get(key);
+            form->ShowForm();
+            return form;
+        };
+        row.Find = [key](const std::string&) -> QWidget* {
+            auto* holder = ContextExisting<TKeyedFormHolder<TTreeMapChartsForm>>();
+            return holder ? holder->Form(key) : nullptr;
+        };
+        row.Holds = [key](const QWidget* AForm) {
+            auto* holder = ContextExisting<TKeyedFormHolder<TTreeMapChartsForm>>();
+            const auto* board = qobject_cast<const TTreeMapChartsForm*>(AForm);
+            return holder && board && holder->Holds(AForm) &&
+                   (board->TreeMapChartsType() == TTreeMapChartsType::tmTypeB) == (key == "B");
+        };
+        ACatalogue.Add(std::move(row));
+    }
 }
 
 }  // namespace varnok

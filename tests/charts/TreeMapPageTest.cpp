@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "charts/TreeMapChart.h"
+#include "charts/TreeMapCharts.h"
+#include "datastore/DataItems.h"
 #include "datastore/StockItem.h"
 #include "datastore/StockItems.h"
+#include "datastore/StockThemes.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
@@ -40,6 +45,18 @@ class WebEngineTreeMap : public ::testing::Test {
         TStockThemeForm::PrepareContext();
     }
     void TearDown() override { Forms.clear(); }
+
+    // Hooks a chart's page messages into Seen (once).
+    void Watch(TTreeMapChartForm* AForm) {
+        IPageHost* host = AForm->PageHost();
+        if (!host || std::find(FWatched.begin(), FWatched.end(), host) != FWatched.end()) return;
+        FWatched.push_back(host);
+        auto formHandler = host->OnWebMessage;
+        host->OnWebMessage = [this, formHandler](const std::string& AJson, bool AAsString) {
+            Seen.push_back(AJson);
+            if (formHandler) formHandler(AJson, AAsString);
+        };
+    }
 
     TTreeMapChartForm* MakeForm() {
         Forms.push_back(std::make_unique<TTreeMapChartForm>(nullptr));
@@ -95,6 +112,7 @@ class WebEngineTreeMap : public ::testing::Test {
     testkit::LocalServer Content;
     std::vector<std::unique_ptr<TTreeMapChartForm>> Forms;
     std::vector<std::string> Seen;
+    std::vector<IPageHost*> FWatched;
     int FProbes = 0;
 };
 
@@ -194,6 +212,71 @@ TEST_F(WebEngineTreeMap, AThemeTileOpensTheThemeWindowWithItsIds) {
     ASSERT_TRUE(
         testkit::ProcessEventsUntil([&] { return StockThemeFormCore().Form("theme2") != nullptr; }, 15000));
     EXPECT_TRUE(StockThemeFormCore().Form("theme2")->isVisible());
+}
+
+TEST_F(WebEngineTreeMap, ABoardHeaderClickOnThePageEnlargesTheChartAndAgainClosesIt) {
+    // 40 rising stocks in the change-rate ranking, 20 themes in the first theme group.
+    TJson ranking = TJson::array();
+    TJson themes = TJson::array();
+    for (int i = 0; i < 40; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "1%05d", i);
+        SetStock(StockItems().StockItem(code, true), code, "종목" + std::to_string(i), 10000 + 10 * (i + 1));
+        ranking.push_back(TJson::array({code}));
+        if (i < 20)
+            themes.push_back(
+                TJson::array({"테마" + std::to_string(i), TJson::array({TJson::array({code})})}));
+    }
+    CRRankLogicItems().FromJA(ranking);
+    StockThemesCore().FromJA(TJson::array({TJson::array({"theme1", "실적테마", 1, themes})}));
+
+    QPointer<TTreeMapChartsForm> board = new TTreeMapChartsForm(nullptr, TTreeMapChartsType::tmTypeA);
+    board->resize(1400, 800);
+    board->show();
+    for (auto* chart : board->Charts()) {
+        ASSERT_NE(chart->PageHost(), nullptr);
+        Watch(chart);
+    }
+    TTreeMapChartForm* ranks = board->Charts()[2];
+    TTreeMapChartForm* themeChart = board->Charts()[4];
+    ASSERT_EQ(ranks->Params().ChartTitle, "상승률 상위");
+    ASSERT_EQ(themeChart->Params().ChartTitle, "실적테마");
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return ranks->WebView2PageLoaded() && themeChart->WebView2PageLoaded(); }, 60000));
+    EXPECT_EQ(LoadCalls(ranks, 1)[0]["n"], 14);
+    EXPECT_EQ(LoadCalls(themeChart, 1)[0]["n"], 7);
+
+    struct Case {
+        TTreeMapChartForm* Chart;
+        std::string Title;
+        int Tiles;
+    };
+    for (const Case& c : {Case{ranks, "상승률 상위", 30}, Case{themeChart, "실적테마", 14}}) {
+        SCOPED_TRACE(c.Title);
+        Ask(c.Chart, "(document.getElementById('header').click(), 1)");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return board->PopupVisible(); }, 15000));
+        TTreeMapChartForm* popup = board->PopupChart();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->Params().ChartTitle, c.Title);
+        Watch(popup);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return popup->WebView2PageLoaded(); }, 60000));
+        EXPECT_EQ(LoadCalls(popup, 1)[0]["n"], c.Tiles);
+        // The enlarged chart's own header closes it (and frees it: no answer to wait for).
+        IPageHost* popupHost = popup->PageHost();
+        popupHost->RunScript("document.getElementById('header').click()");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !board->PopupVisible(); }, 15000));
+        EXPECT_EQ(board->PopupChart(), nullptr);
+        EXPECT_TRUE(board->ChartGrid()->isEnabled());
+        FWatched.erase(std::remove(FWatched.begin(), FWatched.end(), popupHost), FWatched.end());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    const QByteArray png = qgetenv("VARNOK_TREEMAP_BOARD_PNG");
+    if (!png.isEmpty()) {
+        testkit::RunEventsFor(2500);
+        EXPECT_TRUE(board->grab().save(QString::fromLocal8Bit(png), "PNG"));
+    }
+    delete board.data();
 }
 
 }  // namespace

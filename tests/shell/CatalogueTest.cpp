@@ -34,7 +34,7 @@ class CatalogueTest : public testing::Test {
         testkit::LoadStocks({{"000010", "종목1"}, {"000020", "종목2"}});
         // The administrator's condition window opens for a master only.
         ExtraDataCore().UserInfoData().UserLevel = TUserLevel::ulMaster;
-        // Windows with pages open here without a browser: the chart layer's own tests drive their pages.
+        // The windows' pages are no part of this test: the windows run without a browser.
         SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
     }
     void TearDown() override { delete Bar.data(); }
