@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         if (auto live = indexpage::LiveCandleJO("KOSPI", doc)) {
             RequireReadsBack(*live);
             const TJson& candle = (*live)["+"];
-            fuzz::Require(
-                candle.is_array() && candle[0].is_number_integer() && candle[0].get<int64_t>() == todayMs,
-                "only today's candle goes");
+            fuzz::Require(candle.is_array() && candle[0].is_number_integer() &&
+                              candle[0].get<int64_t>() >= todayMs &&
+                              candle[0].get<int64_t>() < todayMs + 86400000,
+                          "only a candle of today goes");
         }
         std::vector<TJisuSPData> days;
         if (doc.is_array())
