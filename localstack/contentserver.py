@@ -39,7 +39,11 @@ Content port, GET (and HEAD); the query text of an address is ignored:
                                       posts tile and header clicks, records every call in window.__calls
   /Varnok/lib/d3-hierarchy.min.js, /Varnok/lib/d3-hierarchy.LICENSE
                                       the treemap layout library (d3-hierarchy, ISC), from the same install
-  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html
+  /Varnok/Chart/IndexMChart.html, /Varnok/Chart/IndexSPMChart.html?mt=0|1
+                                      the index minute chart and the investor minute chart pages (with
+                                      /Varnok/Chart/varnok-mchart.js and .css): they draw what the program
+                                      hands to loadItems with the charting library and record every call
+                                      in window.__calls
                                       fixture pages (UTF-8): each defines the script entry points the
                                       program calls (processApp2Web, loadData, loadItems) and records
                                       every call in window.varnokCalls
@@ -133,6 +137,10 @@ CHART_FILES = {
     "/Varnok/msg/msg.js": ("msg/msg.js", "text/javascript; charset=utf-8"),
     "/Varnok/msg/viewer.js": ("msg/viewer.js", "text/javascript; charset=utf-8"),
     "/Varnok/msg/msg.css": ("msg/msg.css", "text/css; charset=utf-8"),
+    "/Varnok/Chart/IndexMChart.html": ("IndexMChart.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/IndexSPMChart.html": ("IndexSPMChart.html", "text/html; charset=utf-8"),
+    "/Varnok/Chart/varnok-mchart.js": ("varnok-mchart.js", "text/javascript; charset=utf-8"),
+    "/Varnok/Chart/varnok-mchart.css": ("varnok-mchart.css", "text/css; charset=utf-8"),
     "/Varnok/treemap.html": ("treemap.html", "text/html; charset=utf-8"),
     "/Varnok/treemap.js": ("treemap.js", "text/javascript; charset=utf-8"),
     "/Varnok/treemap.css": ("treemap.css", "text/css; charset=utf-8"),
@@ -154,8 +162,6 @@ LIB_FILES = {
 }
 
 PAGES = {
-    "/Varnok/Chart/IndexMChart.html": "지수 분봉",
-    "/Varnok/Chart/IndexSPMChart.html": "지수 수급",
 }
 
 # Every fixture page records the program's calls so that a test can read them back.

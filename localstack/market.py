@@ -163,9 +163,10 @@ BLUE_CHIPS = [
 ]
 INDEXES = [("0001", "KOSPI", KOSPI, 2500.0), ("1001", "KOSDAQ", KOSDAQ, 830.0)]
 SECTORS = [
-    (KOSPI, "0013", "전기·전자"), (KOSPI, "0009", "의약품"), (KOSPI, "0008", "화학"), (KOSPI, "0018", "건설업"),
-    (KOSPI, "0021", "금융업"), (KOSPI, "0015", "운수장비"), (KOSDAQ, "1012", "IT 서비스"),
-    (KOSDAQ, "1026", "제약"), (KOSDAQ, "1024", "기계"), (KOSDAQ, "1013", "통신업"),
+    (KOSPI, "01", "종합(KOSPI)"), (KOSPI, "05", "음식료품"), (KOSPI, "08", "화학"), (KOSPI, "09", "의약품"),
+    (KOSPI, "13", "전기전자"), (KOSPI, "15", "운수장비"), (KOSPI, "18", "건설업"), (KOSPI, "21", "금융업"),
+    (KOSDAQ, "001", "종합(KOSDAQ)"), (KOSDAQ, "012", "IT 서비스"), (KOSDAQ, "013", "통신업"),
+    (KOSDAQ, "024", "기계"), (KOSDAQ, "026", "제약"),
 ]
 SCORE_IDS = (22, 24, 26, 28)
 PICK_IDS = (30, 32, 34)

@@ -6,7 +6,7 @@
 #
 # TARGET: dataserver, mainmq, messengermq, messengerrecords,
 # messengerhtml, accountserver, messengerclient, settings, storefiles, contentfiles,
-# kyoborecords, jsonreader, brokerfields, chartpage, chatpage or treemappage.
+# kyoborecords, jsonreader, brokerfields, chartpage, chartfiles, chatpage, treemappage or indexpage.
 # --install installs clang and its libFuzzer runtime when they are missing (the other packages come
 # from scripts/install-deps.sh). New inputs go to build-fuzz/corpus/TARGET, crashes and failed checks
 # to build-fuzz/artifacts/TARGET/; copy an input that found a fault into tests/fuzz/corpus/TARGET/ once

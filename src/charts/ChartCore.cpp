@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "charts/ChartForm.h"
+#include "charts/CompIndexChartForm.h"
+#include "charts/IndexMChartForm.h"
 #include "charts/TreeMapCharts.h"
 #include "datastore/StockItems.h"
 #include "foundation/MessageDialogs.h"
@@ -172,6 +174,8 @@ void AddChartRows(TFormCatalogue& ACatalogue) {
     };
     row.Holds = [](const QWidget* AForm) { return qobject_cast<const TChartForm*>(AForm) != nullptr; };
     ACatalogue.Add(std::move(row));
+    AddIndexChartRows(ACatalogue);
+    AddIndexMChartRows(ACatalogue);
     AddTreeMapChartsRows(ACatalogue);
 }
 

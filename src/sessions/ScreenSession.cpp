@@ -3,6 +3,7 @@
 #include "foundation/ProcessContext.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
+#include "sessions/MQTTClient.h"
 #include "sessions/ProtoClient.h"
 
 namespace varnok {
@@ -33,6 +34,9 @@ class TLiveScreenSession final : public IScreenSession {
     void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
         ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra);
     }
+    void SubscribeTopic(const std::string& ATopic) override { MQTTClient().SendChannelSubscribe(ATopic); }
+    void AddTopicRef(const std::string& ATopic) override { MQTTClient().AddChannelRefCount(ATopic); }
+    void RemoveTopicRef(const std::string& ATopic) override { MQTTClient().RemoveChannelRefCount(ATopic); }
 
     void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
         JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);

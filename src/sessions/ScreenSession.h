@@ -44,6 +44,13 @@ class IScreenSession {
     // One stock's items of the data list ADataId; AExtra is the list's own extra value (a count, a kind).
     virtual void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) = 0;
 
+    // ---- the message broker's topics
+    // Subscribes ATopic now when the broker link is up.
+    virtual void SubscribeTopic(const std::string& ATopic) = 0;
+    // One more, or one less, window that needs the shared topic ATopic (unsubscribed when none is left).
+    virtual void AddTopicRef(const std::string& ATopic) = 0;
+    virtual void RemoveTopicRef(const std::string& ATopic) = 0;
+
     // ---- the account server
     // The user's point history, ACount entries from AOffset.
     virtual void RequestPointHistory(int32_t AOffset, int32_t ACount) = 0;

@@ -36,6 +36,9 @@ class FakeScreenSession final : public IScreenSession {
         Requests.push_back("DataItem|" + std::to_string(ADataId) + "|" + AStockCode + "|" +
                            std::to_string(AExtra));
     }
+    void SubscribeTopic(const std::string& ATopic) override { Requests.push_back("Subscribe|" + ATopic); }
+    void AddTopicRef(const std::string& ATopic) override { Requests.push_back("AddRef|" + ATopic); }
+    void RemoveTopicRef(const std::string& ATopic) override { Requests.push_back("RemoveRef|" + ATopic); }
     void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
         Requests.push_back("PointHistory|" + std::to_string(AOffset) + "|" + std::to_string(ACount));
     }

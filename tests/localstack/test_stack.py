@@ -397,7 +397,9 @@ class StackTest(unittest.TestCase):
             self.assertIn(change, (0, 1, 2))
             self.assertIsInstance(item, list)
             if data_id in feed_ids:
-                self.assertTrue(item_id.startswith(item[0]), "the item id is the list's key, the code first")
+                # A day-candle list's item is [candle]: its key is the candle's day.
+                key = str(item[0][0]) if isinstance(item[0], list) else str(item[0])
+                self.assertTrue(item_id.startswith(key), "the item id is the list's key, the code first")
                 continue
             if data_id == 90:
                 self.assertEqual(len(item), 10)

@@ -58,14 +58,14 @@ class TTorvTradingForm : public QWidget {
   public:
     explicit TTorvTradingForm(int AScreenType) { setProperty("ScreenType", AScreenType); }
 };
+// The real chart and chat windows are linked too: their stand-ins keep the class names in a namespace of
+// their own.
+namespace standin {
 class TCompIndexChartForm2 : public QWidget {
     Q_OBJECT
   public:
     explicit TCompIndexChartForm2(int AMarketType) { setProperty("MarketType", AMarketType); }
 };
-// The real chart and chat windows are linked too: their stand-ins keep the class names in a namespace of
-// their own.
-namespace standin {
 class TChartForm : public QWidget {
     Q_OBJECT
   public:
@@ -444,7 +444,7 @@ TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
     // Freed with the bar, which closes every registered window.
     RegisterForm(new standin::TChartForm());  // not showing: not saved
     for (QWidget* w : std::initializer_list<QWidget*>{new standin::TMsgForm(1), new TTorvTradingForm(0),
-                                                      new TCompIndexChartForm2(1)}) {
+                                                      new standin::TCompIndexChartForm2(1)}) {
         RegisterForm(w);
         w->show();
     }

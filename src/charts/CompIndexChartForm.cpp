@@ -1,0 +1,913 @@
+#include "charts/CompIndexChartForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "charts/IndexGrids.h"
+#include "charts/IndexMChartForm.h"
+#include "charts/IndexPayloads.h"
+#include "charts/RecentStocks.h"
+#include "charts/TreeMapChart.h"
+#include "datastore/StockItems.h"
+#include "foundation/BrowserMessages.h"
+#include "foundation/CustomItems.h"
+#include "foundation/LoginTypes.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/PubSub.h"
+#include "gridkit/FormSizePos.h"
+#include "gridkit/VSTPaint.h"
+#include "itemlists/MarketFactLists.h"
+#include "sessions/ScreenSession.h"
+#include "uikit/DisplayHelpers.h"
+#include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
+#include "webview/ChartPayloads.h"
+#include "webview/PageHosts.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kUpjongListDataId = 120;
+constexpr TColor kTabOnColor = 0x00FF860D;
+constexpr TColor kTabOffFontColor = 0x00666666;
+constexpr TColor kTabOffFrameColor = 0x00F4F4F4;
+
+class TFlagHold {
+  public:
+    explicit TFlagHold(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
+    ~TFlagHold() { FFlag = FOld; }
+    TFlagHold(const TFlagHold&) = delete;
+    TFlagHold& operator=(const TFlagHold&) = delete;
+
+  private:
+    bool& FFlag;
+    bool FOld;
+};
+
+std::string VersionText(TDateTime ANow) {
+    const TDateTimeParts p = DecodeDateTime(ANow);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second);
+    return text;
+}
+
+QString Css(TColor AColor) {
+    return ToQColor(AColor).name();
+}
+
+// The search button's glass: a ring and a handle.
+QIcon MagnifierIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x44, 0x44, 0x44), 3.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(5, 5, 16, 16));
+    painter.drawLine(QPointF(19, 19), QPointF(27, 27));
+    return QIcon(pixmap);
+}
+
+size_t CodeLength(TMarketType AMarketType) {
+    return AMarketType == TMarketType::mtKOSDAQ ? 3 : 2;
+}
+
+}  // namespace
+
+TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
+    setObjectName("CompIndexChartForm2");
+    setWindowTitle(QStringLiteral("지수 차트"));
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    resize(1379, 881);
+    std::error_code ec;
+    std::filesystem::create_directories(BaseDir() + "data", ec);
+    BuildLayout();
+    RegisterForm(this);
+
+    try {
+        FHost = MakePageHost(FBrowserPanel);
+    } catch (const std::exception& e) {
+        LogException("TCompIndexChartForm2.CreateBrowser", e.what());
+        FHost.reset();
+    }
+    FWebView2Enabled = FHost != nullptr;
+    FPush = std::make_unique<TChartPagePush>(FHost.get());
+    // Every full push carries the sector's extra series built afresh after the chart.
+    FPush->Companions.push_back({chartpage::kCmdExtChart, [this] {
+                                     const std::string code =
+                                         FReqUpjongItem ? FReqUpjongItem->Data().Code : "";
+                                     auto* self = const_cast<TCompIndexChartForm2*>(this);
+                                     self->FExtChartJsonText = ExtChartText(code);
+                                     return FExtChartJsonText;
+                                 }});
+    if (FHost) {
+        FBrowserPanel->layout()->addWidget(FHost->Widget());
+        FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
+            WebMessageReceived(AJson, AAsString);
+        };
+    }
+
+    SetStockInfoVisible(true);
+    FNameLabel->setVisible(false);
+    FDailyJisuSPVST = std::make_unique<TDailyJisuSPVST>(FDailyTree);
+    FDailyJisuSPVST->OnClick = [](const TJisuSPData&, int) {};
+    FDailyJisuSPVST->LoadData();
+    FStockIndexDataVST = std::make_unique<TStockIndexDataVST>(FIndexDataTree, TMarketType::mtNone);
+    FChartForm = new TTreeMapChartForm(FChartFormPanel);
+    FChartForm->setWindowFlags(Qt::Widget);
+    FChartFormPanel->layout()->addWidget(FChartForm);
+    // Shown by its own ShowForm once the market is known, which loads its page.
+    FChartForm->hide();
+    FAutoChartDataLoadTimer.setInterval(2000);
+    connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
+        try {
+            if (FChartForm) FChartForm->LoadChartData();
+        } catch (const std::exception& e) {
+            LogException("TCompIndexChartForm2.AutoChartDataLoadTimer", e.what());
+        }
+    });
+    SelectMenuTab(0);
+    Subscribe();
+}
+
+TCompIndexChartForm2::~TCompIndexChartForm2() {
+    FAutoChartDataLoadTimer.stop();
+    FSubscriptions.clear();
+    FreeUpjongListForm();
+    if (auto* core = CompIndexChartFormCoreIfAny()) core->Remove(FMarketType, this);
+    if (FMarketType != TMarketType::mtNone) {
+        TFormSizePos::SaveFormSizePos(this, MarketTypeToEngName(FMarketType) + "_ChartForm",
+                                      &MySettings().FormsJO());
+        TFormSizePos::SaveControlHeight(this, FChartFormPanel, &MySettings().ControlsJO(),
+                                        "CompIndexChartForm2_ChartFormPanel");
+        MySettings().SaveToFile();
+    }
+    if (!FLastJisuUpCode.empty()) ScreenSession().RemoveTopicRef(FLastJisuUpCode);
+    if (FHost) FHost->OnWebMessage = nullptr;
+    FPush.reset();
+    FHost.reset();
+    FDailyJisuSPVST.reset();
+    FStockIndexDataVST.reset();
+}
+
+void TCompIndexChartForm2::BuildLayout() {
+    setStyleSheet(QStringLiteral("TCompIndexChartForm2 { background: white; }"));
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Left: the treemap slot above the two tabbed grids.
+    FSplitView = new QWidget(this);
+    FSplitView->setObjectName("StockInfoSplitView");
+    auto* left = new QVBoxLayout(FSplitView);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    FLeftSplitter = new QSplitter(Qt::Vertical, FSplitView);
+    FLeftSplitter->setObjectName("ChartSplitter");
+    FLeftSplitter->setHandleWidth(3);
+    FLeftSplitter->setChildrenCollapsible(false);
+    FChartFormPanel = new QWidget(FLeftSplitter);
+    FChartFormPanel->setObjectName("ChartFormPanel");
+    FChartFormPanel->setMinimumHeight(120);
+    FChartFormPanel->setStyleSheet(
+        QStringLiteral("QWidget#ChartFormPanel { background: %1; }").arg(Css(0x00342D28)));
+    auto* chartPanelLay = new QVBoxLayout(FChartFormPanel);
+    chartPanelLay->setContentsMargins(0, 0, 0, 0);
+    FLeftSplitter->addWidget(FChartFormPanel);
+
+    auto* lower = new QWidget(FLeftSplitter);
+    auto* lowerLay = new QVBoxLayout(lower);
+    lowerLay->setContentsMargins(0, 0, 0, 0);
+    lowerLay->setSpacing(0);
+    auto* menu = new QWidget(lower);
+    menu->setObjectName("MenuPanel");
+    auto* menuRow = new QHBoxLayout(menu);
+    menuRow->setContentsMargins(0, 0, 0, 0);
+    menuRow->setSpacing(0);
+    const auto tab = [&](const QString& AName, const QString& AText, int AIndex) {
+        auto* label = new QLabel(AText, menu);
+        label->setObjectName(AName);
+        label->setFixedSize(125, 30);
+        label->setAlignment(Qt::AlignCenter);
+        label->setCursor(Qt::PointingHandCursor);
+        label->setProperty("tabIndex", AIndex);
+        label->installEventFilter(this);
+        menuRow->addWidget(label);
+        return label;
+    };
+    FMenuLabel1 = tab(QStringLiteral("MenuLabel1"), QStringLiteral("매매동향"), 0);
+    FMenuLabel2 = tab(QStringLiteral("MenuLabel2"), QStringLiteral("증시내용"), 1);
+    menuRow->addStretch(1);
+    lowerLay->addWidget(menu);
+    FPages = new QStackedWidget(lower);
+    FPages->setObjectName("StockInfoPageControl");
+    FDailyTree = NewDailyJisuSPTree(FPages);
+    FIndexDataTree = NewStockIndexDataTree(FPages);
+    FPages->addWidget(FDailyTree);
+    FPages->addWidget(FIndexDataTree);
+    lowerLay->addWidget(FPages, 1);
+    FLeftSplitter->addWidget(lower);
+    FLeftSplitter->setSizes({333, 548});
+    left->addWidget(FLeftSplitter);
+    root->addWidget(FSplitView);
+
+    // Right: the sector bar, the index header and the page.
+    auto* main = new QWidget(this);
+    main->setObjectName("MainPanel");
+    auto* mainLay = new QVBoxLayout(main);
+    mainLay->setContentsMargins(0, 0, 0, 0);
+    mainLay->setSpacing(0);
+    auto* top = new QWidget(main);
+    top->setObjectName("TopSearchPanel");
+    top->setFixedHeight(26);
+    top->setStyleSheet(QStringLiteral("QWidget#TopSearchPanel { background: %1; }").arg(Css(0x00FAFAF9)));
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(3);
+    FStockInfoButton = new QPushButton(top);
+    FStockInfoButton->setObjectName("StockInfoButton");
+    FStockInfoButton->setFixedSize(24, 24);
+    connect(FStockInfoButton, &QPushButton::clicked, this, [this] { StockInfoButtonClick(); });
+    row->addWidget(FStockInfoButton);
+    FUpjongComboBox = new QComboBox(top);
+    FUpjongComboBox->setObjectName("UpjongComboBox");
+    FUpjongComboBox->setEditable(true);
+    FUpjongComboBox->setInsertPolicy(QComboBox::NoInsert);
+    FUpjongComboBox->setMaxVisibleItems(20);
+    FUpjongComboBox->setCompleter(nullptr);
+    FUpjongComboBox->setFixedWidth(80);
+    auto* model = new QStandardItemModel(0, 2, FUpjongComboBox);
+    auto* view = new QTreeView(FUpjongComboBox);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    FUpjongComboBox->setModel(model);
+    FUpjongComboBox->setView(view);
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->setMinimumWidth(200);
+    FUpjongComboBox->lineEdit()->installEventFilter(this);
+    connect(FUpjongComboBox, &QComboBox::editTextChanged, this,
+            [this](const QString& T) { UpjongTextChanged(T); });
+    row->addWidget(FUpjongComboBox);
+    FSearchButton = new QPushButton(top);
+    FSearchButton->setIcon(MagnifierIcon());
+    FSearchButton->setObjectName("rkGlassButton1");
+    FSearchButton->setFixedSize(24, 24);
+    FSearchButton->setToolTip(QStringLiteral("업종검색"));
+    connect(FSearchButton, &QPushButton::clicked, this, [this] { ShowSearchUpjongForm(); });
+    row->addWidget(FSearchButton);
+    FUpjongNameLabel = new QLabel(top);
+    FUpjongNameLabel->setObjectName("UpjongNameLabel");
+    FUpjongNameLabel->setMinimumWidth(90);
+    FUpjongNameLabel->setStyleSheet(
+        QStringLiteral("background: %1; padding: 0 4px; font-weight: bold;").arg(Css(0x00C0FFFF)));
+    row->addWidget(FUpjongNameLabel);
+
+    auto* header = new QWidget(top);
+    header->setObjectName("HeaderPanel");
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(6, 0, 0, 0);
+    headerRow->setSpacing(8);
+    FNameLabel = new QLabel(QStringLiteral("지수"), header);
+    FNameLabel->setObjectName("CompositeIndexNameLabel");
+    headerRow->addWidget(FNameLabel);
+    FValueLabel = new QLabel(QStringLiteral("0"), header);
+    FValueLabel->setObjectName("CompositeIndexValueLabel");
+    QFont big = FValueLabel->font();
+    big.setBold(true);
+    FValueLabel->setFont(big);
+    headerRow->addWidget(FValueLabel);
+    FChangeLabel = new QLabel(QStringLiteral("+0"), header);
+    FChangeLabel->setObjectName("CompositeIndexChangeLabel");
+    headerRow->addWidget(FChangeLabel);
+    FCRLabel = new QLabel(QStringLiteral("0"), header);
+    FCRLabel->setObjectName("CompositeIndexCRLabel");
+    headerRow->addWidget(FCRLabel);
+    auto* separator = new QWidget(header);
+    separator->setFixedSize(1, 16);
+    separator->setStyleSheet(QStringLiteral("background: #CCCCCC;"));
+    headerRow->addWidget(separator);
+    FUpDownPanel = new QWidget(header);
+    FUpDownPanel->setObjectName("UpDownStockBasePanel");
+    auto* upDownRow = new QHBoxLayout(FUpDownPanel);
+    upDownRow->setContentsMargins(0, 0, 0, 0);
+    upDownRow->setSpacing(8);
+    FUpLabel = new QLabel(QStringLiteral("상승"), FUpDownPanel);
+    FUpLabel->setObjectName("UpStocksLabel");
+    FUpLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Css(kUpColor)));
+    upDownRow->addWidget(FUpLabel);
+    FDownLabel = new QLabel(QStringLiteral("하락"), FUpDownPanel);
+    FDownLabel->setObjectName("DownStocksLabel");
+    FDownLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Css(kDownColor)));
+    upDownRow->addWidget(FDownLabel);
+    FUpDownPanel->setVisible(false);
+    headerRow->addWidget(FUpDownPanel);
+    row->addWidget(header);
+    row->addStretch(1);
+    mainLay->addWidget(top);
+
+    FBrowserPanel = new QWidget(main);
+    FBrowserPanel->setObjectName("EdgeBrowser");
+    auto* browserLay = new QVBoxLayout(FBrowserPanel);
+    browserLay->setContentsMargins(0, 0, 0, 0);
+    mainLay->addWidget(FBrowserPanel, 1);
+    root->addWidget(main, 1);
+}
+
+void TCompIndexChartForm2::Subscribe() {
+    auto& subs = FSubscriptions;
+    subs.push_back(varnok::Subscribe<TMsgCustomItemChange>(
+        [this](const void*, const TMsgCustomItemChange& AMsg) { ItemChanged(AMsg); }));
+    subs.push_back(varnok::Subscribe<TMsgCustomItemsLoaded>(
+        [this](const void*, const TMsgCustomItemsLoaded& AMsg) { ItemsLoaded(AMsg.Value()); }));
+    subs.push_back(varnok::Subscribe<TMsgWeb2App>(
+        [this](const void*, const TMsgWeb2App& AMsg) {
+            if (AMsg.Cmd != 60 || !AMsg.ParamJO.is_object()) return;
+            if (auto ui = chartpage::WebMessageArray(AMsg.ParamJO, "UIJISU")) SaveUiSettings(*ui);
+        },
+        PubSubMsgManEx().Web2App()));
+}
+
+std::string TCompIndexChartForm2::ChartJisuSettingsFileName() {
+    return BaseDir() + "data/ChartJusiUiSettings.json";
+}
+
+std::string TCompIndexChartForm2::PageURL() {
+    return "http://" + MySettings().ContentServer().Text() + kPagePath + "?ver=" + VersionText(Now());
+}
+
+std::string TCompIndexChartForm2::MarketEngName() const {
+    return MarketTypeToEngName(FMarketType);
+}
+
+std::string TCompIndexChartForm2::ShownName() const {
+    return FRespUpjongItem ? FRespUpjongItem->Data().Name : MarketTypeToKorName(FMarketType);
+}
+
+void TCompIndexChartForm2::UpdateJisuUiSettingsDataJO(TJson* ABaseJO, const TJson& AUiSettingsDataJa) {
+    if (!ABaseJO) return;
+    (*ABaseJO)["UIJISU"] = AUiSettingsDataJa;
+}
+
+void TCompIndexChartForm2::ShowForm(TMarketType AMarketType) {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    FMarketType = AMarketType;
+    // The saved window set writes the window under its market.
+    setProperty("MarketType", static_cast<int>(FMarketType));
+    setObjectName(
+        QString::fromStdString("CompIndexChartForm2_" + std::to_string(static_cast<int>(FMarketType))));
+    TFormSizePos::LoadFormSizePos(this, MarketEngName() + "_ChartForm", &MySettings().FormsJO(), false,
+                                  false);
+    const bool kosdaq = FMarketType == TMarketType::mtKOSDAQ;
+    SelectUpjong(UpjongItems().Item(kosdaq ? "001" : "01"));
+    FUpjongCodeMRUFileName =
+        BaseDir() + (kosdaq ? "data/KosdaqUpjong_history.data" : "data/KospiUpjong_history.data");
+    ScreenSession().SubscribeTopic(TPITopic(kosdaq ? "1001" : "0001"));
+    // The treemap's height as saved (the splitter takes it when the window shows).
+    const TJson& controls = MySettings().ControlsJO();
+    const auto saved = controls.find("CompIndexChartForm2_ChartFormPanel");
+    if (saved != controls.end() && saved->is_number_integer())
+        FChartFormPanelHeight = std::clamp(saved->get<int>(), FChartFormPanel->minimumHeight(), 2000);
+    UpdateCaption();
+    LoadUpjongChart();
+    UpdateCompositeIndex();
+    LoadUpjongCodeMRU();
+    UpdateUpDownStocks();
+    show();
+    SetStockInfoVisible(kosdaq ? MySettings().ShowKOSDAQStockInfo() : MySettings().ShowKOSPIStockInfo());
+    FStockIndexDataVST->SetMarketType(FMarketType);
+    FStockIndexDataVST->LoadData();
+}
+
+void TCompIndexChartForm2::UpdateCaption() {
+    setWindowTitle(QString::fromStdString(MarketTypeToKorName(FMarketType) + " 차트"));
+    if (FRespUpjongItem) FNameLabel->setText(QString::fromStdString(FRespUpjongItem->Data().Name));
+}
+
+void TCompIndexChartForm2::LoadUpjongChart() {
+    if (!FReqUpjongItem) return;
+    if (auto items = UpjongChartCore().ChartItems(FReqUpjongItem->Data().Code))
+        LoadChartJA(items->ToChartJA());
+}
+
+void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
+    if (!AUpjongItem) return;
+    FReqUpjongItem = AUpjongItem;
+    const std::string code = AUpjongItem->Data().Code;
+    const int dataId = TUpjongChartCore::GetDataId(code, AUpjongItem->Data().MarketType);
+    if (dataId <= 0) return;
+    ScreenSession().RequestDataItems(dataId, 0);
+    ScreenSession().RequestDataItems(kUpjongListDataId, 400);
+    FDailyJisuSPVST->SetUpjongCode(code);
+    UpdateUpDownStocks();
+    if (!FLastJisuUpCode.empty()) ScreenSession().RemoveTopicRef(FLastJisuUpCode);
+    FLastJisuUpCode = UpjongCodeToJisuCode(code);
+    ScreenSession().AddTopicRef(FLastJisuUpCode);
+}
+
+void TCompIndexChartForm2::ItemsLoaded(int ADataId) {
+    if (!FReqUpjongItem || TUpjongChartCore::GetUpCode(ADataId) != FReqUpjongItem->Data().Code) return;
+    FRespUpjongItem = FReqUpjongItem;
+    if (ADataId < 10000 || ADataId > 20000) return;
+    LoadChartByDataId(ADataId);
+    UpdateCompositeIndex();
+    FUpjongNameLabel->setText(QString::fromStdString(FReqUpjongItem->Data().Name).trimmed());
+    AddUpjongCodeMRU(FReqUpjongItem->Data().Code);
+}
+
+void TCompIndexChartForm2::LoadChartByDataId(int ADataId) {
+    auto items = UpjongChartCore().ChartItems(ADataId);
+    if (!items) return;
+    LoadChartJA(items->ToChartJA());
+    if (auto known = UpjongItems().Item(items->Upcode())) {
+        FRespUpjongItem = known;
+        UpdateCaption();
+    }
+}
+
+void TCompIndexChartForm2::ItemChanged(const TMsgCustomItemChange& AMsg) {
+    if (!FReqUpjongItem || !FRespUpjongItem || FReqUpjongItem->Data().Code != FRespUpjongItem->Data().Code)
+        return;
+    const std::string req = FReqUpjongItem->Data().Code;
+    const bool addOrUpdate = AMsg.ChangeType == icAdd || AMsg.ChangeType == icUpdate;
+    const int id = AMsg.DataId;
+    try {
+        if (id == 80) {
+            if (req == "01" && addOrUpdate)
+                UpdateRealtimeCandle(CompositeIndexChartItemsKospi(), AMsg.ItemJA());
+        } else if (id == 82) {
+            if (req == "001" && addOrUpdate)
+                UpdateRealtimeCandle(CompositeIndexChartItemsKosdaq(), AMsg.ItemJA());
+        } else if (id == 90) {
+            if (JisuCodeToUpjongCode(AMsg.ItemId) == req && addOrUpdate) UpdateCompositeIndex();
+        } else if (id == kUpjongListDataId) {
+            if (addOrUpdate && FWebView2Enabled && FPush->PageLoaded() && AMsg.ItemId == req)
+                SendExtChartData(req);
+        } else if (id == 200) {
+            if (JisuCodeToUpjongCode(AMsg.ItemId) == req) UpdateUpDownStocks();
+        } else if (id >= 10000 && id <= 20000) {
+            if (TUpjongChartCore::GetUpCode(id) != req) return;
+            if (auto items = UpjongChartCore().ChartItems(id)) UpdateRealtimeCandle(*items, AMsg.ItemJA());
+        }
+    } catch (const std::exception& e) {
+        LogException("TCompIndexChartForm2.ItemChange", e.what());
+    }
+}
+
+void TCompIndexChartForm2::LoadChartJA(const TJson& ACandlesJA) {
+    if (!isVisible()) show();
+    if (!ACandlesJA.is_array() || ACandlesJA.size() < chartpage::kMinIndexCandles) return;
+    // A settings file that is not the page's array is left out (and logged): the chart still goes.
+    const std::optional<TJson> ui = chartui::Load(ChartJisuSettingsFileName());
+    auto jo = chartpage::IndexChartJO(MarketEngName(), ShownName(), ACandlesJA, ui ? &*ui : nullptr);
+    if (!jo) return;
+    const std::string text = JsonToText(*jo);
+    FPush->SetChart(text);
+    const std::string kor = MarketTypeToKorName(FMarketType);
+    MyDebug().DebugOutput("%s|%s|%s", {kor, kor, text}, false, true, "차트");
+}
+
+void TCompIndexChartForm2::UpdateRealtimeCandle(const TCompositeIndexChartItems& AItems,
+                                                const TJson& AItemJA) {
+    const TCompositeIndexChartData data = AItems.ItemFromJA(AItemJA);
+    TJson ja = TJson::array();
+    AItems.ToItemChartItemJA(data, ja);
+    if (!ja.empty()) SendRealtimeCandle(ja[0]);
+}
+
+void TCompIndexChartForm2::SendRealtimeCandle(const TJson& ACandleJA) {
+    auto jo = indexpage::LiveCandleJO(MarketEngName(), ACandleJA);
+    if (!jo) return;
+    FPush->Send(chartpage::kCmdLiveCandle, JsonToText(*jo));
+}
+
+std::string TCompIndexChartForm2::ExtChartText(const std::string& AUpjongCode) const {
+    if (AUpjongCode.empty()) return {};
+    std::vector<TJisuSPData> days;
+    if (auto item = DailyJisuSPItems().Item(AUpjongCode)) days = item->Data().FDataArray;
+    return JsonToText(indexpage::ExtChartJO(MarketEngName(), ShownName(), days));
+}
+
+void TCompIndexChartForm2::SendExtChartData(const std::string& AUpjongCode) {
+    if (AUpjongCode.empty()) return;
+    FExtChartJsonText = ExtChartText(AUpjongCode);
+    FPush->Send(chartpage::kCmdExtChart, FExtChartJsonText);
+}
+
+void TCompIndexChartForm2::UpdateCompositeIndex() {
+    if (!FReqUpjongItem) return;
+    auto item = CompositeIndexItems().Item(UpjongCodeToJisuCode(FReqUpjongItem->Data().Code));
+    if (!item) return;
+    const TCompositeIndexData& q = item->Data();
+    const int type = GetUpDownType(q.CH);
+    SetUpDownLabelValue(FValueLabel, type, 2, false, true, "", false, false, q.C);
+    SetUpDownLabelValue(FChangeLabel, type, 2, true, true, "", false, false, std::fabs(q.CH));
+    SetUpDownLabelValue(FCRLabel, type, 2, false, true, "%", true, false, q.CR);
+}
+
+void TCompIndexChartForm2::UpdateUpDownStocks() {
+    if (!FReqUpjongItem) return;
+    auto item = TodayCompIndexItems().Item(UpjongCodeToJisuCode(FReqUpjongItem->Data().Code));
+    if (!item) return;
+    const TTodayCompIndexData& d = item->Data();
+    FUpDownPanel->setVisible(d.IsValid());
+    if (!d.IsValid()) return;
+    const auto n = [](int32_t AValue) { return GetCommaValueText(AValue, 0); };
+    FUpLabel->setText(QString::fromStdString("상승 " + n(d.cntup) + "(↑ " + n(d.cnthigh) + ")"));
+    FDownLabel->setText(QString::fromStdString("하락 " + n(d.cntdown) + "(↓ " + n(d.cntlow) + ")"));
+}
+
+// --- the sector box
+
+std::vector<std::string> TCompIndexChartForm2::UpjongCodeMRU() const {
+    return FMRU;
+}
+
+void TCompIndexChartForm2::AddUpjongCodeMRU(const std::string& AUpjongCode) {
+    TFlagHold hold(FDisableEvent);
+    if (UpjongItems().UpjongName(AUpjongCode).empty()) return;
+    const auto it = std::find(FMRU.begin(), FMRU.end(), AUpjongCode);
+    if (it == FMRU.end()) {
+        if (FMRU.size() >= static_cast<size_t>(kMaxMRU)) FMRU.pop_back();
+        FMRU.insert(FMRU.begin(), AUpjongCode);
+    } else if (it != FMRU.begin()) {
+        FMRU.erase(it);
+        FMRU.insert(FMRU.begin(), AUpjongCode);
+    }
+    FillUpjongCombo();
+    SaveUpjongCodeMRU();
+}
+
+void TCompIndexChartForm2::SaveUpjongCodeMRU() {
+    if (FUpjongCodeMRUFileName.empty()) return;
+    if (!recentstocks::Save(FUpjongCodeMRUFileName, FMRU))
+        MyDebug().DebugOutput("CompIndexChartForm2|sector history not written|%s", {FUpjongCodeMRUFileName},
+                              true);
+}
+
+void TCompIndexChartForm2::LoadUpjongCodeMRU() {
+    TFlagHold hold(FDisableEvent);
+    std::error_code ec;
+    if (FUpjongCodeMRUFileName.empty() || !std::filesystem::exists(FUpjongCodeMRUFileName, ec)) return;
+    const std::vector<std::string> codes = recentstocks::Load(FUpjongCodeMRUFileName);
+    FMRU.clear();
+    FillUpjongCombo();
+    // From the oldest to the newest, so that the first line ends up first; unknown codes drop out.
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+        if (UpjongItems().UpjongName(*it).empty()) continue;
+        FMRU.erase(std::remove(FMRU.begin(), FMRU.end(), *it), FMRU.end());
+        FMRU.insert(FMRU.begin(), *it);
+        if (FMRU.size() > static_cast<size_t>(kMaxMRU)) FMRU.pop_back();
+    }
+    FillUpjongCombo();
+}
+
+void TCompIndexChartForm2::FillUpjongCombo() {
+    TFlagHold hold(FDisableEvent);
+    auto* model = static_cast<QStandardItemModel*>(FUpjongComboBox->model());
+    model->removeRows(0, model->rowCount());
+    for (const std::string& code : FMRU) {
+        QList<QStandardItem*> row;
+        row << new QStandardItem(QString::fromStdString(code))
+            << new QStandardItem(QString::fromStdString(UpjongItems().UpjongName(code)));
+        model->appendRow(row);
+    }
+    FUpjongComboBox->setCurrentIndex(FMRU.empty() ? -1 : 0);
+    if (!FMRU.empty()) FUpjongComboBox->setEditText(QString::fromStdString(FMRU.front()));
+}
+
+TUpjongItemPtr TCompIndexChartForm2::TypedUpjong() const {
+    const std::string text = FUpjongComboBox->currentText().trimmed().toUpper().toStdString();
+    if (text.size() != CodeLength(FMarketType)) return nullptr;
+    auto item = UpjongItems().Item(text);
+    return item && item->Data().MarketType == FMarketType ? item : nullptr;
+}
+
+void TCompIndexChartForm2::SelectTypedCode(bool ACloseList) {
+    auto item = TypedUpjong();
+    if (!item) return;
+    if (ACloseList && FUpjongListForm && FUpjongListForm->isVisible()) FUpjongListForm->close();
+    SelectUpjong(item);
+}
+
+void TCompIndexChartForm2::UpjongTextChanged(const QString&) {
+    if (FDisableEvent) return;
+    if (TypedUpjong())
+        SelectTypedCode(true);
+    else
+        ShowUpjongList();
+    FUpjongComboBox->hidePopup();
+}
+
+TUpjongListForm* TCompIndexChartForm2::GetUpjongListForm() {
+    if (!FUpjongListForm) {
+        FUpjongListForm = new TUpjongListForm(this);
+        FUpjongListForm->OnUpjongSelect = [this](const TUpjongItemPtr& AItem) {
+            if (AItem) SelectUpjong(AItem);
+        };
+        FUpjongListForm->OnMyFormDestroy = [this] { FUpjongListForm.clear(); };
+    }
+    return FUpjongListForm.data();
+}
+
+void TCompIndexChartForm2::FreeUpjongListForm() {
+    if (!FUpjongListForm) return;
+    TUpjongListForm* form = FUpjongListForm.data();
+    form->OnMyFormDestroy = nullptr;
+    form->OnUpjongSelect = nullptr;
+    FUpjongListForm.clear();
+    delete form;
+}
+
+void TCompIndexChartForm2::ShowUpjongList() {
+    const std::string text = FUpjongComboBox->currentText().trimmed().toStdString();
+    if (FUpjongListForm && FUpjongListForm->isVisible()) {
+        FUpjongListForm->Filter(text);
+        return;
+    }
+    const QPoint pos = FUpjongComboBox->mapTo(this, QPoint(0, FUpjongComboBox->height()));
+    GetUpjongListForm()->ShowForm(FMarketType, text, pos, false);
+    if (FUpjongComboBox->isEnabled()) FUpjongComboBox->setFocus();
+}
+
+void TCompIndexChartForm2::ShowSearchUpjongForm() {
+    SearchUpjongFormCore().ShowForm(
+        FMarketType, [this](const TUpjongItemPtr& AItem) { SelectUpjong(AItem); }, this);
+}
+
+bool TCompIndexChartForm2::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (FUpjongComboBox && AWatched == FUpjongComboBox->lineEdit()) {
+        if (AEvent->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(AEvent);
+            const bool listShowing = FUpjongListForm && FUpjongListForm->isVisible();
+            switch (key->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    if (listShowing)
+                        FUpjongListForm->SelectAndClose();
+                    else
+                        SelectTypedCode(false);
+                    return true;
+                case Qt::Key_Up:
+                    if (listShowing) FUpjongListForm->MoveUp();
+                    return true;
+                case Qt::Key_Down:
+                    if (listShowing) FUpjongListForm->MoveDown();
+                    return true;
+                case Qt::Key_Escape:
+                    if (listShowing) FUpjongListForm->close();
+                    return true;
+                default:
+                    break;
+            }
+        } else if (AEvent->type() == QEvent::FocusOut) {
+            FUpjongComboBox->lineEdit()->end(false);
+        }
+        return false;
+    }
+    if (AEvent->type() == QEvent::MouseButtonRelease &&
+        (AWatched == FMenuLabel1 || AWatched == FMenuLabel2)) {
+        SelectMenuTab(AWatched->property("tabIndex").toInt());
+        return true;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+// --- panels
+
+void TCompIndexChartForm2::SetStockInfoVisible(bool AVisible) {
+    FStockInfoButton->setText(AVisible ? QStringLiteral("◀") : QStringLiteral("▶"));
+    FStockInfoButton->setToolTip(AVisible ? QStringLiteral("매매동향 닫기")
+                                          : QStringLiteral("매매동향 펼치기"));
+    FSplitView->setFixedWidth(AVisible ? 440 : 100);
+    FSplitView->setProperty("opened", AVisible);
+}
+
+void TCompIndexChartForm2::StockInfoButtonClick() {
+    bool value = false;
+    if (FMarketType == TMarketType::mtKOSDAQ) {
+        value = !MySettings().ShowKOSDAQStockInfo();
+        MySettings().SetShowKOSDAQStockInfo(value);
+    } else {
+        value = !MySettings().ShowKOSPIStockInfo();
+        MySettings().SetShowKOSPIStockInfo(value);
+    }
+    MySettings().SaveToFile();
+    SetStockInfoVisible(value);
+}
+
+void TCompIndexChartForm2::SelectMenuTab(int AIndex) {
+    const auto style = [](QLabel* ALabel, bool AOn) {
+        ALabel->setStyleSheet(
+            QStringLiteral("color: %1; border: 1px solid %2; background: white;")
+                .arg(Css(AOn ? kTabOnColor : kTabOffFontColor), Css(AOn ? kTabOnColor : kTabOffFrameColor)));
+    };
+    style(FMenuLabel1, AIndex == 0);
+    style(FMenuLabel2, AIndex != 0);
+    FPages->setCurrentIndex(AIndex == 0 ? 0 : 1);
+}
+
+// --- the page
+
+void TCompIndexChartForm2::LoadPage() {
+    if (!FHost) return;
+    FPush->Navigate(PageURL());
+}
+
+TTreeMapChartForm* TCompIndexChartForm2::TreeMapChartForm() const {
+    return FChartForm.data();
+}
+
+void TCompIndexChartForm2::LoadTreeMapChart() {
+    if (!FChartForm || FMarketType == TMarketType::mtNone) return;
+    const bool kosdaq = FMarketType == TMarketType::mtKOSDAQ;
+    const std::string title = kosdaq ? "코스닥 시가총액 상위" : "코스피 시가총액 상위";
+    const TMarketType market = FMarketType;
+    // The treemap draws the market's largest companies: their list is asked for when not here yet.
+    TTopMarketCapItems& caps = kosdaq ? TopMarketCapItemsKosdaq() : TopMarketCapItemsKospi();
+    if (!caps.IsLoaded()) ScreenSession().RequestDataItems(caps.DataId(), 0);
+    FChartForm->ShowForm(
+        TTreeMapChartType::ctStocks, title, title, TTreeMapChartGroupType::gtSingle, 14,
+        [market](TTreeMapChartData& AData, int AMaxCount) { FillMarketCapData(market, AData, AMaxCount); },
+        [title](const std::string&) { MyDebug().DebugOutput("트리맵차트|헤더클릭|ID=%s", {title}, false); },
+        nullptr);
+}
+
+void TCompIndexChartForm2::FillMarketCapData(TMarketType AMarketType, TTreeMapChartData& AChartData,
+                                             int AMaxCount) {
+    TTopMarketCapItems& items =
+        AMarketType == TMarketType::mtKOSDAQ ? TopMarketCapItemsKosdaq() : TopMarketCapItemsKospi();
+    const std::string group =
+        AMarketType == TMarketType::mtKOSDAQ ? "코스닥 시가총액 상위" : "코스피 시가총액 상위";
+    auto list = items.ToArray();
+    std::stable_sort(list.begin(), list.end(), [](const auto& A, const auto& B) {
+        if (A->Data().MarketCap != B->Data().MarketCap) return A->Data().MarketCap > B->Data().MarketCap;
+        return StockItems().GetStockCodeValue(A->Data().StockCode) <
+               StockItems().GetStockCodeValue(B->Data().StockCode);
+    });
+    uint64_t total = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!StockItems().Find(list[i]->Data().StockCode)) continue;
+        total += list[i]->Data().MarketCap;
+        if (static_cast<int>(i) >= AMaxCount - 1) break;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto stock = StockItems().Find(list[i]->Data().StockCode);
+        if (!stock) continue;
+        const uint64_t size = total == 0
+                                  ? 0
+                                  : static_cast<uint64_t>(static_cast<double>(list[i]->Data().MarketCap) /
+                                                          static_cast<double>(total) * 10000.0);
+        AChartData.AddMarketCapData(group, stock, size);
+        if (static_cast<int>(i) >= AMaxCount - 1) break;
+    }
+}
+
+void TCompIndexChartForm2::WebMessageReceived(const std::string& AJson, bool AAsString) {
+    if (AAsString) return;
+    auto jo = chartpage::WebMessageObject(AJson);
+    if (!jo) return;
+    if (auto ui = chartpage::WebMessageArray(*jo, "UIJISU")) SaveUiSettings(*ui);
+}
+
+void TCompIndexChartForm2::SaveUiSettings(const TJson& AUiJA) {
+    if (!chartui::Save(ChartJisuSettingsFileName(), AUiJA))
+        MyDebug().DebugOutput("CompIndexChartForm2|chart settings not written|%s",
+                              {ChartJisuSettingsFileName()}, true);
+}
+
+void TCompIndexChartForm2::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (!FPageRequested) {
+        FPageRequested = true;
+        // The treemap's saved height, once the splitter has its own.
+        const int total = std::max(FLeftSplitter->height(), FChartFormPanelHeight + 120);
+        FLeftSplitter->setSizes({FChartFormPanelHeight, total - FChartFormPanelHeight});
+        LoadPage();
+        LoadTreeMapChart();
+        FAutoChartDataLoadTimer.start();
+    }
+}
+
+void TCompIndexChartForm2::closeEvent(QCloseEvent* AEvent) {
+    FreeUpjongListForm();
+    AEvent->accept();
+}
+
+// --- TCompIndexChartFormCore
+
+TCompIndexChartFormCore::~TCompIndexChartFormCore() {
+    const auto forms = FDic;
+    FDic.clear();
+    for (const auto& entry : forms) delete entry.second.data();
+}
+
+TCompIndexChartForm2* TCompIndexChartFormCore::ShowForm(TMarketType AMarketType) {
+    QPointer<TCompIndexChartForm2>& slot = FDic[AMarketType];
+    if (slot.isNull()) slot = new TCompIndexChartForm2();
+    TCompIndexChartForm2* form = slot.data();
+    form->ShowForm(AMarketType);
+    return form;
+}
+
+TCompIndexChartForm2* TCompIndexChartFormCore::Form(TMarketType AMarketType) const {
+    const auto it = FDic.find(AMarketType);
+    return it == FDic.end() ? nullptr : it->second.data();
+}
+
+int TCompIndexChartFormCore::FormCount() const {
+    return static_cast<int>(
+        std::count_if(FDic.begin(), FDic.end(), [](const auto& E) { return !E.second.isNull(); }));
+}
+
+void TCompIndexChartFormCore::Remove(TMarketType AMarketType, const TCompIndexChartForm2* AForm) {
+    const auto it = FDic.find(AMarketType);
+    if (it != FDic.end() && (it->second.isNull() || it->second.data() == AForm)) FDic.erase(it);
+}
+
+bool TCompIndexChartFormCore::Holds(const QWidget* AForm) const {
+    return AForm &&
+           std::any_of(FDic.begin(), FDic.end(), [AForm](const auto& E) { return E.second.data() == AForm; });
+}
+
+TCompIndexChartFormCore& CompIndexChartFormCore() {
+    if (auto* core = ContextExisting<TCompIndexChartFormCore>()) return *core;
+    // What the windows use to their end is made first, so that it ends after them.
+    TMessageManager::DefaultManager();
+    PubSubMsgManEx();
+    MySettings();
+    MyDebug();
+    ScreenSession();
+    UpjongItems();
+    UpjongChartCore();
+    CompositeIndexItems();
+    CompositeIndexChartItemsKospi();
+    CompositeIndexChartItemsKosdaq();
+    TodayCompIndexItems();
+    DailyJisuSPItems();
+    StockIndexDataItemsKospi();
+    StockIndexDataItemsKosdaq();
+    SearchUpjongFormCore();
+    return ContextOwned<TCompIndexChartFormCore>();
+}
+
+TCompIndexChartFormCore* CompIndexChartFormCoreIfAny() {
+    return ContextExisting<TCompIndexChartFormCore>();
+}
+
+}  // namespace varnok
+
+namespace varnok {
+
+void AddIndexChartRows(TFormCatalogue& ACatalogue) {
+    const auto row = [&](const char* AAction, const char* ACaption, TMarketType AMarket) {
+        // Saved as the window's name with its market; reopened after the lists have had time to come.
+        TFormRow r{.Action = AAction,
+                   .Caption = ACaption,
+                   .SavedName = "CompIndexChartForm2_" + std::to_string(static_cast<int>(AMarket)),
+                   .ReopenDelayMs = kIndexFormsReopenDelayMs};
+        r.Open = [AMarket](const std::string&, const TJson&) -> QWidget* {
+            return CompIndexChartFormCore().ShowForm(AMarket);
+        };
+        r.Find = [AMarket](const std::string&) -> QWidget* {
+            auto* core = CompIndexChartFormCoreIfAny();
+            return core ? core->Form(AMarket) : nullptr;
+        };
+        r.Holds = [AMarket](const QWidget* AForm) {
+            const auto* form = qobject_cast<const TCompIndexChartForm2*>(AForm);
+            return form && form->MarketType() == AMarket;
+        };
+        ACatalogue.Add(std::move(r));
+    };
+    row("acIndexChartKospi", "코스피 지수 차트", TMarketType::mtKOSPI);
+    row("acIndexChartKosdaq", "코스닥 지수 차트", TMarketType::mtKOSDAQ);
+}
+
+}  // namespace varnok

@@ -1,0 +1,186 @@
+// The index window's two grids: which days the sector's supply/demand grid holds and how it follows
+// list 120, and the market indicator grid's rows and cell texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/IndexGrids.h"
+#include "charts/IndexTestKit.h"
+#include "foundation/ProtocolMessages.h"
+
+namespace varnok {
+namespace {
+
+using namespace indextest;
+
+TJisuSPData JisuDay(TDateTime ADay, double AF = 1, double AK = -2, double AR = 3, double AMoney = 0) {
+    TJisuSPData d;
+    d.T = ADay;
+    d.F = AF;
+    d.K = AK;
+    d.R = AR;
+    d.money = AMoney;
+    return d;
+}
+
+void PutSeries(const std::string& ACode, std::vector<TJisuSPData> ADays) {
+    TDailyJisuSPData series;
+    series.FUpjongCode = ACode;
+    series.FDataArray = std::move(ADays);
+    DailyJisuSPItems().AddOrUpdate(series);
+}
+
+void SendLoaded(int ADataId) {
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCustomItemsLoaded(ADataId));
+}
+
+std::string Cell(TVSTBase& AGrid, PVirtualNode ANode, int AColumn) {
+    std::string text, unused;
+    AGrid.VSTGetCellText(ANode, AColumn, text, unused);
+    return text;
+}
+
+class IndexGridsTest : public IndexFixture {};
+
+TEST_F(IndexGridsTest, DailyGridKeepsTheNewest400DaysOfItsSectorOnly) {
+    std::unique_ptr<TVirtualStringTree> tree(NewDailyJisuSPTree());
+    TDailyJisuSPVST grid(tree.get());
+    const TDateTime first = EncodeDateTime(2022, 11, 1);
+    std::vector<TJisuSPData> days;
+    for (int i = 0; i < 450; ++i) days.push_back(JisuDay(first + i));
+    days.push_back(JisuDay(0));  // not valid: no row
+    PutSeries("01", days);
+    PutSeries("05", {JisuDay(EncodeDateTime(2024, 3, 4))});
+
+    grid.SetUpjongCode("01");
+    EXPECT_TRUE(grid.Nodes().empty()) << "filled by the next load or change only";
+    SendLoaded(kDailyJisuSPDataId);
+    const std::vector<TDate> shown = grid.Days();
+    ASSERT_EQ(shown.size(), 400u);
+    EXPECT_EQ(shown.front(), first + 449) << "newest first";
+    EXPECT_EQ(shown.back(), first + 50);
+
+    // Another sector's change leaves the grid as it is; its own change adds the day.
+    PutSeries("05", {JisuDay(EncodeDateTime(2024, 3, 5)), JisuDay(EncodeDateTime(2024, 3, 4))});
+    EXPECT_EQ(grid.Days(), shown);
+    days.insert(days.begin(), JisuDay(first + 450));
+    PutSeries("01", days);
+    EXPECT_EQ(grid.Days().size(), 401u) << "a single change adds without sweeping";
+    EXPECT_EQ(grid.Days().front(), first + 450);
+
+    // A reload sweeps the days no longer in the newest 400.
+    SendLoaded(kDailyJisuSPDataId);
+    EXPECT_EQ(grid.Days().size(), 400u);
+    EXPECT_FALSE(grid.Exists(first + 50));
+
+    // Switching sectors empties at once; the same code again keeps the rows.
+    grid.SetUpjongCode("01");
+    EXPECT_EQ(grid.Days().size(), 400u);
+    grid.SetUpjongCode("05");
+    EXPECT_TRUE(grid.Nodes().empty());
+    SendLoaded(kDailyJisuSPDataId);
+    EXPECT_EQ(grid.Days(), (std::vector<TDate>{EncodeDateTime(2024, 3, 5), EncodeDateTime(2024, 3, 4)}));
+    // An unknown sector shows nothing, also after a load.
+    grid.SetUpjongCode("99");
+    SendLoaded(kDailyJisuSPDataId);
+    EXPECT_TRUE(grid.Nodes().empty());
+    EXPECT_EQ(grid.UpjongCode(), "");
+
+    // A data clear empties the grid.
+    grid.SetUpjongCode("05");
+    SendLoaded(kDailyJisuSPDataId);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
+    EXPECT_TRUE(grid.Nodes().empty());
+}
+
+TEST_F(IndexGridsTest, DailyGridCellTexts) {
+    std::unique_ptr<TVirtualStringTree> tree(NewDailyJisuSPTree());
+    TDailyJisuSPVST grid(tree.get());
+    grid.SetUpjongCode("01");
+    grid.AddOrUpdate(JisuDay(EncodeDateTime(2024, 3, 4), 1234567.89, -20000.5, 0, 12345678), false, true);
+    grid.AddOrUpdate(JisuDay(EncodeDateTime(2023, 12, 28), 99.9, 0, -150, 0), false, true);
+    ASSERT_EQ(grid.Nodes().size(), 2u);
+    PVirtualNode thisYear = grid.Nodes()[0];
+    PVirtualNode lastYear = grid.Nodes()[1];
+    struct Case {
+        PVirtualNode Node;
+        int Column;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {thisYear, 0, "03.04."},     {lastYear, 0, "2023.12.28."},
+        {thisYear, 2, "1조2,345억"}, {thisYear, 3, "-200억"},
+        {thisYear, 4, ""},           {lastYear, 2, ""},  // below 억
+        {lastYear, 4, "-1억"},       {thisYear, 5, "12.3조"},
+        {lastYear, 5, "0.0조"},      {thisYear, 1, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cell(grid, c.Node, c.Column), c.Text) << c.Column;
+
+    // A removal of the sector's days in the list does not remove rows; Remove by day does.
+    grid.Remove(EncodeDateTime(2023, 12, 28));
+    EXPECT_EQ(grid.Days(), (std::vector<TDate>{EncodeDateTime(2024, 3, 4)}));
+}
+
+TStockIndexData IndexDay(TMarketType AMarket, const std::string& ADate, uint32_t AInmoney1,
+                         uint32_t AInmoney2) {
+    TStockIndexData d;
+    d.MarketType = AMarket;
+    d.DateText = ADate;
+    d.Jisu = 2650.123;
+    d.Debi = -3;
+    d.Inmoney1 = AInmoney1;
+    d.Inmoney2 = AInmoney2;
+    return d;
+}
+
+TEST_F(IndexGridsTest, IndicatorGridRowsFollowTheMarketsList) {
+    std::unique_ptr<TVirtualStringTree> tree(NewStockIndexDataTree());
+    TStockIndexDataVST grid(tree.get(), TMarketType::mtNone);
+    grid.SetMarketType(TMarketType::mtKOSPI);
+    StockIndexDataItemsKospi().AddOrUpdate(IndexDay(TMarketType::mtKOSPI, "2024-03-04", 512345, 0));
+    StockIndexDataItemsKospi().AddOrUpdate(IndexDay(TMarketType::mtKOSPI, "2024-03-05", 520000, 9000));
+    StockIndexDataItemsKosdaq().AddOrUpdate(IndexDay(TMarketType::mtKOSDAQ, "2024-03-05", 1, 1));
+    grid.LoadData();
+    EXPECT_EQ(grid.Keys(), (std::vector<std::string>{"1|2024-03-05", "1|2024-03-04"}));
+
+    // Pushed changes of the market's list: add, and a removal deletes the row; the other market's are
+    // not its business.
+    StockIndexDataItemsKospi().AddOrUpdate(IndexDay(TMarketType::mtKOSPI, "2024-03-06", 530000, 0));
+    StockIndexDataItemsKosdaq().AddOrUpdate(IndexDay(TMarketType::mtKOSDAQ, "2024-03-06", 1, 1));
+    EXPECT_EQ(grid.Keys(), (std::vector<std::string>{"1|2024-03-06", "1|2024-03-05", "1|2024-03-04"}));
+    StockIndexDataItemsKospi().Remove("1|2024-03-05");
+    EXPECT_EQ(grid.Keys(), (std::vector<std::string>{"1|2024-03-06", "1|2024-03-04"}));
+    // A record that is not valid (no deposits) gets no row.
+    grid.AddOrUpdate(IndexDay(TMarketType::mtKOSPI, "2024-03-07", 0, 5), false, false);
+    EXPECT_FALSE(grid.Exists("1|2024-03-07"));
+
+    PVirtualNode row = grid.Nodes().back();
+    EXPECT_EQ(Cell(grid, row, 0), "03.04.");
+    EXPECT_EQ(Cell(grid, row, 1), "51.2조");
+    EXPECT_EQ(Cell(grid, row, 2), "") << "a zero amount is blank";
+    EXPECT_EQ(Cell(grid, row, 5), "2,650.12");
+    EXPECT_EQ(Cell(grid, row, 6), "");
+}
+
+TEST_F(IndexGridsTest, IndicatorDateCell) {
+    struct Case {
+        std::string Text;
+        std::string Cell;
+    };
+    const Case cases[] = {
+        {"2024-03-05", "03.05."},
+        {"2024/3/5", "03.05."},
+        {"2023-12-29", "2023.12.29."},
+        {"20240305", "03.05."},
+        {"어제", "어제"},
+        {"2024-13-01", "2024-13-01"},
+        {"", ""},
+        {"12:30", "12:30"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TStockIndexDataVST::DateCellText(c.Text), c.Cell) << c.Text;
+}
+
+}  // namespace
+}  // namespace varnok
