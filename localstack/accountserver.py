@@ -58,8 +58,11 @@ one JSON object with "op"; each gets one JSON object reply with "ok":
   {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
 
 Usage: accountserver.py [--host 127.0.0.1] [--port 0] [--messenger-port N] [--broker host:port]
-[--content host:port]. Prints "LISTENING <port>" once listening
-(port 0 picks a free port).
+[--content host:port] [--watch-file FILE]. Prints "LISTENING <port>" once listening
+(port 0 picks a free port). With --watch-file the users' watch groups are read from FILE
+at start ({"user": {"5100": [rows], ...}}) and written back after every change that succeeds, so that
+a watch list survives a restart of the stack; a file that cannot be read is moved aside to FILE.bad
+and the demo groups are used.
 """
 
 import argparse
@@ -68,6 +71,7 @@ import copy
 import datetime
 import itertools
 import json
+import os
 import sys
 import threading
 
@@ -312,12 +316,18 @@ class Conn:
         self.watch_users = set()
 
 
+def valid_rows(rows):
+    return isinstance(rows, list) and len(rows) <= WATCH_LIMIT and all(
+        isinstance(r, list) and len(r) >= 7 and isinstance(r[0], int) for r in rows)
+
+
 class AccountServer:
-    def __init__(self, broker=None, content="127.0.0.1:8080"):
+    def __init__(self, broker=None, content="127.0.0.1:8080", watch_file=None):
         self.broker = MessengerBroker(broker) if broker else None
         self.messages = seed_messages(content)
         self.next_msg_id = MSG_FIRST_ID + len(self.messages)
         self.published = []
+        self.watch_file = watch_file
         self.users = {
             "demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02"),
             "guest": new_user("guest", "guest1234", "손님", 0, ""),
@@ -329,6 +339,52 @@ class AccountServer:
         self.channels = {}
         self.groups = set()
         self.login_info = {}
+        self.load_watch()
+
+    # ---- the watch groups' file ----
+
+    def load_watch(self):
+        if not self.watch_file or not os.path.exists(self.watch_file):
+            return
+        try:
+            with open(self.watch_file, encoding="utf-8") as f:
+                stored = json.load(f)
+            if not isinstance(stored, dict):
+                raise ValueError("not an object")
+            groups = {}
+            for user_id, watch in stored.items():
+                if not isinstance(watch, dict):
+                    raise ValueError("groups of %r" % user_id)
+                groups[user_id] = {}
+                for data_id in WATCH_DATA_IDS:
+                    rows = watch.get(str(data_id), [])
+                    if not valid_rows(rows):
+                        raise ValueError("group %d of %r" % (data_id, user_id))
+                    groups[user_id][data_id] = sorted(rows, key=lambda r: r[0])
+        except (OSError, ValueError) as e:
+            print("watch file %s unreadable (%s); moved to .bad" % (self.watch_file, e), file=sys.stderr, flush=True)
+            try:
+                os.replace(self.watch_file, self.watch_file + ".bad")
+            except OSError:
+                pass
+            return
+        for user_id, watch in groups.items():
+            user = self.users.get(user_id)
+            if user is None:
+                user = self.users[user_id] = new_user(user_id, "", user_id, 0, "")
+            user["watch"] = watch
+
+    def save_watch(self):
+        if not self.watch_file:
+            return
+        stored = {uid: {str(k): v for k, v in user["watch"].items()} for uid, user in self.users.items()}
+        temp = self.watch_file + ".tmp"
+        try:
+            with open(temp, "w", encoding="utf-8") as f:
+                json.dump(stored, f, ensure_ascii=False)
+            os.replace(temp, self.watch_file)
+        except OSError as e:
+            print("watch file %s not written (%s)" % (self.watch_file, e), file=sys.stderr, flush=True)
 
     # ---- connections ----
 
@@ -635,6 +691,8 @@ class AccountServer:
             return
         if rows is not None:
             reply["result"] = self.apply_watch(rows, cmd, req)
+            if reply["result"]:
+                self.save_watch()
         for target in self.user_conns(user_id, conn):
             await self.send(target, frame(cmd, data=reply))
 
@@ -762,8 +820,9 @@ async def main():
     parser.add_argument("--messenger-port", type=int, help="port of the messenger's listener (0: a free port)")
     parser.add_argument("--broker", default="", help="host:port of the message broker for the messenger")
     parser.add_argument("--content", default="127.0.0.1:8080", help="host:port of the content server")
+    parser.add_argument("--watch-file", help="file that keeps the users' watch groups across restarts")
     args = parser.parse_args()
-    server = AccountServer(args.broker or None, args.content)
+    server = AccountServer(args.broker or None, args.content, args.watch_file)
     options = {"compression": None, "ping_interval": None, "max_size": 16 * 1024 * 1024}
     messenger_server = None
     if args.messenger_port is not None:

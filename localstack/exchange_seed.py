@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the configuration of the broker library stand-in (Vuzizu/exchange.json) from the seed of the
-simulated market, so that the broker's stocks are the stocks the maker's servers list.
+"""Writes the configuration of a broker stand-in's exchange (Vuzizu/, Kiwoom/ or Kyobo/exchange.json) from
+the seed of the simulated market, so that the broker's stocks are the stocks the maker's servers list.
+The same user logs in to each of the three brokers.
 
     exchange_seed.py --out DIR/Vuzizu/exchange.json [--seed N] [--count N] [--clock system|manual]
 """
@@ -32,6 +33,11 @@ def exchange_config(seed, count, clock):
         "clock": clock,
         "participants": {"enabled": True, "interval_ms": 1000},
         "stocks": stocks,
+        # The Kyobo control logs in through its own login window, which the program's filler types
+        # into and confirms; the Kiwoom control's login window is typed into by the program and then
+        # confirmed by the user, whom its stand-in plays.
+        "login_window": True,
+        "user_confirms_login": True,
         "users": [{"id": USER_ID, "password": USER_PASSWORD, "cert_password": CERT_PASSWORD,
                    "accounts": accounts}],
     }

@@ -3,7 +3,7 @@
 
     stack.py [--host 127.0.0.1] [--base-port N] [--data-port N] [--account-port N] [--broker-port N]
              [--content-port N] [--upload-port N] [--settings-out FILE] [--seed 1] [--count 300]
-             [--rate 20] [--ws-rate 0] [--no-publisher] [--duration 0] [--verbose]
+             [--rate 20] [--ws-rate 0] [--no-publisher] [--watch-file FILE] [--duration 0] [--verbose]
 
 Children: the message broker (mosquitto.sh: Eclipse Mosquitto with the broker account), the data
 server (dataserver.py, knowing the demo user), the account server (accountserver.py), the content
@@ -234,6 +234,7 @@ class Stack:
         data = self.python("data", "dataserver.py", ["--host", host, "--port", self.port("data"),
                                                      "--user", "%s:%s" % (DEMO_USER, DEMO_PASSWORD),
                                                      "--market", a.ws_rate] + market)
+        watch = ["--watch-file", a.watch_file] if a.watch_file else []
         content = self.python("content", "contentserver.py", ["--host", host, "--port", self.port("content"),
                                                               "--upload-port", self.port("upload")] + market)
         ports = {
@@ -244,7 +245,7 @@ class Stack:
         messenger = ["--broker", "%s:%s" % (host, broker_port), "--content", "%s:%s" % (host, ports["ContentServer"])]
         # The messenger's own connection has a listener of its own, on a free port.
         account = self.python("account", "accountserver.py",
-                              ["--host", host, "--port", self.port("account"), "--messenger-port", 0] + messenger)
+                              ["--host", host, "--port", self.port("account"), "--messenger-port", 0] + messenger + watch)
         ports["DataServer"] = self.listening(data, deadline)
         ports["MessengerServer"] = self.listening(account, deadline, "LISTENING_MESSENGER ")
         ports["AccountServer"] = self.listening(account, deadline)
@@ -262,7 +263,7 @@ class Stack:
             "--market", a.ws_rate] + market)
         data.ready = ("LISTENING ", ports["DataServer"])
         account.args = self.python_args("accountserver.py", ["--host", host, "--port", ports["AccountServer"],
-                                                             "--messenger-port", ports["MessengerServer"]] + messenger)
+                                                             "--messenger-port", ports["MessengerServer"]] + messenger + watch)
         account.ready = ("LISTENING ", ports["AccountServer"])
         content.args = self.python_args("contentserver.py", [
             "--host", host, "--port", ports["ContentServer"], "--upload-port", ports["UploadServer"]] + market)
@@ -345,6 +346,7 @@ def main():
     parser.add_argument("--ws-rate", type=float, default=0.0,
                         help="market events a second pushed by the data server to its subscribers")
     parser.add_argument("--no-publisher", action="store_true", help="start no publisher")
+    parser.add_argument("--watch-file", help="the account server keeps the watch groups in this file")
     parser.add_argument("--duration", type=float, default=0.0, help="seconds to run (0: until stopped)")
     parser.add_argument("--ready-timeout", type=float, default=20.0)
     parser.add_argument("--verbose", action="store_true", help="show what the children print")

@@ -28,7 +28,7 @@ ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kyobo/exchange.json"
 
 /usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" --seed "$SEED" \
-    --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &
+    --watch-file "$RUN_DIR/watch.json" --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &
 STACK_PID=$!
 stop_stack() {
     if kill -0 "$STACK_PID" 2>/dev/null; then

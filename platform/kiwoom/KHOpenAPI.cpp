@@ -271,6 +271,8 @@ TKHOpenAPI::TKHOpenAPI(std::shared_ptr<TWindowSet> ADesktop)
     FClockTimer.setInterval(200);
     QObject::connect(&FClockTimer, &QTimer::timeout, FContext.get(), [this] { TickSystemClock(); });
     if (FSystemClock) FClockTimer.start();
+    FConfirmTimer.setInterval(500);
+    QObject::connect(&FConfirmTimer, &QTimer::timeout, FContext.get(), [this] { ConfirmTypedLogin(); });
 }
 
 TKHOpenAPI::~TKHOpenAPI() {
@@ -279,6 +281,7 @@ TKHOpenAPI::~TKHOpenAPI() {
         FLink->Context = nullptr;
     }
     FClockTimer.stop();
+    FConfirmTimer.stop();
     if (FLoginWindow) FDesktop->Close(FLoginWindow);
     if (FExchange) FExchange->SetListener(nullptr);
 }
@@ -308,6 +311,8 @@ void TKHOpenAPI::Load() {
     const json doc = json::parse(ss.str(), nullptr, false);
     FSystemClock = doc.value("clock", std::string("manual")) == "system";
     FAutoLogin = doc.value("auto_login", false);
+    const auto confirm = doc.find("user_confirms_login");
+    FUserConfirmsLogin = confirm != doc.end() && confirm->is_boolean() && confirm->get<bool>();
     FMock = doc.value("server", std::string("mock")) != "real";
     if (FSystemClock) {
         const QTime t = QTime::currentTime();
@@ -396,6 +401,11 @@ void TKHOpenAPI::ShowLoginWindow() {
     const TWindowHandle cert = d.AddChild(FLoginWindow, "Edit", "", !FMock);
     const TWindowHandle login = d.AddChild(FLoginWindow, "Button", "로그인");
     const TWindowHandle quit = d.AddChild(FLoginWindow, "Button", "종료");
+    FLoginId = id;
+    FLoginPw = pw;
+    FLoginCert = cert;
+    FLastTyped.clear();
+    if (FUserConfirmsLogin) FConfirmTimer.start();
     d.AddChild(FLoginWindow, "Button", "아이디 저장");
     d.AddChild(FLoginWindow, "Button", "아이디 찾기");
     d.AddChild(FLoginWindow, "Button", "인증서 찾기");
@@ -447,10 +457,32 @@ void TKHOpenAPI::ShowLoginWindow() {
     });
 }
 
+void TKHOpenAPI::ConfirmTypedLogin() {
+    if (!FLoggingIn || !FLoginWindow || !FDesktop->Exists(FLoginWindow)) {
+        FConfirmTimer.stop();
+        return;
+    }
+    bool mock;
+    {
+        std::lock_guard g(FLink->Lock);
+        mock = FLink->Mock;
+    }
+    const std::string user = FDesktop->Text(FLoginId), pass = FDesktop->Text(FLoginPw);
+    const std::string cert = FDesktop->Text(FLoginCert);
+    const bool typed = !user.empty() && !pass.empty() && (mock || !cert.empty());
+    // The same texts as half a second ago: the typing has ended.
+    const std::string now = user + '\n' + pass + '\n' + cert;
+    const bool settled = typed && now == FLastTyped;
+    FLastTyped = typed ? now : std::string();
+    if (settled) LoginClicked(user, pass, cert, mock);
+}
+
 void TKHOpenAPI::LoginClicked(const std::string& AUser, const std::string& APassword,
                               const std::string& ACert, bool AMock) {
     if (!FLoggingIn) return;
     FLoggingIn = false;
+    FConfirmTimer.stop();
+    FLastTyped.clear();
     if (FLoginWindow) FDesktop->Close(FLoginWindow);
     FLoginWindow = 0;
     const TUser* u = FExchange ? FExchange->FindUser(AUser) : nullptr;

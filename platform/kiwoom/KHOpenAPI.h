@@ -222,6 +222,7 @@ class TKHOpenAPI {
     void Drain();
     void Connected(int ACode);
     void ShowLoginWindow();
+    void ConfirmTypedLogin();
     void LoginClicked(const std::string& AUser, const std::string& APassword, const std::string& ACert,
                       bool AMock);
     void ShowAccountWindow();
@@ -259,6 +260,11 @@ class TKHOpenAPI {
     bool FSystemClock = false;
     bool FConnected = false;
     bool FAutoLogin = false;
+    // The user at the desktop presses the login window's button once its id and password have been
+    // typed in and stay as they are for a moment (the program's filler types but never presses it).
+    bool FUserConfirmsLogin = false;
+    QTimer FConfirmTimer;
+    std::string FLastTyped;
     bool FMock = true;
     bool FLoggingIn = false;
     int FLoginCode = 0;
@@ -296,6 +302,7 @@ class TKHOpenAPI {
     std::map<std::string, int64_t> FLastBookTotals;
     std::string FLastPhaseCode;
     TWindowHandle FLoginWindow = 0;
+    TWindowHandle FLoginId = 0, FLoginPw = 0, FLoginCert = 0;
 };
 
 }  // namespace varnok::platform::kiwoom

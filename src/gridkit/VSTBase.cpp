@@ -3,9 +3,12 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCursor>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +18,15 @@
 #include "foundation/MyDebug.h"
 
 namespace varnok {
+
+namespace {
+// The marker of a row dragged inside a grid: the type, with the grid's model as its text, so that a
+// grid takes only the drags it started.
+const QString kRowDragMime = QStringLiteral("application/x-varnok-grid-row");
+QByteArray ModelMark(const void* AModel) {
+    return QByteArray::number(static_cast<qulonglong>(reinterpret_cast<quintptr>(AModel)));
+}
+}  // namespace
 
 // ---- the model: rows and cell texts of the controller, root rows and their children ---------------
 
@@ -65,8 +77,20 @@ class TVSTModel final : public QAbstractItemModel {
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override {
-        return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!AIndex.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (FOwner->FVST && FOwner->FVST->DragMode() == dmAutomatic)
+            f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        return f;
     }
+    QStringList mimeTypes() const override { return {kRowDragMime}; }
+    QMimeData* mimeData(const QModelIndexList&) const override {
+        auto* data = new QMimeData();
+        data->setData(kRowDragMime, ModelMark(this));
+        return data;
+    }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
     void BeginInsert(PVirtualNode AParent, int ARow) { beginInsertRows(IndexOf(AParent, 0), ARow, ARow); }
     void EndInsert() { endInsertRows(); }
@@ -186,6 +210,60 @@ class TVSTEventFilter final : public QObject {
             case QEvent::Resize:
                 if (AWatched == vst) FOwner->VSTResize();
                 return false;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                if (!onViewport) return false;
+                auto* e = static_cast<QDragMoveEvent*>(AEvent);
+                PVirtualNode source = FOwner->DragSource(e->mimeData());
+                bool accept = false;
+                Qt::DropAction effect = Qt::MoveAction;
+                if (source) {
+                    const QPoint pt = e->position().toPoint();
+                    const TDropMode mode = FOwner->DropModeAt(pt, FOwner->FDropTarget);
+                    FOwner->VSTDragOver(source, pt, mode, effect, accept);
+                    // Entering is always let in so that the moves that follow are asked.
+                    if (AEvent->type() == QEvent::DragEnter) accept = true;
+                }
+                if (!accept) {
+                    e->ignore();
+                    return true;
+                }
+                // A taken drag goes on to the view for its drop mark and its scrolling at the edges.
+                e->setDropAction(effect);
+                e->accept();
+                return false;
+            }
+            case QEvent::DragLeave:
+                if (onViewport) FOwner->FDropTarget = nullptr;
+                return false;
+            case QEvent::Drop: {
+                if (!onViewport) return false;
+                auto* e = static_cast<QDropEvent*>(AEvent);
+                PVirtualNode source = FOwner->DragSource(e->mimeData());
+                if (!source) {
+                    e->ignore();
+                    return true;
+                }
+                const QPoint pt = e->position().toPoint();
+                const TDropMode mode = FOwner->DropModeAt(pt, FOwner->FDropTarget);
+                Qt::DropAction effect = Qt::MoveAction;
+                try {
+                    FOwner->VSTDragDrop(source, pt, mode, effect);
+                } catch (...) {
+                    FOwner->FDropTarget = nullptr;
+                    throw;
+                }
+                FOwner->FDropTarget = nullptr;
+                e->setDropAction(effect);
+                e->accept();
+                // The view's own drop would hand the rows to the model: it only learns that the drag
+                // is over (its mark and scrolling end).
+                if (FOwner->FVST) {
+                    QDragLeaveEvent leave;
+                    QCoreApplication::sendEvent(FOwner->FVST->viewport(), &leave);
+                }
+                return true;
+            }
             default:
                 return false;
         }
@@ -240,6 +318,7 @@ void TVSTBase::SetVST(TVirtualStringTree* AValue) {
     AValue->ApplyColumns();
     AValue->installEventFilter(FEvents.get());
     AValue->viewport()->installEventFilter(FEvents.get());
+    InstallRowHooks();
     // The filter object is the receiver: when it goes, so do these connections.
     QHeaderView* header = AValue->header();
     QObject::connect(header, &QHeaderView::sectionClicked, FEvents.get(), [this](int ASection) {
@@ -263,8 +342,56 @@ void TVSTBase::SetVST(TVirtualStringTree* AValue) {
                      });
 }
 
+void TVSTBase::InstallRowHooks() {
+    FVST->SetRowPaintHook(
+        [this](QPainter* APainter, const QRect& ARowRect, const QModelIndex& AIndex, bool AAfter) {
+            PVirtualNode node = NodeOf(AIndex);
+            if (!node || !APainter) return;
+            APainter->save();
+            RunLogged("TVSTBase.ItemPaint", [&] {
+                TCanvas canvas(APainter);
+                canvas.Font = FVST->font();
+                const TRect rect = TRect::FromQRect(ARowRect);
+                if (AAfter)
+                    VSTAfterItemPaint(canvas, node, rect);
+                else
+                    VSTBeforeItemPaint(canvas, node, rect);
+            });
+            APainter->restore();
+        });
+    FVST->SetDragAllowedHook([this](const QModelIndex& AIndex) {
+        bool allowed = false;
+        RunLogged("TVSTBase.DragAllowed", [&] {
+            if (PVirtualNode node = NodeOf(AIndex)) VSTDragAllowed(node, AIndex.column(), allowed);
+        });
+        return allowed;
+    });
+}
+
+PVirtualNode TVSTBase::DragSource(const QMimeData* AData) const {
+    if (!AData || !FModel || !AData->hasFormat(kRowDragMime)) return nullptr;
+    if (AData->data(kRowDragMime) != ModelMark(FModel.get())) return nullptr;
+    return FocusedNode();
+}
+
+TDropMode TVSTBase::DropModeAt(const QPoint& APt, PVirtualNode& ATarget) const {
+    ATarget = nullptr;
+    if (!FVST) return dmNowhere;
+    const QModelIndex index = FVST->indexAt(APt);
+    ATarget = NodeOf(index);
+    if (!ATarget) return dmNowhere;
+    const QRect r = FVST->visualRect(index);
+    const int quarter = std::max(1, r.height() / 4);
+    if (APt.y() < r.top() + quarter) return dmAbove;
+    if (APt.y() > r.bottom() - quarter) return dmBelow;
+    return dmOnNode;
+}
+
 void TVSTBase::Detach() {
+    FDropTarget = nullptr;
     if (FVST) {
+        FVST->SetRowPaintHook(nullptr);
+        FVST->SetDragAllowedHook(nullptr);
         FVST->removeEventFilter(FEvents.get());
         FVST->viewport()->removeEventFilter(FEvents.get());
         if (FVST->model() == FModel.get()) FVST->setModel(nullptr);
@@ -1026,6 +1153,15 @@ void TVSTBase::VSTChange(PVirtualNode) {}
 void TVSTBase::VSTStructureChange(PVirtualNode) {}
 void TVSTBase::VSTResize() {}
 void TVSTBase::VSTShortenString(PVirtualNode, int, const std::string&, std::string&, bool&) {}
+void TVSTBase::VSTBeforeItemPaint(TCanvas&, PVirtualNode, const TRect&) {}
+void TVSTBase::VSTAfterItemPaint(TCanvas&, PVirtualNode, const TRect&) {}
+void TVSTBase::VSTDragAllowed(PVirtualNode, int, bool& AAllowed) {
+    AAllowed = false;
+}
+void TVSTBase::VSTDragOver(PVirtualNode, const QPoint&, TDropMode, Qt::DropAction&, bool& AAccept) {
+    AAccept = false;
+}
+void TVSTBase::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode, Qt::DropAction&) {}
 
 void CycleSortColumn(TVSTBase& AGrid, int AColumn) {
     TVirtualStringTree* vst = AGrid.VST();

@@ -29,6 +29,7 @@
 #include "gridkit/VirtualStringTree.h"
 
 class QAbstractItemModel;
+class QMimeData;
 class QModelIndex;
 class QStyleOptionViewItem;
 
@@ -39,6 +40,12 @@ enum class TVSTRefreshType { vrtInvalidate, vrtRefresh };
 inline constexpr TVSTRefreshType vrtInvalidate = TVSTRefreshType::vrtInvalidate;
 inline constexpr TVSTRefreshType vrtRefresh = TVSTRefreshType::vrtRefresh;
 enum class TVSTTextType { ttNormal, ttStatic };
+// Where a dragged row is over the target row: its upper quarter, its middle, its lower quarter, or no row.
+enum class TDropMode { dmNowhere, dmAbove, dmOnNode, dmBelow };
+inline constexpr TDropMode dmNowhere = TDropMode::dmNowhere;
+inline constexpr TDropMode dmAbove = TDropMode::dmAbove;
+inline constexpr TDropMode dmOnNode = TDropMode::dmOnNode;
+inline constexpr TDropMode dmBelow = TDropMode::dmBelow;
 
 struct TVirtualNode;
 using PVirtualNode = TVirtualNode*;
@@ -176,6 +183,8 @@ class TVSTBase {
     bool IsNode(PVirtualNode ANode) const;
     // The row's cell rectangle in the viewport (empty for a hidden or unknown row).
     QRect CellRect(PVirtualNode ANode, int AColumn) const;
+    // The row under a dragged row while a drag is over the grid or dropped on it; null otherwise.
+    PVirtualNode DropTargetNode() const { return IsNode(FDropTarget) ? FDropTarget : nullptr; }
 
     // --- operations
     virtual void SetAllNodesChecked(bool AIsChecked);
@@ -272,6 +281,18 @@ class TVSTBase {
     virtual void VSTResize();
     virtual void VSTShortenString(PVirtualNode ANode, int AColumn, const std::string& AText,
                                   std::string& AResult, bool& ADone);
+    // Whole-row painting: before the row's cells and after them, with the row's rectangle in the viewport.
+    virtual void VSTBeforeItemPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, const TRect& AItemRect);
+    virtual void VSTAfterItemPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, const TRect& AItemRect);
+    // Row dragging, with the tree's drag mode automatic and only within the grid: whether the row may be
+    // dragged (no by default); whether a drop at the point would be taken (no by default); the drop
+    // itself, the source being the focused row and the target DropTargetNode. Rows never move by a drop
+    // unless the handler moves them.
+    virtual void VSTDragAllowed(PVirtualNode ANode, int AColumn, bool& AAllowed);
+    virtual void VSTDragOver(PVirtualNode ASource, const QPoint& APt, TDropMode AMode,
+                             Qt::DropAction& AEffect, bool& AAccept);
+    virtual void VSTDragDrop(PVirtualNode ASource, const QPoint& APt, TDropMode AMode,
+                             Qt::DropAction& AEffect);
     // Whether a sort puts the rows in order also without a sort column (descendants with a fixed order).
     virtual bool SortsWithoutColumn() const { return false; }
     // Whether the column's order ignores the header's direction.
@@ -308,6 +329,10 @@ class TVSTBase {
         int AColumn, bool ADescending);
     void ApplyHidden(const TNodeList& AList);
     void PostKey(int AKey);
+    void InstallRowHooks();
+    // The dragged row of a drag that this grid started (the focused row); null for any other drag.
+    PVirtualNode DragSource(const QMimeData* AData) const;
+    TDropMode DropModeAt(const QPoint& APt, PVirtualNode& ATarget) const;
     PVirtualNode NodeOf(const QModelIndex& AIndex) const;
     QModelIndex IndexOf(PVirtualNode ANode, int AColumn = 0) const;
 
@@ -344,6 +369,7 @@ class TVSTBase {
     int FUpdateCount = 0;
     int FBulkCount = 0;
     bool FRemoving = false;
+    PVirtualNode FDropTarget = nullptr;
 };
 
 // The header click of the sortable grids: a new column sorts ascending, the same column flips to

@@ -1,6 +1,8 @@
 #include "gridkit/VirtualStringTree.h"
 
+#include <QDrag>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionHeader>
@@ -169,6 +171,44 @@ void TVirtualStringTree::ApplyColumns() {
         header()->setSectionResizeMode(c, col.Resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
     ShowSortIndicator();
+}
+
+void TVirtualStringTree::SetDragMode(TDragMode AValue) {
+    FDragMode = AValue;
+    const bool automatic = AValue == dmAutomatic;
+    setDragEnabled(automatic);
+    setAcceptDrops(automatic);
+    viewport()->setAcceptDrops(automatic);
+    setDragDropMode(automatic ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+int TVirtualStringTree::LastVisibleColumnRight() const {
+    const QHeaderView* h = header();
+    for (int visual = h->count() - 1; visual >= 0; --visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical)) continue;
+        return h->sectionViewportPosition(logical) + h->sectionSize(logical);
+    }
+    return 0;
+}
+
+void TVirtualStringTree::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
+                                 const QModelIndex& AIndex) const {
+    if (FRowPaintHook) FRowPaintHook(APainter, AOption.rect, AIndex, false);
+    QTreeView::drawRow(APainter, AOption, AIndex);
+    if (FRowPaintHook) FRowPaintHook(APainter, AOption.rect, AIndex, true);
+}
+
+void TVirtualStringTree::startDrag(Qt::DropActions ASupportedActions) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !model()) return;
+    if (FDragAllowedHook && !FDragAllowedHook(current)) return;
+    QMimeData* data = model()->mimeData({current});
+    if (!data) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(ASupportedActions, Qt::MoveAction);
 }
 
 void TVirtualStringTree::SetShowSortGlyphs(bool AValue) {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QTreeView>
+#include <functional>
 #include <vector>
 
 class QHeaderView;
@@ -25,6 +26,12 @@ void UseSortGlyphStyle(QHeaderView* AHeader);
 enum class TSortDirection { sdAscending, sdDescending };
 inline constexpr TSortDirection sdAscending = TSortDirection::sdAscending;
 inline constexpr TSortDirection sdDescending = TSortDirection::sdDescending;
+
+// Automatic: the user drags rows with the mouse (the controller decides what a drop does; rows never
+// move by themselves). Manual: no dragging.
+enum class TDragMode { dmManual, dmAutomatic };
+inline constexpr TDragMode dmManual = TDragMode::dmManual;
+inline constexpr TDragMode dmAutomatic = TDragMode::dmAutomatic;
 
 struct TVSTColumn {
     QString Text;
@@ -72,7 +79,26 @@ class TVirtualStringTree : public QTreeView {
     // Puts the design's widths, visibility and sort mark on the header (after a model is set).
     void ApplyColumns();
 
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode AValue);
+    // The viewport's right edge of the last shown column (0 without one).
+    int LastVisibleColumnRight() const;
+
+    // Set by the grid controller: whole-row painting around the cells (AAfter false before them, true
+    // after them), with the row's rectangle in the viewport; and whether the row may start a drag.
+    using TRowPaintHook = std::function<void(QPainter* APainter, const QRect& ARowRect,
+                                             const QModelIndex& AIndex, bool AAfter)>;
+    using TDragAllowedHook = std::function<bool(const QModelIndex& AIndex)>;
+    void SetRowPaintHook(TRowPaintHook AHook) { FRowPaintHook = std::move(AHook); }
+    void SetDragAllowedHook(TDragAllowedHook AHook) { FDragAllowedHook = std::move(AHook); }
+
   protected:
+    void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
+                 const QModelIndex& AIndex) const override;
+    // The drag carries the model's marker of the dragged rows; whatever the drop does, the rows stay
+    // (the view's own move would remove them from the model).
+    void startDrag(Qt::DropActions ASupportedActions) override;
+
     // Taking the focus leaves the focused row as it is (none stays none), as the designed grid does.
     void focusInEvent(QFocusEvent* AEvent) override;
 
@@ -86,6 +112,9 @@ class TVirtualStringTree : public QTreeView {
     int FDefaultNodeHeight = 24;
     int FHeaderHeight = 24;
     std::vector<QPixmap> FImages;
+    TDragMode FDragMode = dmManual;
+    TRowPaintHook FRowPaintHook;
+    TDragAllowedHook FDragAllowedHook;
 };
 
 }  // namespace varnok

@@ -49,6 +49,18 @@ class TLiveScreenSession final : public IScreenSession {
     void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
         JOClientCore().SendWatchStocksMove(ClientCore().UserId(), ADataId, ASourceIdx, ATargetIdx);
     }
+    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        JOClientCore().SendWatchStocksReplace(ClientCore().UserId(), ADataId, ARowJA);
+    }
+    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                      const std::string& AStockCode) override {
+        JOClientCore().SendWatchStocksHighlighted(ClientCore().UserId(), ADataId, AIdx, AIsHighlighted,
+                                                  AStockCode);
+    }
+    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                   const std::string& AStockCode) override {
+        JOClientCore().SendWatchStocksAvgPrice(ClientCore().UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
+    }
 };
 
 struct TScreenSessionSlot {

@@ -54,6 +54,12 @@ class IScreenSession {
     virtual void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) = 0;
     virtual void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) = 0;
     virtual void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) = 0;
+    virtual void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) = 0;
+    // The highlight of the row at AIdx, and the buy price of the stock AStockCode at AIdx.
+    virtual void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                              const std::string& AStockCode) = 0;
+    virtual void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                           const std::string& AStockCode) = 0;
 };
 
 // The current context's face: the one a test put there, else the live sessions' face.

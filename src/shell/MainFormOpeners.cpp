@@ -7,12 +7,13 @@
 #include "shell/MenusForm.h"
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
+#include "trading/BrokerConnectForm.h"
+#include "trading/WatchStocksForm.h"
 
 namespace varnok {
 
 const std::vector<TComingWindow>& ComingWindows() {
     static const std::vector<TComingWindow> windows = {
-        {"acShowWatchStocksForm", "관심종목", QKeyCombination(Qt::CTRL, Qt::Key_F2)},
         {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
         {"acShowTreeMapChartA", "증시전광판A", QKeyCombination(Qt::Key_unknown)},
         {"acShowTreeMapChartB", "증시전광판B", QKeyCombination(Qt::Key_unknown)},
@@ -42,6 +43,8 @@ struct TFilledCatalogue {
         AddListScreenRows(catalogue);
         AddShellRows(catalogue);
         AddChartRows(catalogue);
+        AddBrokerConnectRow(catalogue);
+        AddWatchListRows(catalogue);
     }
 };
 }  // namespace

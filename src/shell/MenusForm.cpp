@@ -36,7 +36,8 @@ TMenusForm::TMenusForm(QWidget* AParent) : TShellForm(AParent) {
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetFixedSize);
     AddGroup(QStringLiteral("증시전광판"), {"acShowTreeMapChartA", "acShowTreeMapChartB"});
-    AddGroup(QStringLiteral("트레이딩"), {"acShowTorvForm", "acShowSimplorOrder"});
+    AddGroup(QStringLiteral("트레이딩"),
+             {"acShowTorvForm", "acShowSimplorOrder", "acShowBrokerConnect", nullptr});
     AddGroup(QStringLiteral("종목포착"), {"acShowTotalPickups", "acShowSPLogicForm", "acShowVPLogicForm",
                                           "acShowPerfGoldLogicForm", "acShowStockScore", nullptr});
     AddGroup(QStringLiteral("시장분석 리스트"),

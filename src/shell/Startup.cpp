@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QNetworkInformation>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
@@ -21,6 +22,8 @@
 #include "shell/MainBarFactory.h"
 #include "shell/MainForm.h"
 #include "shell/UpdateClient.h"
+#include "trading/BrokerConnect.h"
+#include "trading/BrokerConnectForm.h"
 #include "uikit/MessageDlg.h"
 
 namespace varnok {
@@ -99,7 +102,9 @@ int RunStartup(const TStartupServices& AServices) {
     if (AServices.StartMarketSession)
         RunLogged("Startup.StartMarketSession", [&] { AServices.StartMarketSession(); });
 
-    // 8: only the current broker's session stays.
+    // 8: the broker the settings name becomes current, and only its session stays.
+    if (AServices.UseBrokerSession)
+        RunLogged("Startup.UseBrokerSession", [&] { AServices.UseBrokerSession(); });
     if (AServices.FreeOtherBrokerSessions)
         RunLogged("Startup.FreeOtherBrokerSessions", [&] { AServices.FreeOtherBrokerSessions(); });
 
@@ -109,6 +114,8 @@ int RunStartup(const TStartupServices& AServices) {
     if (!bar) return 0;
     auto* dialogs = dynamic_cast<TMyMessageDlg*>(MyMessageDlg());
     if (dialogs) dialogs->SetMainWindow(bar.get());
+    if (AServices.OfferBrokerLogin)
+        RunLogged("Startup.OfferBrokerLogin", [&] { AServices.OfferBrokerLogin(bar.get()); });
     if (AServices.RunMainLoop) AServices.RunMainLoop(bar.get());
     if (dialogs && dialogs->MainWindow() == bar.get()) dialogs->SetMainWindow(nullptr);
     // The bar's destruction runs here, whether the user closed it or the program was asked to end.
@@ -136,7 +143,21 @@ TStartupServices DefaultStartupServices() {
         JOClientCore().SendLoginInfoSavePC();
         ClientCore().StartSession();
     };
+    services.UseBrokerSession = UseStartupOpenApiCore;
     services.FreeOtherBrokerSessions = FreeOtherOpenApiCoresAtStartup;
+    services.OfferBrokerLogin = [](QWidget* ABar) {
+        if (MySettings().OpenApiType() == TOpenApiType::oatNone) return;
+        // Once the bar shows: the choice opens under it, where the bar (which may stay on top) leaves
+        // all of it in sight.
+        QTimer::singleShot(0, ABar, [ABar] {
+            RunLogged("Startup.ShowBrokerConnectForm", [ABar] {
+                QWidget* form = ShowBrokerConnectForm();
+                const QRect bar = ABar->frameGeometry();
+                // The window manager's title bar is not counted yet: room for it.
+                form->move(bar.center().x() - form->frameGeometry().width() / 2, bar.bottom() + 40);
+            });
+        });
+    };
     services.MakeMainBar = MakeMainBar;
     services.RunMainLoop = RunMainBarLoop;
     return services;

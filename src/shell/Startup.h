@@ -44,10 +44,16 @@ struct TStartupServices {
     // After the login: the account server stores the login information and the market-data session
     // starts (stock list, MainMQ, the user's primary data).
     std::function<void()> StartMarketSession;
+    // Makes the session of the broker the settings name the current one (the no-broker session when
+    // they name none, or when that broker's session cannot be made).
+    std::function<void()> UseBrokerSession;
     // Frees the broker sessions other than the current one (nothing when none is current).
     std::function<void()> FreeOtherBrokerSessions;
     // Makes the main bar, not shown.
     std::function<std::unique_ptr<QWidget>()> MakeMainBar;
+    // Called with the bar just before the main loop shows it: when the settings name a broker, the
+    // broker choice opens once the loop runs, for the user to log in to that broker.
+    std::function<void(QWidget* ABar)> OfferBrokerLogin;
     // Shows the bar and runs the main loop until the bar has closed or the program is asked to end.
     std::function<void(QWidget* ABar)> RunMainLoop;
 };
@@ -56,7 +62,7 @@ struct TStartupServices {
 int RunStartup(const TStartupServices& AServices);
 
 // The program's services: the update client against "Servers"."UpdateService", QNetworkInformation,
-// the login window, the broker manager, MakeMainBar and RunMainBarLoop.
+// the login window, the broker manager and the broker choice, MakeMainBar and RunMainBarLoop.
 TStartupServices DefaultStartupServices();
 
 // Shows ABar and runs a loop until it has closed for good (closed and hidden, or destroyed), or until

@@ -52,6 +52,19 @@ class FakeScreenSession final : public IScreenSession {
         Requests.push_back("WatchGroupMove|" + std::to_string(ADataId) + "|" + std::to_string(ASourceIdx) +
                            "|" + std::to_string(ATargetIdx));
     }
+    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        Requests.push_back("WatchGroupReplace|" + std::to_string(ADataId) + "|" + ARowJA.dump());
+    }
+    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                      const std::string& AStockCode) override {
+        Requests.push_back("WatchGroupHighlighted|" + std::to_string(ADataId) + "|" + std::to_string(AIdx) +
+                           "|" + (AIsHighlighted ? "1" : "0") + "|" + AStockCode);
+    }
+    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                   const std::string& AStockCode) override {
+        Requests.push_back("WatchGroupAvgPrice|" + std::to_string(ADataId) + "|" + std::to_string(AIdx) +
+                           "|" + std::to_string(AAvgPrice) + "|" + AStockCode);
+    }
 
     bool DataServerConnected = false;
     bool AccountServerConnected = false;

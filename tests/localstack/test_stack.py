@@ -11,6 +11,7 @@ import http.client
 import json
 import math
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -849,6 +850,65 @@ class StackPartsTest(unittest.TestCase):
                            "publishes after the broker came back:\n%s" % "\n".join(self.output.lines))
         self.assertTrue(os.path.exists("/proc/%d" % self.children["publisher"]), "the same publisher")
 
+
+
+class AccountWatchFileTest(unittest.TestCase):
+    """The account server with a watch file: edits survive a restart, a damaged file is moved aside."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.file = os.path.join(self.dir, "watch.json")
+        self.process = None
+
+    def tearDown(self):
+        self.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self):
+        self.process = subprocess.Popen(
+            [PYTHON, "-u", os.path.join(LOCALSTACK, "accountserver.py"), "--port", "0", "--watch-file", self.file],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        line = read_until(self.process, "LISTENING ", 10)[-1]
+        return "ws://127.0.0.1:%s/" % line.split()[1]
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        self.process = None
+
+    @staticmethod
+    def command(cmd, **data):
+        return {"c": cmd, "s": 0, "w": 0, "l": 0, "t": "", "d": dict(uid="demo", did=5100, gid=0, **data)}
+
+    def group(self, url):
+        answer = asyncio.run(ws_exchange(url, [self.command(2001)]))[0]
+        return [row[1] or row[6] for row in answer["d"]["+"]]
+
+    def test_edits_survive_a_restart(self):
+        url = self.start()
+        self.assertEqual(self.group(url), ["005930", "000660", "반도체", "035420"])
+        edits = [self.command(2002, **{"+": [4, "035720", 0, "카카오", 0, 0, ""]}),
+                 self.command(2005, sc_idx=4, tg_idx=0),
+                 self.command(2002, **{"+": [1, "", 0, "", 0, 1, "구분"]}),
+                 self.command(2002, **{"+": [1, "005930"]})]  # short: refused, nothing written
+        answers = asyncio.run(ws_exchange(url, edits))
+        self.assertEqual([a["d"]["result"] for a in answers], [True, True, True, False])
+        expected = ["035720", "구분", "005930", "000660", "반도체", "035420"]
+        self.assertEqual(self.group(url), expected)
+        self.stop()
+        self.assertEqual(self.group(self.start()), expected)
+
+    def test_a_damaged_file_is_moved_aside(self):
+        for content in ("{not json", json.dumps({"demo": {"5100": [[0, "005930"]]}})):
+            with open(self.file, "w", encoding="utf-8") as f:
+                f.write(content)
+            url = self.start()
+            self.assertEqual(self.group(url), ["005930", "000660", "반도체", "035420"])
+            self.stop()
+            with open(self.file + ".bad", encoding="utf-8") as f:
+                self.assertEqual(f.read(), content)
+            self.assertFalse(os.path.exists(self.file))
 
 def compact_frames(pubs):
     return [market.compact(p.frame()) for p in pubs]

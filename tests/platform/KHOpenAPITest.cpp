@@ -204,3 +204,47 @@ TEST(KHOpenAPITest, LoginWindowChecksTheUserAndAMissingExchangeRefuses) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !broken.Events.empty(); }));
     EXPECT_EQ(broken.Events, std::vector<std::string>{"connect -101"});
 }
+
+TEST(KHOpenAPITest, TheUserConfirmsTheLoginWindowOnceItsTextsStopChanging) {
+    // The run command's exchange: the stand-in plays the user who presses the login button after the
+    // program has typed the user id and the password.
+    std::string config = kExchange;
+    config.insert(config.find('{') + 1, R"("user_confirms_login": true, )");
+    struct TCase {
+        const char* Password;
+        bool TypeNothing;
+        std::vector<std::string> Events;
+    };
+    const std::vector<TCase> cases = {
+        {"p", false, {"connect 0"}},
+        {"wrong", false, {"connect -100"}},
+        // Nothing typed: the window waits for the user.
+        {"", true, {}},
+    };
+    for (const TCase& tc : cases) {
+        Client c(config);
+        c.C->Test().SetAutoLogin(false);
+        c.C->CommConnect();
+        TWindowSet& d = c.C->Desktop();
+        const TWindowHandle w = d.FindTopLevel("", kLoginCaption);
+        ASSERT_NE(w, 0u);
+        const TWindowHandle id = d.FirstChild(w, "Edit");
+        if (!tc.TypeNothing) {
+            // Typed one character at a time, as the program's filler does.
+            for (const char ch : std::string("u")) d.SendChar(id, static_cast<char32_t>(ch));
+            for (const char ch : std::string(tc.Password))
+                d.SendChar(d.NextSibling(id), static_cast<char32_t>(ch));
+        }
+        if (tc.Events.empty()) {
+            RunEventsFor(1500);
+            EXPECT_TRUE(c.Events.empty()) << tc.Password;
+            EXPECT_NE(d.FindTopLevel("", kLoginCaption), 0u) << "still open";
+            continue;
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !c.Events.empty(); })) << tc.Password;
+        // The connection's answer first (the phase of the day follows a successful one).
+        EXPECT_EQ(c.Events.front(), tc.Events.front()) << tc.Password;
+        EXPECT_EQ(d.FindTopLevel("", kLoginCaption), 0u);
+        EXPECT_EQ(c.C->GetLoginInfo("USER_ID"), tc.Events[0] == "connect 0" ? "u" : "");
+    }
+}

@@ -143,29 +143,30 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
     EXPECT_EQ(FindCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
     // A window still to come: the bar shows its action, which logs.
     TMainForm* bar = NewBar();
-    ASSERT_NE(bar->Action("acShowWatchStocksForm"), nullptr);
-    bar->Action("acShowWatchStocksForm")->trigger();
-    EXPECT_EQ(log.Count("MainForm|acShowWatchStocksForm|no window"), 1);
+    ASSERT_NE(bar->Action("acShowSearchStock"), nullptr);
+    bar->Action("acShowSearchStock")->trigger();
+    EXPECT_EQ(log.Count("MainForm|acShowSearchStock|no window"), 1);
     delete bar;
 
     // Its layer adds a row: the next bar takes caption and shortcut from the row and opens it, and
     // the saved set writes and reopens it.
-    WindowCatalogue().Add(OneFormRow<TPushListForm>(TFormRow{.Action = "acShowWatchStocksForm",
-                                                             .Caption = "관심종목 목록",
-                                                             .Shortcut = QKeySequence(Qt::CTRL | Qt::Key_F2),
-                                                             .SavedName = "PushListForm"},
-                                                    [](TPushListForm* AForm) { AForm->ShowForm(); }));
+    WindowCatalogue().Add(
+        OneFormRow<TPushListForm>(TFormRow{.Action = "acShowSearchStock",
+                                           .Caption = "키워드 검색 목록",
+                                           .Shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                                           .SavedName = "PushListForm"},
+                                  [](TPushListForm* AForm) { AForm->ShowForm(); }));
     MainFormOpeners() = {};
     FillMainFormOpeners(MainFormOpeners());
     bar = NewBar();
     bar->show();
-    EXPECT_EQ(bar->Action("acShowWatchStocksForm")->text(), QStringLiteral("관심종목 목록"));
-    bar->Action("acShowWatchStocksForm")->trigger();
-    QWidget* form = FindCatalogueForm("acShowWatchStocksForm");
+    EXPECT_EQ(bar->Action("acShowSearchStock")->text(), QStringLiteral("키워드 검색 목록"));
+    bar->Action("acShowSearchStock")->trigger();
+    QWidget* form = FindCatalogueForm("acShowSearchStock");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(SavedFormStep("pushlistform"),
-              (TSavedFormStep{TSavedFormStep::skAction, "acShowWatchStocksForm", "", 0}));
-    EXPECT_EQ(log.Count("MainForm|acShowWatchStocksForm|no window"), 1);
+              (TSavedFormStep{TSavedFormStep::skAction, "acShowSearchStock", "", 0}));
+    EXPECT_EQ(log.Count("MainForm|acShowSearchStock|no window"), 1);
 }
 
 }  // namespace

@@ -42,7 +42,11 @@ class StartupTest : public testing::TestWithParam<Scenario> {
             Steps.push_back("login");
             return AScenario.LoginResult;
         };
+        services.UseBrokerSession = [this] { Steps.push_back("broker session"); };
         services.FreeOtherBrokerSessions = [this] { Steps.push_back("brokers"); };
+        services.OfferBrokerLogin = [this](QWidget* ABar) {
+            Steps.push_back(ABar && !ABar->isVisible() ? "broker choice" : "broker choice without bar");
+        };
         services.MakeMainBar = [this] {
             Steps.push_back("main bar");
             auto bar = std::make_unique<QWidget>();
@@ -98,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                  TUpdateCheckResult::ucCurrent,
                  true,
                  mrOk,
-                 {"update", "login", "brokers", "main bar", "loop", "main bar gone"},
+                 // The settings' broker is current before the others are freed; its login is offered
+                 // once the bar is made, before the loop shows it.
+                 {"update", "login", "broker session", "brokers", "main bar", "broker choice", "loop",
+                  "main bar gone"},
                  ""}),
     [](const testing::TestParamInfo<Scenario>& AInfo) { return std::string(AInfo.param.Name); });
 

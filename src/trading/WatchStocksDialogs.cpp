@@ -1,0 +1,153 @@
+#include "trading/WatchStocksDialogs.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "broker/HogaHelper.h"
+#include "datastore/StockItems.h"
+#include "uikit/Fonts.h"
+
+namespace varnok {
+
+namespace {
+QPointer<TWatchStockBuyAvgPriceForm>& ShowingBuyPriceForm() {
+    static QPointer<TWatchStockBuyAvgPriceForm> form;
+    return form;
+}
+}  // namespace
+
+void CentreOver(QWidget* ADialog, const QWidget* AControl) {
+    if (!ADialog || !AControl) return;
+    const QPoint origin = AControl->mapToGlobal(QPoint(0, 0));
+    ADialog->move(origin.x() + (AControl->width() - ADialog->width()) / 2,
+                  origin.y() + (AControl->height() - ADialog->height()) / 2);
+}
+
+// ---- the blank row's text
+
+TWatchStocksBlankSettingsForm::TWatchStocksBlankSettingsForm(QWidget* AParent) : QDialog(AParent) {
+    InstallFontSubstitutions();
+    setObjectName("WatchStocksBlankSettingsForm");
+    setWindowTitle("빈줄 설정");
+    setFixedSize(481, 84);
+    auto* root = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel("빈줄 문자열", this));
+    FEdit = new QLineEdit(this);
+    FEdit->setObjectName("BlankEdit");
+    FEdit->setMaxLength(50);
+    row->addWidget(FEdit, 1);
+    root->addLayout(row);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    FOK = new QPushButton("확인", this);
+    FOK->setDefault(true);
+    FCancel = new QPushButton("취소", this);
+    buttons->addWidget(FOK);
+    buttons->addWidget(FCancel);
+    root->addLayout(buttons);
+    QObject::connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
+    QObject::connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TWatchStocksBlankSettingsForm::ShowForm(QWidget* ABaseWinControl, const std::string& ABlankText,
+                                             const TCallback& ACallback) {
+    TWatchStocksBlankSettingsForm form(ABaseWinControl ? ABaseWinControl->window() : nullptr);
+    form.setWindowFlag(Qt::Dialog);
+    CentreOver(&form, ABaseWinControl);
+    form.FEdit->setText(QString::fromStdString(ABlankText).trimmed());
+    const int result = form.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (ACallback) ACallback(form.FEdit->text().trimmed().toStdString(), result);
+}
+
+// ---- the buy price
+
+void TTickSpinBox::stepBy(int ASteps) {
+    setSingleStep(static_cast<int>(std::max<int64_t>(1, THogaHelper::HogaUnit(value()))));
+    QSpinBox::stepBy(ASteps);
+}
+
+TWatchStockBuyAvgPriceForm::TWatchStockBuyAvgPriceForm(QWidget* AParent) : QDialog(AParent) {
+    InstallFontSubstitutions();
+    setObjectName("WatchStockBuyAvgPriceForm");
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    auto* root = new QGridLayout(this);
+    root->addWidget(new QLabel("매수가", this), 0, 0);
+    FName = new QLabel(this);
+    FName->setObjectName("StockNameLabel");
+    root->addWidget(FName, 0, 1);
+    auto* close = new QToolButton(this);
+    close->setText("✕");
+    root->addWidget(close, 0, 2);
+    FPrice = new TTickSpinBox(this);
+    FPrice->setObjectName("PriceEdit");
+    FPrice->setRange(0, 99999999);
+    FPrice->setSingleStep(1000);
+    FPrice->setGroupSeparatorShown(true);
+    FPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    root->addWidget(FPrice, 1, 0, 1, 3);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    FOK = new QPushButton("확인", this);
+    FOK->setDefault(true);
+    FCancel = new QPushButton("취소", this);
+    buttons->addWidget(FOK);
+    buttons->addWidget(FCancel);
+    root->addLayout(buttons, 2, 0, 1, 3);
+    QObject::connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
+    QObject::connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    resize(240, 110);
+}
+
+TWatchStockBuyAvgPriceForm::~TWatchStockBuyAvgPriceForm() = default;
+
+TWatchStockBuyAvgPriceForm* TWatchStockBuyAvgPriceForm::Showing() {
+    return ShowingBuyPriceForm().data();
+}
+
+void TWatchStockBuyAvgPriceForm::changeEvent(QEvent* AEvent) {
+    QDialog::changeEvent(AEvent);
+    if (AEvent->type() != QEvent::ActivationChange || !isVisible()) return;
+    if (isActiveWindow()) {
+        FWasActive = true;
+        return;
+    }
+    if (!FWasActive) return;
+    // Decided after the events of the moment: an activation that passes through another window of
+    // the program while the dialog is modal comes straight back to it.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow() && QApplication::activeWindow() != this) reject();
+    });
+}
+
+int TWatchStockBuyAvgPriceForm::ShowForm(QWidget* ABaseWinControl, const TWatchStockData& AData,
+                                         const TCallback& ACallback) {
+    if (TWatchStockBuyAvgPriceForm* showing = Showing()) {
+        showing->raise();
+        showing->activateWindow();
+        return QDialog::Rejected;
+    }
+    TWatchStockBuyAvgPriceForm form(ABaseWinControl ? ABaseWinControl->window() : nullptr);
+    form.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    form.FData = AData;
+    CentreOver(&form, ABaseWinControl);
+    form.FStockItem = StockItems().StockItem(AData.StockCode);
+    form.FName->setText(
+        QString::fromStdString(form.FStockItem ? form.FStockItem->StockName() : AData.StockCode));
+    const int64_t start = AData.AvgPrice > 0 ? AData.AvgPrice : StockItems().GetC(AData.StockCode);
+    form.FPrice->setValue(static_cast<int>(std::clamp<int64_t>(start, 0, 99999999)));
+    ShowingBuyPriceForm() = &form;
+    const int result = form.exec();
+    ShowingBuyPriceForm() = nullptr;
+    if (result == QDialog::Accepted && ACallback) ACallback(form.FPrice->value());
+    return result;
+}
+
+}  // namespace varnok
