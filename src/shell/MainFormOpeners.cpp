@@ -8,13 +8,13 @@
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
 #include "trading/BrokerConnectForm.h"
+#include "trading/SearchStockKeywordForm.h"
 #include "trading/WatchStocksForm.h"
 
 namespace varnok {
 
 const std::vector<TComingWindow>& ComingWindows() {
     static const std::vector<TComingWindow> windows = {
-        {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
         {"acShowTreeMapChartA", "증시전광판A", QKeyCombination(Qt::Key_unknown)},
         {"acShowTreeMapChartB", "증시전광판B", QKeyCombination(Qt::Key_unknown)},
         {"acIndexChartKospi", "코스피 지수 차트", QKeyCombination(Qt::Key_unknown)},
@@ -45,6 +45,7 @@ struct TFilledCatalogue {
         AddChartRows(catalogue);
         AddBrokerConnectRow(catalogue);
         AddWatchListRows(catalogue);
+        AddSearchStockRows(catalogue);
     }
 };
 }  // namespace

@@ -13,8 +13,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <set>
+#include <map>
 
+#include "datastore/StockItems.h"
 #include "foundation/Events.h"
 #include "foundation/Format.h"
 #include "foundation/MessageDialogs.h"
@@ -22,12 +23,14 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
+#include "itemlists/MarketFactLists.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/ScreenSession.h"
 #include "trading/SearchKeywordHistoryVST.h"
 #include "trading/SearchStockVST.h"
 #include "uikit/ChartForms.h"
+#include "uikit/FormCatalogue.h"
 
 namespace varnok {
 
@@ -53,10 +56,22 @@ TSearchStockKeywordForm::TServices Services() {
     return services;
 }
 
-// The open windows, by their names.
-std::set<std::string>& OpenForms() {
-    static std::set<std::string> forms;
-    return forms;
+// The open windows by their names. The windows belong to the application; those still open when
+// the program ends go with the context.
+struct TOpenSearchForms {
+    std::map<std::string, TSearchStockKeywordForm*> Forms;
+    ~TOpenSearchForms() {
+        const auto forms = Forms;
+        Forms.clear();
+        for (const auto& entry : forms) delete entry.second;
+    }
+};
+
+std::map<std::string, TSearchStockKeywordForm*>& OpenForms() {
+    // The lists the windows follow are made first, so that they outlive the windows.
+    SearchKeywordHistoryItems();
+    StockItems();
+    return ContextOwned<TOpenSearchForms>().Forms;
 }
 
 // The first name no open window has: the plain name, then "_1", "_2" ...
@@ -100,7 +115,7 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     setWindowTitle("종목 키워드 검색");
     setMaximumWidth(840);
     resize(720, 520);
-    OpenForms().insert(FFormId);
+    OpenForms()[FFormId] = this;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -213,7 +228,7 @@ TSearchStockKeywordForm::~TSearchStockKeywordForm() {
     FChartTimer->stop();
     FVST.reset();
     FSearchKeywordHistoryVST.reset();
-    OpenForms().erase(FFormId);
+    if (auto* open = ContextExisting<TOpenSearchForms>()) open->Forms.erase(FFormId);
 }
 
 void TSearchStockKeywordForm::ShowForm() {
@@ -299,6 +314,22 @@ bool TSearchStockKeywordForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) StopChartStepping();
     }
     return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void AddSearchStockRows(TFormCatalogue& ACatalogue) {
+    TFormRow row{.Action = "acShowSearchStock",
+                 .Caption = "종목 키워드 검색",
+                 .Shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                 .SavedName = kFormName};
+    // Every use of the action opens one more window (up to five).
+    row.Open = [](const std::string&, const TJson&) -> QWidget* {
+        return TSearchStockKeywordForm::ShowNewForm();
+    };
+    row.Find = [](const std::string&) -> QWidget* { return nullptr; };
+    row.Holds = [](const QWidget* AForm) {
+        return dynamic_cast<const TSearchStockKeywordForm*>(AForm) != nullptr;
+    };
+    ACatalogue.Add(std::move(row));
 }
 
 }  // namespace varnok

@@ -24,6 +24,7 @@ namespace varnok {
 
 class TSearchStockVST;
 class TSearchKeywordHistoryVST;
+class TFormCatalogue;
 struct TSearchStockResp;
 struct TSearchKeywordHistoryData;
 
@@ -95,5 +96,8 @@ class TSearchStockKeywordForm : public QWidget {
     TEventSubscription FRespSubscription;
     TMessageSubscription FConnectedSubscription;
 };
+
+// The catalogue row of the main bar's "종목 키워드 검색" (Shift+F10).
+void AddSearchStockRows(TFormCatalogue& ACatalogue);
 
 }  // namespace varnok
