@@ -26,7 +26,7 @@
 namespace varnok {
 
 // What happened to an item in the list, as the raw notification reports it.
-enum class TListNotification : uint8_t { lnAdded, lnRemoved };
+enum class THashedListNotification : uint8_t { lnAdded, lnRemoved };
 
 template <class T>
 class THashedListEx {
@@ -35,7 +35,7 @@ class THashedListEx {
     using TItemEvent = std::function<void(const TItemPtr& AItem, const std::string& AKey)>;
     using TSenderEvent = std::function<void(const void* ASender)>;
     using TNotifyEvent =
-        std::function<void(const void* ASender, const TItemPtr& AItem, TListNotification AAction)>;
+        std::function<void(const void* ASender, const TItemPtr& AItem, THashedListNotification AAction)>;
     // A walk's callback; setting AStop ends the walk after this call.
     using TIter =
         std::function<void(THashedListEx& AList, const TItemPtr& AItem, int AIndex, int ACount, bool& AStop)>;
@@ -67,7 +67,7 @@ class THashedListEx {
         const int index = static_cast<int>(FList.size());
         FList.push_back(TEntry{key, AItem});
         FDic.emplace(key, AItem);
-        Notify(AItem, key, TListNotification::lnAdded);
+        Notify(AItem, key, THashedListNotification::lnAdded);
         return index;
     }
 
@@ -94,7 +94,7 @@ class THashedListEx {
         entries.swap(FList);
         for (const TEntry& e : entries) {
             if (const auto it = FDic.find(e.Key); it != FDic.end() && it->second == e.Item) FDic.erase(it);
-            Notify(e.Item, e.Key, TListNotification::lnRemoved);
+            Notify(e.Item, e.Key, THashedListNotification::lnRemoved);
         }
     }
 
@@ -232,13 +232,13 @@ class THashedListEx {
         TEntry e = std::move(FList[static_cast<size_t>(AIndex)]);
         FList.erase(FList.begin() + AIndex);
         if (const auto it = FDic.find(e.Key); it != FDic.end() && it->second == e.Item) FDic.erase(it);
-        Notify(e.Item, e.Key, TListNotification::lnRemoved);
+        Notify(e.Item, e.Key, THashedListNotification::lnRemoved);
     }
 
-    void Notify(const TItemPtr& AItem, const std::string& AKey, TListNotification AAction) {
+    void Notify(const TItemPtr& AItem, const std::string& AKey, THashedListNotification AAction) {
         if (FOnNotify) FOnNotify(this, AItem, AAction);
         if (FDisableEvent) return;
-        if (AAction == TListNotification::lnAdded)
+        if (AAction == THashedListNotification::lnAdded)
             DoAddItem(AItem, AKey);
         else
             DoDeleteItem(AItem, AKey);
