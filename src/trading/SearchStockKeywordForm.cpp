@@ -31,6 +31,7 @@
 #include "trading/SearchStockVST.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
 
 namespace varnok {
 
@@ -89,6 +90,16 @@ void TSearchStockKeywordForm::SetServices(TServices AServices) {
     ContextOwned<TServicesHolder>().Services = std::move(AServices);
 }
 
+TSearchStockKeywordForm* TSearchStockKeywordForm::NewestForm() {
+    auto* open = ContextExisting<TOpenSearchForms>();
+    if (!open) return nullptr;
+    TSearchStockKeywordForm* newest = nullptr;
+    for (const auto& entry : open->Forms)
+        if (entry.second->isVisible() && (!newest || entry.second->FSerial > newest->FSerial))
+            newest = entry.second;
+    return newest;
+}
+
 int TSearchStockKeywordForm::FormCount() {
     return static_cast<int>(OpenForms().size());
 }
@@ -115,7 +126,10 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     setWindowTitle("종목 키워드 검색");
     setMaximumWidth(840);
     resize(720, 520);
+    static int64_t serial = 0;
+    FSerial = ++serial;
     OpenForms()[FFormId] = this;
+    RegisterForm(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -325,7 +339,7 @@ void AddSearchStockRows(TFormCatalogue& ACatalogue) {
     row.Open = [](const std::string&, const TJson&) -> QWidget* {
         return TSearchStockKeywordForm::ShowNewForm();
     };
-    row.Find = [](const std::string&) -> QWidget* { return nullptr; };
+    row.Find = [](const std::string&) -> QWidget* { return TSearchStockKeywordForm::NewestForm(); };
     row.Holds = [](const QWidget* AForm) {
         return dynamic_cast<const TSearchStockKeywordForm*>(AForm) != nullptr;
     };

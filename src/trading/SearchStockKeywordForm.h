@@ -47,6 +47,8 @@ class TSearchStockKeywordForm : public QWidget {
     static TSearchStockKeywordForm* NewForm();
     static TSearchStockKeywordForm* ShowNewForm();
     static int FormCount();
+    // The window opened last of those showing; null when none shows.
+    static TSearchStockKeywordForm* NewestForm();
 
     ~TSearchStockKeywordForm() override;
 
@@ -79,6 +81,7 @@ class TSearchStockKeywordForm : public QWidget {
     void UpdateStatus();
 
     bool FDisableEvent = true;
+    int64_t FSerial = 0;  // the order the windows were made in
     std::string FLastSearchText;
     std::string FFormId;
     QComboBox* FSearchComboBox = nullptr;
