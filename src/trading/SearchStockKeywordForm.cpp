@@ -205,7 +205,6 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     // A click or Enter/Space in the result grid stops the stepping.
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    FSearchComboBox->lineEdit()->installEventFilter(this);
 
     FVisibleNodeCountDisplayTimer = new QTimer(this);
     FVisibleNodeCountDisplayTimer->setInterval(500);
@@ -217,6 +216,15 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     QObject::connect(FChartTimer, &QTimer::timeout, this, [this] { StepChart(); });
 
     QObject::connect(FSearchButton, &QPushButton::clicked, this, [this] { Search(); });
+    // Enter in the box: the box may report one press more than once, so the search runs once, queued.
+    QObject::connect(FSearchComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (FSearchQueued) return;
+        FSearchQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            FSearchQueued = false;
+            Search();
+        });
+    });
     QObject::connect(newFormButton, &QPushButton::clicked, this, [] { ShowNewForm(); });
     QObject::connect(FPlayButton, &QPushButton::clicked, this, [this] { StartChartStepping(); });
     QObject::connect(FStopButton, &QPushButton::clicked, this, [this] { StopChartStepping(); });
@@ -311,16 +319,6 @@ bool TSearchStockKeywordForm::IsChartStepping() const {
 }
 
 bool TSearchStockKeywordForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (AWatched == FSearchComboBox->lineEdit()) {
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                Search();
-                return true;
-            }
-        }
-        return QWidget::eventFilter(AWatched, AEvent);
-    }
     if (AEvent->type() == QEvent::MouseButtonPress) {
         StopChartStepping();
     } else if (AEvent->type() == QEvent::KeyPress) {

@@ -81,6 +81,7 @@ class TSearchStockKeywordForm : public QWidget {
     void UpdateStatus();
 
     bool FDisableEvent = true;
+    bool FSearchQueued = false;
     int64_t FSerial = 0;  // the order the windows were made in
     std::string FLastSearchText;
     std::string FFormId;

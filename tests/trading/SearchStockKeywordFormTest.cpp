@@ -2,7 +2,9 @@
 // be open, the keyword list of its box, the status line, and the chart stepping over its rows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -163,6 +165,14 @@ TEST_F(SearchStockKeywordForm, TheKeywordListKeepsOneEntryPerKeywordAtTheTop) {
     EXPECT_EQ(Combo(form), (std::vector<std::string>{"반도체", "배터리"}));
     EXPECT_EQ(form->SearchComboBox()->currentIndex(), 0);
     EXPECT_EQ(FSent.size(), 4u);
+    // Enter in the box searches as the button does.
+    form->SearchComboBox()->setEditText("로봇");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form->SearchComboBox()->lineEdit(), &enter);
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return FSent.size() >= 5; }));
+    testkit::RunEventsFor(50);
+    ASSERT_EQ(FSent.size(), 5u);
+    EXPECT_EQ(FSent.back().Text, "로봇");
 }
 
 TEST_F(SearchStockKeywordForm, AHistoryRowShowsItsStocksWithoutAskingTheServer) {
