@@ -9,16 +9,13 @@
 #include "shell/MyPageForm.h"
 #include "shell/PushListForm.h"
 #include "trading/BrokerConnectForm.h"
+#include "trading/SearchStockKeywordForm.h"
 #include "trading/WatchStocksForm.h"
 
 namespace varnok {
 
 const std::vector<TComingWindow>& ComingWindows() {
     static const std::vector<TComingWindow> windows = {
-        {"acShowSearchStock", "종목 키워드 검색", QKeyCombination(Qt::SHIFT, Qt::Key_F10)},
-        {"acIndexChartKospi", "코스피 지수 차트", QKeyCombination(Qt::Key_unknown)},
-        {"acIndexChartKosdaq", "코스닥 지수 차트", QKeyCombination(Qt::Key_unknown)},
-        {"acIndexMChart", "지수분차트", QKeyCombination(Qt::Key_unknown)},
         {"acShowTorvForm", "토르브종합주문", QKeyCombination(Qt::Key_unknown)},
         {"acShowSimplorOrder", "토르브간편주문", QKeyCombination(Qt::Key_unknown)},
     };
@@ -45,6 +42,7 @@ struct TFilledCatalogue {
         AddBrokerConnectRow(catalogue);
         AddWatchListRows(catalogue);
         AddMsgFormRows(catalogue);
+        AddSearchStockRows(catalogue);
     }
 };
 }  // namespace

@@ -113,7 +113,17 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
         EXPECT_TRUE(first->isVisible());
         EXPECT_TRUE(row.Holds(first));
         open();
-        EXPECT_EQ(row.Find(key), first) << "the same action gives the same window";
+        if (row.Action == "acShowSearchStock") {
+            // The keyword search opens one more window each time; Find gives the newest.
+            QWidget* second = row.Find(key);
+            EXPECT_NE(second, first);
+            ASSERT_NE(second, nullptr);
+            second->close();
+            RunQueue();
+            EXPECT_EQ(row.Find(key), first);
+        } else {
+            EXPECT_EQ(row.Find(key), first) << "the same action gives the same window";
+        }
         if (row.Keyed) {
             QWidget* other = OpenCatalogueForm(row.Action, "k2");
             ASSERT_NE(other, nullptr);
@@ -155,15 +165,15 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
     EXPECT_EQ(FindCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
     // A window still to come: the bar shows its action, which logs.
     TMainForm* bar = NewBar();
-    ASSERT_NE(bar->Action("acShowSearchStock"), nullptr);
-    bar->Action("acShowSearchStock")->trigger();
-    EXPECT_EQ(log.Count("MainForm|acShowSearchStock|no window"), 1);
+    ASSERT_NE(bar->Action("acShowSimplorOrder"), nullptr);
+    bar->Action("acShowSimplorOrder")->trigger();
+    EXPECT_EQ(log.Count("MainForm|acShowSimplorOrder|no window"), 1);
     delete bar;
 
     // Its layer adds a row: the next bar takes caption and shortcut from the row and opens it, and
     // the saved set writes and reopens it.
     WindowCatalogue().Add(
-        OneFormRow<TPushListForm>(TFormRow{.Action = "acShowSearchStock",
+        OneFormRow<TPushListForm>(TFormRow{.Action = "acShowSimplorOrder",
                                            .Caption = "키워드 검색 목록",
                                            .Shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F10),
                                            .SavedName = "PushListForm"},
@@ -172,13 +182,13 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
     FillMainFormOpeners(MainFormOpeners());
     bar = NewBar();
     bar->show();
-    EXPECT_EQ(bar->Action("acShowSearchStock")->text(), QStringLiteral("키워드 검색 목록"));
-    bar->Action("acShowSearchStock")->trigger();
-    QWidget* form = FindCatalogueForm("acShowSearchStock");
+    EXPECT_EQ(bar->Action("acShowSimplorOrder")->text(), QStringLiteral("키워드 검색 목록"));
+    bar->Action("acShowSimplorOrder")->trigger();
+    QWidget* form = FindCatalogueForm("acShowSimplorOrder");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(SavedFormStep("pushlistform"),
-              (TSavedFormStep{TSavedFormStep::skAction, "acShowSearchStock", "", 0}));
-    EXPECT_EQ(log.Count("MainForm|acShowSearchStock|no window"), 1);
+              (TSavedFormStep{TSavedFormStep::skAction, "acShowSimplorOrder", "", 0}));
+    EXPECT_EQ(log.Count("MainForm|acShowSimplorOrder|no window"), 1);
 }
 
 }  // namespace

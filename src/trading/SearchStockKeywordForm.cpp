@@ -1,0 +1,347 @@
+#include "trading/SearchStockKeywordForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <map>
+
+#include "datastore/StockItems.h"
+#include "foundation/Events.h"
+#include "foundation/Format.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
+#include "foundation/ProtocolMessages.h"
+#include "itemlists/MarketFactLists.h"
+#include "sessions/JOClientCore.h"
+#include "sessions/JOProtocols.h"
+#include "sessions/ScreenSession.h"
+#include "trading/SearchKeywordHistoryVST.h"
+#include "trading/SearchStockVST.h"
+#include "uikit/ChartForms.h"
+#include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr const char* kFormName = "SearchStockKeywordForm";
+
+struct TServicesHolder {
+    TSearchStockKeywordForm::TServices Services;
+};
+
+TSearchStockKeywordForm::TServices Services() {
+    auto services = ContextOwned<TServicesHolder>().Services;
+    if (!services.UserId) services.UserId = [] { return ScreenSession().UserId(); };
+    if (!services.IsDataServerConnected)
+        services.IsDataServerConnected = [] { return ScreenSession().IsDataServerConnected(); };
+    if (!services.SendSearchStock)
+        services.SendSearchStock = [](const std::string& AUserId, const std::string& AFormId,
+                                      const std::string& AText) {
+            JOClientCore().SendSearchStock(AUserId, AFormId, AText);
+        };
+    if (!services.ShowChart) services.ShowChart = [](const std::string& ACode) { ShowChartForm(ACode); };
+    return services;
+}
+
+// The open windows by their names. The windows belong to the application; those still open when
+// the program ends go with the context.
+struct TOpenSearchForms {
+    std::map<std::string, TSearchStockKeywordForm*> Forms;
+    ~TOpenSearchForms() {
+        const auto forms = Forms;
+        Forms.clear();
+        for (const auto& entry : forms) delete entry.second;
+    }
+};
+
+std::map<std::string, TSearchStockKeywordForm*>& OpenForms() {
+    // The lists the windows follow are made first, so that they outlive the windows.
+    SearchKeywordHistoryItems();
+    StockItems();
+    return ContextOwned<TOpenSearchForms>().Forms;
+}
+
+// The first name no open window has: the plain name, then "_1", "_2" ...
+std::string NewFormId() {
+    if (!OpenForms().count(kFormName)) return kFormName;
+    for (int i = 1;; ++i) {
+        const std::string name = std::string(kFormName) + "_" + std::to_string(i);
+        if (!OpenForms().count(name)) return name;
+    }
+}
+
+}  // namespace
+
+void TSearchStockKeywordForm::SetServices(TServices AServices) {
+    ContextOwned<TServicesHolder>().Services = std::move(AServices);
+}
+
+TSearchStockKeywordForm* TSearchStockKeywordForm::NewestForm() {
+    auto* open = ContextExisting<TOpenSearchForms>();
+    if (!open) return nullptr;
+    TSearchStockKeywordForm* newest = nullptr;
+    for (const auto& entry : open->Forms)
+        if (entry.second->isVisible() && (!newest || entry.second->FSerial > newest->FSerial))
+            newest = entry.second;
+    return newest;
+}
+
+int TSearchStockKeywordForm::FormCount() {
+    return static_cast<int>(OpenForms().size());
+}
+
+TSearchStockKeywordForm* TSearchStockKeywordForm::NewForm() {
+    if (FormCount() >= kMaxFormCount) {
+        if (auto* dialogs = MyMessageDlg())
+            dialogs->MessageDlg("최대 생성 개수를 초과하였습니다.", "알림", 2000);
+        return nullptr;
+    }
+    return new TSearchStockKeywordForm(NewFormId());
+}
+
+TSearchStockKeywordForm* TSearchStockKeywordForm::ShowNewForm() {
+    auto* form = NewForm();
+    if (form) form->ShowForm();
+    return form;
+}
+
+TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
+    : QWidget(nullptr, Qt::Window), FFormId(AFormId) {
+    setObjectName(QString::fromStdString(AFormId));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("종목 키워드 검색");
+    setMaximumWidth(840);
+    resize(720, 520);
+    static int64_t serial = 0;
+    FSerial = ++serial;
+    OpenForms()[FFormId] = this;
+    RegisterForm(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(4);
+
+    auto* header = new QHBoxLayout();
+    FSearchComboBox = new QComboBox(this);
+    FSearchComboBox->setObjectName("SearchComboBox");
+    FSearchComboBox->setEditable(true);
+    FSearchComboBox->setInsertPolicy(QComboBox::NoInsert);
+    FSearchComboBox->setMinimumWidth(220);
+    FSearchComboBox->lineEdit()->setPlaceholderText("테마, 섹터, 종목 등 키워드");
+    FSearchComboBox->setToolTip("띄어쓰기를 하면 \"AND\" 조건 검색 가능\nex) 원통형 배터리");
+    FSearchButton = new QPushButton("검색", this);
+    FSearchButton->setObjectName("SearchButton");
+    auto* newFormButton = new QPushButton("새창", this);
+    newFormButton->setObjectName("acNewForm");
+    FPlayButton = new QPushButton("▶", this);
+    FPlayButton->setObjectName("PlayButton");
+    FPlayButton->setToolTip("차트 자동 넘기기");
+    FStopButton = new QPushButton("■", this);
+    FStopButton->setObjectName("StopButton");
+    FStopButton->setEnabled(false);
+    FIntervalBox = new QSpinBox(this);
+    FIntervalBox->setObjectName("IntervalBox");
+    FIntervalBox->setRange(1, 1800);
+    FIntervalBox->setValue(3);
+    FIntervalBox->setSuffix("초");
+    FVisibleNodeCountLabel = new QLabel("0", this);
+    FVisibleNodeCountLabel->setObjectName("VisibleNodeCountLabel");
+    header->addWidget(FSearchComboBox, 1);
+    header->addWidget(FSearchButton);
+    header->addWidget(newFormButton);
+    header->addWidget(FPlayButton);
+    header->addWidget(FStopButton);
+    header->addWidget(FIntervalBox);
+    header->addWidget(new QLabel("종목수:", this));
+    header->addWidget(FVisibleNodeCountLabel);
+    layout->addLayout(header);
+
+    FMainSplitter = new QSplitter(Qt::Horizontal, this);
+    FMainSplitter->setObjectName("MainSplitter");
+    auto* tree = NewSearchStockTree(FMainSplitter);
+    tree->setObjectName("VST");
+    FMainSplitter->addWidget(tree);
+    auto* historyPanel = new QWidget(FMainSplitter);
+    historyPanel->setObjectName("HistoryPanel");
+    auto* historyLayout = new QVBoxLayout(historyPanel);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->setSpacing(2);
+    auto* historyTitle = new QLabel("실시간 검색 키워드", historyPanel);
+    historyTitle->setAlignment(Qt::AlignCenter);
+    historyLayout->addWidget(historyTitle);
+    auto* historyTree = NewSearchKeywordHistoryTree(historyPanel);
+    historyLayout->addWidget(historyTree, 1);
+    FMainSplitter->addWidget(historyPanel);
+    FMainSplitter->setStretchFactor(0, 1);
+    FMainSplitter->setSizes({480, 240});
+    layout->addWidget(FMainSplitter, 1);
+
+    FStatusBar = new QStatusBar(this);
+    FStatusBar->setObjectName("StatusBar");
+    FStatusBar->setSizeGripEnabled(false);
+    layout->addWidget(FStatusBar);
+
+    FVST = std::make_unique<TSearchStockVST>(tree);
+    FVST->SetOnClick([this](const std::shared_ptr<TStockItem>& AItem, bool) {
+        if (AItem) Services().ShowChart(AItem->StockCode());
+    });
+    FSearchKeywordHistoryVST = std::make_unique<TSearchKeywordHistoryVST>(historyTree);
+    FSearchKeywordHistoryVST->SetOnClick(
+        [this](const TSearchKeywordHistoryData& AData) { OnHistoryClick(AData); });
+    // A click or Enter/Space in the result grid stops the stepping.
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+
+    FVisibleNodeCountDisplayTimer = new QTimer(this);
+    FVisibleNodeCountDisplayTimer->setInterval(500);
+    QObject::connect(FVisibleNodeCountDisplayTimer, &QTimer::timeout, this, [this] {
+        FVisibleNodeCountLabel->setText(QString::fromStdString(FormatThousands(FVST->NormalVisibleCount())));
+    });
+    FVisibleNodeCountDisplayTimer->start();
+    FChartTimer = new QTimer(this);
+    QObject::connect(FChartTimer, &QTimer::timeout, this, [this] { StepChart(); });
+
+    QObject::connect(FSearchButton, &QPushButton::clicked, this, [this] { Search(); });
+    // Enter in the box: the box may report one press more than once, so the search runs once, queued.
+    QObject::connect(FSearchComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (FSearchQueued) return;
+        FSearchQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            FSearchQueued = false;
+            Search();
+        });
+    });
+    QObject::connect(newFormButton, &QPushButton::clicked, this, [] { ShowNewForm(); });
+    QObject::connect(FPlayButton, &QPushButton::clicked, this, [this] { StartChartStepping(); });
+    QObject::connect(FStopButton, &QPushButton::clicked, this, [this] { StopChartStepping(); });
+    // Picking from the list searches when it names another keyword (after the list has closed).
+    QObject::connect(FSearchComboBox, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        QTimer::singleShot(0, this, [this] {
+            if (FSearchComboBox->currentText().trimmed().toStdString() != FLastSearchText) Search();
+        });
+    });
+
+    UpdateStatus();
+    FConnectedSubscription = Subscribe<TMsgWebSocketConnected>(
+        [this](const void*, const TMsgWebSocketConnected&) { UpdateStatus(); });
+    FRespSubscription = EventBusEx().Subscribe<TEventBusEx<TSearchStockResp>, TSearchStockKeywordForm>(
+        this, [this](const TEventBusEx<TSearchStockResp>& AEvent) { OnSearchStockResp(AEvent.Data()); });
+    FDisableEvent = false;
+}
+
+TSearchStockKeywordForm::~TSearchStockKeywordForm() {
+    FDisableEvent = true;
+    FRespSubscription.Reset();
+    FConnectedSubscription = TMessageSubscription();
+    FChartTimer->stop();
+    FVST.reset();
+    FSearchKeywordHistoryVST.reset();
+    if (auto* open = ContextExisting<TOpenSearchForms>()) open->Forms.erase(FFormId);
+}
+
+void TSearchStockKeywordForm::ShowForm() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+}
+
+void TSearchStockKeywordForm::UpdateStatus() {
+    FStatusBar->showMessage(Services().IsDataServerConnected() ? "서버 접속 정상" : "서버 접속 끊김");
+}
+
+void TSearchStockKeywordForm::KeepSearchText(const QString& AText) {
+    const int at = FSearchComboBox->findText(AText, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (at >= 0) FSearchComboBox->removeItem(at);
+    FSearchComboBox->insertItem(0, AText);
+    FSearchComboBox->setCurrentIndex(0);
+}
+
+void TSearchStockKeywordForm::Search() {
+    const QString text = FSearchComboBox->currentText().trimmed();
+    if (text.isEmpty()) return;
+    if (text.size() < 2) {
+        if (auto* dialogs = MyMessageDlg()) dialogs->MessageDlg("검색어가 너무 짧습니다.", "알림", 2000);
+        return;
+    }
+    FLastSearchText = text.toStdString();
+    auto services = Services();
+    services.SendSearchStock(services.UserId(), FFormId, FLastSearchText);
+    KeepSearchText(text);
+}
+
+void TSearchStockKeywordForm::OnSearchStockResp(const TSearchStockResp& AResp) {
+    if (FDisableEvent || AResp.Req.FormId != FFormId) return;
+    FVST->LoadData(AResp.StockCodes);
+}
+
+void TSearchStockKeywordForm::OnHistoryClick(const TSearchKeywordHistoryData& AData) {
+    FSearchComboBox->setEditText(QString::fromStdString(AData.Keyword));
+    FVST->LoadData(AData.ResultArrays);
+}
+
+void TSearchStockKeywordForm::StepChart() {
+    FVST->StepFocus();
+}
+
+void TSearchStockKeywordForm::StartChartStepping() {
+    FChartTimer->setInterval(FIntervalBox->value() * 1000);
+    FChartTimer->start();
+    FPlayButton->setEnabled(false);
+    FStopButton->setEnabled(true);
+    StepChart();
+}
+
+void TSearchStockKeywordForm::StopChartStepping() {
+    FChartTimer->stop();
+    FPlayButton->setEnabled(true);
+    FStopButton->setEnabled(false);
+}
+
+bool TSearchStockKeywordForm::IsChartStepping() const {
+    return FChartTimer->isActive();
+}
+
+bool TSearchStockKeywordForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::MouseButtonPress) {
+        StopChartStepping();
+    } else if (AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) StopChartStepping();
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void AddSearchStockRows(TFormCatalogue& ACatalogue) {
+    TFormRow row{.Action = "acShowSearchStock",
+                 .Caption = "종목 키워드 검색",
+                 .Shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                 .SavedName = kFormName};
+    // Every use of the action opens one more window (up to five).
+    row.Open = [](const std::string&, const TJson&) -> QWidget* {
+        return TSearchStockKeywordForm::ShowNewForm();
+    };
+    row.Find = [](const std::string&) -> QWidget* { return TSearchStockKeywordForm::NewestForm(); };
+    row.Holds = [](const QWidget* AForm) {
+        return dynamic_cast<const TSearchStockKeywordForm*>(AForm) != nullptr;
+    };
+    ACatalogue.Add(std::move(row));
+}
+
+}  // namespace varnok
