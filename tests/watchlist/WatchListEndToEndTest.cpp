@@ -37,10 +37,14 @@ class TAccountOnlySession final : public IScreenSession {
     std::string MyCpId() const override { return {}; }
     void RequestStockItems() override {}
     void RequestStockThemes() override {}
+    void RequestMarketTimeType() override {}
     void RequestDataItems(int32_t, int32_t) override {}
     void RequestKWFilterStockItems(const std::vector<std::string>&) override {}
     void RequestDayCandles(const std::string&) override {}
     void RequestDataItem(int32_t, const std::string&, int32_t) override {}
+    void SubscribeTopic(const std::string&) override {}
+    void AddTopicRef(const std::string&) override {}
+    void RemoveTopicRef(const std::string&) override {}
     void RequestPointHistory(int32_t, int32_t) override {}
     std::shared_ptr<const TJson> PushList() const override { return nullptr; }
     void RequestWatchGroup(int32_t ADataId) override {
