@@ -27,6 +27,7 @@
 #include "charts/RecentStocks.h"
 #include "datastore/StockItems.h"
 #include "foundation/CustomItems.h"
+#include "foundation/FlagHold.h"
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -39,35 +40,11 @@
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
 #include "uikit/ScreenMessages.h"
+#include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
-
-namespace {
-
-std::string VersionText(TDateTime ANow) {
-    const TDateTimeParts p = DecodeDateTime(ANow);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return text;
-}
-
-// Holds a flag set for a scope and gives back its former value after.
-class TFlagHold {
-  public:
-    explicit TFlagHold(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
-    ~TFlagHold() { FFlag = FOld; }
-    TFlagHold(const TFlagHold&) = delete;
-    TFlagHold& operator=(const TFlagHold&) = delete;
-
-  private:
-    bool& FFlag;
-    bool FOld;
-};
-
-}  // namespace
 
 TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     : QWidget(AOwner, Qt::Window), FChartId(AChartId), FCore(ACore) {
@@ -263,7 +240,7 @@ std::string TChartForm::WebChartURL(const std::string& AChartBaseURL, TDateTime 
                                     const QStringList& AArguments) {
     if (AArguments.size() >= 2 && AArguments.at(1).startsWith(QStringLiteral("http")))
         return AArguments.at(1).toStdString();
-    return AChartBaseURL + "?ver=" + VersionText(ANow);
+    return AChartBaseURL + "?ver=" + ChartPageVersion(ANow);
 }
 
 std::string TChartForm::DefaultChartBaseURL() {

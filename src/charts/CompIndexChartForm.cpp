@@ -30,6 +30,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/BrowserMessages.h"
 #include "foundation/CustomItems.h"
+#include "foundation/FlagHold.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -43,6 +44,7 @@
 #include "uikit/DisplayHelpers.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
 
@@ -54,26 +56,6 @@ constexpr int kUpjongListDataId = 120;
 constexpr TColor kTabOnColor = 0x00FF860D;
 constexpr TColor kTabOffFontColor = 0x00666666;
 constexpr TColor kTabOffFrameColor = 0x00F4F4F4;
-
-class TFlagHold {
-  public:
-    explicit TFlagHold(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
-    ~TFlagHold() { FFlag = FOld; }
-    TFlagHold(const TFlagHold&) = delete;
-    TFlagHold& operator=(const TFlagHold&) = delete;
-
-  private:
-    bool& FFlag;
-    bool FOld;
-};
-
-std::string VersionText(TDateTime ANow) {
-    const TDateTimeParts p = DecodeDateTime(ANow);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return text;
-}
 
 QString Css(TColor AColor) {
     return ToQColor(AColor).name();
@@ -356,7 +338,7 @@ std::string TCompIndexChartForm2::ChartJisuSettingsFileName() {
 }
 
 std::string TCompIndexChartForm2::PageURL() {
-    return "http://" + MySettings().ContentServer().Text() + kPagePath + "?ver=" + VersionText(Now());
+    return "http://" + MySettings().ContentServer().Text() + kPagePath + "?ver=" + ChartPageVersion(Now());
 }
 
 std::string TCompIndexChartForm2::MarketEngName() const {

@@ -16,6 +16,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "sessions/ProtoClient.h"
+#include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
 
@@ -24,14 +25,6 @@ namespace varnok {
 namespace {
 
 constexpr const char* kChartUiKey = "ChartUI";
-
-std::string VersionText(TDateTime ANow) {
-    const TDateTimeParts p = DecodeDateTime(ANow);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return text;
-}
 
 }  // namespace
 
@@ -97,7 +90,7 @@ std::string TSimpleChartForm::WebChartURL(const std::string& AChartBaseURL, TDat
                                           const QStringList& AArguments) {
     if (AArguments.size() >= 2 && AArguments.at(1).startsWith(QStringLiteral("http")))
         return AArguments.at(1).toStdString();
-    return AChartBaseURL + "?ver=" + VersionText(ANow);
+    return AChartBaseURL + "?ver=" + ChartPageVersion(ANow);
 }
 
 std::string TSimpleChartForm::DefaultChartBaseURL() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "datastore/StockItems.h"
+#include "foundation/FlagHold.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "listscreens/StockListForm.h"
@@ -22,19 +23,6 @@ namespace {
 struct TStockSelectFormSlot {
     QPointer<TStockSelectForm> Form;
     ~TStockSelectFormSlot() { delete Form.data(); }
-};
-
-// Holds a flag up for the life of the scope.
-class TFlagHold {
-  public:
-    explicit TFlagHold(bool& AFlag) : FFlag(AFlag), FWas(AFlag) { FFlag = true; }
-    ~TFlagHold() { FFlag = FWas; }
-    TFlagHold(const TFlagHold&) = delete;
-    TFlagHold& operator=(const TFlagHold&) = delete;
-
-  private:
-    bool& FFlag;
-    bool FWas;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "webview/ChartPagePush.h"
 
+#include <cstdio>
 #include <exception>
 #include <random>
 #include <utility>
@@ -84,6 +85,14 @@ void TChartPagePush::PageLoadedChanged(bool AOk) {
 int ChartReloadDelayMs() {
     static std::mt19937 engine{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, 4999)(engine);
+}
+
+std::string ChartPageVersion(TDateTime ANow) {
+    const TDateTimeParts p = DecodeDateTime(ANow);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second);
+    return text;
 }
 
 }  // namespace varnok

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Core.h"
 #include "webview/PageHost.h"
 
 namespace varnok {
@@ -75,5 +76,9 @@ class TChartPagePush : public QObject {
 // The delay before a chart asks for its stock's data again after the server cleared it: random within
 // five seconds, so that many open charts do not ask at once.
 int ChartReloadDelayMs();
+
+// The "ver" value of a chart page's address, the time as yyyymmddhhnnss, so that a page opened
+// again is fetched anew rather than from a cache.
+std::string ChartPageVersion(TDateTime ANow);
 
 }  // namespace varnok
