@@ -26,6 +26,8 @@ ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kiwoom/exchange.json"
 # The Kyobo control stand-in is linked into the program and reads its exchange from Kyobo/.
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kyobo/exchange.json"
+# The alert sounds the program plays from res/ (the keyword-filter alarm, a new chat message).
+/usr/bin/python3 scripts/make-sounds.py --out "$RUN_DIR/res"
 
 /usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" --seed "$SEED" \
     --watch-file "$RUN_DIR/watch.json" --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &
