@@ -6,9 +6,8 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "app/DebugWindows.h"
 #include "app/LoginBrowser.h"
-#include "app/SimpleChartOpener.h"
-#include "app/TradingGridsOpener.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"

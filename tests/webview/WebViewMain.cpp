@@ -1,5 +1,5 @@
-// The main of the page host's tests: a widget application set up as the program sets it up for the
-// browser engine, a fresh context per case.
+// The main of the tests of the page host and the windows over it (charts, order screens, chats): a
+// widget application set up as the program sets it up for the browser engine, a fresh context per case.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,14 +10,17 @@
 
 // The browser engine is a prebuilt library: it deletes some of its objects through a base of another
 // size (harmless for its allocator, reported by the sanitizer) and keeps some for the whole process.
-// Both are its own; leaks of our code still fail the run unless the engine is on their stack. The
-// thread-local guess is off as in every test program (kit/SanitizerDefaults.h).
+// Both are its own; leaks of our code still fail the run unless the engine is on their stack. The PDF
+// view's libraries keep their own allocations likewise (QtPdf's document cache, the scroller it grabs).
+// The thread-local guess is off as in every test program (kit/SanitizerDefaults.h).
 extern "C" const char* __asan_default_options() {
     return "new_delete_type_mismatch=0:intercept_tls_get_addr=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:libQt6Pdf.so\n"
+           "leak:QScroller::grabGesture\n";
 }
 
 int main(int argc, char** argv) {
