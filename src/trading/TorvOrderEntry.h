@@ -1,0 +1,67 @@
+#pragma once
+// The order screen's buy and sell panels and its message line. The panels send orders for the shown
+// stock to the current broker session and cancel unfilled orders; what the session answers reaches the
+// message line. The screen places the three widgets and tells the panels the prices the user clicks.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace varnok {
+
+class TTradeItem;
+class TMicheItem;
+
+class TTorvOrderEntry : public QObject {
+  public:
+    // What the panels ask of the screen that holds them.
+    struct THost {
+        // The session's trade item of the shown stock; null when the session does not know it.
+        std::function<std::shared_ptr<TTradeItem>()> TradeItem;
+        // The shown stock's code.
+        std::function<std::string()> StockCode;
+        // Whether the selected account's password is verified; with AShowMsg a refusal tells the user.
+        std::function<bool(bool AShowMsg)> CheckAcctPwdVerified;
+        // Switches the screen to a stock (a cancelled order's stock).
+        std::function<void(const std::string& AStockCode)> ChangeStockCode;
+    };
+
+    // The widgets are made with AParent as parent; the screen lays them out.
+    TTorvOrderEntry(QWidget* AParent, THost AHost);
+    ~TTorvOrderEntry() override;
+    TTorvOrderEntry(const TTorvOrderEntry&) = delete;
+    TTorvOrderEntry& operator=(const TTorvOrderEntry&) = delete;
+
+    QWidget* BuyPanel() const;
+    QWidget* SellPanel() const;
+    // The message line with its clear button.
+    QWidget* MessageLine() const;
+
+    void ResetBuyPanel(bool AWithPrice);
+    void ResetSellPanel(bool AWithPrice);
+    void SetBuyPrice(bool AForce, int64_t APrice);
+    void SetSellPrice(bool AForce, int64_t APrice);
+    void SetOrderPrices(bool AForce, int64_t APrice);
+    // A click on a price label of the quote: its text without "," as a number (0 when it is none).
+    void SetOrderPricesFromText(const QString& AText);
+    // The buy side's available cash and the sell side's sellable quantity.
+    void SetBuyAvailable(int64_t ACashAmt);
+    void SetSellAvailable(int64_t AQty);
+    // The shown stock's trade item was added or updated: price boxes that are enabled and hold 0 take
+    // ACurrPrice.
+    void FillEmptyPrices(int64_t ACurrPrice);
+    // The cancel cell of the unfilled-order grid.
+    void CancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem);
+    void ShowTradeMsg(const std::string& AText, bool AIsError);
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace varnok
