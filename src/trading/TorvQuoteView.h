@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "broker/CheItems.h"
@@ -41,6 +42,8 @@ class TTorvQuoteView : public QObject {
     QWidget* CheProgressBar() const;
     // The account line's connection label (the header's copy is inside HogaHeaderPanel).
     QLabel* ConnStatusLabel() const;
+    // The stock name in the order book's header line; the screen writes it with the other names.
+    QLabel* HogaStockNameLabel() const;
 
     // A click on one of the price labels: the label's text, for the order panels.
     std::function<void(const QString& AText)> OnPriceLabelClick;
@@ -62,6 +65,13 @@ class TTorvQuoteView : public QObject {
     static std::string MarketCapText(int64_t AEok);
     // The strength bar's position for a tick; -1 when the bar stays.
     static int CheSpectrumPosition(int64_t AVolume, TCheType AKind);
+    // The colour ($00BBGGRR) the strength bar is painted in at a position with the kind of the last tick
+    // as tag (1 sell, 2 buy); none where the bar keeps its own colour.
+    static std::optional<uint32_t> CheSpectrumColor(int APosition, int ATag);
+    // What the strength bar shows: its position (beyond 150 when the tick was that large; drawn full) and
+    // its tag.
+    int CheSpectrumBarPosition() const;
+    int CheSpectrumBarTag() const;
 
   private:
     struct TImpl;
