@@ -372,27 +372,32 @@ void TTorvQuoteView::TImpl::BuildDongsi(QWidget* AParent) {
     VI0Label = new QLabel(Q(kExpectedCheText), Dongsi);
     VI0Label->setObjectName("VI0Label");
     SetFont(VI0Label, 9, true);
-    grid->addWidget(VI0Label, 0, 0, 1, 5);
+    grid->addWidget(VI0Label, 0, 0, 1, 4);
     const char* const titles[][2] = {{"예상가", "VIPriceTitleLabel"},
                                      {"대비", "VIChangeTitleLabel"},
                                      {"(%)", "VIRateTitleLabel"},
                                      {"수량", "VIVolTitleLabel"}};
-    const int titleColumns[] = {0, 1, 3, 4};
     for (int i = 0; i < 4; ++i) {
         auto* title = CaptionLabel(Dongsi, QString::fromUtf8(titles[i][0]), titles[i][1]);
         title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(title, 1, titleColumns[i], 1, i == 1 ? 2 : 1);
+        grid->addWidget(title, 1, i);
+        grid->setColumnStretch(i, 1);
     }
     VI1Label = ValueLabel(Dongsi, "VI1Label");
     VI22Label = ValueLabel(Dongsi, "VI22Label", QString());
     VI2Label = ValueLabel(Dongsi, "VI2Label");
     VI3Label = ValueLabel(Dongsi, "VI3Label", QStringLiteral("0.00%"));
     VI4Label = ValueLabel(Dongsi, "VI4Label");
+    // the change with its arrow right before it, in one column
+    auto* change = new QHBoxLayout();
+    change->setSpacing(2);
+    change->addStretch(1);
+    change->addWidget(VI22Label);
+    change->addWidget(VI2Label);
     grid->addWidget(VI1Label, 2, 0);
-    grid->addWidget(VI22Label, 2, 1);
-    grid->addWidget(VI2Label, 2, 2);
-    grid->addWidget(VI3Label, 2, 3);
-    grid->addWidget(VI4Label, 2, 4);
+    grid->addLayout(change, 2, 1);
+    grid->addWidget(VI3Label, 2, 2);
+    grid->addWidget(VI4Label, 2, 3);
     Dongsi->hide();
 }
 
@@ -570,7 +575,9 @@ void TTorvQuoteView::UpdateCheSpectrum(int64_t AVolume, TCheType AKind) {
     const TDateTime now = Now ? Now() : varnok::Now();
     const TDateTime activated = LastActivateTime ? LastActivateTime() : 0;
     if (DateOf(activated) != DateOf(now)) return;
-    if (std::llround((now - d.LastCheSpectrumTime) * kMsPerDay) < kCheSpectrumGateMs) return;
+    const int64_t sinceLast = std::llround((now - d.LastCheSpectrumTime) * kMsPerDay);
+    // A clock set back counts as the gate passed, so that the bar does not freeze until it catches up.
+    if (sinceLast >= 0 && sinceLast < kCheSpectrumGateMs) return;
     if (AVolume >= 1) d.LastCheSpectrumTime = now;
     const int position = CheSpectrumPosition(AVolume, AKind);
     if (position < 0 || position == d.Bar->Position()) return;

@@ -352,6 +352,8 @@ TEST_F(QuoteView, StrengthBarMovesAtMostOncePerQuarterSecond) {
         {"volume 0 did not renew the gate", 100, 50, TCheType::ctSell, 10, 1},
         {"beyond the bar", 300, 20000, TCheType::ctBuy, 170, 2},
         {"a tick of no side", 300, 500, TCheType::ctNone, 0, 0},
+        {"clock set back an hour: not frozen", -3600000, 50, TCheType::ctBuy, 10, 2},
+        {"gated again from there", 100, 2000, TCheType::ctSell, 10, 2},
     };
     for (const auto& s : steps) {
         Tick(s.AfterMs, s.Volume, s.Kind);
