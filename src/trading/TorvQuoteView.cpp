@@ -525,9 +525,13 @@ void TTorvQuoteView::ClearTradeItemUI() {
     TImpl& d = *FImpl;
     for (auto* label : {d.TradePriceLabel, d.TradePriceChangeLabel, d.TradeVolLabel, d.TradeW52HLabel,
                         d.TradeW52LLabel, d.TradeOpenLabel, d.TradeHighLabel, d.TradeLowLabel,
-                        d.TradeStdLabel, d.TradeULLabel, d.TradeDLLabel, d.TradeVIHLabel, d.TradeVILLabel})
+                        d.TradeStdLabel, d.TradeULLabel, d.TradeDLLabel})
         ShowAmount(label, kUnchanged, 0);
-    for (auto* label : {d.TradePriceChangeRateLabel, d.TradeVolCRLabel}) ShowRate(label, kUnchanged, 0);
+    ShowRate(d.TradePriceChangeRateLabel, kUnchanged, 0);
+    // The labels without a source keep their disabled look: text only.
+    for (auto* label : {d.TradeVIHLabel, d.TradeVILLabel})
+        SetUpDownLabelValue(label, kUnchanged, 0, false, false, "", false, false, 0);
+    SetUpDownLabelValue(d.TradeVolCRLabel, kUnchanged, 2, false, false, "%", true, false, 0);
     ShowText(d.TradeVolumeLabel, QString());
     SetChangeLabel(d.TradePriceChangeSymboLabel, 0, kArrowUpColor, kArrowDownColor);
 }

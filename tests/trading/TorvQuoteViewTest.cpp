@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "broker/LibTypes.h"
@@ -261,16 +262,23 @@ TEST_F(QuoteView, ClearTradeItemUIZeroesTheOrderBookSide) {
     View->UpdateTradeItemUI(&trade, stock.get(), trade.CheItem());
     View->ClearTradeItemUI();
     std::vector<TLabelCase> zeros;
-    for (const char* name :
-         {"TradePriceLabel", "TradePriceChangeLabel", "TradeVolLabel", "TradeW52HLabel", "TradeW52LLabel",
-          "TradeOpenLabel", "TradeHighLabel", "TradeLowLabel", "TradeStdLabel", "TradeULLabel",
-          "TradeDLLabel", "TradeVIHLabel", "TradeVILLabel"})
+    for (const char* name : {"TradePriceLabel", "TradePriceChangeLabel", "TradeVolLabel", "TradeW52HLabel",
+                             "TradeW52LLabel", "TradeOpenLabel", "TradeHighLabel", "TradeLowLabel",
+                             "TradeStdLabel", "TradeULLabel", "TradeDLLabel"})
         zeros.push_back({name, "0", clBlack});
     zeros.push_back({"TradePriceChangeRateLabel", "0.00%", clBlack});
-    zeros.push_back({"TradeVolCRLabel", "0.00%", clBlack});
     zeros.push_back({"TradePriceChangeSymboLabel", "", clBlack});
     zeros.push_back({"TradeVolumeLabel", "", clBlack});
     ExpectLabels(zeros, "cleared");
+    // the labels without a source are cleared too and keep their disabled colour
+    const QColor disabled = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    for (const auto& [name, text] : {std::pair{"TradeVolCRLabel", "0.00%"}, std::pair{"TradeVIHLabel", "0"},
+                                     std::pair{"TradeVILLabel", "0"}}) {
+        QLabel* label = L(name);
+        EXPECT_EQ(label->text().toStdString(), text) << name;
+        EXPECT_FALSE(label->isEnabled()) << name;
+        EXPECT_EQ(label->palette().color(QPalette::Disabled, QPalette::WindowText), disabled) << name;
+    }
     // the quote title is the stock master's business
     EXPECT_EQ(L("PriceLabel")->text(), "71,500");
 }
@@ -554,6 +562,13 @@ TEST_F(QuoteView, PriceLabelsHandTheirTextToTheOrderPanels) {
 
 // The whole set filled with a sample, as a picture to look at; the strength bar's colour checked in it.
 TEST_F(QuoteView, PictureOfAllPanelsFilled) {
+    const std::string dir = std::filesystem::current_path().string() + "/pictures";
+    std::filesystem::create_directories(dir);
+    View->UpdateStockItemUI(nullptr, false);
+    View->ClearTradeItemUI();
+    QApplication::processEvents();
+    EXPECT_TRUE(Host->grab().toImage().save(QString::fromStdString(dir + "/quote-panels-empty.png")));
+
     TTradeItem trade = RisingTradeItem();
     auto stock = MakeStockItem();
     View->UpdateStockItemUI(stock.get(), true);
@@ -572,8 +587,6 @@ TEST_F(QuoteView, PictureOfAllPanelsFilled) {
     QApplication::processEvents();
 
     const QImage image = Host->grab().toImage();
-    const std::string dir = std::filesystem::current_path().string() + "/pictures";
-    std::filesystem::create_directories(dir);
     EXPECT_TRUE(image.save(QString::fromStdString(dir + "/quote-panels.png")));
     const QRect bar = View->CheProgressBar()->geometry();
     EXPECT_EQ(FromQColor(image.pixelColor(bar.left() + 3, bar.center().y())), 0x00DAD4FFu);
