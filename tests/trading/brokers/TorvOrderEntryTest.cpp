@@ -331,6 +331,39 @@ TEST_F(OrderEntryTest, WithoutAnAnswerTheTimeOutGivesTheButtonBackAndSaysTheOutc
     EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{kQtyMsg});
 }
 
+TEST_F(OrderEntryTest, ASessionThatLetsGoWithTheOrderInFlightAnswersItOnce) {
+    struct Case {
+        const char* Name;
+        size_t WaitingInBrokerQueue;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {"sent, the connection gone", 0, kOrderOutcomeUnknownMsg},
+        {"still queued", 1, kOrderNotSentMsg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Broker = std::make_shared<testkit::FakeBroker>();
+        Core = testkit::NewFakeCore(Broker, TOpenApiType::oatKyobo);
+        SetCurrentOpenApiCore(Core);
+        testkit::AddAccount(*Core, "1111-01");
+        testkit::UnlockAccount(*Core, "1111-01", "0000");
+        Type(Edit(Side::Buy, "Qty"), "2");
+        Send(Side::Buy);
+        ASSERT_TRUE(Entry->IsBuyOrderPending());
+        Broker->WaitingOrders = c.WaitingInBrokerQueue;
+        SetCurrentOpenApiCore(nullptr);
+        Core.reset();
+        EXPECT_FALSE(Entry->IsBuyOrderPending());
+        EXPECT_EQ(Line(), c.Line);
+        EXPECT_EQ(LineColour(), kErrorColour);
+        // The broker's late answer reaches nobody, and nothing was sent again.
+        Broker->Deliver();
+        EXPECT_EQ(Broker->Orders.size(), 1u);
+        EXPECT_EQ(Line(), c.Line);
+    }
+}
+
 TEST_F(OrderEntryTest, AnOrderTheSessionDropsUnansweredDoesNotHoldTheButton) {
     // The screen's account check passed, the session's default account is not verified: the session
     // drops the order without an answer.
