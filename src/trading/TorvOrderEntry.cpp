@@ -455,6 +455,9 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
                                 TMsgDlgBtn::mbOK);
         return;
     }
+    // Without a session the order has nowhere to go; the box keeps its quantity.
+    const auto core = CurrentCore();
+    if (!core) return;
     TOrderParams params;
     params.ItemCode = item->Code;
     params.ItemName = item->Name;
@@ -464,8 +467,6 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
     params.OrderQty = S.QtyEdit->Value();
     S.QtyEdit->SetValue(0);
 
-    const auto core = CurrentCore();
-    if (!core) return;
     const uint64_t seq = ++OrderSeq;
     // The session drops an order of an unverified default account without an answer: nothing waits.
     if (core->IsDefaultAcctPwdVerified()) SetPending(S, seq);
