@@ -2,6 +2,9 @@
 // The order screen's buy and sell panels and its message line. The panels send orders for the shown
 // stock to the current broker session and cancel unfilled orders; what the session answers reaches the
 // message line. The screen places the three widgets and tells the panels the prices the user clicks.
+//
+// An order leaves a panel at most once per press: from the request until the session answers (or the
+// answer time-out passes) the panel's send button is off and a further press or Enter does nothing.
 
 #include <QObject>
 #include <QString>
@@ -10,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "broker/OpenApiEnums.h"
+
+class QLabel;
 class QWidget;
 
 namespace varnok {
@@ -58,6 +64,28 @@ class TTorvOrderEntry : public QObject {
     // The cancel cell of the unfilled-order grid.
     void CancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem);
     void ShowTradeMsg(const std::string& AText, bool AIsError);
+
+    // --- beyond what the screen needs: the panels' own actions and state ---
+
+    // The send and reset buttons (the screen may bind keys to them).
+    void BuyOrderExecute();
+    void SellOrderExecute();
+    void BuyInitExecute() { ResetBuyPanel(true); }
+    void SellInitExecute() { ResetSellPanel(true); }
+    // The checked contract type of a panel; ctLimit when none is checked.
+    TOrderContractType GetBuyContractType() const;
+    TOrderContractType GetSellContractType() const;
+    // Checks the radio of ctLimit, ctMarket or ctAfterClosed1; other types are ignored.
+    void SetBuyContractType(TOrderContractType AValue);
+    void SetSellContractType(TOrderContractType AValue);
+    // Whether a side's order waits for the session's answer (its send button is off meanwhile).
+    bool IsBuyOrderPending() const;
+    bool IsSellOrderPending() const;
+    // How long a side waits for the session's answer before its send button comes back; 0 (the
+    // default) takes twice the session's stale-request interval, by which the session has answered
+    // every order it sent, if only with "outcome unknown".
+    void SetOrderAnswerTimeoutMs(int AMs);
+    QLabel* TradeMsgLabel() const;
 
   private:
     struct TImpl;
