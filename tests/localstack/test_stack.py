@@ -484,6 +484,37 @@ class StackTest(unittest.TestCase):
         self.assertEqual(info[2:7], ["", "exp01", 1, "바르녹투자연구소", "이전문"])
         self.assertEqual(deleted, [3, "/msg/root/_/exp01", 2112, ["", "exp01", info[0]]])
 
+    def test_d_stock_search_looks_through_the_markets_stocks(self):
+        expected = market.Market(seed=SEED)
+        stock = next(s for s in expected.stocks if "반도체" in s.name)
+        semis = [s.code for s in expected.stocks if "반도체" in s.name or "반도체" in (s.industry or "")]
+        prefix = stock.name[:2]
+        both = [s.code for s in expected.stocks if "반도체" in s.name and prefix in s.name]
+        cases = [
+            ("a word", "반도체", semis),
+            ("every word must be found", "반도체 " + prefix, both),
+            ("a word found nowhere", "반도체 없는말", []),
+            ("the code", stock.code, [stock.code]),
+            ("blank", "   ", []),
+        ]
+
+        async def run():
+            async with websockets.connect(self.url("AccountServer", "/_VarnokAdmin_", "ws")) as ws:
+                answers = []
+                for _, text, _ in cases:
+                    req = {"UserId": "demo", "FormId": "SearchStockKeywordForm", "SearchText": text}
+                    await ws.send(json.dumps({"c": 200, "s": 0, "w": 0, "l": 0, "t": json.dumps(req)}))
+                    answer = json.loads(await asyncio.wait_for(ws.recv(), 5))
+                    self.assertEqual(answer["c"], 202)
+                    answers.append(json.loads(answer["t"]))
+                return answers
+
+        self.assertGreater(len(semis), 1)
+        self.assertLess(len(both), len(semis))
+        for (name, text, codes), answer in zip(cases, asyncio.run(run())):
+            self.assertEqual(answer["Req"]["SearchText"], text, name)
+            self.assertEqual(answer["StockCodes"], codes, name)
+
     def test_d_the_messengers_login_is_no_duplicate_of_the_programs(self):
         def login(force=False):
             req = {"UserId": "demo", "UserPwd": "demo1234", "ForceLogin": force, "OpenApiType": "oatNone"}
