@@ -17,6 +17,9 @@ Commands answered (reply with the same command unless noted):
   140 trader list, 159 received pushes, 193/194/195 key/value data, 151 add group (agAlreadyExists for a
       known GroupId) and every other request/response command of the catalogue (generic success reply)
   200 stock search -> 202, 204 stock details -> 206, 210 manager list -> 211
+      (with --seed/--count the search looks through the simulated market's stocks, the data server's:
+      a stock is found when every space-separated word of the text is in its name or its industry, in
+      the market's order; without them through a small fixed list of names)
   220 point update -> 221, 222 point history -> 223, 224 point use -> 225 (positional arrays in "d"."+")
   2001-2007 watch list: "d" {"result", ">>": the request's "d", "+" (2001 only)}; replies 2002-2007
       go to every connection of the same user id
@@ -58,6 +61,7 @@ one JSON object with "op"; each gets one JSON object reply with "ok":
   {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
 
 Usage: accountserver.py [--host 127.0.0.1] [--port 0] [--messenger-port N] [--broker host:port]
+            [--seed N --count N]
 [--content host:port] [--watch-file FILE]. Prints "LISTENING <port>" once listening
 (port 0 picks a free port). With --watch-file the users' watch groups are read from FILE
 at start ({"user": {"5100": [rows], ...}}) and written back after every change that succeeds, so that
@@ -76,6 +80,8 @@ import sys
 import threading
 
 import websockets
+
+from market import Market
 
 CONTROL_PATH = "/_control_"
 ORIGIN = datetime.datetime(1899, 12, 30)
@@ -322,7 +328,10 @@ def valid_rows(rows):
 
 
 class AccountServer:
-    def __init__(self, broker=None, content="127.0.0.1:8080", watch_file=None):
+    def __init__(self, broker=None, content="127.0.0.1:8080", watch_file=None, market=None):
+        # The stocks the keyword search and the stock details know: code -> (name, industry).
+        self.stocks = {code: (name, "") for code, name in STOCKS.items()} if market is None else {
+            s.code: (s.name, s.industry or "") for s in market.stocks}
         self.broker = MessengerBroker(broker) if broker else None
         self.messages = seed_messages(content)
         self.next_msg_id = MSG_FIRST_ID + len(self.messages)
@@ -489,12 +498,14 @@ class AccountServer:
             await self.reply(conn, cmd, operation, json.loads(param), success, {"+": []})
         elif cmd == 200:
             req = json.loads(param)
-            words = req.get("SearchText", "")
-            codes = [code for code, name in STOCKS.items() if words and (words in name or words in code)]
+            text = req.get("SearchText", "")
+            words = text.split() if isinstance(text, str) else []
+            codes = [code for code, (name, industry) in self.stocks.items()
+                     if words and all(word in name or word in industry or word == code for word in words)]
             await self.send(conn, frame(202, dumps({"Req": req, "StockCodes": codes})))
         elif cmd == 204:
             req = json.loads(param)
-            name = STOCKS.get(req.get("StockCode", ""), "")
+            name = self.stocks.get(req.get("StockCode", ""), ("", ""))[0]
             details = {"Req": req, "Html": "<p>%s</p>" % name, "Text": name}
             await self.send(conn, frame(206, dumps(details)))
         elif cmd == 210:
@@ -821,8 +832,11 @@ async def main():
     parser.add_argument("--broker", default="", help="host:port of the message broker for the messenger")
     parser.add_argument("--content", default="127.0.0.1:8080", help="host:port of the content server")
     parser.add_argument("--watch-file", help="file that keeps the users' watch groups across restarts")
+    parser.add_argument("--seed", type=int, help="seed of the simulated market the stock search looks through")
+    parser.add_argument("--count", type=int, default=300, help="number of listed stocks of that market")
     args = parser.parse_args()
-    server = AccountServer(args.broker or None, args.content, args.watch_file)
+    market = Market(seed=args.seed, count=args.count) if args.seed is not None else None
+    server = AccountServer(args.broker or None, args.content, args.watch_file, market)
     options = {"compression": None, "ping_interval": None, "max_size": 16 * 1024 * 1024}
     messenger_server = None
     if args.messenger_port is not None:

@@ -38,6 +38,14 @@ Frames (what the server understands):
       330 [localTime] -> 331 [localTime, serverTime] (day-count numbers),
       340 -> 340 [4, serverTime, [date, open, close]] (date-time texts)
     every other command gets no answer; 354 (logout) forgets the connection's user.
+  - the keyword search history (list 136), kept in memory for every user: a change 196
+    [136, itemId, 0 or 1, [timeStamp, keyword, resultCount, userId, [code, ...]]] from a client (the
+    program sends one for each of its searches that found stocks) is stored under the key
+    "YYYY-MM-DD HH:NN:SS|keyword|userId" (local time; the same key again replaces that item in its
+    place) and pushed as [196, [136, key, 0, item]] to every logged-in data connection, the sender too;
+    a search that found nothing, or an item of the wrong shape, is neither kept nor pushed. At most the
+    100 newest items are kept. 190 [136, ...] -> 192 [136, items] oldest first, so that a client that
+    appends them in order and lists each new one on top shows the newest first.
 
 Users: --user ID:PASSWORD (repeatable) and/or --users FILE with {"id": "password"} or
 {"id": {"password": "...", "extra": {...}}}. Without either, the user demo / demo is known.
@@ -128,6 +136,34 @@ class DataClient:
         self.channels = []
 
 
+SEARCH_HISTORY_ID = 136
+SEARCH_HISTORY_LIMIT = 100
+
+
+def search_history_key(item):
+    """The list's key of a keyword search item, or None when the item is not of the list's shape or
+    found no stock."""
+    if not isinstance(item, list) or len(item) < 5:
+        return None
+    stamp, keyword, count, user, codes = item[:5]
+    if not isinstance(keyword, str) or not isinstance(user, str) or not isinstance(codes, list):
+        return None
+    if isinstance(count, bool) or not isinstance(count, int) or count <= 0:
+        return None
+    if not all(isinstance(code, str) for code in codes):
+        return None
+    try:
+        if isinstance(stamp, str):
+            moment = time.localtime(parse_iso(stamp))
+        elif isinstance(stamp, (int, float)) and not isinstance(stamp, bool):
+            moment = time.gmtime(round((stamp - 25569.0) * 86400))  # a local day count
+        else:
+            return None
+    except (ValueError, OverflowError, OSError):
+        return None
+    return "%s|%s|%s" % (time.strftime("%Y-%m-%d %H:%M:%S", moment), keyword, user)
+
+
 class DataServer:
     def __init__(self, users, min_version, fixtures, market, rate=0.0):
         self.users = users
@@ -139,6 +175,7 @@ class DataServer:
         self.received = []
         self.refuse_until = 0.0
         self.frozen = False
+        self.search_history = []  # [key, item], oldest first
 
     # ---- handshake ----
 
@@ -257,6 +294,10 @@ class DataServer:
                                                data[2]]])
         elif cmd == 170:
             await self.send(client, [172, [1, 1, 0, 0.375]])
+        elif cmd == 196:
+            await self.on_item_change(data)
+        elif cmd == 190 and data and data[0] == SEARCH_HISTORY_ID:
+            await self.send(client, [192, [SEARCH_HISTORY_ID, [item for _, item in self.search_history]]])
         elif cmd == 190:
             data_id = data[0] if data else 0
             items = self.market.data_items(data_id) if isinstance(data_id, int) else None
@@ -274,6 +315,26 @@ class DataServer:
             await self.send(client, [340, [4, iso_utc(now), day]])
         elif cmd == 354:
             client.user = None
+
+    async def on_item_change(self, data):
+        """A client's change of a list the server keeps for everyone: only the keyword search history."""
+        if len(data) < 4 or data[0] != SEARCH_HISTORY_ID or data[2] not in (0, 1) or isinstance(data[2], bool):
+            return
+        item = data[3]
+        key = search_history_key(item)
+        if key is None:
+            print("SEARCH HISTORY ITEM REFUSED %s" % compact(item)[:200], flush=True)
+            return
+        for entry in self.search_history:
+            if entry[0] == key:
+                entry[1] = item
+                break
+        else:
+            self.search_history.append([key, item])
+            del self.search_history[:-SEARCH_HISTORY_LIMIT]
+        for other in list(self.clients):
+            if other.user is not None:
+                await self.send(other, [196, [SEARCH_HISTORY_ID, key, 0, item]])
 
     async def on_login(self, client, data):
         well_formed = (

@@ -8,8 +8,8 @@
 Children: the message broker (mosquitto.sh: Eclipse Mosquitto with the broker account), the data
 server (dataserver.py, knowing the demo user), the account server (accountserver.py), the content
 server with its upload port (contentserver.py) and the publisher of the simulated market
-(publisher.py). The data server, the content server and the publisher build the same market from
---seed and --count.
+(publisher.py). The data server, the content server, the publisher and the account server's stock
+search build the same market from --seed and --count.
 
 Ports: data 19011, account 80, broker 19013, content 8080, upload 19015 unless set one by one.
 --base-port N puts them on N (data), N+1 (account), N+2 (broker), N+3 (content), N+4 (upload);
@@ -245,7 +245,8 @@ class Stack:
         messenger = ["--broker", "%s:%s" % (host, broker_port), "--content", "%s:%s" % (host, ports["ContentServer"])]
         # The messenger's own connection has a listener of its own, on a free port.
         account = self.python("account", "accountserver.py",
-                              ["--host", host, "--port", self.port("account"), "--messenger-port", 0] + messenger + watch)
+                              ["--host", host, "--port", self.port("account"), "--messenger-port", 0] + messenger + watch
+                              + market)
         ports["DataServer"] = self.listening(data, deadline)
         ports["MessengerServer"] = self.listening(account, deadline, "LISTENING_MESSENGER ")
         ports["AccountServer"] = self.listening(account, deadline)
@@ -263,7 +264,8 @@ class Stack:
             "--market", a.ws_rate] + market)
         data.ready = ("LISTENING ", ports["DataServer"])
         account.args = self.python_args("accountserver.py", ["--host", host, "--port", ports["AccountServer"],
-                                                             "--messenger-port", ports["MessengerServer"]] + messenger + watch)
+                                                             "--messenger-port", ports["MessengerServer"]] + messenger + watch
+                                                            + market)
         account.ready = ("LISTENING ", ports["AccountServer"])
         content.args = self.python_args("contentserver.py", [
             "--host", host, "--port", ports["ContentServer"], "--upload-port", ports["UploadServer"]] + market)

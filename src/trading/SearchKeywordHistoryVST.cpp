@@ -4,6 +4,7 @@
 #include "foundation/MySettings.h"
 #include "foundation/Utils.h"
 #include "gridkit/Canvas.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
 #include "uikit/DisplayHelpers.h"
 
@@ -115,11 +116,40 @@ void TSearchKeywordHistoryVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode
     AResult = sa > sb ? -1 : (sa < sb ? 1 : 0);
 }
 
+uint8_t TSearchKeywordHistoryVST::HighlightAlpha(const TRow& ARow) const {
+    if (ARow.AddedTime <= 0) return 0;
+    const double elapsed = (Now() - ARow.AddedTime) * kMsPerDay;
+    if (elapsed < 0 || elapsed > kHistoryHighlightMs) return 0;
+    return GetFadeAlpha(static_cast<int>(elapsed), kHistoryHighlightMs, 100);
+}
+
+void TSearchKeywordHistoryVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                                                  const TRect& ACellRect, TRect&) {
+    const TRow* row = Row(ANode);
+    if (!row || !row->Item) return;
+    if (AColumn == histcol::Keyword) {
+        if (const uint8_t alpha = HighlightAlpha(*row))
+            MyPaintBG(ATargetCanvas, Blend(kHistoryHighlightColor, clWhite, alpha), ACellRect);
+    } else if (AColumn == histcol::TopAvg) {
+        const TDateTime changed = row->Item->Data().FTopAvgTimeStamp;
+        const double elapsed = (Now() - changed) * kMsPerDay;
+        if (changed > 0 && elapsed >= 0 && elapsed <= kTopAvgFlashMs)
+            MyPaintBG(ATargetCanvas, kTopAvgFlashColor, ACellRect);
+    }
+}
+
 void TSearchKeywordHistoryVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                             TVSTTextType ATextType) {
     TVSTBase::VSTPaintText(ATargetCanvas, ANode, AColumn, ATextType);
     const TRow* row = Row(ANode);
-    if (!row || !row->Item || AColumn != histcol::TopAvg) return;
+    if (!row || !row->Item) return;
+    if (AColumn == histcol::Keyword) {
+        // The keyword's text starts in the rising colour and fades into the grid's own with the cell.
+        if (const uint8_t alpha = HighlightAlpha(*row))
+            ATargetCanvas.FontColor = Blend(kUpColor, ATargetCanvas.FontColor, alpha);
+        return;
+    }
+    if (AColumn != histcol::TopAvg) return;
     const double avg = row->Item->Data().FTopAvg;
     ATargetCanvas.Font.setBold(true);
     if (avg > 0)

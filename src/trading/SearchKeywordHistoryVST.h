@@ -19,6 +19,13 @@ namespace histcol {
 inline constexpr int Keyword = 0, TopAvg = 1, ResultCount = 2, Time = 3, UserId = 4;
 }  // namespace histcol
 
+// A search that arrives while the grid shows lights its keyword up and fades out; a change of the
+// average flashes its cell.
+inline constexpr int kHistoryHighlightMs = 10000;
+inline constexpr TColor kHistoryHighlightColor = 0x00BDF2F0;
+inline constexpr int kTopAvgFlashMs = 1000;
+inline constexpr TColor kTopAvgFlashColor = 0x00E3FAFF;
+
 TVirtualStringTree* NewSearchKeywordHistoryTree(QWidget* AParent = nullptr);
 
 class TSearchKeywordHistoryVST : public TVSTBase {
@@ -50,10 +57,14 @@ class TSearchKeywordHistoryVST : public TVSTBase {
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
     void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                       TVSTTextType ATextType) override;
+    void VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect,
+                            TRect& AContentRect) override;
     void VSTNodeClick(PVirtualNode ANode, int AColumn) override;
     bool SortsWithoutColumn() const override { return true; }
 
   private:
+    // How far into the highlight of a row added live the grid is (0 to 100, 0 when over).
+    uint8_t HighlightAlpha(const TRow& ARow) const;
     void AddItem(const TItemPtr& AItem, bool AHighlight);
     void RemoveKey(const std::string& AKey);
 

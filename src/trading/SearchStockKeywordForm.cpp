@@ -1,5 +1,6 @@
 #include "trading/SearchStockKeywordForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "datastore/StockItems.h"
@@ -23,6 +25,7 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/FormSizePos.h"
 #include "itemlists/MarketFactLists.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
@@ -175,7 +178,7 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     auto* tree = NewSearchStockTree(FMainSplitter);
     tree->setObjectName("VST");
     FMainSplitter->addWidget(tree);
-    auto* historyPanel = new QWidget(FMainSplitter);
+    auto* historyPanel = FHistoryPanel = new QWidget(FMainSplitter);
     historyPanel->setObjectName("HistoryPanel");
     auto* historyLayout = new QVBoxLayout(historyPanel);
     historyLayout->setContentsMargins(0, 0, 0, 0);
@@ -186,7 +189,9 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     auto* historyTree = NewSearchKeywordHistoryTree(historyPanel);
     historyLayout->addWidget(historyTree, 1);
     FMainSplitter->addWidget(historyPanel);
+    // The grid takes what the window gains or loses; the history panel keeps its width.
     FMainSplitter->setStretchFactor(0, 1);
+    FMainSplitter->setStretchFactor(1, 0);
     FMainSplitter->setSizes({480, 240});
     layout->addWidget(FMainSplitter, 1);
 
@@ -235,19 +240,44 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
         });
     });
 
+    FToggleVSTHeaderAction = new QAction("acToggleVSTHeader", this);
+    FToggleVSTHeaderAction->setObjectName("acToggleVSTHeader");
+    FToggleVSTHeaderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+    FToggleVSTHeaderAction->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(FToggleVSTHeaderAction, &QAction::triggered, this,
+                     [this] { setMaximumWidth(QWIDGETSIZE_MAX); });
+    addAction(FToggleVSTHeaderAction);
+    FToggleUserIdColumnAction = new QAction("acToogleUserIdColumn", this);
+    FToggleUserIdColumnAction->setObjectName("acToogleUserIdColumn");
+    FToggleUserIdColumnAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    FToggleUserIdColumnAction->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(FToggleUserIdColumnAction, &QAction::triggered, this,
+                     [this] { FSearchKeywordHistoryVST->ToggleUserIdColumn(); });
+    addAction(FToggleUserIdColumnAction);
+
+    RestoreLayout();
+    QObject::connect(FMainSplitter, &QSplitter::splitterMoved, this, [this] { QueueSaveLayout(); });
+
     UpdateStatus();
     FConnectedSubscription = Subscribe<TMsgWebSocketConnected>(
         [this](const void*, const TMsgWebSocketConnected&) { UpdateStatus(); });
     FRespSubscription = EventBusEx().Subscribe<TEventBusEx<TSearchStockResp>, TSearchStockKeywordForm>(
         this, [this](const TEventBusEx<TSearchStockResp>& AEvent) { OnSearchStockResp(AEvent.Data()); });
+    FDetailsSubscription =
+        EventBusEx().Subscribe<TEventBusEx<TSelectStockDetailsResp>, TSearchStockKeywordForm>(
+            this, [this](const TEventBusEx<TSelectStockDetailsResp>& AEvent) {
+                OnSelectStockDetailsResp(AEvent.Data());
+            });
     FDisableEvent = false;
 }
 
 TSearchStockKeywordForm::~TSearchStockKeywordForm() {
     FDisableEvent = true;
     FRespSubscription.Reset();
+    FDetailsSubscription.Reset();
     FConnectedSubscription = TMessageSubscription();
     FChartTimer->stop();
+    if (FShown) RunLogged("TSearchStockKeywordForm.FormDestroy", [this] { SaveLayout(); });
     FVST.reset();
     FSearchKeywordHistoryVST.reset();
     if (auto* open = ContextExisting<TOpenSearchForms>()) open->Forms.erase(FFormId);
@@ -260,6 +290,47 @@ void TSearchStockKeywordForm::ShowForm() {
     } else {
         show();
     }
+}
+
+void TSearchStockKeywordForm::showEvent(QShowEvent* AEvent) {
+    FShown = true;
+    QWidget::showEvent(AEvent);
+}
+
+std::string TSearchStockKeywordForm::HistoryWidthKey() const {
+    return FFormId + "_" + FHistoryPanel->objectName().toStdString() + "_width";
+}
+
+void TSearchStockKeywordForm::RestoreLayout() {
+    TFormSizePos::LoadFormSizePos(this, BoundsKey(), &MySettings().FormsJO(), false, false);
+    const TJson& controls = MySettings().ControlsJO();
+    if (!controls.is_object()) return;
+    const auto it = controls.find(HistoryWidthKey());
+    if (it == controls.end() || !it->is_number()) return;
+    // A stored width the window cannot hold leaves the grid a sensible share.
+    const int width = std::clamp(it->get<int>(), 60, std::max(60, this->width() - 120));
+    FMainSplitter->setSizes({std::max(1, this->width() - width), width});
+}
+
+void TSearchStockKeywordForm::QueueSaveLayout() {
+    if (FSaveQueued) return;
+    FSaveQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        FSaveQueued = false;
+        RunLogged("TSearchStockKeywordForm.MainSplitterMoved", [this] { SaveLayout(); });
+    });
+}
+
+void TSearchStockKeywordForm::SaveLayout() {
+    TFormSizePos::SaveFormSizePos(this, BoundsKey(), &MySettings().FormsJO());
+    TFormSizePos::SaveControlWidth(this, FHistoryPanel, &MySettings().ControlsJO());
+    MySettings().SaveToFile();
+}
+
+void TSearchStockKeywordForm::OnSelectStockDetailsResp(const TSelectStockDetailsResp& AResp) {
+    if (FDisableEvent || AResp.Req.FormId != FFormId) return;
+    MyDebug().DebugOutput("StockCode=%s|Html=%s|Text=%s", {AResp.Req.StockCode, AResp.Html, AResp.Text},
+                          false, true, "종목상세조회");
 }
 
 void TSearchStockKeywordForm::UpdateStatus() {

@@ -12,6 +12,7 @@
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -26,6 +27,7 @@ class TSearchStockVST;
 class TSearchKeywordHistoryVST;
 class TFormCatalogue;
 struct TSearchStockResp;
+struct TSelectStockDetailsResp;
 struct TSearchKeywordHistoryData;
 
 class TSearchStockKeywordForm : public QWidget {
@@ -67,21 +69,37 @@ class TSearchStockKeywordForm : public QWidget {
     QSpinBox* IntervalBox() const { return FIntervalBox; }
     QTimer* ChartTimer() const { return FChartTimer; }
     QStatusBar* StatusBar() const { return FStatusBar; }
+    QWidget* HistoryPanel() const { return FHistoryPanel; }
+    QSplitter* MainSplitter() const { return FMainSplitter; }
+    // Ctrl+F2 lifts the width limit; Ctrl+T shows or hides the searchers' ids (administrators only).
+    QAction* ToggleVSTHeaderAction() const { return FToggleVSTHeaderAction; }
+    QAction* ToggleUserIdColumnAction() const { return FToggleUserIdColumnAction; }
+    // Where the window's bounds and its history panel's width are kept in the settings.
+    std::string BoundsKey() const { return "_" + FFormId; }
+    std::string HistoryWidthKey() const;
+    // Writes the bounds, the history panel's width and the settings file.
+    void SaveLayout();
     TSearchStockVST* VST() const { return FVST.get(); }
     TSearchKeywordHistoryVST* HistoryVST() const { return FSearchKeywordHistoryVST.get(); }
 
   protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
   private:
     explicit TSearchStockKeywordForm(const std::string& AFormId);
     void OnSearchStockResp(const TSearchStockResp& AResp);
     void OnHistoryClick(const TSearchKeywordHistoryData& AData);
+    void OnSelectStockDetailsResp(const TSelectStockDetailsResp& AResp);
+    void RestoreLayout();
+    void QueueSaveLayout();
     void KeepSearchText(const QString& AText);
     void UpdateStatus();
 
     bool FDisableEvent = true;
     bool FSearchQueued = false;
+    bool FSaveQueued = false;
+    bool FShown = false;  // only a window that was on screen has bounds worth keeping
     int64_t FSerial = 0;  // the order the windows were made in
     std::string FLastSearchText;
     std::string FFormId;
@@ -92,12 +110,16 @@ class TSearchStockKeywordForm : public QWidget {
     QSpinBox* FIntervalBox = nullptr;
     QLabel* FVisibleNodeCountLabel = nullptr;
     QSplitter* FMainSplitter = nullptr;
+    QWidget* FHistoryPanel = nullptr;
+    QAction* FToggleVSTHeaderAction = nullptr;
+    QAction* FToggleUserIdColumnAction = nullptr;
     QStatusBar* FStatusBar = nullptr;
     QTimer* FVisibleNodeCountDisplayTimer = nullptr;
     QTimer* FChartTimer = nullptr;
     std::unique_ptr<TSearchStockVST> FVST;
     std::unique_ptr<TSearchKeywordHistoryVST> FSearchKeywordHistoryVST;
     TEventSubscription FRespSubscription;
+    TEventSubscription FDetailsSubscription;
     TMessageSubscription FConnectedSubscription;
 };
 

@@ -9,14 +9,23 @@
 #include <string>
 
 class QAction;
+class QLabel;
+class QTextBrowser;
 class QWidget;
 
 namespace varnok {
 
 class TStockItem;
+class TCompanyProfileLoader;
+class TCorpPerfSPVST;
+class TMajorStockHolderVST;
+class TExecutivesVST;
 
 class TTorvInfoPage : public QObject {
   public:
+    // The wait after a stock change before the profile loads, so that quick switches load once.
+    static constexpr int kLoadDelayMs = 100;
+
     // The page widget is made with AParent as parent; the screen puts it on its "정보" page.
     explicit TTorvInfoPage(QWidget* AParent);
     ~TTorvInfoPage() override;
@@ -41,6 +50,24 @@ class TTorvInfoPage : public QObject {
 
     // Opens the stock in the stock chart window.
     static void ShowChart(const std::string& AStockCode);
+
+    // --- what the screen and the tests look at
+    const std::string& StockCode() const;
+    // Loads the profile of the page's stock now (the delay's end).
+    void LoadStockInfoPage();
+    bool LoadPending() const;
+    TCompanyProfileLoader& Loader() const;
+    QTextBrowser* ProfileView() const;
+    // The text last put into the profile view (empty: the blank page).
+    const std::string& ProfileHtml() const;
+    // The company picture, and the fixed picture shown when there is none.
+    QLabel* StockImage() const;
+    QLabel* FixedImage() const;
+    TCorpPerfSPVST* CorpPerfVST() const;
+    TMajorStockHolderVST* MajorStockHoldersVST() const;
+    TExecutivesVST* ExecutivesVST() const;
+    // The portal links follow the loader's settings (an empty or non-http address disables them).
+    void UpdatePortalActions();
 
   private:
     struct TImpl;

@@ -3,11 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextBrowser>
 #include <map>
 #include <optional>
@@ -16,6 +12,7 @@
 #include "charts/CompanyPanel.h"
 #include "charts/CompanyProfile.h"
 #include "foundation/AnsiText.h"
+#include "kit/TinyHttpServer.h"
 
 namespace varnok::charttest {
 
@@ -25,63 +22,15 @@ using companyprofile::ProcessProfile;
 constexpr const char* kFolder = "http://files.example/TORV/DataFiles/StockInfo";
 const std::string kBase = "<base href=\"http://files.example/TORV/DataFiles/StockInfo/\"/>";
 
-// Answers GETs by path (the query left out); a path without an answer gets 404, one marked as hanging
-// gets nothing at all.
-class TinyHttpServer : public QObject {
-  public:
-    TinyHttpServer() {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FServer.serverPort()); }
-    std::map<std::string, QByteArray> Bodies;
-    std::vector<std::string> Hanging;
-    std::vector<std::string> Asked;
-
-  private:
-    void Answer(QTcpSocket* ASocket) {
-        FPending[ASocket] += ASocket->readAll();
-        const QByteArray& request = FPending[ASocket];
-        if (!request.contains("\r\n\r\n")) return;
-        std::string path = request.split(' ').value(1).toStdString();
-        path = path.substr(0, path.find('?'));
-        Asked.push_back(path);
-        if (std::find(Hanging.begin(), Hanging.end(), path) != Hanging.end()) return;
-        const auto it = Bodies.find(path);
-        QByteArray answer =
-            it == Bodies.end()
-                ? QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n")
-                : "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(it->second.size()) + "\r\n";
-        answer += "Connection: close\r\n\r\n";
-        if (it != Bodies.end()) answer += it->second;
-        ASocket->write(answer);
-        ASocket->disconnectFromHost();
-    }
-    QTcpServer FServer;
-    std::map<QTcpSocket*, QByteArray> FPending;
-};
+using testkit::TinyHttpServer;
 
 QByteArray Picture(int ABytes) {
     QByteArray bytes(ABytes, '\x7F');
     return bytes;
 }
 
-// A real picture of at least 1,024 bytes (noise does not compress).
 QByteArray PngPicture() {
-    QImage image(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (y * 53) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testkit::NoisePng();
 }
 
 }  // namespace

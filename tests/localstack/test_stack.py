@@ -7,6 +7,7 @@ running and comes back on SIGUSR1."""
 
 import asyncio
 import base64
+import datetime
 import http.client
 import json
 import math
@@ -483,6 +484,37 @@ class StackTest(unittest.TestCase):
         self.assertEqual(info[2:7], ["", "exp01", 1, "바르녹투자연구소", "이전문"])
         self.assertEqual(deleted, [3, "/msg/root/_/exp01", 2112, ["", "exp01", info[0]]])
 
+    def test_d_stock_search_looks_through_the_markets_stocks(self):
+        expected = market.Market(seed=SEED)
+        stock = next(s for s in expected.stocks if "반도체" in s.name)
+        semis = [s.code for s in expected.stocks if "반도체" in s.name or "반도체" in (s.industry or "")]
+        prefix = stock.name[:2]
+        both = [s.code for s in expected.stocks if "반도체" in s.name and prefix in s.name]
+        cases = [
+            ("a word", "반도체", semis),
+            ("every word must be found", "반도체 " + prefix, both),
+            ("a word found nowhere", "반도체 없는말", []),
+            ("the code", stock.code, [stock.code]),
+            ("blank", "   ", []),
+        ]
+
+        async def run():
+            async with websockets.connect(self.url("AccountServer", "/_VarnokAdmin_", "ws")) as ws:
+                answers = []
+                for _, text, _ in cases:
+                    req = {"UserId": "demo", "FormId": "SearchStockKeywordForm", "SearchText": text}
+                    await ws.send(json.dumps({"c": 200, "s": 0, "w": 0, "l": 0, "t": json.dumps(req)}))
+                    answer = json.loads(await asyncio.wait_for(ws.recv(), 5))
+                    self.assertEqual(answer["c"], 202)
+                    answers.append(json.loads(answer["t"]))
+                return answers
+
+        self.assertGreater(len(semis), 1)
+        self.assertLess(len(both), len(semis))
+        for (name, text, codes), answer in zip(cases, asyncio.run(run())):
+            self.assertEqual(answer["Req"]["SearchText"], text, name)
+            self.assertEqual(answer["StockCodes"], codes, name)
+
     def test_d_the_messengers_login_is_no_duplicate_of_the_programs(self):
         def login(force=False):
             req = {"UserId": "demo", "UserPwd": "demo1234", "ForceLogin": force, "OpenApiType": "oatNone"}
@@ -891,6 +923,95 @@ class StackPartsTest(unittest.TestCase):
                            "publishes after the broker came back:\n%s" % "\n".join(self.output.lines))
         self.assertTrue(os.path.exists("/proc/%d" % self.children["publisher"]), "the same publisher")
 
+
+
+class DataServerSearchHistoryTest(unittest.TestCase):
+    """The data server alone, with two users."""
+
+    def setUp(self):
+        self.process = subprocess.Popen(
+            [PYTHON, "-u", os.path.join(LOCALSTACK, "dataserver.py"), "--port", "0", "--seed", str(SEED),
+             "--count", "50", "--user", "demo:demo1234", "--user", "guest:guest1234"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        lines = read_until(self.process, "LISTENING", 20)
+        self.port = int(lines[-1].split()[1])
+
+    def tearDown(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(5)
+        if self.process.stdout:
+            self.process.stdout.close()
+
+    def test_search_history_list(self):
+        # The keyword searches that found stocks, of every user: kept by the data server, pushed to every
+        # logged-in connection as they come, and answered whole, oldest first (the client lists the newest
+        # on top), at most 100.
+        url = "ws://127.0.0.1:%d/$Varnok$" % self.port
+
+        def moment(second):
+            return datetime.datetime(2026, 12, 13, 1, second // 60, second % 60, tzinfo=datetime.timezone.utc)
+
+        def item(second, keyword, count, user="demo"):
+            stamp = moment(second).strftime("%Y-%m-%dT%H:%M:%S.000Z")
+            return [stamp, keyword, count, user, ["%06d" % (100000 + i) for i in range(count)]]
+
+        def key(second, keyword, user="demo"):
+            return "%s|%s|%s" % (moment(second).astimezone().strftime("%Y-%m-%d %H:%M:%S"), keyword, user)
+
+        async def run():
+            async with websockets.connect(url) as searcher, websockets.connect(url) as other, \
+                    websockets.connect(url) as stranger:
+                for ws, user in ((searcher, "demo"), (other, "guest")):
+                    await ws.send(json.dumps([290, [user, user + "1234", False, "{G}", "1.14.6.0", 1]]))
+                    self.assertEqual(json.loads(await asyncio.wait_for(ws.recv(), 5))[1][2], 1)
+
+                async def change(change_type, value):
+                    await searcher.send(json.dumps([196, [136, "", change_type, value]], ensure_ascii=False))
+
+                # name, change type, item, the key it is pushed under (None: not pushed)
+                cases = [
+                    ("a search with stocks reaches every logged-in connection", 0, item(1, "반도체", 3),
+                     key(1, "반도체")),
+                    ("no stocks: nothing", 0, item(2, "없는말", 0), None),
+                    ("not the list's shape: nothing", 0, ["2026-12-13T01:00:03Z", "배터리"], None),
+                    ("a removal from a client: nothing", 2, item(4, "로봇", 2), None),
+                    ("an update is a change too", 1, item(5, "로봇", 2, "guest"), key(5, "로봇", "guest")),
+                ]
+                for name, change_type, value, pushed in cases:
+                    await change(change_type, value)
+                    for ws in (searcher, other):
+                        if pushed:
+                            frame = json.loads(await asyncio.wait_for(ws.recv(), 5))
+                            self.assertEqual(frame, [196, [136, pushed, 0, value]], name)
+                        else:
+                            with self.assertRaises(asyncio.TimeoutError, msg=name):
+                                await asyncio.wait_for(ws.recv(), 0.3)
+                with self.assertRaises(asyncio.TimeoutError, msg="not logged in: no push"):
+                    await asyncio.wait_for(stranger.recv(), 0.3)
+
+                # The same second, keyword and user is the same search: it keeps its place.
+                await change(0, item(1, "반도체", 4))
+                for ws in (searcher, other):
+                    await asyncio.wait_for(ws.recv(), 5)
+                await searcher.send(json.dumps([190, [136, 0]]))
+                whole = json.loads(await asyncio.wait_for(searcher.recv(), 5))
+                self.assertEqual(whole, [192, [136, [item(1, "반도체", 4), item(5, "로봇", 2, "guest")]]])
+
+                # The 101st search lets the oldest go.
+                for second in range(10, 110):
+                    await change(0, item(second, "키워드%d" % second, 1))
+                    for ws in (searcher, other):
+                        await asyncio.wait_for(ws.recv(), 5)
+                await searcher.send(json.dumps([190, [136, 0]]))
+                whole = json.loads(await asyncio.wait_for(searcher.recv(), 5))[1][1]
+                self.assertEqual(len(whole), 100)
+                self.assertEqual([whole[0][1], whole[-1][1]], ["키워드10", "키워드109"])
+
+        asyncio.run(run())
 
 
 class AccountWatchFileTest(unittest.TestCase):

@@ -2,11 +2,15 @@
 // first, following the list's changes; a click hands the search over.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gridkit/Canvas.h"
+#include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/Kit.h"
 #include "trading/SearchKeywordHistoryVST.h"
@@ -39,6 +43,28 @@ class SearchKeywordHistoryVST : public ::testing::Test {
         return rows;
     }
 
+    // The cell's background after the grid painted it on white, and the font colour it chose.
+    struct TCellPaint {
+        QColor Background;
+        TColor Font;
+    };
+    TCellPaint PaintCell(PVirtualNode ANode, int AColumn) {
+        QImage image(60, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TColor font = clBlack;
+        {
+            QPainter painter(&image);
+            TCanvas canvas(&painter);
+            TRect rect{0, 0, 60, 20}, content = rect;
+            FGrid->VSTBeforeCellPaint(canvas, ANode, AColumn, rect, content);
+            canvas.FontColor = clBlack;
+            FGrid->VSTPaintText(canvas, ANode, AColumn, TVSTTextType::ttNormal);
+            font = canvas.FontColor;
+        }
+        return {image.pixelColor(30, 10), font};
+    }
+
+    testkit::FakeClock FClock{EncodeDateTime(2026, 12, 11, 10, 0, 0)};
     QWidget FHost;
     TVirtualStringTree* FTree = nullptr;
     std::unique_ptr<TSearchKeywordHistoryVST> FGrid;
@@ -96,6 +122,50 @@ TEST_F(SearchKeywordHistoryVST, CellTexts) {
     }
     EXPECT_TRUE(FTree->isColumnHidden(histcol::UserId));
     EXPECT_TRUE(FTree->isColumnHidden(histcol::Time));
+}
+
+TEST_F(SearchKeywordHistoryVST, ALiveSearchLightsUpAndFadesAndAChangedAverageFlashes) {
+    auto& list = SearchKeywordHistoryItems();
+    list.AddOrUpdate(Search("반도체", 3, 1));
+    Make();
+    PVirtualNode loaded = FGrid->Nodes().front();
+    list.AddOrUpdate(Search("로봇", 5, 4));
+    PVirtualNode live = FGrid->Nodes().front();
+    ASSERT_NE(live, loaded);
+
+    const QColor white(Qt::white);
+    const QColor light = ToQColor(kHistoryHighlightColor);
+    struct TCase {
+        const char* Name;
+        int AfterMs;
+        bool Full;     // the highlight colour itself
+        bool Partial;  // somewhere between it and white
+    };
+    int at = 0;
+    for (const TCase c : {TCase{"at once", 0, true, false}, TCase{"half way", 5000, false, true},
+                          TCase{"over", 10001, false, false}}) {
+        SCOPED_TRACE(c.Name);
+        FClock.AdvanceMs(c.AfterMs - at);
+        at = c.AfterMs;
+        const TCellPaint cell = PaintCell(live, histcol::Keyword);
+        EXPECT_EQ(cell.Background == light, c.Full);
+        const bool between = cell.Background != light && cell.Background != white &&
+                             cell.Background.blue() > light.blue() && cell.Background.blue() < 255;
+        EXPECT_EQ(between, c.Partial);
+        EXPECT_EQ(cell.Background == white, !c.Full && !c.Partial);
+        // The keyword's text fades with its cell.
+        EXPECT_EQ(cell.Font == clBlack, !c.Full && !c.Partial);
+        EXPECT_EQ(PaintCell(live, histcol::ResultCount).Background, white) << "only the keyword lights up";
+    }
+    EXPECT_EQ(PaintCell(loaded, histcol::Keyword).Background, white) << "rows listed at creation stay plain";
+
+    // A new average flashes its cell for a second.
+    list.Item(list.ItemKey(Search("반도체", 3, 1)))->Data().SetTopAvg(1.5);
+    EXPECT_EQ(PaintCell(loaded, histcol::TopAvg).Background, ToQColor(kTopAvgFlashColor));
+    FClock.AdvanceMs(900);
+    EXPECT_EQ(PaintCell(loaded, histcol::TopAvg).Background, ToQColor(kTopAvgFlashColor));
+    FClock.AdvanceMs(200);
+    EXPECT_EQ(PaintCell(loaded, histcol::TopAvg).Background, white);
 }
 
 }  // namespace

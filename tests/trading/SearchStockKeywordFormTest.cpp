@@ -2,19 +2,24 @@
 // be open, the keyword list of its box, the status line, and the chart stepping over its rows.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "datastore/StockItems.h"
 #include "foundation/Events.h"
+#include "foundation/MySettings.h"
+#include "gridkit/VirtualStringTree.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
@@ -85,6 +90,7 @@ class SearchStockKeywordForm : public ::testing::Test {
         return items;
     }
 
+    testkit::TempBaseDir FBase;
     testkit::FakeDialogs FDialogs;
     bool FConnected = true;
     std::vector<TSent> FSent;
@@ -223,6 +229,87 @@ TEST_F(SearchStockKeywordForm, SteppingAtThreeSecondsOverTenRowsShowsTenChartsAn
     form->IntervalBox()->setValue(10);
     form->StartChartStepping();
     EXPECT_EQ(form->ChartTimer()->interval(), 10000);
+}
+
+TEST_F(SearchStockKeywordForm, BoundsAndTheHistoryWidthAreKeptPerWindowAndComeBack) {
+    auto* first = Open();
+    auto* second = Open();
+    first->show();
+    second->show();
+    first->setGeometry(100, 120, 700, 500);
+    second->setGeometry(300, 200, 760, 560);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return first->width() == 700 && second->width() == 760; }));
+    first->MainSplitter()->setSizes({first->MainSplitter()->width() - 300, 300});
+    emit first->MainSplitter()->splitterMoved(first->MainSplitter()->width() - 300, 1);
+    // A move of the splitter writes the settings file (once the move has ended).
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return MySettings().ControlsJO().contains(first->HistoryWidthKey()); }));
+    EXPECT_EQ(MySettings().ControlsJO()[first->HistoryWidthKey()].get<int>(), 300);
+    EXPECT_TRUE(std::ifstream(MySettings().FileName()).good());
+
+    const std::string firstId = first->FormId(), secondId = second->FormId();
+    EXPECT_NE(first->BoundsKey(), second->BoundsKey());
+    EXPECT_EQ(first->BoundsKey(), "_" + firstId);
+    for (auto* form : {first, second}) {
+        FForms.erase(std::find(FForms.begin(), FForms.end(), form));
+        delete form;
+    }
+    const TJson forms = MySettings().FormsJO();
+    ASSERT_TRUE(forms.contains("_" + firstId));
+    ASSERT_TRUE(forms.contains("_" + secondId));
+
+    // The next windows under those names open where and as wide as they were.
+    auto* again = Open();
+    auto* again2 = Open();
+    ASSERT_EQ(again->FormId(), firstId);
+    again->show();
+    again2->show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return again->isVisible() && again2->isVisible(); }));
+    EXPECT_EQ(again->geometry(), QRect(100, 120, 700, 500));
+    EXPECT_EQ(again2->geometry(), QRect(300, 200, 760, 560));
+    EXPECT_EQ(again->HistoryPanel()->width(), 300);
+    EXPECT_NE(again2->HistoryPanel()->width(), 300);
+}
+
+TEST_F(SearchStockKeywordForm, CtrlF2LiftsTheWidthLimitAndCtrlTShowsTheSearchersOnlyToAnAdministrator) {
+    auto* form = Open();
+    EXPECT_EQ(form->maximumWidth(), 840);
+    EXPECT_EQ(form->ToggleVSTHeaderAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    EXPECT_TRUE(form->actions().contains(form->ToggleVSTHeaderAction()));
+    form->ToggleVSTHeaderAction()->trigger();
+    EXPECT_EQ(form->maximumWidth(), QWIDGETSIZE_MAX);
+
+    EXPECT_EQ(form->ToggleUserIdColumnAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    EXPECT_TRUE(form->actions().contains(form->ToggleUserIdColumnAction()));
+    auto* tree = form->HistoryVST()->VST();
+    struct TCase {
+        int UserLevel;
+        std::vector<bool> Hidden;  // after each of two presses
+    };
+    for (const TCase& c : {TCase{0, {true, true}}, TCase{1, {true, true}}, TCase{2, {false, true}}}) {
+        SCOPED_TRACE(c.UserLevel);
+        MySettings().SetUserLevel(c.UserLevel);
+        EXPECT_TRUE(tree->isColumnHidden(histcol::UserId));
+        for (bool hidden : c.Hidden) {
+            form->ToggleUserIdColumnAction()->trigger();
+            EXPECT_EQ(tree->isColumnHidden(histcol::UserId), hidden);
+        }
+    }
+}
+
+TEST_F(SearchStockKeywordForm, StockDetailsAreLoggedOnlyByTheWindowThatAsked) {
+    auto* form = Open();
+    testkit::LogCapture log;
+    for (const std::string& formId : {form->FormId(), std::string("SomeoneElse")}) {
+        TSelectStockDetailsResp resp;
+        resp.Req.FormId = formId;
+        resp.Req.StockCode = "200001";
+        resp.Html = "<p>x</p>";
+        resp.Text = "x";
+        EventBusEx().Post(this, resp);
+    }
+    EXPECT_EQ(log.CountPrefix("종목상세조회>"), 1);
+    EXPECT_TRUE(log.Has("종목상세조회>StockCode=200001|Html=<p>x</p>|Text=x"));
 }
 
 }  // namespace
