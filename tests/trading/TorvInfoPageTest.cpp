@@ -16,6 +16,7 @@
 
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
+#include "charts/ChartTestKit.h"
 #include "charts/CompanyProfile.h"
 #include "datastore/StockItems.h"
 #include "foundation/AnsiText.h"
@@ -41,15 +42,7 @@ class RecordingOpener : public IShellOpener {
     std::vector<std::string> Urls;
 };
 
-void AddStock(const std::string& ACode, const std::string& AName) {
-    auto item = StockItems().StockItem(ACode, true);
-    TStockData data;
-    data.S = ACode;
-    data.N = AName;
-    data.MT = TMarketType::mtKOSPI;
-    data.SP = 70000;
-    item->SetStockData(data);
-}
+using charttest::AddStock;
 
 // A wide picture well above a kilobyte.
 QByteArray WidePng() {
