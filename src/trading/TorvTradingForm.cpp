@@ -1201,6 +1201,10 @@ void TTorvTradingForm::StockComboTextChanged(QComboBox* ACombo) {
     ACombo->hidePopup();
 }
 
+TStockListForm* TTorvTradingForm::StockListForm() const {
+    return FStockListForm.data();
+}
+
 bool TTorvTradingForm::IsStockListShowing() const {
     return FStockListForm && FStockListForm->IsShowing();
 }

@@ -159,7 +159,7 @@ class TTorvTradingForm : public QWidget {
     QStackedWidget* MainPageControl() const { return FMainPageControl; }
     QStackedWidget* TradeInfoPageControl() const { return FTradeInfoPageControl; }
     QStackedWidget* RightPageControl() const { return FRightPageControl; }
-    TStockListForm* StockListForm() const { return FStockListForm.data(); }
+    TStockListForm* StockListForm() const;
     bool IsStockListShowing() const;
     // The panel colour of the password controls ($00BBGGRR).
     uint32_t AcctPwdColor() const { return FAcctPwdColor; }
