@@ -538,6 +538,8 @@ QWidget* TTorvTradingForm::CreateHogaPanel() {
     // half of the sell levels.
     FCheTree = new TVirtualStringTree(TCheVST::Columns(), FHogaTree);
     FCheTree->setObjectName("MiniCheVST");
+    // Its three columns fit the half of the ladder it covers.
+    FCheTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FQuoteView->CheProgressBar()->setParent(FHogaTree);
     FQuoteView->CheProgressBar()->setObjectName("CheProgressBar");
     FQuoteView->QuoteGridPanel()->setParent(FHogaTree);

@@ -26,6 +26,7 @@
 #include "listscreens/StockListForm.h"
 #include "trading/BrokerConnectForm.h"
 #include "trading/TorvTradingForm.h"
+#include "trading/TradingCore.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
 #include "uikit/ScreenMessages.h"
@@ -286,6 +287,41 @@ TEST_F(TorvTradingFormTest, AWrongPasswordShowsOneBoxWithOrWithoutTheErrorCount)
     EXPECT_EQ(Dialogs.Texts(), std::vector<std::string>{"계좌 비밀번호를 입력하십시오."});
 }
 
+// ---- execution notices ----
+
+TEST_F(TorvTradingFormTest, ExecutionNoticesComeOnlyForTheVerifiedAccountOfAShowingScreen) {
+    const auto notices = [] { return NotificationStack().Windows().size(); };
+    const auto execution = [this](const std::string& AAcctNo) {
+        TRTOrderData data;
+        data.OrderStatus = TRTOrderStatus::rosChekeyol;
+        data.AcctNo = AAcctNo;
+        data.ItemCode = "005930";
+        data.ItemName = "삼성전자";
+        data.OrderType = openapi::TOrderType::otBuy;
+        data.ChePrice = 71000;
+        data.CheQty = 3;
+        OpenApiEvents().Post(Core.get(), data);
+    };
+    EXPECT_FALSE(TradingCore().Active()) << "no order screen has shown yet";
+    TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
+    EXPECT_TRUE(TradingCore().Active());
+    execution(kAcct1);
+    EXPECT_EQ(notices(), 0u) << "the account's password is not verified";
+
+    form->AcctPwdEdit()->setText("0000");
+    form->VerifyAcctPwdFromUI();
+    ASSERT_TRUE(form->CheckAcctPwdVerified(false));
+    execution(kAcct2);
+    EXPECT_EQ(notices(), 0u) << "another account than the screen's";
+    execution(kAcct1);
+    const size_t shown = notices();
+    EXPECT_GT(shown, 0u);
+
+    form->hide();
+    execution(kAcct1);
+    EXPECT_EQ(notices(), shown) << "no order screen shows";
+}
+
 // ---- panel states ----
 
 TEST_F(TorvTradingFormTest, HidingPanelsOfTheComplexScreenLeavesTheSimpleScreenAndTheStoredSizesAlone) {
@@ -427,6 +463,9 @@ TEST_F(TorvTradingFormTest, TheRowsOpenOneScreenPerVariantAndClosingFreesIt) {
         EXPECT_EQ(row->Find({}), nullptr) << "a closing screen is not handed out";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(TorvTradingFormIfAny(type), nullptr);
+        // Each variant keeps its window geometry under its own key.
+        EXPECT_TRUE(MySettings().FormsJO().contains(
+            type == TTorvTradingFormType::stSimple ? "TorvTradingForm_Simple" : "TorvTradingForm"));
     }
     EXPECT_EQ(GetTorvTradingForm()->TorvTradingFormType(), TTorvTradingFormType::stComplex);
     EXPECT_EQ(GetTorvTradingFormSimple()->TorvTradingFormType(), TTorvTradingFormType::stSimple);
