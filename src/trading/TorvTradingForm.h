@@ -177,6 +177,11 @@ class TTorvTradingForm : public QWidget {
     TCustomTodayTradeVST& TodayTrade() const { return *FTodayTradeVST; }
     TWatchStockVST* WatchStockVST() const { return FWatchStockVST.get(); }
 
+    // Sizes of the designed screen.
+    static constexpr int kLeftWidth = 1253, kRightWidth = 427, kHeaderHeight = 34, kSiseTitleHeight = 56,
+                         kSiseSubHeight = 28, kTradeMainHeight = 534, kHogaPanelWidth = 525,
+                         kChartHeight = 290, kStrengthBarHeight = 10;
+
   protected:
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
@@ -227,7 +232,7 @@ class TTorvTradingForm : public QWidget {
     bool FDisableStockCodeMsg = false;
     TDateTime FLastActivateTime = 0;
     bool FClosing = false;
-    bool FShownOnce = false;
+    bool FLoadingMRU = false;
     uint32_t FAcctPwdColor = kNotVerifiedColor;
     int FWatchPictureIndex = -1;
     // The session the screen last set itself up on (identity only; the manager owns it).
