@@ -408,9 +408,14 @@ void TTorvTradingForm::SubscribeHub() {
     // A login (of the broker just chosen, or a refused one) may come from a session that became current
     // after the screen was made: the screen follows it.
     using TLoginEvent = TOpenApiEvent<openapi::TLoginResult>;
-    FHubEvents.push_back(hub.Subscribe<TLoginEvent, TTorvTradingForm>(this, [this](const TLoginEvent&) {
-        RunLogged("TTorvTradingForm.OnLoginResult", [this] { UpdateTradeUI(); });
-    }));
+    FHubEvents.push_back(
+        hub.Subscribe<TLoginEvent, TTorvTradingForm>(this, [this](const TLoginEvent& AEvent) {
+            RunLogged("TTorvTradingForm.OnLoginResult", [&] {
+                UpdateTradeUI();
+                const auto core = CurrentCore();
+                if (AEvent.Data().IsSuccess && core && AEvent.Sender() == core.get()) RenewStockFeeds();
+            });
+        }));
 }
 
 // ---- showing ----
@@ -559,6 +564,18 @@ void TTorvTradingForm::RegisterStockRealtime() {
     if (!core || FStockCode.empty()) return;
     core->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, FStockCode, false);
     core->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, FStockCode, false);
+}
+
+void TTorvTradingForm::RenewStockFeeds() {
+    const auto core = CurrentCore();
+    if (!core || FStockCode.empty() || !FStockItem) return;
+    // A screen opened before the login registered its stock with a session that could not pass the
+    // registration on to the broker yet: the registration is made again now that it can.
+    core->UnregisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, FStockCode);
+    core->UnregisterRealTimeItem(TRealTimeItemDataType::rtiHoga, FStockCode);
+    RegisterStockRealtime();
+    FHogaVST->SetItemCode(FStockCode);
+    ClearOrShowTradeItem();
 }
 
 void TTorvTradingForm::ClearOrShowTradeItem() {

@@ -207,6 +207,7 @@ class TTorvTradingForm : public QWidget {
     void UpdateStockItemUI();
     void ClearOrShowTradeItem();
     void RegisterStockRealtime();
+    void RenewStockFeeds();
     void ApplyAcctPwdVerifiedColor(bool AVerified);
     void ApplyPasswordControls();
     void ApplyTopMiddleState(bool AResize);

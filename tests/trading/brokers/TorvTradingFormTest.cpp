@@ -497,7 +497,9 @@ TEST_F(TorvTradingFormTest, WithoutABrokerTheAccountLineOpensTheBrokerChoiceAndT
     EXPECT_EQ(Combo(form->AcctNoCombBox()), (std::vector<std::string>{kAcct1, kAcct2}));
     EXPECT_TRUE(form->AccPwdPanel()->isVisible());
     EXPECT_NE(form->TradeItem(), nullptr);
-    EXPECT_EQ(Broker->CallCount("InternalRegisterRealTimeItem"), 2) << "the shown stock at the new broker";
+    for (auto type : {TRealTimeItemDataType::rtiChekyeol, TRealTimeItemDataType::rtiHoga})
+        EXPECT_TRUE(Core->IsRegisteredRealTimeItemData(type, "005930"))
+            << "the shown stock at the new broker";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
+#include "trading/BrokerConnect.h"
 #include "trading/BrokerConnectForm.h"
 #include "trading/CheVST.h"
 #include "trading/HogaVST.h"
@@ -118,6 +119,28 @@ INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker,
                          [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
                              return std::string(brokers::BrokerName(AInfo.param));
                          });
+
+// At start-up the saved window set reopens the screen on the named broker's session before the user has
+// logged in to it: the stock's feeds must still come once the login is done.
+TEST_P(TorvTradingOverBroker, AScreenOpenedBeforeTheLoginGetsTheFeedsOfItsStockAfterIt) {
+    B = brokers::MakeBroker(GetParam());
+    ASSERT_NE(UseOpenApiCore(GetParam(), TOpenApiServerType::stMock), nullptr);
+    MySettings().SetLastTorvTradingStockCode(brokers::kCode);
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    ASSERT_EQ(form->StockCode(), brokers::kCode);
+    const TOpenApiCore* before = CurrentCore().get();
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(CurrentCore().get(), before) << "the same session, now logged in";
+    ASSERT_TRUE(B->Pump([&] { return form->TradeItem() != nullptr && form->AcctNoCombBox()->count() > 0; }));
+    B->Pump([] { return false; }, 300);
+    B->OtherSells(brokers::kPrice + 500, 3);
+    B->OthersTrade(brokers::kPrice, 3);
+    EXPECT_TRUE(B->Pump([&] { return BookFilled(*form); })) << "the order book";
+    EXPECT_TRUE(B->Pump([&] { return form->Che().NodeCount() > 0; })) << "the ticks";
+    EXPECT_TRUE(B->Pump([&] { return form->TradeItem()->StdPrice > 0; })) << "the stock's quote";
+}
 
 TEST_F(TorvTradingOverBroker, SwitchingTheBrokerFreesTheFirstSessionAndTheScreenFollowsTheSecond) {
     B = brokers::MakeBroker(TOpenApiType::oatKiwoom);
