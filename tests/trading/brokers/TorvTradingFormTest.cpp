@@ -27,6 +27,7 @@
 #include "trading/BrokerConnectForm.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/TradingCore.h"
+#include "trading/WatchStockVST.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
 #include "uikit/ScreenMessages.h"
@@ -437,6 +438,9 @@ TEST_F(TorvTradingFormTest, TheTradeInfoTabsTellTheSessionWhichAccountQueriesToR
     EXPECT_EQ(form->RightPageControl()->currentIndex(), 3);
     EXPECT_TRUE(TTorvTradingForm::IsTabPanelActive(form->findChild<QWidget*>("RightTabPanel3")));
     EXPECT_FALSE(TTorvTradingForm::IsTabPanelActive(form->findChild<QWidget*>("RightTabPanel0")));
+    // The filter box narrows the right-hand lists by its trimmed text.
+    form->FilterStockEdit()->setText(QStringLiteral(" 삼성 "));
+    EXPECT_EQ(form->WatchStockVST()->FilterText(), "삼성");
     form->ChangeMainTopTabs(TTorvTradingForm::TMainTopTabType::mtInfo);
     EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return form->MainPageControl()->currentIndex() == 1; }));
 }
