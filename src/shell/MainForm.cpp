@@ -333,7 +333,11 @@ void TMainForm::CreateControls() {
     connect(search, &QToolButton::clicked, this, [this] { SearchButtonClick(); });
     FLeftControls.push_back(search);
 
-    FLeftControls.push_back(AddButton("TradingButton", QStringLiteral("트레이딩"), 66));
+    QToolButton* trading = AddButton("TradingButton", QStringLiteral("트레이딩"), 66);
+    // "트레이딩" opens the complex order screen, as its action does.
+    if (QAction* torv = Action(QStringLiteral("acShowTorvForm")))
+        connect(trading, &QToolButton::clicked, torv, &QAction::trigger);
+    FLeftControls.push_back(trading);
     auto menuButton = [this](const char* AName, const char* ACaption, QMenu* AMenu, int AWidth) {
         QToolButton* b = AddButton(QString::fromUtf8(AName), QString::fromUtf8(ACaption), AWidth);
         b->setMenu(AMenu);

@@ -10,15 +10,13 @@
 #include "shell/PushListForm.h"
 #include "trading/BrokerConnectForm.h"
 #include "trading/SearchStockKeywordForm.h"
+#include "trading/TorvTradingForm.h"
 #include "trading/WatchStocksForm.h"
 
 namespace varnok {
 
 const std::vector<TComingWindow>& ComingWindows() {
-    static const std::vector<TComingWindow> windows = {
-        {"acShowTorvForm", "토르브종합주문", QKeyCombination(Qt::Key_unknown)},
-        {"acShowSimplorOrder", "토르브간편주문", QKeyCombination(Qt::Key_unknown)},
-    };
+    static const std::vector<TComingWindow> windows = {};
     return windows;
 }
 
@@ -43,6 +41,7 @@ struct TFilledCatalogue {
         AddWatchListRows(catalogue);
         AddMsgFormRows(catalogue);
         AddSearchStockRows(catalogue);
+        AddTorvTradingRows(catalogue);
     }
 };
 }  // namespace

@@ -163,7 +163,8 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
     testkit::LogCapture log;
     EXPECT_EQ(OpenCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
     EXPECT_EQ(FindCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
-    // A window still to come: the bar shows its action, which logs.
+    // A window still to come (an empty entry): the bar shows its action, which logs.
+    MainFormOpeners().Windows["acShowSimplorOrder"] = {};
     TMainForm* bar = NewBar();
     ASSERT_NE(bar->Action("acShowSimplorOrder"), nullptr);
     bar->Action("acShowSimplorOrder")->trigger();

@@ -52,15 +52,14 @@
 
 namespace varnok {
 
-// Stand-ins of windows of other layers, named as the saved window set knows them.
+// Stand-ins of windows of other layers, named as the saved window set knows them. The real windows are
+// linked too: their stand-ins keep the class names in a namespace of their own.
+namespace standin {
 class TTorvTradingForm : public QWidget {
     Q_OBJECT
   public:
     explicit TTorvTradingForm(int AScreenType) { setProperty("ScreenType", AScreenType); }
 };
-// The real chart and chat windows are linked too: their stand-ins keep the class names in a namespace of
-// their own.
-namespace standin {
 class TCompIndexChartForm2 : public QWidget {
     Q_OBJECT
   public:
@@ -335,6 +334,9 @@ TEST_F(MainFormTest, ThePartnerButtonShowsOnlyForPartnersAndTheBarNarrowsWithout
     EXPECT_EQ(narrow, bar->NewFormWidth() - partner->width() - 6);
     EXPECT_LT(bar->NewFormWidth(), TMainForm::kDesignedWidth) << "without the trading button";
     EXPECT_TRUE(bar->Button("TradingButton")->isHidden());
+    // Hidden, it still stands for the complex order screen.
+    bar->Button("TradingButton")->click();
+    EXPECT_EQ(Opened, std::vector<std::string>{"acShowTorvForm"});
 
     SetUser("e1,e2");
     EventBusEx().Post(nullptr, TSelectUserInfoResp());
@@ -443,8 +445,9 @@ TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
     StockThemeFormCore().ShowForm("theme2", "");
     // Freed with the bar, which closes every registered window.
     RegisterForm(new standin::TChartForm());  // not showing: not saved
-    for (QWidget* w : std::initializer_list<QWidget*>{new standin::TMsgForm(1), new TTorvTradingForm(0),
-                                                      new standin::TCompIndexChartForm2(1)}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{new standin::TMsgForm(1), new standin::TTorvTradingForm(0),
+                                         new standin::TCompIndexChartForm2(1)}) {
         RegisterForm(w);
         w->show();
     }
@@ -471,6 +474,7 @@ TEST_F(MainFormTest, TheSavedStringsReopenByTheTable) {
         {"TopPicksForm", {}},
         {"treemapchartsform_b", {TSavedFormStep::skAction, "acShowTreeMapChartB", "", 0}},
         {"SearchStockKeywordForm", {TSavedFormStep::skAction, "acShowSearchStock", "", 0}},
+        {"TorvTradingForm_0", {TSavedFormStep::skAction, "acShowTorvForm", "", 0}},
         {"TorvTradingForm_1", {TSavedFormStep::skAction, "acShowSimplorOrder", "", 0}},
         {"TorvTradingForm_2", {}},
         {"MsgForm_0", {TSavedFormStep::skAction, "acMCBriefing", "", 0}},

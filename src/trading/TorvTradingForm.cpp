@@ -1,0 +1,1104 @@
+#include "trading/TorvTradingForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+#include "broker/OpenApiCore.h"
+#include "datastore/StockItems.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/MyDebug.h"
+#include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
+#include "foundation/ProtocolMessages.h"
+#include "foundation/Utils.h"
+#include "gridkit/FormSizePos.h"
+#include "gridkit/StockListVST.h"
+#include "itemlists/WatchStockLists.h"
+#include "listscreens/PerfLogicVST.h"
+#include "listscreens/SPLogicVST.h"
+#include "listscreens/StockListForm.h"
+#include "listscreens/StockScoreVST.h"
+#include "listscreens/VPLogicVST.h"
+#include "sessions/ScreenSession.h"
+#include "trading/BrokerConnectForm.h"
+#include "trading/CheVST.h"
+#include "trading/HogaVST.h"
+#include "trading/JangoVST.h"
+#include "trading/MicheVST.h"
+#include "trading/SimpleChartForm.h"
+#include "trading/TodayTradeVST.h"
+#include "trading/TorvInfoPage.h"
+#include "trading/TorvOrderEntry.h"
+#include "trading/TorvQuoteView.h"
+#include "trading/TradingCore.h"
+#include "trading/WatchStockVST.h"
+#include "uikit/Colors.h"
+#include "uikit/FormCatalogue.h"
+#include "uikit/FormRegistry.h"
+#include "uikit/MainDM.h"
+#include "uikit/ScreenMessages.h"
+
+namespace varnok {
+
+namespace {
+
+// The two instance cells; instances still alive when the context ends are freed with it.
+struct TTorvTradingFormCells {
+    QPointer<TTorvTradingForm> Forms[2];
+    TTorvTradingFormCells() = default;
+    ~TTorvTradingFormCells() {
+        for (QPointer<TTorvTradingForm>& form : Forms) delete form.data();
+    }
+    TTorvTradingFormCells(const TTorvTradingFormCells&) = delete;
+    TTorvTradingFormCells& operator=(const TTorvTradingFormCells&) = delete;
+};
+
+int Ordinal(TTorvTradingFormType AType) {
+    return AType == TTorvTradingFormType::stSimple ? 1 : 0;
+}
+
+QString ColorName(uint32_t AColor) {
+    return ToQColor(AColor).name();
+}
+
+void SetTabPanelActive(QLabel* APanel, bool AActive, uint32_t AActiveColor) {
+    if (!APanel) return;
+    const uint32_t frame = AActive ? AActiveColor : TTorvTradingForm::kTabInactiveColor;
+    const uint32_t font = AActive ? AActiveColor : TTorvTradingForm::kTabInactiveFontColor;
+    const QString background =
+        AActive ? QStringLiteral("#ffffff") : ColorName(TTorvTradingForm::kTabInactiveColor);
+    APanel->setStyleSheet(QStringLiteral("QLabel { background: %1; border: %2px solid %3; color: %4; "
+                                         "font-weight: bold; }")
+                              .arg(background)
+                              .arg(AActive ? 2 : 1)
+                              .arg(ColorName(frame))
+                              .arg(ColorName(font)));
+    APanel->setProperty("TabActive", AActive);
+    APanel->update();
+}
+
+std::string WithoutDashes(std::string AText) {
+    AText.erase(std::remove(AText.begin(), AText.end(), '-'), AText.end());
+    return AText;
+}
+
+// Whether the variant's screen shows on the trade-info tab.
+bool ShowsTab(TTorvTradingFormType AType, TTradeInfoTabType ATab) {
+    TTorvTradingForm* form = TorvTradingFormIfAny(AType);
+    return form && form->isVisible() && form->TradeInfoTabType() == ATab;
+}
+
+// Tells the session which account queries the open screens need.
+void UpdateAccountQueries() {
+    const auto core = CurrentCore();
+    if (!core) return;
+    using T = TTorvTradingFormType;
+    core->SetIsTrMicheEnabled(ShowsTab(T::stComplex, TTradeInfoTabType::tiMiche) ||
+                              ShowsTab(T::stSimple, TTradeInfoTabType::tiMiche));
+    core->SetIsTrTradeHistoryEnabled(ShowsTab(T::stComplex, TTradeInfoTabType::tiTodayTrade) ||
+                                     ShowsTab(T::stSimple, TTradeInfoTabType::tiTodayTrade));
+}
+
+// The screen whose password entry waits for the broker's answer: it alone reports a wrong password,
+// so that two open screens do not show the same box twice.
+QPointer<TTorvTradingForm>& PwdAsker() {
+    struct TAsker {
+        QPointer<TTorvTradingForm> Form;
+    };
+    return ContextOwned<TAsker>().Form;
+}
+
+std::vector<TTradingCore::TOrderScreenState> OrderScreenStates() {
+    std::vector<TTradingCore::TOrderScreenState> states;
+    const auto core = CurrentCore();
+    for (const TTorvTradingFormType type :
+         {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple}) {
+        TTorvTradingForm* form = TorvTradingFormIfAny(type);
+        if (!form) continue;
+        TTradingCore::TOrderScreenState state;
+        state.IsShowing = form->isVisible();
+        state.AcctNo = form->SelectedAcctNo();
+        state.IsAcctPwdVerified =
+            core && !state.AcctNo.empty() && core->Accounts().IsAcctPwdVerified(state.AcctNo);
+        states.push_back(state);
+    }
+    return states;
+}
+
+std::string GeometryKey(TTorvTradingFormType AType) {
+    return AType == TTorvTradingFormType::stSimple ? "TorvTradingForm_Simple" : "TorvTradingForm";
+}
+
+}  // namespace
+
+// ---- the instances ----
+
+TTorvTradingForm* TorvTradingFormIfAny(TTorvTradingFormType AFormType) {
+    auto* cells = ContextExisting<TTorvTradingFormCells>();
+    if (!cells) return nullptr;
+    TTorvTradingForm* form = cells->Forms[Ordinal(AFormType)].data();
+    return form && !form->IsClosing() ? form : nullptr;
+}
+
+TTorvTradingForm* GetTorvTradingForm(TTorvTradingFormType AFormType) {
+    if (TTorvTradingForm* form = TorvTradingFormIfAny(AFormType)) return form;
+    auto* form = new TTorvTradingForm(AFormType);
+    // Made after the first screen, so that what the screen made for itself in the context outlives it.
+    ContextOwned<TTorvTradingFormCells>().Forms[Ordinal(AFormType)] = form;
+    return form;
+}
+
+TTorvTradingForm* GetTorvTradingForm() {
+    return GetTorvTradingForm(TTorvTradingFormType::stComplex);
+}
+
+TTorvTradingForm* GetTorvTradingFormSimple() {
+    return GetTorvTradingForm(TTorvTradingFormType::stSimple);
+}
+
+bool IsTorvTradingFormShowing() {
+    TTorvTradingForm* form = TorvTradingFormIfAny(TTorvTradingFormType::stComplex);
+    return form && form->isVisible();
+}
+
+bool IsTorvTradingFormSimpleShowing() {
+    TTorvTradingForm* form = TorvTradingFormIfAny(TTorvTradingFormType::stSimple);
+    return form && form->isVisible();
+}
+
+void AddTorvTradingRows(TFormCatalogue& ACatalogue) {
+    const auto row = [](const char* AAction, const char* ACaption, const char* ASaved,
+                        TTorvTradingFormType AType) {
+        TFormRow r{.Action = AAction, .Caption = ACaption, .SavedName = ASaved};
+        r.Open = [AType](const std::string&, const TJson&) -> QWidget* {
+            TTorvTradingForm* form = GetTorvTradingForm(AType);
+            form->ShowForm();
+            return form;
+        };
+        r.Find = [AType](const std::string&) -> QWidget* { return TorvTradingFormIfAny(AType); };
+        r.Holds = [AType](const QWidget* AForm) {
+            const auto* form = dynamic_cast<const TTorvTradingForm*>(AForm);
+            return form && form->TorvTradingFormType() == AType;
+        };
+        return r;
+    };
+    ACatalogue.Add(
+        row(kShowTorvFormAction, "토르브종합주문", "TorvTradingForm_0", TTorvTradingFormType::stComplex));
+    ACatalogue.Add(
+        row(kShowSimplorOrderAction, "토르브간편주문", "TorvTradingForm_1", TTorvTradingFormType::stSimple));
+}
+
+// ---- creation ----
+
+std::string TTorvTradingForm::FormCaption(TTorvTradingFormType AFormType) {
+    return AFormType == TTorvTradingFormType::stSimple ? "토르브간편주문" : "토르브종합주문";
+}
+
+TTorvTradingForm::TTorvTradingForm(TTorvTradingFormType AFormType)
+    : QWidget(nullptr), FTorvTradingFormType(AFormType) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The saved window set writes the window by this name: the variant's ordinal after "_".
+    setObjectName(QStringLiteral("TorvTradingForm_%1").arg(Ordinal(AFormType)));
+    setProperty("ScreenType", Ordinal(AFormType));
+    setWindowTitle(QString::fromStdString(FormCaption(AFormType)));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    FUpdateStockItemUITimer = new QTimer(this);
+    FUpdateStockItemUITimer->setSingleShot(true);
+    FUpdateStockItemUITimer->setInterval(250);
+    connect(FUpdateStockItemUITimer, &QTimer::timeout, this, [this] {
+        RunLogged("TTorvTradingForm.UpdateStockItemUITimer", [this] { UpdateStockItemUI(); });
+    });
+
+    CreateControls();
+    RunLogged("TTorvTradingForm.FormCreate", [this] {
+        if (IsSimple()) {
+            setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+            FMainRightBasePanel->hide();
+            FChartMainPanel->hide();
+            FTopMiddleButton->hide();
+            FTopRightButton->hide();
+            FInfoTabPanel->hide();
+            FSiseTabPanel->hide();
+            FShowChartButton->show();
+            const QSize size(kLeftWidth,
+                             kTradeMainHeight + kHeaderHeight + kSiseTitleHeight + kSiseSubHeight + 8);
+            setFixedSize(size);
+        } else {
+            resize(kLeftWidth + kRightWidth,
+                   kHeaderHeight + kSiseTitleHeight + kSiseSubHeight + kChartHeight + kTradeMainHeight);
+        }
+        TFormSizePos::LoadFormSizePos(this, GeometryKey(FTorvTradingFormType), &MySettings().FormsJO(),
+                                      IsSimple(), false);
+        if (!IsSimple()) {
+            FSimpleChartForm = new TSimpleChartForm(FChartMainPanel, TSimpleChartForm::DefaultChartBaseURL(),
+                                                    [](TSimpleChartForm*) {});
+            FChartMainPanel->layout()->addWidget(FSimpleChartForm);
+            FSimpleChartForm->ShowForm();
+        }
+        CreateGrids();
+        UpdateStockItemUI();
+        ChangeRightTopTabs(0);
+        LoadMRU();
+        FQuoteView->DongsiHogaPanel()->hide();
+        FollowCurrentCore();
+        UpdateTradeUI();
+        FOrderEntry->ResetBuyPanel(true);
+        FOrderEntry->ResetSellPanel(true);
+        ApplySelectedAccount();
+        ChangeMainTopTabs(TMainTopTabType::mtSise);
+        ChangeTradeInfoTabs(TTradeInfoTabType::tiJango);
+        if (!IsSimple()) {
+            // The restored geometry already has the size of the stored states.
+            ApplyTopMiddleState(false);
+            ApplyTopRightState(false);
+        }
+        ApplyPasswordControls();
+        SubscribeMessages();
+        SubscribeHub();
+    });
+    RegisterForm(this);
+}
+
+TTorvTradingForm::~TTorvTradingForm() {
+    FClosing = true;
+    RunLogged("TTorvTradingForm.FormDestroy", [this] {
+        FMessages.clear();
+        FHubEvents.clear();
+        TFormSizePos::SaveFormSizePos(this, GeometryKey(FTorvTradingFormType), &MySettings().FormsJO());
+        SaveMRU();
+        MySettings().SaveToFile();
+    });
+    DropStockListForm(true);
+    // The controllers go before the trees they drive; the parts before the widgets they made.
+    FHogaVST.reset();
+    FCheVST.reset();
+    FMicheVST.reset();
+    FJangoVST.reset();
+    FTodayTradeVST.reset();
+    FWatchStockVST.reset();
+    FSPVST.reset();
+    FVPVST.reset();
+    FPerfGoldVST.reset();
+    FStockScoreVST.reset();
+    FInfoPage.reset();
+    FOrderEntry.reset();
+    FQuoteView.reset();
+    if (auto* cells = ContextExisting<TTorvTradingFormCells>())
+        for (QPointer<TTorvTradingForm>& cell : cells->Forms)
+            if (cell.data() == this) cell = nullptr;
+    RunLogged("TTorvTradingForm.UpdateAccountQueries", [] { UpdateAccountQueries(); });
+}
+
+void TTorvTradingForm::SubscribeMessages() {
+    FMessages.push_back(Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
+        if (isVisible() && !FStockCode.empty() && AMsg.Value().SC == FStockCode &&
+            !FUpdateStockItemUITimer->isActive())
+            FUpdateStockItemUITimer->start();
+    }));
+    FMessages.push_back(Subscribe<TMsgStockItemsReceived>([this](const void*, const TMsgStockItemsReceived&) {
+        RunLogged("TTorvTradingForm.StockItemsReceived", [this] { LoadMRU(); });
+    }));
+    FMessages.push_back(
+        Subscribe<TMsgCustomItemChange>(kWatchStockDataId, [this](const void*, const TMsgCustomItemChange&) {
+            RunLogged("TTorvTradingForm.WatchStockItemChange", [this] { UpdateWatchStockUI(); });
+        }));
+    FMessages.push_back(Subscribe<TMsgDayCandles>([this](const void*, const TMsgDayCandles& AMsg) {
+        if (IsSimple() || !FSimpleChartForm || !FStockItem || AMsg.StockCode != FStockCode) return;
+        RunLogged("TTorvTradingForm.DayCandles", [&] {
+            FSimpleChartForm->UpdateChartJA(AMsg.StockCode, AMsg.StockName, AMsg.DayCandlesJA);
+        });
+    }));
+    FMessages.push_back(
+        Subscribe<TMsgAcctNoPwdChanged>([this](const void*, const TMsgAcctNoPwdChanged& AMsg) {
+            if (AMsg.Value().data() == this) return;
+            RunLogged("TTorvTradingForm.AcctNoPwdChanged", [this] { ApplySelectedAccount(); });
+        }));
+    if (IsSimple())
+        FMessages.push_back(
+            Subscribe<TMsgStockCodeChanged>([this](const void*, const TMsgStockCodeChanged& AMsg) {
+                if (FDisableEvent || AMsg.Value().empty()) return;
+                RunLogged("TTorvTradingForm.StockCodeChanged", [&] {
+                    const bool previous = FDisableStockCodeMsg;
+                    FDisableStockCodeMsg = true;
+                    ChangeStockCode(AMsg.Value(), false);
+                    FDisableStockCodeMsg = previous;
+                });
+            }));
+}
+
+void TTorvTradingForm::SubscribeHub() {
+    TOpenApiEvents& hub = OpenApiEvents();
+    using TTradeItemEvent = TOpenApiEvent<std::shared_ptr<TTradeItem>>;
+    FHubEvents.push_back(
+        hub.Subscribe<TTradeItemEvent, TTorvTradingForm>(this, [this](const TTradeItemEvent& AEvent) {
+            const auto type = AEvent.EventType();
+            const std::shared_ptr<TTradeItem>& item = AEvent.Data();
+            if ((type != TOpenApiEventType::etAdd && type != TOpenApiEventType::etUpdate) || !item ||
+                FStockCode.empty() || item->Code != FStockCode)
+                return;
+            RunLogged("TTorvTradingForm.OnTradeItemEvent", [&] {
+                // A stock the session learns of after it was chosen becomes the screen's from then on.
+                if (!FTradeItem) FTradeItem = item;
+                const auto core = CurrentCore();
+                FOrderEntry->SetSellAvailable(core ? core->JangoItems().JangoAvailQty(FStockCode) : 0);
+                FQuoteView->UpdateTradeItemUI(FTradeItem.get(), FStockItem.get(), item->CheItem());
+                if (FTradeItem) FOrderEntry->FillEmptyPrices(FTradeItem->CurrPrice);
+            });
+        }));
+    using TCheEvent = TOpenApiEvent<TCheItem>;
+    FHubEvents.push_back(hub.Subscribe<TCheEvent, TTorvTradingForm>(this, [this](const TCheEvent& AEvent) {
+        if (FStockCode.empty() || AEvent.Data().ItemCode != FStockCode) return;
+        RunLogged("TTorvTradingForm.OnCheItem",
+                  [&] { FQuoteView->UpdateTradeItemUI(FTradeItem.get(), FStockItem.get(), AEvent.Data()); });
+    }));
+    using THogaEvent = TOpenApiEvent<std::shared_ptr<THogaLines>>;
+    FHubEvents.push_back(hub.Subscribe<THogaEvent, TTorvTradingForm>(this, [this](const THogaEvent& AEvent) {
+        const std::shared_ptr<THogaLines>& lines = AEvent.Data();
+        if (!lines || FStockCode.empty() || lines->ItemCode() != FStockCode) return;
+        RunLogged("TTorvTradingForm.OnHogaLinesEvent",
+                  [&] { FQuoteView->UpdateDongsiHoga(*lines, FTradeItem.get()); });
+    }));
+    using TDepositEvent = TOpenApiEvent<TDepositInfo>;
+    FHubEvents.push_back(hub.Subscribe<TDepositEvent, TTorvTradingForm>(this, [this](const TDepositEvent&) {
+        if (!isVisible()) return;
+        RunLogged("TTorvTradingForm.OnDepositInfoEvent", [this] {
+            const auto core = CurrentCore();
+            FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
+        });
+    }));
+    using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
+    FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
+        RunLogged("TTorvTradingForm.OnConnOpenApiStatusEvent",
+                  [&] { FQuoteView->UpdateConnStatus(AEvent.Data()); });
+    }));
+    using TAccountEvent = TOpenApiEvent<std::shared_ptr<TAccount>>;
+    FHubEvents.push_back(
+        hub.Subscribe<TAccountEvent, TTorvTradingForm>(this, [this](const TAccountEvent& AEvent) {
+            const auto type = AEvent.EventType();
+            if (!isVisible() || (type != TOpenApiEventType::etAdd && type != TOpenApiEventType::etUpdate &&
+                                 type != TOpenApiEventType::etDelete))
+                return;
+            RunLogged("TTorvTradingForm.OnAccountItemEvent", [this] { UpdateTradeUI(); });
+        }));
+    using TPwdEvent = TOpenApiEvent<TAcctPwdOutParams>;
+    FHubEvents.push_back(hub.Subscribe<TPwdEvent, TTorvTradingForm>(this, [this](const TPwdEvent& AEvent) {
+        RunLogged("TTorvTradingForm.OnAcctPwdOutParamsEvent", [&] { OnAcctPwdOutParams(AEvent.Data()); });
+    }));
+    // A login (of the broker just chosen, or a refused one) may come from a session that became current
+    // after the screen was made: the screen follows it.
+    using TLoginEvent = TOpenApiEvent<openapi::TLoginResult>;
+    FHubEvents.push_back(
+        hub.Subscribe<TLoginEvent, TTorvTradingForm>(this, [this](const TLoginEvent& AEvent) {
+            RunLogged("TTorvTradingForm.OnLoginResult", [&] {
+                UpdateTradeUI();
+                const auto core = CurrentCore();
+                if (AEvent.Data().IsSuccess && core && AEvent.Sender() == core.get()) RenewStockFeeds();
+            });
+        }));
+}
+
+// ---- showing ----
+
+void TTorvTradingForm::ShowForm() {
+    if (isVisible()) {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+}
+
+void TTorvTradingForm::ShowForm(const std::string& AStockCodeOrName) {
+    RunLogged("TTorvTradingForm.ShowForm", [&] {
+        std::string code = AStockCodeOrName;
+        if (!StockItems().Exists(code)) code = StockItems().StockCode(AStockCodeOrName);
+        if (code.empty()) return;
+        const bool previous = FDisableStockCodeMsg;
+        FDisableStockCodeMsg = true;
+        ChangeStockCode(code, false);
+        FDisableStockCodeMsg = previous;
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
+}
+
+void TTorvTradingForm::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    PlaceHogaOverlays();
+    if (AEvent->spontaneous()) return;
+    RunLogged("TTorvTradingForm.FormShow", [this] { FormShowSteps(); });
+}
+
+void TTorvTradingForm::FormShowSteps() {
+    FollowCurrentCore();
+    const auto core = CurrentCore();
+    FQuoteView->UpdateConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
+    std::string code = MySettings().LastTorvTradingStockCode();
+    if (IsSimple() && !MySettings().LastStockCode().empty()) code = MySettings().LastStockCode();
+    ChangeStockCode(code, false);
+    ScreenSession().RequestWatchGroup(kWatchStockDataId);
+    if (core && core->OpenApiType() == TOpenApiType::oatKiwoom) {
+        AsyncCallEx(0, this, [this] {
+            RunLogged("TTorvTradingForm.KiwoomAccountWindow", [this] {
+                const auto kiwoom = CurrentCore();
+                if (!kiwoom || kiwoom->Accounts().IsDefaultAcctPwdVerified()) return;
+                kiwoom->KiwoomShowAccountWindow();
+                VerifyAcctPwdFromUI();
+            });
+        });
+    }
+    UpdateTradeUI();
+    UpdateAccountQueries();
+    TradingCore().SetOrderScreensProbe(&OrderScreenStates);
+    TradingCore().SetActive(true);
+}
+
+void TTorvTradingForm::closeEvent(QCloseEvent* AEvent) {
+    FClosing = true;
+    QWidget::closeEvent(AEvent);
+    if (!AEvent->isAccepted()) FClosing = false;
+}
+
+void TTorvTradingForm::changeEvent(QEvent* AEvent) {
+    QWidget::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FLastActivateTime = Now();
+        RunLogged("TTorvTradingForm.Activate", [this] {
+            const TOpenApiCore* seen = FCoreSeen;
+            FollowCurrentCore();
+            if (seen != FCoreSeen) UpdateTradeUI();
+        });
+    }
+}
+
+bool TTorvTradingForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == FHogaTree) {
+        if (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show) PlaceHogaOverlays();
+        return QWidget::eventFilter(AWatched, AEvent);
+    }
+    for (QComboBox* combo : {FStockComboBox, FTradeStockComboBox}) {
+        if (!combo || AWatched != combo->lineEdit()) continue;
+        if (AEvent->type() == QEvent::KeyPress) {
+            bool handled = false;
+            RunLogged("TTorvTradingForm.StockComboBoxKey",
+                      [&] { handled = StockComboKey(combo, static_cast<QKeyEvent*>(AEvent)->key()); });
+            if (handled) return true;
+        } else if (AEvent->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(AEvent)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        } else if (AEvent->type() == QEvent::FocusOut) {
+            combo->lineEdit()->setCursorPosition(static_cast<int>(combo->lineEdit()->text().size()));
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+// ---- the shown stock ----
+
+void TTorvTradingForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
+    if (FDisableEvent) return;
+    if (AStockCode == FStockCode && !AForce) return;
+    RunLogged("TTorvTradingForm.ChangeStockCode", [&] {
+        const std::string code = AStockCode;
+        FStockCode = code;
+        FStockItem = StockItems().StockItem(code);
+        if (FSimpleChartForm) FSimpleChartForm->ChangeStockCode(code, false);
+        if (!FUpdateStockItemUITimer->isActive()) FUpdateStockItemUITimer->start();
+        if (FStockItem) {
+            AddStockCodeToMRU(FStockComboBox, code);
+            AddStockCodeToMRU(FTradeStockComboBox, code);
+        }
+        FInfoPage->SetStockCode(code);
+        FHogaVST->SetItemCode(code);
+        FCheVST->SetItemCode(code);
+        if (FStockItem) {
+            IScreenSession& session = ScreenSession();
+            session.RequestDataItem(39, code, 4);
+            session.RequestDataItem(40, code, 5);
+            session.RequestDataItem(142, code, 0);
+            session.RequestDataItem(144, code, 0);
+            RegisterStockRealtime();
+            UpdateWatchStockUI();
+            MySettings().SetLastTorvTradingStockCode(code);
+            SaveMRU();  // with the last stock
+        }
+        ClearOrShowTradeItem();
+        FOrderEntry->ResetBuyPanel(true);
+        FOrderEntry->ResetSellPanel(true);
+        if (IsSimple() && !FDisableStockCodeMsg) {
+            FDisableEvent = true;
+            RunLogged("TTorvTradingForm.SendStockCodeChanged", [&] {
+                TMessageManager::DefaultManager().SendMessage(this, TMsgStockCodeChanged(code));
+            });
+            FDisableEvent = false;
+        }
+    });
+}
+
+void TTorvTradingForm::RegisterStockRealtime() {
+    const auto core = CurrentCore();
+    if (!core || FStockCode.empty()) return;
+    core->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, FStockCode, false);
+    core->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, FStockCode, false);
+}
+
+void TTorvTradingForm::RenewStockFeeds() {
+    const auto core = CurrentCore();
+    if (!core || FStockCode.empty() || !FStockItem) return;
+    // A screen opened before the login registered its stock with a session that could not pass the
+    // registration on to the broker yet: the registration is made again now that it can.
+    core->UnregisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, FStockCode);
+    core->UnregisterRealTimeItem(TRealTimeItemDataType::rtiHoga, FStockCode);
+    RegisterStockRealtime();
+    FHogaVST->SetItemCode(FStockCode);
+    ClearOrShowTradeItem();
+}
+
+void TTorvTradingForm::ClearOrShowTradeItem() {
+    const auto core = CurrentCore();
+    TTradeItems* items = core ? core->TradeItems() : nullptr;
+    FTradeItem = items && !FStockCode.empty() ? items->Find(FStockCode) : nullptr;
+    if (FTradeItem)
+        FQuoteView->UpdateTradeItemUI(FTradeItem.get(), FStockItem.get(), FTradeItem->CheItem());
+    else
+        FQuoteView->ClearTradeItemUI();
+}
+
+void TTorvTradingForm::SetCaptionText(const QString& ACaption) {
+    if (windowTitle() != ACaption) setWindowTitle(ACaption);
+}
+
+void TTorvTradingForm::UpdateStockItemUI() {
+    FUpdateStockItemUITimer->stop();
+    FQuoteView->UpdateStockItemUI(FStockItem.get(), FTradeItem != nullptr);
+    const QString caption = QString::fromStdString(FormCaption(FTorvTradingFormType));
+    if (!FStockItem) {
+        for (QLabel* label : {FStockNameLabel, FTradeStockNameLabel, FStockStateLabel, FTradeStockStateLabel})
+            label->clear();
+        FStockStateLabel->hide();
+        FTradeStockStateLabel->hide();
+        SetCaptionText(caption);
+        return;
+    }
+    const QString name = QString::fromStdString(FStockItem->StockName());
+    const QString state = QString::fromStdString(FStockItem->StockStateText());
+    FStockNameLabel->setText(name);
+    FTradeStockNameLabel->setText(name);
+    for (QLabel* badge : {FStockStateLabel, FTradeStockStateLabel}) {
+        badge->setText(state);
+        badge->setVisible(!state.isEmpty());
+    }
+    SetCaptionText(QStringLiteral("%1-%2(%3)").arg(caption, name, QString::fromStdString(FStockCode)));
+}
+
+// ---- the stock combos ----
+
+std::vector<std::string> TTorvTradingForm::MRUCodes(const QComboBox* ACombo) const {
+    std::vector<std::string> codes;
+    if (!ACombo) return codes;
+    for (int i = 0; i < ACombo->count(); ++i) codes.push_back(ACombo->itemText(i).toStdString());
+    return codes;
+}
+
+void TTorvTradingForm::AddStockCodeToMRU(QComboBox* ACombo, const std::string& AStockCode) {
+    if (!ACombo) return;
+    const std::string name = StockItems().StockName(AStockCode);
+    if (AStockCode.empty() || name.empty()) return;
+    const bool previous = FDisableEvent;
+    FDisableEvent = true;
+    RunLogged("TTorvTradingForm.AddStockCodeToMRU", [&] {
+        auto* model = static_cast<QStandardItemModel*>(ACombo->model());
+        const QString code = QString::fromStdString(AStockCode);
+        const int at = ACombo->findText(code, Qt::MatchExactly);
+        if (at > 0) {
+            const QList<QStandardItem*> row = model->takeRow(at);
+            model->insertRow(0, row);
+        } else if (at < 0) {
+            if (model->rowCount() >= kMaxMRUCount) model->removeRow(model->rowCount() - 1);
+            model->insertRow(0, {new QStandardItem(code), new QStandardItem(QString::fromStdString(name))});
+        }
+        ACombo->setCurrentIndex(0);
+        ACombo->setToolTip(QString::fromStdString(name));
+    });
+    FDisableEvent = previous;
+    // The stored list is the first combo's; a load stores it once at its end.
+    if (ACombo == FStockComboBox && !FLoadingMRU) SaveMRU();
+}
+
+void TTorvTradingForm::SaveMRU() {
+    if (!FStockComboBox) return;
+    std::string text;
+    for (const std::string& code : MRUCodes(FStockComboBox)) text += code + "\n";
+    MySettings().SetTorvTradingMRUText(text);
+    MySettings().SaveToFile();
+}
+
+void TTorvTradingForm::LoadMRU() {
+    const QStringList lines = QString::fromStdString(MySettings().TorvTradingMRUText()).split('\n');
+    FLoadingMRU = true;
+    // From the last line to the first, so that the first line ends on top.
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::string code = it->trimmed().toStdString();
+        if (code.empty()) continue;
+        AddStockCodeToMRU(FStockComboBox, code);
+        AddStockCodeToMRU(FTradeStockComboBox, code);
+    }
+    FLoadingMRU = false;
+    SaveMRU();
+    // The shown stock stays the combos' text.
+    if (!FStockCode.empty()) {
+        const bool previous = FDisableEvent;
+        FDisableEvent = true;
+        for (QComboBox* combo : {FStockComboBox, FTradeStockComboBox}) {
+            const int at = combo->findText(QString::fromStdString(FStockCode), Qt::MatchExactly);
+            if (at >= 0) combo->setCurrentIndex(at);
+        }
+        FDisableEvent = previous;
+    }
+}
+
+void TTorvTradingForm::StockComboTextChanged(QComboBox* ACombo) {
+    if (FDisableEvent || !ACombo) return;
+    const std::string text = ACombo->currentText().trimmed().toUpper().toStdString();
+    if (text.size() == 6 && StockItems().Exists(text)) {
+        if (IsStockListShowing()) FStockListForm->close();
+        ChangeStockCode(text, false);
+    } else {
+        ShowStockListForm(ACombo);
+    }
+    ACombo->hidePopup();
+}
+
+TStockListForm* TTorvTradingForm::StockListForm() const {
+    return FStockListForm.data();
+}
+
+bool TTorvTradingForm::IsStockListShowing() const {
+    return FStockListForm && FStockListForm->IsShowing();
+}
+
+bool TTorvTradingForm::StockComboKey(QComboBox* ACombo, int AKey) {
+    TStockListForm* picker = IsStockListShowing() ? FStockListForm.data() : nullptr;
+    switch (AKey) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            if (picker) {
+                picker->SelectAndClose();
+            } else {
+                const std::string text = ACombo->currentText().trimmed().toUpper().toStdString();
+                if (StockItems().Exists(text)) ChangeStockCode(text, true);
+            }
+            return true;
+        }
+        case Qt::Key_Up:
+            if (picker) picker->MoveUp();
+            return true;
+        case Qt::Key_Down:
+            if (picker) picker->MoveDown();
+            return true;
+        case Qt::Key_Escape:
+            if (picker) picker->close();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TTorvTradingForm::SearchStockCodeButtonClick(QComboBox*) {
+    if (IsStockListShowing())
+        FStockListForm->SelectAndClose();
+    else
+        ChangeStockCode(FStockCode, true);
+}
+
+TStockListForm* TTorvTradingForm::GetStockListForm() {
+    // A picker that showed and closed frees itself: never show it again.
+    if (FStockListForm && FStockListForm->property("WasShown").toBool() && !FStockListForm->IsShowing())
+        DropStockListForm(false);
+    if (FStockListForm) return FStockListForm.data();
+    auto* picker = new TStockListForm(this);
+    FStockListForm = picker;
+    picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
+        // No match reports no stock: the picker only closes then.
+        if (AStock) ChangeStockCode(AStock->StockCode(), false);
+    };
+    picker->OnMyFormDestroy = [this] { FStockListForm = nullptr; };
+    picker->OnMyFormDeactivating = [this](bool& ACloseForm) {
+        ACloseForm = !(FStockListCombo && FStockListCombo->lineEdit()->hasFocus());
+    };
+    return picker;
+}
+
+void TTorvTradingForm::DropStockListForm(bool AFree) {
+    TStockListForm* picker = FStockListForm.data();
+    FStockListForm = nullptr;
+    if (!picker) return;
+    picker->OnStockSelect = nullptr;
+    picker->OnMyFormDestroy = nullptr;
+    picker->OnMyFormDeactivating = nullptr;
+    if (AFree) delete picker;
+}
+
+void TTorvTradingForm::ShowStockListForm(QComboBox* ACombo) {
+    const std::string text = ACombo->currentText().toStdString();
+    TStockListForm* picker = GetStockListForm();
+    if (picker->IsShowing()) {
+        picker->Filter(text);
+        return;
+    }
+    FStockListCombo = ACombo;
+    const QPoint pos = ACombo->mapToGlobal(QPoint(0, ACombo->height()));
+    picker->setProperty("WasShown", true);
+    picker->ShowForm(text, pos, false);
+}
+
+// ---- the watch icons ----
+
+void TTorvTradingForm::ProcessWatchStockItemImageClick() {
+    if (FStockCode.empty()) return;
+    TWatchStockItems* items = WatchStockItemsCore().Items(kWatchStockDataId);
+    IScreenSession& session = ScreenSession();
+    bool found = false;
+    if (items)
+        items->IterateDesc([&](const TWatchStockItems::TItemPtr& AItem, int, bool&) {
+            const TWatchStockData& data = AItem->Data();
+            if (data.NodeType != ntStock || data.StockCode != FStockCode) return;
+            found = true;
+            session.RequestWatchGroupRemove(kWatchStockDataId, data.ToJA());
+        });
+    if (found) return;
+    const TWatchStockData data =
+        TWatchStockData::Create(items ? items->Count() : 0, FStockCode, ntStock, 0, "", false, "");
+    session.RequestWatchGroupInsert(kWatchStockDataId, data.ToJA());
+}
+
+void TTorvTradingForm::UpdateWatchStockUI() {
+    if (MainDM().Count(TMainDMList::WatchStockPngImageList) <= 1) return;
+    const TWatchStockItems* items = WatchStockItemsCore().Items(kWatchStockDataId);
+    const int index = items && !FStockCode.empty() && items->ExistsStockCode(FStockCode) ? 1 : 0;
+    const QIcon icon = MainDM().Icon(TMainDMList::WatchStockPngImageList, index);
+    FWatchStockItemImage->setIcon(icon);
+    FTradeWatchStockItemImage->setIcon(icon);
+    FWatchPictureIndex = index;
+}
+
+// ---- tabs ----
+
+bool TTorvTradingForm::IsTabPanelActive(const QWidget* APanel) {
+    return APanel && APanel->property("TabActive").toBool();
+}
+
+void TTorvTradingForm::ChangeMainTopTabs(TMainTopTabType AType) {
+    FMainTopTabType = AType;
+    SetTabPanelActive(FSiseTabPanel, AType == TMainTopTabType::mtSise, kMainTabActiveColor);
+    SetTabPanelActive(FInfoTabPanel, AType == TMainTopTabType::mtInfo, kMainTabActiveColor);
+    const int page = static_cast<int>(AType);
+    AsyncCallEx(0, this, [this, page] { FMainPageControl->setCurrentIndex(page); });
+}
+
+void TTorvTradingForm::ChangeTradeInfoTabs(TTradeInfoTabType AType) {
+    for (size_t i = 0; i < FTradeInfoTabPanels.size(); ++i)
+        SetTabPanelActive(FTradeInfoTabPanels[i], i == static_cast<size_t>(AType), kMainTabActiveColor);
+    switch (AType) {
+        case TTradeInfoTabType::tiJango:
+            FTradeInfoPageControl->setCurrentIndex(1);
+            break;
+        case TTradeInfoTabType::tiMiche:
+            FTradeInfoPageControl->setCurrentIndex(0);
+            break;
+        case TTradeInfoTabType::tiTodayTrade:
+            FTradeInfoPageControl->setCurrentIndex(2);
+            break;
+    }
+    FTradeInfoTabType = AType;
+    UpdateAccountQueries();
+}
+
+void TTorvTradingForm::ChangeRightTopTabs(int AIndex) {
+    if (AIndex < 0 || AIndex >= static_cast<int>(FTabPanels.size())) return;
+    for (size_t i = 0; i < FTabPanels.size(); ++i)
+        SetTabPanelActive(FTabPanels[i], static_cast<int>(i) == AIndex, kRightTabActiveColor);
+    FRightPageControl->setCurrentIndex(AIndex);
+    FRightTopTabIndex = AIndex;
+}
+
+void TTorvTradingForm::ApplyFilter() {
+    const std::string text = FFilterStockEdit->text().trimmed().toStdString();
+    if (FWatchStockVST) FWatchStockVST->Filter(text);
+    if (FSPVST) FSPVST->Filter(text);
+    if (FVPVST) FVPVST->Filter(text);
+    if (FPerfGoldVST) FPerfGoldVST->Filter(text);
+    if (FStockScoreVST) FStockScoreVST->Filter(text);
+    FInfoPage->Filter(text);
+}
+
+// ---- panel states (complex screen) ----
+
+void TTorvTradingForm::TopMiddleButtonClick() {
+    if (IsSimple()) return;
+    MySettings().SetTorvTradingTopMiddleHidden(!MySettings().TorvTradingTopMiddleHidden());
+    MySettings().SaveToFile();
+    ApplyTopMiddleState(true);
+}
+
+void TTorvTradingForm::TopRightButtonClick() {
+    if (IsSimple()) return;
+    MySettings().SetTorvTradingTopRightHidden(!MySettings().TorvTradingTopRightHidden());
+    MySettings().SaveToFile();
+    ApplyTopRightState(true);
+}
+
+void TTorvTradingForm::ApplyTopMiddleState(bool AResize) {
+    if (IsSimple()) return;
+    TMySettings& settings = MySettings();
+    if (settings.TorvTradingTopMiddleHidden()) {
+        FTopMiddleButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, 3));
+        int newHeight = height();
+        // Only a shown page has a height worth keeping; at creation the restored size already fits.
+        const int h = FMainPageControl->isVisibleTo(this) ? FMainPageControl->height() : 0;
+        if (AResize && h > 0) {
+            settings.SetTorvTradingTopMiddleHeight(h);
+            settings.SaveToFile();
+            newHeight -= h;
+        }
+        FMainPageControl->hide();
+        // The window's limits follow the layout before the window takes its new size.
+        layout()->activate();
+        if (newHeight != height()) resize(width(), newHeight);
+        setMaximumHeight(newHeight);
+    } else {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        FTopMiddleButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, 2));
+        const bool wasHidden = !FMainPageControl->isVisibleTo(this);
+        const QSize before = size();
+        FMainPageControl->show();
+        layout()->activate();
+        if (AResize && wasHidden && settings.TorvTradingTopMiddleHeight() > 0)
+            resize(width(), before.height() + settings.TorvTradingTopMiddleHeight());
+    }
+}
+
+void TTorvTradingForm::ApplyTopRightState(bool AResize) {
+    if (IsSimple()) return;
+    TMySettings& settings = MySettings();
+    auto* root = static_cast<QHBoxLayout*>(layout());
+    if (settings.TorvTradingTopRightHidden()) {
+        FTopRightButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, 1));
+        const int w = FMainRightBasePanel->isVisibleTo(this) ? FMainRightBasePanel->width() : 0;
+        if (AResize && w > 0) {
+            settings.SetTorvTradingTopRightWidth(w);
+            settings.SaveToFile();
+        }
+        FMainRightBasePanel->hide();
+        // The left side fills the window (never narrower than designed: its rows do not fit less).
+        FMainLeftBasePanel->setMinimumWidth(kLeftWidth);
+        FMainLeftBasePanel->setMaximumWidth(QWIDGETSIZE_MAX);
+        root->setStretchFactor(FMainLeftBasePanel, 1);
+        root->activate();
+        if (AResize && w > 0) resize(width() - w, height());
+    } else {
+        FTopRightButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, 0));
+        FMainLeftBasePanel->setFixedWidth(kLeftWidth);
+        root->setStretchFactor(FMainLeftBasePanel, 0);
+        const bool wasHidden = !FMainRightBasePanel->isVisibleTo(this);
+        const int w = settings.TorvTradingTopRightWidth();
+        const QSize before = size();
+        FMainRightBasePanel->show();
+        root->activate();
+        if (AResize && wasHidden && w > 0) resize(before.width() + w, height());
+    }
+}
+
+// ---- the account line ----
+
+std::string TTorvTradingForm::SelectedAcctNo() const {
+    return WithoutDashes(FAcctNoCombBox->currentText().trimmed().toStdString());
+}
+
+void TTorvTradingForm::FollowCurrentCore() {
+    const auto core = CurrentCore();
+    if (FCoreSeenSet && core.get() == FCoreSeen) return;
+    const bool first = !FCoreSeenSet;
+    FCoreSeen = core.get();
+    FCoreSeenSet = true;
+    ApplyPasswordControls();
+    if (FTodayTradeVST && core) FTodayTradeVST->ApplyiColumns(core->OpenApiType());
+    if (first) return;
+    // Another broker: its lists, its stock master and its realtime feeds.
+    if (FMicheVST) FMicheVST->LoadData();
+    if (FJangoVST) FJangoVST->LoadData();
+    if (FTodayTradeVST) FTodayTradeVST->LoadData();
+    if (!FStockCode.empty()) {
+        const bool previous = FDisableStockCodeMsg;
+        FDisableStockCodeMsg = true;
+        ChangeStockCode(FStockCode, true);
+        FDisableStockCodeMsg = previous;
+    }
+    UpdateAccountQueries();
+}
+
+void TTorvTradingForm::ApplyPasswordControls() {
+    const auto core = CurrentCore();
+    const TOpenApiType type = core ? core->OpenApiType() : TOpenApiType::oatNone;
+    const bool withEdit = type == TOpenApiType::oatVuzizu || type == TOpenApiType::oatKyobo;
+    FAccPwdPanel->setVisible(withEdit);
+    FAcctPwdEdit->setVisible(withEdit);
+    FAcctPwdInputButton->setVisible(withEdit);
+    FKiwoomAcctPwdButton->setVisible(type == TOpenApiType::oatKiwoom);
+}
+
+void TTorvTradingForm::UpdateTradeUI() {
+    FollowCurrentCore();
+    const auto core = CurrentCore();
+    const TOpenApiType type = core ? core->OpenApiType() : TOpenApiType::oatNone;
+    FSecuritiesCompLabel->setText(QString::fromStdString(TOpenApiTypeHelper::ToString(type)));
+    if (core)
+        if (const auto account = core->Accounts().DefaultAccount())
+            FUserNameLabel->setText(QString::fromStdString(account->AcctName));
+    UpdateAcctNoComboBox();
+    FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
+    if (!core || core->JangoItems().Count() == 0) FOrderEntry->ResetSellPanel(true);
+    if (type == TOpenApiType::oatNone) FOrderEntry->ShowTradeMsg(kNoBrokerText, false);
+}
+
+void TTorvTradingForm::UpdateAcctNoComboBox() {
+    const auto core = CurrentCore();
+    {
+        const QSignalBlocker blocker(FAcctNoCombBox);
+        FAcctNoCombBox->clear();
+        if (core) {
+            for (const auto& account : core->Accounts().List())
+                if (account)
+                    FAcctNoCombBox->addItem(QString::fromStdString(account->AcctNoForDisp),
+                                            QString::fromStdString(account->AcctNo));
+            const int at = FAcctNoCombBox->findData(QString::fromStdString(core->Accounts().DefaultAcctNo()));
+            FAcctNoCombBox->setCurrentIndex(at >= 0 ? at : (FAcctNoCombBox->count() > 0 ? 0 : -1));
+        }
+    }
+    ApplySelectedAccount();
+}
+
+void TTorvTradingForm::ApplySelectedAccount() {
+    const bool previous = FDisableEvent;
+    FDisableEvent = true;
+    const auto core = CurrentCore();
+    const std::string acctNo = SelectedAcctNo();
+    const bool verified = core && !acctNo.empty() && core->Accounts().IsAcctPwdVerified(acctNo);
+    if (verified) {
+        FAcctPwdEdit->setText(QString::fromStdString(core->Accounts().GetAcctPwd(acctNo)));
+        core->Accounts().SetDefaultAcctNo(acctNo);
+        core->RequestAccountTrs();
+    } else {
+        FAcctPwdEdit->clear();
+    }
+    ApplyAcctPwdVerifiedColor(verified);
+    FDisableEvent = previous;
+}
+
+void TTorvTradingForm::ApplyAcctPwdVerifiedColor(bool AVerified) {
+    FAcctPwdColor = AVerified ? kVerifiedColor : kNotVerifiedColor;
+    const QString color = ColorName(FAcctPwdColor);
+    FAccPwdPanel->setStyleSheet(QStringLiteral("#AccPwdPanel { background: %1; }").arg(color));
+    FAcctPwdEdit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(color));
+    FKiwoomAcctPwdButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; }").arg(color));
+}
+
+void TTorvTradingForm::AcctNoComboChanged() {
+    if (FDisableEvent) return;
+    const auto core = CurrentCore();
+    if (!core) return;
+    switch (core->OpenApiType()) {
+        case TOpenApiType::oatVuzizu:
+        case TOpenApiType::oatKyobo:
+            ApplySelectedAccount();
+            break;
+        case TOpenApiType::oatKiwoom:
+            core->Accounts().SetDefaultAcctNo(SelectedAcctNo());
+            VerifyAcctPwdFromUI();
+            break;
+        default:
+            break;
+    }
+}
+
+void TTorvTradingForm::VerifyAcctPwdFromUI() {
+    const auto core = CurrentCore();
+    if (!core) return;
+    const std::string acctNo = WithoutDashes(FAcctNoCombBox->currentText().toStdString());
+    if (core->Accounts().IsAcctPwdVerified(acctNo)) {
+        ApplyAcctPwdVerifiedColor(true);
+        return;
+    }
+    PwdAsker() = this;
+    core->VerifyAcctPwd(TAcctPwdInParams{acctNo, FAcctPwdEdit->text().trimmed().toStdString(), false, true});
+    TMessageManager::DefaultManager().SendMessage(this, TMsgAcctNoPwdChanged(QPointer<QWidget>(this)));
+}
+
+void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
+    if (!isVisible() || AOut.InParams.AcctNo != SelectedAcctNo()) return;
+    ApplyAcctPwdVerifiedColor(AOut.IsVerified);
+    if (AOut.IsVerified) {
+        // Both screens show the password the session now holds.
+        if (const auto core = CurrentCore())
+            FAcctPwdEdit->setText(QString::fromStdString(core->Accounts().GetAcctPwd(AOut.InParams.AcctNo)));
+        if (PwdAsker().data() == this) PwdAsker() = nullptr;
+        return;
+    }
+    // One box for one answer: the screen that asked shows it; without one, the first screen that shows.
+    TTorvTradingForm* asker = PwdAsker().data();
+    if (asker && asker != this && asker->isVisible()) return;
+    if (!asker) {
+        TTorvTradingForm* complex = TorvTradingFormIfAny(TTorvTradingFormType::stComplex);
+        if (complex && complex != this && complex->isVisible() &&
+            complex->SelectedAcctNo() == SelectedAcctNo())
+            return;
+    }
+    PwdAsker() = nullptr;
+    if (AOut.ErrCount <= 0) {
+        ShowInfoBox(kWrongPwdText);
+    } else {
+        char text[160];
+        std::snprintf(text, sizeof text, kWrongPwdCountText, static_cast<int>(AOut.ErrCount));
+        ShowInfoBox(text);
+    }
+}
+
+bool TTorvTradingForm::CheckAcctPwdVerified(bool AShowMsg) {
+    const auto core = CurrentCore();
+    const std::string acctNo = SelectedAcctNo();
+    const bool verified = core && !acctNo.empty() && core->Accounts().IsAcctPwdVerified(acctNo);
+    if (!verified && AShowMsg) ShowInfoBox(kEnterPwdText);
+    ApplyAcctPwdVerifiedColor(verified);
+    return verified;
+}
+
+void TTorvTradingForm::ShowInfoBox(const std::string& AText) {
+    if (IMessageDialogs* dialogs = MyMessageDlg())
+        dialogs->MessageDlg(AText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0, TMsgDlgBtn::mbOK);
+}
+
+}  // namespace varnok

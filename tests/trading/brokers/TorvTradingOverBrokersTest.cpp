@@ -1,0 +1,171 @@
+// The order screen over each broker's stand-in, as a user meets it: log in through "증권사 연결", open
+// the complex screen, pick the stock, see the accounts, verify the account password and watch the
+// order book, the ticks and the holdings fill; then switch to another broker and see the screen follow.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "broker/BrokerDrivers.h"
+#include "datastore/StockItems.h"
+#include "foundation/MySettings.h"
+#include "kit/FakeScreenSession.h"
+#include "kit/Kit.h"
+#include "kit/widgets/GridTestKit.h"
+#include "trading/BrokerConnect.h"
+#include "trading/BrokerConnectForm.h"
+#include "trading/CheVST.h"
+#include "trading/HogaVST.h"
+#include "trading/JangoVST.h"
+#include "trading/TorvTradingForm.h"
+#include "uikit/FormHolders.h"
+#include "webview/PageHosts.h"
+
+namespace varnok {
+namespace {
+
+using brokers::TBroker;
+
+void LogIn(TBroker& ABroker) {
+    const TLoginInfo info = ABroker.Login(false);
+    TBrokerConnectForm* form = ShowBrokerConnectForm();
+    form->BrokerBox()->setCurrentIndex(form->BrokerBox()->findData(static_cast<int>(ABroker.Type())));
+    form->ServerBox()->setCurrentIndex(
+        form->ServerBox()->findData(static_cast<int>(TOpenApiServerType::stMock)));
+    form->UserIdEdit()->setText(QString::fromStdString(info.UserId));
+    form->UserPwdEdit()->setText(QString::fromStdString(info.UserPwd));
+    form->CertPwdEdit()->setText(QString::fromStdString(info.CertPwd));
+    form->ConnectButton()->click();
+    ASSERT_TRUE(ABroker.Pump([form] { return !form->IsLoggingIn(); }));
+    ASSERT_TRUE(CurrentCore());
+    ASSERT_EQ(CurrentCore()->OpenApiType(), ABroker.Type());
+    ABroker.Core = CurrentCore();
+}
+
+bool ListsAccount(const TTorvTradingForm& AForm, const std::string& ADisplayed) {
+    for (int i = 0; i < AForm.AcctNoCombBox()->count(); ++i)
+        if (AForm.AcctNoCombBox()->itemText(i).toStdString() == ADisplayed) return true;
+    return false;
+}
+
+bool BookFilled(const TTorvTradingForm& AForm) {
+    for (PVirtualNode node : AForm.Hoga().Nodes())
+        if (const THogaLine* line = AForm.Hoga().LineOf(node); line && line->Data().Price > 0) return true;
+    return false;
+}
+
+class TorvTradingOverBroker : public testing::TestWithParam<TOpenApiType> {
+  protected:
+    void SetUp() override {
+        SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
+        testkit::LoadStocks({{brokers::kCode, brokers::kName, 1, brokers::kPrice, brokers::kPrice},
+                             {"000660", "SK하이닉스", 1, 100000, 100000}});
+        // The screen opens on another stock; the user picks the stand-ins' stock.
+        MySettings().SetLastTorvTradingStockCode("000660");
+    }
+    void TearDown() override {
+        for (auto type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple})
+            delete TorvTradingFormIfAny(type);
+        FreeOneForm<TBrokerConnectForm>();
+        Other.reset();
+        B.reset();
+    }
+
+    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
+    std::unique_ptr<TBroker> B, Other;
+};
+
+TEST_P(TorvTradingOverBroker, PickingTheStockAndVerifyingFillTheBookTheTicksAndTheHoldings) {
+    B = brokers::MakeBroker(GetParam());
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    ASSERT_TRUE(B->Pump([&] { return ListsAccount(*form, B->DisplayedAccount()); }));
+    EXPECT_EQ(form->AcctNoCombBox()->count(), CurrentCore()->Accounts().Count());
+    EXPECT_EQ(form->SecuritiesCompLabel()->text().toStdString(), TOpenApiTypeHelper::ToString(GetParam()));
+    EXPECT_EQ(form->KiwoomAcctPwdButton()->isVisible(), GetParam() == TOpenApiType::oatKiwoom);
+    EXPECT_EQ(form->AccPwdPanel()->isVisible(), GetParam() != TOpenApiType::oatKiwoom);
+
+    form->StockComboBox()->setEditText(QString::fromUtf8(brokers::kCode));
+    ASSERT_EQ(form->StockCode(), brokers::kCode);
+    // The broker's stock master may come after the pick: the screen takes the stock's trade item then.
+    ASSERT_TRUE(B->Pump([&] { return form->TradeItem() != nullptr; }));
+    EXPECT_EQ(form->TradeItem(), CurrentCore()->TradeItems()->Find(brokers::kCode));
+
+    form->AcctNoCombBox()->setCurrentIndex(
+        form->AcctNoCombBox()->findText(QString::fromStdString(B->DisplayedAccount())));
+    const std::string password = B->Password(true);
+    B->BeforeVerify(password);
+    form->AcctPwdEdit()->setText(QString::fromStdString(password));
+    form->VerifyAcctPwdFromUI();
+    ASSERT_TRUE(B->Pump([&] { return form->AcctPwdColor() == TTorvTradingForm::kVerifiedColor; }));
+    EXPECT_TRUE(form->CheckAcctPwdVerified(false));
+
+    // The exchange trades the stock: the book and the ticks fill; the account's holding shows.
+    B->Pump([] { return false; }, 300);
+    B->OtherSells(brokers::kPrice + 500, 3);
+    B->OthersTrade(brokers::kPrice, 3);
+    EXPECT_TRUE(B->Pump([&] { return BookFilled(*form); })) << "the order book";
+    EXPECT_TRUE(B->Pump([&] { return form->Che().NodeCount() > 0; })) << "the ticks";
+    EXPECT_TRUE(B->Pump([&] { return form->Jango().NodeCount() > 0; })) << "the holdings";
+}
+
+INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker,
+                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
+                                         TOpenApiType::oatKyobo),
+                         [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
+                             return std::string(brokers::BrokerName(AInfo.param));
+                         });
+
+// At start-up the saved window set reopens the screen on the named broker's session before the user has
+// logged in to it: the stock's feeds must still come once the login is done.
+TEST_P(TorvTradingOverBroker, AScreenOpenedBeforeTheLoginGetsTheFeedsOfItsStockAfterIt) {
+    B = brokers::MakeBroker(GetParam());
+    ASSERT_NE(UseOpenApiCore(GetParam(), TOpenApiServerType::stMock), nullptr);
+    MySettings().SetLastTorvTradingStockCode(brokers::kCode);
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    ASSERT_EQ(form->StockCode(), brokers::kCode);
+    const TOpenApiCore* before = CurrentCore().get();
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(CurrentCore().get(), before) << "the same session, now logged in";
+    ASSERT_TRUE(B->Pump([&] { return form->TradeItem() != nullptr && form->AcctNoCombBox()->count() > 0; }));
+    B->Pump([] { return false; }, 300);
+    B->OtherSells(brokers::kPrice + 500, 3);
+    B->OthersTrade(brokers::kPrice, 3);
+    EXPECT_TRUE(B->Pump([&] { return BookFilled(*form); })) << "the order book";
+    EXPECT_TRUE(B->Pump([&] { return form->Che().NodeCount() > 0; })) << "the ticks";
+    EXPECT_TRUE(B->Pump([&] { return form->TradeItem()->StdPrice > 0; })) << "the stock's quote";
+}
+
+TEST_F(TorvTradingOverBroker, SwitchingTheBrokerFreesTheFirstSessionAndTheScreenFollowsTheSecond) {
+    B = brokers::MakeBroker(TOpenApiType::oatKiwoom);
+    Other = brokers::MakeBroker(TOpenApiType::oatKyobo);
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    form->ChangeStockCode(brokers::kCode, false);
+    ASSERT_TRUE(B->Pump([&] { return ListsAccount(*form, B->DisplayedAccount()); }));
+    std::weak_ptr<TOpenApiCore> first = CurrentCore();
+    B->Core.reset();
+
+    // From the screen's account line, as the user does.
+    form->BrokerConnectButton()->click();
+    LogIn(*Other);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(first.expired()) << "nobody holds the first session";
+    ASSERT_TRUE(Other->Pump([&] { return ListsAccount(*form, Other->DisplayedAccount()); }));
+    EXPECT_FALSE(ListsAccount(*form, B->DisplayedAccount()));
+    EXPECT_EQ(form->SecuritiesCompLabel()->text(), QStringLiteral("교보"));
+    EXPECT_TRUE(form->AccPwdPanel()->isVisible());
+    EXPECT_FALSE(form->KiwoomAcctPwdButton()->isVisible());
+    EXPECT_TRUE(Other->Pump([&] { return form->TradeItem() != nullptr; })) << "the stock at the new broker";
+}
+
+}  // namespace
+}  // namespace varnok
