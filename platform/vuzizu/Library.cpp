@@ -771,12 +771,14 @@ class TLibrary {
                    {"medovol", N(static_cast<double>(sl.Qty))},
                    {"mesuhoka", N(static_cast<double>(bl.Price), s ? SignOf(*s, bl.Price) : 0)},
                    {"mesuvol", N(static_cast<double>(bl.Qty))}};
+            // The query's book is the base of the first real-time changes, so that they are not the
+            // whole quantities.
             if (AWithChange) {
                 r["medodebi"] = N(static_cast<double>(sl.Qty - st.PrevSell[i]));
                 r["mesudebi"] = N(static_cast<double>(bl.Qty - st.PrevBuy[i]));
-                st.PrevSell[i] = sl.Qty;
-                st.PrevBuy[i] = bl.Qty;
             }
+            st.PrevSell[i] = sl.Qty;
+            st.PrevBuy[i] = bl.Qty;
             rows.push_back(std::move(r));
         }
         return rows;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "broker/JangoItems.h"
 #include "broker/OpenApiCore.h"
 #include "datastore/StockItems.h"
 #include "foundation/MessageDialogs.h"
@@ -387,6 +388,26 @@ void TTorvTradingForm::SubscribeHub() {
             FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
         });
     }));
+    // The sellable quantity follows the holdings as they load and change, not only the stock's quote:
+    // a holding that arrives after the stock was chosen would otherwise read 0 until the next tick.
+    auto refreshSellable = [this] {
+        if (FStockCode.empty()) return;
+        RunLogged("TTorvTradingForm.OnJangoEvent", [this] {
+            const auto core = CurrentCore();
+            FOrderEntry->SetSellAvailable(core ? core->JangoItems().JangoAvailQty(FStockCode) : 0);
+        });
+    };
+    using TJangoEvent = TOpenApiEvent<std::shared_ptr<TJangoItem>>;
+    FHubEvents.push_back(hub.Subscribe<TJangoEvent, TTorvTradingForm>(
+        this, [this, refreshSellable](const TJangoEvent& AEvent) {
+            if (AEvent.Data() && AEvent.Data()->ItemCode == FStockCode) refreshSellable();
+        }));
+    using TJangoSetEvent = TOpenApiEvent<const TJangoItems*>;
+    FHubEvents.push_back(hub.Subscribe<TJangoSetEvent, TTorvTradingForm>(
+        this, [refreshSellable](const TJangoSetEvent&) { refreshSellable(); }));
+    using TJangoSetEventMutable = TOpenApiEvent<TJangoItems*>;
+    FHubEvents.push_back(hub.Subscribe<TJangoSetEventMutable, TTorvTradingForm>(
+        this, [refreshSellable](const TJangoSetEventMutable&) { refreshSellable(); }));
     using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
     FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
         RunLogged("TTorvTradingForm.OnConnOpenApiStatusEvent",

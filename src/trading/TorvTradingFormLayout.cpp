@@ -279,6 +279,13 @@ void TTorvTradingForm::PlaceHogaOverlays() {
     FQuoteView->QuoteGridPanel()->setGeometry(buyX, origin.y(), std::max(0, right - buyX), half);
     FCheTree->setGeometry(origin.x(), origin.y() + half, std::max(0, priceX - origin.x()),
                           half - kStrengthBarHeight);
+    // The tick's time needs more than the grid's own narrow column once the ticks share the ladder's
+    // width: price, time and volume split what the half offers.
+    const int tickWidth = std::max(0, priceX - origin.x() - 2);
+    QHeaderView* tickHeader = FCheTree->header();
+    tickHeader->resizeSection(0, tickWidth * 36 / 100);
+    tickHeader->resizeSection(2, tickWidth * 36 / 100);
+    tickHeader->resizeSection(1, tickWidth - 2 * (tickWidth * 36 / 100));
     FQuoteView->CheProgressBar()->setGeometry(origin.x(), origin.y() + 2 * half - kStrengthBarHeight,
                                               std::max(0, priceX - origin.x()), kStrengthBarHeight);
     FQuoteView->QuoteGridPanel()->raise();

@@ -406,6 +406,23 @@ TEST_F(TorvTradingFormTest, TheWatchIconRemovesEveryRowOfTheStockOrInsertsOneAtT
 
 // ---- tabs ----
 
+TEST_F(TorvTradingFormTest, TheSellableQuantityFollowsHoldingsThatArriveAfterTheStockWasChosen) {
+    TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
+    form->ChangeStockCode("005930", true);
+    auto* sellable = form->findChild<QLineEdit*>("SellAvailEdit");
+    ASSERT_NE(sellable, nullptr);
+    EXPECT_EQ(sellable->text(), "0");
+
+    // Holdings of another stock leave the box alone; the shown stock's fill it, and a change follows.
+    testkit::AddJango(*Core, "000660", 7, 700000);
+    EXPECT_EQ(sellable->text(), "0");
+    auto held = testkit::AddJango(*Core, "005930", 1200, 85200000);
+    EXPECT_EQ(sellable->text(), "1,200");
+    held->SetMedoQty(1100);
+    Core->JangoItems().Updated(held);
+    EXPECT_EQ(sellable->text(), "1,100");
+}
+
 TEST_F(TorvTradingFormTest, TheTradeInfoTabsTellTheSessionWhichAccountQueriesToRun) {
     TTorvTradingForm* complex = Show(TTorvTradingFormType::stComplex);
     TTorvTradingForm* simple = Show(TTorvTradingFormType::stSimple);
