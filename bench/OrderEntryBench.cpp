@@ -4,7 +4,10 @@
 // panel as a user types it; the next goes once the panel's send button is back. The session's refresh
 // intervals are the program's own, so the grid figure is what a user waits for.
 //
-// Usage: OrderEntryBench [--orders N]
+// Run (figures from a Release build):
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
+//   cmake --build build-rel --target OrderEntryBench
+//   QT_QPA_PLATFORM=offscreen TZ=Asia/Seoul build-rel/bench/OrderEntryBench [--orders 200]
 
 #include <QApplication>
 #include <algorithm>
