@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "broker/HogaHelper.h"
 #include "broker/MicheItems.h"
@@ -110,6 +111,13 @@ QString ProductDigits(int64_t APrice, int64_t AQty) {
         p /= 10;
     }
     return digits;
+}
+
+// A box the user reads but does not type into looks like the panel behind it.
+void MarkReadOnly(QLineEdit* AEdit) {
+    QPalette pal = AEdit->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    AEdit->setPalette(pal);
 }
 
 QString Q(const char* AText) {
@@ -328,6 +336,7 @@ void TTorvOrderEntry::TImpl::Build(QWidget* AParent, TSide& S, bool AIsBuy) {
     S.AvailEdit = new TOrderNumEdit(S.Panel);
     named(S.AvailEdit, QStringLiteral("AvailEdit"));
     S.AvailEdit->setReadOnly(true);
+    MarkReadOnly(S.AvailEdit);
     grid->addWidget(S.AvailEdit, 2, 1);
     grid->addWidget(new QLabel(AIsBuy ? Q("(원)") : Q("(주)"), S.Panel), 2, 2, 1, 2);
 
@@ -372,6 +381,7 @@ void TTorvOrderEntry::TImpl::Build(QWidget* AParent, TSide& S, bool AIsBuy) {
     S.TotalEdit = new TOrderNumEdit(S.Panel);
     named(S.TotalEdit, QStringLiteral("TotalEdit"));
     S.TotalEdit->setReadOnly(true);
+    MarkReadOnly(S.TotalEdit);
     grid->addWidget(S.TotalEdit, 6, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(7, 1);
@@ -383,7 +393,12 @@ void TTorvOrderEntry::TImpl::Build(QWidget* AParent, TSide& S, bool AIsBuy) {
     TSide* s = &S;
     QObject::connect(S.OrderButton, &QPushButton::clicked, Owner,
                      [this, s] { RunLogged("TTorvOrderEntry.OrderExecute", [&] { Send(*s); }); });
-    QObject::connect(S.InitButton, &QPushButton::clicked, Owner, [this, s] { ResetSide(*s, true); });
+    QObject::connect(S.InitButton, &QPushButton::clicked, Owner, [this, s] {
+        if (s->IsBuy)
+            Owner->BuyInitExecute();
+        else
+            Owner->SellInitExecute();
+    });
     for (QRadioButton* r : {S.LimitRadio, S.AfterClose1Radio, S.MarketRadio})
         QObject::connect(r, &QRadioButton::clicked, Owner, [this, s] {
             // After the radio has settled its state.
@@ -440,6 +455,9 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
                                 TMsgDlgBtn::mbOK);
         return;
     }
+    // Without a session the order has nowhere to go; the box keeps its quantity.
+    const auto core = CurrentCore();
+    if (!core) return;
     TOrderParams params;
     params.ItemCode = item->Code;
     params.ItemName = item->Name;
@@ -449,8 +467,6 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
     params.OrderQty = S.QtyEdit->Value();
     S.QtyEdit->SetValue(0);
 
-    const auto core = CurrentCore();
-    if (!core) return;
     const uint64_t seq = ++OrderSeq;
     // The session drops an order of an unverified default account without an answer: nothing waits.
     if (core->IsDefaultAcctPwdVerified()) SetPending(S, seq);
@@ -465,7 +481,7 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
 void TTorvOrderEntry::TImpl::Answered(TSide& S, uint64_t ASeq, const TRequestOrderRespParams& AResp) {
     if (S.PendingSeq == ASeq) SetPending(S, 0);
     if (AResp.IsSuccess) {
-        Owner->ShowTradeMsg(AResp.Msg, false);
+        Owner->ShowTradeMsg(AResp.FinalMsg(), false);
         return;
     }
     std::string text = AResp.FinalMsg();
