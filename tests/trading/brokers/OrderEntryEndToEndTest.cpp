@@ -216,15 +216,6 @@ TEST_P(OrderPanelsEndToEnd, ALimitBuyItsModificationACancelAndAMarketableSellEac
     EXPECT_TRUE(dialogs.Boxes.empty()) << testing::PrintToString(dialogs.Texts());
 }
 
-// Where a broker's session leaves the order's unknown outcome on the message line for a shorter time
-// than the others: the later notice that replaces it.
-const char* OutcomeReplacedBy(TOpenApiType ABroker) {
-    if (ABroker == TOpenApiType::oatVuzizu)
-        return "the library's reconnect notice comes after the order's answer and replaces it on the one "
-               "message line";
-    return nullptr;
-}
-
 TEST_P(OrderPanelsEndToEnd,
        AConnectionDroppedWhileAnOrderIsOnItsWayShowsTheOutcomeUnknownAndNothingIsSentAgain) {
     testkit::FakeDialogs dialogs;
@@ -264,7 +255,6 @@ TEST_P(OrderPanelsEndToEnd,
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"주문 수량을 확인하십시오."});
 
     // Once the drop's messages have come, the line still says so.
-    if (const char* gap = OutcomeReplacedBy(GetParam())) GTEST_SKIP() << gap << ": " << last;
     EXPECT_NE(last.find(kOrderOutcomeUnknownMsg), std::string::npos) << last;
 }
 
