@@ -217,7 +217,74 @@ bool TExchange::Accepting() const {
     return FPhase != TPhase::Closed;
 }
 
+void TExchange::Receive(TReceived AReceived, const TOrderResult& AResult) {
+    if (const auto it = FAccounts.find(AReceived.Account); it != FAccounts.end() && it->second.Participant)
+        return;
+    AReceived.Time = FNow;
+    AReceived.OrderNo = AResult.OrderNo;
+    AReceived.Refusal = AResult.Refusal;
+    FReceived.push_back(std::move(AReceived));
+}
+
+std::vector<TReceived> TExchange::Received(const std::string& AAccount) const {
+    std::vector<TReceived> list;
+    for (const TReceived& r : FReceived)
+        if (r.Account == AAccount) list.push_back(r);
+    return list;
+}
+
 TOrderResult TExchange::Place(const TOrderRequest& R) {
+    const TOrderResult result = DoPlace(R);
+    TReceived r;
+    r.Kind = TRequestKind::Place;
+    r.Account = R.Account;
+    r.Code = R.Code;
+    r.Side = R.Side;
+    r.OrderKind = R.Kind;
+    r.Price = R.Price;
+    r.Qty = R.Qty;
+    Receive(std::move(r), result);
+    return result;
+}
+
+TOrderResult TExchange::Modify(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
+                               int64_t APrice, int64_t AQty) {
+    // The order's stock and side as they were before the modification moved it.
+    const TOrder* orig = FindOrder(AOrigNo);
+    TReceived r;
+    r.Kind = TRequestKind::Modify;
+    r.Account = AAccount;
+    if (orig) {
+        r.Code = orig->Code;
+        r.Side = orig->Side;
+    }
+    r.Price = APrice;
+    r.Qty = AQty;
+    r.OrigNo = AOrigNo;
+    const TOrderResult result = DoModify(AAccount, APassword, AOrigNo, APrice, AQty);
+    Receive(std::move(r), result);
+    return result;
+}
+
+TOrderResult TExchange::Cancel(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
+                               int64_t AQty) {
+    const TOrder* orig = FindOrder(AOrigNo);
+    TReceived r;
+    r.Kind = TRequestKind::Cancel;
+    r.Account = AAccount;
+    if (orig) {
+        r.Code = orig->Code;
+        r.Side = orig->Side;
+        r.Price = orig->Price;
+    }
+    r.Qty = AQty;
+    r.OrigNo = AOrigNo;
+    const TOrderResult result = DoCancel(AAccount, APassword, AOrigNo, AQty);
+    Receive(std::move(r), result);
+    return result;
+}
+
+TOrderResult TExchange::DoPlace(const TOrderRequest& R) {
     TAccount* acc = Account(R.Account);
     if (!acc) return {TRefusal::UnknownAccount};
     if (!acc->Participant && acc->Password != R.Password) return {TRefusal::Password};
@@ -301,8 +368,8 @@ TOrderResult TExchange::Enter(TOrder AOrder, const TAccount& AAccount) {
     return {TRefusal::None, no};
 }
 
-TOrderResult TExchange::Modify(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
-                               int64_t APrice, int64_t AQty) {
+TOrderResult TExchange::DoModify(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
+                                 int64_t APrice, int64_t AQty) {
     TAccount* acc = Account(AAccount);
     if (!acc) return {TRefusal::UnknownAccount};
     if (!acc->Participant && acc->Password != APassword) return {TRefusal::Password};
@@ -334,8 +401,8 @@ TOrderResult TExchange::Modify(const std::string& AAccount, const std::string& A
     return Enter(std::move(next), *acc);
 }
 
-TOrderResult TExchange::Cancel(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
-                               int64_t AQty) {
+TOrderResult TExchange::DoCancel(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
+                                 int64_t AQty) {
     TAccount* acc = Account(AAccount);
     if (!acc) return {TRefusal::UnknownAccount};
     if (!acc->Participant && acc->Password != APassword) return {TRefusal::Password};

@@ -152,6 +152,22 @@ struct TLevel {
     int Orders = 0;
 };
 
+// One request of an account as the exchange received it, refused or not: a new order, a modification
+// or a cancellation. The exchange's own record of what reached it, so that whoever drives a broker can
+// tell whether an order arrived once, twice or never, however the broker answered.
+enum class TRequestKind { Place, Modify, Cancel };
+struct TReceived {
+    TRequestKind Kind = TRequestKind::Place;
+    int64_t Time = 0;
+    std::string Account, Code;
+    TSide Side = TSide::Buy;
+    TOrderKind OrderKind = TOrderKind::Limit;
+    int64_t Price = 0, Qty = 0;
+    int64_t OrigNo = 0;   // the order modified or cancelled
+    int64_t OrderNo = 0;  // the number the exchange gave (0 when refused)
+    TRefusal Refusal = TRefusal::None;
+};
+
 class TExchange {
   public:
     explicit TExchange(TConfig AConfig);
@@ -193,6 +209,9 @@ class TExchange {
     int64_t OrderableQty(const std::string& AAccount, const std::string& ACode) const;
     // Up to ADepth levels, best first.
     std::vector<TLevel> Levels(const std::string& ACode, TSide ASide, int ADepth = 10) const;
+    // What the account's users asked of the exchange, oldest first (the seeded participants' own
+    // orders are not kept).
+    std::vector<TReceived> Received(const std::string& AAccount) const;
 
   private:
     struct TBook {
@@ -226,8 +245,15 @@ class TExchange {
     void Quote(TStock& AStock);
     void ParticipantTurn();
     TOrderResult Enter(TOrder AOrder, const TAccount& AAccount);
+    TOrderResult DoPlace(const TOrderRequest& ARequest);
+    TOrderResult DoModify(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
+                          int64_t APrice, int64_t AQty);
+    TOrderResult DoCancel(const std::string& AAccount, const std::string& APassword, int64_t AOrigNo,
+                          int64_t AQty);
+    void Receive(TReceived AReceived, const TOrderResult& AResult);
 
     TListener FListener;
+    std::vector<TReceived> FReceived;
     std::vector<TStock> FStocks;
     std::unordered_map<std::string, size_t> FStockIndex;
     std::map<std::string, TAccount> FAccounts;

@@ -2075,6 +2075,27 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
                               {"qty", o.Qty},
                               {"remaining", o.Remaining}});
         out["orders"] = orders;
+    } else if (what == "received" && l.Exchange) {
+        // Every order, modification and cancellation of an account that reached the exchange, from the
+        // "from"th on, at most 300 a call (the answer's buffer is the caller's).
+        static const char* const kKinds[] = {"place", "modify", "cancel"};
+        const std::vector<TReceived> all = l.Exchange->Received(cmd.value("account", std::string()));
+        const size_t from = std::min(all.size(), cmd.value("from", size_t{0}));
+        json list = json::array();
+        for (size_t i = from; i < all.size() && i < from + 300; ++i) {
+            const TReceived& r = all[i];
+            list.push_back({{"kind", kKinds[static_cast<int>(r.Kind)]},
+                            {"code", r.Code},
+                            {"sell", r.Side == TSide::Sell},
+                            {"order_kind", static_cast<int>(r.OrderKind)},
+                            {"price", r.Price},
+                            {"qty", r.Qty},
+                            {"orig", r.OrigNo},
+                            {"no", r.OrderNo},
+                            {"refusal", static_cast<int>(r.Refusal)}});
+        }
+        out["received"] = list;
+        out["count"] = all.size();
     } else if (what == "place" && l.Exchange) {
         // A limit order entered at the exchange directly, as another program of the user would.
         const TOrderResult r = l.Exchange->Place(

@@ -465,6 +465,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     bool FIsCreditOrderEnabled = false;
     bool FIsJangoLoaded = false;
     bool FIsHtsConnected = false;
+    // The broker said its link went down and has not said it is back (not every broker tells).
+    bool FIsLinkKnownDown = false;
     bool FIsHTSTRAHang = false;
     int FStaleRequestsInterval = 20000;
     bool FIsSuperAdmin = false;

@@ -248,6 +248,7 @@ void TOpenApiCore::SubscribeHub() {
             RunLogged("TOpenApiCore.OnConnStatus", [&] {
                 FConnStatus = AEvent.Data();
                 FIsHtsConnected = FConnStatus == TConnOpenApiStatus::oasConnected;
+                FIsLinkKnownDown = !FIsHtsConnected;
                 MyDebug().DebugOutput("%s|연결상태|OpenApi|%s",
                                       {ClassName(), TConnOpenApiStatusHelper::ToString(FConnStatus)}, false,
                                       true, "연결상태");

@@ -239,8 +239,10 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
                                   false, true, "주문");
             if (done) done(ASender, answer);
             // The order may be live at the exchange: the list shows what became of it (not while the
-            // core lets go of its orders).
-            if (answer.Outcome == TOrderOutcome::ooUnknown && !FLettingGo) RequestMiche(nullptr);
+            // core lets go of its orders, nor on a link known to be down: that query's failure would
+            // only push the order's outcome off the user's message line).
+            if (answer.Outcome == TOrderOutcome::ooUnknown && !FLettingGo && !FIsLinkKnownDown)
+                RequestMiche(nullptr);
         });
     FOrdersInFlight[seq] = inFlight;
     // The broker's answer and the core's own last word share the one completion: whichever comes
@@ -331,7 +333,10 @@ void TOpenApiCore::CheckStartJangoMicheTimer() {
 }
 
 void TOpenApiCore::RefreshAccountData() {
-    if (!IsDefaultAcctPwdVerified()) return;
+    // Nothing goes out on a link the broker said is down: the queries would only fail, and their
+    // failures would push what the user must read (an order's outcome) off the message line. The long
+    // timer asks again once the link is back.
+    if (!IsDefaultAcctPwdVerified() || FIsLinkKnownDown) return;
     RequestJango(nullptr);
     RequestDepositInfo(nullptr);
     if (FIsTrTradeHistoryEnabled) RequestTodayOrderItems(nullptr);

@@ -386,6 +386,14 @@ TEST_P(BrokerContract, ADroppedConnectionAnswersEachOrderInFlightOnceAndSendsNot
     EXPECT_FALSE(a.Answers[0].IsSuccess);
     EXPECT_NE(a.Answers[0].Outcome, TOrderOutcome::ooAccepted);
     EXPECT_EQ(B->OpenOrderNos().size(), 1u) << "the exchange has it once: nothing is sent again";
+    EXPECT_EQ(B->Received().size(), 1u) << "the exchange's own record has it once";
+    // The order's outcome is the last line the user reads: the drop's own notices come before it, and
+    // the session sends nothing more on the dead link whose failure would push it off the message line.
+    ASSERT_FALSE(RedLines().empty());
+    EXPECT_NE(RedLines().back().find(kOrderOutcomeUnknownMsg), std::string::npos)
+        << testing::PrintToString(RedLines());
+    EXPECT_NE(Of("Display").back().find(kOrderOutcomeUnknownMsg), std::string::npos)
+        << testing::PrintToString(Of("Display"));
     EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
     if (Gap("drop.outcome")) GTEST_SKIP() << Gap("drop.outcome")->Reason;
     EXPECT_EQ(a.Answers[0].Outcome, TOrderOutcome::ooUnknown) << "it may be live: the user must look";

@@ -107,7 +107,12 @@ class TBroker {
     // The exchange: a resting sell of another user, a trade between two others, the open orders of ours.
     virtual void OtherSells(int64_t APrice, int64_t AQty) = 0;
     virtual void OthersTrade(int64_t APrice, int64_t AQty) = 0;
+    // A resting buy of another user, for our sells to fill against.
+    virtual void OtherBuys(int64_t APrice, int64_t AQty) = 0;
     virtual std::vector<int64_t> OpenOrderNos() = 0;
+    // The exchange's own record of what our first account's requests brought it, oldest first, from
+    // the AFrom-th on.
+    virtual std::vector<exchange::TReceived> Received(size_t AFrom = 0) = 0;
     // Faults of the link.
     virtual void HoldReplies(bool AHold) = 0;
     virtual void LoseHeldReplies() = 0;
@@ -135,6 +140,12 @@ class TBroker {
     virtual void ExpectLetGo() = 0;
 
     std::shared_ptr<TOpenApiCore> Core;
+
+  protected:
+    static std::vector<exchange::TReceived> From(std::vector<exchange::TReceived> AAll, size_t AFrom) {
+        AAll.erase(AAll.begin(), AAll.begin() + static_cast<std::ptrdiff_t>(std::min(AFrom, AAll.size())));
+        return AAll;
+    }
 };
 
 class TKiwoomBroker final : public TBroker {
@@ -183,10 +194,19 @@ class TKiwoomBroker final : public TBroker {
                         .Ok());
     }
     void OthersTrade(int64_t APrice, int64_t AQty) override { Handle.TradeAt(kCode, APrice, AQty); }
+    void OtherBuys(int64_t APrice, int64_t AQty) override {
+        ASSERT_TRUE(Handle.Exchange()
+                        ->Place({kOtherBuyer, kOtherPassword, kCode, exchange::TSide::Buy,
+                                 exchange::TOrderKind::Limit, exchange::TOrderCond::None, APrice, AQty})
+                        .Ok());
+    }
     std::vector<int64_t> OpenOrderNos() override {
         std::vector<int64_t> nos;
         for (const auto& o : Handle.Exchange()->OpenOrders(Account())) nos.push_back(o.No);
         return nos;
+    }
+    std::vector<exchange::TReceived> Received(size_t AFrom) override {
+        return From(Handle.Exchange()->Received(Account()), AFrom);
     }
     void HoldReplies(bool AHold) override { Handle.HoldReplies(AHold); }
     void LoseHeldReplies() override {
@@ -264,10 +284,20 @@ class TKyoboBroker final : public TBroker {
                                  exchange::TOrderKind::Limit, exchange::TOrderCond::None, APrice, AQty})
                         .Ok());
     }
+    void OtherBuys(int64_t APrice, int64_t AQty) override {
+        ASSERT_TRUE(Test()
+                        .Exchange()
+                        ->Place({kOtherBuyer, kOtherPassword, kCode, exchange::TSide::Buy,
+                                 exchange::TOrderKind::Limit, exchange::TOrderCond::None, APrice, AQty})
+                        .Ok());
+    }
     std::vector<int64_t> OpenOrderNos() override {
         std::vector<int64_t> nos;
         for (const auto& o : Test().Exchange()->OpenOrders(Account())) nos.push_back(o.No);
         return nos;
+    }
+    std::vector<exchange::TReceived> Received(size_t AFrom) override {
+        return From(Test().Exchange()->Received(Account()), AFrom);
     }
     void HoldReplies(bool AHold) override { Test().HoldReplies(AHold); }
     void LoseHeldReplies() override { Test().DropReplies(1000); }
@@ -354,12 +384,49 @@ class TVuzizuBroker final : public TBroker {
                                         {"qty", AQty}});
         ASSERT_EQ(r.value("code", -1), 0) << r.dump();
     }
+    void OtherBuys(int64_t APrice, int64_t AQty) override {
+        const json r = StandIn.Control({{"cmd", "place"},
+                                        {"account", kOtherBuyer},
+                                        {"password", kOtherPassword},
+                                        {"code", kCode},
+                                        {"sell", false},
+                                        {"price", APrice},
+                                        {"qty", AQty}});
+        ASSERT_EQ(r.value("code", -1), 0) << r.dump();
+    }
     std::vector<int64_t> OpenOrderNos() override {
         std::vector<int64_t> nos;
         const json r = StandIn.Control({{"cmd", "orders"}, {"account", Account()}});
         if (!r.is_object()) return nos;
         for (const json& o : r.value("orders", json::array())) nos.push_back(o.value("no", int64_t{0}));
         return nos;
+    }
+    std::vector<exchange::TReceived> Received(size_t AFrom) override {
+        std::vector<exchange::TReceived> list;
+        // The library's answer buffer holds a few hundred requests: read them in pages.
+        for (;;) {
+            const json r =
+                StandIn.Control({{"cmd", "received"}, {"account", Account()}, {"from", AFrom + list.size()}});
+            const json page = r.is_object() ? r.value("received", json::array()) : json::array();
+            for (const json& o : page) {
+                exchange::TReceived e;
+                const std::string kind = o.value("kind", std::string());
+                e.Kind = kind == "modify"   ? exchange::TRequestKind::Modify
+                         : kind == "cancel" ? exchange::TRequestKind::Cancel
+                                            : exchange::TRequestKind::Place;
+                e.Account = Account();
+                e.Code = o.value("code", std::string());
+                e.Side = o.value("sell", false) ? exchange::TSide::Sell : exchange::TSide::Buy;
+                e.OrderKind = static_cast<exchange::TOrderKind>(o.value("order_kind", 0));
+                e.Price = o.value("price", int64_t{0});
+                e.Qty = o.value("qty", int64_t{0});
+                e.OrigNo = o.value("orig", int64_t{0});
+                e.OrderNo = o.value("no", int64_t{0});
+                e.Refusal = static_cast<exchange::TRefusal>(o.value("refusal", 0));
+                list.push_back(std::move(e));
+            }
+            if (page.empty() || AFrom + list.size() >= r.value("count", size_t{0})) return list;
+        }
     }
     void HoldReplies(bool AHold) override {
         // The library holds an answer by answering late; "drop" is an answer that never comes.

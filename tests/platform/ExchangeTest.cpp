@@ -179,6 +179,52 @@ TEST(ExchangeOrders, CancelAndModify) {
     EXPECT_TRUE(f.X.OpenOrders("A").empty());
 }
 
+// The exchange's record of what reached it: each request once, in arrival order, refused ones too, the
+// order that filled at once as well as the one that rests; the participants' own orders stay out.
+TEST(ExchangeOrders, TheRecordOfReceivedRequestsHasEachOnceWithItsOutcome) {
+    TConfig c = QuietConfig();
+    c.Participants = true;
+    Fixture f(c);
+    f.X.ParticipantsAct(30);
+    // Below the participants' bids: it rests.
+    const int64_t resting = f.Order("A", TSide::Buy, 9000, 3).OrderNo;
+    const TOrderResult filled = f.Order("A", TSide::Sell, 0, 2, TOrderKind::Market);
+    ASSERT_TRUE(filled.Ok());
+    EXPECT_EQ(f.Order("A", TSide::Buy, 9001, 1).Refusal, TRefusal::Tick);
+    const TOrderResult moved = f.X.Modify("A", "pa", resting, 9100, 0);
+    ASSERT_TRUE(moved.Ok());
+    EXPECT_EQ(f.X.Cancel("A", "pa", resting).Refusal, TRefusal::UnknownOrder) << "moved away";
+    ASSERT_TRUE(f.X.Cancel("A", "pa", moved.OrderNo).Ok());
+    f.Order("B", TSide::Buy, 9000, 1);
+
+    auto describe = [](const TReceived& R) {
+        static const char* const kinds[] = {"place", "modify", "cancel"};
+        return std::string(kinds[static_cast<int>(R.Kind)]) + (R.Side == TSide::Sell ? " sell " : " buy ") +
+               std::to_string(R.Qty) + "@" + std::to_string(R.Price) + " #" + std::to_string(R.OrderNo) +
+               (R.OrigNo ? "<#" + std::to_string(R.OrigNo) : "") + " r" +
+               std::to_string(static_cast<int>(R.Refusal));
+    };
+    std::vector<std::string> got;
+    for (const TReceived& r : f.X.Received("A")) {
+        // (An order the exchange does not know has no stock to name.)
+        if (r.Refusal != TRefusal::UnknownOrder) {
+            EXPECT_EQ(r.Code, "005930");
+        }
+        got.push_back(describe(r));
+    }
+    const std::string r = std::to_string(resting), m = std::to_string(moved.OrderNo);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "place buy 3@9000 #" + r + " r0",
+                       "place sell 2@0 #" + std::to_string(filled.OrderNo) + " r0",
+                       "place buy 1@9001 #0 r1",
+                       "modify buy 0@9100 #" + m + "<#" + r + " r0",
+                       "cancel buy 0@0 #0<#" + r + " r10",
+                       "cancel buy 0@9100 #" + std::to_string(moved.OrderNo + 1) + "<#" + m + " r0",
+                   }));
+    EXPECT_EQ(f.X.Received("B").size(), 1u);
+    EXPECT_TRUE(f.X.Received("__market__").empty()) << "the participants' orders are not kept";
+}
+
 TEST(ExchangeOrders, RefusalsCarryCodeAndReason) {
     Fixture f;
     f.X.HaltStock("091990", true);

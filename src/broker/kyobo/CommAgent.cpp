@@ -121,9 +121,11 @@ void TCustomCommAgent::PollConnection() {
         if (OnConnect) OnConnect(this);
         return;
     }
+    // The session knows the link is down before it hears what the link left unanswered, so that what
+    // it does on those answers (asking for the unfilled orders) does not go out on a dead link.
+    if (OnDisconnect) OnDisconnect(this);
     // What was outstanding will not be answered: its requests end now and free their slots.
     RequestMan().FailOutstanding("접속이 끊어졌습니다.");
-    if (OnDisconnect) OnDisconnect(this);
 }
 
 // ---- relays ----

@@ -326,13 +326,18 @@ void TVuzizuLib::ProcessApiMsgSystemMessage(int ACode) {
     if (ACode == 26) {
         FIsRestarting = true;
         FExitProgramTimer.start();
-    } else if (ACode == 34) {
-        SetIsHtsConnected(false);
+    }
+    const bool dropped = ACode == 34 && FIsHtsConnected;
+    if (ACode == 34) {
+        SetIsHtsConnected(false, false);
     } else if (ACode == 35) {
         SetIsHtsConnected(true);
     }
     MyDebug().DebugOutput(std::string("[ProcessApiMsgSystemMessage] ") + it->second, true, true, "부지주");
     if (OnSystemMessage) OnSystemMessage(it->second);
+    // The requests the dropped link left unanswered end after the library's own words, so that what
+    // became of an order on its way is the last thing the user reads.
+    if (dropped) Requests().Clear();
 }
 
 void TVuzizuLib::ProcessApiMsgLogin(uintptr_t AWParam, intptr_t ALParam) {
@@ -391,14 +396,14 @@ void TVuzizuLib::ProcessApiMsgError(int AReqId, int AErrorKind) {
 
 // ---- connection and market status ----
 
-void TVuzizuLib::SetIsHtsConnected(bool AValue) {
+void TVuzizuLib::SetIsHtsConnected(bool AValue, bool AEndRequests) {
     if (AValue == FIsHtsConnected) return;
     FIsHtsConnected = AValue;
     if (AValue) {
         if (OnConnnected) OnConnnected();
     } else {
         if (OnDisconnected) OnDisconnected();
-        Requests().Clear();
+        if (AEndRequests) Requests().Clear();
     }
 }
 

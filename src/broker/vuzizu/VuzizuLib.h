@@ -165,7 +165,8 @@ class TVuzizuLib {
     TMarketStatus GetMarketStatusByLocalTime() const;
     void SetMarketStatus(TMarketStatus AValue);
     void CheckUpdateMarketStatusByLocalTime();
-    void SetIsHtsConnected(bool AValue);
+    // AEndRequests false: the caller ends the requests the link left unanswered itself, later.
+    void SetIsHtsConnected(bool AValue, bool AEndRequests = true);
 
     // The library's messages, run on the main thread.
     intptr_t ApiWndProc(uint32_t AMsg, uintptr_t AWParam, intptr_t ALParam);
