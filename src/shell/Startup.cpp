@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <csignal>
 
 #include "broker/OpenApiCoreFactory.h"
@@ -152,15 +155,31 @@ TStartupServices DefaultStartupServices() {
         QTimer::singleShot(0, ABar, [ABar] {
             RunLogged("Startup.ShowBrokerConnectForm", [ABar] {
                 QWidget* form = ShowBrokerConnectForm();
-                const QRect bar = ABar->frameGeometry();
+                const QScreen* screen = ABar->screen() ? ABar->screen() : QGuiApplication::primaryScreen();
+                const QRect area = screen ? screen->availableGeometry() : QRect();
                 // The window manager's title bar is not counted yet: room for it.
-                form->move(bar.center().x() - form->frameGeometry().width() / 2, bar.bottom() + 40);
+                form->move(
+                    BrokerChoicePosition(ABar->frameGeometry(), form->frameGeometry().size(), area, 40));
             });
         });
     };
     services.MakeMainBar = MakeMainBar;
     services.RunMainLoop = RunMainBarLoop;
     return services;
+}
+
+QPoint BrokerChoicePosition(const QRect& ABar, const QSize& AForm, const QRect& AScreen, int AFrameExtra) {
+    int x = ABar.center().x() - AForm.width() / 2;
+    int y = ABar.bottom() + AFrameExtra;
+    // A bar the user moved to the bottom of the screen would put the window out of sight under it.
+    if (AScreen.isValid() && y + AForm.height() > AScreen.bottom())
+        y = ABar.top() - AFrameExtra - AForm.height();
+    if (AScreen.isValid()) {
+        x = std::clamp(x, AScreen.left(), std::max(AScreen.left(), AScreen.right() + 1 - AForm.width()));
+        y = std::clamp(y, AScreen.top() + AFrameExtra,
+                       std::max(AScreen.top() + AFrameExtra, AScreen.bottom() + 1 - AForm.height()));
+    }
+    return {x, y};
 }
 
 int RunStartupEndingOnSignals(const TStartupServices& AServices) {

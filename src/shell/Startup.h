@@ -7,6 +7,9 @@
 // program takes DefaultStartupServices(). Main thread only, after the QApplication exists.
 
 #include <QApplication>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +60,11 @@ struct TStartupServices {
     // Shows the bar and runs the main loop until the bar has closed or the program is asked to end.
     std::function<void(QWidget* ABar)> RunMainLoop;
 };
+
+// Where the broker choice opens beside the main bar ABar (frame geometries, AFrameExtra: the window
+// manager's title bar not yet counted): under the bar when it fits on the bar's screen AScreen (its
+// available area), else over it, always inside the screen.
+QPoint BrokerChoicePosition(const QRect& ABar, const QSize& AForm, const QRect& AScreen, int AFrameExtra);
 
 // The sequence; gives the exit code (0). Message boxes go through MyMessageDlg().
 int RunStartup(const TStartupServices& AServices);

@@ -125,3 +125,29 @@ TEST(StartupMainLoop, EndsWhenTheBarClosesAndTheBarIsThenDestroyed) {
 }
 
 }  // namespace
+
+namespace varnok {
+namespace {
+
+// The broker choice stays in sight wherever the user left the main bar.
+TEST(StartupBrokerChoice, OpensUnderTheBarOrOverItWhenTheBarSitsLowAndStaysOnTheScreen) {
+    const QRect screen(0, 0, 1920, 1040);
+    const QSize form(340, 352);
+    struct TCase {
+        QRect Bar;
+        QPoint Expected;
+    } cases[] = {
+        {QRect(360, 520, 1200, 36), QPoint(789, 595)},    // centre: under the bar
+        {QRect(360, 990, 1200, 36), QPoint(789, 598)},    // bottom: over the bar
+        {QRect(-900, 10, 1200, 36), QPoint(0, 85)},       // half off the left edge: kept on the screen
+        {QRect(1500, 300, 1200, 36), QPoint(1580, 375)},  // half off the right edge
+    };
+    for (const TCase& c : cases) {
+        const QPoint at = BrokerChoicePosition(c.Bar, form, screen, 40);
+        EXPECT_EQ(at, c.Expected) << c.Bar.x() << "," << c.Bar.y();
+        EXPECT_TRUE(screen.contains(QRect(at, form))) << c.Bar.x() << "," << c.Bar.y();
+    }
+}
+
+}  // namespace
+}  // namespace varnok
