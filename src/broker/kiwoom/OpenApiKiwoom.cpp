@@ -440,7 +440,9 @@ void TOpenApiKiwoom::ProcessLoginFail(int AErrorCode, const std::string& AErrorT
 
 std::string TOpenApiKiwoom::GetAcctNoForDisp(const std::string& AAcctNo) const {
     if (AAcctNo.size() <= 9) return AAcctNo;
-    return AAcctNo.substr(0, 4) + "-" + AAcctNo.substr(4, 4) + "-" + AAcctNo.substr(8, 2);
+    // Every digit stays: the screens read the account back from this text without its dashes, and
+    // a longer number cut to ten digits would name another account, or none.
+    return AAcctNo.substr(0, 4) + "-" + AAcctNo.substr(4, 4) + "-" + AAcctNo.substr(8);
 }
 
 void TOpenApiKiwoom::InternalLoadAccounts(TOpenApiSimpleEvent ADoneEvent) {

@@ -47,6 +47,9 @@ TEST_F(KiwoomSession, LogsInWithAccountsStockMasterAndServer) {
     EXPECT_EQ(Session->OpenApiServerType(), TOpenApiServerType::stMock);
     EXPECT_EQ(Session->HTSLoginInfo().UserId, kUser);
     EXPECT_EQ(Session->GetAcctNoForDisp("123456789"), "123456789");
+    // Longer numbers keep every digit, so that two accounts never read alike.
+    EXPECT_EQ(Session->GetAcctNoForDisp("55501234501"), "5550-1234-501");
+    EXPECT_NE(Session->GetAcctNoForDisp("55501234501"), Session->GetAcctNoForDisp("55501234502"));
 }
 
 TEST_F(KiwoomSession, AFailedConnectionCompletesTheLoginAsFailedWithTheCodeAndItsText) {

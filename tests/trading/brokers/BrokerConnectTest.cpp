@@ -261,9 +261,10 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
     const std::vector<std::string> lines = ListedAccounts(*form);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0], lines[1]);
-    EXPECT_NE(lines[0].find(GetParam() == TOpenApiType::oatKyobo ? "5550-12345-01" : "55501234501"),
-              std::string::npos)
-        << lines[0];
+    const char* first = GetParam() == TOpenApiType::oatKyobo    ? "5550-12345-01"
+                        : GetParam() == TOpenApiType::oatKiwoom ? "5550-1234-501"
+                                                                : "55501234501";
+    EXPECT_NE(lines[0].find(first), std::string::npos) << lines[0];
     std::vector<std::string> numbers;
     for (const auto& account : CurrentCore()->Accounts().List()) numbers.push_back(account->AcctNo);
     EXPECT_EQ(numbers, (std::vector<std::string>{"55501234501", "55501234502"}));
