@@ -486,7 +486,9 @@ void TTorvTradingForm::FormShowSteps() {
         AsyncCallEx(0, this, [this] {
             RunLogged("TTorvTradingForm.KiwoomAccountWindow", [this] {
                 const auto kiwoom = CurrentCore();
-                if (!kiwoom || kiwoom->Accounts().IsDefaultAcctPwdVerified()) return;
+                if (!kiwoom || kiwoom->Accounts().Count() == 0 ||
+                    kiwoom->Accounts().IsDefaultAcctPwdVerified())
+                    return;
                 kiwoom->KiwoomShowAccountWindow();
                 VerifyAcctPwdFromUI();
             });
@@ -1070,6 +1072,13 @@ void TTorvTradingForm::VerifyAcctPwdFromUI() {
     const auto core = CurrentCore();
     if (!core) return;
     const std::string acctNo = WithoutDashes(FAcctNoCombBox->currentText().toStdString());
+    // Before the broker login (a screen the saved window set reopened) there is no account to check:
+    // asking would only tell the user that a password they never typed is wrong.
+    if (acctNo.empty() || !core->Accounts().Find(acctNo)) {
+        MyDebug().DebugOutput("TTorvTradingForm.VerifyAcctPwdFromUI|no such account of the session: %s",
+                              {acctNo}, false);
+        return;
+    }
     if (core->Accounts().IsAcctPwdVerified(acctNo)) {
         ApplyAcctPwdVerifiedColor(true);
         return;

@@ -406,6 +406,18 @@ TEST_F(TorvTradingFormTest, TheWatchIconRemovesEveryRowOfTheStockOrInsertsOneAtT
 
 // ---- tabs ----
 
+TEST_F(TorvTradingFormTest, AScreenShownBeforeTheBrokerLoginAsksForNoPassword) {
+    // Kiwoom's screen asks for the account password when it shows; before the login there is none to ask.
+    auto kiwoom = testkit::NewFakeCore(Broker, TOpenApiType::oatKiwoom);
+    SetCurrentOpenApiCore(kiwoom);
+    TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    form->VerifyAcctPwdFromUI();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Dialogs.Boxes.empty()) << (Dialogs.Boxes.empty() ? "" : Dialogs.Boxes[0].Msg);
+    EXPECT_TRUE(Broker->CallsOf("InternalVerifyAcctPwd").empty());
+}
+
 TEST_F(TorvTradingFormTest, TheSellableQuantityFollowsHoldingsThatArriveAfterTheStockWasChosen) {
     TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
     form->ChangeStockCode("005930", true);
