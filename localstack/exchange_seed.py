@@ -38,6 +38,9 @@ def exchange_config(seed, count, clock):
         # confirmed by the user, whom its stand-in plays.
         "login_window": True,
         "user_confirms_login": True,
+        # Kiwoom takes account passwords only in its own account window; its stand-in plays the user
+        # there too and types each account's password.
+        "user_types_account_passwords": True,
         "users": [{"id": USER_ID, "password": USER_PASSWORD, "cert_password": CERT_PASSWORD,
                    "accounts": accounts}],
     }

@@ -313,6 +313,8 @@ void TKHOpenAPI::Load() {
     FAutoLogin = doc.value("auto_login", false);
     const auto confirm = doc.find("user_confirms_login");
     FUserConfirmsLogin = confirm != doc.end() && confirm->is_boolean() && confirm->get<bool>();
+    const auto types = doc.find("user_types_account_passwords");
+    FUserTypesAccountPasswords = types != doc.end() && types->is_boolean() && types->get<bool>();
     FMock = doc.value("server", std::string("mock")) != "real";
     if (FSystemClock) {
         const QTime t = QTime::currentTime();
@@ -545,7 +547,12 @@ void TKHOpenAPI::ShowAccountWindow() {
     const TWindowHandle w = FDesktop->AddTopLevel("#32770", kAccountCaption);
     for (const std::string& a : FAccounts) {
         auto it = FAccountWindowInput.find(a);
-        if (it != FAccountWindowInput.end()) FStoredPasswords[a] = it->second;
+        if (it != FAccountWindowInput.end()) {
+            FStoredPasswords[a] = it->second;
+        } else if (FUserTypesAccountPasswords && FExchange) {
+            // The run's user, played by the stand-in as at the login, types each account's own password.
+            if (const TAccount* account = FExchange->FindAccount(a)) FStoredPasswords[a] = account->Password;
+        }
     }
     FDesktop->Close(w);
 }

@@ -263,6 +263,8 @@ class TKHOpenAPI {
     // The user at the desktop presses the login window's button once its id and password have been
     // typed in and stay as they are for a moment (the program's filler types but never presses it).
     bool FUserConfirmsLogin = false;
+    // The account window is typed into by the stand-in with the accounts' own passwords (the run's user).
+    bool FUserTypesAccountPasswords = false;
     QTimer FConfirmTimer;
     std::string FLastTyped;
     bool FMock = true;

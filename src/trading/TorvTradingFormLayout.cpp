@@ -330,9 +330,14 @@ QWidget* TTorvTradingForm::CreateAccountLine() {
     pwdRow->addWidget(FAcctPwdInputButton);
     FKiwoomAcctPwdButton = new QPushButton(QStringLiteral("비밀번호 입력"), panel);
     FKiwoomAcctPwdButton->setObjectName("KiwoomAcctPwdButton");
-    connect(FKiwoomAcctPwdButton, &QPushButton::clicked, this, [] {
-        RunLogged("TTorvTradingForm.KiwoomAcctPwdButtonClick", [] {
-            if (const auto core = CurrentCore()) core->KiwoomShowAccountWindow();
+    connect(FKiwoomAcctPwdButton, &QPushButton::clicked, this, [this] {
+        RunLogged("TTorvTradingForm.KiwoomAcctPwdButtonClick", [this] {
+            const auto core = CurrentCore();
+            if (!core) return;
+            core->KiwoomShowAccountWindow();
+            // The broker keeps what was typed in its window; the account line learns from the check
+            // whether it took, as when the screen first shows.
+            VerifyAcctPwdFromUI();
         });
     });
     FBrokerConnectButton = new QPushButton(QStringLiteral("증권사 연결"), panel);

@@ -110,6 +110,27 @@ TEST(KHOpenAPITest, EveryTrOfTheSessionIsAnsweredInTheControlsTexts) {
     EXPECT_EQ(c.Rq("OPT99999", {}), OP_ERR_RQ_STRING_FAIL);
 }
 
+TEST(KHOpenAPITest, TheAccountWindowKeepsWhatTheUserTypesOrTheAccountsOwnPasswordsWhenTheStandInTypes) {
+    // The test's typing wins; with the run's setting the stand-in types each account's own password;
+    // without it an account nobody typed for keeps none.
+    struct TCase {
+        bool StandInTypes;
+        const char* Typed;  // null: nothing typed
+        const char* Stored;
+    } cases[] = {
+        {false, nullptr, ""}, {true, nullptr, "0000"}, {true, "9999", "9999"}, {false, "1234", "1234"}};
+    for (const TCase& t : cases) {
+        nlohmann::json doc = nlohmann::json::parse(kExchange);
+        doc["user_types_account_passwords"] = t.StandInTypes;
+        Client c(doc.dump());
+        c.Connect();
+        if (t.Typed) c.C->Test().SetAccountWindowPassword("8000000011", t.Typed);
+        c.C->KOA_Functions("ShowAccountWindow", "");
+        EXPECT_EQ(c.C->Test().StoredPassword("8000000011"), t.Stored)
+            << t.StandInTypes << " " << (t.Typed ? t.Typed : "-");
+    }
+}
+
 TEST(KHOpenAPITest, SendFaultsHeldAndLostReplies) {
     Client c;
     c.Connect();

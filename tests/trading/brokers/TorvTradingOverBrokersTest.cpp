@@ -100,7 +100,11 @@ TEST_P(TorvTradingOverBroker, PickingTheStockAndVerifyingFillTheBookTheTicksAndT
     const std::string password = B->Password(true);
     B->BeforeVerify(password);
     form->AcctPwdEdit()->setText(QString::fromStdString(password));
-    form->VerifyAcctPwdFromUI();
+    // Kiwoom's password goes into the broker's own window, which its button opens and then checks.
+    if (GetParam() == TOpenApiType::oatKiwoom)
+        form->KiwoomAcctPwdButton()->click();
+    else
+        form->VerifyAcctPwdFromUI();
     ASSERT_TRUE(B->Pump([&] { return form->AcctPwdColor() == TTorvTradingForm::kVerifiedColor; }));
     EXPECT_TRUE(form->CheckAcctPwdVerified(false));
 
