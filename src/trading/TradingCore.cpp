@@ -1,6 +1,8 @@
 #include "trading/TradingCore.h"
 
+#include "broker/CurrentCore.h"
 #include "broker/OpenApiEnums.h"
+#include "broker/TradeItems.h"
 #include "foundation/Format.h"
 #include "foundation/ProcessContext.h"
 
@@ -37,6 +39,13 @@ void TTradingCore::OnRTOrderData(const TOpenApiEvent<TRTOrderData>& AEvent) {
         }
     }
     if (!ours) return;
+    // Some brokers leave the name out of their execution data: the session's stock master knows it.
+    if (data.ItemName.empty()) {
+        TRTOrderData named = data;
+        if (const auto items = CurrentTradeItems()) named.ItemName = items->GetItemName(data.ItemCode);
+        NotificationStack().New(NotiDataOf(named));
+        return;
+    }
     NotificationStack().New(NotiDataOf(data));
 }
 

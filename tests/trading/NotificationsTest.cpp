@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "broker/CurrentCore.h"
+#include "broker/TradeItems.h"
 #include "foundation/OpenApiEvents.h"
 #include "kit/Kit.h"
 #include "trading/NotificationWindows.h"
@@ -144,6 +146,32 @@ TEST_F(Notifications, TextsAndColourFollowTheOrderType) {
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     }
+}
+
+// A broker that leaves the stock's name out of its execution data: the session's stock master names it.
+TEST_F(Notifications, AnExecutionWithoutTheStocksNameTakesItFromTheSessionsStockMaster) {
+    struct TSession : ICurrentOpenApiCore {
+        TSession() {
+            auto item = std::make_shared<TTradeItem>();
+            item->Code = "005930";
+            item->Name = "삼성전자";
+            Items->Add(item);
+        }
+        TOpenApiType OpenApiType() const override { return TOpenApiType::oatKiwoom; }
+        TTradeItems* TradeItems() const override { return Items.get(); }
+        std::shared_ptr<TTradeItems> Items = std::make_shared<TTradeItems>(false);
+    };
+    // The current-core cell does not own the session.
+    const auto session = std::make_shared<TSession>();
+    SetCurrentOpenApiCore(session);
+    TradingCore().SetOrderScreensProbe([] { return std::vector<TScreen>{{true, "5001-01", true}}; });
+    TradingCore().SetActive(true);
+    auto data = Execution("5001-01");
+    data.ItemName.clear();
+    OpenApiEvents().Post(this, TOpenApiEventType::etNone, data);
+    SetCurrentOpenApiCore(nullptr);
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(NotificationStack().Windows().back()->Detail1Label()->text().toStdString(), "삼성전자");
 }
 
 TEST_F(Notifications, ANewNoticeMakesRoomByRemovingTheOldestOnlyPastSeventyPercent) {
