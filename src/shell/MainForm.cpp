@@ -54,6 +54,7 @@
 #include "uikit/Fonts.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
+#include "uikit/RecentCombo.h"
 
 namespace varnok {
 
@@ -782,19 +783,9 @@ void TMainForm::AddStockCodeToMRU(const std::string& AStockCode) {
     RunLogged("TMainForm.AddStockCodeToMRU", [&] {
         FStockCodeBox->setToolTip(QString());
         if (!StockItems().Exists(AStockCode)) return;
-        auto* model = static_cast<QStandardItemModel*>(FStockCodeBox->model());
-        const QString code = QString::fromStdString(AStockCode);
-        const int at = FStockCodeBox->findText(code, Qt::MatchExactly);
-        if (at > 0) {
-            const QList<QStandardItem*> row = model->takeRow(at);
-            model->insertRow(0, row);
-        } else if (at < 0) {
-            while (model->rowCount() >= kMaxMRUCount) model->removeRow(model->rowCount() - 1);
-            const QString name = QString::fromStdString(StockItems().StockName(AStockCode));
-            model->insertRow(0, {new QStandardItem(code), new QStandardItem(name)});
+        const QString name = QString::fromStdString(StockItems().StockName(AStockCode));
+        if (PutFirstInRecentList(FStockCodeBox, QString::fromStdString(AStockCode), name, kMaxMRUCount))
             FStockCodeBox->setToolTip(name);
-        }
-        FStockCodeBox->setCurrentIndex(0);
         MySettings().SetLastStockCode(AStockCode);
         SaveStockCodeMRU();
     });

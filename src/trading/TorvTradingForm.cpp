@@ -52,6 +52,7 @@
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
+#include "uikit/RecentCombo.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {
@@ -654,17 +655,8 @@ void TTorvTradingForm::AddStockCodeToMRU(QComboBox* ACombo, const std::string& A
     const bool previous = FDisableEvent;
     FDisableEvent = true;
     RunLogged("TTorvTradingForm.AddStockCodeToMRU", [&] {
-        auto* model = static_cast<QStandardItemModel*>(ACombo->model());
-        const QString code = QString::fromStdString(AStockCode);
-        const int at = ACombo->findText(code, Qt::MatchExactly);
-        if (at > 0) {
-            const QList<QStandardItem*> row = model->takeRow(at);
-            model->insertRow(0, row);
-        } else if (at < 0) {
-            if (model->rowCount() >= kMaxMRUCount) model->removeRow(model->rowCount() - 1);
-            model->insertRow(0, {new QStandardItem(code), new QStandardItem(QString::fromStdString(name))});
-        }
-        ACombo->setCurrentIndex(0);
+        PutFirstInRecentList(ACombo, QString::fromStdString(AStockCode), QString::fromStdString(name),
+                             kMaxMRUCount);
         ACombo->setToolTip(QString::fromStdString(name));
     });
     FDisableEvent = previous;
