@@ -693,31 +693,30 @@ void TMsgForm::SendNow(const TMessengerMsg& AMsg) {
 
 void TMsgForm::ProcessImageFile(const std::string& AFileName, const std::string& ADesc) {
     if (!FIsAdminMode || !IsPictureFile(AFileName)) return;
-    ++FPendingSends;
-    UploadMsgFile(AFileName, FData.CpId, FData.ExpId, this,
-                  [this, ADesc](const TMessengerMsgFileUploadResp& AResp, const std::string& AError) {
-                      --FPendingSends;
-                      if (!AError.empty()) {
-                          ShowError(AError);
-                          return;
-                      }
-                      SendMsg(ADesc, AResp.URL);
-                  });
+    UploadThenSend(AFileName,
+                   [this, ADesc](const TMessengerMsgFileUploadResp& AResp) { SendMsg(ADesc, AResp.URL); });
 }
 
 void TMsgForm::ProcessPDFFile(const std::string& AFileName, const std::string& ADesc) {
     if (!FIsAdminMode || !IsPdfFile(AFileName)) return;
+    UploadThenSend(AFileName, [this, ADesc](const TMessengerMsgFileUploadResp& AResp) {
+        SendMsg({}, {}, MsgUploadFolder() + AResp.Req.FileName, ADesc, AResp.Req.FileName, AResp.URL);
+    });
+}
+
+void TMsgForm::UploadThenSend(const std::string& AFileName,
+                              std::function<void(const TMessengerMsgFileUploadResp& AResp)> ASend) {
     ++FPendingSends;
-    UploadMsgFile(AFileName, FData.CpId, FData.ExpId, this,
-                  [this, ADesc](const TMessengerMsgFileUploadResp& AResp, const std::string& AError) {
-                      --FPendingSends;
-                      if (!AError.empty()) {
-                          ShowError(AError);
-                          return;
-                      }
-                      SendMsg({}, {}, MsgUploadFolder() + AResp.Req.FileName, ADesc, AResp.Req.FileName,
-                              AResp.URL);
-                  });
+    UploadMsgFile(
+        AFileName, FData.CpId, FData.ExpId, this,
+        [this, send = std::move(ASend)](const TMessengerMsgFileUploadResp& AResp, const std::string& AError) {
+            --FPendingSends;
+            if (!AError.empty()) {
+                ShowError(AError);
+                return;
+            }
+            send(AResp);
+        });
 }
 
 void TMsgForm::PreviewAndSendFile(const std::string& AFileName) {

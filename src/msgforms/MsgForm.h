@@ -95,6 +95,10 @@ class TMsgForm final : public QWidget {
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
   private:
+    // Uploads the file and, once the content server took it, sends the message ASend makes; a failed
+    // upload tells the user.
+    void UploadThenSend(const std::string& AFileName,
+                        std::function<void(const TMessengerMsgFileUploadResp& AResp)> ASend);
     void Build();
     void Subscribe();
     void InitForm();

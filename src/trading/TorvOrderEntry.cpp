@@ -340,30 +340,24 @@ void TTorvOrderEntry::TImpl::Build(QWidget* AParent, TSide& S, bool AIsBuy) {
     grid->addWidget(S.AvailEdit, 2, 1);
     grid->addWidget(new QLabel(AIsBuy ? Q("(원)") : Q("(주)"), S.Panel), 2, 2, 1, 2);
 
-    // price
-    grid->addWidget(new QLabel(AIsBuy ? Q("매수가격(원)") : Q("매도가격(원)"), S.Panel), 3, 0);
-    S.PriceEdit = new TOrderNumEdit(S.Panel);
-    named(S.PriceEdit, QStringLiteral("PriceEdit"));
-    grid->addWidget(S.PriceEdit, 3, 1);
-    S.PriceMinus = new QPushButton(QStringLiteral("-"), S.Panel);
-    named(S.PriceMinus, QStringLiteral("PriceMinusButton"));
-    S.PricePlus = new QPushButton(QStringLiteral("+"), S.Panel);
-    named(S.PricePlus, QStringLiteral("PricePlusButton"));
-    grid->addWidget(S.PriceMinus, 3, 2);
-    grid->addWidget(S.PricePlus, 3, 3);
-
-    // quantity
-    grid->addWidget(new QLabel(Q("주문수량"), S.Panel), 4, 0);
-    S.QtyEdit = new TOrderNumEdit(S.Panel);
-    named(S.QtyEdit, QStringLiteral("QtyEdit"));
-    grid->addWidget(S.QtyEdit, 4, 1);
-    S.QtyMinus = new QPushButton(QStringLiteral("-"), S.Panel);
-    named(S.QtyMinus, QStringLiteral("QtyMinusButton"));
-    S.QtyPlus = new QPushButton(QStringLiteral("+"), S.Panel);
-    named(S.QtyPlus, QStringLiteral("QtyPlusButton"));
-    grid->addWidget(S.QtyMinus, 4, 2);
-    grid->addWidget(S.QtyPlus, 4, 3);
-    for (QPushButton* b : {S.PriceMinus, S.PricePlus, S.QtyMinus, S.QtyPlus}) b->setFixedWidth(26);
+    // price and quantity: a box with its "-" and "+"
+    auto stepRow = [&](int ARow, const QString& ACaption, const QString& AName, TOrderNumEdit*& AEdit,
+                       QPushButton*& AMinus, QPushButton*& APlus) {
+        grid->addWidget(new QLabel(ACaption, S.Panel), ARow, 0);
+        AEdit = new TOrderNumEdit(S.Panel);
+        named(AEdit, AName + QStringLiteral("Edit"));
+        grid->addWidget(AEdit, ARow, 1);
+        AMinus = new QPushButton(QStringLiteral("-"), S.Panel);
+        named(AMinus, AName + QStringLiteral("MinusButton"));
+        APlus = new QPushButton(QStringLiteral("+"), S.Panel);
+        named(APlus, AName + QStringLiteral("PlusButton"));
+        for (QPushButton* b : {AMinus, APlus}) b->setFixedWidth(26);
+        grid->addWidget(AMinus, ARow, 2);
+        grid->addWidget(APlus, ARow, 3);
+    };
+    stepRow(3, AIsBuy ? Q("매수가격(원)") : Q("매도가격(원)"), QStringLiteral("Price"), S.PriceEdit,
+            S.PriceMinus, S.PricePlus);
+    stepRow(4, Q("주문수량"), QStringLiteral("Qty"), S.QtyEdit, S.QtyMinus, S.QtyPlus);
 
     // percentages
     auto* percents = new QHBoxLayout;

@@ -363,33 +363,19 @@ class TVuzizuBroker final : public TBroker {
     std::string DisplayedAccount() const override { return vuzizu::testkit::kAccount1; }
     int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "1111"; }
-    void OtherSells(int64_t APrice, int64_t AQty) override {
-        const json r = StandIn.Control({{"cmd", "place"},
-                                        {"account", kOtherSeller},
-                                        {"password", kOtherPassword},
-                                        {"code", kCode},
-                                        {"sell", true},
-                                        {"price", APrice},
-                                        {"qty", AQty}});
-        ASSERT_EQ(r.value("code", -1), 0) << r.dump();
-    }
+    void OtherSells(int64_t APrice, int64_t AQty) override { OtherPlaces(true, APrice, AQty); }
     void OthersTrade(int64_t APrice, int64_t AQty) override {
         OtherSells(APrice, AQty);
-        const json r = StandIn.Control({{"cmd", "place"},
-                                        {"account", kOtherBuyer},
-                                        {"password", kOtherPassword},
-                                        {"code", kCode},
-                                        {"sell", false},
-                                        {"price", APrice},
-                                        {"qty", AQty}});
-        ASSERT_EQ(r.value("code", -1), 0) << r.dump();
+        OtherBuys(APrice, AQty);
     }
-    void OtherBuys(int64_t APrice, int64_t AQty) override {
+    void OtherBuys(int64_t APrice, int64_t AQty) override { OtherPlaces(false, APrice, AQty); }
+    // Another user's limit order on the stand-in's exchange.
+    void OtherPlaces(bool ASell, int64_t APrice, int64_t AQty) {
         const json r = StandIn.Control({{"cmd", "place"},
-                                        {"account", kOtherBuyer},
+                                        {"account", ASell ? kOtherSeller : kOtherBuyer},
                                         {"password", kOtherPassword},
                                         {"code", kCode},
-                                        {"sell", false},
+                                        {"sell", ASell},
                                         {"price", APrice},
                                         {"qty", AQty}});
         ASSERT_EQ(r.value("code", -1), 0) << r.dump();
