@@ -7,7 +7,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang-format
+  clang-format mold
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin qt6-pdf-dev
   libmosquitto-dev mosquitto mosquitto-clients

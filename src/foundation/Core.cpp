@@ -40,10 +40,6 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yy + (m <= 2));
 }
 
-// Milliseconds since 1899-12-30 00:00, rounded to the nearest millisecond.
-int64_t ToMs(TDateTime v) {
-    return static_cast<int64_t>(std::llround(v * kMsPerDay));
-}
 
 class TSystemClock final : public IClock {
   public:
@@ -92,6 +88,14 @@ std::string gModuleName;
 
 }  // namespace
 
+int64_t DateTimeToMs(TDateTime AValue) {
+    return static_cast<int64_t>(std::llround(AValue * kMsPerDay));
+}
+
+TDateTime MsToDateTime(int64_t AMs) {
+    return static_cast<double>(AMs) / kMsPerDay;
+}
+
 TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond,
                          int AMilliSecond) {
     const int64_t days =
@@ -102,7 +106,7 @@ TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute
 
 TDateTimeParts DecodeDateTime(TDateTime AValue) {
     TDateTimeParts p;
-    const int64_t total = ToMs(AValue);
+    const int64_t total = DateTimeToMs(AValue);
     int64_t days = total / 86400000;
     int64_t ms = total % 86400000;
     if (ms < 0) {
@@ -171,7 +175,7 @@ double UtcOffsetDays(const TDateTimeParts& AUtc) {
 }
 
 TDateTime RoundToMs(TDateTime v) {
-    return static_cast<double>(ToMs(v)) / kMsPerDay;
+    return static_cast<double>(DateTimeToMs(v)) / kMsPerDay;
 }
 
 }  // namespace

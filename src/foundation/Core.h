@@ -23,6 +23,9 @@ TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour = 0, int AMi
 TDateTimeParts DecodeDateTime(TDateTime AValue);
 TDateTime DateOf(TDateTime AValue);
 TDateTime TimeOf(TDateTime AValue);
+// Milliseconds since 1899-12-30 00:00, rounded to the nearest millisecond, and back.
+int64_t DateTimeToMs(TDateTime AValue);
+TDateTime MsToDateTime(int64_t AMs);
 
 // Between the local time of the machine's zone (TZ) and UTC.
 TDateTime LocalToUtc(TDateTime ALocal);

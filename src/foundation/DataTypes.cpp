@@ -23,18 +23,11 @@ TJson Flag(bool AValue) {
     return TJson(int32_t{AValue ? 1 : 0});
 }
 
-int64_t ToMs(TDateTime AValue) {
-    return std::llround(AValue * kMsPerDay);
-}
-
-TDateTime FromMs(int64_t AMs) {
-    return static_cast<double>(AMs) / kMsPerDay;
-}
 
 // Whole milliseconds between now and a change stamp lie within [AIntervalMS, AIntervalMS + AMaxIntervalMS].
 bool ChangedWithin(TDateTime AStamp, uint32_t AMaxIntervalMS, uint32_t AIntervalMS) {
     if (!(AStamp > 0)) return false;
-    const int64_t d = std::llabs(ToMs(Now()) - ToMs(AStamp));
+    const int64_t d = std::llabs(DateTimeToMs(Now()) - DateTimeToMs(AStamp));
     return d > 0 && d >= static_cast<int64_t>(AIntervalMS) &&
            d <= static_cast<int64_t>(AIntervalMS) + static_cast<int64_t>(AMaxIntervalMS);
 }
@@ -72,7 +65,7 @@ TDateTime MarketTimeFromJson(const TJson& AValue, TDate ADay) {
         TDateTime utc = 0;
         if (s.size() > 1 && (s.back() == 'Z' || s.back() == 'z') &&
             TryISO8601ToDateTime(s.substr(0, s.size() - 1), utc) && utc < 2.0)
-            return FromMs(ToMs(UtcToLocal(ADay + utc) - ADay));
+            return MsToDateTime(DateTimeToMs(UtcToLocal(ADay + utc) - ADay));
     }
     return JsonToDateTime(AValue);
 }
@@ -591,8 +584,8 @@ void TMarketTimeData::SetDefault() {
 }
 
 bool TMarketTimeData::IsValid() const {
-    const int64_t open = ToMs(OpenTime);
-    return open >= ToMs(EncodeDateTime(1899, 12, 30, 9, 0, 0)) && open <= ToMs(CloseTime);
+    const int64_t open = DateTimeToMs(OpenTime);
+    return open >= DateTimeToMs(EncodeDateTime(1899, 12, 30, 9, 0, 0)) && open <= DateTimeToMs(CloseTime);
 }
 
 TTime TMarketTimeData::GetPreOpen60() const {

@@ -4,7 +4,7 @@ namespace varnok {
 
 namespace {
 
-std::string Trimmed(const std::string& AText) {
+std::string TrimmedCopy(const std::string& AText) {
     const auto first = AText.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     const auto last = AText.find_last_not_of(" \t\r\n");
@@ -109,7 +109,7 @@ std::string TLoginRespWS::ToJson() const {
 
 std::string TLoginRespWS::ExtraJsonText() const {
     try {
-        const std::string t = Trimmed(ExtraJson);
+        const std::string t = TrimmedCopy(ExtraJson);
         if (t.empty() || t.front() != '{' || (t.back() != '}' && t.back() != ']')) return {};
         const TJson jo = TryParseJson(t);
         if (jo.is_discarded() || !jo.is_object()) return {};

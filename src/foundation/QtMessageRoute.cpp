@@ -13,7 +13,7 @@ namespace {
 
 std::mutex gRouteLock;
 QtMessageHandler gPrevious = nullptr;
-bool gInstalled = false;
+bool gRouteInstalled = false;
 
 void RouteMessage(QtMsgType AType, const QMessageLogContext& AContext, const QString& AMessage) {
     if (IsEngineMessage(AContext.category, AMessage)) {
@@ -50,17 +50,17 @@ bool IsEngineMessage(const char* ACategory, const QString& AMessage) {
 
 void RouteEngineMessagesToLog() {
     std::lock_guard<std::mutex> g(gRouteLock);
-    if (gInstalled) return;
+    if (gRouteInstalled) return;
     gPrevious = qInstallMessageHandler(RouteMessage);
-    gInstalled = true;
+    gRouteInstalled = true;
 }
 
 void RestoreQtMessages() {
     std::lock_guard<std::mutex> g(gRouteLock);
-    if (!gInstalled) return;
+    if (!gRouteInstalled) return;
     qInstallMessageHandler(gPrevious);
     gPrevious = nullptr;
-    gInstalled = false;
+    gRouteInstalled = false;
 }
 
 }  // namespace varnok

@@ -19,12 +19,6 @@ constexpr int kRanges[7][2] = {{0, 59}, {0, 59}, {0, 23}, {1, 31}, {1, 12}, {1, 
 constexpr char kInvalidPlan[] = "Schedule is not in valid CRON format";
 constexpr int kMinTimerMs = 5;
 
-int64_t ToMs(TDateTime AValue) {
-    return std::llround(AValue * kMsPerDay);
-}
-TDateTime FromMs(int64_t AMs) {
-    return static_cast<double>(AMs) / kMsPerDay;
-}
 
 int64_t FloorDiv(int64_t A, int64_t B) {
     return A / B - ((A % B != 0) && ((A < 0) != (B < 0)));
@@ -113,7 +107,7 @@ TSchedulePlan TSchedulePlan::Parse(const std::string& APlan) {
 }
 
 bool TSchedulePlan::Matches(TDateTime AAt) const {
-    const TDateTimeParts p = DecodeDateTime(FromMs(FloorDiv(ToMs(AAt), 1000) * 1000));
+    const TDateTimeParts p = DecodeDateTime(MsToDateTime(FloorDiv(DateTimeToMs(AAt), 1000) * 1000));
     return FFields[kYear].Has(p.Year) && FFields[kMonth].Has(p.Month) && FFields[kDay].Has(p.Day) &&
            FFields[kWeekDay].Has(DayOfWeek(p.Year, p.Month, p.Day)) && FFields[kHour].Has(p.Hour) &&
            FFields[kMinute].Has(p.Minute) && FFields[kSecond].Has(p.Second);
@@ -124,8 +118,8 @@ bool TSchedulePlan::NextAfter(TDateTime AAfter, TDateTime& ANext) const {
     for (const TField& f : FFields)
         if (std::none_of(f.Allowed.begin(), f.Allowed.end(), [](bool b) { return b; })) return false;
 
-    const int64_t startSecond = FloorDiv(ToMs(AAfter), 1000) + 1;
-    const TDateTimeParts s = DecodeDateTime(FromMs(startSecond * 1000));
+    const int64_t startSecond = FloorDiv(DateTimeToMs(AAfter), 1000) + 1;
+    const TDateTimeParts s = DecodeDateTime(MsToDateTime(startSecond * 1000));
     int y = s.Year, mo = s.Month, d = s.Day;
     int h0 = s.Hour, mi0 = s.Minute, s0 = s.Second;  // the earliest time of day on the first day only
     const int lastYear = kRanges[kYear][1];
@@ -186,7 +180,7 @@ void TScheduledEvent::SetSchedule(const std::string& APlan) {
 void TScheduledEvent::Run(bool ARunAtOnce) {
     FRunning = true;
     const TDateTime now = Now();
-    FLastMs = ToMs(now);
+    FLastMs = DateTimeToMs(now);
     PlanNext(now);
     if (ARunAtOnce) {
         std::weak_ptr<TScheduledEvent> weak = weak_from_this();
@@ -206,7 +200,7 @@ void TScheduledEvent::Stop() {
 void TScheduledEvent::PlanNext(TDateTime AFrom) {
     TDateTime next = 0;
     FHasNext = FPlan.NextAfter(AFrom, next);
-    FNextMs = FHasNext ? ToMs(next) : 0;
+    FNextMs = FHasNext ? DateTimeToMs(next) : 0;
     ArmTimer();
 }
 
@@ -215,7 +209,7 @@ void TScheduledEvent::ArmTimer() {
         FTimer.stop();
         return;
     }
-    const int64_t wait = std::clamp<int64_t>(FNextMs - ToMs(Now()) + 1, kMinTimerMs, FMaxCheckIntervalMs);
+    const int64_t wait = std::clamp<int64_t>(FNextMs - DateTimeToMs(Now()) + 1, kMinTimerMs, FMaxCheckIntervalMs);
     FTimer.start(static_cast<int>(wait));
 }
 
@@ -224,7 +218,7 @@ void TScheduledEvent::Tick() {
     // The handler may remove this event from its owner; it stays alive until the look is over.
     const auto self = weak_from_this().lock();
     const TDateTime now = Now();
-    const int64_t nowMs = ToMs(now);
+    const int64_t nowMs = DateTimeToMs(now);
     if (nowMs < FLastMs) {  // the clock went back: plan afresh from the new time
         FLastMs = nowMs;
         PlanNext(now);
