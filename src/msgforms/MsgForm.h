@@ -118,6 +118,7 @@ class TMsgForm final : public QWidget {
     void SendNow(const TMessengerMsg& AMsg);
 
     bool FWebPageLoaded = false;
+    bool FMsgsHanded = false;  // the channel's messages went to the page once
     bool FIsAdminMode = false;
     bool FShownOnce = false;
     TMessengerMsgType FMsgType = TMessengerMsgType::mtNone;

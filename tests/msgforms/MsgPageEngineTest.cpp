@@ -44,6 +44,11 @@ class WebEngineMsgForm : public ::testing::Test {
             Seen.push_back(AJson);
             if (formHandler) formHandler(AJson, AAsString);
         };
+        auto formLoaded = host->OnLoaded;
+        host->OnLoaded = [this, formLoaded](bool AOk) {
+            if (AOk) ++Loads;
+            if (formLoaded) formLoaded(AOk);
+        };
         Form->ShowForm(false, TMessengerMsgType::mtExpert,
                        TCPExpertData::Create("", "exp01", "나파트", "", ""));
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebPageLoaded(); }, 60000));
@@ -83,6 +88,7 @@ class WebEngineMsgForm : public ::testing::Test {
     std::string Server;
     TMsgForm* Form = nullptr;
     std::vector<std::string> Seen;
+    int Loads = 0;
     int FProbes = 0;
 };
 
@@ -157,6 +163,22 @@ TEST_F(WebEngineMsgForm, TheRealPageShowsTheReloadALiveMessageAndADeletion) {
         testkit::RunEventsFor(2500);
         EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(png), "PNG"));
     }
+}
+
+TEST_F(WebEngineMsgForm, TheCacheOrderLeavesTheMessagesShown) {
+    for (int64_t id : {1, 2}) GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", id, "글"));
+    OpenLoaded();
+    Reload();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return ShownIds() == TJson({1, 2}); }, 30000));
+    Form->Action("acClearBrowserCache")->trigger();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Loads == 2; }, 30000));
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            return ShownIds() == TJson({1, 2});
+        },
+        30000))
+        << ShownIds().dump();
+    EXPECT_EQ(Ask("document.getElementById('empty').hidden"), true);
 }
 
 TEST_F(WebEngineMsgForm, HostileBodiesAndPreviewsRunNoScriptInThePage) {
