@@ -73,6 +73,11 @@ std::vector<std::string> TUserInfoData::ExpIdArray() const {
     return ids;
 }
 
+std::string TUserInfoData::FirstExpId() const {
+    const std::vector<std::string> ids = ExpIdArray();
+    return ids.empty() ? std::string() : ids.front();
+}
+
 std::vector<std::string> TUserInfoData::ExpIdArraySortedByExpName() const {
     const TExpertNameLookup& lookup = ExpertNameLookup();
     std::vector<std::pair<std::string, std::string>> experts;  // (name, id)

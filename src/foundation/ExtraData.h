@@ -42,6 +42,9 @@ struct TUserInfoData {
     bool ExistsExpId(const std::string& AExpId) const;
     // ExpId split at ","; empty pieces are no ids.
     std::vector<std::string> ExpIdArray() const;
+    // The first id of ExpIdArray (empty without one): the partner that the windows of "the user's own
+    // partner" show when the user follows several.
+    std::string FirstExpId() const;
     // The ids of ExpIdArray that the expert list knows, ordered by the experts' names without regard to
     // letter case; unknown ids are dropped.
     std::vector<std::string> ExpIdArraySortedByExpName() const;

@@ -34,6 +34,30 @@ void SetMember(TJson* AJO, const std::string& AKey, V AValue) {
     if (AJO && AJO->is_object()) (*AJO)[AKey] = AValue;
 }
 
+// The library's tree builder refusing a value nested deeper than the program's readers take: writing
+// such a value out recurses once per level.
+class TDepthLimitedSax : public nlohmann::detail::json_sax_dom_parser<TJson> {
+  public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+    bool start_object(std::size_t ALength) {
+        return ++FDepth <= kMaxJsonDepth && json_sax_dom_parser::start_object(ALength);
+    }
+    bool end_object() {
+        --FDepth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t ALength) {
+        return ++FDepth <= kMaxJsonDepth && json_sax_dom_parser::start_array(ALength);
+    }
+    bool end_array() {
+        --FDepth;
+        return json_sax_dom_parser::end_array();
+    }
+
+  private:
+    size_t FDepth = 0;
+};
+
 constexpr double kMinDateSerial = -693593.0;  // 0001-01-01
 constexpr double kMaxDateSerial = 2958466.0;  // 10000-01-01
 
@@ -64,7 +88,7 @@ std::string TJsonUtil::DecodeJsonText(const std::string& AJsonText) {
     if (!IsJson(AJsonText)) return std::string();
     // Not strict: the first value is taken and whatever follows it is left alone.
     TJson value;
-    nlohmann::detail::json_sax_dom_parser<TJson> sax(value, false);
+    TDepthLimitedSax sax(value, false);
     const bool ok = TJson::sax_parse(AJsonText, &sax, nlohmann::detail::input_format_t::json, false, true);
     if (!ok || value.is_discarded()) return std::string();
     return JsonToText(value);

@@ -43,9 +43,9 @@ TFormRow ThemeRow(const char* AAction, const char* ACaption, QKeySequence AShort
 
 // A partner's window for the partner id of the key.
 template <class T>
-TFormRow PartnerRow(const char* AAction, const char* ACaption, const char* ASavedName) {
+TFormRow PartnerRow(const char* AAction, const char* ACaption, const char* ASavedName, bool AReopen) {
     return KeyedFormRow<T>(
-        TFormRow{.Action = AAction, .Caption = ACaption, .SavedName = ASavedName, .Reopen = false},
+        TFormRow{.Action = AAction, .Caption = ACaption, .SavedName = ASavedName, .Reopen = AReopen},
         [](T* AForm, const std::string& AKey, const TJson&) { AForm->ShowForm(AKey); });
 }
 
@@ -75,13 +75,14 @@ void AddListScreenRows(TFormCatalogue& ACatalogue) {
     c.Add(ListRow<TRealtimeVIForm>("acShowRealtimeVI", "실시간 VI", QKeySequence(), "RealtimeVIForm"));
     c.Add(ListRow<TTopMarketCapForm>("acShowTopMarketCapForm", "시가총액 상위", QKeySequence(),
                                      "TopMarketCapForm"));
-    // The user's own stock compression; the partners' windows of the class are saved under the same
-    // name (numbered while several are open) and reopen as this one.
+    // The user's own stock compression. A partner's window is saved with its partner and reopens for
+    // that partner, whichever of several the user follows; a "StockCompForm" that an earlier version
+    // wrote for a partner's window reopens as the user's own.
     c.Add(OneFormRow<TStockCompForm>(
         TFormRow{.Action = "acShowStockComp", .Caption = "종목압축", .SavedName = "StockCompForm"},
         [](TStockCompForm* AForm) { AForm->ShowForm(""); }));
-    c.Add(PartnerRow<TStockCompForm>(kShowPartnerStockCompAction, "종목압축", "StockCompForm"));
-    c.Add(PartnerRow<TTopPicksForm>(kShowTopPicksAction, "TOP공략주", "TopPicksForm"));
+    c.Add(PartnerRow<TStockCompForm>(kShowPartnerStockCompAction, "종목압축", "PartnerStockCompForm_", true));
+    c.Add(PartnerRow<TTopPicksForm>(kShowTopPicksAction, "TOP공략주", "TopPicksForm", false));
     // A partner's condition window: the key is the partner id, the arguments the formula
     // ({"FilterId": 7, "FilterName": "..."}).
     c.Add(KeyedFormRow<TKWFilterStockForm>(

@@ -26,7 +26,7 @@ void TPartnerForm::ShowForm(const std::string& AExpId) {
         TListScreenForm::ShowForm();
         return;
     }
-    FExpId = AExpId.empty() ? ExtraDataCore().UserInfoData().ExpId : AExpId;
+    FExpId = AExpId.empty() ? ExtraDataCore().UserInfoData().FirstExpId() : AExpId;
     FExpName = ExpertExItems().ExpName(FExpId);
     setWindowTitle(FScreenName + "-" + QString::fromStdString(FExpName) + " 파트너");
     LoadGrid();

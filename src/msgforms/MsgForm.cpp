@@ -197,7 +197,11 @@ void TMsgForm::Build() {
     if (FHost) {
         root->addWidget(FHost->Widget(), 1);
         FHost->OnLoaded = [this](bool AOk) {
-            if (AOk) FWebPageLoaded = true;
+            if (!AOk) return;
+            FWebPageLoaded = true;
+            // A page that comes again (the cache order reloads it, as may the user) starts empty: it
+            // gets the channel's messages as the first load did once the list had come.
+            if (FMsgsHanded) FLoadMsgsTimer.start();
         };
         FHost->OnWebMessage = [this](const std::string& AJson, bool) {
             RunLogged("MsgBrowserWebMessageReceived", [&] { ProcessWebMessages(AJson); });
@@ -463,6 +467,7 @@ bool TMsgForm::IsMyChannel(const std::string& ACpId, const std::string& AChId) c
 void TMsgForm::LoadMsgs() {
     if (!FWebPageLoaded) return;  // the timer keeps ticking until the page is there
     FLoadMsgsTimer.stop();
+    FMsgsHanded = true;
     RunScript("torvMsg.clear();");
     RunScript("torvMsg.beginUpdate()");
     try {

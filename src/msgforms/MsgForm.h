@@ -39,9 +39,11 @@ struct TMsgFormLink {
 TMsgFormLink ProgramMsgFormLink();
 
 class TMsgForm final : public QWidget {
-    // The saved window set names a chat window by its class and its channel type ("MsgForm_0").
+    // The saved window set names a chat window by its class, its channel type and, for a partner's
+    // channel, the partner ("MsgForm_0", "MsgForm_1_exp01").
     Q_OBJECT
     Q_PROPERTY(int MsgType READ MsgTypeOrdinal)
+    Q_PROPERTY(QString PartnerId READ PartnerId)
 
   public:
     TMsgForm(QWidget* AParent, const std::string& AKey);
@@ -77,6 +79,10 @@ class TMsgForm final : public QWidget {
     bool IsAdminMode() const { return FIsAdminMode; }
     TMessengerMsgType MsgType() const { return FMsgType; }
     int MsgTypeOrdinal() const { return static_cast<int>(FMsgType); }
+    // The partner of a partner's channel; empty for any other.
+    QString PartnerId() const {
+        return FMsgType == TMessengerMsgType::mtExpert ? QString::fromStdString(FData.ExpId) : QString();
+    }
     const TCPExpertData& Data() const { return FData; }
     const std::string& TargetURL() const { return FTargetURL; }
     QPlainTextEdit* Memo() const { return FMemo; }
@@ -118,6 +124,7 @@ class TMsgForm final : public QWidget {
     void SendNow(const TMessengerMsg& AMsg);
 
     bool FWebPageLoaded = false;
+    bool FMsgsHanded = false;  // the channel's messages went to the page once
     bool FIsAdminMode = false;
     bool FShownOnce = false;
     TMessengerMsgType FMsgType = TMessengerMsgType::mtNone;

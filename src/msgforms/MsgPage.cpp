@@ -110,7 +110,8 @@ bool IsContentServerUrl(const std::string& AUrl) {
 TPageMsgAction ReadPageMessage(const std::string& AJson) {
     TPageMsgAction action;
     const std::string text = Base64DecodeText(QString::fromStdString(AJson).trimmed().toStdString());
-    const TJson jo = TJson::parse(text, nullptr, false);
+    // The page shows what others sent and may post anything: its posts are read as any text from outside.
+    const TJson jo = TryParseJson(text);
     if (!jo.is_object()) return action;
     const auto textOf = [](const TJson& AParent, const char* AKey) -> std::string {
         const auto it = AParent.find(AKey);
@@ -219,7 +220,7 @@ void UploadMsgFile(
     HttpPostFileAsync(GetUploadUrl(), {{"req_data", reqText}}, copy, kUploadUser, kUploadPassword, AContext,
                       [ADone, name = req.FileName](const std::string& AResult, const std::string& AError) {
                           TMessengerMsgFileUploadResp resp;
-                          const TJson ja = TJson::parse(AResult, nullptr, false);
+                          const TJson ja = TryParseJson(AResult);
                           if (AError.empty() && ja.is_array()) {
                               try {
                                   resp.FromJA(ja);

@@ -557,7 +557,7 @@ void TMainForm::RunAction(const QString& AName) {
         } else if (AName == "acMCBriefing") {
             ShowMCBriefing();
         } else if (AName == "acXPBriefing") {
-            ShowXPBriefing(ExtraDataCore().UserInfoData().ExpId);
+            ShowXPBriefing(ExtraDataCore().UserInfoData().FirstExpId());
         } else if (AName == "acStockMenus" || AName == "acShowIndexChart") {
             // Their buttons open the menus.
         } else if (AName == "acTestCtrlShiftF7") {
@@ -628,6 +628,10 @@ void TMainForm::LoadOpenedForms() {
             };
         } else if (step.Kind == TSavedFormStep::skKeyed) {
             run = [action = step.Action, key = step.Key] { OpenCatalogueForm(action, key); };
+        } else if (step.Kind == TSavedFormStep::skPartnerChat) {
+            run = [this, key = step.Key] {
+                if (ExtraDataCore().UserInfoData().ExistsExpId(key)) ShowXPBriefing(key);
+            };
         } else {
             continue;
         }

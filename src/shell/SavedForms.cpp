@@ -14,8 +14,9 @@ namespace {
 
 struct TSavedFormKind {
     const char* ClassName;
-    const char* Prefix;    // empty: the object name is the saved string
-    const char* Property;  // the kind after the prefix
+    const char* Prefix;            // empty: the object name is the saved string
+    const char* Property;          // the kind after the prefix
+    const char* KeyProperty = "";  // a key after the kind and "_", when the window has one
 };
 
 // The classes saved at exit whose layers are still to come (the catalogue's rows come first).
@@ -23,7 +24,7 @@ constexpr std::array kSavedFormKinds{
     TSavedFormKind{"TChartForm", "", ""},
     TSavedFormKind{"TWatchStocksForm", "", ""},
     TSavedFormKind{"TIndexMChartForm", "", ""},
-    TSavedFormKind{"TMsgForm", "MsgForm_", "MsgType"},
+    TSavedFormKind{"TMsgForm", "MsgForm_", "MsgType", "PartnerId"},
     TSavedFormKind{"TTreeMapChartsForm", "TreeMapChartsForm_", "TreeMapChartsTypeSuffix"},
     TSavedFormKind{"TTorvTradingForm", "TorvTradingForm_", "ScreenType"},
     TSavedFormKind{"TCompIndexChartForm2", "CompIndexChartForm2_", "MarketType"},
@@ -86,12 +87,15 @@ bool Matches(const TReopenRow& ARow, const std::string& ASaved) {
 
 std::string SavedFormString(const QWidget* AForm) {
     if (!AForm) return {};
-    if (WindowCatalogue().SavedRowOf(AForm)) return AForm->objectName().toStdString();
+    if (WindowCatalogue().SavedRowOf(AForm)) return WindowCatalogue().SavedString(AForm);
     const std::string className = ShortClassName(AForm);
     for (const TSavedFormKind& kind : kSavedFormKinds) {
         if (className != kind.ClassName) continue;
         if (!*kind.Prefix) return AForm->objectName().toStdString();
-        return kind.Prefix + AForm->property(kind.Property).toString().toStdString();
+        std::string saved = kind.Prefix + AForm->property(kind.Property).toString().toStdString();
+        const std::string key =
+            *kind.KeyProperty ? AForm->property(kind.KeyProperty).toString().toStdString() : std::string();
+        return key.empty() ? saved : saved + "_" + key;
     }
     return {};
 }
@@ -117,6 +121,10 @@ TSavedFormStep SavedFormStep(const std::string& ASaved) {
         step.DelayMs = row->ReopenDelayMs;
         return step;
     }
+    // A partner's chat window names its partner; one without ("MsgForm_1") is the user's own partner's.
+    const std::string partnerChat = "MsgForm_1_";
+    if (ASaved.size() > partnerChat.size() && ASaved.compare(0, partnerChat.size(), partnerChat) == 0)
+        return {TSavedFormStep::skPartnerChat, "acXPBriefing", ASaved.substr(partnerChat.size()), 0};
     for (const TReopenRow& row : kReopenRows) {
         if (!Matches(row, ASaved)) continue;
         TSavedFormStep step;

@@ -1,13 +1,14 @@
 #pragma once
 // The saved window set: the windows showing at exit, by saved string, and what each saved string
 // reopens at the next start. The window catalogue's rows say it for the windows this build has: a
-// window a saved row holds is saved as its object name ("VPLogicForm"; a theme window is named
-// "StockThemeForm_<id>"). The windows of layers still to come keep their entries here, by class
-// (the C++ class name, without namespace), the classes kept per kind as a prefix and the kind, which
-// the window carries as a Qt property (a chat window's "MsgType", 0 market conditions and 1
-// partner; an order screen's "ScreenType", 0 complex and 1 simple; an index chart's "MarketType", 1
-// KOSPI and 2 KOSDAQ; a market board's "TreeMapChartsTypeSuffix", "A" or "B"). A layer that builds
-// one of them adds its catalogue row and drops its entries here.
+// window a saved row holds is saved as its object name ("VPLogicForm") or, held per key, as the row's
+// prefix and its key ("StockThemeForm_<id>", a partner's "PartnerStockCompForm_<partner id>"). The
+// windows of layers still to come keep their entries here, by class (the C++ class name, without
+// namespace), the classes kept per kind as a prefix and the kind, which the window carries as a Qt
+// property (a chat window's "MsgType", 0 market conditions and 1 partner, a partner's followed by "_"
+// and the id its "PartnerId" gives; an order screen's "ScreenType", 0 complex and 1 simple; an index
+// chart's "MarketType", 1 KOSPI and 2 KOSDAQ; a market board's "TreeMapChartsTypeSuffix", "A" or
+// "B"). A layer that builds one of them adds its catalogue row and drops its entries here.
 
 #include <QWidget>
 #include <string>
@@ -24,9 +25,10 @@ TJson OpenedFormsJA();
 // What a saved string reopens.
 struct TSavedFormStep {
     enum TKind {
-        skNone,    // nothing (unknown, not reopened, or a bad number)
-        skAction,  // run the bar's action Action
-        skKeyed,   // open the catalogue's keyed row Action for Key
+        skNone,         // nothing (unknown, not reopened, or a bad number)
+        skAction,       // run the bar's action Action
+        skKeyed,        // open the catalogue's keyed row Action for Key
+        skPartnerChat,  // open the chat window of the partner Key, as Action does for the user's own
     };
     TKind Kind = skNone;
     std::string Action;

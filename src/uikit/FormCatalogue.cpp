@@ -29,6 +29,14 @@ const TFormRow* TFormCatalogue::SavedRowOf(const QWidget* AForm) const {
     return nullptr;
 }
 
+std::string TFormCatalogue::SavedString(const QWidget* AForm) const {
+    const TFormRow* row = SavedRowOf(AForm);
+    if (!row) return {};
+    if (!row->Keyed || row->SavedName.back() != '_') return AForm->objectName().toStdString();
+    const std::string key = row->KeyOf ? row->KeyOf(AForm) : std::string();
+    return key.empty() ? std::string() : row->SavedName + key;
+}
+
 const TFormRow* TFormCatalogue::SavedRowFor(const std::string& ASaved, std::string* AKey) const {
     for (const TFormRow& row : FRows) {
         const std::string& name = row.SavedName;

@@ -26,10 +26,11 @@ struct TFormRow {
     // caller's key (a partner's window), which the bar cannot open by itself.
     bool Keyed = false;
     std::string Key;
-    // The saved window set: a window this row holds is written as its object name when SavedName is
-    // set. A saved string reopens the first row whose SavedName matches it: the whole name without
-    // regard to case, or, for a keyed row whose SavedName ends in "_", the name as prefix followed by
-    // the key. Reopen false: written, but never reopened.
+    // The saved window set: a window this row holds is written when SavedName is set, as its object
+    // name, or, for a keyed row whose SavedName ends in "_", as that prefix followed by the window's
+    // key. A saved string reopens the first row whose SavedName matches it: the whole name without
+    // regard to case, or, for such a keyed row, the prefix followed by a key. Reopen false: written,
+    // but never reopened.
     std::string SavedName;
     bool Reopen = true;
     int ReopenDelayMs = 0;
@@ -40,6 +41,8 @@ struct TFormRow {
     std::function<QWidget*(const std::string& AKey)> Find;
     // Whether the window is one this row holds (closing ones too).
     std::function<bool(const QWidget* AForm)> Holds;
+    // The key a keyed row holds the window under; empty when it holds none so.
+    std::function<std::string(const QWidget* AForm)> KeyOf;
 
     // Whether the bar can open it on its own.
     bool IsBarAction() const { return !Caption.empty() && (!Keyed || !Key.empty()); }
@@ -79,6 +82,10 @@ TFormRow KeyedFormRow(TFormRow ARow, std::function<void(T*, const std::string&, 
         auto* holder = ContextExisting<TKeyedFormHolder<T>>();
         return holder && holder->Holds(AForm);
     };
+    ARow.KeyOf = [](const QWidget* AForm) {
+        auto* holder = ContextExisting<TKeyedFormHolder<T>>();
+        return holder ? holder->KeyOf(AForm) : std::string();
+    };
     return ARow;
 }
 
@@ -92,6 +99,8 @@ class TFormCatalogue {
     const TFormRow* Row(const std::string& AAction) const;
     // The first saved row that holds the window; null when none.
     const TFormRow* SavedRowOf(const QWidget* AForm) const;
+    // What the saved window set writes for the window (see TFormRow); empty when no saved row holds it.
+    std::string SavedString(const QWidget* AForm) const;
     // The first row whose saved name matches the saved string (see TFormRow); AKey takes the key of a
     // keyed row. Null when none.
     const TFormRow* SavedRowFor(const std::string& ASaved, std::string* AKey = nullptr) const;

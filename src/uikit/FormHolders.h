@@ -148,6 +148,14 @@ class TKeyedFormHolder {
         return AForm && std::any_of(FAll.begin(), FAll.end(),
                                     [AForm](const QPointer<T>& P) { return P.data() == AForm; });
     }
+    // The key the window was made for; empty once another window took the key, or for a window not
+    // held here.
+    std::string KeyOf(const QWidget* AForm) const {
+        Purge();
+        for (const auto& [key, form] : FDic)
+            if (AForm && form.data() == AForm) return key;
+        return {};
+    }
     void FreeAll() {
         const std::vector<QPointer<T>> forms = std::move(FAll);
         FAll.clear();

@@ -48,18 +48,29 @@ TEST(JsonUtil, TextTests) {
 
 TEST(JsonUtil, DecodeJsonText) {
     struct Case {
-        const char* Text;
-        const char* Expected;
+        std::string Text;
+        std::string Expected;
     };
+    const auto nested = [](size_t ALevels) {
+        std::string text;
+        for (size_t i = 0; i < ALevels; ++i) text += "{\"a\":";
+        return text + "1" + std::string(ALevels, '}');
+    };
+    // Far deeper than any text the program reads: written out again it would recurse once per level.
+    const std::string deep = nested(100000);
     const Case cases[] = {
         {R"({"name":"\ud55c\uae00","n":1})", R"({"name":"한글","n":1})"},
         {R"(  [ 1 , "a\u0041" ]  )", R"([1,"aA"])"},
         {"word", ""},
         {"[1,2,}", ""},
         {"[1,2] [3]", "[1,2]"},  // a leading value is enough
+        {nested(kMaxJsonDepth), nested(kMaxJsonDepth)},
+        {nested(kMaxJsonDepth + 1), ""},
+        {deep, ""},
+        {"[1] " + deep, "[1]"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
+        SCOPED_TRACE(c.Text.substr(0, 40));
         EXPECT_EQ(TJsonUtil::DecodeJsonText(c.Text), c.Expected);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A small loopback HTTP server for the tests of what fetches files from the content server: it answers
-// GETs by path (the query left out); a path without an answer gets 404, one marked as hanging gets
-// nothing at all. It records the paths asked for, in order.
+// GETs, and POSTs once their body is in, by path (the query left out); a path without an answer gets
+// 404, one marked as hanging gets nothing at all. It records the paths asked for, in order.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -37,7 +37,13 @@ class TinyHttpServer : public QObject {
     void Answer(QTcpSocket* ASocket) {
         FPending[ASocket] += ASocket->readAll();
         const QByteArray& request = FPending[ASocket];
-        if (!request.contains("\r\n\r\n")) return;
+        const qsizetype headEnd = request.indexOf("\r\n\r\n");
+        if (headEnd < 0) return;
+        const QByteArray head = request.left(headEnd).toLower();
+        const qsizetype length = head.indexOf("\r\ncontent-length:");
+        if (length >= 0 &&
+            request.size() - headEnd - 4 < head.mid(length + 17).split('\r').value(0).trimmed().toLongLong())
+            return;
         std::string path = request.split(' ').value(1).toStdString();
         path = path.substr(0, path.find('?'));
         Asked.push_back(path);

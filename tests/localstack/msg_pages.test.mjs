@@ -208,6 +208,11 @@ test("without the sanitiser a body is shown as text, never as markup", () => {
   const body = page.nodes.list.all().find((n) => n.className === "body");
   assert.equal(body.textContent, "<script>x()</script>\n둘째 줄");
   assert.deepEqual(body.all().map((n) => n.tag).filter((t) => t !== "#text"), ["div"]);
+  // A link preview keeps its texts and makes no link.
+  page.window.torvMsg.addMsg(b64(message(4, {og: {ogURL: "http://h/og.html", ogTitle: "<b>제목</b>", ogDescription: "설명"}})), 0);
+  const card = page.nodes.list.all().find((n) => n.className === "og");
+  assert.equal(card.tag, "div");
+  assert.equal(card.textContent, "<b>제목</b>설명h");
 });
 
 test("the viewer loads only web addresses", () => {

@@ -176,8 +176,57 @@ TEST_F(MsgFormTest, AReloadHandsTheCachedMessagesNewestFirstOnceThePageHasLoaded
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerMsgDelete(del));
     ASSERT_EQ(Page->Scripts.size(), 3u);
     EXPECT_EQ(Page->Scripts[0].substr(Page->Scripts[0].size() - 5), "', 0)");
-    EXPECT_EQ(TJson::parse(Base64DecodeText(Page->Scripts[1].substr(16, Page->Scripts[1].size() - 21)))["info"]["msgId"], 6);
+    EXPECT_EQ(TJson::parse(Base64DecodeText(
+                  Page->Scripts[1].substr(16, Page->Scripts[1].size() - 21)))["info"]["msgId"],
+              6);
     EXPECT_EQ(Page->Scripts[2], DelMsgScript("", "exp01", 2));
+}
+
+// The calls of the scripts the page got, a message by its id ("addMsg 2").
+std::vector<std::string> PageCalls(const std::vector<std::string>& AScripts) {
+    std::vector<std::string> calls;
+    for (const std::string& script : AScripts) {
+        const std::string call = script.substr(0, script.find_first_of("(;"));
+        if (call != "torvMsg.addMsg") {
+            calls.push_back(call);
+            continue;
+        }
+        const TJson jo = TryParseJson(Base64DecodeText(script.substr(16, script.find('\'', 16) - 16)));
+        calls.push_back("addMsg " + (jo.is_object() ? JsonToText(jo["info"]["msgId"]) : std::string("?")));
+    }
+    return calls;
+}
+
+// The cache order (the window's key or the server's command) reloads the page, which comes back empty:
+// the window hands it the channel's messages again, as the first load got them.
+TEST_F(MsgFormTest, APageThatLoadsAgainGetsTheChannelsMessagesAgain) {
+    for (int64_t id : {1, 2}) GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", id, "글"));
+    TMsgForm* form = Open(false);
+    Page->Load(true);
+    testkit::RunEventsFor(300);
+    EXPECT_TRUE(Page->Scripts.empty()) << "nothing to hand before the list came";
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerMsgListReceived("", "exp01"));
+    const std::vector<std::string> handed = {"torvMsg.clear", "torvMsg.beginUpdate", "addMsg 2",
+                                             "addMsg 1",      "torvMsg.endUpdate",   "torvMsg.scrollDown"};
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Page->Scripts.size() >= handed.size(); }));
+    EXPECT_EQ(PageCalls(Page->Scripts), handed);
+
+    const std::pair<const char*, std::function<void()>> orders[] = {
+        {"Ctrl+Shift+F11", [&] { form->Action("acClearBrowserCache")->trigger(); }},
+        {"the server's command",
+         [] { TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerClearCache()); }},
+    };
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        Page->Scripts.clear();
+        order();
+        EXPECT_EQ(Page->Scripts, std::vector<std::string>{"location.reload();"});
+        Page->Scripts.clear();
+        Page->Load(true);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Page->Scripts.size() >= handed.size(); }));
+        testkit::RunEventsFor(200);
+        EXPECT_EQ(PageCalls(Page->Scripts), handed);
+    }
 }
 
 TEST_F(MsgFormTest, ThePagesPostsOpenTheViewerAndOnlyWebAddresses) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 
 #include "foundation/MessageManager.h"
 #include "foundation/MySettings.h"
@@ -44,6 +45,11 @@ class WebEngineMsgForm : public ::testing::Test {
             Seen.push_back(AJson);
             if (formHandler) formHandler(AJson, AAsString);
         };
+        auto formLoaded = host->OnLoaded;
+        host->OnLoaded = [this, formLoaded](bool AOk) {
+            if (AOk) ++Loads;
+            if (formLoaded) formLoaded(AOk);
+        };
         Form->ShowForm(false, TMessengerMsgType::mtExpert,
                        TCPExpertData::Create("", "exp01", "나파트", "", ""));
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebPageLoaded(); }, 60000));
@@ -83,6 +89,7 @@ class WebEngineMsgForm : public ::testing::Test {
     std::string Server;
     TMsgForm* Form = nullptr;
     std::vector<std::string> Seen;
+    int Loads = 0;
     int FProbes = 0;
 };
 
@@ -157,6 +164,52 @@ TEST_F(WebEngineMsgForm, TheRealPageShowsTheReloadALiveMessageAndADeletion) {
         testkit::RunEventsFor(2500);
         EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(png), "PNG"));
     }
+}
+
+TEST_F(WebEngineMsgForm, TheCacheOrderLeavesTheMessagesShown) {
+    for (int64_t id : {1, 2}) GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", id, "글"));
+    OpenLoaded();
+    Reload();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return ShownIds() == TJson({1, 2}); }, 30000));
+    Form->Action("acClearBrowserCache")->trigger();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Loads == 2; }, 30000));
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            return ShownIds() == TJson({1, 2});
+        },
+        30000))
+        << ShownIds().dump();
+    EXPECT_EQ(Ask("document.getElementById('empty').hidden"), true);
+}
+
+TEST_F(WebEngineMsgForm, ALinkPreviewGoesThroughTheSanitiser) {
+    OpenLoaded();
+    // Every markup the sanitiser is given, in order.
+    EXPECT_EQ(Ask("(function () { var s = DOMPurify.sanitize; window.__sanitised = []; DOMPurify.sanitize = "
+                  "function (h, c) { window.__sanitised.push(String(h)); return s.call(DOMPurify, h, c); }; "
+                  "return true; })()"),
+              true);
+    const std::string url = "http://" + Server + "/Varnok/msg/og.html?a=1&b=2";
+    TMessengerMsg msg = CachedMsg("", "exp01", 7, "본문");
+    msg.OGTagData.URL = url;
+    msg.OGTagData.Title = "AT&T <b>실적</b>";
+    msg.OGTagData.Description = "첫 줄\n둘째 줄";
+    msg.OGTagData.ArticleAuthor = "바르녹 뉴스";
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerMsgAdded("exp01", msg));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return ShownIds() == TJson({7}); }, 15000));
+
+    const TJson given = Ask("window.__sanitised");
+    for (const std::string& markup : {"<a href=\"http://" + Server + "/Varnok/msg/og.html?a=1&amp;b=2\"></a>",
+                                      std::string("AT&amp;T &lt;b&gt;실적&lt;/b&gt;"),
+                                      std::string("첫 줄<br>둘째 줄"), std::string("바르녹 뉴스")})
+        EXPECT_TRUE(std::find(given.begin(), given.end(), markup) != given.end())
+            << markup << " in " << given.dump();
+    // What the user sees: a link to the page, the texts as they are, the description's two lines.
+    EXPECT_EQ(Ask("document.querySelector('.og').tagName"), "A");
+    EXPECT_EQ(Ask("document.querySelector('.og').getAttribute('href')"), url);
+    EXPECT_EQ(Ask("document.querySelector('.og-title').textContent"), "AT&T <b>실적</b>");
+    EXPECT_EQ(Ask("document.querySelectorAll('.og-title b, .og-desc br').length"), 1);
+    EXPECT_EQ(Ask("document.querySelector('.og-site').textContent"), "바르녹 뉴스");
 }
 
 TEST_F(WebEngineMsgForm, HostileBodiesAndPreviewsRunNoScriptInThePage) {

@@ -9,6 +9,7 @@
 
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
+#include "kit/TinyHttpServer.h"
 #include "messenger/MessengerHtml.h"
 #include "msgforms/MsgPage.h"
 
@@ -55,6 +56,61 @@ TEST(MsgPage, ThePagesPostsAreReadIntoWhatTheyAskFor) {
         EXPECT_EQ(a.Url, c.Url) << c.Json;
         EXPECT_EQ(a.IsIntLink, c.IntLink) << c.Json;
         EXPECT_EQ(a.MsgId, c.MsgId) << c.Json;
+    }
+}
+
+// Nested far deeper than any build's stack takes a walk of one level per call.
+std::string Nested(const std::string& AOpen, const std::string& AInner, const std::string& AClose) {
+    constexpr int kLevels = 200000;
+    std::string text;
+    text.reserve((AOpen.size() + AClose.size()) * kLevels + AInner.size());
+    for (int i = 0; i < kLevels; ++i) text += AOpen;
+    text += AInner;
+    for (int i = 0; i < kLevels; ++i) text += AClose;
+    return text;
+}
+
+TEST(MsgPage, ADeepPostIsReadAsNothing) {
+    const std::string posts[] = {
+        Nested("{\"a\":", "1", "}"),
+        Nested("{\"img\":", R"({"imgURL":"http://h/a.png"})", "}"),
+        R"({"cmd":2,"msgId":7,"x":)" + Nested("[", "", "]") + "}",
+    };
+    for (const std::string& post : posts) {
+        const TPageMsgAction a = ReadPageMessage(B64(post));
+        EXPECT_EQ(a.Kind, TPageMsgAction::None) << post.substr(0, 30);
+    }
+}
+
+// The upload server's answer is read as the page's posts are: one nested beyond reason is no answer.
+TEST(MsgPage, AnUploadAnsweredWithADeepValueFails) {
+    testkit::TempBaseDir base;
+    testkit::TinyHttpServer server;
+    MySettings().JO()["Servers"]["UploadServer"] = server.Url().substr(std::string("http://").size());
+    const std::string file = base.File("memo.txt");
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("memo");
+    out.close();
+    const std::string req = R"(["","exp01","2026-03-12T05:00:00.000Z","memo.txt"])";
+    const std::pair<std::string, bool> answers[] = {
+        {"[" + req + R"(,"1_memo.txt","http://h/1_memo.txt"])", true},
+        {"[" + Nested("[", "", "]") + R"(,"1_memo.txt","http://h/1_memo.txt"])", false},
+    };
+    for (const auto& [answer, ok] : answers) {
+        server.Bodies["/Varnok/_imgs_/_upload_/"] = QByteArray::fromStdString(answer);
+        QObject context;
+        bool done = false;
+        std::string url, error;
+        UploadMsgFile(file, "", "exp01", &context,
+                      [&](const TMessengerMsgFileUploadResp& AResp, const std::string& AError) {
+                          done = true;
+                          url = AResp.URL;
+                          error = AError;
+                      });
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return done; }, 15000));
+        EXPECT_EQ(url, ok ? "http://h/1_memo.txt" : "") << answer.substr(0, 30);
+        EXPECT_EQ(error, ok ? "" : "파일을 올리지 못했습니다: memo.txt");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/LoginTypes.h"
 #include "foundation/MySettings.h"
 #include "gridkit/ListScreenForm.h"
+#include "itemlists/ExpertLists.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
@@ -141,7 +142,9 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
             EXPECT_EQ(text, "");
             EXPECT_FALSE(Contains(written, first->objectName().toStdString()));
         } else {
-            EXPECT_EQ(text, first->objectName().toStdString());
+            // Held per key under a prefix: the prefix and the key; otherwise the window's name.
+            const bool prefixed = saved->Keyed && saved->SavedName.back() == '_';
+            EXPECT_EQ(text, prefixed ? saved->SavedName + key : first->objectName().toStdString());
             EXPECT_TRUE(Contains(written, text)) << written.dump();
         }
         CloseWindows();
@@ -157,6 +160,39 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
     EXPECT_EQ(charts, 1);
     EXPECT_EQ(chats, 1);
     EXPECT_EQ(opened + charts + chats, static_cast<int>(catalogue.Rows().size()));
+}
+
+// A user who follows several partners: a partner's stock compression and chat come back for that
+// partner, and the name an earlier version saved for a partner's stock compression reopens the
+// user's own, which shows the first partner.
+TEST_F(CatalogueTest, APartnersWindowsComeBackForThatPartnerAmongSeveral) {
+    ExtraDataCore().UserInfoData().ExpId = "e1,e2";
+    ExpertExItems().FromJA(
+        TJson::array({{"e1", "나파트", "icon1", "c1", "회사1"}, {"e2", "가파트", "icon2", "c1", "회사1"}}));
+    TMainForm* bar = NewBar();
+    bar->show();
+    MainFormOpeners().StockComp("e2");
+    const TCPExpertData chat = TCPExpertData::Create("", "e2", "가파트", "", "icon2");
+    ShowMsgForm(false, TMessengerMsgType::mtExpert, chat);
+    ASSERT_TRUE(IsMsgFormShowing(chat));
+    bar->Action("acTestCtrlShiftF8")->trigger();
+    EXPECT_EQ(MySettings().OpenFormsJA(), TJson::array({"PartnerStockCompForm_e2", "MsgForm_1_e2"}));
+    CloseWindows();
+
+    bar->Action("acTestCtrlShiftF7")->trigger();
+    RunQueue();
+    const QWidget* comp = FindCatalogueForm(kShowPartnerStockCompAction, "e2");
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->windowTitle(), "종목압축-가파트 파트너");
+    EXPECT_TRUE(IsMsgFormShowing(chat));
+    CloseWindows();
+
+    MySettings().OpenFormsJA() = TJson::array({"StockCompForm"});
+    bar->Action("acTestCtrlShiftF7")->trigger();
+    RunQueue();
+    const QWidget* own = FindCatalogueForm("acShowStockComp");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->windowTitle(), "종목압축-나파트 파트너");
 }
 
 TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) {

@@ -29,6 +29,7 @@
 #include "kit/LocalServer.h"
 #include "kit/widgets/ChartRowRecorder.h"
 #include "kit/widgets/GridTestKit.h"
+#include "listscreens/ListScreenRows.h"
 #include "listscreens/RankLogicForm.h"
 #include "listscreens/SPLogicForm.h"
 #include "listscreens/StockListForm.h"
@@ -73,7 +74,10 @@ class TChartForm : public QWidget {
 class TMsgForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TMsgForm(int AMsgType) { setProperty("MsgType", AMsgType); }
+    explicit TMsgForm(int AMsgType, const char* APartnerId = "") {
+        setProperty("MsgType", AMsgType);
+        setProperty("PartnerId", QString::fromUtf8(APartnerId));
+    }
 };
 }  // namespace standin
 
@@ -478,6 +482,13 @@ TEST_F(MainFormTest, TheSavedStringsReopenByTheTable) {
         {"TorvTradingForm_1", {TSavedFormStep::skAction, "acShowSimplorOrder", "", 0}},
         {"TorvTradingForm_2", {}},
         {"MsgForm_0", {TSavedFormStep::skAction, "acMCBriefing", "", 0}},
+        {"MsgForm_1", {TSavedFormStep::skAction, "acXPBriefing", "", 0}},
+        {"MsgForm_1_e2", {TSavedFormStep::skPartnerChat, "acXPBriefing", "e2", 0}},
+        {"MsgForm_1_", {}},
+        {"MsgForm_0_e2", {}},
+        {"StockCompForm", {TSavedFormStep::skAction, "acShowStockComp", "", 0}},
+        {"PartnerStockCompForm_e2", {TSavedFormStep::skKeyed, kShowPartnerStockCompAction, "e2", 0}},
+        {"StockCompForm_1", {}},
         {"MsgForm_x", {}},
         {"msgform_1", {}},
         {"CompIndexChartForm2_0", {}},
@@ -514,6 +525,31 @@ TEST_F(MainFormTest, ShowingReopensTheSetAfterwardsAndIndexWindowsComeLater) {
     RunQueue();
     EXPECT_EQ(Opened,
               (std::vector<std::string>{"acShowTreeMapChartA", "acIndexChartKosdaq", "acIndexMChart"}));
+}
+
+// A user who follows several partners: each partner's chat comes back for that partner, a partner no
+// longer followed stays away, and what earlier versions wrote opens the first partner's.
+TEST_F(MainFormTest, APartnersChatComesBackForThatPartnerAmongSeveral) {
+    SetUser("e1,e2");
+    LoadExperts();
+    MySettings().OpenFormsJA() = TJson::array({"MsgForm_1_e2", "MsgForm_1_e9", "MsgForm_1"});
+    TMainForm* bar = NewBar();
+    bar->show();
+    RunQueue();
+    EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"1::e2", "1::e1"}));
+    EXPECT_EQ(Chats.Keys, (std::vector<std::string>{"|e2|", "|e1|"}));
+    Chats.Shown.clear();
+    bar->Action("acXPBriefing")->trigger();
+    EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"1::e1"}));
+
+    // Written with their partners, whichever type of channel they show.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{new standin::TMsgForm(1, "e2"), new standin::TMsgForm(0)}) {
+        RegisterForm(w);
+        w->show();
+    }
+    bar->Action("acTestCtrlShiftF8")->trigger();
+    EXPECT_EQ(MySettings().OpenFormsJA(), TJson::array({"MsgForm_1_e2", "MsgForm_0"}));
 }
 
 TEST_F(MainFormTest, ClosingSavesTheSetBeforeTheWindowsCloseAndEndsThem) {

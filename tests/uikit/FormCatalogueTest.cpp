@@ -65,6 +65,11 @@ TEST(FormCatalogueTest, AKeyedRowKeepsOneWindowPerKeyAndNeverHandsOutAClosingOne
     EXPECT_EQ(FormCatalogue().SavedRowFor("probe_005930"), nullptr);
     EXPECT_EQ(FormCatalogue().SavedRowFor("Probe_"), nullptr) << "no key";
     EXPECT_EQ(FormCatalogue().SavedRowOf(again), FormCatalogue().Row(kShowChartFormAction));
+    // Written as the prefix and the key the window is held under, whatever its name; the window whose
+    // key went to another is written as nothing.
+    again->setObjectName("Renamed");
+    EXPECT_EQ(FormCatalogue().SavedString(again), "Probe_005930");
+    EXPECT_EQ(FormCatalogue().SavedString(a), "");
 }
 
 TEST(FormCatalogueTest, AStocksChartOpensByTheChartRowOrGoesToTheLogWithoutOne) {

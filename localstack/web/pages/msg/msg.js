@@ -1,8 +1,9 @@
 // The chat page: draws one channel's messages as the program hands them over (torvMsg) and tells the
 // program which picture, PDF or message the user picked. Everything that comes in is data: texts go
-// into the page as text; only a message body may carry markup, and of that only links to http/https
-// addresses and line breaks survive the sanitiser. Links open as new windows, which the program
-// refuses in the page and hands to the user's browser.
+// into the page as text; a message body may carry markup, and of that only links to http/https
+// addresses and line breaks survive the sanitiser; a link preview is made as markup of its own (its
+// texts escaped, its address in an anchor, its lines apart) and goes through the same sanitiser.
+// Links open as new windows, which the program refuses in the page and hands to the user's browser.
 (function () {
   "use strict";
 
@@ -66,16 +67,42 @@
     ALLOW_DATA_ATTR: false,
     RETURN_DOM_FRAGMENT: true
   };
+  function hasSanitiser() {
+    return !!(window.DOMPurify && window.DOMPurify.isSupported);
+  }
+  // Markup through the sanitiser; the anchors that survive open as new windows.
+  function sanitised(html) {
+    return finishAnchors(window.DOMPurify.sanitize(html, PURIFY));
+  }
+  function textFragment(text) {
+    var frag = document.createDocumentFragment();
+    frag.appendChild(document.createTextNode(text));
+    return frag;
+  }
   function bodyFragment(body) {
     var html = unescapeHtml(str(body));
-    var frag;
-    if (window.DOMPurify && window.DOMPurify.isSupported) {
-      frag = window.DOMPurify.sanitize(html, PURIFY);
-    } else {
-      // Without the sanitiser the body is shown as plain text, never as markup.
-      frag = document.createDocumentFragment();
-      frag.appendChild(document.createTextNode(html.replace(/<br\s*\/?>/gi, "\n")));
-    }
+    // Without the sanitiser the body is shown as plain text, never as markup.
+    return hasSanitiser() ? sanitised(html) : textFragment(html.replace(/<br\s*\/?>/gi, "\n"));
+  }
+
+  function escapeHtml(s) {
+    return str(s).replace(/[&<>"']/g, function (c) {
+      return {"&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;"}[c];
+    });
+  }
+  // A preview's text: itself, its line breaks kept.
+  function previewText(text) {
+    if (!hasSanitiser()) return textFragment(str(text));
+    return sanitised(escapeHtml(text).replace(/\r\n|\r|\n/g, "<br>"));
+  }
+  // The preview's link: an anchor to the address when the sanitiser keeps it, else nothing.
+  function previewAnchor(url) {
+    if (!url || !hasSanitiser()) return null;
+    var a = sanitised('<a href="' + escapeHtml(url) + '"></a>').firstChild;
+    return a && a.nodeName === "A" && a.getAttribute("href") ? a : null;
+  }
+
+  function finishAnchors(frag) {
     var anchors = frag.querySelectorAll ? frag.querySelectorAll("a") : [];
     for (var i = 0; i < anchors.length; i++) {
       var a = anchors[i];
@@ -140,12 +167,8 @@
 
     if (m.og) {
       var ogUrl = webUrl(m.og.ogURL);
-      var card = el(ogUrl ? "a" : "div", "og");
-      if (ogUrl) {
-        card.setAttribute("href", ogUrl);
-        card.setAttribute("rel", "noopener noreferrer");
-        card.setAttribute("target", "_blank");
-      }
+      var card = previewAnchor(ogUrl) || el("div");
+      card.className = "og";
       var ogImg = webUrl(m.og.ogImage);
       if (ogImg) {
         var oi = el("img", "og-image");
@@ -153,10 +176,17 @@
         oi.setAttribute("alt", "");
         card.appendChild(oi);
       }
-      card.appendChild(el("div", "og-title", str(m.og.ogTitle)));
-      if (str(m.og.ogDescription)) card.appendChild(el("div", "og-desc", str(m.og.ogDescription)));
-      var site = str(m.og.ogArticleAuthor) || (ogUrl ? ogUrl.replace(/^https?:\/\/([^/]+).*$/i, "$1") : "");
-      if (site) card.appendChild(el("div", "og-site", site));
+      var lines = [
+        ["og-title", str(m.og.ogTitle)],
+        ["og-desc", str(m.og.ogDescription)],
+        ["og-site", str(m.og.ogArticleAuthor) || (ogUrl ? ogUrl.replace(/^https?:\/\/([^/]+).*$/i, "$1") : "")]
+      ];
+      for (var li = 0; li < lines.length; li++) {
+        if (!lines[li][1] && li > 0) continue;
+        var line = el("div", lines[li][0]);
+        line.appendChild(previewText(lines[li][1]));
+        card.appendChild(line);
+      }
       b.appendChild(card);
     }
 
