@@ -40,7 +40,6 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yy + (m <= 2));
 }
 
-
 class TSystemClock final : public IClock {
   public:
     TDateTime Now() const override {

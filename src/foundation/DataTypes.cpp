@@ -23,7 +23,6 @@ TJson Flag(bool AValue) {
     return TJson(int32_t{AValue ? 1 : 0});
 }
 
-
 // Whole milliseconds between now and a change stamp lie within [AIntervalMS, AIntervalMS + AMaxIntervalMS].
 bool ChangedWithin(TDateTime AStamp, uint32_t AMaxIntervalMS, uint32_t AIntervalMS) {
     if (!(AStamp > 0)) return false;

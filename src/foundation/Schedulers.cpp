@@ -19,7 +19,6 @@ constexpr int kRanges[7][2] = {{0, 59}, {0, 59}, {0, 23}, {1, 31}, {1, 12}, {1, 
 constexpr char kInvalidPlan[] = "Schedule is not in valid CRON format";
 constexpr int kMinTimerMs = 5;
 
-
 int64_t FloorDiv(int64_t A, int64_t B) {
     return A / B - ((A % B != 0) && ((A < 0) != (B < 0)));
 }
@@ -209,7 +208,8 @@ void TScheduledEvent::ArmTimer() {
         FTimer.stop();
         return;
     }
-    const int64_t wait = std::clamp<int64_t>(FNextMs - DateTimeToMs(Now()) + 1, kMinTimerMs, FMaxCheckIntervalMs);
+    const int64_t wait =
+        std::clamp<int64_t>(FNextMs - DateTimeToMs(Now()) + 1, kMinTimerMs, FMaxCheckIntervalMs);
     FTimer.start(static_cast<int>(wait));
 }
 
