@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "foundation/Format.h"
 #include "gridkit/VirtualStringTree.h"
@@ -51,6 +52,34 @@ QScreen* ScreenOf(const QWidget* AForm) {
     return QGuiApplication::primaryScreen();
 }
 
+// Room for the window manager's title bar above a window's client area: its frame is not known before
+// the window first shows.
+constexpr int kTitleRoom = 30;
+
+// The place moved, where needed, into the available area (without panels and docks) of the monitor it
+// is on, with its title bar in reach: a window whose saved place lay partly beyond an edge (a monitor
+// since removed, a taller window saved low on the screen) opens whole. A window larger than the area
+// keeps its top-left corner in it.
+QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
+    QScreen* screen = QGuiApplication::screenAt(ABounds.center());
+    if (!screen) screen = QGuiApplication::screenAt(ABounds.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return ABounds;
+    QMargins frame(0, kTitleRoom, 0, 0);
+    if (AForm->isWindow() && AForm->isVisible() && AForm->frameGeometry() != AForm->geometry()) {
+        const QRect outer = AForm->frameGeometry(), inner = AForm->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    QRect placed = ABounds;
+    placed.moveLeft(
+        std::clamp(ABounds.left(), room.left(), std::max(room.left(), room.right() + 1 - ABounds.width())));
+    placed.moveTop(
+        std::clamp(ABounds.top(), room.top(), std::max(room.top(), room.bottom() + 1 - ABounds.height())));
+    return placed;
+}
+
 void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
     QSize size = ABounds.size();
     if (APosOnly) {
@@ -59,7 +88,9 @@ void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
             AForm->adjustSize();
         size = AForm->size();
     }
-    AForm->setGeometry(QRect(ABounds.topLeft(), size));
+    QRect placed(ABounds.topLeft(), size);
+    if (AForm->isWindow()) placed = InsideAvailableArea(AForm, placed);
+    AForm->setGeometry(placed);
 }
 
 int IntMember(const TJson& AJO, const std::string& AKey, int ADefault) {
@@ -144,7 +175,8 @@ void TFormSizePos::SetFormCenter(QWidget* AForm) {
     if (!AForm) return;
     QScreen* screen = ScreenOf(AForm);
     if (!screen) return;
-    const QRect m = screen->geometry();
+    // The part of the monitor that panels leave free.
+    const QRect m = screen->availableGeometry();
     if (AForm->width() < m.width() && AForm->height() < m.height())
         AForm->move(m.left() + (m.width() - AForm->width()) / 2,
                     m.top() + (m.height() - AForm->height()) / 2);

@@ -1,7 +1,10 @@
 // Window bounds kept as text: what loading accepts (a margin of 10 px around the desktop, any size),
-// what setting accepts (on the desktop, larger than 50 x 50), partial texts and position-only loads.
+// what setting accepts (on the desktop, larger than 50 x 50), partial texts and position-only loads, and
+// an accepted place brought whole into the monitor's free area.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "gridkit/FormSizePos.h"
@@ -13,6 +16,9 @@ namespace {
 TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
     const QRect desk = TFormSizePos::DesktopRect();
     ASSERT_FALSE(desk.isEmpty());
+    // An accepted place is brought inside the monitor's free area, with room for the title bar.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr int kTitle = 30;
     const auto text = [](int l, int t, int w, int h) {
         return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(l + w) + "," +
                std::to_string(t + h);
@@ -25,7 +31,13 @@ TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
         QRect LoadResult;  // the window afterwards (when Load accepts)
     } cases[] = {
         {"5 px left of the desktop", text(desk.left() - 5, 20, 300, 200), false, true, false,
-         QRect(desk.left() - 5, 20, 300, 200)},
+         QRect(area.left(), area.top() + kTitle, 300, 200)},
+        {"partly below the bottom", text(30, area.bottom() - 100, 300, 200), false, true, true,
+         QRect(30, area.bottom() + 1 - 200, 300, 200)},
+        {"partly right of the edge, position only", text(area.right() - 100, 40, 300, 200), true, true, true,
+         QRect(area.right() + 1 - 400, 40, 400, 300)},
+        {"the title bar above the top", text(30, area.top() + 5, 300, 200), false, true, true,
+         QRect(30, area.top() + kTitle, 300, 200)},
         {"40 wide", text(30, 40, 40, 200), false, true, false, QRect(30, 40, 40, 200)},
         {"on the desktop", text(30, 40, 300, 200), false, true, true, QRect(30, 40, 300, 200)},
         {"position only", text(30, 40, 300, 200), true, true, true, QRect(30, 40, 400, 300)},
