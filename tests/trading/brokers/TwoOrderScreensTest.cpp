@@ -83,6 +83,13 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         brokers::CashFloor() = 0;
     }
 
+    // Logged in to the broker, both screens open on its stock.
+    void LogInAndOpenBoth() {
+        B = brokers::MakeBroker(GetParam());
+        brokers::LogIn(*B);
+        if (HasFatalFailure()) return;
+        OpenBoth();
+    }
     // Both screens open on the broker's stock, listing both accounts and knowing the stock.
     void OpenBoth() {
         Complex = GetTorvTradingForm();
@@ -157,10 +164,7 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
 };
 
 TEST_P(TwoOrderScreens, EachScreensOrdersLeaveOnItsOwnAccountWithThatAccountsPassword) {
-    B = brokers::MakeBroker(GetParam());
-    brokers::LogIn(*B);
-    if (HasFatalFailure()) return;
-    OpenBoth();
+    LogInAndOpenBoth();
     if (HasFatalFailure()) return;
     const std::string a1 = B->Account(), a2 = B->Account2();
 
@@ -206,10 +210,7 @@ TEST_P(TwoOrderScreens, EachScreensOrdersLeaveOnItsOwnAccountWithThatAccountsPas
 // The unfilled-order grid of a screen shows a new order without an original order, and a cancellation
 // from its cell says the broker's answer to it on the line.
 TEST_P(TwoOrderScreens, ANewOrderHasNoOriginalAndItsCancellationIsAnswered) {
-    B = brokers::MakeBroker(GetParam());
-    brokers::LogIn(*B);
-    if (HasFatalFailure()) return;
-    OpenBoth();
+    LogInAndOpenBoth();
     if (HasFatalFailure()) return;
     EnterPassword(*Complex, B->DisplayedAccount(), B->Account(), B->Password(true), true);
     if (HasFatalFailure()) return;
