@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "foundation/Format.h"
@@ -80,6 +81,68 @@ QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
     return placed;
 }
 
+constexpr char kInsideAreaKeeperName[] = "InsideAreaKeeper";
+
+// Watches a window from the moment it shows until the window manager has placed it: wherever the
+// manager put a window without a place of its own (its smart placement may leave a tall window's
+// bottom, with its message line, below the screen), the frame ends inside the free area.
+class TInsideAreaKeeper final : public QObject {
+  public:
+    explicit TInsideAreaKeeper(QWidget* AForm) : QObject(AForm), FForm(AForm) {
+        setObjectName(QString::fromLatin1(kInsideAreaKeeperName));
+        FSettle.setSingleShot(true);
+        FSettle.setInterval(kSettleMs);
+        AForm->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched != FForm) return false;
+        switch (AEvent->type()) {
+            case QEvent::Show:
+                // The manager places a new window after it shows; its word comes as moves meanwhile.
+                FSettle.start();
+                QTimer::singleShot(0, this, [this] { KeepInside(); });
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (FSettle.isActive()) KeepInside();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    static constexpr int kSettleMs = 3000;
+
+    void KeepInside() {
+        if (!FForm->isVisible() || FForm->isMaximized() || FForm->isFullScreen()) return;
+        const QRect frame = FForm->frameGeometry();
+        QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen) screen = FForm->screen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        if (area.contains(frame)) return;
+        const int x =
+            std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+        const int y =
+            std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+        if (QPoint(x, y) != frame.topLeft()) FForm->move(x, y);
+    }
+
+    QWidget* FForm;
+    QTimer FSettle;
+};
+
+// Every window whose place this unit keeps is kept inside its monitor's free area as it opens.
+void KeepInsideAsItOpens(QWidget* AForm) {
+    if (!AForm->isWindow() ||
+        AForm->findChild<QObject*>(QString::fromLatin1(kInsideAreaKeeperName), Qt::FindDirectChildrenOnly))
+        return;
+    new TInsideAreaKeeper(AForm);
+}
+
 void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
     QSize size = ABounds.size();
     if (APosOnly) {
@@ -141,6 +204,7 @@ bool TFormSizePos::SaveFormSizePos(const QWidget* AForm, const std::string& AFor
 bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName, const TJson* AJO,
                                    bool APosOnly, bool) {
     if (!AForm) return false;
+    KeepInsideAsItOpens(AForm);
     std::string text;
     if (AJO && AJO->is_object()) {
         const auto it = AJO->find(AFormName);
@@ -160,6 +224,7 @@ bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName,
 
 bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, bool APosOnly) {
     if (!AForm) return false;
+    KeepInsideAsItOpens(AForm);
     if (!AFormText.empty()) {
         const QRect b = ParseBounds(AFormText, AForm->geometry());
         if (DesktopRect().contains(b.topLeft()) && b.width() > 50 && b.height() > 50) {

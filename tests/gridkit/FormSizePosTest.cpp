@@ -3,8 +3,10 @@
 // an accepted place brought whole into the monitor's free area.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "gridkit/FormSizePos.h"
@@ -58,6 +60,24 @@ TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
         other.setGeometry(60, 50, 400, 300);
         EXPECT_EQ(TFormSizePos::SetFormSizePos(&other, c.Text, c.PosOnly), c.SetAccepts) << c.Name;
     }
+}
+
+// A window without a saved place goes where the window manager puts it: partly below the screen, the
+// window moves up until its frame is inside the free area.
+TEST(FormSizePosTest, AWindowPlacedPartlyBeyondTheScreenAsItOpensMovesInside) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget form;
+    form.resize(400, 300);
+    const TJson none = TJson::object();
+    TFormSizePos::LoadFormSizePos(&form, "TestForm", &none, false, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The window manager's smart placement, low and right on the screen.
+    form.move(area.right() - 200, area.bottom() - 100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    EXPECT_EQ(form.frameGeometry().bottomRight(), area.bottomRight());
 }
 
 TEST(FormSizePosTest, SavedBoundsAndControlSizesReadBack) {
