@@ -243,6 +243,10 @@ TTorvTradingForm::TTorvTradingForm(TTorvTradingFormType AFormType)
             FInfoTabPanel->hide();
             FSiseTabPanel->hide();
             FShowChartButton->show();
+            // Only the quote's two rows show above the trading part: the information page, which cannot
+            // be chosen here, must not claim its height and push the trading part's bottom (the message
+            // line) out of the fixed window.
+            FMainPageControl->setFixedHeight(kSiseTitleHeight + kSiseSubHeight);
             const QSize size(kLeftWidth,
                              kTradeMainHeight + kHeaderHeight + kSiseTitleHeight + kSiseSubHeight + 8);
             setFixedSize(size);

@@ -25,6 +25,7 @@
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/StockListForm.h"
 #include "trading/BrokerConnectForm.h"
+#include "trading/TorvOrderEntry.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/TradingCore.h"
 #include "trading/WatchStockVST.h"
@@ -208,6 +209,18 @@ TEST_F(TorvTradingFormTest, TheSimpleScreenFollowsOtherScreensWithoutAnsweringAn
 }
 
 // ---- the account line ----
+
+// The simple screen is of fixed size: its whole trading part, down to the message line, lies inside it.
+TEST_F(TorvTradingFormTest, TheSimpleScreenShowsItsTradingPartDownToTheMessageLine) {
+    TTorvTradingForm* form = Show(TTorvTradingFormType::stSimple);
+    const QRect window = form->rect();
+    for (QWidget* part : {form->OrderEntry().MessageLine(), form->OrderEntry().BuyPanel(),
+                          static_cast<QWidget*>(form->TradeInfoPageControl())}) {
+        const QRect placed(part->mapTo(form, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(window.contains(placed)) << part->objectName().toStdString() << " at " << placed.y()
+                                             << ".." << placed.bottom() << " of " << window.height();
+    }
+}
 
 TEST_F(TorvTradingFormTest, TheAccountComboHoldsEachAccountOnceHoweverManyEventsArrive) {
     TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
