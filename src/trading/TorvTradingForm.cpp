@@ -519,6 +519,12 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
             const TOpenApiCore* seen = FCoreSeen;
             FollowCurrentCore();
             if (seen != FCoreSeen) UpdateTradeUI();
+            // The account grids and the cash available show the account of the screen in use.
+            const auto core = CurrentCore();
+            const std::string acctNo = SelectedAcctNo();
+            if (core && !acctNo.empty() && acctNo != core->Accounts().DefaultAcctNo() &&
+                core->Accounts().IsAcctPwdVerified(acctNo))
+                ApplySelectedAccount();
         });
     }
 }
