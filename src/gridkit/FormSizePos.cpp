@@ -66,7 +66,8 @@ QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
     if (!screen) screen = QGuiApplication::screenAt(ABounds.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return ABounds;
-    QMargins frame(0, kTitleRoom, 0, 0);
+    // A window without the manager's frame (the main bar) needs no room for a title bar.
+    QMargins frame(0, AForm->windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : kTitleRoom, 0, 0);
     if (AForm->isWindow() && AForm->isVisible() && AForm->frameGeometry() != AForm->geometry()) {
         const QRect outer = AForm->frameGeometry(), inner = AForm->geometry();
         frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),

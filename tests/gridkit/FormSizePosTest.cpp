@@ -62,6 +62,19 @@ TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
     }
 }
 
+// A window without the manager's frame (the main bar) keeps a place at the very top: it has no title bar
+// to keep in reach.
+TEST(FormSizePosTest, AFramelessWindowKeepsAPlaceAtTheTop) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget bar(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    bar.resize(300, 37);
+    TJson jo = TJson::object();
+    jo["Bar"] = std::to_string(area.left() + 40) + "," + std::to_string(area.top()) + "," +
+                std::to_string(area.left() + 340) + "," + std::to_string(area.top() + 37);
+    ASSERT_TRUE(TFormSizePos::LoadFormSizePos(&bar, "Bar", &jo, true, false));
+    EXPECT_EQ(bar.pos(), QPoint(area.left() + 40, area.top()));
+}
+
 // A window without a saved place goes where the window manager puts it: partly below the screen, the
 // window moves up until its frame is inside the free area.
 TEST(FormSizePosTest, AWindowPlacedPartlyBeyondTheScreenAsItOpensMovesInside) {
