@@ -483,4 +483,12 @@ inline const char* BrokerName(TOpenApiType AType) {
     }
 }
 
+// The three brokers as the parameter of a case, each case named after its broker.
+inline auto ThreeBrokers() {
+    return testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo);
+}
+inline std::string BrokerCaseName(const testing::TestParamInfo<TOpenApiType>& AInfo) {
+    return BrokerName(AInfo.param);
+}
+
 }  // namespace varnok::brokers

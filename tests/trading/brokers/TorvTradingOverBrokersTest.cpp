@@ -98,12 +98,7 @@ TEST_P(TorvTradingOverBroker, PickingTheStockAndVerifyingFillTheBookTheTicksAndT
     EXPECT_TRUE(B->Pump([&] { return form->Jango().NodeCount() > 0; })) << "the holdings";
 }
 
-INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker,
-                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
-                                         TOpenApiType::oatKyobo),
-                         [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
-                             return std::string(brokers::BrokerName(AInfo.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker, brokers::ThreeBrokers(), brokers::BrokerCaseName);
 
 // At start-up the saved window set reopens the screen on the named broker's session before the user has
 // logged in to it: the stock's feeds must still come once the login is done.

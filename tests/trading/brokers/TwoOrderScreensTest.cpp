@@ -259,12 +259,7 @@ TEST_P(TwoOrderScreens, BeforeTheLoginNoBrokerIsConnectedAndOnlyALinkThatWasUpIs
     EXPECT_EQ(conn->text(), QStringLiteral("OpenApi 연결이 끊어졌습니다."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Brokers, TwoOrderScreens,
-                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
-                                         TOpenApiType::oatKyobo),
-                         [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
-                             return std::string(brokers::BrokerName(AInfo.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Brokers, TwoOrderScreens, brokers::ThreeBrokers(), brokers::BrokerCaseName);
 
 // At a restart the start-up opens the broker choice, and the saved window set reopens the order screens
 // a moment later: the choice stays in front, active, until the user has logged in.
