@@ -242,6 +242,7 @@ void TOpenApiCore::RequestLogin(const TLoginInfo& ALoginInfo, TOpenApiSimpleEven
 
 void TOpenApiCore::ProcessLoginSuccess(const THTSLoginInfo& AInfo) {
     FHTSLoginInfo = AInfo;
+    FIsHTSLoginSuccess = true;
     TLoginRespHTS resp;
     resp.LoginReq = TLoginReqHTS{FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
     resp.IsSuccess = true;
@@ -282,8 +283,10 @@ void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
 
 void TOpenApiCore::ProcessAcctPwdVerified(const void*, const TAcctPwdOutParams& AOut) {
     const std::string& acctNo = AOut.InParams.AcctNo;
-    FAccounts->SetDefaultAcctNo(acctNo);
     FAccounts->UpdateAcctPwd(acctNo, AOut.InParams.AcctPwd, AOut.IsVerified);
+    // A wrong password typed for one account leaves a verified default as it was: the screen showing
+    // that account keeps its lists, and a password never moves to another account.
+    if (AOut.IsVerified || !FAccounts->IsDefaultAcctPwdVerified()) FAccounts->SetDefaultAcctNo(acctNo);
     if (AOut.IsVerified) {
         RequestAccountTrs();
         FUserValues.FullUserId = FullUserId();
@@ -294,7 +297,11 @@ void TOpenApiCore::ProcessAcctPwdVerified(const void*, const TAcctPwdOutParams& 
 }
 
 void TOpenApiCore::ProcessIncorrectPassword(const std::string& AMsg) {
-    FAccounts->SetIsDefaultAcctPwdVerified(false);
+    ProcessIncorrectPassword(AMsg, FAccounts->DefaultAcctNo());
+}
+
+void TOpenApiCore::ProcessIncorrectPassword(const std::string& AMsg, const std::string& AAcctNo) {
+    FAccounts->UpdateAcctPwd(AAcctNo, "", false);
     SetActive(false);
     OpenApiEvents().PostSimpleJOEvent(this, 70, std::make_shared<TJson>(TJson{{"msg", AMsg}}));
 }

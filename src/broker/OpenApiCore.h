@@ -191,6 +191,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     virtual void VerifyAcctPwd(const TAcctPwdInParams& AParamsIn);
     // The broker rejected the stored account password: forget it, stop, tell the screens (event 70).
     virtual void ProcessIncorrectPassword(const std::string& AMsg);
+    // The same for the password of the account a request named: only that account's password is
+    // forgotten (a wrong password checked for one account leaves another verified).
+    void ProcessIncorrectPassword(const std::string& AMsg, const std::string& AAcctNo);
 
     // --- handing broker data over ---
     virtual void ProcessRTOrderData(const TRTOrderData& AOrderData);

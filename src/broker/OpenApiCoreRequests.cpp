@@ -26,8 +26,15 @@ std::string OrderJson(const TOrderParams& A) {
                      {"ModCancelIsPartQty", A.ModCancelIsPartQty},
                      {"MoneyType", TMoneyTypeHelper::ToString(A.MoneyType)},
                      {"LoanDate", A.LoanDateText()},
-                     {"ExtraJsonText", A.ExtraJsonText}};
+                     {"ExtraJsonText", A.ExtraJsonText},
+                     {"AcctNo", A.AcctNo}};
     return JsonToText(j);
+}
+
+// A change of an unfilled order goes out on the account the order was placed on.
+TOrderParams WithAccount(TOrderParams AParams, const std::string& AAcctNo) {
+    AParams.AcctNo = AAcctNo;
+    return AParams;
 }
 
 std::string AnswerJson(const TRequestOrderRespParams& A) {
@@ -204,27 +211,39 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
         if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
         return;
     }
-    if (!IsDefaultAcctPwdVerified()) return;
-    if (const std::string refusal = OrderRefusal(AOrderParams); !refusal.empty()) {
-        MyDebug().DebugOutput("---->주문거부|요청=%s|사유=%s", {OrderJson(AOrderParams), refusal}, false,
-                              true, "주문");
+    // The order leaves on the account it names, never on whichever account another screen made the
+    // default since; and only once that account's own password has passed the broker's check.
+    TOrderParams params = AOrderParams;
+    if (params.AcctNo.empty()) params.AcctNo = FAccounts->DefaultAcctNo();
+    if (!FAccounts->IsAcctPwdVerified(params.AcctNo)) {
+        MyDebug().DebugOutput("---->주문보류|요청=%s|사유=%s", {OrderJson(params), kOrderAcctNotVerifiedMsg},
+                              false, true, "주문");
+        TRequestOrderRespParams answer;
+        answer.Outcome = TOrderOutcome::ooNotSent;
+        answer.Msg = kOrderAcctNotVerifiedMsg;
+        PostDisplayMainLog(answer.Msg, true, "");
+        if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
+        return;
+    }
+    if (const std::string refusal = OrderRefusal(params); !refusal.empty()) {
+        MyDebug().DebugOutput("---->주문거부|요청=%s|사유=%s", {OrderJson(params), refusal}, false, true,
+                              "주문");
         TRequestOrderRespParams answer;
         answer.IsSuccess = false;
-        answer.Msg =
-            AOrderParams.ItemName.empty() ? "주문 거부" : "[" + AOrderParams.ItemName + "] 주문 거부";
+        answer.Msg = params.ItemName.empty() ? "주문 거부" : "[" + params.ItemName + "] 주문 거부";
         answer.ErrorMsg = refusal;
         PostDisplayMainLog(answer.Msg, true, answer.ErrorMsg);
         if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
         return;
     }
-    AddBuyingAmt(AOrderParams);
+    AddBuyingAmt(params);
     // Kept until answered, so that a core freed meanwhile still answers it (AnswerOrdersInFlight).
     const uint64_t seq = ++FOrderSeq;
     auto inFlight = std::make_shared<TOrderInFlight>();
     inFlight->Seq = seq;
-    inFlight->Params = AOrderParams;
+    inFlight->Params = params;
     inFlight->Done = Completion<const void*, const TRequestOrderRespParams&>(
-        "RequestOrder", [this, seq, order = AOrderParams, done = std::move(ADoneEvent)](
+        "RequestOrder", [this, seq, order = params, done = std::move(ADoneEvent)](
                             const void* ASender, const TRequestOrderRespParams& AAnswer) {
             FOrdersInFlight.erase(seq);
             // The outcome kept in step with IsSuccess, whatever the broker filled in: a screen reads
@@ -247,10 +266,9 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
     FOrdersInFlight[seq] = inFlight;
     // The broker's answer and the core's own last word share the one completion: whichever comes
     // first is the answer.
-    InternalRequestOrder(AOrderParams,
-                         [inFlight](const void* ASender, const TRequestOrderRespParams& AAnswer) {
-                             inFlight->Done(ASender, AAnswer);
-                         });
+    InternalRequestOrder(params, [inFlight](const void* ASender, const TRequestOrderRespParams& AAnswer) {
+        inFlight->Done(ASender, AAnswer);
+    });
 }
 
 void TOpenApiCore::RequestOrderBuy(const std::string& AItemCode, int64_t AOrderQty, int64_t AOrderPrice,
@@ -275,10 +293,11 @@ void TOpenApiCore::RequestCancelOrder(const std::shared_ptr<TMicheItem>& AMicheI
                                       TOpenApiRequestOrderEvent ADoneEvent) {
     if (!AMicheItem) return;
     const TMicheItem& m = *AMicheItem;
-    RequestOrder(
-        TOrderParams::Create(m.ItemCode, m.ItemName, openapi::TOrderType::otCancel, m.OrderContractType,
-                             m.OrderPrice, m.MicheQty, m.OrderType, m.OrderNo, m.MoneyType, 0, "", false),
-        std::move(ADoneEvent));
+    RequestOrder(WithAccount(TOrderParams::Create(m.ItemCode, m.ItemName, openapi::TOrderType::otCancel,
+                                                  m.OrderContractType, m.OrderPrice, m.MicheQty, m.OrderType,
+                                                  m.OrderNo, m.MoneyType, 0, "", false),
+                             m.AcctNo),
+                 std::move(ADoneEvent));
 }
 
 void TOpenApiCore::RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheItem, int64_t AModPrice,
@@ -286,10 +305,11 @@ void TOpenApiCore::RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheI
                                       TOpenApiRequestOrderEvent ADoneEvent) {
     if (!AMicheItem) return;
     const TMicheItem& m = *AMicheItem;
-    RequestOrder(
-        TOrderParams::Create(m.ItemCode, m.ItemName, openapi::TOrderType::otModify, AModOrderContractType,
-                             AModPrice, m.OrderQty, m.OrderType, m.OrderNo, m.MoneyType, 0, "", false),
-        std::move(ADoneEvent));
+    RequestOrder(WithAccount(TOrderParams::Create(m.ItemCode, m.ItemName, openapi::TOrderType::otModify,
+                                                  AModOrderContractType, AModPrice, m.OrderQty, m.OrderType,
+                                                  m.OrderNo, m.MoneyType, 0, "", false),
+                             m.AcctNo),
+                 std::move(ADoneEvent));
 }
 
 void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, TOpenApiRequestOrderEvent AOrderEvent,

@@ -1,5 +1,9 @@
 #include "broker/OpenApiCoreTypes.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 #include "foundation/JsonUtil.h"
 #include "foundation/OpenApiEvents.h"
 
@@ -37,8 +41,26 @@ std::string TOrderParams::LoanDateText() const {
     return LoanDate > 0 ? DateToText(LoanDate, false) : std::string();
 }
 
+namespace {
+
+// The parts joined by single blanks, each said once: a broker often repeats its message as the error
+// text, and the user should not read the same sentence twice.
+std::string JoinOnce(std::initializer_list<const std::string*> AParts) {
+    std::vector<std::string> said;
+    std::string text;
+    for (const std::string* part : AParts) {
+        const std::string p = TrimText(*part);
+        if (p.empty() || std::find(said.begin(), said.end(), p) != said.end()) continue;
+        said.push_back(p);
+        text += text.empty() ? p : " " + p;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string TDisplayLog::FinalMsg() const {
-    return TrimText(Text + " " + ErrorText);
+    return JoinOnce({&Text, &ErrorText});
 }
 
 void TDisplayLog::Post() const {
@@ -51,7 +73,7 @@ void TDisplayLog::Post(std::string AText, bool AIsError, std::string AErrorText)
 
 std::string TRequestOrderRespParams::FinalMsg() const {
     if (IsSuccess) return TrimText(Msg);
-    return TrimText(Msg + " " + ErrorMsg + " " + ErrorMsg2);
+    return JoinOnce({&Msg, &ErrorMsg, &ErrorMsg2});
 }
 
 }  // namespace varnok

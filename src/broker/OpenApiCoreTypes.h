@@ -31,6 +31,9 @@ struct TOrderParams {
     TDateTime LoanDate = 0;
     // Further broker-specific parameters as JSON text.
     std::string ExtraJsonText;
+    // The account the order goes out on, with that account's password; empty: the session's default
+    // account. Two order screens may show two accounts at once, and each order must leave on its own.
+    std::string AcctNo;
 
     static TOrderParams Create(std::string AItemCode, std::string AItemName, openapi::TOrderType AOrderType,
                                TOrderContractType AOrderContractType, int64_t AOrderPrice, int64_t AOrderQty,
@@ -169,6 +172,8 @@ enum class TOrderOutcome {
 inline constexpr const char* kOrderOutcomeUnknownMsg =
     "주문에 대한 응답을 받지 못해 결과를 알 수 없습니다. 주문내역을 확인하십시오.";
 inline constexpr const char* kOrderNotSentMsg = "연결이 끊어져 주문이 전송되지 않았습니다.";
+inline constexpr const char* kOrderAcctNotVerifiedMsg =
+    "계좌 비밀번호가 확인되지 않아 주문이 전송되지 않았습니다. 계좌 비밀번호를 입력하십시오.";
 
 // The broker's answer to an order request.
 struct TRequestOrderRespParams {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 
 #include "foundation/Format.h"
 #include "gridkit/VirtualStringTree.h"
@@ -51,6 +53,97 @@ QScreen* ScreenOf(const QWidget* AForm) {
     return QGuiApplication::primaryScreen();
 }
 
+// Room for the window manager's title bar above a window's client area: its frame is not known before
+// the window first shows.
+constexpr int kTitleRoom = 30;
+
+// The place moved, where needed, into the available area (without panels and docks) of the monitor it
+// is on, with its title bar in reach: a window whose saved place lay partly beyond an edge (a monitor
+// since removed, a taller window saved low on the screen) opens whole. A window larger than the area
+// keeps its top-left corner in it.
+QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
+    QScreen* screen = QGuiApplication::screenAt(ABounds.center());
+    if (!screen) screen = QGuiApplication::screenAt(ABounds.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return ABounds;
+    // A window without the manager's frame (the main bar) needs no room for a title bar.
+    QMargins frame(0, AForm->windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : kTitleRoom, 0, 0);
+    if (AForm->isWindow() && AForm->isVisible() && AForm->frameGeometry() != AForm->geometry()) {
+        const QRect outer = AForm->frameGeometry(), inner = AForm->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    QRect placed = ABounds;
+    placed.moveLeft(
+        std::clamp(ABounds.left(), room.left(), std::max(room.left(), room.right() + 1 - ABounds.width())));
+    placed.moveTop(
+        std::clamp(ABounds.top(), room.top(), std::max(room.top(), room.bottom() + 1 - ABounds.height())));
+    return placed;
+}
+
+constexpr char kInsideAreaKeeperName[] = "InsideAreaKeeper";
+
+// Watches a window from the moment it shows until the window manager has placed it: wherever the
+// manager put a window without a place of its own (its smart placement may leave a tall window's
+// bottom, with its message line, below the screen), the frame ends inside the free area.
+class TInsideAreaKeeper final : public QObject {
+  public:
+    explicit TInsideAreaKeeper(QWidget* AForm) : QObject(AForm), FForm(AForm) {
+        setObjectName(QString::fromLatin1(kInsideAreaKeeperName));
+        FSettle.setSingleShot(true);
+        FSettle.setInterval(kSettleMs);
+        AForm->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched != FForm) return false;
+        switch (AEvent->type()) {
+            case QEvent::Show:
+                // The manager places a new window after it shows; its word comes as moves meanwhile.
+                FSettle.start();
+                QTimer::singleShot(0, this, [this] { KeepInside(); });
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (FSettle.isActive()) KeepInside();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    static constexpr int kSettleMs = 3000;
+
+    void KeepInside() {
+        if (!FForm->isVisible() || FForm->isMaximized() || FForm->isFullScreen()) return;
+        const QRect frame = FForm->frameGeometry();
+        QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen) screen = FForm->screen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        if (area.contains(frame)) return;
+        const int x =
+            std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+        const int y =
+            std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+        if (QPoint(x, y) != frame.topLeft()) FForm->move(x, y);
+    }
+
+    QWidget* FForm;
+    QTimer FSettle;
+};
+
+// Every window whose place this unit keeps is kept inside its monitor's free area as it opens.
+void KeepInsideAsItOpens(QWidget* AForm) {
+    if (!AForm->isWindow() ||
+        AForm->findChild<QObject*>(QString::fromLatin1(kInsideAreaKeeperName), Qt::FindDirectChildrenOnly))
+        return;
+    new TInsideAreaKeeper(AForm);
+}
+
 void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
     QSize size = ABounds.size();
     if (APosOnly) {
@@ -59,7 +152,9 @@ void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
             AForm->adjustSize();
         size = AForm->size();
     }
-    AForm->setGeometry(QRect(ABounds.topLeft(), size));
+    QRect placed(ABounds.topLeft(), size);
+    if (AForm->isWindow()) placed = InsideAvailableArea(AForm, placed);
+    AForm->setGeometry(placed);
 }
 
 int IntMember(const TJson& AJO, const std::string& AKey, int ADefault) {
@@ -110,6 +205,7 @@ bool TFormSizePos::SaveFormSizePos(const QWidget* AForm, const std::string& AFor
 bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName, const TJson* AJO,
                                    bool APosOnly, bool) {
     if (!AForm) return false;
+    KeepInsideAsItOpens(AForm);
     std::string text;
     if (AJO && AJO->is_object()) {
         const auto it = AJO->find(AFormName);
@@ -129,6 +225,7 @@ bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName,
 
 bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, bool APosOnly) {
     if (!AForm) return false;
+    KeepInsideAsItOpens(AForm);
     if (!AFormText.empty()) {
         const QRect b = ParseBounds(AFormText, AForm->geometry());
         if (DesktopRect().contains(b.topLeft()) && b.width() > 50 && b.height() > 50) {
@@ -144,7 +241,8 @@ void TFormSizePos::SetFormCenter(QWidget* AForm) {
     if (!AForm) return;
     QScreen* screen = ScreenOf(AForm);
     if (!screen) return;
-    const QRect m = screen->geometry();
+    // The part of the monitor that panels leave free.
+    const QRect m = screen->availableGeometry();
     if (AForm->width() < m.width() && AForm->height() < m.height())
         AForm->move(m.left() + (m.width() - AForm->width()) / 2,
                     m.top() + (m.height() - AForm->height()) / 2);

@@ -4,6 +4,10 @@
 // window manager's frame) under the window's name; a control's
 // height goes under its key, its width under key + "_width", a grid's sort column and direction under
 // key + "_SC" and key + "_SD". The caller saves the settings file.
+//
+// A window whose place is loaded or set here opens inside the free area of its monitor: a saved place
+// partly beyond an edge is brought inside, and so is the place the window manager gives a window
+// without one.
 
 #include <QRect>
 #include <QWidget>

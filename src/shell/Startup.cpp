@@ -130,7 +130,13 @@ void RunMainBarLoop(QWidget* ABar) {
     if (!ABar) return;
     QEventLoop loop;
     QPointer<QWidget> bar(ABar);
-    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [&loop] { loop.quit(); });
+    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [&loop] {
+        // The broker sessions let go of their libraries while the loop still runs: a library's thread
+        // that waits for the loop to take its message is answered, and stopped, before the end.
+        RunLogged("Startup.EndBrokerSessions",
+                  [] { OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone); });
+        loop.quit();
+    });
     ABar->show();
     if (bar && bar->isVisible()) loop.exec();
     // The loop may also have ended on the application's end: the watch must not outlive it.

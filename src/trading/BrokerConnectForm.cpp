@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "broker/Accounts.h"
+#include "broker/OpenApiCore.h"
 #include "broker/OpenApiEnums.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -279,6 +281,19 @@ TBrokerConnectForm* ShowBrokerConnectForm() {
     TBrokerConnectForm* form = OneForm<TBrokerConnectForm>();
     form->ShowForm();
     return form;
+}
+
+void KeepBrokerChoiceInFront(QWidget* AWindow) {
+    TBrokerConnectForm* choice = OneFormIfAny<TBrokerConnectForm>();
+    if (!choice || !choice->isVisible() || choice == AWindow) return;
+    if (const auto core = CurrentCore(); core && core->IsHTSLoginSuccess()) return;
+    QPointer<TBrokerConnectForm> form(choice);
+    // After the window's own show has reached the window manager, which puts a new window on top.
+    QTimer::singleShot(0, choice, [form] {
+        if (!form || !form->isVisible()) return;
+        form->raise();
+        form->activateWindow();
+    });
 }
 
 void AddBrokerConnectRow(TFormCatalogue& ACatalogue) {

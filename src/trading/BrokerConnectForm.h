@@ -89,6 +89,11 @@ class TBrokerConnectForm final : public QDialog {
 // Opens the window (made when none is open) in front.
 TBrokerConnectForm* ShowBrokerConnectForm();
 
+// A window that opens while the choice shows and no broker is logged in yet (the saved window set
+// reopening the order screens just after the start-up opened the choice) would hide what the user must
+// do first: the choice comes back in front of it, active, once that window shows.
+void KeepBrokerChoiceInFront(QWidget* AWindow);
+
 // The catalogue's row of the window.
 void AddBrokerConnectRow(TFormCatalogue& ACatalogue);
 

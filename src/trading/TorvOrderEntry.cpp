@@ -33,6 +33,10 @@ constexpr TColor kSellColor = 0x00FF7C18;
 constexpr int kMaxDigits = 13;
 constexpr int kPercents[5] = {10, 25, 50, 75, 100};
 constexpr const char* kQtyCheckMsg = "주문 수량을 확인하십시오.";
+// The message line's words for a press that sends nothing.
+constexpr const char* kNoQtyMsg = "주문 수량이 없어 주문이 전송되지 않았습니다. 주문 수량을 확인하십시오.";
+constexpr const char* kNoTradeItemMsg = "증권사에서 종목 정보를 받지 못해 주문이 전송되지 않았습니다.";
+constexpr const char* kNoSessionMsg = "연결된 증권사가 없어 주문이 전송되지 않았습니다.";
 // When no session tells its stale-request interval.
 constexpr int kDefaultStaleMs = 20000;
 
@@ -438,20 +442,30 @@ void TTorvOrderEntry::TImpl::BuildMessageLine(QWidget* AParent) {
 
 void TTorvOrderEntry::TImpl::Send(TSide& S) {
     if (S.PendingSeq != 0) return;  // the last order still waits for its answer
+    // Without a session the order has nowhere to go; the box keeps its quantity.
+    const auto core = CurrentCore();
+    if (!core) {
+        Owner->ShowTradeMsg(kNoSessionMsg, true);
+        return;
+    }
     const auto item = TradeItem();
-    if (!item) return;
-    if (!Host.CheckAcctPwdVerified || !Host.CheckAcctPwdVerified(true)) return;
+    if (!item) {
+        Owner->ShowTradeMsg(kNoTradeItemMsg, true);
+        return;
+    }
+    if (!Host.CheckAcctPwdVerified || !Host.CheckAcctPwdVerified(true)) {
+        Owner->ShowTradeMsg(kOrderAcctNotVerifiedMsg, true);
+        return;
+    }
     // Every contract type: an order of no shares is never meant (a market sell of 0 once left after the
     // box had been emptied by the order before).
     if (S.QtyEdit->Value() <= 0) {
         if (auto* dialogs = MyMessageDlg())
             dialogs->MessageDlg(kQtyCheckMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
                                 TMsgDlgBtn::mbOK);
+        Owner->ShowTradeMsg(kNoQtyMsg, true);
         return;
     }
-    // Without a session the order has nowhere to go; the box keeps its quantity.
-    const auto core = CurrentCore();
-    if (!core) return;
     TOrderParams params;
     params.ItemCode = item->Code;
     params.ItemName = item->Name;
@@ -459,15 +473,20 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
     params.OrderContractType = ContractType(S);
     params.OrderPrice = S.PriceEdit->Value();
     params.OrderQty = S.QtyEdit->Value();
+    params.AcctNo = Host.AcctNo ? Host.AcctNo() : std::string();
     S.QtyEdit->SetValue(0);
 
     const uint64_t seq = ++OrderSeq;
-    // The session drops an order of an unverified default account without an answer: nothing waits.
-    if (core->IsDefaultAcctPwdVerified()) SetPending(S, seq);
+    SetPending(S, seq);
     std::weak_ptr<int> alive = Alive;
     TSide* s = &S;
-    core->RequestOrder(params, [this, alive, s, seq](const void*, const TRequestOrderRespParams& AResp) {
+    core->RequestOrder(params, [this, alive, s, seq, qty = params.OrderQty](
+                                   const void*, const TRequestOrderRespParams& AResp) {
         if (alive.expired()) return;
+        // Nothing was placed: the user corrects what was typed and presses again.
+        const bool placedNothing =
+            AResp.Outcome == TOrderOutcome::ooNotSent || AResp.Outcome == TOrderOutcome::ooRefused;
+        if (placedNothing && s->QtyEdit->Value() == 0) s->QtyEdit->SetValue(qty);
         Answered(*s, seq, AResp);
     });
 }

@@ -5,6 +5,8 @@
 //
 // An order leaves a panel at most once per press: from the request until the session answers (or the
 // answer time-out passes) the panel's send button is off and a further press or Enter does nothing.
+// Every press ends in words on the message line: sent, refused and why, or not sent and why; a press
+// that places no order keeps the typed price and quantity.
 
 #include <QObject>
 #include <QString>
@@ -35,6 +37,9 @@ class TTorvOrderEntry : public QObject {
         std::function<bool(bool AShowMsg)> CheckAcctPwdVerified;
         // Switches the screen to a stock (a cancelled order's stock).
         std::function<void(const std::string& AStockCode)> ChangeStockCode;
+        // The account the screen shows, which its orders go out on; empty (or unset): the session's
+        // default account.
+        std::function<std::string()> AcctNo;
     };
 
     // The widgets are made with AParent as parent; the screen lays them out.

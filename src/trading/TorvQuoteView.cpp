@@ -626,6 +626,13 @@ void TTorvQuoteView::UpdateConnStatus(TConnOpenApiStatus AStatus) {
     }
 }
 
+void TTorvQuoteView::ClearConnStatus() {
+    for (auto* label : {FImpl->Conn, FImpl->Conn2}) {
+        label->clear();
+        label->hide();
+    }
+}
+
 std::string TTorvQuoteView::MarketCapText(int64_t AEok) {
     static const char* const kUnits[] = {"억", "조", "경", "해"};
     constexpr int kLastGroup = 3;

@@ -60,6 +60,8 @@ class TTorvQuoteView : public QObject {
     // The shown stock's order book: the call-auction panel.
     void UpdateDongsiHoga(const THogaLines& AHogaLines, const TTradeItem* ATradeItem);
     void UpdateConnStatus(TConnOpenApiStatus AStatus);
+    // No connection to speak of (no broker logged in yet): both connection labels go.
+    void ClearConnStatus();
 
     // The market capitalisation (in units of 100,000,000 won) in Korean units: "418조 4,817억".
     static std::string MarketCapText(int64_t AEok);

@@ -243,6 +243,10 @@ TTorvTradingForm::TTorvTradingForm(TTorvTradingFormType AFormType)
             FInfoTabPanel->hide();
             FSiseTabPanel->hide();
             FShowChartButton->show();
+            // Only the quote's two rows show above the trading part: the information page, which cannot
+            // be chosen here, must not claim its height and push the trading part's bottom (the message
+            // line) out of the fixed window.
+            FMainPageControl->setFixedHeight(kSiseTitleHeight + kSiseSubHeight);
             const QSize size(kLeftWidth,
                              kTradeMainHeight + kHeaderHeight + kSiseTitleHeight + kSiseSubHeight + 8);
             setFixedSize(size);
@@ -334,7 +338,7 @@ void TTorvTradingForm::SubscribeMessages() {
     FMessages.push_back(
         Subscribe<TMsgAcctNoPwdChanged>([this](const void*, const TMsgAcctNoPwdChanged& AMsg) {
             if (AMsg.Value().data() == this) return;
-            RunLogged("TTorvTradingForm.AcctNoPwdChanged", [this] { ApplySelectedAccount(); });
+            RunLogged("TTorvTradingForm.AcctNoPwdChanged", [this] { ShowSelectedAccountState(); });
         }));
     if (IsSimple())
         FMessages.push_back(
@@ -411,8 +415,7 @@ void TTorvTradingForm::SubscribeHub() {
         this, [refreshSellable](const TJangoSetEventMutable&) { refreshSellable(); }));
     using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
     FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
-        RunLogged("TTorvTradingForm.OnConnOpenApiStatusEvent",
-                  [&] { FQuoteView->UpdateConnStatus(AEvent.Data()); });
+        RunLogged("TTorvTradingForm.OnConnOpenApiStatusEvent", [&] { ShowConnStatus(AEvent.Data()); });
     }));
     using TAccountEvent = TOpenApiEvent<std::shared_ptr<TAccount>>;
     FHubEvents.push_back(
@@ -472,13 +475,14 @@ void TTorvTradingForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     PlaceHogaOverlays();
     if (AEvent->spontaneous()) return;
+    KeepBrokerChoiceInFront(this);
     RunLogged("TTorvTradingForm.FormShow", [this] { FormShowSteps(); });
 }
 
 void TTorvTradingForm::FormShowSteps() {
     FollowCurrentCore();
     const auto core = CurrentCore();
-    FQuoteView->UpdateConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
+    ShowConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
     std::string code = MySettings().LastTorvTradingStockCode();
     if (IsSimple() && !MySettings().LastStockCode().empty()) code = MySettings().LastStockCode();
     ChangeStockCode(code, false);
@@ -515,6 +519,12 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
             const TOpenApiCore* seen = FCoreSeen;
             FollowCurrentCore();
             if (seen != FCoreSeen) UpdateTradeUI();
+            // The account grids and the cash available show the account of the screen in use.
+            const auto core = CurrentCore();
+            const std::string acctNo = SelectedAcctNo();
+            if (core && !acctNo.empty() && acctNo != core->Accounts().DefaultAcctNo() &&
+                core->Accounts().IsAcctPwdVerified(acctNo))
+                ApplySelectedAccount();
         });
     }
 }
@@ -997,20 +1007,40 @@ void TTorvTradingForm::UpdateTradeUI() {
     UpdateAcctNoComboBox();
     FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
     if (!core || core->JangoItems().Count() == 0) FOrderEntry->ResetSellPanel(true);
-    if (type == TOpenApiType::oatNone) FOrderEntry->ShowTradeMsg(kNoBrokerText, false);
+    ShowConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
+}
+
+void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {
+    const auto core = CurrentCore();
+    // A link that was never up has not been lost: before the broker login the screen says that no broker
+    // is connected, and only a session that logged in can lose its connection.
+    const bool loggedIn = core && core->OpenApiType() != TOpenApiType::oatNone && core->IsHTSLoginSuccess();
+    QLabel* line = FOrderEntry->TradeMsgLabel();
+    if (!loggedIn) {
+        FQuoteView->ClearConnStatus();
+        FOrderEntry->ShowTradeMsg(kNoBrokerText, false);
+        return;
+    }
+    if (line->text() == QString::fromUtf8(kNoBrokerText)) line->clear();
+    FQuoteView->UpdateConnStatus(AStatus);
 }
 
 void TTorvTradingForm::UpdateAcctNoComboBox() {
     const auto core = CurrentCore();
     {
         const QSignalBlocker blocker(FAcctNoCombBox);
+        // The account this screen shows stays while the session still has it: the other screen's choice
+        // moves the session's default, never this screen's account.
+        const QVariant shown = FAcctNoCombBox->currentData();
         FAcctNoCombBox->clear();
         if (core) {
             for (const auto& account : core->Accounts().List())
                 if (account)
                     FAcctNoCombBox->addItem(QString::fromStdString(account->AcctNoForDisp),
                                             QString::fromStdString(account->AcctNo));
-            const int at = FAcctNoCombBox->findData(QString::fromStdString(core->Accounts().DefaultAcctNo()));
+            int at = shown.isValid() ? FAcctNoCombBox->findData(shown) : -1;
+            if (at < 0)
+                at = FAcctNoCombBox->findData(QString::fromStdString(core->Accounts().DefaultAcctNo()));
             FAcctNoCombBox->setCurrentIndex(at >= 0 ? at : (FAcctNoCombBox->count() > 0 ? 0 : -1));
         }
     }
@@ -1018,18 +1048,24 @@ void TTorvTradingForm::UpdateAcctNoComboBox() {
 }
 
 void TTorvTradingForm::ApplySelectedAccount() {
+    ShowSelectedAccountState();
+    const auto core = CurrentCore();
+    const std::string acctNo = SelectedAcctNo();
+    if (!core || acctNo.empty() || !core->Accounts().IsAcctPwdVerified(acctNo)) return;
+    core->Accounts().SetDefaultAcctNo(acctNo);
+    core->RequestAccountTrs();
+}
+
+void TTorvTradingForm::ShowSelectedAccountState() {
     const bool previous = FDisableEvent;
     FDisableEvent = true;
     const auto core = CurrentCore();
     const std::string acctNo = SelectedAcctNo();
     const bool verified = core && !acctNo.empty() && core->Accounts().IsAcctPwdVerified(acctNo);
-    if (verified) {
+    if (verified)
         FAcctPwdEdit->setText(QString::fromStdString(core->Accounts().GetAcctPwd(acctNo)));
-        core->Accounts().SetDefaultAcctNo(acctNo);
-        core->RequestAccountTrs();
-    } else {
+    else
         FAcctPwdEdit->clear();
-    }
     ApplyAcctPwdVerifiedColor(verified);
     FDisableEvent = previous;
 }
@@ -1052,7 +1088,9 @@ void TTorvTradingForm::AcctNoComboChanged() {
             ApplySelectedAccount();
             break;
         case TOpenApiType::oatKiwoom:
-            core->Accounts().SetDefaultAcctNo(SelectedAcctNo());
+            // An account not verified yet does not take the default from a verified one before the
+            // broker's check has said so.
+            ApplySelectedAccount();
             VerifyAcctPwdFromUI();
             break;
         default:

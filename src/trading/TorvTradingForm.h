@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "broker/OpenApiEnums.h"
 #include "foundation/Core.h"
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
@@ -113,7 +114,12 @@ class TTorvTradingForm : public QWidget {
     // The account line.
     void UpdateTradeUI();
     void UpdateAcctNoComboBox();
+    // The user chose the account on this screen: a verified one becomes the session's default, whose
+    // lists the screens show.
     void ApplySelectedAccount();
+    // Shows the selected account's password state (the other screen verified an account), leaving the
+    // session's default as it is.
+    void ShowSelectedAccountState();
     void VerifyAcctPwdFromUI();
     bool CheckAcctPwdVerified(bool AShowMsg);
 
@@ -209,6 +215,9 @@ class TTorvTradingForm : public QWidget {
     void RegisterStockRealtime();
     void RenewStockFeeds();
     void ApplyAcctPwdVerifiedColor(bool AVerified);
+    // The connection labels and, before any broker login, the message line's word that no broker is
+    // connected.
+    void ShowConnStatus(TConnOpenApiStatus AStatus);
     void ApplyPasswordControls();
     void ApplyTopMiddleState(bool AResize);
     void ApplyTopRightState(bool AResize);

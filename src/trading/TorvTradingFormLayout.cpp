@@ -124,6 +124,7 @@ void TTorvTradingForm::CreateControls() {
                   .StockCode = [this] { return FStockCode; },
                   .CheckAcctPwdVerified = [this](bool AShowMsg) { return CheckAcctPwdVerified(AShowMsg); },
                   .ChangeStockCode = [this](const std::string& ACode) { ChangeStockCode(ACode, false); },
+                  .AcctNo = [this] { return SelectedAcctNo(); },
               });
     FInfoPage = std::make_unique<TTorvInfoPage>(this);
     FInfoPage->OnStockClick = [this](const std::string& ACode) { ChangeStockCode(ACode, false); };

@@ -341,8 +341,11 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
         << "the exchange's words reach the user";
     const auto shown = RedLines();
     ASSERT_EQ(shown.size(), shownBefore + 1) << "one red line on the message area";
-    EXPECT_EQ(shown.back(), "!" + TrimText(refused.Msg + " " + refused.ErrorMsg))
-        << "red, in the broker's words";
+    // A broker that repeats its message as the error text is heard once.
+    const std::string words = TrimText(refused.Msg) == TrimText(refused.ErrorMsg)
+                                  ? TrimText(refused.Msg)
+                                  : TrimText(refused.Msg + " " + refused.ErrorMsg);
+    EXPECT_EQ(shown.back(), "!" + words) << "red, in the broker's words";
     EXPECT_EQ(B->OpenOrderNos(), open);
     ASSERT_TRUE(Refresh());
     EXPECT_EQ(Held(), kHeld);

@@ -95,11 +95,16 @@ class TBroker {
     virtual std::string Account() const = 0;
     // The first account's number as the broker groups it for display.
     virtual std::string DisplayedAccount() const = 0;
+    // The user's second account, as the broker knows it and as it shows it, and its password.
+    virtual std::string Account2() const = 0;
+    virtual std::string DisplayedAccount2() const = 0;
+    virtual std::string Password2(bool ARight) const = 0;
     // The first account's cash on the stand-in at the start.
     virtual int64_t StartingCash() const = 0;
     virtual std::string Password(bool ARight) const = 0;
     // What a user does before the check (Kiwoom: types it into the broker's account window).
-    virtual void BeforeVerify(const std::string&) {}
+    void BeforeVerify(const std::string& APassword) { BeforeVerifyOf(Account(), APassword); }
+    virtual void BeforeVerifyOf(const std::string&, const std::string&) {}
     // Runs the loop (and whatever paces the broker's queue) until APredicate holds.
     virtual bool Pump(const std::function<bool()>& APredicate, int AMaxMs = 20000) {
         return ProcessEventsUntil(APredicate, AMaxMs);
@@ -111,8 +116,9 @@ class TBroker {
     virtual void OtherBuys(int64_t APrice, int64_t AQty) = 0;
     virtual std::vector<int64_t> OpenOrderNos() = 0;
     // The exchange's own record of what our first account's requests brought it, oldest first, from
-    // the AFrom-th on.
-    virtual std::vector<exchange::TReceived> Received(size_t AFrom = 0) = 0;
+    // the AFrom-th on; and of what an account's requests brought it.
+    std::vector<exchange::TReceived> Received(size_t AFrom = 0) { return ReceivedOn(Account(), AFrom); }
+    virtual std::vector<exchange::TReceived> ReceivedOn(const std::string& AAccount, size_t AFrom = 0) = 0;
     // Faults of the link.
     virtual void HoldReplies(bool AHold) = 0;
     virtual void LoseHeldReplies() = 0;
@@ -170,10 +176,13 @@ class TKiwoomBroker final : public TBroker {
     std::string User() const override { return kiwoom::testkit::kUser; }
     std::string Account() const override { return kiwoom::testkit::kAccount1; }
     std::string DisplayedAccount() const override { return "8012-3456-11"; }
+    std::string Account2() const override { return kiwoom::testkit::kAccount2; }
+    std::string DisplayedAccount2() const override { return "8012-3456-12"; }
+    std::string Password2(bool ARight) const override { return ARight ? "1111" : "9999"; }
     int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "9999"; }
-    void BeforeVerify(const std::string& APassword) override {
-        Handle.SetAccountWindowPassword(Account(), APassword);
+    void BeforeVerifyOf(const std::string& AAccount, const std::string& APassword) override {
+        Handle.SetAccountWindowPassword(AAccount, APassword);
         Core->KiwoomShowAccountWindow();
     }
     bool Pump(const std::function<bool()>& APredicate, int AMaxMs) override {
@@ -205,8 +214,8 @@ class TKiwoomBroker final : public TBroker {
         for (const auto& o : Handle.Exchange()->OpenOrders(Account())) nos.push_back(o.No);
         return nos;
     }
-    std::vector<exchange::TReceived> Received(size_t AFrom) override {
-        return From(Handle.Exchange()->Received(Account()), AFrom);
+    std::vector<exchange::TReceived> ReceivedOn(const std::string& AAccount, size_t AFrom) override {
+        return From(Handle.Exchange()->Received(AAccount), AFrom);
     }
     void HoldReplies(bool AHold) override { Handle.HoldReplies(AHold); }
     void LoseHeldReplies() override {
@@ -267,6 +276,9 @@ class TKyoboBroker final : public TBroker {
     std::string User() const override { return kyobo::testkit::kUser; }
     std::string Account() const override { return kyobo::testkit::kAccount; }
     std::string DisplayedAccount() const override { return "2001-23456-01"; }
+    std::string Account2() const override { return "20012345602"; }
+    std::string DisplayedAccount2() const override { return "2001-23456-02"; }
+    std::string Password2(bool ARight) const override { return ARight ? "9999" : "0000"; }
     int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? kyobo::testkit::kPassword : "0000"; }
     void OtherSells(int64_t APrice, int64_t AQty) override {
@@ -296,8 +308,8 @@ class TKyoboBroker final : public TBroker {
         for (const auto& o : Test().Exchange()->OpenOrders(Account())) nos.push_back(o.No);
         return nos;
     }
-    std::vector<exchange::TReceived> Received(size_t AFrom) override {
-        return From(Test().Exchange()->Received(Account()), AFrom);
+    std::vector<exchange::TReceived> ReceivedOn(const std::string& AAccount, size_t AFrom) override {
+        return From(Test().Exchange()->Received(AAccount), AFrom);
     }
     void HoldReplies(bool AHold) override { Test().HoldReplies(AHold); }
     void LoseHeldReplies() override { Test().DropReplies(1000); }
@@ -361,6 +373,9 @@ class TVuzizuBroker final : public TBroker {
     std::string User() const override { return vuzizu::testkit::kUser; }
     std::string Account() const override { return vuzizu::testkit::kAccount1; }
     std::string DisplayedAccount() const override { return vuzizu::testkit::kAccount1; }
+    std::string Account2() const override { return vuzizu::testkit::kAccount2; }
+    std::string DisplayedAccount2() const override { return vuzizu::testkit::kAccount2; }
+    std::string Password2(bool ARight) const override { return ARight ? "1111" : "0000"; }
     int64_t StartingCash() const override { return FirstCash(Exchange()); }
     std::string Password(bool ARight) const override { return ARight ? "0000" : "1111"; }
     void OtherSells(int64_t APrice, int64_t AQty) override { OtherPlaces(true, APrice, AQty); }
@@ -387,12 +402,12 @@ class TVuzizuBroker final : public TBroker {
         for (const json& o : r.value("orders", json::array())) nos.push_back(o.value("no", int64_t{0}));
         return nos;
     }
-    std::vector<exchange::TReceived> Received(size_t AFrom) override {
+    std::vector<exchange::TReceived> ReceivedOn(const std::string& AAccount, size_t AFrom) override {
         std::vector<exchange::TReceived> list;
         // The library's answer buffer holds a few hundred requests: read them in pages.
         for (;;) {
             const json r =
-                StandIn.Control({{"cmd", "received"}, {"account", Account()}, {"from", AFrom + list.size()}});
+                StandIn.Control({{"cmd", "received"}, {"account", AAccount}, {"from", AFrom + list.size()}});
             const json page = r.is_object() ? r.value("received", json::array()) : json::array();
             for (const json& o : page) {
                 exchange::TReceived e;
@@ -400,7 +415,7 @@ class TVuzizuBroker final : public TBroker {
                 e.Kind = kind == "modify"   ? exchange::TRequestKind::Modify
                          : kind == "cancel" ? exchange::TRequestKind::Cancel
                                             : exchange::TRequestKind::Place;
-                e.Account = Account();
+                e.Account = AAccount;
                 e.Code = o.value("code", std::string());
                 e.Side = o.value("sell", false) ? exchange::TSide::Sell : exchange::TSide::Buy;
                 e.OrderKind = static_cast<exchange::TOrderKind>(o.value("order_kind", 0));
@@ -466,6 +481,14 @@ inline const char* BrokerName(TOpenApiType AType) {
         default:
             return "Vuzizu";
     }
+}
+
+// The three brokers as the parameter of a case, each case named after its broker.
+inline auto ThreeBrokers() {
+    return testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo);
+}
+inline std::string BrokerCaseName(const testing::TestParamInfo<TOpenApiType>& AInfo) {
+    return BrokerName(AInfo.param);
 }
 
 }  // namespace varnok::brokers

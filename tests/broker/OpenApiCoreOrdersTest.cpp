@@ -46,12 +46,17 @@ TEST_F(CoreOrdersTest, GuardedRequestsDoNothingWithoutAVerifiedPassword) {
     core->RequestDepositInfo(done);
     core->RequestUserPLRate(TUserPLRateReq::Create("hong@vuzizu", 45000, 45010), done);
     core->RequestItemBuyAvailAmt("005930", 1, 0, done);
+    // An order is answered at once: not sent, and why.
+    std::vector<TRequestOrderRespParams> answers;
     core->RequestOrderBuy("005930", 10, 50000, TOrderContractType::ctLimit, TMoneyType::mCash,
-                          [&](const void*, const TRequestOrderRespParams&) { ++callbacks; });
+                          [&](const void*, const TRequestOrderRespParams& A) { answers.push_back(A); });
     core->RequestAccountTrs();
     EXPECT_EQ(broker->Calls, (std::vector<std::string>{"InitSupports", "LoadLib"}));
     EXPECT_EQ(broker->Deliver(), 0);
     EXPECT_EQ(callbacks, 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].Outcome, TOrderOutcome::ooNotSent);
+    EXPECT_NE(answers[0].FinalMsg().find("계좌 비밀번호"), std::string::npos) << answers[0].FinalMsg();
     EXPECT_EQ(core->BuyingAmt(), 0);
     EXPECT_FALSE(core->JangoMicheTimerLong().isActive());
 

@@ -177,12 +177,20 @@ TEST(BrokerRecords, FinalMessagesJoinByBlanksWithoutTrailingBlank) {
         {{false, TOrderOutcome::ooRefused, 0, "주문실패", 100, "E100", "잔고부족", ""}, "주문실패 잔고부족"},
         {{false, TOrderOutcome::ooRefused, 0, "", 0, "", "", "오류"}, "오류"},
         {{false, TOrderOutcome::ooRefused, 0, "", 0, "", "", ""}, ""},
+        // A broker that repeats its message as the error text (Kyobo): said once.
+        {{false, TOrderOutcome::ooRefused, 0, "주문가능수량 부족", 1, "1", " 주문가능수량 부족",
+          "주문가능수량 부족"},
+         "주문가능수량 부족"},
+        {{false, TOrderOutcome::ooRefused, 0, "주문실패", 1, "1", "잔고부족", "주문실패"},
+         "주문실패 잔고부족"},
     };
     for (const Case& c : resp) EXPECT_EQ(c.Resp.FinalMsg(), c.Final);
 
     EXPECT_EQ(TDisplayLog::Create("매수주문", true, "거부").FinalMsg(), "매수주문 거부");
     EXPECT_EQ(TDisplayLog::Create("매수주문").FinalMsg(), "매수주문");
     EXPECT_EQ(TDisplayLog::Create("", true, "거부").FinalMsg(), "거부");
+    EXPECT_EQ(TDisplayLog::Create("정상처리 되었습니다.", false, "정상처리 되었습니다.").FinalMsg(),
+              "정상처리 되었습니다.");
 }
 
 TEST(BrokerRecords, DisplayLogIsPublishedOnTheBrokerHub) {

@@ -1,7 +1,12 @@
 // Window bounds kept as text: what loading accepts (a margin of 10 px around the desktop, any size),
-// what setting accepts (on the desktop, larger than 50 x 50), partial texts and position-only loads.
+// what setting accepts (on the desktop, larger than 50 x 50), partial texts and position-only loads, and
+// an accepted place brought whole into the monitor's free area.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "gridkit/FormSizePos.h"
@@ -13,6 +18,9 @@ namespace {
 TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
     const QRect desk = TFormSizePos::DesktopRect();
     ASSERT_FALSE(desk.isEmpty());
+    // An accepted place is brought inside the monitor's free area, with room for the title bar.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr int kTitle = 30;
     const auto text = [](int l, int t, int w, int h) {
         return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(l + w) + "," +
                std::to_string(t + h);
@@ -25,7 +33,13 @@ TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
         QRect LoadResult;  // the window afterwards (when Load accepts)
     } cases[] = {
         {"5 px left of the desktop", text(desk.left() - 5, 20, 300, 200), false, true, false,
-         QRect(desk.left() - 5, 20, 300, 200)},
+         QRect(area.left(), area.top() + kTitle, 300, 200)},
+        {"partly below the bottom", text(30, area.bottom() - 100, 300, 200), false, true, true,
+         QRect(30, area.bottom() + 1 - 200, 300, 200)},
+        {"partly right of the edge, position only", text(area.right() - 100, 40, 300, 200), true, true, true,
+         QRect(area.right() + 1 - 400, 40, 400, 300)},
+        {"the title bar above the top", text(30, area.top() + 5, 300, 200), false, true, true,
+         QRect(30, area.top() + kTitle, 300, 200)},
         {"40 wide", text(30, 40, 40, 200), false, true, false, QRect(30, 40, 40, 200)},
         {"on the desktop", text(30, 40, 300, 200), false, true, true, QRect(30, 40, 300, 200)},
         {"position only", text(30, 40, 300, 200), true, true, true, QRect(30, 40, 400, 300)},
@@ -46,6 +60,37 @@ TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
         other.setGeometry(60, 50, 400, 300);
         EXPECT_EQ(TFormSizePos::SetFormSizePos(&other, c.Text, c.PosOnly), c.SetAccepts) << c.Name;
     }
+}
+
+// A window without the manager's frame (the main bar) keeps a place at the very top: it has no title bar
+// to keep in reach.
+TEST(FormSizePosTest, AFramelessWindowKeepsAPlaceAtTheTop) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget bar(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    bar.resize(300, 37);
+    TJson jo = TJson::object();
+    jo["Bar"] = std::to_string(area.left() + 40) + "," + std::to_string(area.top()) + "," +
+                std::to_string(area.left() + 340) + "," + std::to_string(area.top() + 37);
+    ASSERT_TRUE(TFormSizePos::LoadFormSizePos(&bar, "Bar", &jo, true, false));
+    EXPECT_EQ(bar.pos(), QPoint(area.left() + 40, area.top()));
+}
+
+// A window without a saved place goes where the window manager puts it: partly below the screen, the
+// window moves up until its frame is inside the free area.
+TEST(FormSizePosTest, AWindowPlacedPartlyBeyondTheScreenAsItOpensMovesInside) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget form;
+    form.resize(400, 300);
+    const TJson none = TJson::object();
+    TFormSizePos::LoadFormSizePos(&form, "TestForm", &none, false, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The window manager's smart placement, low and right on the screen.
+    form.move(area.right() - 200, area.bottom() - 100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    EXPECT_EQ(form.frameGeometry().bottomRight(), area.bottomRight());
 }
 
 TEST(FormSizePosTest, SavedBoundsAndControlSizesReadBack) {

@@ -730,8 +730,9 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
 }
 
 TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) {
-    // Where the user left the menu window in the last run; its size is its own.
-    MySettings().FormsJO()["MenusForm"] = "321,187,500,600";
+    // Where the user left the menu window in the last run (where the tall window fits on the test's
+    // 800 x 800 screen: a place partly beyond an edge is brought inside); its size is its own.
+    MySettings().FormsJO()["MenusForm"] = "321,50,500,600";
     TMainForm* bar = NewBar();
     bar->show();
     const auto openMenus = [](TMainForm* ABar) {
@@ -744,14 +745,14 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
     };
     TMenusForm* menus = openMenus(bar);
     ASSERT_NE(menus, nullptr);
-    const QPoint place(321, 187);
+    const QPoint place(321, 50);
     EXPECT_EQ(menus->geometry().topLeft(), place);
     const QPoint frame = menus->frameGeometry().topLeft();
     for (int round = 1; round <= 3; ++round) {
         QTest::keyClick(menus, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(ExistingMenusForm(), nullptr);
-        EXPECT_EQ(JO::S(MySettings().FormsJO(), "MenusForm").rfind("321,187,", 0), 0u) << round;
+        EXPECT_EQ(JO::S(MySettings().FormsJO(), "MenusForm").rfind("321,50,", 0), 0u) << round;
         menus = openMenus(bar);
         ASSERT_NE(menus, nullptr);
         EXPECT_EQ(menus->geometry().topLeft(), place) << "reopened " << round;
@@ -760,7 +761,7 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
 
     // Moved by the user, and a list screen of the window set too; the bar's close writes the set and
     // the bounds, the next run reads them back.
-    menus->setGeometry(QRect(QPoint(405, 222), menus->size()));
+    menus->setGeometry(QRect(QPoint(405, 66), menus->size()));
     const QPoint moved = menus->geometry().topLeft();
     const QPoint movedFrame = menus->frameGeometry().topLeft();
     bar->Action("acShowSPLogicForm")->trigger();

@@ -236,8 +236,10 @@ TEST_F(SearchStockKeywordForm, BoundsAndTheHistoryWidthAreKeptPerWindowAndComeBa
     auto* second = Open();
     first->show();
     second->show();
-    first->setGeometry(100, 120, 700, 500);
-    second->setGeometry(300, 200, 760, 560);
+    first->setGeometry(60, 120, 700, 500);
+    // Both inside the test's 800 x 800 screen, frames included: a place partly beyond its edge would be
+    // brought inside.
+    second->setGeometry(30, 200, 760, 560);
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return first->width() == 700 && second->width() == 760; }));
     first->MainSplitter()->setSizes({first->MainSplitter()->width() - 300, 300});
     emit first->MainSplitter()->splitterMoved(first->MainSplitter()->width() - 300, 1);
@@ -265,8 +267,8 @@ TEST_F(SearchStockKeywordForm, BoundsAndTheHistoryWidthAreKeptPerWindowAndComeBa
     again->show();
     again2->show();
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return again->isVisible() && again2->isVisible(); }));
-    EXPECT_EQ(again->geometry(), QRect(100, 120, 700, 500));
-    EXPECT_EQ(again2->geometry(), QRect(300, 200, 760, 560));
+    EXPECT_EQ(again->geometry(), QRect(60, 120, 700, 500));
+    EXPECT_EQ(again2->geometry(), QRect(30, 200, 760, 560));
     EXPECT_EQ(again->HistoryPanel()->width(), 300);
     EXPECT_NE(again2->HistoryPanel()->width(), 300);
 }

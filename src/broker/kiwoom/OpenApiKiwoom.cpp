@@ -777,14 +777,20 @@ void TOpenApiKiwoom::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
                                            TOpenApiAcctPwdEvent ADoneEvent) {
     // The password itself never travels: the broker checks the one kept in its own account window and
     // says so, for this request, in a message before the reply.
+    // The check is a holdings query of the account, which goes out on the default account; a failed
+    // check gives a verified default back.
+    const std::string previous = Accounts().IsDefaultAcctPwdVerified() ? Accounts().DefaultAcctNo() : "";
     Accounts().SetDefaultAcctNo(AParamsIn.AcctNo);
-    ProcessInternalRequestJango(nullptr, [this, AParamsIn, done = std::move(ADoneEvent)](TRequest& R) {
-        TAcctPwdOutParams out;
-        out.InParams = AParamsIn;
-        out.IsVerified = Answered(R) && !R.IncorrectPwd();
-        out.ErrCode = R.Failed() ? std::atoi(R.RespErrorCode().c_str()) : 0;
-        if (done) done(this, out);
-    });
+    ProcessInternalRequestJango(
+        nullptr, [this, AParamsIn, previous, done = std::move(ADoneEvent)](TRequest& R) {
+            TAcctPwdOutParams out;
+            out.InParams = AParamsIn;
+            out.IsVerified = Answered(R) && !R.IncorrectPwd();
+            if (!out.IsVerified && !previous.empty() && Accounts().IsAcctPwdVerified(previous))
+                Accounts().SetDefaultAcctNo(previous);
+            out.ErrCode = R.Failed() ? std::atoi(R.RespErrorCode().c_str()) : 0;
+            if (done) done(this, out);
+        });
 }
 
 // ---- orders ----
@@ -798,7 +804,8 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
     const std::string orgOrderNo = std::to_string(AOrderParams.ModCancelOrderNo);
     const int price = static_cast<int>(AOrderParams.OrderPrice);
     const int qty = static_cast<int>(AOrderParams.OrderQty);
-    const std::string acctNo = Accounts().DefaultAcctNo();
+    // The broker's account window holds each account's password: the number alone picks it.
+    const std::string& acctNo = AOrderParams.AcctNo;
     auto answer = Completion<TRequest&>("RequestOrder", [this, done = std::move(ADoneEvent)](TRequest& R) {
         TRequestOrderRespParams resp;
         resp.Msg = TrimText(R.RespMessage() + " " + R.RespSplmMsg());

@@ -269,10 +269,17 @@ void TOpenApiKiwoom::DoReceiveMsg(const std::string& sScrNo, const std::string& 
     if (sMsg.find("증권계좌 비밀번호") != std::string::npos && sMsg.find("오류") != std::string::npos) {
         FIsIncorrectPwd = true;
         FIncorrectPwdMsg = sMsg;
-        // The request the message is about fails its password check, whatever its reply says.
+        // The request the message is about fails its password check, whatever its reply says; the
+        // password forgotten is that of the account it asked about.
+        std::string acctNo = Accounts().DefaultAcctNo();
         if (kiwoom::TRequests* requests = ContextExisting<kiwoom::TRequests>())
-            if (const auto request = requests->FindActive(sRQName, sScrNo)) request->SetIncorrectPwd(true);
-        ProcessIncorrectPassword(sMsg);
+            if (const auto request = requests->FindActive(sRQName, sScrNo)) {
+                request->SetIncorrectPwd(true);
+                if (const auto it = request->ReqJO().find("an");
+                    it != request->ReqJO().end() && it->is_string())
+                    acctNo = it->get<std::string>();
+            }
+        ProcessIncorrectPassword(sMsg, acctNo);
         return;
     }
     FIsIncorrectPwd = false;

@@ -560,7 +560,12 @@ void TOpenApiKyobo::ApplyMiches() {
         item->ChePrice = miche->CheUPrice;
         item->IsMicheQtyChanged = miche->MicheQty != item->MicheQty;
         item->MicheQty = miche->MicheQty;
-        item->OrgOrderNo = miche->OrgOrderNo;
+        // A new order has no original one: the broker's zeros say so, and the grid shows nothing then.
+        int64_t orgOrderNo = 0;
+        item->OrgOrderNo =
+            kyobo::TryReadInteger(kyobo::TrimBytes(miche->OrgOrderNo), orgOrderNo) && orgOrderNo > 0
+                ? std::to_string(orgOrderNo)
+                : std::string();
         item->OrderTime = BrokerTime(miche->OrdTimeText);
         item->OrderContractType = ContractTypeOf(miche->JangTimeGB, miche->BidPriceCode, miche->CondType);
         item->MoneyType = MicheMoneyType(miche->MoneyTypeText);
@@ -643,7 +648,8 @@ void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams,
     using openapi::TOrderType;
     const TOrderElements e = OrderElements(AOrderParams.OrderContractType);
     const int kind = static_cast<int>(AOrderParams.OrderType);
-    const std::string acct = Accounts().DefaultAcctNo(), pwd = Accounts().DefaultAcctPwd();
+    const std::string& acct = AOrderParams.AcctNo;
+    const std::string pwd = Accounts().GetAcctPwd(acct);
     const std::string target =
         AOrderParams.ModCancelOrderNo ? std::to_string(AOrderParams.ModCancelOrderNo) : "";
 

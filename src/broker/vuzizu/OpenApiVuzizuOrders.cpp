@@ -67,9 +67,10 @@ std::string TVuzizuConvert::MemeGubun(TOrderContractType AType) {
 void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
                                           TOpenApiRequestOrderEvent ADoneEvent) {
     using openapi::TOrderType;
-    TAccounts& accounts = Accounts();
-    if (!accounts.IsDefaultAcctPwdVerified()) return;
-    const std::string acct = accounts.DefaultAcctNo(), pwd = accounts.DefaultAcctPwd();
+    const TAccounts& accounts = Accounts();
+    const std::string& acct = AOrderParams.AcctNo;
+    if (!accounts.IsAcctPwdVerified(acct)) return;
+    const std::string pwd = accounts.GetAcctPwd(acct);
     const TOrderType type = AOrderParams.OrderType;
     if (type != TOrderType::otNone && !vuzizu::VuzizuLib().IsHtsConnected()) {
         // The library said its socket closed: nothing goes out until it says the connection is back.
@@ -84,8 +85,8 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
     // order's one completion; nothing is sent again.
     auto reply = [this, type, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
         TRequestOrderRespParams resp;
+        // A cancellation's reply is said as any other's: the user reads that it was taken.
         ReadOrderReply(R.RespJO(), resp);
-        if (type == TOrderType::otCancel) resp.Msg.clear();
         resp.ErrorCode = R.ErrorCode();
         resp.ErrorCodeText = std::to_string(R.ErrorCode());
         resp.ErrorMsg = R.ErrorMsg();

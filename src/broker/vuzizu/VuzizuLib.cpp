@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -18,7 +19,9 @@
 namespace varnok::vuzizu {
 
 // The window the library sends to. A message from the library's thread is run on the main thread while
-// that thread waits; closing wakes every waiter and drops what comes later.
+// that thread waits; closing wakes every waiter and drops what comes later. A message that comes when
+// no loop will ever run it again (the application object is gone) is dropped at once, and a waiter
+// looks again now and then, so that the library's thread never waits for a loop that has ended.
 struct TSinkState : std::enable_shared_from_this<TSinkState> {
     TYOASink Sink;
     std::mutex Mu;
@@ -48,6 +51,9 @@ struct TPendingCall {
     intptr_t Result = 0;
 };
 
+// How often a message waiting for the main loop looks whether the loop is still there.
+constexpr std::chrono::milliseconds kSinkLookAgain{50};
+
 double TimeOfDayValue(int AHour, int AMinute) {
     return (AHour * 60.0 + AMinute) / (24 * 60.0);
 }
@@ -62,10 +68,14 @@ intptr_t TSinkState::Send(void* AContext, uint32_t AMsg, uintptr_t AWParam, intp
     auto* raw = static_cast<TSinkState*>(AContext);
     if (!raw) return 0;
     std::shared_ptr<TSinkState> self = raw->shared_from_this();
-    if (self->IsClosed()) return 0;
+    if (self->IsClosed() || !QCoreApplication::instance()) return 0;
     if (QThread::currentThread() == self->Target->thread())
         return self->Lib->ApiWndProc(AMsg, AWParam, ALParam);
     auto call = std::make_shared<TPendingCall>();
+    std::unique_lock<std::mutex> lk(self->Mu);
+    // Posted under the lock that closing takes: once the sink is closed (its window about to go) no
+    // call is posted to the window any more.
+    if (self->Closed) return 0;
     QMetaObject::invokeMethod(
         self->Target,
         [self, call, AMsg, AWParam, ALParam] {
@@ -79,8 +89,10 @@ intptr_t TSinkState::Send(void* AContext, uint32_t AMsg, uintptr_t AWParam, intp
             self->Cv.notify_all();
         },
         Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lk(self->Mu);
-    self->Cv.wait(lk, [&] { return call->Done || self->Closed; });
+    while (!call->Done && !self->Closed) {
+        self->Cv.wait_for(lk, kSinkLookAgain);
+        if (!QCoreApplication::instance()) break;
+    }
     return call->Done ? call->Result : 0;
 }
 
@@ -94,6 +106,11 @@ struct TVuzizuLibSlot {
 }  // namespace
 
 TVuzizuLib& VuzizuLib() {
+    // The binding and the queue are made before the library's slot, so that the context ends them
+    // after it: the library's thread is stopped and the library let go before its file is unloaded
+    // (unloading a library whose thread still waits for the main loop would wait for ever).
+    VuzizuApi();
+    Requests();
     auto& instance = ContextOwned<TVuzizuLibSlot>().Lib;
     if (!instance) instance = std::make_unique<TVuzizuLib>();
     return *instance;
@@ -130,6 +147,11 @@ TVuzizuLib::TVuzizuLib()
     QObject::connect(&FAutoRegTimer, &QTimer::timeout, &FWindow,
                      [this] { RunLogged("TVuzizuLib.AutoRegTimer", [this] { RetryAutoRegistrations(); }); });
     FAutoRegTimer.start();
+    // The library is let go of while the loop still runs: its thread is stopped before anything it
+    // may be sending can only wait.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &FWindow,
+                         [this] { RunLogged("TVuzizuLib.AboutToQuit", [this] { UnloadLib(); }); });
 }
 
 TVuzizuLib::~TVuzizuLib() {

@@ -143,7 +143,8 @@ TEST(OpenApiVuzizuTrading, OrdersGoOutWithTheirCodesAndComeBackOnceEach) {
         f.Order(TOrderParams::Create("005930", "삼성전자", TOrderType::otCancel, TOrderContractType::ctMarket,
                                      12345, 7, TOrderType::otBuy, modified.OrderNo));
     EXPECT_TRUE(cancelled.IsSuccess) << cancelled.ErrorMsg;
-    EXPECT_EQ(cancelled.Msg, "");
+    // The library's answer to the cancellation is said as any other's.
+    EXPECT_NE(cancelled.Msg.find("주문이 접수되었습니다"), std::string::npos) << cancelled.Msg;
     EXPECT_GT(cancelled.OrderNo, 0);
     const json in = f.Inputs("100004");
     EXPECT_EQ(in["org_order_no"], std::to_string(modified.OrderNo));
@@ -205,11 +206,15 @@ TEST(OpenApiVuzizuTrading, NothingGoesOutWithoutAVerifiedPassword) {
     f.S.Core->RequestMiche(count);
     f.S.Core->RequestDepositInfo(count);
     f.S.Core->RequestTodayOrderItems(count);
-    f.S.Core->RequestOrderBuy("005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
-                              [&](const void*, const TRequestOrderRespParams&) { ++done; });
+    std::vector<TOrderOutcome> orders;
+    f.S.Core->RequestOrderBuy(
+        "005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
+        [&](const void*, const TRequestOrderRespParams& A) { orders.push_back(A.Outcome); });
     EXPECT_EQ(f.Queued(), 0u);
     RunEventsFor(100);
     EXPECT_EQ(done, 0);
+    EXPECT_EQ(orders, std::vector<TOrderOutcome>{TOrderOutcome::ooNotSent})
+        << "the order is told it never left";
 }
 
 TEST(OpenApiVuzizuTrading, QuotesAndDailyCandles) {

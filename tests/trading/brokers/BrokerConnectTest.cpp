@@ -272,12 +272,7 @@ TEST_P(ReadmeUser, LogsInToTheBrokerThroughItsOwnLoginWindowAndSeesTheAccounts) 
     OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Brokers, ReadmeUser,
-                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
-                                         TOpenApiType::oatKyobo),
-                         [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
-                             return std::string(brokers::BrokerName(AInfo.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Brokers, ReadmeUser, brokers::ThreeBrokers(), brokers::BrokerCaseName);
 
 // ---- what the window asks before it connects ----
 

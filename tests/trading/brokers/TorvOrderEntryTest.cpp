@@ -238,6 +238,8 @@ TEST_F(OrderEntryTest, TheAnswerReachesTheMessageLine) {
         TRequestOrderRespParams Answer;
         std::string Line;
         bool IsError;
+        // What the quantity box shows afterwards: the typed quantity again when no order was placed.
+        int64_t QtyAfter;
     };
     TRequestOrderRespParams unknown;
     SetOrderOutcomeUnknown(unknown);
@@ -251,16 +253,18 @@ TEST_F(OrderEntryTest, TheAnswerReachesTheMessageLine) {
         {"accepted",
          {true, TOrderOutcome::ooAccepted, 5001, " 매수주문이 접수되었습니다. ", 0, "", "", ""},
          "매수주문이 접수되었습니다.",
-         false},
+         false,
+         0},
         {"refused: the three texts joined",
          {false, TOrderOutcome::ooRefused, 0, "[삼성전자] 주문 거부", 1234, "1234", "주문가능금액 부족",
           "(증거금 40%)"},
          "[삼성전자] 주문 거부 주문가능금액 부족 (증거금 40%)",
-         true},
-        {"outcome unknown", unknown, kOrderOutcomeUnknownMsg, true},
+         true,
+         1},
+        {"outcome unknown", unknown, kOrderOutcomeUnknownMsg, true, 0},
         {"outcome unknown in the broker's words", unknownInOwnWords,
-         std::string("[삼성전자] 매수 응답 없음 ") + kOrderOutcomeUnknownMsg, true},
-        {"never sent", notSent, kOrderNotSentMsg, true},
+         std::string("[삼성전자] 매수 응답 없음 ") + kOrderOutcomeUnknownMsg, true, 0},
+        {"never sent", notSent, kOrderNotSentMsg, true, 1},
     };
     Broker->Answers["InternalRequestOrder"] = testkit::FakeAnswer::AtOnce;
     for (const Case& c : cases) {
@@ -272,6 +276,7 @@ TEST_F(OrderEntryTest, TheAnswerReachesTheMessageLine) {
         EXPECT_EQ(Line(), c.Line);
         EXPECT_EQ(LineColour(), c.IsError ? kErrorColour : kNormalColour);
         EXPECT_TRUE(Button(Side::Buy, "Order")->isEnabled());
+        EXPECT_EQ(Value(Side::Buy, "Qty"), c.QtyAfter);
     }
     // Each answer once: nothing is sent again, whatever became of the order.
     EXPECT_EQ(Broker->Orders.size(), std::size(cases));
@@ -365,14 +370,59 @@ TEST_F(OrderEntryTest, ASessionThatLetsGoWithTheOrderInFlightAnswersItOnce) {
 }
 
 TEST_F(OrderEntryTest, AnOrderTheSessionDropsUnansweredDoesNotHoldTheButton) {
-    // The screen's account check passed, the session's default account is not verified: the session
-    // drops the order without an answer.
+    // The screen's account check passed, the session's account is not verified: the session sends
+    // nothing, and says so.
     Core->Accounts().UpdateAcctPwd("1111-01", "", false);
     Type(Edit(Side::Buy, "Qty"), "1");
     Send(Side::Buy);
     EXPECT_TRUE(Broker->Orders.empty());
     EXPECT_FALSE(Entry->IsBuyOrderPending());
     EXPECT_TRUE(Button(Side::Buy, "Order")->isEnabled());
+    EXPECT_NE(Line().find("계좌 비밀번호가 확인되지 않아 주문이 전송되지 않았습니다."), std::string::npos)
+        << Line();
+}
+
+TEST_F(OrderEntryTest, APressThatSendsNothingSaysWhyAndKeepsWhatWasTyped) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        TOrderContractType Type;
+        const char* Price;  // nullptr: the type carries none
+        const char* Qty;
+        const char* Says;  // a part of the line
+    };
+    using CT = TOrderContractType;
+    const Case cases[] = {
+        {"no trade item", [this] { HasItem = false; }, CT::ctLimit, "70000", "7", "종목 정보"},
+        {"the screen's account not verified", [this] { Verified = false; }, CT::ctLimit, "70000", "7",
+         "계좌 비밀번호"},
+        {"no quantity", [] {}, CT::ctMarket, nullptr, "0", "주문 수량"},
+        {"a limit order without a price", [] {}, CT::ctLimit, "0", "7", "주문 가격은 0원보다 커야 합니다."},
+        {"the session's account not verified",
+         [this] { Core->Accounts().UpdateAcctPwd("1111-01", "", false); }, CT::ctLimit, "70000", "7",
+         "계좌 비밀번호가 확인되지 않아"},
+        {"no session", [] { SetCurrentOpenApiCore(nullptr); }, CT::ctLimit, "70000", "7", "증권사"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HasItem = Verified = true;
+        SetCurrentOpenApiCore(Core);
+        testkit::UnlockAccount(*Core, "1111-01", "0000");
+        c.Arrange();
+        Entry->ShowTradeMsg("이전 메시지", false);
+        ChooseType(Side::Buy, c.Type);
+        if (c.Price) Type(Edit(Side::Buy, "Price"), QString::fromUtf8(c.Price));
+        Type(Edit(Side::Buy, "Qty"), QString::fromUtf8(c.Qty));
+        Send(Side::Buy);
+        EXPECT_TRUE(Broker->Orders.empty());
+        EXPECT_NE(Line().find(c.Says), std::string::npos) << Line();
+        EXPECT_EQ(LineColour(), kErrorColour);
+        EXPECT_EQ(Value(Side::Buy, "Qty"), std::atoll(c.Qty));
+        if (c.Price) {
+            EXPECT_EQ(Value(Side::Buy, "Price"), std::atoll(c.Price));
+        }
+        EXPECT_TRUE(Button(Side::Buy, "Order")->isEnabled());
+    }
 }
 
 TEST_F(OrderEntryTest, AnAnswerAfterThePanelsAreGoneIsDropped) {

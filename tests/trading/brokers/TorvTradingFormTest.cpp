@@ -4,6 +4,7 @@
 // the watch icon, the catalogue's rows and the broker switch seen from the screen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/StockListForm.h"
 #include "trading/BrokerConnectForm.h"
+#include "trading/TorvOrderEntry.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/TradingCore.h"
 #include "trading/WatchStockVST.h"
@@ -209,6 +211,18 @@ TEST_F(TorvTradingFormTest, TheSimpleScreenFollowsOtherScreensWithoutAnsweringAn
 
 // ---- the account line ----
 
+// The simple screen is of fixed size: its whole trading part, down to the message line, lies inside it.
+TEST_F(TorvTradingFormTest, TheSimpleScreenShowsItsTradingPartDownToTheMessageLine) {
+    TTorvTradingForm* form = Show(TTorvTradingFormType::stSimple);
+    const QRect window = form->rect();
+    for (QWidget* part : {form->OrderEntry().MessageLine(), form->OrderEntry().BuyPanel(),
+                          static_cast<QWidget*>(form->TradeInfoPageControl())}) {
+        const QRect placed(part->mapTo(form, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(window.contains(placed)) << part->objectName().toStdString() << " at " << placed.y()
+                                             << ".." << placed.bottom() << " of " << window.height();
+    }
+}
+
 TEST_F(TorvTradingFormTest, TheAccountComboHoldsEachAccountOnceHoweverManyEventsArrive) {
     TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
     const auto accounts = Core->Accounts().List();
@@ -245,6 +259,28 @@ TEST_F(TorvTradingFormTest, VerifyingInOneScreenColoursAndFillsTheOther) {
     // A verified account is not asked again.
     complex->AcctPwdInputButton()->click();
     EXPECT_EQ(Broker->CallCount("InternalVerifyAcctPwd"), 1);
+}
+
+// Two screens on two verified accounts: the session's account lists (the grids, the cash available) are
+// those of the screen in use; neither screen's account moves.
+TEST_F(TorvTradingFormTest, TheAccountListsFollowTheScreenInUse) {
+    TTorvTradingForm* complex = Show(TTorvTradingFormType::stComplex);
+    TTorvTradingForm* simple = Show(TTorvTradingFormType::stSimple);
+    const auto verify = [](TTorvTradingForm* AForm, int AIndex) {
+        AForm->AcctNoCombBox()->setCurrentIndex(AIndex);
+        AForm->AcctPwdEdit()->setText("0000");
+        AForm->VerifyAcctPwdFromUI();
+    };
+    verify(complex, 0);
+    verify(simple, 1);
+    ASSERT_TRUE(Core->Accounts().IsAcctPwdVerified(kAcct1) && Core->Accounts().IsAcctPwdVerified(kAcct2));
+    for (TTorvTradingForm* form : {complex, simple, complex}) {
+        QApplication::setActiveWindow(form);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Core->Accounts().DefaultAcctNo(), form->SelectedAcctNo());
+        EXPECT_EQ(complex->SelectedAcctNo(), kAcct1);
+        EXPECT_EQ(simple->SelectedAcctNo(), kAcct2);
+    }
 }
 
 TEST_F(TorvTradingFormTest, AWrongPasswordShowsOneBoxWithOrWithoutTheErrorCount) {

@@ -20,35 +20,16 @@
 #include "trading/HogaVST.h"
 #include "trading/JangoVST.h"
 #include "trading/TorvTradingForm.h"
+#include "trading/brokers/BrokerLogin.h"
 #include "uikit/FormHolders.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
 namespace {
 
+using brokers::ListsAccount;
+using brokers::LogIn;
 using brokers::TBroker;
-
-void LogIn(TBroker& ABroker) {
-    const TLoginInfo info = ABroker.Login(false);
-    TBrokerConnectForm* form = ShowBrokerConnectForm();
-    form->BrokerBox()->setCurrentIndex(form->BrokerBox()->findData(static_cast<int>(ABroker.Type())));
-    form->ServerBox()->setCurrentIndex(
-        form->ServerBox()->findData(static_cast<int>(TOpenApiServerType::stMock)));
-    form->UserIdEdit()->setText(QString::fromStdString(info.UserId));
-    form->UserPwdEdit()->setText(QString::fromStdString(info.UserPwd));
-    form->CertPwdEdit()->setText(QString::fromStdString(info.CertPwd));
-    form->ConnectButton()->click();
-    ASSERT_TRUE(ABroker.Pump([form] { return !form->IsLoggingIn(); }));
-    ASSERT_TRUE(CurrentCore());
-    ASSERT_EQ(CurrentCore()->OpenApiType(), ABroker.Type());
-    ABroker.Core = CurrentCore();
-}
-
-bool ListsAccount(const TTorvTradingForm& AForm, const std::string& ADisplayed) {
-    for (int i = 0; i < AForm.AcctNoCombBox()->count(); ++i)
-        if (AForm.AcctNoCombBox()->itemText(i).toStdString() == ADisplayed) return true;
-    return false;
-}
 
 bool BookFilled(const TTorvTradingForm& AForm) {
     for (PVirtualNode node : AForm.Hoga().Nodes())
@@ -117,12 +98,7 @@ TEST_P(TorvTradingOverBroker, PickingTheStockAndVerifyingFillTheBookTheTicksAndT
     EXPECT_TRUE(B->Pump([&] { return form->Jango().NodeCount() > 0; })) << "the holdings";
 }
 
-INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker,
-                         testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
-                                         TOpenApiType::oatKyobo),
-                         [](const testing::TestParamInfo<TOpenApiType>& AInfo) {
-                             return std::string(brokers::BrokerName(AInfo.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker, brokers::ThreeBrokers(), brokers::BrokerCaseName);
 
 // At start-up the saved window set reopens the screen on the named broker's session before the user has
 // logged in to it: the stock's feeds must still come once the login is done.

@@ -1,0 +1,289 @@
+// Both order screens open at once over each broker's stand-in, each on one of the user's two accounts,
+// as a trader keeps them: every order a screen sends reaches the exchange on the account that screen
+// shows, whatever the other screen shows, verified or got wrong; a press that sends nothing says why on
+// the screen's line and keeps what was typed; the broker's words are said once; a cancellation's answer
+// reaches the line. The exchange's own record of what arrived is the judge.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "broker/BrokerDrivers.h"
+#include "datastore/StockItems.h"
+#include "foundation/MySettings.h"
+#include "kit/FakeScreenSession.h"
+#include "kit/FakeServices.h"
+#include "kit/Kit.h"
+#include "kit/widgets/GridTestKit.h"
+#include "trading/BrokerConnect.h"
+#include "trading/BrokerConnectForm.h"
+#include "trading/MicheVST.h"
+#include "trading/TorvOrderEntry.h"
+#include "trading/TorvQuoteView.h"
+#include "trading/TorvTradingForm.h"
+#include "trading/brokers/BrokerLogin.h"
+#include "trading/brokers/OrderScreenFixture.h"
+#include "uikit/FormHolders.h"
+#include "webview/PageHosts.h"
+
+namespace varnok {
+namespace {
+
+using brokers::TBroker;
+using exchange::TReceived;
+
+constexpr int kColOrgOrderNo = 9;
+
+std::string Line(const TTorvTradingForm& AForm) {
+    return AForm.OrderEntry().TradeMsgLabel()->text().toStdString();
+}
+
+// Whether the line says one thing twice over ("A. A.").
+bool SaysTwice(const std::string& AText) {
+    const size_t n = AText.size();
+    return n % 2 == 1 && AText[n / 2] == ' ' && AText.substr(0, n / 2) == AText.substr(n / 2 + 1);
+}
+
+template <class T>
+T* Part(const TTorvTradingForm& AForm, const char* AName) {
+    T* part = AForm.findChild<T*>(QString::fromUtf8(AName));
+    EXPECT_NE(part, nullptr) << AName;
+    return part;
+}
+
+// Fills the buy panel with a limit order and presses "매수", as the user does.
+void PressBuy(TTorvTradingForm& AForm, int64_t APrice, int64_t AQty) {
+    QTest::mouseClick(Part<QRadioButton>(AForm, "BuyLimitRadioButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    orderscreen::TypeNumber(Part<QLineEdit>(AForm, "BuyPriceEdit"), APrice);
+    orderscreen::TypeNumber(Part<QLineEdit>(AForm, "BuyQtyEdit"), AQty);
+    QTest::mouseClick(Part<QPushButton>(AForm, "BuyOrderButton"), Qt::LeftButton);
+}
+
+class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
+  protected:
+    void SetUp() override {
+        SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
+        testkit::LoadStocks({{brokers::kCode, brokers::kName, 1, brokers::kPrice, brokers::kPrice}});
+        MySettings().SetLastTorvTradingStockCode(brokers::kCode);
+        // Both accounts can pay for what the cases buy.
+        brokers::CashFloor() = 100000000;
+    }
+    void TearDown() override {
+        for (auto type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple})
+            delete TorvTradingFormIfAny(type);
+        FreeOneForm<TBrokerConnectForm>();
+        if (B) B->Heal();
+        B.reset();
+        brokers::CashFloor() = 0;
+    }
+
+    // Logged in to the broker, both screens open on its stock.
+    void LogInAndOpenBoth() {
+        B = brokers::MakeBroker(GetParam());
+        brokers::LogIn(*B);
+        if (HasFatalFailure()) return;
+        OpenBoth();
+    }
+    // Both screens open on the broker's stock, listing both accounts and knowing the stock.
+    void OpenBoth() {
+        Complex = GetTorvTradingForm();
+        Complex->ShowForm();
+        Simple = GetTorvTradingFormSimple();
+        Simple->ShowForm();
+        for (TTorvTradingForm* form : {Complex, Simple}) form->ChangeStockCode(brokers::kCode, false);
+        ASSERT_TRUE(B->Pump([&] {
+            for (TTorvTradingForm* form : {Complex, Simple})
+                if (!brokers::ListsAccount(*form, B->DisplayedAccount2()) || !form->TradeItem()) return false;
+            return true;
+        }));
+    }
+    // The user picks the account on the screen and enters its password (Kiwoom: in the broker's own
+    // window, which the screen's button opens); waits for the broker's verdict on the screen.
+    void EnterPassword(TTorvTradingForm& AForm, const std::string& ADisplayed, const std::string& AAccount,
+                       const std::string& APassword, bool ARight) {
+        QComboBox* combo = AForm.AcctNoCombBox();
+        combo->setCurrentIndex(combo->findText(QString::fromStdString(ADisplayed)));
+        ASSERT_EQ(AForm.SelectedAcctNo(), AAccount);
+        Dialogs.Boxes.clear();
+        if (GetParam() == TOpenApiType::oatKiwoom) {
+            B->BeforeVerifyOf(AAccount, APassword);
+            AForm.KiwoomAcctPwdButton()->click();
+        } else {
+            AForm.AcctPwdEdit()->setText(QString::fromStdString(APassword));
+            AForm.AcctPwdInputButton()->click();
+        }
+        if (ARight) {
+            ASSERT_TRUE(B->Pump([&] { return AForm.AcctPwdColor() == TTorvTradingForm::kVerifiedColor; }))
+                << AAccount;
+            return;
+        }
+        // The screen that asked says the password is wrong.
+        ASSERT_TRUE(B->Pump([&] {
+            for (const auto& box : Dialogs.Boxes)
+                if (box.Msg.rfind("계좌 비밀번호가 일치하지 않습니다", 0) == 0) return true;
+            return false;
+        })) << AAccount;
+        EXPECT_EQ(AForm.AcctPwdColor(), TTorvTradingForm::kNotVerifiedColor);
+    }
+    // A buy from the screen arrives at the exchange on AAccount, and nothing on AOther.
+    void BuyArrivesOn(TTorvTradingForm& AForm, const std::string& AAccount, const std::string& AOther,
+                      int64_t AQty) {
+        const size_t mine = B->ReceivedOn(AAccount).size(), other = B->ReceivedOn(AOther).size();
+        AForm.OrderEntry().ShowTradeMsg("-", false);
+        PressBuy(AForm, brokers::kRestPrice, AQty);
+        ASSERT_TRUE(B->Pump([&] { return B->ReceivedOn(AAccount).size() > mine; }))
+            << "nothing arrived on " << AAccount << "; on " << AOther << ": "
+            << B->ReceivedOn(AOther).size() - other << "; the line: " << Line(AForm);
+        const std::vector<TReceived> got = B->ReceivedOn(AAccount, mine);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].Kind, exchange::TRequestKind::Place);
+        EXPECT_EQ(got[0].Side, exchange::TSide::Buy);
+        EXPECT_EQ(got[0].Price, brokers::kRestPrice);
+        EXPECT_EQ(got[0].Qty, AQty);
+        EXPECT_EQ(got[0].Refusal, exchange::TRefusal::None);
+        EXPECT_EQ(B->ReceivedOn(AOther).size(), other) << "the order also reached " << AOther;
+        // The screen says the broker took it, once.
+        ASSERT_TRUE(
+            B->Pump([&] { return AForm.OrderEntry().IsBuyOrderPending() == false && Line(AForm) != "-"; }));
+        EXPECT_FALSE(SaysTwice(Line(AForm))) << Line(AForm);
+        LastOrderNo = got[0].OrderNo;
+    }
+
+    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
+    testkit::FakeDialogs Dialogs;
+    std::unique_ptr<TBroker> B;
+    TTorvTradingForm* Complex = nullptr;
+    TTorvTradingForm* Simple = nullptr;
+    int64_t LastOrderNo = 0;
+};
+
+TEST_P(TwoOrderScreens, EachScreensOrdersLeaveOnItsOwnAccountWithThatAccountsPassword) {
+    LogInAndOpenBoth();
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+
+    // The complex screen trades on the first account.
+    EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+    if (HasFatalFailure()) return;
+    BuyArrivesOn(*Complex, a1, a2, 1);
+    if (HasFatalFailure()) return;
+
+    // The simple screen shows the second account and gets its password wrong: the complex screen's
+    // account and its password state are its own.
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(false), false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Complex->SelectedAcctNo(), a1);
+    EXPECT_EQ(Complex->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
+    BuyArrivesOn(*Complex, a1, a2, 2);
+    if (HasFatalFailure()) return;
+
+    // A buy on the simple screen's unverified account leaves nothing, says why, keeps what was typed.
+    Dialogs.Boxes.clear();
+    const size_t before2 = B->ReceivedOn(a2).size(), before1 = B->ReceivedOn(a1).size();
+    PressBuy(*Simple, brokers::kRestPrice, 3);
+    B->Pump([] { return false; }, 300);
+    EXPECT_EQ(B->ReceivedOn(a2).size(), before2);
+    EXPECT_EQ(B->ReceivedOn(a1).size(), before1) << "the unverified screen's order left on the other account";
+    EXPECT_NE(Line(*Simple).find("전송되지 않았습니다"), std::string::npos) << Line(*Simple);
+    EXPECT_EQ(orderscreen::BoxNumber(Part<QLineEdit>(*Simple, "BuyQtyEdit")), 3);
+    EXPECT_EQ(orderscreen::BoxNumber(Part<QLineEdit>(*Simple, "BuyPriceEdit")), brokers::kRestPrice);
+    EXPECT_EQ(Dialogs.Texts(), std::vector<std::string>{"계좌 비밀번호를 입력하십시오."});
+
+    // With its right password the simple screen trades on the second account, the complex screen
+    // still on the first, in either order.
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Complex->SelectedAcctNo(), a1);
+    BuyArrivesOn(*Simple, a2, a1, 4);
+    if (HasFatalFailure()) return;
+    BuyArrivesOn(*Complex, a1, a2, 5);
+    if (HasFatalFailure()) return;
+    BuyArrivesOn(*Simple, a2, a1, 6);
+}
+
+// The unfilled-order grid of a screen shows a new order without an original order, and a cancellation
+// from its cell says the broker's answer to it on the line.
+TEST_P(TwoOrderScreens, ANewOrderHasNoOriginalAndItsCancellationIsAnswered) {
+    LogInAndOpenBoth();
+    if (HasFatalFailure()) return;
+    EnterPassword(*Complex, B->DisplayedAccount(), B->Account(), B->Password(true), true);
+    if (HasFatalFailure()) return;
+    Complex->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
+    BuyArrivesOn(*Complex, B->Account(), B->Account2(), 1);
+    if (HasFatalFailure()) return;
+    const std::string orderNo = std::to_string(LastOrderNo);
+    PVirtualNode node = nullptr;
+    ASSERT_TRUE(B->Pump([&] { return (node = Complex->Miche().FindNode(orderNo)) != nullptr; })) << orderNo;
+    std::string text, statics;
+    Complex->Miche().VSTGetCellText(node, kColOrgOrderNo, text, statics);
+    EXPECT_EQ(text, "") << "원주문 of a new order";
+
+    // What the line said before is wiped, so that the cancellation's own words show.
+    Complex->OrderEntry().ShowTradeMsg("-", false);
+    const size_t received = B->Received().size();
+    const auto order = CurrentCore()->MicheItems().Find(orderNo);
+    ASSERT_NE(order, nullptr);
+    Complex->OrderEntry().CancelOrder(order);
+    ASSERT_TRUE(B->Pump([&] { return B->Received().size() > received; }));
+    EXPECT_EQ(B->Received(received)[0].Kind, exchange::TRequestKind::Cancel);
+    EXPECT_TRUE(B->Pump([&] { return !Line(*Complex).empty() && Line(*Complex) != "-"; }))
+        << "the cancellation's answer never reached the line";
+    EXPECT_FALSE(SaysTwice(Line(*Complex))) << Line(*Complex);
+}
+
+// Before the broker login the screens say that no broker is connected; only a link that was up and
+// dropped is said to be lost.
+TEST_P(TwoOrderScreens, BeforeTheLoginNoBrokerIsConnectedAndOnlyALinkThatWasUpIsLost) {
+    B = brokers::MakeBroker(GetParam());
+    ASSERT_NE(UseOpenApiCore(GetParam(), TOpenApiServerType::stMock), nullptr);
+    Complex = GetTorvTradingForm();
+    Complex->ShowForm();
+    QLabel* conn = Complex->QuoteView().ConnStatusLabel();
+    B->Pump([] { return false; }, 200);
+    EXPECT_FALSE(conn->isVisible()) << conn->text().toStdString();
+    EXPECT_EQ(conn->text().toStdString().find("끊어졌"), std::string::npos);
+    EXPECT_EQ(Line(*Complex), TTorvTradingForm::kNoBrokerText);
+
+    brokers::LogIn(*B);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(B->Pump([&] { return Line(*Complex) != TTorvTradingForm::kNoBrokerText; }))
+        << "the line still says that no broker is connected";
+    B->DropConnection();
+    EXPECT_TRUE(B->Pump([&] { return conn->isVisible(); }));
+    EXPECT_EQ(conn->text(), QStringLiteral("OpenApi 연결이 끊어졌습니다."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Brokers, TwoOrderScreens, brokers::ThreeBrokers(), brokers::BrokerCaseName);
+
+// At a restart the start-up opens the broker choice, and the saved window set reopens the order screens
+// a moment later: the choice stays in front, active, until the user has logged in.
+TEST(BrokerChoiceInFront, AnOrderScreenOpenedAfterTheChoiceLeavesItInFrontAndActive) {
+    SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
+    testkit::UseFakeScreenSession();
+    auto broker = brokers::MakeBroker(TOpenApiType::oatVuzizu);
+    ASSERT_NE(UseOpenApiCore(TOpenApiType::oatVuzizu, TOpenApiServerType::stMock), nullptr);
+    TBrokerConnectForm* choice = ShowBrokerConnectForm();
+    QApplication::processEvents();
+    for (TTorvTradingFormType type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple}) {
+        TTorvTradingForm* form = GetTorvTradingForm(type);
+        form->ShowForm();
+        // The window manager puts the newly shown window on top and gives it the focus.
+        form->raise();
+        QApplication::setActiveWindow(form);
+        ASSERT_EQ(QApplication::activeWindow(), form);
+        testkit::ProcessEventsUntil([&] { return QApplication::activeWindow() == choice; }, 500);
+        EXPECT_EQ(QApplication::activeWindow(), choice) << TTorvTradingForm::FormCaption(type);
+    }
+    for (auto type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple})
+        delete TorvTradingFormIfAny(type);
+    FreeOneForm<TBrokerConnectForm>();
+}
+
+}  // namespace
+}  // namespace varnok
