@@ -250,6 +250,9 @@ void TCompIndexChartForm2::BuildLayout() {
     FUpjongComboBox->setView(view);
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->setMinimumWidth(200);
+    // The box has the focus and hands its line edit the keys it does not take without an event
+    // filter in between: the keys are watched on both.
+    FUpjongComboBox->installEventFilter(this);
     FUpjongComboBox->lineEdit()->installEventFilter(this);
     connect(FUpjongComboBox, &QComboBox::editTextChanged, this,
             [this](const QString& T) { UpjongTextChanged(T); });
@@ -645,7 +648,7 @@ void TCompIndexChartForm2::ShowSearchUpjongForm() {
 }
 
 bool TCompIndexChartForm2::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (FUpjongComboBox && AWatched == FUpjongComboBox->lineEdit()) {
+    if (FUpjongComboBox && (AWatched == FUpjongComboBox || AWatched == FUpjongComboBox->lineEdit())) {
         if (AEvent->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(AEvent);
             const bool listShowing = FUpjongListForm && FUpjongListForm->isVisible();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
@@ -115,6 +116,15 @@ TEST_F(CompIndexChartFormTest, TypingInTheSectorBox) {
     form->UpjongComboBox()->setEditText("001");
     form->UpjongComboBox()->setEditText("99");
     EXPECT_EQ(form->ReqUpjongItem()->Data().Code, "05");
+    // The keys arrive at the box (it has the focus): Escape closes the drop-down, Enter picks from it.
+    form->UpjongComboBox()->setEditText("화");
+    ASSERT_TRUE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+    QTest::keyClick(form->UpjongComboBox(), Qt::Key_Escape);
+    EXPECT_FALSE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+    form->UpjongComboBox()->setEditText("화학");
+    ASSERT_TRUE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+    QTest::keyClick(form->UpjongComboBox(), Qt::Key_Return);
+    EXPECT_FALSE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
 }
 
 TEST_F(CompIndexChartFormTest, RecentSectorsKeepTwentyInTheFile) {
