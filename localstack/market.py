@@ -430,13 +430,6 @@ class Market:
         for data_id in SCORE_IDS + PICK_IDS:
             self.lists[data_id] = rng.sample(candidates, 20)
         self.idx_counter = 100
-        self.index_quotes = {}
-        for upcode, name, market, base in INDEXES:
-            level = round(base * rng.uniform(0.95, 1.05), 2)
-            opening = round(level * rng.uniform(0.995, 1.005), 2)
-            self.index_quotes[upcode] = {"name": name, "market": market, "std": level, "o": opening,
-                                         "h": max(level, opening), "l": min(level, opening), "c": opening,
-                                         "v": float(rng.randrange(100000, 900000))}
 
     def _build_signals(self):
         """The two signal lists: supply/demand signals (data id 10) and chart signals (data id 12)."""
@@ -569,10 +562,13 @@ class Market:
         return [code, self.lists[data_id].index(code) + 1 if code in self.lists[data_id] else 0]
 
     def index_item(self, upcode):
-        q = self.index_quotes[upcode]
+        """The index quote of a composite, read from the index lists' day (feeds/index_lists.py), so that
+        the quote, the candles and the minute lines show one index."""
+        q = next(feed.index_quote(upcode) for feed in self.feeds if hasattr(feed, "index_quote"))
+        name = next(name for code, name, _, _ in INDEXES if code == upcode)
         change = round(q["c"] - q["std"], 2)
         rate = round(change / q["std"] * 100, 2)
-        return [upcode, q["o"], q["h"], q["l"], q["c"], day_serial(self.clock()), rate, change, q["name"], q["v"]]
+        return [upcode, q["o"], q["h"], q["l"], q["c"], day_serial(self.clock()), rate, change, name, q["v"]]
 
     def data_items(self, data_id):
         """Items of a numbered list (the data of command 192), None for a list the market lacks."""
@@ -677,17 +673,7 @@ class Market:
                 if price > nh[pos]:
                     nh[pos], nh[pos + 1] = price, today
             pubs.append(Publish(70, [code, list(nh)], ["NH|" + code], "smpl/nh"))
-        self._move_index(s.market, ev.uniform(-0.4, 0.4))
         return pubs
-
-    def _move_index(self, market, delta):
-        for upcode, _, m, _ in INDEXES:
-            if m == market:
-                q = self.index_quotes[upcode]
-                q["c"] = round(q["c"] + delta, 2)
-                q["h"] = max(q["h"], q["c"])
-                q["l"] = min(q["l"], q["c"])
-                q["v"] += 1000.0
 
     def _item_change(self):
         ev = self.events

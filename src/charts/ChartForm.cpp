@@ -157,6 +157,9 @@ void TChartForm::BuildLayout() {
     FStockComboBox->setModel(model);
     FStockComboBox->setView(view);
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The box has the focus and hands its line edit the keys it does not take without an event
+    // filter in between: the keys are watched on both.
+    FStockComboBox->installEventFilter(this);
     FStockComboBox->lineEdit()->installEventFilter(this);
     connect(FStockComboBox, &QComboBox::editTextChanged, this,
             [this](const QString& T) { SearchTextChanged(T); });
@@ -552,7 +555,7 @@ void TChartForm::SearchButtonClick() {
 }
 
 bool TChartForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (AWatched == FStockComboBox->lineEdit()) {
+    if (AWatched == FStockComboBox || AWatched == FStockComboBox->lineEdit()) {
         if (AEvent->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(AEvent);
             const bool picker = FStockListForm && FStockListForm->IsShowing();

@@ -97,6 +97,25 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
     }
     FWebView2Enabled = FHost != nullptr;
     FPush = std::make_unique<TChartPagePush>(FHost.get());
+    // The chart stays blank until its page has loaded: how long that took goes to the log, and a failed
+    // load is tried again a little later (longer each time), as the kept chart waits for the page.
+    FPush->OnPageLoaded = [this](bool AOk) {
+        const auto ms = static_cast<int64_t>((Now() - FPageNavigatedAt) * 86400000.0);
+        MyLogEx().Info("CompIndexChartForm2|page " + std::string(AOk ? "loaded|" : "load failed|") +
+                           std::to_string(ms) + " ms|" + FHost->Url(),
+                       "");
+        if (AOk) {
+            FPageReloadMs = kPageReloadMs;
+            FPageReloadTimer.stop();
+        } else if (!FPageReloadTimer.isActive()) {
+            FPageReloadTimer.start(FPageReloadMs);
+            FPageReloadMs = std::min(FPageReloadMs * 2, kMaxPageReloadMs);
+        }
+    };
+    FPageReloadTimer.setSingleShot(true);
+    connect(&FPageReloadTimer, &QTimer::timeout, this, [this] {
+        if (!FPush->PageLoaded()) LoadPage();
+    });
     // Every full push carries the sector's extra series built afresh after the chart.
     FPush->Companions.push_back({chartpage::kCmdExtChart, [this] {
                                      const std::string code =
@@ -137,6 +156,7 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
 
 TCompIndexChartForm2::~TCompIndexChartForm2() {
     FAutoChartDataLoadTimer.stop();
+    FPageReloadTimer.stop();
     FSubscriptions.clear();
     FreeUpjongListForm();
     if (auto* core = CompIndexChartFormCoreIfAny()) core->Remove(FMarketType, this);
@@ -250,6 +270,9 @@ void TCompIndexChartForm2::BuildLayout() {
     FUpjongComboBox->setView(view);
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->setMinimumWidth(200);
+    // The box has the focus and hands its line edit the keys it does not take without an event
+    // filter in between: the keys are watched on both.
+    FUpjongComboBox->installEventFilter(this);
     FUpjongComboBox->lineEdit()->installEventFilter(this);
     connect(FUpjongComboBox, &QComboBox::editTextChanged, this,
             [this](const QString& T) { UpjongTextChanged(T); });
@@ -645,7 +668,7 @@ void TCompIndexChartForm2::ShowSearchUpjongForm() {
 }
 
 bool TCompIndexChartForm2::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (FUpjongComboBox && AWatched == FUpjongComboBox->lineEdit()) {
+    if (FUpjongComboBox && (AWatched == FUpjongComboBox || AWatched == FUpjongComboBox->lineEdit())) {
         if (AEvent->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(AEvent);
             const bool listShowing = FUpjongListForm && FUpjongListForm->isVisible();
@@ -720,6 +743,7 @@ void TCompIndexChartForm2::SelectMenuTab(int AIndex) {
 
 void TCompIndexChartForm2::LoadPage() {
     if (!FHost) return;
+    FPageNavigatedAt = Now();
     FPush->Navigate(PageURL());
 }
 

@@ -44,6 +44,9 @@ class TCompIndexChartForm2 : public QWidget {
     static constexpr const char* kPagePath = "/Varnok/Chart/real_Jisu_Chart.html";
     // The most sectors the recently-used list keeps.
     static constexpr int kMaxMRU = 20;
+    // The wait before a page whose load failed is loaded again; it doubles up to the most.
+    static constexpr int kPageReloadMs = 1000;
+    static constexpr int kMaxPageReloadMs = 30000;
 
     TCompIndexChartForm2();
     ~TCompIndexChartForm2() override;
@@ -147,6 +150,9 @@ class TCompIndexChartForm2 : public QWidget {
     std::string FExtChartJsonText;
     bool FDisableEvent = false;
     bool FPageRequested = false;
+    TDateTime FPageNavigatedAt = 0;
+    int FPageReloadMs = kPageReloadMs;
+    QTimer FPageReloadTimer;
     int FChartFormPanelHeight = 333;
     std::string FUpjongCodeMRUFileName;
     std::string FLastJisuUpCode;

@@ -316,12 +316,6 @@ void TDailyJisuSPVST::VSTKeyPress(char16_t& AKey) {
     if (AKey == u'\r' || AKey == u' ') AKey = 0;
 }
 
-void TDailyJisuSPVST::VSTShortenString(PVirtualNode, int, const std::string& AText, std::string& AResult,
-                                       bool& ADone) {
-    AResult = AText;
-    ADone = true;
-}
-
 // --- TStockIndexDataVST
 
 TStockIndexDataVST::TStockIndexDataVST(TVirtualStringTree* AVST, TMarketType AMarketType)
@@ -538,12 +532,6 @@ void TStockIndexDataVST::VSTNodeClick(PVirtualNode ANode, int AColumn) {
 void TStockIndexDataVST::VSTKeyPress(char16_t& AKey) {
     TVSTBase::VSTKeyPress(AKey);
     if (AKey == u'\r' || AKey == u' ') AKey = 0;
-}
-
-void TStockIndexDataVST::VSTShortenString(PVirtualNode, int, const std::string& AText, std::string& AResult,
-                                          bool& ADone) {
-    AResult = AText;
-    ADone = true;
 }
 
 }  // namespace varnok

@@ -2,7 +2,9 @@
 // The two grids of the index chart window's left panel: the chosen sector's daily supply/demand by
 // investor type (TDailyJisuSPVST, list 120, the newest 400 days) and the market's daily indicators
 // (TStockIndexDataVST, list 202 for KOSPI, 204 for KOSDAQ). Both keep a row per day, reload by mark and
-// sweep and follow the lists' changes from the message hub; both show the newest day first.
+// sweep and follow the lists' changes from the message hub; both show the newest day first. An amount
+// wider than its column ends in an ellipsis inside it (the kit's default), never clipped to a tail that
+// reads as another number.
 
 #include <functional>
 #include <map>
@@ -77,8 +79,6 @@ class TDailyJisuSPVST : public TVSTBase {
     void VSTFocusChanged(PVirtualNode ANode, int AColumn) override;
     void VSTNodeClick(PVirtualNode ANode, int AColumn) override;
     void VSTKeyPress(char16_t& AKey) override;
-    void VSTShortenString(PVirtualNode ANode, int AColumn, const std::string& AText, std::string& AResult,
-                          bool& ADone) override;
     bool SortsWithoutColumn() const override { return true; }
 
   private:
@@ -131,8 +131,6 @@ class TStockIndexDataVST : public TVSTBase {
     void VSTFocusChanged(PVirtualNode ANode, int AColumn) override;
     void VSTNodeClick(PVirtualNode ANode, int AColumn) override;
     void VSTKeyPress(char16_t& AKey) override;
-    void VSTShortenString(PVirtualNode ANode, int AColumn, const std::string& AText, std::string& AResult,
-                          bool& ADone) override;
     bool SortsWithoutColumn() const override { return true; }
 
   private:

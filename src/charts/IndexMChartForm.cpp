@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -335,14 +336,8 @@ TIndexMChartForm::TIndexMChartForm() : QWidget(nullptr, Qt::Window) {
     FMChartHost = makeHost(mchartPanel);
     FKospiSPHost = makeHost(kospiPanel);
     FKosdaqSPHost = makeHost(kosdaqPanel);
-    // Each page gets its data when its load ends, whatever the result.
-    if (FMChartHost)
-        FMChartHost->OnLoaded = [this](bool) {
-            SendMinuteChart(0);
-            SendMinuteChart(1);
-        };
-    if (FKospiSPHost) FKospiSPHost->OnLoaded = [this](bool) { SendInvestorCharts(0); };
-    if (FKosdaqSPHost) FKosdaqSPHost->OnLoaded = [this](bool) { SendInvestorCharts(1); };
+    for (IPageHost* host : {FMChartHost.get(), FKospiSPHost.get(), FKosdaqSPHost.get()})
+        if (host) host->OnLoaded = [this, host](bool AOk) { PageLoaded(host, AOk); };
 
     TFormSizePos::LoadFormSizePos(this, "IndexMChartForm4", &MySettings().FormsJO(), false, false);
     std::weak_ptr<int> alive = FAlive;
@@ -375,10 +370,37 @@ std::string TIndexMChartForm::SPMChartURL(int AMarket, TDateTime ANow) {
 }
 
 void TIndexMChartForm::NavigatePages() {
+    FReadyHosts.clear();
     const TDateTime now = Now();
     if (FMChartHost) FMChartHost->Navigate(MChartURL(now));
     if (FKospiSPHost) FKospiSPHost->Navigate(SPMChartURL(0, now));
     if (FKosdaqSPHost) FKosdaqSPHost->Navigate(SPMChartURL(1, now));
+}
+
+bool TIndexMChartForm::PageReady(const IPageHost* AHost) const {
+    return AHost && std::find(FReadyHosts.begin(), FReadyHosts.end(), AHost) != FReadyHosts.end();
+}
+
+void TIndexMChartForm::PageLoaded(IPageHost* AHost, bool AOk) {
+    std::erase(FReadyHosts, AHost);
+    if (!AOk) return;
+    FReadyHosts.push_back(AHost);
+    if (AHost == FMChartHost.get()) {
+        SendMinuteChart(0);
+        SendMinuteChart(1);
+    } else {
+        SendInvestorCharts(AHost == FKospiSPHost.get() ? 0 : 1);
+    }
+}
+
+void TIndexMChartForm::MinutesChanged(int AMarket) {
+    if (FMinutesChanged[AMarket]) return;
+    FMinutesChanged[AMarket] = true;
+    QTimer::singleShot(0, this, [this, AMarket] {
+        FMinutesChanged[AMarket] = false;
+        MinuteItems(AMarket).SortEx();
+        SendMinuteChart(AMarket);
+    });
 }
 
 void TIndexMChartForm::Subscribe() {
@@ -394,16 +416,9 @@ void TIndexMChartForm::Subscribe() {
                     break;
                 }
                 case kMinuteKospi:
-                case kMinuteKosdaq: {
-                    // After the current dispatch: a burst of points sorts and sends once per point, never
-                    // inside the list's own change.
-                    const int market = AMsg.DataId == kMinuteKospi ? 0 : 1;
-                    QTimer::singleShot(0, this, [this, market] {
-                        MinuteItems(market).SortEx();
-                        SendMinuteChart(market);
-                    });
+                case kMinuteKosdaq:
+                    MinutesChanged(AMsg.DataId == kMinuteKospi ? 0 : 1);
                     break;
-                }
                 default:
                     break;
             }
@@ -467,7 +482,7 @@ void TIndexMChartForm::RequestAll() {
 }
 
 void TIndexMChartForm::Run(IPageHost* AHost, const std::string& AScript) {
-    if (!AHost) return;
+    if (!PageReady(AHost)) return;
     try {
         AHost->RunScript(AScript);
     } catch (const std::exception& e) {

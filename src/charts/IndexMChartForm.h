@@ -2,7 +2,8 @@
 // The index minute-chart window ("지수분차트"): the 1-minute charts of KOSPI and KOSDAQ under a small
 // summary grid of six indices and rates (TIndexSummaryVST), and the investor minute charts of each
 // market (foreigners, institutions, individuals and the index line). The three charts are content
-// server pages fed with loadItems(series, array).
+// server pages fed with loadItems(series, array). A page gets nothing before its load has succeeded
+// (the function is not there yet); each successful load then gets the page's whole data once.
 
 #include <QWidget>
 #include <functional>
@@ -84,7 +85,8 @@ class TIndexMChartForm : public QWidget {
     void RequestMinuteLists();
     void RequestAll();
 
-    // The minute chart page: the whole minute list of the market (0 KOSPI, 1 KOSDAQ), or nothing.
+    // The minute chart page: the whole minute list of the market (0 KOSPI, 1 KOSDAQ), or nothing
+    // (also while the page is not loaded).
     void SendMinuteChart(int AMarket);
     void ClearMinuteChart(int AMarket);
     // The investor page of the market: its four series, or none.
@@ -94,6 +96,9 @@ class TIndexMChartForm : public QWidget {
     // The pages' addresses for the time of day ANow.
     static std::string MChartURL(TDateTime ANow);
     static std::string SPMChartURL(int AMarket, TDateTime ANow);
+
+    // Whether the page of the host has loaded successfully since its last navigation.
+    bool PageReady(const IPageHost* AHost) const;
 
     IPageHost* MChartHost() const { return FMChartHost.get(); }
     IPageHost* SPHost(int AMarket) const { return AMarket == 0 ? FKospiSPHost.get() : FKosdaqSPHost.get(); }
@@ -106,13 +111,18 @@ class TIndexMChartForm : public QWidget {
   private:
     void Subscribe();
     void NavigatePages();
-    static void Run(IPageHost* AHost, const std::string& AScript);
+    void PageLoaded(IPageHost* AHost, bool AOk);
+    // A burst of minute points sorts and sends each market once, after the dispatch that told it.
+    void MinutesChanged(int AMarket);
+    void Run(IPageHost* AHost, const std::string& AScript);
 
     TVirtualStringTree* FTree = nullptr;
     std::unique_ptr<TIndexSummaryVST> FVST;
     std::unique_ptr<IPageHost> FMChartHost;
     std::unique_ptr<IPageHost> FKospiSPHost;
     std::unique_ptr<IPageHost> FKosdaqSPHost;
+    std::vector<const IPageHost*> FReadyHosts;
+    bool FMinutesChanged[2] = {false, false};
     std::vector<TMessageSubscription> FSubscriptions;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

@@ -116,6 +116,8 @@ class TTreeMapChartForm : public QWidget {
                   TTreeMapChartStockClickEvent AStockClickEvent);
     // Rebuilds the tree and hands it to the page, once the page is loaded; the owner calls it on its timer.
     void LoadChartData();
+    // A new title for the chart (its header from the next load on, and what a header click reports).
+    void SetChartTitle(const std::string& AChartTitle) { FParams.ChartTitle = AChartTitle; }
 
     // --- the pieces of a load, each on its own (tests and the benchmark)
     // Clears AData, lets the callback fill it and builds the page's tree (an array of one root).

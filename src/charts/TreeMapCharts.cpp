@@ -51,6 +51,13 @@ const char* MarketTimeTypeName(TMarketTimeType AType) {
     return index < std::size(names) ? names[index] : "mtUnknown";
 }
 
+// A theme chart's title: its group's name; before the themes arrive a group has none, and the id keeps
+// the four titles apart, as the enlarged view finds a chart by its title.
+std::string ThemeChartTitle(const std::string& AThemesId) {
+    const std::string name = StockThemesCore().StockThemesName(AThemesId);
+    return name.empty() ? AThemesId : name;
+}
+
 std::string DateTimeText(TDateTime AValue) {
     const TDateTimeParts p = DecodeDateTime(AValue);
     char text[32];
@@ -266,6 +273,8 @@ TTreeMapChartsForm::TTreeMapChartsForm(QWidget* AOwner, TTreeMapChartsType ATree
         [this](const void*, const TMsgCheDataRemote&) { FLastCheTimeStamp = Now(); }));
     FSubscriptions.push_back(Subscribe<TMsgMarketTimeType>(
         [this](const void*, const TMsgMarketTimeType& AMessage) { MarketTimeTypeReceived(AMessage); }));
+    FSubscriptions.push_back(Subscribe<TMsgStockThemesLoaded>(
+        [this](const void*, const TMsgStockThemesLoaded&) { RetitleThemeCharts(); }));
     FDisableEvents = false;
 }
 
@@ -439,12 +448,22 @@ void TTreeMapChartsForm::AddCharts() {
     AddChartForm(TTreeMapChartType::ctVolume, "거래량 상위", "거래량 상위", 14, &GetVolRankCallback);
     for (int i = 1; i <= 4; ++i) {
         const std::string id = "theme" + std::to_string(i);
-        std::string title = StockThemesCore().StockThemesName(id);
-        // Before the themes arrive a group has no name; the id keeps the four titles apart, as the
-        // enlarged view finds a chart by its title.
-        if (title.empty()) title = id;
-        AddChartForm(TTreeMapChartType::ctTheme, id, title, 7,
+        AddChartForm(TTreeMapChartType::ctTheme, id, ThemeChartTitle(id), 7,
                      [id](TTreeMapChartData& D, int N) { GetThemeCallback(id, D, N); });
+    }
+}
+
+void TTreeMapChartsForm::RetitleThemeCharts() {
+    for (TTreeMapChartForm* chart : FFormList) {
+        if (chart->Params().ChartType != TTreeMapChartType::ctTheme) continue;
+        const std::string title = ThemeChartTitle(chart->Params().ChartId);
+        const std::string old = chart->Params().ChartTitle;
+        if (title == old) continue;
+        FChartTitleParamDic.erase(old);
+        chart->SetChartTitle(title);
+        FChartTitleParamDic[title] = chart->Params();
+        if (FPopupChartForm && FPopupChartForm->Params().ChartId == chart->Params().ChartId)
+            FPopupChartForm->SetChartTitle(title);
     }
 }
 

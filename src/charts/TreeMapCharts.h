@@ -98,6 +98,8 @@ class TTreeMapChartsForm : public QWidget {
     void AddChartForm(TTreeMapChartType AChartType, const std::string& AChartId,
                       const std::string& AChartTitle, int AMaxCount, TTreeMapChartCallback ACallback);
     void AddCharts();
+    // The theme charts take their groups' names (the id while a group has none yet).
+    void RetitleThemeCharts();
     void ApplyFullScreen(bool AOn);
     void SetGridTranslucent(bool AOn);
     void DisplayCountDown();

@@ -1090,7 +1090,7 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
             textCanvas.Font = FVST->font();
             textCanvas.FontColor = clBlack;
             VSTPaintText(textCanvas, node, column, TVSTTextType::ttNormal);
-            const QString q = QString::fromStdString(text);
+            const QString q = FitCellText(node, column, text, textCanvas.Font, textRect.Width());
             textCanvas.TextRect(textRect, q, col.Alignment);
             if (col.Alignment & Qt::AlignLeft)
                 staticLeft += QFontMetrics(textCanvas.Font).horizontalAdvance(q);
@@ -1106,6 +1106,19 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
         VSTAfterCellPaint(canvas, node, column, cell);
         if (column == FVST->header()->logicalIndex(0) && OnNodePainted) OnNodePainted(node);
     });
+}
+
+QString TVSTBase::FitCellText(PVirtualNode ANode, int AColumn, const std::string& AText, const QFont& AFont,
+                              int AWidth) {
+    const QString text = QString::fromStdString(AText);
+    const QFontMetrics metrics(AFont);
+    if (AWidth <= 0 || metrics.horizontalAdvance(text) <= AWidth) return text;
+    // A text wider than its cell: the grid may shorten it itself; else it ends in an ellipsis, so that
+    // no text runs past its column and a number keeps its sign and first figures.
+    std::string shortened = AText;
+    bool done = false;
+    VSTShortenString(ANode, AColumn, AText, shortened, done);
+    return done ? QString::fromStdString(shortened) : metrics.elidedText(text, Qt::ElideRight, AWidth);
 }
 
 // ---- handlers: the base behaviour

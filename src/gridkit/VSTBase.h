@@ -13,6 +13,7 @@
 // and no callback can run on a half-destroyed grid. Sorting orders
 // the siblings of each level; walks (GetFirst/GetNext, IterateBase) go through the tree depth first.
 
+#include <QFont>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -318,6 +319,10 @@ class TVSTBase {
     // Starts the kit's paint timer unless the bracket or the refresh timer will paint the marks.
     void SchedulePaint();
     void PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex);
+    // The cell text as drawn in AWidth pixels of AFont: whole when it fits, else as VSTShortenString
+    // makes it or ended in an ellipsis.
+    QString FitCellText(PVirtualNode ANode, int AColumn, const std::string& AText, const QFont& AFont,
+                        int AWidth);
     using TNodeList = std::vector<std::unique_ptr<TVirtualNode>>;
     TNodeList& SiblingsOf(PVirtualNode AParent) { return AParent ? AParent->Children : FNodes; }
     const TNodeList& SiblingsOf(PVirtualNode AParent) const { return AParent ? AParent->Children : FNodes; }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -110,6 +111,22 @@ auto KeyedRecord(const S& AStore, const TJson& AItemJA) {
     return data;
 }
 
+// The record of one stock's series that a screen asked for (198). An empty item array is the server's
+// answer for a stock without values: that stock's empty record (its code the item id), nothing without
+// an item id.
+template <class S>
+auto ReceivedRecord(const S& AStore, const std::string& AItemId, const TJson& AItemJA)
+    -> std::optional<std::decay_t<decltype(AStore.ItemFromJA(AItemJA))>> {
+    if (!AItemJA.is_array() || !AItemJA.empty()) return KeyedRecord(AStore, AItemJA);
+    if (AItemId.empty()) return std::nullopt;
+    std::decay_t<decltype(AStore.ItemFromJA(AItemJA))> data{};
+    if constexpr (requires { data.StockCode; })
+        data.StockCode = AItemId;
+    else
+        data.FStockCode = AItemId;
+    return data;
+}
+
 template <auto AAccessor>
 TItemsProc Replace() {
     return [](int, const TJson& AItemsJA) { AAccessor().FromJA(AItemsJA); };
@@ -142,32 +159,40 @@ TItemProc Item() {
     };
 }
 
-// A whole series of one stock that a screen asked for, told with a message that carries the stock code.
-template <auto AAccessor, class TMsg>
-TItemProc StockItemReceived(const char* AFormat, const char* ATag) {
-    return
-        [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA, int32_t AExtraI) {
-            auto& store = AAccessor();
-            const auto data = KeyedRecord(store, AItemJA);
-            store.AddOrUpdate(data);
-            SendAs(ASender, TMsg(data.FStockCode));
-            MyDebug().DebugOutput(AFormat, {store.Count(), AExtraI}, true, true, ATag);
-        };
+// A whole series of one stock that a screen asked for: stored, then told by AAnnounce (sender, store,
+// record, extra value).
+template <auto AAccessor, class TAnnounce>
+TItemProc ReceivedSeries(TAnnounce AAnnounce) {
+    return [AAnnounce](const void* ASender, int, const std::string& AItemId, const TJson& AItemJA,
+                       int32_t AExtraI) {
+        auto& store = AAccessor();
+        const auto data = ReceivedRecord(store, AItemId, AItemJA);
+        if (!data) return;
+        store.AddOrUpdate(*data);
+        AAnnounce(ASender, store, *data, AExtraI);
+    };
 }
 
-// The same for the series that travel with their whole record.
+// Told with a message that carries the stock code.
+template <auto AAccessor, class TMsg>
+TItemProc StockItemReceived(const char* AFormat, const char* ATag) {
+    return ReceivedSeries<AAccessor>(
+        [AFormat, ATag](const void* ASender, const auto& AStore, const auto& AData, int32_t AExtraI) {
+            SendAs(ASender, TMsg(AData.FStockCode));
+            MyDebug().DebugOutput(AFormat, {AStore.Count(), AExtraI}, true, true, ATag);
+        });
+}
+
+// Told with a message that carries the whole record.
 template <auto AAccessor, class TMsg>
 TItemProc SeriesReceived(const char* AFormat, const char* ATag) {
-    return [AFormat, ATag](const void* ASender, int, const std::string&, const TJson& AItemJA,
-                           int32_t AExtraI) {
-        auto& store = AAccessor();
-        const auto data = KeyedRecord(store, AItemJA);
-        store.AddOrUpdate(data);
-        SendAs(ASender, TMsg(data));
+    return ReceivedSeries<AAccessor>([AFormat, ATag](const void* ASender, const auto&, const auto& AData,
+                                                     int32_t AExtraI) {
+        SendAs(ASender, TMsg(AData));
         MyDebug().DebugOutput(
-            AFormat, {data.StockCode, StockItems().StockName(data.StockCode), data.Arrays.size(), AExtraI},
+            AFormat, {AData.StockCode, StockItems().StockName(AData.StockCode), AData.Arrays.size(), AExtraI},
             true, true, ATag);
-    };
+    });
 }
 
 // "change" of the results-capture lists, each change logged first at the detailed level of the log.

@@ -52,6 +52,7 @@
 #include "shell/SavedForms.h"
 #include "uikit/ChartForms.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
 #include "uikit/RecentCombo.h"
@@ -772,7 +773,9 @@ std::vector<std::string> TMainForm::MRUCodes() const {
 }
 
 void TMainForm::SetStockCode(const std::string& AStockCode) {
-    if (AStockCode == FStockCode) return;
+    // The same code again changes nothing while its chart shows; once that chart was closed, the code
+    // opens it again.
+    if (AStockCode == FStockCode && FindCatalogueForm(kShowChartFormAction, AStockCode)) return;
     FStockCode = AStockCode;
     if (!StockItems().Exists(AStockCode)) return;
     ShowChartForm(AStockCode);
@@ -929,11 +932,17 @@ void TMainForm::ApplicationDeactivated() {
 
 // ---- the program's keys and presses --------------------------------------------------------------------
 
+bool TMainForm::IsStockCodeBox(const QObject* AObject) const {
+    // The box has the keyboard focus (its line edit hands it on) and passes the keys it does not take
+    // to the line edit directly: a key of the box is seen as the box's.
+    return FStockCodeBox && (AObject == FStockCodeBox || AObject == FStockCodeBox->lineEdit());
+}
+
 bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
     switch (AEvent->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(AEvent);
-            if (FStockCodeBox && AWatched == FStockCodeBox->lineEdit()) {
+            if (IsStockCodeBox(AWatched)) {
                 bool handled = false;
                 StockCodeBoxKey(key, handled);
                 if (handled) return true;
@@ -950,7 +959,7 @@ bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
             break;
         }
         case QEvent::KeyRelease:
-            if (FStockCodeBox && AWatched == FStockCodeBox->lineEdit()) {
+            if (IsStockCodeBox(AWatched)) {
                 const int k = static_cast<QKeyEvent*>(AEvent)->key();
                 if (k == Qt::Key_Return || k == Qt::Key_Enter) return true;
             }

@@ -131,6 +131,7 @@ class TMainForm : public QWidget {
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
   private:
+    bool IsStockCodeBox(const QObject* AObject) const;
     void CreateControls();
     void CreateActions();
     void CreateMenus();

@@ -149,7 +149,8 @@ TJson StockInfoJO(const std::string& AStockCode, const TStockItem* AItem) {
         si.push_back(Cut2(finance.PER));
         si.push_back(Cut2(finance.ROE));
         for (int i = 0; i < 4; ++i) si.push_back(0);
-        si.push_back(AItem->MarketCap() / 10000000u);
+        // In 억, as the page prints it (the header's units).
+        si.push_back(AItem->MarketCap());
         si.push_back(Cut2(finance.SPLS));
         si.push_back(Cut2(finance.DEBT));
         si.push_back(extra.CP);

@@ -202,6 +202,9 @@ TEST_F(ChartFormTest, TheSearchBoxSwitchesOnASixCharacterCodeAndEnterForces) {
     Flush();
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Flush(), StockRequests("000660"));
+    // The same where a user's Enter arrives: at the box, which has the focus.
+    QTest::keyClick(form->StockComboBox(), Qt::Key_Return);
+    EXPECT_EQ(Flush(), StockRequests("000660"));
     form->SearchButton()->click();
     EXPECT_EQ(Flush(), StockRequests("000660"));
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
@@ -115,6 +116,15 @@ TEST_F(CompIndexChartFormTest, TypingInTheSectorBox) {
     form->UpjongComboBox()->setEditText("001");
     form->UpjongComboBox()->setEditText("99");
     EXPECT_EQ(form->ReqUpjongItem()->Data().Code, "05");
+    // The keys arrive at the box (it has the focus): Escape closes the drop-down, Enter picks from it.
+    form->UpjongComboBox()->setEditText("화");
+    ASSERT_TRUE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+    QTest::keyClick(form->UpjongComboBox(), Qt::Key_Escape);
+    EXPECT_FALSE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+    form->UpjongComboBox()->setEditText("화학");
+    ASSERT_TRUE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+    QTest::keyClick(form->UpjongComboBox(), Qt::Key_Return);
+    EXPECT_FALSE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
 }
 
 TEST_F(CompIndexChartFormTest, RecentSectorsKeepTwentyInTheFile) {
@@ -196,6 +206,26 @@ TEST_F(CompIndexChartFormTest, ChartPayloadRules) {
     EXPECT_EQ(
         testkit::J(live[0]),
         (TJson{{"#", "KOSPI"}, {"+", TJson::array({todaySec * 1000, 2500.5, 2510, 2490, 2505, 1000})}}));
+}
+
+// A page whose load failed (a renderer gone, a busy machine) is loaded again instead of leaving the chart
+// blank for good; once it loads, the kept chart goes to it and no further load follows.
+TEST_F(CompIndexChartFormTest, AFailedPageLoadIsTriedAgain) {
+    TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
+    test::TFakePageHost& host = HostOf(form);
+    LoadSectorCandles("01", TMarketType::mtKOSPI, 12, Today());
+    ASSERT_EQ(host.Navigations.size(), 1u);
+    host.Load(false);
+    host.Load(false);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return host.Navigations.size() >= 2; }, 10000));
+    EXPECT_EQ(host.Navigations.size(), 2u) << "one new load for the failures before it";
+    EXPECT_EQ(host.Navigations.back().substr(0, host.Navigations.back().find('?')),
+              host.Navigations.front().substr(0, host.Navigations.front().find('?')));
+    EXPECT_TRUE(ScriptsOf(host, 232).empty());
+    host.Load(true);
+    EXPECT_EQ(ScriptsOf(host, 232).size(), 1u);
+    testkit::RunEventsFor(2500);
+    EXPECT_EQ(host.Navigations.size(), 2u) << "no load after a good one";
 }
 
 TEST_F(CompIndexChartFormTest, LiveChangesReachThePageOnlyForTheShownSector) {

@@ -2,6 +2,12 @@
 // list 120, and the market indicator grid's rows and cell texts.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +127,90 @@ TEST_F(IndexGridsTest, DailyGridCellTexts) {
     // A removal of the sector's days in the list does not remove rows; Remove by day does.
     grid.Remove(EncodeDateTime(2023, 12, 28));
     EXPECT_EQ(grid.Days(), (std::vector<TDate>{EncodeDateTime(2024, 3, 4)}));
+}
+
+// A paint device that keeps each text drawn on it with the place it was drawn at.
+class TTextRecorder : public QPaintDevice {
+  public:
+    struct TText {
+        QString Text;
+        QPointF At;
+    };
+    explicit TTextRecorder(QSize ASize) : FEngine(this), FSize(ASize) {}
+    QPaintEngine* paintEngine() const override { return const_cast<TEngine*>(&FEngine); }
+    std::vector<TText> Texts;
+
+  protected:
+    int metric(PaintDeviceMetric AMetric) const override {
+        switch (AMetric) {
+            case PdmWidth:
+                return FSize.width();
+            case PdmHeight:
+                return FSize.height();
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return QPaintDevice::metric(AMetric);
+        }
+    }
+
+  private:
+    class TEngine : public QPaintEngine {
+      public:
+        explicit TEngine(TTextRecorder* AOwner) : QPaintEngine(AllFeatures), FOwner(AOwner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& APoint, const QTextItem& AItem) override {
+            FOwner->Texts.push_back({AItem.text(), painter()->transform().map(APoint)});
+        }
+        Type type() const override { return User; }
+
+      private:
+        TTextRecorder* FOwner;
+    };
+    TEngine FEngine;
+    QSize FSize;
+};
+
+// An amount wider than its column (the individuals' -1조4,177억 where the font is wider than the column
+// was made for) ends in an ellipsis inside its own cell, its sign and first figures kept.
+TEST_F(IndexGridsTest, DailyGridAmountsTooWideForTheirColumnEndInAnEllipsis) {
+    std::unique_ptr<TVirtualStringTree> tree(NewDailyJisuSPTree());
+    tree->setAttribute(Qt::WA_DontShowOnScreen);
+    tree->resize(440, 200);
+    TDailyJisuSPVST grid(tree.get());
+    grid.SetUpjongCode("01");
+    grid.AddOrUpdate(JisuDay(EncodeDateTime(2024, 3, 4), 0, 0, -1417712.5, 0), false, true);
+    ASSERT_EQ(Cell(grid, grid.Nodes()[0], 4), "-1조4,177억");
+    tree->show();
+    tree->SetColumnWidth(4, 50);
+    QCoreApplication::processEvents();
+    const QRect cell = tree->visualRect(tree->model()->index(0, 4));
+    TTextRecorder recorder(tree->viewport()->size());
+    tree->viewport()->render(&recorder);
+    const QFontMetrics metrics(tree->font());
+    const auto it = std::find_if(recorder.Texts.begin(), recorder.Texts.end(), [&](const auto& T) {
+        const double right = T.At.x() + metrics.horizontalAdvance(T.Text);
+        return T.At.y() > cell.top() && T.At.y() < cell.bottom() && right > cell.left() &&
+               T.At.x() < cell.right();
+    });
+    ASSERT_NE(it, recorder.Texts.end()) << "no text in the cell";
+    EXPECT_TRUE(it->Text.startsWith(QStringLiteral("-1"))) << it->Text.toStdString();
+    EXPECT_TRUE(it->Text.endsWith(QChar(0x2026))) << it->Text.toStdString();
+    EXPECT_GE(it->At.x(), cell.left()) << "inside the column";
+    EXPECT_LE(it->At.x() + metrics.horizontalAdvance(it->Text), cell.right() + 1) << "inside the column";
 }
 
 TStockIndexData IndexDay(TMarketType AMarket, const std::string& ADate, uint32_t AInmoney1,

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <cstdio>
 
 #include "charts/IndexMChartForm.h"
 #include "charts/IndexTestKit.h"
@@ -92,11 +93,13 @@ TEST_F(IndexMChartFormTest, MinuteAndInvestorPagesFollowTheirLists) {
     AddMinute(MChartDataItemsKosdaq(), "0902", 870.5);
     AddInvestorMinute(IndexSPMChartItemsKospi(), "09:01", 10, -20, 30);
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !MChart().Navigations.empty(); }));
+    KospiSP().Load();
+    KosdaqSP().Load();
     MChart().Scripts.clear();
     KospiSP().Scripts.clear();
 
-    // A page's load, failed or not, gets its data.
-    MChart().Load(false);
+    // A page's successful load gets its data.
+    MChart().Load();
     EXPECT_EQ(MChart().Scripts, (std::vector<std::string>{R"(loadItems(0, [["0901",2650.0]]))",
                                                           R"(loadItems(1, [["0902",870.5]]))"}));
 
@@ -134,6 +137,50 @@ TEST_F(IndexMChartFormTest, MinuteAndInvestorPagesFollowTheirLists) {
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
     EXPECT_EQ(MChart().Scripts, (std::vector<std::string>{"loadItems(0, [])", "loadItems(1, [])"}));
     EXPECT_EQ(TakeRequests().size(), 4u) << "the minute lists asked for again";
+}
+
+// The pages define loadItems as they load: before a successful load nothing is sent (it would only be
+// a script error), then the whole data once; a burst of minute points is sent once per market.
+TEST_F(IndexMChartFormTest, NothingReachesAPageBeforeItsLoadAndABurstGoesOnce) {
+    TIndexMChartForm* form = OpenForm();
+    for (int i = 0; i < 30; ++i) {
+        char time[8];
+        std::snprintf(time, sizeof time, "09%02d", i);
+        AddMinute(MChartDataItemsKospi(), time, 2650 + i);
+        AddMinute(MChartDataItemsKosdaq(), time, 870 + i);
+        std::snprintf(time, sizeof time, "09:%02d", i);
+        AddInvestorMinute(IndexSPMChartItemsKospi(), time, i, -i, 2 * i);
+    }
+    SendLoaded(232);
+    SendLoaded(510);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !KosdaqSP().Navigations.empty(); }));
+    testkit::RunEventsFor(50);
+    for (test::TFakePageHost* host : {&MChart(), &KospiSP(), &KosdaqSP()}) {
+        EXPECT_EQ(host->Scripts, std::vector<std::string>{});
+        EXPECT_FALSE(form->PageReady(host));
+    }
+
+    // A failed load is no page to talk to either.
+    MChart().Load(false);
+    KospiSP().Load(false);
+    EXPECT_TRUE(MChart().Scripts.empty());
+    EXPECT_TRUE(KospiSP().Scripts.empty());
+
+    MChart().Load();
+    KospiSP().Load();
+    ASSERT_EQ(MChart().Scripts.size(), 2u);
+    EXPECT_EQ(MChart().Scripts[0].rfind(R"(loadItems(0, [["0900",2650.0],)", 0), 0u) << MChart().Scripts[0];
+    EXPECT_EQ(MChart().Scripts[1].rfind(R"(loadItems(1, [["0900",870.0],)", 0), 0u) << MChart().Scripts[1];
+    EXPECT_EQ(KospiSP().Scripts.size(), 4u);
+    EXPECT_TRUE(KosdaqSP().Scripts.empty());
+
+    MChart().Scripts.clear();
+    for (int i = 30; i < 40; ++i) AddMinute(MChartDataItemsKosdaq(), "09" + std::to_string(i), 870 + i);
+    testkit::RunEventsFor(50);
+    ASSERT_EQ(MChart().Scripts.size(), 1u);
+    EXPECT_EQ(MChart().Scripts[0].rfind("loadItems(1, ", 0), 0u);
+    EXPECT_NE(MChart().Scripts[0].find(R"(["0939",909.0]])"), std::string::npos);
 }
 
 TEST_F(IndexMChartFormTest, SummaryCandleColoursAndShape) {

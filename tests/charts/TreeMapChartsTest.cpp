@@ -267,6 +267,38 @@ TEST_F(TreeMapBoard, TheEightChartsOfEachBoard) {
     }
 }
 
+// The saved set reopens the boards before the themes arrive: the theme charts then take their groups'
+// names, on the page and for the enlarged view, which finds a chart by its title.
+TEST_F(TreeMapBoard, ThemeChartsTakeTheirGroupsNamesWhenTheThemesArrive) {
+    StockThemesCore().Clear();
+    TTreeMapChartsForm* board = MakeBoard(TTreeMapChartsType::tmTypeA);
+    board->show();
+    LoadPages();
+    ASSERT_EQ(Hosts.size(), 8u);
+    board->ShowPopupChart("theme2");
+    ASSERT_TRUE(board->PopupVisible());
+
+    StockThemesCore().FromJA(TJson::array({TJson::array({"theme1", "실적테마", 1, TJson::array()}),
+                                           TJson::array({"theme2", "장기테마", 1, TJson::array()})}));
+    Texts titles;
+    for (const TTreeMapChartForm* chart : board->Charts()) titles.push_back(chart->Params().ChartTitle);
+    EXPECT_EQ(titles, (Texts{"수급포착", "차트포착", "상승률 상위", "거래량 상위", "실적테마", "장기테마",
+                             "theme3", "theme4"}));
+    EXPECT_EQ(board->ChartTitleParams().size(), 8u);
+    EXPECT_EQ(board->ChartTitleParams().count("theme1"), 0u);
+    EXPECT_EQ(board->ChartTitleParams().at("실적테마").ChartId, "theme1");
+    EXPECT_EQ(board->PopupChart()->Params().ChartTitle, "장기테마");
+
+    board->LoadAllCharts();
+    EXPECT_NE(Hosts[4]->Scripts.back().find("실적테마"), std::string::npos) << "the page's header";
+    // A header click with the new title toggles the enlarged view.
+    Hosts[5]->Post(R"({"c":2,"d":{"name":"장기테마"}})", true);
+    EXPECT_FALSE(board->PopupVisible());
+    Hosts[4]->Post(R"({"c":2,"d":{"name":"실적테마"}})", true);
+    ASSERT_TRUE(board->PopupVisible());
+    EXPECT_EQ(board->PopupChart()->Params().ChartId, "theme1");
+}
+
 TEST_F(TreeMapBoard, ReloadsEveryTwoSecondsWhileShown) {
     Stock("000010", 1.0);
     CRRankLogicItems().FromJA(Codes({"000010"}));

@@ -299,6 +299,11 @@ test("the figures block shows the stock's figures in Korean, and an empty block 
   assert.deepEqual(page.info(), ["종목코드=005930", "시장=코스닥", "시가총액=4,321억", "자본금=8,975억", "액면가=500원",
     "PER=12.34배", "ROE=-1.50%", "유보율=1,234.56%", "부채비율=45.60%", "신용비율=0.12%"]);
   assert.ok(!page.elements.info.classList.contains("empty"));
+  // The capitalisation in the header's units, 조 and 억 (the figure comes in 억).
+  for (const [eok, text] of [[4286304, "428조6,304억"], [40000, "4조"], [1234567890, "12경3,456조7,890억"], [0, "0억"]]) {
+    page.call(260, {"#": "005930", SI: [0, 0, 0, 0, 0, 0, eok, 0, 0, 0, 1, 0, 0, 0, 0]});
+    assert.equal(page.info()[2], "시가총액=" + text);
+  }
   page.call(260, {"#": "", SI: new Array(15).fill(0)});
   assert.ok(page.elements.info.classList.contains("empty"));
   assert.ok(page.info().every((cell) => cell.endsWith("=-")));

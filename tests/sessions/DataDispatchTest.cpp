@@ -238,6 +238,53 @@ TEST_F(DispatchTest, ReceivedSeriesAreLoggedWithCountAndExtraValue) {
               }));
 }
 
+// The server answers an asked-for series of a stock without values with an empty item array: the stock
+// then has an empty series (the earlier one is gone), announced as any answer; no item id, nothing.
+TEST_F(DispatchTest, AnEmptySeriesAnswerIsTheStocksEmptySeries) {
+    int sender = 0;
+    D.SetSender(&sender);
+    const auto count = [](int ADataId) -> size_t {
+        switch (ADataId) {
+            case 16:
+                return DailySPItems().Item("005930") ? DailySPItems().Item("005930")->Data().FSPArray.size()
+                                                     : 99;
+            case 39:
+            case 40: {
+                const auto item =
+                    (ADataId == 39 ? CorpPerfItemsYear() : CorpPerfItemsQuarter()).Item("005930");
+                return item ? static_cast<size_t>(item->Data().FFinanceData.GetDataCount()) : 99;
+            }
+            case 100:
+                return SPDetailItems().Item("005930") ? SPDetailItems().Item("005930")->Data().Arrays.size()
+                                                      : 99;
+            default:
+                return ExtChartItems().Item("005930") ? ExtChartItems().Item("005930")->Data().Arrays.size()
+                                                      : 99;
+        }
+    };
+    const struct {
+        int DataId;
+        const char* Earlier;
+    } rows[] = {{16, R"(["005930",[[45359,10,2,3,4]]])"},
+                {39, R"(["005930",[1,[[0,"2023/12",100,10,5]]]])"},
+                {40, R"(["005930",[0,[[0,"2023/12",100,10,5]]]])"},
+                {100, R"([["005930",[[45359,10,2,3]]]])"},
+                {102, R"([["005930",[[1001,5,2,3]]]])"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.DataId);
+        Announcements a(row.DataId);
+        Plain(198, TJson::array({row.DataId, "005930", J(row.Earlier), 0}));
+        ASSERT_EQ(count(row.DataId), 1u);
+        a.Take();
+        Plain(198, TJson::array({row.DataId, "005930", TJson::array(), 0}));
+        EXPECT_EQ(count(row.DataId), 0u);
+        EXPECT_EQ(a.Take(&sender), (Strings{"upd:005930", "recv:005930"}));
+        Plain(198, TJson::array({row.DataId, "", TJson::array(), 0}));
+        EXPECT_EQ(a.Take(), Strings{});
+    }
+    EXPECT_EQ(Exceptions(), Strings{});
+}
+
 TEST_F(DispatchTest, UnknownDataIdsOfWholeListsAndItemsGoToTheSharedHooksQuietly) {
     testkit::MessageRecorder rec;
     rec.Watch<TMsgCustomItemChange>().Watch<TMsgCustomItemsLoaded>();

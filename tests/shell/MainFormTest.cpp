@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <string>
 #include <vector>
@@ -646,6 +647,34 @@ TEST_F(MainFormTest, FiveDigitsOpenThePickerAndEnterWithoutAMatchOnlyClosesIt) {
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgApplicationDeactivated());
     EXPECT_EQ(bar->StockListForm(), nullptr);
     EXPECT_EQ(bar->StockCodeBox()->currentText(), QStringLiteral("000030"));
+}
+
+// Keys reach the code box as a user's do: to the box, which has the focus. The code of a chart that was
+// closed (the recorder shows no chart) opens it again, typed, with Enter and with the search button.
+TEST_F(MainFormTest, TheCodeOfAClosedChartOpensItAgainTypedOrWithEnter) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    Activate(bar);
+    QComboBox* box = bar->StockCodeBox();
+    box->setFocus();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return box->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "000010");
+    ASSERT_EQ(Charts.Shown, (std::vector<std::string>{"000010"}));
+
+    // The chart was closed: the same code typed again opens it again.
+    box->lineEdit()->selectAll();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    Charts.Shown.clear();
+    QTest::keyClicks(QApplication::focusWidget(), "000010");
+    ASSERT_FALSE(Charts.Shown.empty());
+    EXPECT_EQ(Charts.Shown.back(), "000010");
+
+    Charts.Shown.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000010"})) << "Enter";
+    Charts.Shown.clear();
+    bar->findChild<QToolButton*>("SearchButton")->click();
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000010"})) << "the search button";
 }
 
 // ---- messages -----------------------------------------------------------------------------------------

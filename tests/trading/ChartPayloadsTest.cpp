@@ -149,15 +149,15 @@ TEST_F(ChartPayloads, StockInfoBlock) {
     EXPECT_DOUBLE_EQ(si[0].get<double>(), 12.34);
     EXPECT_DOUBLE_EQ(si[1].get<double>(), -3.99);
     for (int i : {2, 3, 4, 5, 13, 14}) EXPECT_EQ(Text(si[i]), "0") << i;
-    EXPECT_EQ(si[6].get<uint64_t>(), item.MarketCap() / 10000000u);
-    EXPECT_EQ(item.MarketCap(), 4178848u);  // 5,969,783,000 shares at 70,000 won, in 억
+    // 5,969,783,000 shares at 70,000 won, in 억: the figure the page prints as 417조8,848억
+    EXPECT_EQ(si[6].get<uint64_t>(), 4178848u);
     EXPECT_DOUBLE_EQ(si[7].get<double>(), 0.29);
     EXPECT_DOUBLE_EQ(si[8].get<double>(), 1e300);
     EXPECT_EQ(Text(si[9]), "8975");
     EXPECT_EQ(Text(si[10]), "2");
     EXPECT_EQ(Text(si[11]), "100");
     EXPECT_DOUBLE_EQ(si[12].get<double>(), 0.25);
-    EXPECT_EQ(Text(jo).rfind(R"({"#":"005930","SI":[12.34,-3.99,0,0,0,0,0,0.29,)", 0), 0u);
+    EXPECT_EQ(Text(jo).rfind(R"({"#":"005930","SI":[12.34,-3.99,0,0,0,0,4178848,0.29,)", 0), 0u);
 }
 
 TEST_F(ChartPayloads, ScriptTextAndPageMessages) {

@@ -9,7 +9,7 @@
      234  today's live candle: "#" code, "+" [T ms, O, H, L, C, V, (M)]
      228  new-high days: "#", "W26H", "W52H", "W00H"
      236  extra series: "#", "@", "+" [[T ms, holdings, SPK, SPKAcc], ...] oldest first
-     260  figures: "#", "SI" 15 numbers (PER, ROE, 0 x4, market cap, reserve ratio, debt ratio,
+     260  figures: "#", "SI" 15 numbers (PER, ROE, 0 x4, market cap in 억, reserve ratio, debt ratio,
           capital, market type, face value, credit ratio, 0 x2); "#" "" means no stock
    The page posts its settings back as {"UI": [...]} ({"UIJISU": [...]}) whenever the user changes them.
 
@@ -569,6 +569,20 @@
   function percent(v) {
     return formatNumber(v, 2) + "%";
   }
+  // An amount in 억 as the window's header writes it: four digits a unit from 억 up, empty units left
+  // out (428조6,304억).
+  var KOR_UNITS = ["억", "조", "경"];
+  function korUnits(v) {
+    var rest = Math.floor(Math.abs(v));
+    var text = "";
+    for (var i = 0; rest > 0; i++) {
+      var last = i === KOR_UNITS.length - 1;
+      var group = last ? rest : rest % 10000;
+      if (group > 0) text = formatNumber(group, 0) + KOR_UNITS[i] + text;
+      rest = last ? 0 : Math.floor(rest / 10000);
+    }
+    return text ? (v < 0 ? "-" : "") + text : "0억";
+  }
   var FIGURES = [
     {label: "종목코드", show: function (si, code) {
       return code;
@@ -576,9 +590,7 @@
     {label: "시장", at: 10, show: function (v) {
       return MARKETS[v] || "-";
     }},
-    {label: "시가총액", at: 6, small: true, show: function (v) {
-      return formatNumber(v, 0) + "억";
-    }},
+    {label: "시가총액", at: 6, small: true, show: korUnits},
     {label: "자본금", at: 9, show: function (v) {
       return formatNumber(v, 0) + "억";
     }},
