@@ -5,20 +5,29 @@
 # clocks (user and sys apart) from /proc over the publishing window. Measures the market alone first,
 # then the market plus the extra frames.
 #
-#   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50]
-# Builds varnok and PushPathBench in Release in $BUILD_DIR (default build-rel; NO_BUILD=1 takes them as
-# they are); PROGRAM names another build of the program to measure. Everything it starts it stops again;
-# its files go to a temporary folder that is removed at the end.
+# Then one list window (the part "list-window", below): the program with windows under Xvfb, logged in,
+# with the "수급포착" window open; its CPU and its grids' paint passes a second at the market rate and
+# with the extra frames.
+#
+#   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50] [--parts headless,list-window]
+#                       [--screenshot FILE]
+# Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
+# NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
+# it starts it stops again; its files go to a temporary folder that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RATE=20000
 SECONDS_RUN=20
 GOAL=50
+PARTS=headless,list-window
+SCREENSHOT=
 while [ $# -gt 0 ]; do
     case "$1" in
         --rate) RATE=$2; shift 2 ;;
         --seconds) SECONDS_RUN=$2; shift 2 ;;
         --goal) GOAL=$2; shift 2 ;;
+        --parts) PARTS=$2; shift 2 ;;
+        --screenshot) SCREENSHOT=$(realpath -m "$2"); shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -26,7 +35,7 @@ done
 BUILD_DIR=${BUILD_DIR:-build-rel}
 if [ -z "${NO_BUILD:-}" ]; then
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON >/dev/null
-    cmake --build "$BUILD_DIR" -j3 --target varnok PushPathBench >/dev/null
+    cmake --build "$BUILD_DIR" -j3 --target varnok PushPathBench PaintCount >/dev/null
 fi
 PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
 
@@ -57,11 +66,6 @@ done
 BROKER=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$RUN_DIR/stack.log")
 [ -n "$BROKER" ] || { echo "the local stack did not start" >&2; cat "$RUN_DIR/stack.log" >&2; exit 1; }
 
-VARNOK_BASE_DIR="$RUN_DIR" "$PROGRAM" >"$RUN_DIR/program.log" 2>&1 &
-PROGRAM_PID=$!
-sleep 8  # log-in, lists, subscriptions
-kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$RUN_DIR/program.log" >&2; exit 1; }
-
 TICKS=$(getconf CLK_TCK)
 # utime and stime of the program, in clock ticks (fields 14 and 15 of /proc/PID/stat; the command name
 # in field 2 holds no blank here).
@@ -81,22 +85,139 @@ measure() {
 
 WINDOW=$((SECONDS_RUN - 4))
 [ "$WINDOW" -ge 2 ] || { echo "--seconds must be at least 6" >&2; exit 2; }
+has_part() { case ",$PARTS," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
+# The extra frames of the publisher, SECONDS_RUN long; "wait_publisher" ends them and tells their fate.
+PUBLISHER_PID=
+start_publisher() {
+    "$BUILD_DIR/bench/PushPathBench" --publish "$BROKER" --rate "$RATE" --seconds "$SECONDS_RUN" \
+        >"$RUN_DIR/publisher.log" 2>&1 &
+    PUBLISHER_PID=$!
+}
+wait_publisher() {
+    wait "$PUBLISHER_PID" || { echo "the publisher failed:" >&2; cat "$RUN_DIR/publisher.log" >&2; exit 1; }
+    sed 's/^/publisher: /' "$RUN_DIR/publisher.log"
+}
+# "met" when VALUE <= GOAL.
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g) ? "met" : "NOT met" }'; }
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# ---- headless: the whole program without windows ---------------------------------------------------
+if has_part headless; then
+VARNOK_BASE_DIR="$RUN_DIR" "$PROGRAM" >"$RUN_DIR/program.log" 2>&1 &
+PROGRAM_PID=$!
+sleep 8  # log-in, lists, subscriptions
+kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$RUN_DIR/program.log" >&2; exit 1; }
+
 read -r idle_total idle_user idle_sys < <(measure "$WINDOW")
 printf 'program CPU, local market alone:            %5.1f %% of one core (user %.1f %%, sys %.1f %%)\n' \
     "$idle_total" "$idle_user" "$idle_sys"
 
-"$BUILD_DIR/bench/PushPathBench" --publish "$BROKER" --rate "$RATE" --seconds "$SECONDS_RUN" \
-    >"$RUN_DIR/publisher.log" 2>&1 &
-PUBLISHER_PID=$!
+start_publisher
 sleep 2
 read -r total user sys < <(measure "$WINDOW")
-wait "$PUBLISHER_PID" || { echo "the publisher failed:" >&2; cat "$RUN_DIR/publisher.log" >&2; exit 1; }
+wait_publisher
 printf 'program CPU, market + %s frames/s:       %5.1f %% of one core (user %.1f %%, sys %.1f %%)\n' \
     "$RATE" "$total" "$user" "$sys"
-sed 's/^/publisher: /' "$RUN_DIR/publisher.log"
 kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
-if awk -v t="$total" -v g="$GOAL" 'BEGIN { exit !(t <= g) }'; then
-    echo "goal: at most $GOAL % of one core at $RATE frames/s: met"
-else
-    echo "goal: at most $GOAL % of one core at $RATE frames/s: NOT met"
+echo "goal: at most $GOAL % of one core at $RATE frames/s: $(verdict "$total" "$GOAL")"
+stop "$PROGRAM_PID" INT
+PROGRAM_PID=
+fi
+
+# ---- list-window: one list window ("수급포착") under Xvfb --------------------------------------------
+# The program with windows on a virtual screen (Xvfb, with openbox when it is installed, on a free
+# display or on BENCH_DISPLAY), logged in as the stack's demo user by the Return key on its login
+# window, with no broker named (no broker window) and the saved window set of its settings naming
+# "SPLogicForm": the "수급포착" window opens after the log-in, as for a user who left it open. Its grids'
+# paint passes are counted inside it by bench/paintcount (preloaded). Figures: the program's CPU and the
+# paint passes a second of its grids, at the market rate and with the extra frames.
+LIST_GOAL_CPU=10
+LIST_GOAL_PAINTS=30
+LIST_GOAL_CPU_LOADED=25
+XVFB_PID=
+WM_PID=
+stop_list_window() {
+    stop "$PROGRAM_PID" INT
+    PROGRAM_PID=
+    stop "$WM_PID" TERM
+    stop "$XVFB_PID" TERM
+}
+if has_part list-window; then
+trap 'stop_list_window; cleanup' EXIT
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "list-window needs $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
+done
+PAINT_LIB=$(realpath "$BUILD_DIR/bench/libPaintCount.so")
+[ -f "$PAINT_LIB" ] || { echo "no paint counter at $PAINT_LIB (build the target PaintCount)" >&2; exit 1; }
+DISPLAY_NO=${BENCH_DISPLAY:-}
+if [ -z "$DISPLAY_NO" ]; then
+    for n in $(seq 91 140); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NO=$n; break; fi
+    done
+fi
+[ -n "$DISPLAY_NO" ] || { echo "no free display number" >&2; exit 1; }
+Xvfb ":$DISPLAY_NO" -screen 0 1920x1080x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NO" ] && break; sleep 0.1; done
+export DISPLAY=":$DISPLAY_NO"
+if command -v openbox >/dev/null; then
+    openbox >"$RUN_DIR/openbox.log" 2>&1 &
+    WM_PID=$!
+fi
+
+LIST_DIR="$RUN_DIR/list-window"
+mkdir -p "$LIST_DIR"
+/usr/bin/python3 - "$RUN_DIR/varnok.settings.json" "$LIST_DIR/varnok.settings.json" <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    settings = json.load(f)
+settings["OpenApiType"] = 0
+settings["OpenForms"] = ["SPLogicForm"]
+with open(sys.argv[2], "w", encoding="utf-8") as f:
+    json.dump(settings, f, ensure_ascii=False, indent=2)
+PY
+# The browser engine refuses its sandbox to root.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+VARNOK_BASE_DIR="$LIST_DIR" VARNOK_PAINT_COUNT_FILE="$LIST_DIR/paints" LD_PRELOAD="$PAINT_LIB" \
+    "$PROGRAM" >"$LIST_DIR/program.log" 2>&1 &
+PROGRAM_PID=$!
+login=$(timeout 60 xdotool search --sync --onlyvisible --name '로그인' | head -n1) ||
+    { echo "no login window:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+sleep 2
+xdotool windowactivate --sync "$login" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+timeout 60 xdotool search --sync --onlyvisible --name '^수급포착' >/dev/null ||
+    { echo "the list window did not open:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+sleep 8  # the lists load, the window settles
+kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+
+grid_paints() { local g a; read -r g a <"$LIST_DIR/paints"; echo "$g"; }
+# CPU (percent of one core) and grid paints a second over AWINDOW seconds: "cpu paints".
+measure_list() {
+    local window=$1 p0 p1 t0 t1 cpu
+    p0=$(grid_paints)
+    t0=$(date +%s.%N)
+    read -r cpu _ < <(measure "$window")
+    p1=$(grid_paints)
+    t1=$(date +%s.%N)
+    awk -v c="$cpu" -v p="$((p1 - p0))" -v t="$t0" -v e="$t1" 'BEGIN { printf "%s %.1f\n", c, p / (e - t) }'
+}
+read -r list_cpu list_paints < <(measure_list "$WINDOW")
+[ -z "$SCREENSHOT" ] || import -window root "$SCREENSHOT"
+echo "list window, market rate (load average $(load_average)):"
+printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$list_cpu" "$LIST_GOAL_CPU" \
+    "$(verdict "$list_cpu" "$LIST_GOAL_CPU")"
+printf '  grid paints %5.1f a second; goal at most %s: %s\n' "$list_paints" "$LIST_GOAL_PAINTS" \
+    "$(verdict "$list_paints" "$LIST_GOAL_PAINTS")"
+
+start_publisher
+sleep 2
+read -r list_cpu list_paints < <(measure_list "$WINDOW")
+echo "list window, market + $RATE frames/s (load average $(load_average)):"
+wait_publisher
+kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
+printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$list_cpu" "$LIST_GOAL_CPU_LOADED" \
+    "$(verdict "$list_cpu" "$LIST_GOAL_CPU_LOADED")"
+printf '  grid paints %5.1f a second (no goal)\n' "$list_paints"
+stop_list_window
 fi
