@@ -6,11 +6,12 @@
 # then the market plus the extra frames.
 #
 # Then one list window (the part "list-window", below): the program with windows under Xvfb, logged in,
-# with the "수급포착" window open; its CPU and its grids' paint passes a second at the market rate and
-# with the extra frames.
+# with the "수급포착" window open, against a stack of its own whose market runs at --market-rate events
+# a second (2000: about 160 signals enter the window's list a second, and as many leave); its CPU and
+# its grids' paint passes a second at that market rate and with the extra frames.
 #
 #   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50] [--parts headless,list-window]
-#                       [--screenshot FILE]
+#                       [--market-rate 2000] [--screenshot FILE]
 # Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
 # NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
 # it starts it stops again; its files go to a temporary folder that is removed at the end.
@@ -20,6 +21,7 @@ RATE=20000
 SECONDS_RUN=20
 GOAL=50
 PARTS=headless,list-window
+MARKET_RATE=2000
 SCREENSHOT=
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -27,6 +29,7 @@ while [ $# -gt 0 ]; do
         --seconds) SECONDS_RUN=$2; shift 2 ;;
         --goal) GOAL=$2; shift 2 ;;
         --parts) PARTS=$2; shift 2 ;;
+        --market-rate) MARKET_RATE=$2; shift 2 ;;
         --screenshot) SCREENSHOT=$(realpath -m "$2"); shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
@@ -41,6 +44,7 @@ PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
 
 RUN_DIR=$(mktemp -d)
 STACK_PID=
+LIST_STACK_PID=
 PROGRAM_PID=
 stop() {  # PID SIGNAL
     if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
@@ -51,20 +55,30 @@ stop() {  # PID SIGNAL
 cleanup() {
     stop "$PROGRAM_PID" INT  # the program ends on Ctrl+C
     stop "$STACK_PID" TERM
+    stop "$LIST_STACK_PID" TERM
     rm -rf "$RUN_DIR"
 }
 trap cleanup EXIT
 
-/usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$RUN_DIR/varnok.settings.json" \
-    >"$RUN_DIR/stack.log" 2>&1 &
-STACK_PID=$!
-for _ in $(seq 1 300); do
-    grep -q '^READY' "$RUN_DIR/stack.log" 2>/dev/null && break
-    kill -0 "$STACK_PID" 2>/dev/null || { cat "$RUN_DIR/stack.log" >&2; exit 1; }
-    sleep 0.1
-done
-BROKER=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$RUN_DIR/stack.log")
-[ -n "$BROKER" ] || { echo "the local stack did not start" >&2; cat "$RUN_DIR/stack.log" >&2; exit 1; }
+# start_stack DIR PID_VARIABLE BROKER_VARIABLE [stack options]: a local stack on free ports writing its
+# settings file and log into DIR; sets the two variables to its process and its broker's "host:port".
+start_stack() {
+    local dir=$1 pid_var=$2 broker_var=$3 pid broker
+    shift 3
+    /usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$dir/varnok.settings.json" "$@" \
+        >"$dir/stack.log" 2>&1 &
+    pid=$!
+    printf -v "$pid_var" '%s' "$pid"
+    for _ in $(seq 1 300); do
+        grep -q '^READY' "$dir/stack.log" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || { cat "$dir/stack.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    broker=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$dir/stack.log")
+    [ -n "$broker" ] || { echo "the local stack did not start" >&2; cat "$dir/stack.log" >&2; exit 1; }
+    printf -v "$broker_var" '%s' "$broker"
+}
+start_stack "$RUN_DIR" STACK_PID BROKER
 
 TICKS=$(getconf CLK_TCK)
 # utime and stime of the program, in clock ticks (fields 14 and 15 of /proc/PID/stat; the command name
@@ -88,8 +102,8 @@ WINDOW=$((SECONDS_RUN - 4))
 has_part() { case ",$PARTS," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 # The extra frames of the publisher, SECONDS_RUN long; "wait_publisher" ends them and tells their fate.
 PUBLISHER_PID=
-start_publisher() {
-    "$BUILD_DIR/bench/PushPathBench" --publish "$BROKER" --rate "$RATE" --seconds "$SECONDS_RUN" \
+start_publisher() {  # [BROKER]
+    "$BUILD_DIR/bench/PushPathBench" --publish "${1:-$BROKER}" --rate "$RATE" --seconds "$SECONDS_RUN" \
         >"$RUN_DIR/publisher.log" 2>&1 &
     PUBLISHER_PID=$!
 }
@@ -167,15 +181,9 @@ fi
 
 LIST_DIR="$RUN_DIR/list-window"
 mkdir -p "$LIST_DIR"
-/usr/bin/python3 - "$RUN_DIR/varnok.settings.json" "$LIST_DIR/varnok.settings.json" <<'PY'
-import json, sys
-with open(sys.argv[1], encoding="utf-8") as f:
-    settings = json.load(f)
-settings["OpenApiType"] = 0
-settings["OpenForms"] = ["SPLogicForm"]
-with open(sys.argv[2], "w", encoding="utf-8") as f:
-    json.dump(settings, f, ensure_ascii=False, indent=2)
-PY
+# The stack keeps the members it does not know of the settings file it updates.
+printf '{"OpenApiType": 0, "OpenForms": ["SPLogicForm"]}\n' >"$LIST_DIR/varnok.settings.json"
+start_stack "$LIST_DIR" LIST_STACK_PID LIST_BROKER --rate "$MARKET_RATE"
 # The browser engine refuses its sandbox to root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 VARNOK_BASE_DIR="$LIST_DIR" VARNOK_PAINT_COUNT_FILE="$LIST_DIR/paints" LD_PRELOAD="$PAINT_LIB" \
@@ -191,33 +199,40 @@ timeout 60 xdotool search --sync --onlyvisible --name '^수급포착' >/dev/null
 sleep 8  # the lists load, the window settles
 kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
 
-grid_paints() { local g a; read -r g a <"$LIST_DIR/paints"; echo "$g"; }
-# CPU (percent of one core) and grid paints a second over AWINDOW seconds: "cpu paints".
+# CPU (percent of one core) over AWINDOW seconds, and a second: the grids' paints, rows inserted, rows
+# removed, layout changes and resets of their models: "cpu paints inserted removed layouts resets".
 measure_list() {
-    local window=$1 p0 p1 t0 t1 cpu
-    p0=$(grid_paints)
+    local window=$1 c0 c1 t0 t1 cpu
+    c0=$(cat "$LIST_DIR/paints")
     t0=$(date +%s.%N)
     read -r cpu _ < <(measure "$window")
-    p1=$(grid_paints)
+    c1=$(cat "$LIST_DIR/paints")
     t1=$(date +%s.%N)
-    awk -v c="$cpu" -v p="$((p1 - p0))" -v t="$t0" -v e="$t1" 'BEGIN { printf "%s %.1f\n", c, p / (e - t) }'
+    echo "$c0 $c1" | awk -v c="$cpu" -v t="$t0" -v e="$t1" '{
+        d = e - t
+        printf "%s %.1f %.1f %.1f %.1f %.1f\n", c, ($7 - $1) / d, ($9 - $3) / d, ($10 - $4) / d, ($11 - $5) / d,
+            ($12 - $6) / d }'
 }
-read -r list_cpu list_paints < <(measure_list "$WINDOW")
+list_figures() {  # HEADING CPU_GOAL PAINT_GOAL (empty: none)
+    local cpu paints inserted removed layouts resets
+    read -r cpu paints inserted removed layouts resets < <(measure_list "$WINDOW")
+    echo "list window, $1 (load average $(load_average)):"
+    printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$cpu" "$2" "$(verdict "$cpu" "$2")"
+    if [ -n "$3" ]; then
+        printf '  grid paints %5.1f a second; goal at most %s: %s\n' "$paints" "$3" "$(verdict "$paints" "$3")"
+    else
+        printf '  grid paints %5.1f a second (no goal)\n' "$paints"
+    fi
+    printf '  grid models a second: %.1f rows inserted, %.1f removed, %.1f layout changes, %.1f resets\n' \
+        "$inserted" "$removed" "$layouts" "$resets"
+}
+list_figures "market at $MARKET_RATE events/s" "$LIST_GOAL_CPU" "$LIST_GOAL_PAINTS"
 [ -z "$SCREENSHOT" ] || import -window root "$SCREENSHOT"
-echo "list window, market rate (load average $(load_average)):"
-printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$list_cpu" "$LIST_GOAL_CPU" \
-    "$(verdict "$list_cpu" "$LIST_GOAL_CPU")"
-printf '  grid paints %5.1f a second; goal at most %s: %s\n' "$list_paints" "$LIST_GOAL_PAINTS" \
-    "$(verdict "$list_paints" "$LIST_GOAL_PAINTS")"
 
-start_publisher
+start_publisher "$LIST_BROKER"
 sleep 2
-read -r list_cpu list_paints < <(measure_list "$WINDOW")
-echo "list window, market + $RATE frames/s (load average $(load_average)):"
+list_figures "market at $MARKET_RATE events/s + $RATE frames/s" "$LIST_GOAL_CPU_LOADED" ""
 wait_publisher
 kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
-printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$list_cpu" "$LIST_GOAL_CPU_LOADED" \
-    "$(verdict "$list_cpu" "$LIST_GOAL_CPU_LOADED")"
-printf '  grid paints %5.1f a second (no goal)\n' "$list_paints"
 stop_list_window
 fi
