@@ -152,7 +152,8 @@ class TVSTEventFilter final : public QObject {
         bool consumed = false;
         RunLogged("TVSTBase.Event", [&] {
             // The view acts on its rows (paints, lays out, hit-tests, scrolls) only once it knows of
-            // every change of them.
+            // every change of them. Its own timers are left out: they fire after every layout and would
+            // take the rows out of the kit's pace, and what they do reads no row that left.
             if (FOwner->FBatchOpen && ActsOnRows(AEvent->type())) FOwner->FlushRowChanges();
             consumed = Handle(AWatched, AEvent);
         });
@@ -163,7 +164,6 @@ class TVSTEventFilter final : public QObject {
     static bool ActsOnRows(QEvent::Type AType) {
         switch (AType) {
             case QEvent::Paint:
-            case QEvent::Timer:
             case QEvent::Show:
             case QEvent::Resize:
             case QEvent::LayoutRequest:
@@ -817,26 +817,35 @@ void TVSTBase::FlushRowChanges() {
     // A focused row that left leaves no focus behind, and no focus handler runs for it.
     const bool wasRemoving = FRemoving;
     FRemoving = true;
-    // The view lays its rows out now, not on its next turn, and without repainting itself whole.
+    // The view lays its rows out now, not on its next turn, and without repainting itself (or its
+    // header, whose columns stay) whole.
     QWidget* viewport = FVST->viewport();
-    const bool quiet = viewport->updatesEnabled();
+    QWidget* header = FVST->header()->viewport();
+    const bool quiet = viewport->updatesEnabled(), quietHeader = header->updatesEnabled();
     if (quiet) viewport->setUpdatesEnabled(false);
+    if (quietHeader) header->setUpdatesEnabled(false);
     FModel->EndLayout();
     ApplyHiddenToView();
     FVST->LayOutRows();
     if (quiet) EnableUpdatesWithoutRepaint(viewport);
+    if (quietHeader) EnableUpdatesWithoutRepaint(header);
     FRemoving = wasRemoving;
-    // Repainted: the view from the first row that is not the one it was (rows shifted below it); nothing
-    // when every row in view stayed.
+    // Repainted: the lines of the view that do not show the row they showed (rows that entered or left,
+    // and the rows they shifted); nothing when every row in view stayed where it was.
     const std::vector<TRowInView> after = RowsInView();
-    size_t same = 0;
-    while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
-    if (same == before.size() && same == after.size()) return;
-    int top = viewport->height();
-    if (same < before.size()) top = before[same].Top;
-    if (same < after.size()) top = std::min(top, after[same].Top);
-    top = std::max(0, top);
-    viewport->update(QRect(0, top, viewport->width(), viewport->height() - top));
+    const int width = viewport->width();
+    const auto lineRect = [&](const std::vector<TRowInView>& ARows, size_t AAt) {
+        const int top = ARows[AAt].Top;
+        const int bottom = AAt + 1 < ARows.size() ? ARows[AAt + 1].Top : viewport->height();
+        return QRect(0, top, width, std::max(1, bottom - top));
+    };
+    QRegion changed;
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i < before.size() && i < after.size() && before[i] == after[i]) continue;
+        if (i < before.size()) changed += lineRect(before, i);
+        if (i < after.size()) changed += lineRect(after, i);
+    }
+    if (!changed.isEmpty()) viewport->update(changed);
 }
 
 std::vector<TVSTBase::TRowInView> TVSTBase::RowsInView() const {
@@ -937,7 +946,15 @@ void TVSTBase::PaintChanged() {
 }
 
 void TVSTBase::SortSiblings(TNodeList& AList, int AColumn, bool ADescending) {
-    std::stable_sort(AList.begin(), AList.end(), NodeLess(AColumn, ADescending));
+    const auto less = NodeLess(AColumn, ADescending);
+    if (AList.size() > 1 && std::is_sorted(AList.begin(), AList.end() - 1, less)) {
+        // A row appended to rows in order (the common case: a row that just entered) goes where a stable
+        // sort puts it, after every row it does not precede, for a few comparisons instead of a sort.
+        const auto at = std::upper_bound(AList.begin(), AList.end() - 1, AList.back(), less);
+        std::rotate(at, AList.end() - 1, AList.end());
+    } else {
+        std::stable_sort(AList.begin(), AList.end(), less);
+    }
     Renumber(AList, 0);
     for (const auto& n : AList)
         if (!n->Children.empty()) SortSiblings(n->Children, AColumn, ADescending);
@@ -1021,14 +1038,16 @@ void TVSTBase::AutoRefreshTimerTimer() {
     if (!FAutoRefreshNodes) {
         // The whole view (its highlights fade with time), together with whatever was marked.
         MarkViewChanged();
-        PaintChanged();
-        return;
+    } else {
+        const auto snapshot = FRefreshNodeDic;
+        for (const auto& [node, time] : snapshot) {
+            MarkRowChanged(node);
+            if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
+        }
     }
-    const auto snapshot = FRefreshNodeDic;
-    for (const auto& [node, time] : snapshot) {
-        MarkRowChanged(node);
-        if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
-    }
+    // Rows waiting for the view are painted on the kit's timer, due within its interval: the tick's marks
+    // go with them, one paint pass instead of two.
+    if (FBatchOpen && FPaintTimer && FPaintTimer->isActive()) return;
     PaintChanged();
 }
 

@@ -15,9 +15,9 @@
 //
 // Rows that enter, leave or move change the controller (and the model, which reads it) at once; the
 // view learns of them together, as one layout change per batch: on the kit's paint timer (at most
-// kMaxPaintsPerSecond a second), before the view handles any event of its own (a paint, a click, a
-// timer), and before the controller asks the view about a row. Only the rows in view that changed are
-// repainted; rows that entered or left out of view cost no paint.
+// kMaxPaintsPerSecond a second), before the view paints or handles input, and before the controller
+// asks the view about a row. Only the rows in view that changed are repainted; rows that entered or
+// left out of view cost no paint.
 
 #include <QPointer>
 #include <QTimer>

@@ -156,14 +156,15 @@ TEST_F(RowBatchTest, EntriesDoNotWaitForTheRefreshTick) {
     Grid->SetAutoRefreshEnabled(false);
 }
 
-// Only the rows in view that are not what they were are repainted: from the first changed row down,
-// and nothing for rows that enter or leave out of view.
+// Only the lines of the view that do not show the row they showed are repainted (rows that entered or
+// left and the rows they shifted), and nothing for rows that enter or leave out of view.
 TEST_F(RowBatchTest, OnlyRowsInViewThatChangedAreRepainted) {
     struct Case {
         const char* Name;
         std::function<void()> Change;
         bool Painted;
         int PaintedFromRow;
+        int PaintedToRow = -1;  // the first line not painted; -1: the bottom of the view
     };
     const Case cases[] = {
         {"a row entering below the view", [&] { Grid->Add(1); }, false, 0},
@@ -177,6 +178,13 @@ TEST_F(RowBatchTest, OnlyRowsInViewThatChangedAreRepainted) {
         {"a row leaving the sixth line", [&] { Grid->DeleteNode(RowAt(5)); }, true, 5},
         {"a row entering at the top", [&] { Grid->Add(1000); }, true, 0},
         {"a row entering at the fifth line", [&] { Grid->Add(393); }, true, 4},
+        // 1000 398 396 394 393 392 390 386 384 ... -> 1000 398 394 393 392 390 386 385 384 ...
+        {"a row leaving the third line and one entering at the eighth",
+         [&] {
+             Grid->DeleteNode(RowAt(2));
+             Grid->Add(385);
+         },
+         true, 2, 8},
     };
     for (const Case& c : cases) {
         Paints.Rects.clear();
@@ -190,7 +198,8 @@ TEST_F(RowBatchTest, OnlyRowsInViewThatChangedAreRepainted) {
         }
         ASSERT_EQ(Paints.Rects.size(), 1u) << c.Name;
         EXPECT_EQ(Paints.Rects[0].top(), c.PaintedFromRow * kRowHeight) << c.Name;
-        EXPECT_EQ(Paints.Rects[0].bottom(), Tree->viewport()->height() - 1) << c.Name;
+        const int bottom = c.PaintedToRow < 0 ? Tree->viewport()->height() : c.PaintedToRow * kRowHeight;
+        EXPECT_EQ(Paints.Rects[0].bottom(), bottom - 1) << c.Name;
     }
 }
 
