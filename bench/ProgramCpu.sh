@@ -7,11 +7,13 @@
 #
 # Then one list window (the part "list-window", below): the program with windows under Xvfb, logged in,
 # with the "수급포착" window open, against a stack of its own whose market runs at --market-rate events
-# a second (2000: about 160 signals enter the window's list a second, and as many leave); its CPU and
-# its grids' paint passes a second at that market rate and with the extra frames.
+# a second (2000: about 80 to 90 signals a second enter the window's supply/demand list, and as many
+# leave); its CPU and its grids' paint passes a second at that market rate and with the extra frames.
+#
+# With --baseline it first measures the program with the main bar alone at the same market.
 #
 #   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50] [--parts headless,list-window]
-#                       [--market-rate 2000] [--screenshot FILE]
+#                       [--market-rate 2000] [--baseline] [--screenshot FILE]
 # Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
 # NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
 # it starts it stops again; its files go to a temporary folder that is removed at the end.
@@ -22,6 +24,7 @@ SECONDS_RUN=20
 GOAL=50
 PARTS=headless,list-window
 MARKET_RATE=2000
+BASELINE=
 SCREENSHOT=
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -30,6 +33,7 @@ while [ $# -gt 0 ]; do
         --goal) GOAL=$2; shift 2 ;;
         --parts) PARTS=$2; shift 2 ;;
         --market-rate) MARKET_RATE=$2; shift 2 ;;
+        --baseline) BASELINE=1; shift ;;
         --screenshot) SCREENSHOT=$(realpath -m "$2"); shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
@@ -181,23 +185,49 @@ fi
 
 LIST_DIR="$RUN_DIR/list-window"
 mkdir -p "$LIST_DIR"
-# The stack keeps the members it does not know of the settings file it updates.
-printf '{"OpenApiType": 0, "OpenForms": ["SPLogicForm"]}\n' >"$LIST_DIR/varnok.settings.json"
 start_stack "$LIST_DIR" LIST_STACK_PID LIST_BROKER --rate "$MARKET_RATE"
 # The browser engine refuses its sandbox to root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-VARNOK_BASE_DIR="$LIST_DIR" VARNOK_PAINT_COUNT_FILE="$LIST_DIR/paints" LD_PRELOAD="$PAINT_LIB" \
-    "$PROGRAM" >"$LIST_DIR/program.log" 2>&1 &
-PROGRAM_PID=$!
-login=$(timeout 60 xdotool search --sync --onlyvisible --name '로그인' | head -n1) ||
-    { echo "no login window:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
-sleep 2
-xdotool windowactivate --sync "$login" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers Return
-timeout 60 xdotool search --sync --onlyvisible --name '^수급포착' >/dev/null ||
-    { echo "the list window did not open:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
-sleep 8  # the lists load, the window settles
-kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+
+# The first shown window whose title matches, within a minute (windows that come and go while the
+# search walks them are skipped).
+find_window() {
+    local id
+    for _ in $(seq 1 120); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+# The program logged in, with the windows of the saved set FORMS (a JSON array) open; TITLE is the title
+# of the window to wait for (empty: none).
+start_program_with() {  # FORMS TITLE
+    local login
+    rm -rf "$LIST_DIR/logs" "$LIST_DIR/data" "$LIST_DIR/paints"
+    /usr/bin/python3 - "$LIST_DIR/varnok.settings.json" "$1" <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    settings = json.load(f)
+settings["OpenApiType"] = 0  # no broker, no broker window
+settings["OpenForms"] = json.loads(sys.argv[2])
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(settings, f, ensure_ascii=False, indent=2)
+PY
+    VARNOK_BASE_DIR="$LIST_DIR" VARNOK_PAINT_COUNT_FILE="$LIST_DIR/paints" LD_PRELOAD="$PAINT_LIB" \
+        "$PROGRAM" >"$LIST_DIR/program.log" 2>&1 &
+    PROGRAM_PID=$!
+    login=$(find_window '로그인') || { echo "no login window:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+    sleep 2
+    xdotool windowactivate --sync "$login" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers Return
+    if [ -n "$2" ]; then
+        find_window "$2" >/dev/null ||
+            { echo "the window $2 did not open:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+    fi
+    sleep 8  # the lists load, the windows settle
+    kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+}
 
 # CPU (percent of one core) over AWINDOW seconds, and a second: the grids' paints, rows inserted, rows
 # removed, layout changes and resets of their models: "cpu paints inserted removed layouts resets".
@@ -213,26 +243,43 @@ measure_list() {
         printf "%s %.1f %.1f %.1f %.1f %.1f\n", c, ($7 - $1) / d, ($9 - $3) / d, ($10 - $4) / d, ($11 - $5) / d,
             ($12 - $6) / d }'
 }
-list_figures() {  # HEADING CPU_GOAL PAINT_GOAL (empty: none)
+list_figures() {  # HEADING CPU_GOAL PAINT_GOAL (goals empty: none)
     local cpu paints inserted removed layouts resets
     read -r cpu paints inserted removed layouts resets < <(measure_list "$WINDOW")
-    echo "list window, $1 (load average $(load_average)):"
-    printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$cpu" "$2" "$(verdict "$cpu" "$2")"
+    echo "$1 (load average $(load_average)):"
+    if [ -n "$2" ]; then
+        printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$cpu" "$2" "$(verdict "$cpu" "$2")"
+    else
+        printf '  program CPU %5.1f %% of one core\n' "$cpu"
+    fi
     if [ -n "$3" ]; then
         printf '  grid paints %5.1f a second; goal at most %s: %s\n' "$paints" "$3" "$(verdict "$paints" "$3")"
     else
-        printf '  grid paints %5.1f a second (no goal)\n' "$paints"
+        printf '  grid paints %5.1f a second\n' "$paints"
     fi
     printf '  grid models a second: %.1f rows inserted, %.1f removed, %.1f layout changes, %.1f resets\n' \
         "$inserted" "$removed" "$layouts" "$resets"
 }
-list_figures "market at $MARKET_RATE events/s" "$LIST_GOAL_CPU" "$LIST_GOAL_PAINTS"
-[ -z "$SCREENSHOT" ] || import -window root "$SCREENSHOT"
+# Both figures of one set of windows: the market alone, then with the extra frames.
+window_figures() {  # NAME CPU_GOAL PAINT_GOAL CPU_GOAL_LOADED
+    list_figures "$1, market at $MARKET_RATE events/s" "$2" "$3"
+    [ -z "$SCREENSHOT" ] || [ "$1" != "list window" ] || import -window root "$SCREENSHOT"
+    start_publisher "$LIST_BROKER"
+    sleep 2
+    list_figures "$1, market at $MARKET_RATE events/s + $RATE frames/s" "$4" ""
+    wait_publisher
+    kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
+    stop "$PROGRAM_PID" INT
+    PROGRAM_PID=
+}
 
-start_publisher "$LIST_BROKER"
-sleep 2
-list_figures "market at $MARKET_RATE events/s + $RATE frames/s" "$LIST_GOAL_CPU_LOADED" ""
-wait_publisher
-kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
+if [ -n "$BASELINE" ]; then
+    # What the program costs at this market without the list window (the main bar alone): the part of
+    # the figures below that no grid can take away.
+    start_program_with '[]' ''
+    window_figures "main bar alone" "" "" ""
+fi
+start_program_with '["SPLogicForm"]' '^수급포착'
+window_figures "list window" "$LIST_GOAL_CPU" "$LIST_GOAL_PAINTS" "$LIST_GOAL_CPU_LOADED"
 stop_list_window
 fi
