@@ -9,44 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include "ValueGrid.h"
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
+using testkit::TValueRow;
+using testkit::TValueVST;
 
 namespace {
-
-struct TValueRow {
-    int Value = 0;
-};
-
-class TValueVST final : public TVSTBase {
-  public:
-    using TVSTBase::TVSTBase;
-    // As the stock lists add a row: append, then sort.
-    PVirtualNode Add(int AValue) {
-        auto row = std::make_shared<TValueRow>();
-        row->Value = AValue;
-        PVirtualNode node = AddChild(row);
-        SortVST(false);
-        return node;
-    }
-    static int ValueOf(PVirtualNode ANode) { return NodeData<TValueRow>(ANode)->Value; }
-    std::vector<int> Values() const {
-        std::vector<int> v;
-        for (PVirtualNode n : Nodes()) v.push_back(ValueOf(n));
-        return v;
-    }
-    void VSTCompareNodes(PVirtualNode A, PVirtualNode B, int, int& AResult) override {
-        const int a = ValueOf(A), b = ValueOf(B);
-        AResult = a < b ? -1 : (a > b ? 1 : 0);
-    }
-    void VSTGetCellText(PVirtualNode ANode, int, std::string& AText, std::string&) override {
-        AText = std::to_string(ValueOf(ANode));
-    }
-    void VSTFocusChanged(PVirtualNode, int) override { ++FocusCalls; }
-    int FocusCalls = 0;
-};
 
 // The paint passes of the viewport and the rectangle each one covers.
 class TPaintRecorder final : public QObject {
@@ -69,7 +40,7 @@ class RowBatchTest : public testing::Test {
         Tree->SetSortDirection(sdDescending);
         Tree->SetDefaultNodeHeight(kRowHeight);
         Grid = std::make_unique<TValueVST>(Tree.get());
-        for (int v = 0; v < 200; ++v) Grid->Add(2 * v);  // 398 at the top, 0 at the bottom
+        for (int v = 0; v < 200; ++v) Grid->Enter(2 * v);  // 398 at the top, 0 at the bottom
         Tree->resize(300, kRowHeight * kRowsInView + Tree->HeaderHeight() + 4);
         Tree->show();
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Tree->isVisible(); }));
@@ -121,7 +92,7 @@ class RowBatchTest : public testing::Test {
 
 TEST_F(RowBatchTest, EntriesAndRemovalsOfOnePassReachTheViewAsOneLayoutChange) {
     // 40 rows enter between the others and 30 leave, each sorted in as it comes.
-    for (int i = 0; i < 40; ++i) Grid->Add(10 * i + 1);
+    for (int i = 0; i < 40; ++i) Grid->Enter(10 * i + 1);
     for (int i = 0; i < 30; ++i) Grid->DeleteNode(RowAt(5 * i));
     // A reader has every row, in order, at once: the controller and the model alike.
     const std::vector<int> values = Grid->Values();
@@ -149,7 +120,7 @@ TEST_F(RowBatchTest, EntriesAndRemovalsOfOnePassReachTheViewAsOneLayoutChange) {
 TEST_F(RowBatchTest, EntriesDoNotWaitForTheRefreshTick) {
     Grid->SetAutoRefreshInterval(60000);
     Grid->SetAutoRefreshEnabled(true);
-    Grid->Add(1000);
+    Grid->Enter(1000);
     ASSERT_TRUE(Grid->PaintTimer() && Grid->PaintTimer()->isActive());
     Settle();
     EXPECT_EQ(ShownValues().front(), 1000);
@@ -167,7 +138,7 @@ TEST_F(RowBatchTest, OnlyRowsInViewThatChangedAreRepainted) {
         int PaintedToRow = -1;  // the first line not painted; -1: the bottom of the view
     };
     const Case cases[] = {
-        {"a row entering below the view", [&] { Grid->Add(1); }, false, 0},
+        {"a row entering below the view", [&] { Grid->Enter(1); }, false, 0},
         {"a row leaving below the view", [&] { Grid->DeleteNode(RowAt(150)); }, false, 0},
         {"rows moving below the view",
          [&] {
@@ -176,13 +147,13 @@ TEST_F(RowBatchTest, OnlyRowsInViewThatChangedAreRepainted) {
          },
          false, 0},
         {"a row leaving the sixth line", [&] { Grid->DeleteNode(RowAt(5)); }, true, 5},
-        {"a row entering at the top", [&] { Grid->Add(1000); }, true, 0},
-        {"a row entering at the fifth line", [&] { Grid->Add(393); }, true, 4},
+        {"a row entering at the top", [&] { Grid->Enter(1000); }, true, 0},
+        {"a row entering at the fifth line", [&] { Grid->Enter(393); }, true, 4},
         // 1000 398 396 394 393 392 390 386 384 ... -> 1000 398 394 393 392 390 386 385 384 ...
         {"a row leaving the third line and one entering at the eighth",
          [&] {
              Grid->DeleteNode(RowAt(2));
-             Grid->Add(385);
+             Grid->Enter(385);
          },
          true, 2, 8},
     };
@@ -209,7 +180,7 @@ TEST_F(RowBatchTest, APaintBeforeTheTimerShowsTheRowsAsTheyAre) {
     std::vector<int> painted;
     Grid->OnNodePainted = [&](PVirtualNode ANode) { painted.push_back(TValueVST::ValueOf(ANode)); };
     Grid->DeleteNode(RowAt(0));  // 398
-    Grid->Add(1000);
+    Grid->Enter(1000);
     ASSERT_TRUE(Grid->RowChangesPending());
     Tree->viewport()->repaint();
     EXPECT_FALSE(Grid->RowChangesPending());
@@ -217,7 +188,7 @@ TEST_F(RowBatchTest, APaintBeforeTheTimerShowsTheRowsAsTheyAre) {
     EXPECT_EQ(std::find(painted.begin(), painted.end(), 398), painted.end());
     EXPECT_EQ(Layouts, 1);
     // Asking the view about a row (its rectangle) brings the view up to date too.
-    Grid->Add(2000);
+    Grid->Enter(2000);
     EXPECT_EQ(Grid->CellRect(Grid->GetFirst(), 0).top(), 0);
     EXPECT_EQ(Layouts, 2);
     Settle();
@@ -238,7 +209,7 @@ TEST_F(RowBatchTest, AFocusedRowThatLeavesLeavesNoFocus) {
     // A focused row that stays keeps the focus while others enter above it.
     Grid->SetFocusedNode(RowAt(4));
     PVirtualNode focused = RowAt(4);
-    Grid->Add(1000);
+    Grid->Enter(1000);
     Settle();
     EXPECT_EQ(Grid->FocusedNode(), focused);
     EXPECT_EQ(Tree->currentIndex().row(), 5);
@@ -247,7 +218,7 @@ TEST_F(RowBatchTest, AFocusedRowThatLeavesLeavesNoFocus) {
 // The filter of a row that just entered waits with it: the view learns of both in one layout change;
 // a filter asked for on its own reaches the view at once.
 TEST_F(RowBatchTest, AFilterPassOverAnEntryJoinsIt) {
-    PVirtualNode entered = Grid->Add(1000);
+    PVirtualNode entered = Grid->Enter(1000);
     Grid->FilterWithRowChanges([&] {
         Grid->BeginUpdate();
         Grid->SetFiltered(entered, true);
@@ -261,7 +232,7 @@ TEST_F(RowBatchTest, AFilterPassOverAnEntryJoinsIt) {
     EXPECT_TRUE(Tree->isRowHidden(entered->Index, {}));
     EXPECT_EQ(ShownValues().front(), 398);
 
-    PVirtualNode another = Grid->Add(1001);
+    PVirtualNode another = Grid->Enter(1001);
     Grid->SetFiltered(another, true);
     EXPECT_EQ(Layouts, 2);
     EXPECT_TRUE(Tree->isRowHidden(another->Index, {}));
