@@ -19,12 +19,16 @@
 // First it prints the stock picker's filter pass over the same 2,700 stocks (goal: under 16 ms), alone
 // and with the repaint that follows it; --picker-only 1 stops after that figure.
 //
-// Then, with the grid's own timers running, the paced figures: the process CPU (share of one core) and
-// the paint passes per second of the grid at market rate (--market-rate, 2,000 changes/s) and at 20,000
-// changes/s, each for --paced-seconds (10) after a second of warming up (goals: market rate at most 10 %
-// of a core; 20,000/s at most 60 paints/s and 40 % of a core); and the cost of reading the changed
-// element from a change message typed against reading it back from the message's JSON form.
-// --paced-only 1 prints only these; --latency 0 leaves out the latency run.
+// Then, with the grid's own timers running, the paced figures, fed as the market feeds the list: the
+// list holds --members (60) signals, as the market's does; besides the value changes of its members,
+// members leave and other stocks enter, each at --market-churn (160) a second at the market rate
+// (--market-rate, 2,000 changes/s) and ten times that at 20,000 changes/s. Printed for both rates, each
+// over --paced-seconds (10) after a second of warming up: the process CPU (share of one core) and the
+// paint passes per second of the grid (goals: market rate at most 10 % of a core and 30 paints/s;
+// 20,000/s at most 60 paints/s and 40 % of a core); and the cost of reading the changed element from a
+// change message typed against reading it back from the message's JSON form. The latency run then
+// loads every stock's signal into the list. --paced-only 1 prints only the paced figures; --latency 0
+// leaves out the latency run.
 #include <time.h>
 
 #include <QApplication>
@@ -164,10 +168,22 @@ void PickerFilterFigure() {
     std::printf("  goal: a filter pass under 16 ms: %s\n", worst < 16 ? "met" : "NOT met");
 }
 
-// Sends AMsgCount signal changes a second to the store (in batches every 5 ms, random stocks) for
-// ASeconds; prints the share of a core and the paint passes per second.
-void PacedFigure(const char* AName, int ARate, int ASeconds, TBenchTree& ATree, std::vector<int>& AVersions,
-                 uint32_t& ARng) {
+// The signal list's members (stock indexes) and the stocks outside it.
+struct TListMembers {
+    std::vector<int> Members, Outside;
+    std::vector<int> Versions = std::vector<int>(kStocks, 0);
+    uint32_t Rng = 777;
+    size_t Next(size_t ACount) {
+        Rng = Rng * 1664525u + 1013904223u;
+        return (Rng >> 8) % ACount;
+    }
+};
+
+// Sends ARate signal changes a second to the store for ASeconds (in batches every 5 ms, random members),
+// and, at AChurn a second each, takes a random member out of the list and puts a random other stock in;
+// prints the share of a core and the paint passes per second.
+void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
+                 TListMembers& AList) {
     long passes = 0;
     ATree.OnPass = [&](double, double) { ++passes; };
     const auto runFor = [](int AMs) {
@@ -175,23 +191,36 @@ void PacedFigure(const char* AName, int ARate, int ASeconds, TBenchTree& ATree, 
         QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    long sent = 0;
+    const auto send = [&](int AIndex) {
+        const TJson ja = SignalJA(AIndex, ++AList.Versions[static_cast<size_t>(AIndex)], Now());
+        SPLogicItems().AddOrUpdate(SPLogicItems().ItemFromJA(ja));
+    };
+    long sent = 0, churned = 0;
     double start = NowMs();
     QTimer sender;
     sender.setInterval(5);
     QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
-        const long due = static_cast<long>((NowMs() - start) * ARate / 1000.0);
-        while (sent < due) {
-            ARng = ARng * 1664525u + 1013904223u;
-            const int i = static_cast<int>((ARng >> 8) % kStocks);
-            const TJson ja = SignalJA(i, ++AVersions[static_cast<size_t>(i)], Now());
-            SPLogicItems().AddOrUpdate(SPLogicItems().ItemFromJA(ja));
-            ++sent;
+        const double elapsed = NowMs() - start;
+        const long due = static_cast<long>(elapsed * ARate / 1000.0);
+        const long churnDue = static_cast<long>(elapsed * AChurn / 1000.0);
+        while (sent < due || churned < churnDue) {
+            if (churned < churnDue && !AList.Members.empty() && !AList.Outside.empty()) {
+                const size_t leaving = AList.Next(AList.Members.size());
+                const size_t entering = AList.Next(AList.Outside.size());
+                std::swap(AList.Members[leaving], AList.Outside[entering]);
+                SPLogicItems().Remove(Code(AList.Outside[entering]));
+                send(AList.Members[leaving]);
+                ++churned;
+            }
+            if (sent < due && !AList.Members.empty()) {
+                send(AList.Members[AList.Next(AList.Members.size())]);
+                ++sent;
+            }
         }
     });
     sender.start();
     runFor(1000);  // warming up
-    const long sent0 = sent, passes0 = passes;
+    const long sent0 = sent, churned0 = churned, passes0 = passes;
     const double cpu0 = CpuSeconds(), wall0 = NowMs();
     runFor(ASeconds * 1000);
     const double wall = (NowMs() - wall0) / 1000.0;
@@ -199,13 +228,17 @@ void PacedFigure(const char* AName, int ARate, int ASeconds, TBenchTree& ATree, 
     sender.stop();
     ATree.OnPass = nullptr;
     const double paints = static_cast<double>(passes - passes0) / wall;
-    std::printf("paced %s: %.0f changes/s for %.1f s: CPU %.1f %% of a core, %.1f paints/s\n", AName,
-                static_cast<double>(sent - sent0) / wall, wall, cpu * 100, paints);
+    std::printf(
+        "paced %s: %.0f changes/s, %.0f entries and as many removals a second, for %.1f s: CPU %.1f %% "
+        "of a core, %.1f paints/s\n",
+        AName, static_cast<double>(sent - sent0) / wall, static_cast<double>(churned - churned0) / wall, wall,
+        cpu * 100, paints);
     if (ARate >= 20000)
         std::printf("  goal: at most 60 paints/s and 40 %% of a core: %s\n",
                     paints <= 60 && cpu <= 0.40 ? "met" : "NOT met");
     else
-        std::printf("  goal: at most 10 %% of a core: %s\n", cpu <= 0.10 ? "met" : "NOT met");
+        std::printf("  goal: at most 10 %% of a core and 30 paints/s: %s\n",
+                    cpu <= 0.10 && paints <= 30 ? "met" : "NOT met");
 }
 
 // The changed element as a grid handler reads it: typed from the message, or back from its JSON form.
@@ -279,7 +312,18 @@ int main(int argc, char** argv) {
         ShutdownLog();
         return 0;
     }
-    SPLogicItems().FromJA(signalList);
+    TListMembers list;
+    const int members = std::clamp(ArgInt(argc, argv, "--members", 60), 1, kStocks - 1);
+    TJson memberList = TJson::array();
+    for (int i = 0; i < kStocks; ++i) {
+        if (i < members) {
+            list.Members.push_back(i);
+            memberList.push_back(signalList[static_cast<size_t>(i)]);
+        } else {
+            list.Outside.push_back(i);
+        }
+    }
+    SPLogicItems().FromJA(memberList);
 
     TBenchTree tree(StandardStockColumns(TStockRowLayout::srlSignal));
     tree.SetSortColumn(stdcol::ChangeRate);
@@ -288,23 +332,26 @@ int main(int argc, char** argv) {
     TSPLogicVST grid(&tree);
     grid.LoadData();
     tree.show();
-    std::printf("GridPushBench: %d stocks, %d rows, grid %dx%d\n", StockItems().Count(), grid.RowCount(),
-                tree.width(), tree.height());
+    std::printf("GridPushBench: %d stocks, %d rows in the list, grid %dx%d\n", StockItems().Count(),
+                grid.RowCount(), tree.width(), tree.height());
     {
-        std::vector<int> versions(kStocks, 0);
-        uint32_t rng = 777;
         const int pacedSeconds = ArgInt(argc, argv, "--paced-seconds", 10);
+        const int marketRate = ArgInt(argc, argv, "--market-rate", 2000);
+        const int churn = ArgInt(argc, argv, "--market-churn", 160);
         QApplication::processEvents();
-        PacedFigure("market rate", ArgInt(argc, argv, "--market-rate", 2000), pacedSeconds, tree, versions,
-                    rng);
-        PacedFigure("20000/s", 20000, pacedSeconds, tree, versions, rng);
-        FeedCostFigure();
+        PacedFigure("market rate", marketRate, churn, pacedSeconds, tree, list);
+        PacedFigure("20000/s", 20000,
+                    static_cast<int>(static_cast<long>(churn) * 20000 / std::max(1, marketRate)),
+                    pacedSeconds, tree, list);
+        if (!ArgInt(argc, argv, "--paced-only", 0)) FeedCostFigure();
     }
     if (ArgInt(argc, argv, "--paced-only", 0) || !ArgInt(argc, argv, "--latency", 1)) {
         ShutdownLog();
         return 0;
     }
-    std::printf("latency run: %d changes/s for %d s\n", rate, seconds);
+    SPLogicItems().FromJA(signalList);
+    std::printf("latency run: %d changes/s for %d s, every stock in the list (%d rows)\n", rate, seconds,
+                grid.RowCount());
 
     // Rows waiting for their first paint after their change, and the finished samples.
     std::unordered_map<PVirtualNode, TSample> pending;

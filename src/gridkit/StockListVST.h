@@ -123,10 +123,11 @@ class TStockListVST : public TVSTBase {
         reactions.Loaded = [AGrid] { AGrid->LoadData(); };
         reactions.Changed = [AGrid](const TItemPtr& AItem) {
             // A new value for a shown row repaints on the grid's pace, and the filter (code and name) has
-            // nothing new to decide; a new row is filtered at once.
+            // nothing new to decide; a new row is filtered at once, its flag reaching the view with the
+            // row itself.
             const bool shown = AGrid->Exists(AItem->Data().FStockCode);
             AGrid->AddOrUpdate(AItem, true);
-            if (!shown) AGrid->Filter();
+            if (!shown) AGrid->FilterWithRowChanges([AGrid] { AGrid->Filter(); });
         };
         reactions.Removed = [AGrid](const TItemPtr& AItem) { AGrid->Remove(AItem->Data().FStockCode); };
         reactions.BeginUpdate = [AGrid] { AGrid->BeginUpdate(); };

@@ -20,6 +20,13 @@
 namespace varnok {
 
 namespace {
+// Not setUpdatesEnabled(true): it repaints the whole view at once, which at a frame rate of thousands a
+// second is what kept the grids painting as fast as the event loop turned.
+void EnableUpdatesWithoutRepaint(QWidget* AWidget) {
+    AWidget->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    AWidget->setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
 // The marker of a row dragged inside a grid: the type, with the grid's model as its text, so that a
 // grid takes only the drags it started.
 const QString kRowDragMime = QStringLiteral("application/x-varnok-grid-row");
@@ -55,17 +62,17 @@ class TVSTModel final : public QAbstractItemModel {
         return FOwner->FVST ? FOwner->FVST->ColumnCount() : 0;
     }
     QVariant data(const QModelIndex& AIndex, int ARole) const override {
-        if (!AIndex.isValid()) return {};
+        PVirtualNode node = FOwner->NodeOf(AIndex);
+        if (!node) return {};
         if (ARole == Qt::ToolTipRole) {
             std::string hint;
-            RunLogged("TVSTBase.GetHint",
-                      [&] { FOwner->VSTGetHint(FOwner->NodeOf(AIndex), AIndex.column(), hint); });
+            RunLogged("TVSTBase.GetHint", [&] { FOwner->VSTGetHint(node, AIndex.column(), hint); });
             return hint.empty() ? QVariant() : QVariant(QString::fromStdString(hint));
         }
         if (ARole != Qt::DisplayRole && ARole != Qt::UserRole) return {};
         std::string text, staticText;
         RunLogged("TVSTBase.GetCellText",
-                  [&] { FOwner->VSTGetCellText(FOwner->NodeOf(AIndex), AIndex.column(), text, staticText); });
+                  [&] { FOwner->VSTGetCellText(node, AIndex.column(), text, staticText); });
         return QString::fromStdString(ARole == Qt::DisplayRole ? text : staticText);
     }
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override {
@@ -92,27 +99,20 @@ class TVSTModel final : public QAbstractItemModel {
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
-    void BeginInsert(PVirtualNode AParent, int ARow) { beginInsertRows(IndexOf(AParent, 0), ARow, ARow); }
-    void EndInsert() { endInsertRows(); }
-    void BeginRemove(PVirtualNode AParent, int AFirst, int ALast) {
-        beginRemoveRows(IndexOf(AParent, 0), AFirst, ALast);
-    }
-    void EndRemove() { endRemoveRows(); }
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
-    // Re-orders the rows with AReorder; indexes that views keep follow their rows.
-    void Reorder(const std::function<void()>& AReorder) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // A layout change: rows may enter, leave and move between its beginning and its end. The columns stay
+    // (the hint keeps the header out of it); at the end the indexes that views keep follow their rows,
+    // and those of rows that left become invalid.
+    void BeginLayout() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+    void EndLayout() {
         const QModelIndexList before = persistentIndexList();
-        std::vector<PVirtualNode> nodes;
-        nodes.reserve(static_cast<size_t>(before.size()));
-        for (const QModelIndex& i : before) nodes.push_back(static_cast<PVirtualNode>(i.internalPointer()));
-        AReorder();
         QModelIndexList after;
         after.reserve(before.size());
-        for (int k = 0; k < before.size(); ++k)
-            after.push_back(createIndex(nodes[static_cast<size_t>(k)]->Index, before[k].column(),
-                                        nodes[static_cast<size_t>(k)]));
+        for (const QModelIndex& i : before) {
+            PVirtualNode node = FOwner->NodeOf(i);
+            after.push_back(node ? createIndex(node->Index, i.column(), node) : QModelIndex());
+        }
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -150,11 +150,51 @@ class TVSTEventFilter final : public QObject {
 
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
         bool consumed = false;
-        RunLogged("TVSTBase.Event", [&] { consumed = Handle(AWatched, AEvent); });
+        RunLogged("TVSTBase.Event", [&] {
+            // The view acts on its rows (paints, lays out, hit-tests, scrolls) only once it knows of
+            // every change of them. Its own timers are left out: they fire after every layout and would
+            // take the rows out of the kit's pace, and what they do reads no row that left.
+            if (FOwner->FBatchOpen && ActsOnRows(AEvent->type())) FOwner->FlushRowChanges();
+            consumed = Handle(AWatched, AEvent);
+        });
         return consumed;
     }
 
   private:
+    static bool ActsOnRows(QEvent::Type AType) {
+        switch (AType) {
+            case QEvent::Paint:
+            case QEvent::Show:
+            case QEvent::Resize:
+            case QEvent::LayoutRequest:
+            case QEvent::Polish:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::FocusIn:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Enter:
+            case QEvent::HoverEnter:
+            case QEvent::HoverMove:
+            case QEvent::HoverLeave:
+            case QEvent::ToolTip:
+            case QEvent::WhatsThis:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     bool Handle(QObject* AWatched, QEvent* AEvent) {
         TVirtualStringTree* vst = FOwner->FVST.data();
         if (!vst) return false;
@@ -389,6 +429,8 @@ TDropMode TVSTBase::DropModeAt(const QPoint& APt, PVirtualNode& ATarget) const {
 
 void TVSTBase::Detach() {
     FDropTarget = nullptr;
+    FBatchOpen = false;
+    FRowsInViewAtOpen.clear();
     if (FVST) {
         FVST->SetRowPaintHook(nullptr);
         FVST->SetDragAllowedHook(nullptr);
@@ -401,6 +443,7 @@ void TVSTBase::Detach() {
     FDelegate.reset();
     FModel.reset();
     FVST = nullptr;
+    FGoneNodes.clear();  // no view holds an index of them any more
 }
 
 // ---- properties
@@ -463,7 +506,9 @@ PVirtualNode TVSTBase::FocusedNode() const {
 
 PVirtualNode TVSTBase::NodeOf(const QModelIndex& AIndex) const {
     if (!AIndex.isValid() || AIndex.model() != FModel.get()) return nullptr;
-    return static_cast<PVirtualNode>(AIndex.internalPointer());
+    // The index of a row that left (kept until the view learns of it) names no row.
+    auto* node = static_cast<PVirtualNode>(AIndex.internalPointer());
+    return IsNode(node) ? node : nullptr;
 }
 
 QModelIndex TVSTBase::IndexOf(PVirtualNode ANode, int AColumn) const {
@@ -562,10 +607,9 @@ PVirtualNode TVSTBase::InsertChild(PVirtualNode AParent, int APosition, std::sha
     node->Parent = AParent;
     node->Data = std::move(AData);
     PVirtualNode p = node.get();
-    if (FBulkCount == 0) FModel->BeginInsert(AParent, p->Index);
+    if (FBulkCount == 0) OpenRowBatch();
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
     Renumber(siblings, at + 1);
-    if (FBulkCount == 0) FModel->EndInsert();
     VSTInitNode(p);
     VSTStructureChange(p);
     return p;
@@ -575,35 +619,41 @@ void TVSTBase::FreeSubtree(PVirtualNode ANode) {
     for (auto it = ANode->Children.rbegin(); it != ANode->Children.rend(); ++it) FreeSubtree(it->get());
     FRefreshNodeDic.erase(ANode);
     FChangedRows.erase(ANode);
+    if (FDropTarget == ANode) FDropTarget = nullptr;
     VSTFreeNode(ANode);
 }
 
-void TVSTBase::RemoveNodeAt(PVirtualNode AParent, size_t AIndex, bool ANotify) {
+void TVSTBase::RemoveNodeAt(PVirtualNode AParent, size_t AIndex) {
     TNodeList& siblings = SiblingsOf(AParent);
-    PVirtualNode node = siblings[AIndex].get();
-    FreeSubtree(node);
-    // A removed focused row leaves no focus behind (and no focus handler runs for a neighbour).
-    const bool wasRemoving = FRemoving;
-    FRemoving = true;
-    ANotify = ANotify && FBulkCount == 0;
-    if (ANotify) FModel->BeginRemove(AParent, static_cast<int>(AIndex), static_cast<int>(AIndex));
-    std::unique_ptr<TVirtualNode> keep = std::move(siblings[AIndex]);
+    FreeSubtree(siblings[AIndex].get());
+    if (FBulkCount == 0) OpenRowBatch();
+    std::unique_ptr<TVirtualNode> gone = std::move(siblings[AIndex]);
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(AIndex));
     Renumber(siblings, AIndex);
-    if (ANotify) FModel->EndRemove();
-    FRemoving = wasRemoving;
-    keep->Index = -1;
+    KeepUntilFlushed(std::move(gone));
+}
+
+void TVSTBase::KeepUntilFlushed(std::unique_ptr<TVirtualNode> ANode) {
+    // The records go now, as the free-node handlers expect; the row and its children stay until the view
+    // has let go of them, naming no row from here on.
+    const std::function<void(TVirtualNode&)> bury = [&](TVirtualNode& ANodeToBury) {
+        for (auto& child : ANodeToBury.Children) bury(*child);
+        ANodeToBury.Index = -1;
+        ANodeToBury.Data.reset();
+    };
+    bury(*ANode);
+    if (FBatchOpen) FGoneNodes.push_back(std::move(ANode));
 }
 
 void TVSTBase::DeleteNode(PVirtualNode ANode) {
     if (!IsNode(ANode)) return;
-    RemoveNodeAt(ANode->Parent, static_cast<size_t>(ANode->Index), true);
+    RemoveNodeAt(ANode->Parent, static_cast<size_t>(ANode->Index));
     if (!FIsDestroying) VSTStructureChange(nullptr);
 }
 
 void TVSTBase::DeleteChildren(PVirtualNode ANode) {
     if (!IsNode(ANode) || ANode->Children.empty()) return;
-    while (!ANode->Children.empty()) RemoveNodeAt(ANode, ANode->Children.size() - 1, true);
+    while (!ANode->Children.empty()) RemoveNodeAt(ANode, ANode->Children.size() - 1);
     if (!FIsDestroying) VSTStructureChange(ANode);
 }
 
@@ -612,12 +662,24 @@ void TVSTBase::Renumber(TNodeList& AList, size_t AFrom) {
 }
 
 void TVSTBase::BeginBulkAdd() {
-    if (FBulkCount++ == 0 && FModel) FModel->BeginReset();
+    if (FBulkCount++ == 0 && FModel) BeginReset();
 }
 
 void TVSTBase::EndBulkAdd() {
     if (FBulkCount == 0) return;
     if (--FBulkCount == 0 && FModel) FModel->EndReset();
+}
+
+void TVSTBase::BeginReset() {
+    // Pending row changes end first, so that the views close their layout change; the reset then
+    // drops every index the views keep, those of the rows that left too.
+    if (FBatchOpen) {
+        FBatchOpen = false;
+        FRowsInViewAtOpen.clear();
+        FModel->EndLayout();
+    }
+    FModel->BeginReset();
+    FGoneNodes.clear();
 }
 
 void TVSTBase::Clear() {
@@ -626,7 +688,7 @@ void TVSTBase::Clear() {
     const bool wasRemoving = FRemoving;
     FRemoving = true;
     const bool reset = FModel && FBulkCount == 0;
-    if (reset) FModel->BeginReset();
+    if (reset) BeginReset();
     // Every row passes the free-node handler, first to last (a row's children before the row).
     TNodeList old;
     old.swap(FNodes);
@@ -646,15 +708,20 @@ void TVSTBase::Clear() {
 }
 
 void TVSTBase::SetExpanded(PVirtualNode ANode, bool AExpanded) {
+    FlushRowChanges();
     if (FVST && IsNode(ANode)) FVST->setExpanded(IndexOf(ANode, 0), AExpanded);
 }
 
 bool TVSTBase::IsExpanded(PVirtualNode ANode) const {
-    return FVST && IsNode(ANode) && FVST->isExpanded(IndexOf(ANode, 0));
+    if (!FVST || !IsNode(ANode)) return false;
+    // The view keeps the flag by index: it has to know where the row is.
+    const_cast<TVSTBase*>(this)->FlushRowChanges();
+    return FVST->isExpanded(IndexOf(ANode, 0));
 }
 
 void TVSTBase::FullExpand(PVirtualNode ANode) {
     if (!FVST) return;
+    FlushRowChanges();
     if (!ANode) {
         FVST->expandAll();
     } else if (IsNode(ANode)) {
@@ -664,6 +731,7 @@ void TVSTBase::FullExpand(PVirtualNode ANode) {
 
 void TVSTBase::FullCollapse(PVirtualNode ANode) {
     if (!FVST) return;
+    FlushRowChanges();
     if (!ANode) {
         FVST->collapseAll();
         return;
@@ -674,16 +742,19 @@ void TVSTBase::FullCollapse(PVirtualNode ANode) {
 }
 
 void TVSTBase::MakeTopNode(PVirtualNode ANode) {
+    FlushRowChanges();
     if (FVST && IsNode(ANode)) FVST->scrollTo(IndexOf(ANode, 0), QAbstractItemView::PositionAtTop);
 }
 
 PVirtualNode TVSTBase::TopNode() const {
     if (!FVST) return nullptr;
+    const_cast<TVSTBase*>(this)->FlushRowChanges();
     return NodeOf(FVST->indexAt(QPoint(1, 1)));
 }
 
 void TVSTBase::SetFocusedNode(PVirtualNode ANode) {
     if (!FVST) return;
+    FlushRowChanges();
     if (!ANode) {
         FVST->selectionModel()->clearSelection();
         FVST->selectionModel()->clearCurrentIndex();
@@ -698,13 +769,103 @@ void TVSTBase::SetFocusedNode(PVirtualNode ANode) {
 
 QRect TVSTBase::CellRect(PVirtualNode ANode, int AColumn) const {
     if (!FVST || !IsNode(ANode)) return {};
+    const_cast<TVSTBase*>(this)->FlushRowChanges();
     return FVST->visualRect(IndexOf(ANode, AColumn));
 }
 
 void TVSTBase::SetFiltered(PVirtualNode ANode, bool AFiltered) {
     if (!IsNode(ANode) || ANode->Filtered == AFiltered) return;
     ANode->Filtered = AFiltered;
-    if (FVST) FVST->setRowHidden(ANode->Index, IndexOf(ANode->Parent, 0), AFiltered);
+    if (!FVST) return;
+    if (AFiltered) FViewHasHidden = true;
+    // Within a filter pass over pending row changes the flag waits for them: their end puts every flag.
+    if (FBatchOpen && FFilterWithRowChanges > 0) return;
+    FlushRowChanges();
+    FVST->setRowHidden(ANode->Index, IndexOf(ANode->Parent, 0), AFiltered);
+}
+
+void TVSTBase::FilterWithRowChanges(const std::function<void()>& AFilterPass) {
+    if (!AFilterPass) return;
+    ++FFilterWithRowChanges;
+    try {
+        AFilterPass();
+    } catch (...) {
+        --FFilterWithRowChanges;
+        throw;
+    }
+    --FFilterWithRowChanges;
+}
+
+void TVSTBase::OpenRowBatch() {
+    if (FBatchOpen || !FModel || !FVST) return;
+    // Announced while the view still matches the rows: what it keeps by index is saved against them.
+    FRowsInViewAtOpen = RowsInView();
+    FModel->BeginLayout();
+    FBatchOpen = true;
+    SchedulePaint();
+}
+
+void TVSTBase::FlushRowChanges() {
+    if (!FBatchOpen) return;
+    FBatchOpen = false;
+    std::vector<TRowInView> before;
+    before.swap(FRowsInViewAtOpen);
+    // Freed at the end, once the view holds no index of them.
+    const std::vector<std::unique_ptr<TVirtualNode>> gone = std::move(FGoneNodes);
+    FGoneNodes.clear();
+    if (!FModel || !FVST) return;
+    // A focused row that left leaves no focus behind, and no focus handler runs for it.
+    const bool wasRemoving = FRemoving;
+    FRemoving = true;
+    // The view lays its rows out now, not on its next turn, and without repainting itself (or its
+    // header, whose columns stay) whole.
+    QWidget* viewport = FVST->viewport();
+    QWidget* header = FVST->header()->viewport();
+    const bool quiet = viewport->updatesEnabled(), quietHeader = header->updatesEnabled();
+    if (quiet) viewport->setUpdatesEnabled(false);
+    if (quietHeader) header->setUpdatesEnabled(false);
+    FModel->EndLayout();
+    ApplyHiddenToView();
+    FVST->LayOutRows();
+    if (quiet) EnableUpdatesWithoutRepaint(viewport);
+    if (quietHeader) EnableUpdatesWithoutRepaint(header);
+    FRemoving = wasRemoving;
+    // Repainted: the lines of the view that do not show the row they showed (rows that entered or left,
+    // and the rows they shifted); nothing when every row in view stayed where it was.
+    const std::vector<TRowInView> after = RowsInView();
+    const int width = viewport->width();
+    const auto lineRect = [&](const std::vector<TRowInView>& ARows, size_t AAt) {
+        const int top = ARows[AAt].Top;
+        const int bottom = AAt + 1 < ARows.size() ? ARows[AAt + 1].Top : viewport->height();
+        return QRect(0, top, width, std::max(1, bottom - top));
+    };
+    QRegion changed;
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i < before.size() && i < after.size() && before[i] == after[i]) continue;
+        if (i < before.size()) changed += lineRect(before, i);
+        if (i < after.size()) changed += lineRect(after, i);
+    }
+    if (!changed.isEmpty()) viewport->update(changed);
+}
+
+std::vector<TVSTBase::TRowInView> TVSTBase::RowsInView() const {
+    std::vector<TRowInView> rows;
+    if (!FVST || !FVST->isVisible() || !FModel) return rows;
+    const int height = FVST->viewport()->height();
+    QModelIndex index = FVST->indexAt(QPoint(0, 0));
+    if (!index.isValid()) index = FVST->indexAt(QPoint(FVST->LastVisibleColumnRight() - 1, 0));
+    while (index.isValid()) {
+        const int top = FVST->visualRect(index).top();
+        if (top >= height) break;
+        const auto* node = static_cast<const TVirtualNode*>(index.internalPointer());
+        rows.push_back({node, node->Index, top});
+        index = FVST->indexBelow(index);
+    }
+    return rows;
+}
+
+void TVSTBase::ApplyHiddenToView() {
+    if (FViewHasHidden) ApplyHidden(FNodes);
 }
 
 int TVSTBase::GetVisibleChildCount(PVirtualNode AParentNode) const {
@@ -723,12 +884,12 @@ void TVSTBase::BeginUpdate() {
 void TVSTBase::EndUpdate() {
     if (FUpdateCount == 0) return;
     if (--FUpdateCount == 0 && FVST) {
-        // Not setUpdatesEnabled(true): it repaints the whole view at once, which at a frame rate of
-        // thousands a second is what kept the grids painting as fast as the event loop turned.
-        QWidget* viewport = FVST->viewport();
-        viewport->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
-        viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
-        MarkViewChanged();
+        EnableUpdatesWithoutRepaint(FVST->viewport());
+        // A filter pass over pending row changes shows nothing new beyond them.
+        if (FFilterWithRowChanges == 0)
+            MarkViewChanged();
+        else
+            SchedulePaint();
     }
 }
 
@@ -747,7 +908,7 @@ void TVSTBase::MarkViewChanged() {
 
 void TVSTBase::SchedulePaint() {
     if (FUpdateCount > 0) return;
-    if (FAutoRefreshTimer && FAutoRefreshTimer->isActive()) return;
+    if (!FBatchOpen && FAutoRefreshTimer && FAutoRefreshTimer->isActive()) return;
     if (!FPaintTimer) {
         FPaintTimer = std::make_unique<QTimer>();
         FPaintTimer->setSingleShot(true);
@@ -760,6 +921,7 @@ void TVSTBase::SchedulePaint() {
 
 void TVSTBase::PaintChanged() {
     if (FPaintTimer) FPaintTimer->stop();
+    FlushRowChanges();
     if (!FVST || (!FViewChanged && FChangedRows.empty())) {
         FChangedRows.clear();
         return;
@@ -784,7 +946,15 @@ void TVSTBase::PaintChanged() {
 }
 
 void TVSTBase::SortSiblings(TNodeList& AList, int AColumn, bool ADescending) {
-    std::stable_sort(AList.begin(), AList.end(), NodeLess(AColumn, ADescending));
+    const auto less = NodeLess(AColumn, ADescending);
+    if (AList.size() > 1 && std::is_sorted(AList.begin(), AList.end() - 1, less)) {
+        // A row appended to rows in order (the common case: a row that just entered) goes where a stable
+        // sort puts it, after every row it does not precede, for a few comparisons instead of a sort.
+        const auto at = std::upper_bound(AList.begin(), AList.end() - 1, AList.back(), less);
+        std::rotate(at, AList.end() - 1, AList.end());
+    } else {
+        std::stable_sort(AList.begin(), AList.end(), less);
+    }
     Renumber(AList, 0);
     for (const auto& n : AList)
         if (!n->Children.empty()) SortSiblings(n->Children, AColumn, ADescending);
@@ -826,10 +996,12 @@ void TVSTBase::SortVST(bool) {
     try {
         // Rows already in order: no layout change for the view to redo (and paint) for nothing.
         if (SiblingsInOrder(FNodes, column, descending)) return;
-        // Siblings are ordered among themselves, level by level.
-        FModel->Reorder([&] { SortSiblings(FNodes, column, descending); });
-        // Hidden rows are kept by index: put each row's flag where the row went.
-        ApplyHidden(FNodes);
+        // Siblings are ordered among themselves, level by level. With row changes pending the new order
+        // joins them (one layout change for the whole batch); else the view learns of it at once.
+        const bool joins = FBatchOpen;
+        OpenRowBatch();
+        SortSiblings(FNodes, column, descending);
+        if (!joins) FlushRowChanges();
     } catch (const std::exception& e) {
         const std::function<void(TNodeList&)> renumber = [&](TNodeList& AList) {
             Renumber(AList, 0);
@@ -866,14 +1038,16 @@ void TVSTBase::AutoRefreshTimerTimer() {
     if (!FAutoRefreshNodes) {
         // The whole view (its highlights fade with time), together with whatever was marked.
         MarkViewChanged();
-        PaintChanged();
-        return;
+    } else {
+        const auto snapshot = FRefreshNodeDic;
+        for (const auto& [node, time] : snapshot) {
+            MarkRowChanged(node);
+            if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
+        }
     }
-    const auto snapshot = FRefreshNodeDic;
-    for (const auto& [node, time] : snapshot) {
-        MarkRowChanged(node);
-        if ((now - time) * kMsPerDay >= 2000 - 0.5) FRefreshNodeDic.erase(node);
-    }
+    // Rows waiting for the view are painted on the kit's timer, due within its interval: the tick's marks
+    // go with them, one paint pass instead of two.
+    if (FBatchOpen && FPaintTimer && FPaintTimer->isActive()) return;
     PaintChanged();
 }
 
@@ -990,6 +1164,7 @@ void TVSTBase::LoadColumns(const TJson& AJO, bool AIgnoreColWidth) {
 
 void TVSTBase::ChangeFont(const QString& AFontName, int AFontSize) {
     if (!FVST || FDefaultFontSize <= 0) return;
+    FlushRowChanges();
     BeginUpdate();
     QFont font = FVST->font();
     const int current = font.pixelSize() > 0 ? font.pixelSize() : font.pointSize();

@@ -12,6 +12,12 @@
 // without a handler (their records free themselves), so a descendant writes no destructor for its rows
 // and no callback can run on a half-destroyed grid. Sorting orders
 // the siblings of each level; walks (GetFirst/GetNext, IterateBase) go through the tree depth first.
+//
+// Rows that enter, leave or move change the controller (and the model, which reads it) at once; the
+// view learns of them together, as one layout change per batch: on the kit's paint timer (at most
+// kMaxPaintsPerSecond a second), before the view paints or handles input, and before the controller
+// asks the view about a row. Only the rows in view that changed are repainted; rows that entered or
+// left out of view cost no paint.
 
 #include <QFont>
 #include <QPointer>
@@ -171,6 +177,14 @@ class TVSTBase {
     // end (no per-row notices; the view's row states - hidden, expanded, spanned - start afresh).
     void BeginBulkAdd();
     void EndBulkAdd();
+    // Whether rows entered, left or moved since the view last learnt of the rows.
+    bool RowChangesPending() const { return FBatchOpen; }
+    // The view takes the pending row changes now, as one layout change (nothing when there are none).
+    void FlushRowChanges();
+    // Runs AFilterPass, a pass that only hides and shows rows (the filter of a row that just entered),
+    // as part of the pending row changes: the flags it changes reach the view with them, and its update
+    // bracket asks for no paint of its own. Without pending changes the flags reach the view at once.
+    void FilterWithRowChanges(const std::function<void()>& AFilterPass);
     // Expanding and collapsing: one row, or a row with all its descendants (every row for nullptr).
     void SetExpanded(PVirtualNode ANode, bool AExpanded);
     bool IsExpanded(PVirtualNode ANode) const;
@@ -214,8 +228,9 @@ class TVSTBase {
     void MarkViewChanged();
     size_t ChangedRowCount() const { return FChangedRows.size(); }
     bool ViewChanged() const { return FViewChanged; }
-    // Asks for the paint of the marks now: the marked rows that are in view (or the whole view) are
-    // invalidated for the next paint pass, and the marks are forgotten.
+    // Asks for the paint of the marks now: the view takes the pending row changes, the marked rows that
+    // are in view (or the whole view) are invalidated for the next paint pass, and the marks are
+    // forgotten.
     void PaintChanged();
     // The kit's paint timer; null until a mark needs it.
     QTimer* PaintTimer() const { return FPaintTimer.get(); }
@@ -316,8 +331,24 @@ class TVSTBase {
     friend class TVSTEventFilter;
 
     void Detach();
-    // Starts the kit's paint timer unless the bracket or the refresh timer will paint the marks.
+    // Starts the kit's paint timer unless the bracket or the refresh timer will paint the marks (rows
+    // waiting for the view wait for no refresh tick).
     void SchedulePaint();
+    // Before the first row change of a batch: the model announces a layout change to its views.
+    void OpenRowBatch();
+    // A removed row, kept (without its record) until the view holds no index of it.
+    void KeepUntilFlushed(std::unique_ptr<TVirtualNode> ANode);
+    // A row in view: the row, its position among its siblings and its top in the viewport.
+    struct TRowInView {
+        const void* Node = nullptr;
+        int Index = 0;
+        int Top = 0;
+        bool operator==(const TRowInView&) const = default;
+    };
+    // The rows in view from the top (none when the view is not shown).
+    std::vector<TRowInView> RowsInView() const;
+    // The view's hidden rows after a layout change, kept by index.
+    void ApplyHiddenToView();
     void PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex);
     // The cell text as drawn in AWidth pixels of AFont: whole when it fits, else as VSTShortenString
     // makes it or ended in an ellipsis.
@@ -327,7 +358,9 @@ class TVSTBase {
     TNodeList& SiblingsOf(PVirtualNode AParent) { return AParent ? AParent->Children : FNodes; }
     const TNodeList& SiblingsOf(PVirtualNode AParent) const { return AParent ? AParent->Children : FNodes; }
     static void Renumber(TNodeList& AList, size_t AFrom);
-    void RemoveNodeAt(PVirtualNode AParent, size_t AIndex, bool ANotify);
+    void RemoveNodeAt(PVirtualNode AParent, size_t AIndex);
+    // The model's reset, after pending row changes ended.
+    void BeginReset();
     // The free-node handler for the row's children (deepest first), then for the row.
     void FreeSubtree(PVirtualNode ANode);
     void SortSiblings(TNodeList& AList, int AColumn, bool ADescending);
@@ -376,6 +409,14 @@ class TVSTBase {
     int FUpdateCount = 0;
     int FBulkCount = 0;
     bool FRemoving = false;
+    // A layout change is announced and not yet ended: the rows changed since then wait for the view.
+    bool FBatchOpen = false;
+    // The rows in view when the batch opened (their repaint is decided against them).
+    std::vector<TRowInView> FRowsInViewAtOpen;
+    std::vector<std::unique_ptr<TVirtualNode>> FGoneNodes;
+    // Whether the view may hold hidden rows (else there are no flags to put where rows went).
+    bool FViewHasHidden = false;
+    int FFilterWithRowChanges = 0;
     PVirtualNode FDropTarget = nullptr;
 };
 

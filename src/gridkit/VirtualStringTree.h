@@ -83,6 +83,8 @@ class TVirtualStringTree : public QTreeView {
     void SetDragMode(TDragMode AValue);
     // The viewport's right edge of the last shown column (0 without one).
     int LastVisibleColumnRight() const;
+    // Lays the rows out now when the model changed them (the view would on its next turn).
+    void LayOutRows() { executeDelayedItemsLayout(); }
 
     // Set by the grid controller: whole-row painting around the cells (AAfter false before them, true
     // after them), with the row's rectangle in the viewport; and whether the row may start a drag.

@@ -68,6 +68,7 @@ void TCheVST::LoadItems(const TCheItemsData& AData) {
 
 void TCheVST::IterSelectedNodes(const TIter& AIter) {
     if (!AIter || !VST() || !VST()->selectionModel()) return;
+    FlushRowChanges();  // the selection is kept by index: the view has to know where the rows are
     for (PVirtualNode n : Nodes()) {
         if (!VST()->selectionModel()->isRowSelected(n->Index, {})) continue;
         bool abort = false;

@@ -128,6 +128,7 @@ void TWatchStockVST::SubscribeMessages() {
                 PVirtualNode node = NodeOfIdx(AMsg.Idx);
                 if (!node) return;
                 WithoutEvents([&] {
+                    FlushRowChanges();  // the view has to know where the row is
                     const QModelIndex index = VST()->model()->index(node->Index, 0);
                     VST()->scrollTo(index, QAbstractItemView::EnsureVisible);
                 });
@@ -227,7 +228,7 @@ void TWatchStockVST::Remove(const TWatchStockItemPtr& AItem) {
 bool TWatchStockVST::GetPt(QPoint& APt) const {
     PVirtualNode node = FocusedNode();
     if (!node || !VST()) return false;
-    const QRect r = VST()->visualRect(VST()->model()->index(node->Index, 0));
+    const QRect r = CellRect(node, 0);
     APt = QPoint(0, r.top());
     return true;
 }

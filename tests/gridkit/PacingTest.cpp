@@ -9,34 +9,16 @@
 #include <QImage>
 #include <memory>
 
+#include "ValueGrid.h"
 #include "gridkit/ColorHeader.h"
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
+using testkit::TValueRow;
+using testkit::TValueVST;
 
 namespace {
-
-struct TValueRow {
-    int Value = 0;
-};
-
-class TValueVST final : public TVSTBase {
-  public:
-    using TVSTBase::TVSTBase;
-    void Add(int AValue) {
-        auto row = std::make_shared<TValueRow>();
-        row->Value = AValue;
-        AddChild(row);
-    }
-    void VSTCompareNodes(PVirtualNode A, PVirtualNode B, int, int& AResult) override {
-        const int a = NodeData<TValueRow>(A)->Value, b = NodeData<TValueRow>(B)->Value;
-        AResult = a < b ? -1 : (a > b ? 1 : 0);
-    }
-    void VSTGetCellText(PVirtualNode ANode, int, std::string& AText, std::string&) override {
-        AText = std::to_string(NodeData<TValueRow>(ANode)->Value);
-    }
-};
 
 // Counts the paint passes of a widget.
 class TPaintCounter final : public QObject {

@@ -151,6 +151,25 @@ TEST_F(RowDragPaintTest, DragsFromElsewhereAreRefused) {
     EXPECT_FALSE(Tree->model()->flags(Tree->model()->index(0, 0)) & Qt::ItemIsDragEnabled);
 }
 
+// The row under a drag that leaves the grid while the drag goes on is no drop target any more (and is
+// not read once freed).
+TEST_F(RowDragPaintTest, ADropTargetThatLeavesIsForgotten) {
+    Grid->SetFocusedNode(Grid->Nodes()[0]);
+    const auto mime = RowMime();
+    const QPoint pt = RowPoint(2, 5);
+    QDragEnterEvent enter(pt, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &enter);
+    QDragMoveEvent move(pt, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &move);
+    ASSERT_EQ(TDragVST::ValueOf(Grid->DropTargetNode()), 2);
+    Grid->DeleteNode(Grid->Nodes()[2]);
+    testkit::ProcessEventsUntil([&] { return !Grid->RowChangesPending(); });
+    Grid->Add(5);  // may take the freed row's place in memory
+    EXPECT_EQ(Grid->DropTargetNode(), nullptr);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(Tree->viewport(), &leave);
+}
+
 TEST_F(RowDragPaintTest, WholeRowHooksRunAroundTheCells) {
     const QImage image = testkit::Grab(Tree.get());
     for (const char* expected : {"before 0", "after 0", "before 3", "after 3"})

@@ -221,6 +221,35 @@ TEST_F(SignalGridTest, PushedRowIsFilteredAtOnceAndTheSwitchShowsTheWholeList) {
     EXPECT_TRUE(SP->IsFiltered(SP->NodeOfCode("000660")));
 }
 
+// Signals that come and go in one pass: the grid (and its model) has every row in order at once, the
+// view learns of them as one layout change on the grid's paint timer, with the search text's hidden
+// rows, and never as one notice per row.
+TEST_F(SignalGridTest, EntriesAndRemovalsOfOnePassReachTheViewAsOneLayoutChange) {
+    SPTree->resize(600, 300);
+    SPTree->show();
+    SP->Filter("전자");
+    QAbstractItemModel* model = SPTree->model();
+    int rowNotices = 0, layouts = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, SPTree.get(), [&] { ++rowNotices; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, SPTree.get(), [&] { ++rowNotices; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, SPTree.get(), [&] { ++rowNotices; });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, SPTree.get(), [&] { ++layouts; });
+    for (const auto& s : testkit::GridStocks()) PushSP(SPLogicJA(s.Code));
+    SPLogicItems().Remove("247540");
+    SPLogicItems().Remove("091990");
+    const std::vector<std::string> expected = {"035720", "005930", "086520", "000660"};
+    EXPECT_EQ(Codes(*SP), expected) << "by change rate, high to low";
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(1, stdcol::Name).data().toString(), QStringLiteral("한빛전자"));
+    EXPECT_EQ(Codes(*SP, true), std::vector<std::string>{"005930"});
+    EXPECT_EQ(layouts, 0);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !SP->RowChangesPending(); }));
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(rowNotices, 0);
+    for (PVirtualNode node : SP->Nodes()) EXPECT_EQ(SPTree->isRowHidden(node->Index, {}), node->Filtered);
+    EXPECT_EQ(SPTree->indexAt(QPoint(5, 5)).data().toString(), QStringLiteral("한빛전자"));
+}
+
 // A change of data id 32 reaches all three top grids; only the foreign grid acts on it, and hides a
 // row that does not match the search text only when its filter timer fires.
 TEST_F(SignalGridTest, TopGridFollowsOnlyItsOwnListAndFiltersByTimer) {
