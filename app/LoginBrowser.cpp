@@ -3,7 +3,6 @@
 #include "shell/LoginFormEx.h"
 
 #ifdef VARNOK_WEBENGINE
-#include <QByteArray>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -32,17 +31,7 @@ class TQuietPage final : public QWebEnginePage {
 
 void InstallLoginBrowser() {
 #ifdef VARNOK_WEBENGINE
-    // The login window's page is the run's only page for now. Without the sandbox (the engine refuses
-    // it to root) the engine needs no zygote helpers: the page's renderer is then the only helper
-    // process and ends with the page, instead of two zygotes staying for the whole run. With the
-    // sandbox the engine requires its zygotes, so they stay.
-    const QByteArray sandboxOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const bool noSandbox = (!sandboxOff.isEmpty() && sandboxOff != "0") || flags.contains("--no-sandbox");
-    if (noSandbox && !flags.contains("--no-zygote")) {
-        flags += flags.isEmpty() ? "--no-zygote" : " --no-zygote";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
+    // The engine's command line and drawing are set up at the program's start (PrepareBrowserEngine).
     SetLoginBrowserMaker([](QWidget* AParent, const QString& AUrl) -> QWidget* {
         auto* view = new QWebEngineView(AParent);
         view->setContextMenuPolicy(Qt::NoContextMenu);

@@ -18,6 +18,7 @@
 #include "shell/Startup.h"
 #include "uikit/Fonts.h"
 #include "uikit/MessageDlg.h"
+#include "webview/BrowserEngine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer build of the program: the browser engine is a prebuilt library that deletes some of its
@@ -57,8 +58,9 @@ int RunHeadless(int argc, char* argv[]) {
 int RunWithWindows(int argc, char* argv[]) {
     // The browser engine's start-up report goes to the log, not to the user's terminal.
     varnok::RouteEngineMessagesToLog();
-    // The browser panel's engine shares its drawing context with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Before the application object: whether the windows draw with OpenGL (and then share the browser
+    // engine's drawing context) or in software.
+    varnok::PrepareBrowserEngine();
     varnok::TApplicationEx app(argc, argv);
     // Only the main bar's close ends the program, not the last closed window (the login window, a box).
     app.setQuitOnLastWindowClosed(false);

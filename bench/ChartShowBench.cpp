@@ -2,7 +2,9 @@
 // drawn its candles: the manager's batch, the day-candle answer (handed over at once, as a data server
 // on the same host would), the window's payload and the real page on the local content server, which
 // reports its drawn frame. Cold: a hidden window that shows itself and loads its page; warm: a stock
-// switch in the open window. Prints p50 and p99 over the stocks.
+// switch in the open window, also timed from the candles' arrival to the drawn frame. Each with a
+// year of day candles (250) and with five years (1,250). Prints p50 and p99 over the stocks, and the
+// goals.
 //   ChartShowBench [stocks]      (QT_QPA_PLATFORM=offscreen; QTWEBENGINE_DISABLE_SANDBOX=1 as root)
 #include <QApplication>
 #include <QDate>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "PageBenchKit.h"
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
 #include "datastore/StockItems.h"
@@ -28,25 +31,14 @@
 #include "kit/LocalServer.h"
 #include "webview/PageHost.h"
 
-// The engine's own allocations as in the page host's tests (the bench is built with the sanitizers too).
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using varnok::TJson;
 
-constexpr int kCandles = 250;
-
 // [T (Unix seconds), O, H, L, C, V, M] of the weekdays up to today, oldest first.
-TJson Candles(int ASeed) {
+TJson Candles(int ASeed, int ACount) {
     std::vector<QDate> days;
-    for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < kCandles; d = d.addDays(-1))
+    for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < ACount; d = d.addDays(-1))
         if (d.dayOfWeek() <= 5) days.push_back(d);
     std::reverse(days.begin(), days.end());
     TJson rows = TJson::array();
@@ -65,40 +57,26 @@ TJson Candles(int ASeed) {
     return rows;
 }
 
-double Percentile(std::vector<double> AValues, double AP) {
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i = std::min(AValues.size() - 1, static_cast<size_t>(AP * (AValues.size() - 1) + 0.5));
-    return AValues[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace varnok;
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!pagebench::Prepare()) return 2;
     const int stocks = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
     int rc = 0;
     {
         QApplication app(argc, argv);
         testkit::TempBaseDir base;
         testkit::LocalServer server;
-        if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
-            std::fprintf(stderr, "the content server did not start\n");
-            return 1;
-        }
-        MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(server.Port());
+        if (!pagebench::StartContentServer(server)) return 1;
         // No company page: its load is not what is measured.
         MySettings().SetShowStockInfo(false);
         testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
         std::vector<std::string> codes;
-        std::vector<TJson> candles;
         for (int i = 0; i < stocks; ++i) {
             char code[16];
             std::snprintf(code, sizeof code, "%06d", 100010 + i * 10);
             codes.push_back(code);
-            candles.push_back(Candles(i));
             auto item = StockItems().StockItem(code, true);
             TStockData data;
             data.S = code;
@@ -118,20 +96,12 @@ int main(int argc, char** argv) {
         }
         // The page reports its drawn frames once told to, on every load before the chart arrives.
         int drawn232 = 0;
-        auto message = host->OnWebMessage;
-        host->OnWebMessage = [&, message](const std::string& AJson, bool AAsString) {
-            const TJson m = TryParseJson(AJson);
-            if (!AAsString && m.is_object() && m.value("drawn", 0) == 232) ++drawn232;
-            if (message) message(AJson, AAsString);
-        };
-        auto loaded = host->OnLoaded;
-        host->OnLoaded = [&, loaded](bool AOk) {
-            host->RunScript("window.__test.reportDraw = true;");
-            if (loaded) loaded(AOk);
-        };
+        pagebench::CountDrawn(host, 232, drawn232);
 
-        // One stock: ShowForm, the day-candle answer once the batch asked, then the drawn report.
-        auto show = [&](int AIndex, double& AMs) {
+        // One stock: ShowForm, the day-candle answer once the batch asked, then the drawn report; the
+        // whole time and the time from the answer on.
+        std::vector<TJson> candles;
+        auto show = [&](int AIndex, double& AMs, double& AFromAnswerMs) {
             const std::string& code = codes[static_cast<size_t>(AIndex)];
             session.Requests.clear();
             drawn232 = 0;
@@ -146,36 +116,44 @@ int main(int argc, char** argv) {
                     },
                     30000))
                 return false;
+            const qint64 answered = t.nsecsElapsed();
             TMessageManager::DefaultManager().SendMessage(
                 nullptr, TMsgDayCandles(code, "종목", candles[static_cast<size_t>(AIndex)]));
             if (!testkit::ProcessEventsUntil([&] { return drawn232 > 0; }, 60000)) return false;
             AMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            AFromAnswerMs = static_cast<double>(t.nsecsElapsed() - answered) / 1e6;
             return true;
         };
 
-        double first = 0, ms = 0;
-        std::vector<double> cold, warm;
-        if (!show(0, first)) rc = 1;  // the engine's start and the page's first load
-        for (int i = 1; i < stocks && rc == 0; ++i) {
-            // Cold: the window was closed (hidden, its stock forgotten) and shows itself again.
-            form->close();
-            testkit::ProcessEventsUntil([&] { return !form->isVisible(); }, 5000);
-            if (!show(i, ms)) rc = 1;
-            cold.push_back(ms);
-            // Warm: the next stock in the open window.
-            if (rc == 0 && !show((i + stocks / 2) % stocks, ms)) rc = 1;
-            warm.push_back(ms);
+        double first = 0, ms = 0, fromAnswer = 0;
+        for (const int count : {250, 1250}) {
+            candles.clear();
+            for (int i = 0; i < stocks; ++i) candles.push_back(Candles(i, count));
+            if (count == 250 && !show(0, first, fromAnswer))
+                rc = 1;  // the engine's start, the page's first load
+            std::vector<double> cold, warm, warmFromAnswer;
+            for (int i = 1; i < stocks && rc == 0; ++i) {
+                // Cold: the window was closed (hidden, its stock forgotten) and shows itself again.
+                form->close();
+                testkit::ProcessEventsUntil([&] { return !form->isVisible(); }, 5000);
+                if (!show(i, ms, fromAnswer)) rc = 1;
+                cold.push_back(ms);
+                // Warm: the next stock in the open window.
+                if (rc == 0 && !show((i + stocks / 2) % stocks, ms, fromAnswer)) rc = 1;
+                warm.push_back(ms);
+                warmFromAnswer.push_back(fromAnswer);
+            }
+            if (rc != 0) break;
+            std::printf("ShowForm to drawn candles (%d day candles), %d stocks\n", count, stocks);
+            if (count == 250) std::printf("  first window of the run (engine start): %.1f ms\n", first);
+            pagebench::PrintTimes("cold (hidden window shows, page loads)", cold);
+            pagebench::PrintTimes("warm (stock switch in the open window)", warm);
+            pagebench::PrintTimes("warm, from the candles' arrival to the drawn frame", warmFromAnswer);
+            pagebench::PrintGoal("warm ShowForm to drawn", warm, 300);
+            if (count == 1250)
+                pagebench::PrintGoal("1,250 candles drawn after their arrival", warmFromAnswer, 100);
         }
-        if (rc != 0) {
-            std::fprintf(stderr, "the page did not report a drawn chart\n");
-        } else {
-            std::printf("ShowForm to drawn candles (%d day candles), %d stocks\n", kCandles, stocks);
-            std::printf("  first window of the run (engine start): %.1f ms\n", first);
-            std::printf("  cold (hidden window shows, page loads): p50 %.1f ms  p99 %.1f ms\n",
-                        Percentile(cold, 0.5), Percentile(cold, 0.99));
-            std::printf("  warm (stock switch in the open window): p50 %.1f ms  p99 %.1f ms\n",
-                        Percentile(warm, 0.5), Percentile(warm, 0.99));
-        }
+        if (rc != 0) std::fprintf(stderr, "the page did not report a drawn chart\n");
         form.reset();
         EndProcessContext();
     }

@@ -9,11 +9,14 @@
 # with the "수급포착" window open, against a stack of its own whose market runs at --market-rate events
 # a second (2000: about 80 to 90 signals a second enter the window's supply/demand list, and as many
 # leave); its CPU and its grids' paint passes a second at that market rate and with the extra frames.
-#
 # With --baseline it first measures the program with the main bar alone at the same market.
 #
-#   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50] [--parts headless,list-window]
-#                       [--market-rate 2000] [--baseline] [--screenshot FILE]
+# Then every window type open at once (the part "windows"): memory, browser-engine processes and CPU.
+#
+#   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50] [--parts headless,list-window,windows]
+#                       [--market-rate 2000] [--baseline] [--windows-only] [--screenshot FILE]
+# --windows-only is --parts windows. --screenshot FILE keeps a picture of the screen with the list window
+# (list-window) or with every window open (windows).
 # Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
 # NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
 # it starts it stops again; its files go to a temporary folder that is removed at the end.
@@ -22,7 +25,7 @@ cd "$(dirname "$0")/.."
 RATE=20000
 SECONDS_RUN=20
 GOAL=50
-PARTS=headless,list-window
+PARTS=headless,list-window,windows
 MARKET_RATE=2000
 BASELINE=
 SCREENSHOT=
@@ -34,6 +37,7 @@ while [ $# -gt 0 ]; do
         --parts) PARTS=$2; shift 2 ;;
         --market-rate) MARKET_RATE=$2; shift 2 ;;
         --baseline) BASELINE=1; shift ;;
+        --windows-only) PARTS=windows; shift ;;
         --screenshot) SCREENSHOT=$(realpath -m "$2"); shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
@@ -45,6 +49,184 @@ if [ -z "${NO_BUILD:-}" ]; then
     cmake --build "$BUILD_DIR" -j3 --target varnok PushPathBench PaintCount >/dev/null
 fi
 PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
+
+# ==== Every window type open ============================================================================
+# A run of its own with windows, under an Xvfb screen large enough to lay them side by side: the saved
+# window set opens a list (수급포착), the complex order screen (토르브종합주문), board A, the KOSPI index
+# chart and the market-conditions chat window after the log-in, and the stock chart (005930) opens from
+# the main bar's stock box. Once the pages have had time to draw it reads the program's resident size,
+# the proportional set size (PSS) of the program and every process under it, the number of the browser
+# engine's processes and the CPU of them all over W_SECONDS (30) seconds, and names the threads that
+# took most of it. Needs Xvfb and xdotool (openbox when installed; ImageMagick's import for
+# --screenshot). W_DISPLAY picks the display (default: the first free from :90; one already running
+# is used as it is).
+W_SCREEN=${W_SCREEN:-3840x2160x24}
+W_SECONDS=${W_SECONDS:-30}
+W_SETTLE=${W_SETTLE:-45}  # seconds from the last window's opening to the measurement
+W_RUN_DIR=
+W_PIDS=()
+w_cleanup() {
+    local i
+    for ((i = ${#W_PIDS[@]} - 1; i >= 0; i--)); do
+        kill -INT "${W_PIDS[i]}" 2>/dev/null || true
+        for _ in $(seq 1 50); do kill -0 "${W_PIDS[i]}" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "${W_PIDS[i]}" 2>/dev/null || true
+        wait "${W_PIDS[i]}" 2>/dev/null || true
+    done
+    W_PIDS=()
+    [ -z "$W_RUN_DIR" ] || rm -rf "$W_RUN_DIR"
+}
+# The process and every process under it, one pid a line.
+w_tree() {
+    ps -e -o pid=,ppid= | awk -v root="$1" '
+        { kids[$2] = kids[$2] " " $1 }
+        END {
+            n = split(root, queue, " ")
+            for (i = 1; i <= n; i++) {
+                print queue[i]
+                m = split(kids[queue[i]], more, " ")
+                for (j = 1; j <= m; j++) queue[++n] = more[j]
+            }
+        }'
+}
+# "pid ticks name" of every thread of the tree (utime + stime; the name without its number).
+w_thread_ticks() {
+    local pid stat
+    for pid in $(w_tree "$1"); do
+        for stat in /proc/"$pid"/task/*/stat; do
+            cat "$stat" 2>/dev/null || true  # a thread that ended meanwhile
+        done
+    done | awk '{
+        name = $0; sub(/^[0-9]+ \(/, "", name); sub(/\) .*$/, "", name); gsub(/[0-9]+$/, "", name)
+        rest = $0; sub(/^.*\) /, "", rest); split(rest, f, " ")
+        print $1, f[12] + f[13], name
+    }'
+}
+w_pss_kb() {
+    local pid
+    for pid in $(w_tree "$1"); do cat /proc/"$pid"/smaps_rollup 2>/dev/null || true; done |
+        awk '$1 == "Pss:" { s += $2 } END { print s + 0 }'
+}
+w_engine_count() {
+    local pid n=0
+    for pid in $(w_tree "$1"); do
+        [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "QtWebEngineProc" ] && n=$((n + 1))
+    done
+    echo "$n"
+}
+w_window() {  # NAME-REGEX SECONDS: the id of the program's first visible window whose name matches
+    local id
+    for _ in $(seq 1 $(($2 * 5))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+w_goal() {  # VALUE GOAL TEXT
+    if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo "  goal: $3: met"; else echo "  goal: $3: NOT met"; fi
+}
+# Lays the windows side by side at the sizes they open with, so that each shows all of itself (and a
+# screenshot shows every chart). The window manager adds a title bar of about 20 pixels above each.
+w_place() {  # NAME-REGEX X Y
+    local id
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        xdotool windowmove "$id" "$2" "$3" 2>/dev/null || true
+    done
+}
+w_arrange() {
+    w_place '^증시전광판A' 0 0
+    w_place '^코스피 차트$' 1260 0
+    w_place '^수급포착' 2650 0
+    w_place '브리핑' 3260 0
+    w_place '^[^-]+\(005930\)$' 0 930
+    w_place '^토르브종합주문' 1420 930
+    w_place '^Varnok $' 2650 800
+}
+every_window_type() {
+    for tool in Xvfb xdotool; do
+        command -v "$tool" >/dev/null || { echo "every window type: $tool is missing (apt-get install xvfb xdotool)" >&2; return 1; }
+    done
+    W_RUN_DIR=$(mktemp -d)
+    trap 'w_cleanup; declare -F cleanup >/dev/null && cleanup' EXIT
+    local display=${W_DISPLAY:-}
+    if [ -z "$display" ]; then
+        for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }; done
+    fi
+    export DISPLAY=$display
+    if [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then  # a display already running is used as it is
+        Xvfb "$display" -screen 0 "$W_SCREEN" -nolisten tcp >"$W_RUN_DIR/xvfb.log" 2>&1 &
+        W_PIDS+=($!)
+        for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+        if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & W_PIDS+=($!); fi
+    fi
+
+    # The saved window set (no broker: its log-in window would wait for the user).
+    printf '%s\n' '{"OpenApiType": 0, "OpenForms": ["SPLogicForm", "TorvTradingForm_0", "TreeMapChartsForm_A",' \
+        '"CompIndexChartForm2_1", "MsgForm_0"]}' >"$W_RUN_DIR/varnok.settings.json"
+    /usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$W_RUN_DIR/varnok.settings.json" \
+        >"$W_RUN_DIR/stack.log" 2>&1 &
+    W_PIDS+=($!)
+    for _ in $(seq 1 300); do grep -q '^READY' "$W_RUN_DIR/stack.log" 2>/dev/null && break; sleep 0.1; done
+    grep -q '^READY' "$W_RUN_DIR/stack.log" || { echo "the local stack did not start" >&2; cat "$W_RUN_DIR/stack.log" >&2; return 1; }
+    [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+    VARNOK_BASE_DIR="$W_RUN_DIR" "$PROGRAM" >"$W_RUN_DIR/program.log" 2>&1 &
+    local program=$!
+    W_PIDS+=($program)
+
+    local login bar chart
+    login=$(w_window ' 로그인$' 60) || { echo "no log-in window" >&2; cat "$W_RUN_DIR/program.log" >&2; return 1; }
+    xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
+    sleep 1
+    xdotool key Return
+    bar=$(w_window '^Varnok $' 60) || { echo "no main bar after the log-in" >&2; return 1; }
+    sleep 5  # the saved window set opens 3 s after the bar
+    xdotool windowactivate --sync "$bar" 2>/dev/null || xdotool windowfocus --sync "$bar"
+    xdotool type --delay 50 005930
+    xdotool key Return
+    chart=$(w_window '^[^-]+\(005930\)$' 30) || echo "the stock chart did not open" >&2
+    sleep 10  # the index window opens 10 s after the others
+    w_window '^코스피 차트$' 20 >/dev/null || echo "the index chart did not open" >&2
+    w_arrange
+    sleep "$W_SETTLE"
+    kill -0 "$program" 2>/dev/null || { echo "the program ended:" >&2; tail -20 "$W_RUN_DIR/program.log" >&2; return 1; }
+    [ -z "$SCREENSHOT" ] || import -window root "$SCREENSHOT"
+
+    local rss pss engines ticks=$(getconf CLK_TCK) t0 t1
+    declare -A before=()
+    local pid n name
+    while read -r pid n name; do before[$pid]=$n; done < <(w_thread_ticks "$program")
+    t0=$(date +%s.%N)
+    sleep "$W_SECONDS"
+    t1=$(date +%s.%N)
+    w_thread_ticks "$program" | while read -r pid n name; do echo "$((n - ${before[$pid]:-0})) $name"; done \
+        >"$W_RUN_DIR/threads"
+    rss=$(awk '$1 == "VmRSS:" { print int($2 / 1024) }' /proc/"$program"/status)
+    pss=$(( $(w_pss_kb "$program") / 1024 ))
+    engines=$(w_engine_count "$program")
+    local cpu load
+    cpu=$(awk -v hz="$ticks" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+        '{ s += $1 } END { printf "%.1f", 100 * s / hz / d }' "$W_RUN_DIR/threads")
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
+    echo "every window type open (list, stock chart, 토르브종합주문, board A, KOSPI index chart, chat), load $load:"
+    printf '  program RSS:                              %5d MB\n' "$rss"
+    printf '  process tree PSS:                         %5d MB\n' "$pss"
+    w_goal "$pss" 350 "process tree at most 350 MB PSS"
+    printf '  browser-engine processes:                 %5d\n' "$engines"
+    w_goal "$engines" 5 "at most 5 browser-engine processes"
+    printf '  CPU of the process tree over %d s:         %5.1f %% of one core\n' "$W_SECONDS" "$cpu"
+    w_goal "$cpu" 50 "at most 50 % of one core at the market rate, without GPU"
+    echo "  threads that took most of it (% of one core):"
+    awk -v hz="$ticks" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+        '{ s[$2] += $1 } END { for (k in s) printf "    %5.1f  %s\n", 100 * s[k] / hz / d, k }' \
+        "$W_RUN_DIR/threads" | sort -rn | head -8
+    w_cleanup
+}
+if [ "$PARTS" = windows ]; then
+    every_window_type
+    exit
+fi
+# ==== end of every window type open =====================================================================
 
 RUN_DIR=$(mktemp -d)
 STACK_PID=
@@ -283,3 +465,5 @@ start_program_with '["SPLogicForm"]' '^수급포착'
 window_figures "list window" "$LIST_GOAL_CPU" "$LIST_GOAL_PAINTS" "$LIST_GOAL_CPU_LOADED"
 stop_list_window
 fi
+
+case ",$PARTS," in *,windows,*) every_window_type ;; esac

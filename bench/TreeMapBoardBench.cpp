@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PageBenchKit.h"
 #include "charts/TreeMapChart.h"
 #include "charts/TreeMapCharts.h"
 #include "datastore/DataItems.h"
@@ -26,14 +27,6 @@
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "webview/PageHosts.h"
-
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -119,12 +112,6 @@ double CpuMs() {
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-double Percentile(std::vector<double> AValues, double AP) {
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i = std::min(AValues.size() - 1, static_cast<size_t>(AP * (AValues.size() - 1) + 0.5));
-    return AValues[i];
-}
-
 double Mean(const std::vector<double>& AValues) {
     double sum = 0;
     for (double v : AValues) sum += v;
@@ -134,9 +121,7 @@ double Mean(const std::vector<double>& AValues) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!varnok::pagebench::Prepare()) return 2;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     int rc = 0;
     {
@@ -163,7 +148,8 @@ int main(int argc, char** argv) {
         std::printf("board reload (8 trees from %d stocks, %zu bytes of script), %d rounds\n", kStocks, bytes,
                     rounds);
         std::printf("  program CPU: mean %.2f ms  p99 %.2f ms  (%.1f %% of one core at one reload per 2 s)\n",
-                    Mean(reloadMs), Percentile(reloadMs, 0.99), Mean(reloadMs) / 2000.0 * 100.0);
+                    Mean(reloadMs), varnok::pagebench::Percentile(reloadMs, 0.99),
+                    Mean(reloadMs) / 2000.0 * 100.0);
 
         // The page's side: each tree drawn by the real treemap page.
         varnok::testkit::LocalServer server;
@@ -215,7 +201,8 @@ int main(int argc, char** argv) {
             std::printf("treemap page, loadData call to drawn frame, per tree (up to %d tiles), %zu draws\n",
                         tiles, pageMs.size());
             std::printf("  page: mean %.1f ms  p50 %.1f ms  p99 %.1f ms\n", Mean(pageMs),
-                        Percentile(pageMs, 0.5), Percentile(pageMs, 0.99));
+                        varnok::pagebench::Percentile(pageMs, 0.5),
+                        varnok::pagebench::Percentile(pageMs, 0.99));
         }
         host.reset();
         varnok::EndProcessContext();

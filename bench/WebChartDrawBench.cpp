@@ -15,21 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "PageBenchKit.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "webview/PageHosts.h"
-
-// The engine's own allocations as in the page host's tests (the bench is built with the sanitizers too).
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -62,18 +54,10 @@ TJson Candles(int ACount) {
     return rows;
 }
 
-double Percentile(std::vector<double> AValues, double AP) {
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i = std::min(AValues.size() - 1, static_cast<size_t>(AP * (AValues.size() - 1) + 0.5));
-    return AValues[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!varnok::pagebench::Prepare()) return 2;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     int rc = 0;
     {
@@ -149,17 +133,15 @@ int main(int argc, char** argv) {
         if (rc != 0) {
             std::fprintf(stderr, "the page did not report a drawn chart\n");
         } else {
+            namespace pb = varnok::pagebench;
             std::printf("232 with %d day candles (%zu bytes of script), %d rounds\n", kCandles,
                         fullScript.size(), rounds);
-            std::printf("  page, call to drawn frame: p50 %.1f ms  p99 %.1f ms\n", Percentile(fullPage, 0.5),
-                        Percentile(fullPage, 0.99));
-            std::printf("  program, script handed to report back: p50 %.1f ms  p99 %.1f ms\n",
-                        Percentile(fullTrip, 0.5), Percentile(fullTrip, 0.99));
+            pb::PrintTimes("page, call to drawn frame", fullPage);
+            pb::PrintTimes("program, script handed to report back", fullTrip);
+            pb::PrintGoal("1,250 candles drawn after the payload (program's trip)", fullTrip, 100);
             std::printf("234 (one live candle), %d rounds\n", rounds);
-            std::printf("  page, call to drawn frame: p50 %.1f ms  p99 %.1f ms\n", Percentile(livePage, 0.5),
-                        Percentile(livePage, 0.99));
-            std::printf("  program, script handed to report back: p50 %.1f ms  p99 %.1f ms\n",
-                        Percentile(liveTrip, 0.5), Percentile(liveTrip, 0.99));
+            pb::PrintTimes("page, call to drawn frame", livePage);
+            pb::PrintTimes("program, script handed to report back", liveTrip);
         }
         host.reset();
         varnok::EndProcessContext();

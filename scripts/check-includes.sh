@@ -24,7 +24,7 @@ src/charts        foundation datastore itemlists sessions uikit gridkit listscre
 src/trading       foundation datastore itemlists sessions broker uikit gridkit listscreens webview charts
 src/msgforms      foundation datastore itemlists sessions uikit gridkit messenger webview
 src/shell         foundation datastore itemlists sessions broker uikit gridkit listscreens messenger msgforms webview charts trading
-app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger shell trading
+app               foundation datastore itemlists sessions broker uikit gridkit listscreens messenger webview shell trading
 platform/exchange
 platform/windows
 platform/kiwoom   exchange windows

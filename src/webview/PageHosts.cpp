@@ -8,6 +8,7 @@
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "webview/BrowserEngine.h"
 #include "webview/WebEngineHost.h"
 
 namespace varnok {
@@ -26,6 +27,7 @@ struct TPageHostSlots {
     TPageHostFactory Factory;
     std::shared_ptr<IShellOpener> Opener;
     bool UseCEFBrowser = kUseCEFBrowser;
+    bool EngineLogged = false;
 };
 
 TPageHostSlots& Slots() {
@@ -50,6 +52,11 @@ std::unique_ptr<IPageHost> MakeWebEnginePageHost(QWidget* AParent) {
         return nullptr;
     }
     try {
+        PrepareBrowserEngine();
+        if (!Slots().EngineLogged) {
+            Slots().EngineLogged = true;
+            MyLogEx().Info("PageHost|engine|" + BrowserEngineSetup(), "");
+        }
         return std::make_unique<TWebEnginePageHost>(AParent);
     } catch (const std::exception& E) {
         MyLogEx().Error(std::string("PageHost|browser creation failed|") + E.what(), "");

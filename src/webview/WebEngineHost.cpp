@@ -15,6 +15,7 @@
 
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
@@ -87,6 +88,25 @@ const char* const kShim = R"JS(
 })();
 )JS";
 
+// Every page of the program runs in one profile: the engine never lets two profiles share a renderer
+// process, so a profile per page meant a process per page. The hosts own it together; it ends with the
+// last of them, after its pages, and the next host makes it anew.
+struct TSharedProfile {
+    std::weak_ptr<QWebEngineProfile> Profile;
+};
+
+std::shared_ptr<QWebEngineProfile> SharedProfile() {
+    std::weak_ptr<QWebEngineProfile>& slot = ContextOwned<TSharedProfile>().Profile;
+    if (auto profile = slot.lock()) return profile;
+    // A profile without a storage name keeps nothing on disk; no cache either, so a page always comes
+    // fresh from the content server.
+    auto profile = std::make_shared<QWebEngineProfile>();
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    slot = profile;
+    return profile;
+}
+
 QString ChannelClient() {
     QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the web channel's client script is missing");
@@ -151,12 +171,7 @@ class TWebEnginePage final : public QWebEnginePage {
 };
 
 TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
-    : FProfile(std::make_unique<QWebEngineProfile>()), FEmbeddedPath(UseCEFBrowser()) {
-    // A profile without a storage name keeps nothing on disk; no cache either, so a page always comes
-    // fresh from the content server.
-    FProfile->setHttpCacheType(QWebEngineProfile::NoCache);
-    FProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-
+    : FProfile(SharedProfile()), FEmbeddedPath(UseCEFBrowser()) {
     QWebEngineScript shim;
     shim.setName(QStringLiteral("varnok-webview"));
     shim.setSourceCode(PageShimScript(FEmbeddedPath));
@@ -218,6 +233,10 @@ TWebEnginePageHost::~TWebEnginePageHost() {
 
 QWidget* TWebEnginePageHost::Widget() {
     return FView.data();
+}
+
+qint64 TWebEnginePageHost::RenderProcessId() const {
+    return FView ? FPage->renderProcessPid() : 0;
 }
 
 bool TWebEnginePageHost::IsOwnAddress(const QString& AUrl) const {

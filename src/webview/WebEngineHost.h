@@ -3,8 +3,8 @@
 // of its own scripts run: a shim over a web channel that queues what the page posts until the channel
 // is up and passes an object as its JSON text and a string as itself. The host keeps the page where it
 // was sent: no context menu, no script dialogs, no error pages, no inspector, no navigation to another
-// address and no new windows (an http or https one is handed to the shell opener). Its profile keeps
-// nothing on disk.
+// address and no new windows (an http or https one is handed to the shell opener). Every host's page
+// runs in one profile, which keeps nothing on disk.
 
 #include <QObject>
 #include <QPointer>
@@ -47,6 +47,9 @@ class TWebEnginePageHost final : public IPageHost {
     void RunScript(const std::string& AScript) override;
     void ExecFunction(int ACmd, const std::string& AParams) override;
 
+    // The process that renders the page (0 while there is none), which pages of one site share.
+    qint64 RenderProcessId() const;
+
     // Whether AUrl is the page's own address: the same address without regard to case, a fragment
     // (a place inside the page) aside.
     bool IsOwnAddress(const QString& AUrl) const;
@@ -54,7 +57,7 @@ class TWebEnginePageHost final : public IPageHost {
     bool IsFrameAllowed(const QUrl& AUrl) const;
 
   private:
-    std::unique_ptr<QWebEngineProfile> FProfile;
+    std::shared_ptr<QWebEngineProfile> FProfile;
     QPointer<QWebEngineView> FView;
     TWebEnginePage* FPage = nullptr;
     std::string FUrl;

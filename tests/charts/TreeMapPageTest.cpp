@@ -188,6 +188,50 @@ TEST_F(WebEngineTreeMap, NamesWithQuotesAndBackslashesReachThePageAndClicksComeB
     }
 }
 
+TEST_F(WebEngineTreeMap, AReloadDrawsOnlyTheTilesThatChanged) {
+    auto samsung = SetStock(StockItems().StockItem("005930", true), "005930", "삼성전자", 10300);
+    auto hynix = SetStock(StockItems().StockItem("000660", true), "000660", "SK하이닉스", 9700);
+    auto naver = SetStock(StockItems().StockItem("035420", true), "035420", "NAVER", 10100);
+    TTreeMapChartForm* form = MakeForm();
+    ASSERT_NE(form->PageHost(), nullptr);
+    // Sizes by market capitalisation: a price that moves changes its tile's rate, not the layout.
+    form->ShowForm(
+        TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위", TTreeMapChartGroupType::gtSingle,
+        14,
+        [&](TTreeMapChartData& D, int) {
+            D.AddMarketCapData("시가총액 상위", samsung, 5000);
+            D.AddMarketCapData("시가총액 상위", hynix, 3000);
+            D.AddMarketCapData("시가총액 상위", naver, 2000);
+        },
+        nullptr, nullptr);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
+    ASSERT_EQ(LoadCalls(form, 1).size(), 1u);
+    // Which tiles are still the ones drawn first, by stock code.
+    Ask(form, "(document.querySelectorAll('.tile').forEach(function (e) { e.__first = true; }), 1)");
+    const std::string kept =
+        "Array.prototype.map.call(document.querySelectorAll('.tile'), function (e) {"
+        " return e.getAttribute('data-sc') + (e.__first ? ' kept' : ' new'); }).sort()";
+
+    // The same tree again changes nothing on the map.
+    form->LoadChartData();
+    TJson calls = LoadCalls(form, 2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1]["n"], 3);
+    EXPECT_EQ(Ask(form, kept), TJson::array({"000660 kept", "005930 kept", "035420 kept"}));
+
+    // One price moves: its tile is drawn anew with the new rate, the others stay as they were.
+    SetStock(hynix, "000660", "SK하이닉스", 9500);
+    form->LoadChartData();
+    calls = LoadCalls(form, 3);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2]["n"], 3);
+    EXPECT_EQ(Ask(form, kept), TJson::array({"000660 new", "005930 kept", "035420 kept"}));
+    EXPECT_EQ(
+        Ask(form, "document.querySelector('.tile[data-sc=\"000660\"] .rate').textContent").get<std::string>(),
+        "▼ -5.00%");
+    EXPECT_EQ(Ask(form, "document.querySelectorAll('.tile').length").get<int>(), 3);
+}
+
 TEST_F(WebEngineTreeMap, AThemeTileOpensTheThemeWindowWithItsIds) {
     TTreeMapChartForm* form = MakeForm();
     ASSERT_NE(form->PageHost(), nullptr);

@@ -1,6 +1,7 @@
 #include "kit/LocalServer.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include "kit/Kit.h"
 
@@ -8,6 +9,22 @@ namespace varnok::testkit {
 
 std::string SourceDir() {
     return VARNOK_SOURCE_DIR;
+}
+
+std::string WebLibrariesMissing() {
+    // The files scripts/install-web.sh checks for.
+    static const char* const kLibraries[] = {
+        "lightweight-charts/dist/lightweight-charts.standalone.production.js",
+        "dompurify/dist/purify.min.js",
+        "d3-hierarchy/dist/d3-hierarchy.min.js",
+    };
+    const std::string folder = "localstack/web/node_modules/";
+    for (const char* library : kLibraries) {
+        if (QFileInfo::exists(QString::fromStdString(SourceDir() + "/" + folder + library))) continue;
+        return "the content pages' libraries are not installed (" + folder + library +
+               " is missing): run scripts/install-web.sh";
+    }
+    return {};
 }
 
 LocalServer::~LocalServer() {

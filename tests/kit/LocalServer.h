@@ -38,6 +38,11 @@ class LocalServer {
 // The folder of the project's sources (for localstack/ scripts and fixtures).
 std::string SourceDir();
 
+// Empty when the content pages' libraries are installed in localstack/web/node_modules; else a line
+// that names the first one missing and scripts/install-web.sh, which installs them. A page without
+// its library never reports a drawn chart, so whatever waits for one asks this first.
+std::string WebLibrariesMissing();
+
 // Starts a program with standard output and error merged; empty when it does not start in time.
 std::unique_ptr<QProcess> StartProcess(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs);
 // Ends a program started for a test (terminate, then kill), adds what it printed last to AOutput

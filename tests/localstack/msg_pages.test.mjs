@@ -126,6 +126,30 @@ test("a reload handed newest first shows oldest at the top; live messages go bel
   assert.deepEqual(plain(names.slice(0, 7)), ["clear", "beginUpdate", "addMsg", "addMsg", "addMsg", "endUpdate", "scrollDown"]);
 });
 
+test("a live message after the shown ones adds its own bubble and leaves the others drawn; anything else draws anew", () => {
+  const page = loadPage("msg.js", ["list", "empty"]);
+  const torv = page.window.torvMsg;
+  torv.beginUpdate();
+  for (const id of [20, 10]) torv.addMsg(b64(message(id)), 1);
+  torv.endUpdate();
+  const before = [...page.nodes.list.children];
+  torv.addMsg(b64(message(30)), 0);
+  torv.addMsg(b64(message(40, {msg: {msgBody: "새 글", msgDate: "오후 3:15"}})), 0);
+  const after = page.nodes.list.children;
+  assert.deepEqual(plain(page.window.__shownIds()), [10, 20, 30, 40]);
+  assert.ok(before.every((node, i) => after[i] === node), "the earlier bubbles stay as drawn");
+  assert.deepEqual(after.filter((n) => n.className === "day").map((n) => n.textContent), ["2026-03-12", "오늘"]);
+  // One that goes between shown ones, or one shown again, is put in its place by a new drawing.
+  const cases = [[25, [10, 20, 25, 30, 40]], [20, [10, 20, 25, 30, 40]]];
+  for (const [id, shown] of cases) {
+    const drawn = [...page.nodes.list.children];
+    torv.addMsg(b64(message(id, {msg: {msgBody: "고친 글 " + id, msgDate: "2026-03-12 오후 2:05"}})), 0);
+    assert.deepEqual(plain(page.window.__shownIds()), shown, String(id));
+    assert.ok(page.nodes.list.children.every((node) => !drawn.includes(node)), String(id));
+  }
+  assert.match(page.nodes.list.textContent, /고친 글 20/);
+});
+
 test("Korean texts survive Base64; broken calls are logged and change nothing", () => {
   const page = loadPage("msg.js", ["list", "empty"]);
   const torv = page.window.torvMsg;

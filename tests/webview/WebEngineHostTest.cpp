@@ -16,6 +16,7 @@
 #include "kit/LocalServer.h"
 #include "webview/BrowserHelper.h"
 #include "webview/PageHosts.h"
+#include "webview/WebEngineHost.h"
 
 namespace varnok {
 namespace {
@@ -167,6 +168,41 @@ TEST_F(WebEngineHost, EmbeddedPathExecFunctionCallsTheLastRegisteredFunction) {
     EXPECT_EQ(Messages.back().first,
               R"({"cmd":236,"text":"{\"#\":\"005930\",\"@\":\"삼성전자 \\\"우\\\"\"}"})");
     EXPECT_EQ(Messages.size(), before + 1);
+}
+
+TEST_F(WebEngineHost, PagesOfOneSiteShareTheirRendererProcess) {
+    Start();
+    testkit::WriteFile(FDir.filePath("second.html").toStdString(), "<html><body>second</body></html>");
+    QWidget window;
+    auto second = MakeWebEnginePageHost(&window);
+    ASSERT_NE(second, nullptr);
+    window.resize(400, 300);
+    window.show();
+    second->Widget()->resize(400, 300);
+    bool loaded = false;
+    second->OnLoaded = [&](bool AOk) { loaded = AOk; };
+    second->Navigate(QUrl::fromLocalFile(FDir.filePath("second.html")).toString().toStdString());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return loaded; }, 30000));
+    const auto* first = static_cast<TWebEnginePageHost*>(FHost.get());
+    const auto* other = static_cast<TWebEnginePageHost*>(second.get());
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return first->RenderProcessId() > 0 && other->RenderProcessId() > 0; }, 10000));
+    EXPECT_EQ(first->RenderProcessId(), other->RenderProcessId());
+}
+
+// A page the user cannot see draws nothing (no frames, no animation frames) until it shows again.
+TEST_F(WebEngineHost, AMinimisedOrHiddenWindowsPageIsHiddenFromThePageUntilItShowsAgain) {
+    Start();
+    const std::string state = "window.chrome.webview.postMessage(document.visibilityState)";
+    EXPECT_EQ(Ask(state).first, "visible");
+    FWindow.showMinimized();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Ask(state).first == "hidden"; }, 10000));
+    FWindow.showNormal();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Ask(state).first == "visible"; }, 10000));
+    FWindow.hide();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Ask(state).first == "hidden"; }, 10000));
+    FWindow.show();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Ask(state).first == "visible"; }, 10000));
 }
 
 TEST_F(WebEngineHost, HelperFindsTheDocumentReadyAtLoadEnd) {

@@ -7,6 +7,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "kit/Kit.h"
+#include "webview/BrowserEngine.h"
 
 // The browser engine is a prebuilt library: it deletes some of its objects through a base of another
 // size (harmless for its allocator, reported by the sanitizer) and keeps some for the whole process.
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     // The engine refuses its sandbox to root, as in the containers the tests run in.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    varnok::PrepareBrowserEngine();  // as the program runs the engine
     int rc = 0;
     {
         QApplication app(argc, argv);

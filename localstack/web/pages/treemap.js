@@ -162,15 +162,34 @@
     return el;
   }
 
-  function draw() {
+  // The boxes on the map by what they show: a tree that comes again every few seconds with a few rates
+  // changed replaces only the boxes whose tile, place or size changed, so the page lays out and paints
+  // only those.
+  var shown = {}; // key -> {el, look}
+
+  function boxKey(node, seen) {
+    var d = node.data;
+    var group = node.depth > 1 && node.parent ? text(node.parent.data.name) : "";
+    var id = d.nt === 1 ? "g" : d.sc !== undefined ? "s" + text(d.sc) : d.tid !== undefined ? "t" + text(d.tid) : "n" + text(d.n);
+    var key = group + "\u0001" + id;
+    seen[key] = (seen[key] || 0) + 1;
+    return seen[key] > 1 ? key + "\u0001" + seen[key] : key;
+  }
+
+  function clearMap() {
     while (map.firstChild) map.removeChild(map.firstChild);
+    shown = {};
+  }
+
+  function draw() {
     drawnTiles = 0;
     if (!current) {
+      clearMap();
       map.appendChild(notice);
       return;
     }
     var root = current.root;
-    titleEl.textContent = text(root.name);
+    if (titleEl.textContent !== text(root.name)) titleEl.textContent = text(root.name);
     var width = map.clientWidth;
     var height = map.clientHeight;
     var hierarchy = window.d3
@@ -184,6 +203,7 @@
         return b.value - a.value;
       });
     if (!(hierarchy.value > 0) || width <= 0 || height <= 0) {
+      clearMap();
       map.appendChild(notice);
       return;
     }
@@ -195,15 +215,32 @@
         return node.depth > 0 && node.data.nt === 1 ? GROUP_HEADER : 0;
       })
       .round(true)(hierarchy);
+    if (notice.parentNode === map) map.removeChild(notice);
+    var kept = {};
+    var seen = {};
     var fragment = document.createDocumentFragment();
+    var ct = current.options && current.options.ct;
     hierarchy.descendants().forEach(function (node) {
-      if (node.depth === 0) return;
-      if (node.data.nt === 1 && node.value > 0) fragment.appendChild(groupElement(node));
-      else if (isTile(node.data) && node.value > 0) {
-        fragment.appendChild(tileElement(node, current.options));
-        drawnTiles++;
+      if (node.depth === 0 || !(node.value > 0)) return;
+      var group = node.data.nt === 1;
+      if (!group && !isTile(node.data)) return;
+      if (!group) drawnTiles++;
+      var key = boxKey(node, seen);
+      var look = [node.x0, node.y0, node.x1, node.y1, ct, group ? text(node.data.name) : JSON.stringify(node.data)].join("|");
+      var old = shown[key];
+      if (old && old.look === look) {
+        kept[key] = old;
+        return;
       }
+      var el = group ? groupElement(node) : tileElement(node, current.options);
+      if (old) map.replaceChild(el, old.el);
+      else fragment.appendChild(el);
+      kept[key] = {el: el, look: look};
     });
+    Object.keys(shown).forEach(function (key) {
+      if (!kept[key]) map.removeChild(shown[key].el);
+    });
+    shown = kept;
     map.appendChild(fragment);
   }
 
@@ -214,10 +251,21 @@
     });
   }
 
+  // The texts of the tree drawn last: the same texts again change nothing on the map.
+  var lastTexts = null;
+
   window.loadData = function (treeText, optionsText) {
     var started = performance.now();
     var entry = {cmd: "loadData", t: started, n: 0, args: [typeof treeText, typeof optionsText]};
     record(entry);
+    if (lastTexts && typeof treeText === "string" && treeText === lastTexts[0] && optionsText === lastTexts[1]) {
+      entry.n = drawnTiles;
+      entry.name = text(current.root.name);
+      entry.same = true;
+      reportDrawn(started);
+      return;
+    }
+    lastTexts = null;
     var tree, options;
     try {
       tree = parseText(treeText);
@@ -233,6 +281,7 @@
     }
     current = {root: root, options: options};
     draw();
+    if (typeof treeText === "string" && typeof optionsText === "string") lastTexts = [treeText, optionsText];
     entry.n = drawnTiles;
     entry.name = text(root.name);
     reportDrawn(started);

@@ -228,22 +228,40 @@
     return row;
   }
 
+  // What the list shows: how many of the messages, and the day of the last one.
+  var shown = {count: 0, day: null};
+
+  function appendShown(list, m) {
+    var d = dayOf(m);
+    if (d !== shown.day) {
+      shown.day = d;
+      list.appendChild(el("div", "day", d));
+    }
+    list.appendChild(bubble(m));
+    shown.count++;
+  }
+
   function render() {
     var list = document.getElementById("list");
     if (!list) return;
     list.textContent = "";
-    var day = null;
-    for (var i = 0; i < messages.length; i++) {
-      var m = messages[i];
-      var d = dayOf(m);
-      if (d !== day) {
-        day = d;
-        list.appendChild(el("div", "day", d));
-      }
-      list.appendChild(bubble(m));
-    }
+    shown = {count: 0, day: null};
+    for (var i = 0; i < messages.length; i++) appendShown(list, messages[i]);
     var empty = document.getElementById("empty");
     if (empty) empty.hidden = messages.length > 0;
+  }
+
+  // A live message that comes after every shown one adds its own bubble; anything else draws the list
+  // again.
+  function renderAdded(atEnd) {
+    var list = document.getElementById("list");
+    if (!list || !atEnd || shown.count !== messages.length - 1) {
+      render();
+      return;
+    }
+    appendShown(list, messages[messages.length - 1]);
+    var empty = document.getElementById("empty");
+    if (empty) empty.hidden = true;
   }
 
   function idOf(m) {
@@ -255,17 +273,19 @@
 
   // The program hands a reload newest first and live messages one by one; the page keeps them oldest
   // first so the newest is at the bottom, where scrollDown goes.
+  // Whether the message went after every other one.
   function add(m) {
     var id = idOf(m);
     for (var i = 0; i < messages.length; i++) {
       if (idOf(messages[i]) === id && sameChannel(messages[i].info || {}, m.info || {})) {
         messages[i] = m;
-        return;
+        return false;
       }
     }
     var at = messages.length;
     while (at > 0 && idOf(messages[at - 1]) > id) at--;
     messages.splice(at, 0, m);
+    return at === messages.length - 1;
   }
 
   function clickImg(m) {
@@ -307,9 +327,9 @@
         return;
       }
       calls.push({call: "addMsg", msgId: idOf(m), reload: isReload ? 1 : 0});
-      add(m);
+      var atEnd = add(m);
       if (!updating) {
-        render();
+        renderAdded(atEnd);
         if (!isReload) torvMsg.scrollDown();
       }
     },

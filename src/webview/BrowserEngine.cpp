@@ -1,0 +1,90 @@
+#include "webview/BrowserEngine.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+namespace varnok {
+
+namespace {
+
+std::atomic<bool> GPagesDrawnInSoftware{false};
+// What PrepareBrowserEngine set up, for the log; written once, before the first page.
+std::string GSetup;
+
+// Whether AFlags holds the switch AName as a word of its own, with or without a value.
+bool HasSwitch(const std::string& AFlags, const std::string& AName) {
+    for (size_t at = AFlags.find(AName); at != std::string::npos; at = AFlags.find(AName, at + 1)) {
+        const size_t end = at + AName.size();
+        const bool starts = at == 0 || AFlags[at - 1] == ' ';
+        const bool ends = end == AFlags.size() || AFlags[end] == ' ' || AFlags[end] == '=';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox) {
+    std::string flags = AGiven;
+    const auto add = [&flags](const char* ASwitch) {
+        if (HasSwitch(flags, ASwitch)) return;
+        if (!flags.empty()) flags += ' ';
+        flags += ASwitch;
+    };
+    // A process model the user asked for is kept.
+    if (!HasSwitch(flags, "--single-process") && !HasSwitch(flags, "--process-per-tab"))
+        add("--process-per-site");
+    if (ANoSandbox) add("--no-zygote");
+    return flags;
+}
+
+bool GpuOpenGL(const std::string& ADriDir, bool ASoftwareForced) {
+    if (ASoftwareForced) return false;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(ADriDir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+bool PagesDrawnInSoftware() {
+    return GPagesDrawnInSoftware;
+}
+
+void PrepareBrowserEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
+        const QByteArray sandboxOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const bool noSandbox =
+            (!sandboxOff.isEmpty() && sandboxOff != "0") || HasSwitch(given, "--no-sandbox");
+        const std::string flags = BrowserEngineFlags(given, noSandbox);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+        // The user's own choice of Qt Quick's backend is kept.
+        std::string drawing = "as QT_QUICK_BACKEND says";
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+            const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+            GPagesDrawnInSoftware = !GpuOpenGL("/dev/dri", !forced.isEmpty() && forced != "0");
+            if (GPagesDrawnInSoftware) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            drawing = GPagesDrawnInSoftware ? "in software (no GPU)" : "with OpenGL";
+        }
+        // Before the application object: drawn in software, no window opens an OpenGL context, so the
+        // window system's OpenGL (which would load the rasteriser) stays off and no context is shared.
+        if (!QCoreApplication::instance()) {
+            if (GPagesDrawnInSoftware && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+                qputenv("QT_XCB_GL_INTEGRATION", "none");
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, !GPagesDrawnInSoftware);
+        }
+        GSetup = flags + "|views drawn " + drawing;
+    });
+}
+
+std::string BrowserEngineSetup() {
+    return GSetup;
+}
+
+}  // namespace varnok

@@ -1,0 +1,52 @@
+// The browser engine's set-up decisions: the command line it gets whatever the user gave, and whether
+// the machine offers OpenGL on a GPU.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <string>
+
+#include "kit/Kit.h"
+#include "webview/BrowserEngine.h"
+
+namespace varnok {
+namespace {
+
+TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndKeepsTheUsersSwitches) {
+    struct TCase {
+        std::string Given;
+        bool NoSandbox;
+        std::string Flags;
+    };
+    const TCase cases[] = {
+        {"", false, "--process-per-site"},
+        {"", true, "--process-per-site --no-zygote"},
+        {"--js-flags=--max-old-space-size=64", false,
+         "--js-flags=--max-old-space-size=64 --process-per-site"},
+        // The user's own process model stays the only one.
+        {"--single-process", true, "--single-process --no-zygote"},
+        {"--process-per-tab", false, "--process-per-tab"},
+        // Given already: nothing twice.
+        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site"},
+        // A longer switch that only begins alike is another switch.
+        {"--no-zygotes --process-per-site-x", true,
+         "--no-zygotes --process-per-site-x --process-per-site --no-zygote"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BrowserEngineFlags(c.Given, c.NoSandbox), c.Flags) << c.Given << " " << c.NoSandbox;
+}
+
+TEST(BrowserEngine, OpenGLRunsOnAGpuOnlyWithARenderNodeAndSoftwareNotForced) {
+    QTemporaryDir dri;
+    ASSERT_TRUE(dri.isValid());
+    const std::string dir = dri.path().toStdString();
+    EXPECT_FALSE(GpuOpenGL(dir + "/missing", false)) << "no graphics devices at all";
+    EXPECT_FALSE(GpuOpenGL(dir, false)) << "an empty device folder";
+    testkit::WriteFile(dir + "/card0", "");
+    EXPECT_FALSE(GpuOpenGL(dir, false)) << "a display controller without a render node";
+    testkit::WriteFile(dir + "/renderD128", "");
+    EXPECT_TRUE(GpuOpenGL(dir, false));
+    EXPECT_FALSE(GpuOpenGL(dir, true)) << "software OpenGL forced";
+}
+
+}  // namespace
+}  // namespace varnok
