@@ -24,6 +24,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    varnok::testkit::UseTestTimeZone();
     // The engine refuses its sandbox to root, as in the containers the tests run in.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
