@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         testkit::TempBaseDir base;
+        if (const std::string missing = testkit::WebLibrariesMissing(); !missing.empty()) {
+            std::fprintf(stderr, "%s\n", missing.c_str());
+            return 1;
+        }
         testkit::LocalServer server;
         if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
             std::fprintf(stderr, "the content server did not start\n");

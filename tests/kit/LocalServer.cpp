@@ -1,6 +1,7 @@
 #include "kit/LocalServer.h"
 
 #include <QElapsedTimer>
+#include <filesystem>
 
 #include "kit/Kit.h"
 
@@ -8,6 +9,13 @@ namespace varnok::testkit {
 
 std::string SourceDir() {
     return VARNOK_SOURCE_DIR;
+}
+
+std::string WebLibrariesMissing() {
+    const std::string folder = SourceDir() + "/localstack/web/node_modules";
+    if (std::filesystem::is_directory(folder)) return "";
+    return "The pages' libraries are not installed (" + folder +
+           " is missing): run `bash scripts/install-web.sh` once in the checkout.";
 }
 
 LocalServer::~LocalServer() {

@@ -38,6 +38,11 @@ class LocalServer {
 // The folder of the project's sources (for localstack/ scripts and fixtures).
 std::string SourceDir();
 
+// Why the content server cannot serve its pages' libraries (localstack/web/node_modules, which
+// scripts/install-web.sh installs), for a program about to show the real pages; empty when it can.
+// Without them every page waits for a library that never comes, so such a program stops at once.
+std::string WebLibrariesMissing();
+
 // Starts a program with standard output and error merged; empty when it does not start in time.
 std::unique_ptr<QProcess> StartProcess(const QString& AProgram, const QStringList& AArgs, int ATimeoutMs);
 // Ends a program started for a test (terminate, then kill), adds what it printed last to AOutput
