@@ -176,7 +176,9 @@ TEST_F(MsgFormTest, AReloadHandsTheCachedMessagesNewestFirstOnceThePageHasLoaded
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerMsgDelete(del));
     ASSERT_EQ(Page->Scripts.size(), 3u);
     EXPECT_EQ(Page->Scripts[0].substr(Page->Scripts[0].size() - 5), "', 0)");
-    EXPECT_EQ(TJson::parse(Base64DecodeText(Page->Scripts[1].substr(16, Page->Scripts[1].size() - 21)))["info"]["msgId"], 6);
+    EXPECT_EQ(TJson::parse(Base64DecodeText(
+                  Page->Scripts[1].substr(16, Page->Scripts[1].size() - 21)))["info"]["msgId"],
+              6);
     EXPECT_EQ(Page->Scripts[2], DelMsgScript("", "exp01", 2));
 }
 
