@@ -165,8 +165,11 @@ def run(test, instant, extra_args=(), tag=""):
     env["TZ"] = seoul
     if instant != UNFAKED:
         env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
-        # The sanitizer runtime is loaded after the preloaded library; it works all the same.
-        env["ASAN_OPTIONS"] = ":".join(o for o in [env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0"] if o)
+        # The sanitizer runtime is loaded after the preloaded library; it works all the same, but its
+        # leak check then misses the roots of objects that Qt's threads hold, and reports them: leaks
+        # are the unfaked run's to find.
+        env["ASAN_OPTIONS"] = ":".join(
+            o for o in [env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0", "detect_leaks=0"] if o)
         env["PYTHONPATH"] = ":".join(p for p in [site, env.get("PYTHONPATH", "")] if p)
         command = ["faketime", "-m"] + (["-f", "+0"] if instant == "now" else [instant]) + command
     start = time.monotonic()
