@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         testkit::TempBaseDir base;
+        if (const std::string missing = testkit::WebLibrariesMissing(); !missing.empty()) {
+            std::fprintf(stderr, "%s\n", missing.c_str());
+            return 1;
+        }
         testkit::LocalServer server;
         if (!pagebench::StartContentServer(server)) return 1;
         // No company page: its load is not what is measured.

@@ -152,6 +152,10 @@ int main(int argc, char** argv) {
                     Mean(reloadMs) / 2000.0 * 100.0);
 
         // The page's side: each tree drawn by the real treemap page.
+        if (const std::string missing = varnok::testkit::WebLibrariesMissing(); !missing.empty()) {
+            std::fprintf(stderr, "%s\n", missing.c_str());
+            return 1;
+        }
         varnok::testkit::LocalServer server;
         if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
             std::fprintf(stderr, "the content server did not start\n");

@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         QApplication app(argc, argv);
+        if (const std::string missing = varnok::testkit::WebLibrariesMissing(); !missing.empty()) {
+            std::fprintf(stderr, "%s\n", missing.c_str());
+            return 1;
+        }
         varnok::testkit::LocalServer server;
         if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
             std::fprintf(stderr, "the content server did not start\n");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and run, and the chart pages'
-# library of the local content server.
+# Installs every Debian package the project needs to build, test (faketime for scripts/test-clock.sh)
+# and run, and the chart pages' library of the local content server.
 # Idempotent: installs only what is missing, and refreshes the package lists once
 # only when something has to be installed.
 set -euo pipefail
@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-websockets python3-paho-mqtt
   fonts-noto-cjk tzdata
+  faketime
 )
 
 missing=()

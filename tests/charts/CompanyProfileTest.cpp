@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QTextBrowser>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "ChartTestKit.h"
@@ -107,6 +110,36 @@ TEST(CompanyProfileText, Addresses) {
         "https://p.example/item/board.naver?code=A%26B");
     EXPECT_EQ(companyprofile::PortalPageAddress("https://p.example", companyprofile::TPortalPage::Board, ""),
               "");
+}
+
+// The loopback server of the loads below keeps no request past its connection: a socket of a later
+// connection may have the address of a closed one's, and must not be answered with the old request.
+TEST(TinyHttpServerKit, KeepsNoRequestPastItsAnswerOrItsConnection) {
+    TinyHttpServer server;
+    server.Bodies["/a"] = "A";
+    server.Hanging = {"/h"};
+    const auto send = [&](const QByteArray& ARequest) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.Port());
+        EXPECT_TRUE(
+            testkit::ProcessEventsUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        socket->write(ARequest);
+        return socket;
+    };
+    const size_t asked = server.Asked.size();
+    auto answered = send("GET /a HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] {
+        return answered->state() == QAbstractSocket::UnconnectedState || answered->bytesAvailable();
+    }));
+    auto hanging = send("GET /h HTTP/1.1\r\n\r\n");
+    auto partial = send("GET /a HT");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return server.Asked.size() == asked + 2; }));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return server.HeldRequests() == 1; }))
+        << server.HeldRequests() << " requests kept, the partial one only expected";
+    partial->abort();
+    hanging->abort();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return server.HeldRequests() == 0; }))
+        << server.HeldRequests() << " requests kept after their connections closed";
 }
 
 class CompanyProfileLoad : public ChartFixture {

@@ -104,13 +104,14 @@ TEST_F(HttpHelpers, GetTextDecodesAndSendsItsHeaders) {
 TEST_F(HttpHelpers, GetTextTimeOut) {
     QElapsedTimer timer;
     timer.start();
+    // The server answers long after the time-out, however slow the machine.
     try {
-        HttpGetText(Url("/slow/5000"), kEncodingUtf8, "", 300);
+        HttpGetText(Url("/slow/" + std::to_string(testkit::ScaledMs(5000))), kEncodingUtf8, "", 300);
         ADD_FAILURE() << "no time-out";
     } catch (const EHttpError& e) {
         EXPECT_NE(std::string(e.what()).find("time-out"), std::string::npos) << e.what();
     }
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(3000));
     // -1 keeps the default time-out, which a short wait does not reach
     EXPECT_EQ(HttpGetText(Url("/slow/400"), kEncodingUtf8, "", -1), "late");
 }

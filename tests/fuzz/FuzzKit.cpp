@@ -46,6 +46,7 @@ void Finish() {
 
 void Setup(const std::function<void()>& ACreate) {
     if (gApp) return;
+    testkit::UseTestTimeZone();
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};

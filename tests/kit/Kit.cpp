@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,11 @@
 #include "foundation/MyDebug.h"
 
 namespace varnok::testkit {
+
+void UseTestTimeZone() {
+    setenv("TZ", "Asia/Seoul", 1);
+    tzset();
+}
 
 FakeClock::FakeClock(TDateTime ANow) : FNow(ANow) {
     SetClock(this);

@@ -16,6 +16,10 @@
 
 namespace varnok::testkit {
 
+// Puts the process in the time zone the tests are written for, Asia/Seoul, whatever TZ the shell has:
+// each test main does it first, so that a program run by hand gives the test command's result.
+void UseTestTimeZone();
+
 // A clock that stands still until the test moves it. Installed while it lives.
 class FakeClock final : public IClock {
   public:

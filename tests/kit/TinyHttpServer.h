@@ -1,7 +1,9 @@
 #pragma once
 // A small loopback HTTP server for the tests of what fetches files from the content server: it answers
 // GETs, and POSTs once their body is in, by path (the query left out); a path without an answer gets
-// 404, one marked as hanging gets nothing at all. It records the paths asked for, in order.
+// 404, one marked as hanging gets nothing at all. It records the paths asked for, in order. A request is
+// kept only while its connection waits for its answer: a later connection may get the address of a
+// closed one's socket.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,19 +26,25 @@ class TinyHttpServer : public QObject {
         connect(&FServer, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = FServer.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    FPending.erase(socket);
+                    socket->deleteLater();
+                });
             }
         });
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FServer.serverPort()); }
+    quint16 Port() const { return FServer.serverPort(); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port()); }
     std::map<std::string, QByteArray> Bodies;
     std::vector<std::string> Hanging;
     std::vector<std::string> Asked;
+    // Connections whose request has begun to arrive but not ended yet.
+    size_t HeldRequests() const { return FPending.size(); }
 
   private:
     void Answer(QTcpSocket* ASocket) {
         FPending[ASocket] += ASocket->readAll();
-        const QByteArray& request = FPending[ASocket];
+        const QByteArray request = FPending[ASocket];
         const qsizetype headEnd = request.indexOf("\r\n\r\n");
         if (headEnd < 0) return;
         const QByteArray head = request.left(headEnd).toLower();
@@ -47,6 +55,7 @@ class TinyHttpServer : public QObject {
         std::string path = request.split(' ').value(1).toStdString();
         path = path.substr(0, path.find('?'));
         Asked.push_back(path);
+        FPending.erase(ASocket);
         if (std::find(Hanging.begin(), Hanging.end(), path) != Hanging.end()) return;
         const auto it = Bodies.find(path);
         QByteArray answer =

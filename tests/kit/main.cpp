@@ -10,6 +10,7 @@
 #include "kit/SanitizerDefaults.h"
 
 int main(int argc, char** argv) {
+    varnok::testkit::UseTestTimeZone();
     int rc = 0;
     {
         QCoreApplication app(argc, argv);

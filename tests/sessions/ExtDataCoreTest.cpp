@@ -2,7 +2,6 @@
 // content server (CP949, other answers than 200, a slow server, no server).
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -214,18 +213,19 @@ TEST_F(ExtDataCoreServerTest, SlowServerTimesOut) {
     Control({{"op", "delay"}, {"path", "/Varnok/DataFiles/PcAD.ini"}, {"ms", 1200}});
     TExtDataCore core;
     core.TimeoutMs = 200;
-    QElapsedTimer clock;
-    clock.start();
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(20);
     core.Request(TExtDataType::dtPcAds, [this](TExtDataType) { ++Done; });
-    EXPECT_LT(clock.elapsed(), 100);  // returned at once
+    // Returned at once: nothing settled inside the call, and the loop runs on until the time-out.
+    EXPECT_TRUE(Exceptions().empty());
+    EXPECT_EQ(ticks, 0);
     ASSERT_TRUE(ProcessEventsUntil([this] { return !Exceptions().empty(); }, 3000));
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_NE(Exceptions()[0].find("TExtDataCore.Request|"), std::string::npos) << Exceptions()[0];
-    EXPECT_GE(ticks, 5);  // the loop went on meanwhile
+    // Settled by the time-out, not by an answer.
+    EXPECT_NE(Exceptions()[0].find("time-out after 200 ms"), std::string::npos) << Exceptions()[0];
+    EXPECT_GT(ticks, 0);
     // The late answer changes nothing.
     RunEventsFor(1500);
     EXPECT_EQ(Done, 0);

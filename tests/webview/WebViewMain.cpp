@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <string>
 
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "kit/Kit.h"
+#include "kit/LocalServer.h"
 #include "webview/BrowserEngine.h"
 
 // The browser engine is a prebuilt library: it deletes some of its objects through a base of another
@@ -24,7 +26,28 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:QScroller::grabGesture\n";
 }
 
+namespace {
+
+// The real-engine cases (suites "WebEngine*") show the content server's pages: without the pages'
+// libraries each would wait minutes for a page that never gets ready, so the program stops before
+// them with what to do.
+class TWebLibrariesCheck : public testing::Environment {
+  public:
+    void SetUp() override {
+        const std::string missing = varnok::testkit::WebLibrariesMissing();
+        if (missing.empty()) return;
+        const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const testing::TestSuite& suite = *unit.GetTestSuite(i);
+            if (suite.should_run() && std::string(suite.name()).rfind("WebEngine", 0) == 0) FAIL() << missing;
+        }
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    varnok::testkit::UseTestTimeZone();
     // The engine refuses its sandbox to root, as in the containers the tests run in.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -33,6 +56,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         testing::InitGoogleTest(&argc, argv);
+        testing::AddGlobalTestEnvironment(new TWebLibrariesCheck);
         varnok::testkit::InstallFreshContextPerTest();
         rc = RUN_ALL_TESTS();
         varnok::EndProcessContext();

@@ -22,6 +22,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    varnok::testkit::UseTestTimeZone();
     int rc = 0;
     {
         QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "uikit/Fonts.h"
 
 int main(int argc, char** argv) {
+    varnok::testkit::UseTestTimeZone();
     int rc = 0;
     {
         QApplication app(argc, argv);
