@@ -1,11 +1,7 @@
 #include "kit/LocalServer.h"
 
 #include <QElapsedTimer>
-<<<<<<< HEAD
 #include <QFileInfo>
-=======
-#include <filesystem>
->>>>>>> wip59
 
 #include "kit/Kit.h"
 
@@ -16,7 +12,6 @@ std::string SourceDir() {
 }
 
 std::string WebLibrariesMissing() {
-<<<<<<< HEAD
     // The files scripts/install-web.sh checks for.
     static const char* const kLibraries[] = {
         "lightweight-charts/dist/lightweight-charts.standalone.production.js",
@@ -30,12 +25,6 @@ std::string WebLibrariesMissing() {
                " is missing): run scripts/install-web.sh";
     }
     return {};
-=======
-    const std::string folder = SourceDir() + "/localstack/web/node_modules";
-    if (std::filesystem::is_directory(folder)) return "";
-    return "The pages' libraries are not installed (" + folder +
-           " is missing): run `bash scripts/install-web.sh` once in the checkout.";
->>>>>>> wip59
 }
 
 LocalServer::~LocalServer() {

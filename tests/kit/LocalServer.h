@@ -38,15 +38,9 @@ class LocalServer {
 // The folder of the project's sources (for localstack/ scripts and fixtures).
 std::string SourceDir();
 
-<<<<<<< HEAD
 // Empty when the content pages' libraries are installed in localstack/web/node_modules; else a line
 // that names the first one missing and scripts/install-web.sh, which installs them. A page without
 // its library never reports a drawn chart, so whatever waits for one asks this first.
-=======
-// Why the content server cannot serve its pages' libraries (localstack/web/node_modules, which
-// scripts/install-web.sh installs), for a program about to show the real pages; empty when it can.
-// Without them every page waits for a library that never comes, so such a program stops at once.
->>>>>>> wip59
 std::string WebLibrariesMissing();
 
 // Starts a program with standard output and error merged; empty when it does not start in time.
