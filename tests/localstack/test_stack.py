@@ -83,11 +83,13 @@ class StackTest(unittest.TestCase):
         cls.settings_path = os.path.join(cls.folder.name, "varnok.settings.json")
         with open(cls.settings_path, "w", encoding="utf-8") as f:
             json.dump({"Forms": {"Main": [1, 2]}, "Servers": {"Extra": "10.0.0.1:1"}}, f)
+        cls.started = time.time()
         cls.process = subprocess.Popen(
             [PYTHON, "-u", os.path.join(LOCALSTACK, "stack.py"), "--base-port", "0", "--seed", str(SEED),
              "--rate", "200", "--settings-out", cls.settings_path],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         cls.lines = read_until(cls.process, "READY", 20)
+        cls.ready = time.time()
         cls.children = {}
         cls.endpoints = {}
         for line in cls.lines:
@@ -248,13 +250,19 @@ class StackTest(unittest.TestCase):
         for data_id, items in held.items():
             self.assertEqual(sorted(items.values()), sorted(m.data_items(data_id)), data_id)
 
+    def stack_market(self, matches):
+        """The market as the stack drew it: its day is the one the stack started on, which is the day
+        before the one the test runs on when midnight passed in between. The candidate MATCHES."""
+        candidates = [market.Market(seed=SEED, clock=lambda m=m: m) for m in (self.started, self.ready)]
+        return next((m for m in candidates if matches(m)), candidates[-1])
+
     def test_c_data_server_login_and_lists(self):
-        expected = market.Market(seed=SEED)
         login, simple, full, compact_list, single, scores, unknown, sp_signals, vp_signals, themes = asyncio.run(
             ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
                         [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [26, []], [20, []], [270, []],
                          [29, ["005930"]], [190, [22, 0]], [190, [9999, 0]], [150, []], [160, []], [200, []]]))
         self.assertEqual(login, [292, ["demo", "demo1234", 1, 0, ""]])
+        expected = self.stack_market(lambda m: simple == [27, m.stock_list_simple()])
         self.assertEqual(simple, [27, expected.stock_list_simple()])
         self.assertEqual(full, [22, expected.stock_list_full()])
         self.assertEqual(compact_list, [272, expected.stock_list_compact()])
@@ -293,7 +301,6 @@ class StackTest(unittest.TestCase):
         self.assertEqual(wrong, [[292, ["demo", "wrong", 0, 1, ""]]])
 
     def test_c_day_candles(self):
-        expected = market.Market(seed=SEED)
         login, year, last20, unknown = asyncio.run(
             ws_exchange(self.url("DataServer", "/$Varnok$", "ws"),
                         [[290, ["demo", "demo1234", False, "{G}", "1.14.6.0", 1]], [54, ["005930"]],
@@ -301,11 +308,12 @@ class StackTest(unittest.TestCase):
         self.assertEqual(login[1][2], 1)
         self.assertEqual(unknown, [52, ["999999", []]])
         self.assertEqual([year[0], year[1][0], last20[0], last20[1][0]], [52, "005930", 52, "005930"])
+        expected = self.stack_market(lambda m: year[1][1][:250] == m.day_candles("005930")[:250])
         history = expected.day_candles("005930")[:250]
         self.assertEqual(year[1][1][:250], history, "the same seed gives the same history")
         self.assertEqual(last20[1][1][:20], history[-20:], "a shorter request is the end of the same history")
         self.assertLessEqual(len(year[1][1]) - 250, 1, "at most today's candle besides")
-        today = market.unix_day(time.time())
+        today = market.unix_day(expected.today)
         stock = expected.by_code["005930"]
         self.assertEqual(history[-1][4], stock.pc, "the last close before today is the previous close")
         for t, o, h, lo, c, v, m in history:
