@@ -44,9 +44,20 @@ fi
 # Keep a case here only where making it independent of the preloaded library is not simple.
 LEFT_OUT=(
 )
+# Test programs kept out of the faked runs (they run unfaked only), one a line: the CTest name, then why.
+# libfaketime 0.9.10 reads the environment (getenv) on every condition variable the browser engine's
+# threads make while the engine's start-up writes the environment: the engine crashes in getenv or
+# hangs at every faked instant. What these programs show of times comes from the kit's fake clock.
+LEFT_OUT_PROGRAMS=(
+  "test_webview_engine the browser engine crashes under libfaketime (getenv from its threads)"
+  "test_trading_engine the browser engine crashes under libfaketime (getenv from its threads)"
+  "test_charts_engine the browser engine crashes under libfaketime (getenv from its threads)"
+  "test_msgforms_engine the browser engine crashes under libfaketime (getenv from its threads)"
+)
 
-export CLOCK_SWEEP_LEFT_OUT
+export CLOCK_SWEEP_LEFT_OUT CLOCK_SWEEP_LEFT_OUT_PROGRAMS
 CLOCK_SWEEP_LEFT_OUT=$(printf '%s\n' "${LEFT_OUT[@]+"${LEFT_OUT[@]}"}")
+CLOCK_SWEEP_LEFT_OUT_PROGRAMS=$(printf '%s\n' "${LEFT_OUT_PROGRAMS[@]+"${LEFT_OUT_PROGRAMS[@]}"}")
 exec /usr/bin/python3 - "$BUILD_DIR" "$JOBS" <<'PY'
 import concurrent.futures
 import datetime
@@ -68,6 +79,11 @@ for line in os.environ.get("CLOCK_SWEEP_LEFT_OUT", "").splitlines():
     if line.strip():
         name, _, why = line.strip().partition(" ")
         left_out[name] = why.strip()
+programs_left_out = {}
+for line in os.environ.get("CLOCK_SWEEP_LEFT_OUT_PROGRAMS", "").splitlines():
+    if line.strip():
+        name, _, why = line.strip().partition(" ")
+        programs_left_out[name] = why.strip()
 
 # ---- the instants ----
 seoul = "Asia/Seoul"
@@ -128,7 +144,7 @@ for t in listing["tests"]:
         k, _, v = item.partition("=")
         env[k] = v
     tests.append({"name": t["name"], "command": command, "gtest": gtest, "env": env,
-                  "cwd": props.get("WORKING_DIRECTORY") or build, "timeout": float(props.get("TIMEOUT", 1500))})
+                  "cwd": props.get("WORKING_DIRECTORY") or build, "timeout": float(props.get("TIMEOUT", 600))})
 
 cost = {}
 cost_file = os.path.join(build, "Testing", "Temporary", "CTestCostData.txt")
@@ -210,13 +226,14 @@ def run(test, instant, extra_args=(), tag=""):
 
 
 results = {}  # (test name, instant) -> run result
-order = sorted(((t, i) for t in tests for i in INSTANTS),
+order = sorted(((t, i) for t in tests for i in INSTANTS
+                if i == UNFAKED or t["name"] not in programs_left_out),
                key=lambda ti: (-cost.get(ti[0]["name"], 60.0), INSTANTS.index(ti[1])))
 print("Clock sweep of %s: %d tests at %d instants (%s), %d at a time" %
       (build, len(tests), len(INSTANTS), ", ".join(INSTANTS), jobs), flush=True)
-if left_out:
-    print("Kept out of the sweep:")
-    for name, why in sorted(left_out.items()):
+if left_out or programs_left_out:
+    print("Kept out of the sweep (run without faketime only where a program):")
+    for name, why in sorted(left_out.items()) + sorted(programs_left_out.items()):
         print("  %s: %s" % (name, why))
 sweep_start = time.monotonic()
 done = 0
