@@ -9,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -197,7 +196,11 @@ TEST_F(MessengerPdfFileTest, AFileThatIsNoDocumentIsReported) {
 class MessengerHtmlServerTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        QStandardPaths::setTestModeEnabled(true);
+        // The downloads go to a cache of this run's own: the user's (or the test mode's shared one) is
+        // also written and emptied by other test programs running beside this one.
+        Cache = new QTemporaryDir();
+        FormerCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", Cache->path().toUtf8());
         Server = new LocalServer();
         ASSERT_TRUE(Server->StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
             << Server->Output();
@@ -205,8 +208,12 @@ class MessengerHtmlServerTest : public testing::Test {
     static void TearDownTestSuite() {
         delete Server;
         Server = nullptr;
-        QDir(QString::fromStdString(MessengerPdfFolder())).removeRecursively();
-        QStandardPaths::setTestModeEnabled(false);
+        delete Cache;
+        Cache = nullptr;
+        if (FormerCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", FormerCache);
     }
 
     static std::string Url(const std::string& APath) {
@@ -226,9 +233,13 @@ class MessengerHtmlServerTest : public testing::Test {
     }
 
     static LocalServer* Server;
+    static QTemporaryDir* Cache;
+    static QByteArray FormerCache;
 };
 
 LocalServer* MessengerHtmlServerTest::Server = nullptr;
+QTemporaryDir* MessengerHtmlServerTest::Cache = nullptr;
+QByteArray MessengerHtmlServerTest::FormerCache;
 
 TEST_F(MessengerHtmlServerTest, OpenGraphPreviewOfAPage) {
     const TMessengerMsgOGTagData tag = Fetch(Url("/Varnok/msg/og.html"));
