@@ -117,6 +117,9 @@ class LiveStack {
         return false;
     }
 
+    // The program's clock stands at the moment the stack started: a run that crosses midnight would
+    // otherwise see the date change and end the session (the stack's market keeps its first day too).
+    FakeClock FClock{varnok::Now()};
     TempBaseDir FBase;
     LocalServer FData, FAccount;
     Mosquitto FBroker;

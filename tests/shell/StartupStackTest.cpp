@@ -132,6 +132,9 @@ class StartupStackTest : public testing::Test {
     }
     static TJson SavedSettings() { return ParseJson(testkit::ReadFile(MySettings().FileName())); }
 
+    // The program's clock stands at the moment the case began: a run that crosses midnight would
+    // otherwise see the date change and end the program (the stack's market keeps its first day too).
+    testkit::FakeClock Clock{Now()};
     testkit::TempBaseDir Base;
     testkit::LocalServer Data;
     testkit::LocalServer Account;
