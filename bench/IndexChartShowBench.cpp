@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
             drawn232 = 0;
             QElapsedTimer t;
             t.start();
-            form = CompIndexChartFormCore().ShowForm(TMarketType::mtKOSPI);
+            form = ShowCompIndexChartForm(TMarketType::mtKOSPI);
             IPageHost* host = form->PageHost();
             if (!host) return false;
             // The page reports its drawn frames once told to, on its load, before the chart arrives.

@@ -151,28 +151,43 @@ TChartCore& ChartCore() {
     return ContextOwned<TChartCore>();
 }
 
+TChartForm* TChartCore::OpenFor(const std::string& AStockCode) {
+    EnsureForms();
+    ShowForm(AStockCode);
+    TChartForm* shown = nullptr;
+    Iterate([&](TChartForm* AForm) {
+        if (!shown && !AStockCode.empty() && AForm->StockCode() == AStockCode) shown = AForm;
+    });
+    return shown;
+}
+
+TChartForm* TChartCore::ShowingFormIfAny(const std::string& AStockCode) const {
+    TChartForm* found = nullptr;
+    Iterate([&](TChartForm* AForm) {
+        if (!found && !AStockCode.empty() && AForm->isVisible() && AForm->StockCode() == AStockCode)
+            found = AForm;
+    });
+    return found;
+}
+
+bool TChartCore::Holds(const QWidget* AForm) const {
+    return AForm && std::any_of(FList.begin(), FList.end(),
+                                [AForm](const QPointer<TChartForm>& P) { return P.data() == AForm; });
+}
+
 void AddChartRows(TFormCatalogue& ACatalogue) {
-    TFormRow row{.Action = kShowChartFormAction, .Keyed = true};
-    row.Open = [](const std::string& AKey, const TJson&) -> QWidget* {
-        TChartCore& core = ChartCore();
-        core.EnsureForms();
-        core.ShowForm(AKey);
-        TChartForm* shown = nullptr;
-        core.Iterate([&](TChartForm* AForm) {
-            if (!shown && !AKey.empty() && AForm->StockCode() == AKey) shown = AForm;
-        });
-        return shown;
-    };
-    row.Find = [](const std::string& AKey) -> QWidget* {
+    // The pool's four windows show stocks, not keys: the row opens a stock in the pool, and the saved
+    // window set writes a showing chart by its name but never reopens one.
+    TFormRow row{.Action = kShowChartFormAction, .Keyed = true, .SavedName = "ChartForm", .Reopen = false};
+    row.Open = [](const std::string& AKey, const TJson&) -> QWidget* { return ChartCore().OpenFor(AKey); };
+    row.FormIfAny = [](const std::string& AKey) -> QWidget* {
         auto* core = ContextExisting<TChartCore>();
-        if (!core || AKey.empty()) return nullptr;
-        TChartForm* found = nullptr;
-        core->Iterate([&](TChartForm* AForm) {
-            if (!found && AForm->isVisible() && AForm->StockCode() == AKey) found = AForm;
-        });
-        return found;
+        return core ? core->ShowingFormIfAny(AKey) : nullptr;
     };
-    row.Holds = [](const QWidget* AForm) { return qobject_cast<const TChartForm*>(AForm) != nullptr; };
+    row.Holds = [](const QWidget* AForm) {
+        auto* core = ContextExisting<TChartCore>();
+        return core && core->Holds(AForm);
+    };
     ACatalogue.Add(std::move(row));
     AddIndexChartRows(ACatalogue);
     AddIndexMChartRows(ACatalogue);

@@ -56,6 +56,12 @@ class TChartCore {
     // A window made elsewhere (not owned); the manager's own are added when made.
     void AddForm(TChartForm* AForm);
     void RemoveForm(TChartForm* AForm);
+    // The catalogue's row: shows the stock (the windows made first when the main loop has not made
+    // them) and gives the window that shows it, null when none does; the showing window of the stock,
+    // null when none; whether the window is one of the pool's.
+    TChartForm* OpenFor(const std::string& AStockCode);
+    TChartForm* ShowingFormIfAny(const std::string& AStockCode) const;
+    bool Holds(const QWidget* AForm) const;
     void CheckCloseStockListForm();
     void CloseForms();
 

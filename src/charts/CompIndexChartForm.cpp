@@ -159,7 +159,6 @@ TCompIndexChartForm2::~TCompIndexChartForm2() {
     FPageReloadTimer.stop();
     FSubscriptions.clear();
     FreeUpjongListForm();
-    if (auto* core = CompIndexChartFormCoreIfAny()) core->Remove(FMarketType, this);
     if (FMarketType != TMarketType::mtNone) {
         TFormSizePos::SaveFormSizePos(this, MarketTypeToEngName(FMarketType) + "_ChartForm",
                                       &MySettings().FormsJO());
@@ -663,7 +662,7 @@ void TCompIndexChartForm2::ShowUpjongList() {
 }
 
 void TCompIndexChartForm2::ShowSearchUpjongForm() {
-    SearchUpjongFormCore().ShowForm(
+    OpenSearchUpjongForm(
         FMarketType, [this](const TUpjongItemPtr& AItem) { SelectUpjong(AItem); }, this);
 }
 
@@ -827,45 +826,9 @@ void TCompIndexChartForm2::closeEvent(QCloseEvent* AEvent) {
     AEvent->accept();
 }
 
-// --- TCompIndexChartFormCore
+// --- the windows by market
 
-TCompIndexChartFormCore::~TCompIndexChartFormCore() {
-    const auto forms = FDic;
-    FDic.clear();
-    for (const auto& entry : forms) delete entry.second.data();
-}
-
-TCompIndexChartForm2* TCompIndexChartFormCore::ShowForm(TMarketType AMarketType) {
-    QPointer<TCompIndexChartForm2>& slot = FDic[AMarketType];
-    if (slot.isNull()) slot = new TCompIndexChartForm2();
-    TCompIndexChartForm2* form = slot.data();
-    form->ShowForm(AMarketType);
-    return form;
-}
-
-TCompIndexChartForm2* TCompIndexChartFormCore::Form(TMarketType AMarketType) const {
-    const auto it = FDic.find(AMarketType);
-    return it == FDic.end() ? nullptr : it->second.data();
-}
-
-int TCompIndexChartFormCore::FormCount() const {
-    return static_cast<int>(
-        std::count_if(FDic.begin(), FDic.end(), [](const auto& E) { return !E.second.isNull(); }));
-}
-
-void TCompIndexChartFormCore::Remove(TMarketType AMarketType, const TCompIndexChartForm2* AForm) {
-    const auto it = FDic.find(AMarketType);
-    if (it != FDic.end() && (it->second.isNull() || it->second.data() == AForm)) FDic.erase(it);
-}
-
-bool TCompIndexChartFormCore::Holds(const QWidget* AForm) const {
-    return AForm &&
-           std::any_of(FDic.begin(), FDic.end(), [AForm](const auto& E) { return E.second.data() == AForm; });
-}
-
-TCompIndexChartFormCore& CompIndexChartFormCore() {
-    if (auto* core = ContextExisting<TCompIndexChartFormCore>()) return *core;
-    // What the windows use to their end is made first, so that it ends after them.
+void TCompIndexChartForm2::PrepareContext() {
     TMessageManager::DefaultManager();
     PubSubMsgManEx();
     MySettings();
@@ -880,12 +843,14 @@ TCompIndexChartFormCore& CompIndexChartFormCore() {
     DailyJisuSPItems();
     StockIndexDataItemsKospi();
     StockIndexDataItemsKosdaq();
-    SearchUpjongFormCore();
-    return ContextOwned<TCompIndexChartFormCore>();
+    SearchUpjongForms();
 }
 
-TCompIndexChartFormCore* CompIndexChartFormCoreIfAny() {
-    return ContextExisting<TCompIndexChartFormCore>();
+TCompIndexChartForm2* ShowCompIndexChartForm(TMarketType AMarketType) {
+    TCompIndexChartForm2* form = KeyedForm<TCompIndexChartForm2>(
+        std::to_string(static_cast<int>(AMarketType)), [] { return new TCompIndexChartForm2(); });
+    form->ShowForm(AMarketType);
+    return form;
 }
 
 }  // namespace varnok
@@ -895,22 +860,14 @@ namespace varnok {
 void AddIndexChartRows(TFormCatalogue& ACatalogue) {
     const auto row = [&](const char* AAction, const char* ACaption, TMarketType AMarket) {
         // Saved as the window's name with its market; reopened after the lists have had time to come.
-        TFormRow r{.Action = AAction,
-                   .Caption = ACaption,
-                   .SavedName = "CompIndexChartForm2_" + std::to_string(static_cast<int>(AMarket)),
-                   .ReopenDelayMs = kIndexFormsReopenDelayMs};
-        r.Open = [AMarket](const std::string&, const TJson&) -> QWidget* {
-            return CompIndexChartFormCore().ShowForm(AMarket);
-        };
-        r.Find = [AMarket](const std::string&) -> QWidget* {
-            auto* core = CompIndexChartFormCoreIfAny();
-            return core ? core->Form(AMarket) : nullptr;
-        };
-        r.Holds = [AMarket](const QWidget* AForm) {
-            const auto* form = qobject_cast<const TCompIndexChartForm2*>(AForm);
-            return form && form->MarketType() == AMarket;
-        };
-        ACatalogue.Add(std::move(r));
+        const std::string market = std::to_string(static_cast<int>(AMarket));
+        ACatalogue.Add(KeyFormRow<TCompIndexChartForm2>(
+            TFormRow{.Action = AAction,
+                     .Caption = ACaption,
+                     .SavedName = "CompIndexChartForm2_" + market,
+                     .ReopenDelayMs = kIndexFormsReopenDelayMs},
+            market, [] { return new TCompIndexChartForm2(); },
+            [AMarket](TCompIndexChartForm2* AForm) { AForm->ShowForm(AMarket); }));
     };
     row("acIndexChartKospi", "코스피 지수 차트", TMarketType::mtKOSPI);
     row("acIndexChartKosdaq", "코스닥 지수 차트", TMarketType::mtKOSDAQ);

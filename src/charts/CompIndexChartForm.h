@@ -3,8 +3,8 @@
 // composite index or of one of its sectors, drawn by the content server's index page, with the index
 // value, its change and the counts of rising and falling stocks above, a sector box with the recently
 // used sectors, the sector drop-down and search, and a left panel with the sector's daily
-// supply/demand and the market's daily indicators. One window per market, kept by
-// TCompIndexChartFormCore.
+// supply/demand and the market's daily indicators. One window per market, held by the market's
+// ordinal ("1", "2").
 
 #include <QPointer>
 #include <QTimer>
@@ -54,6 +54,8 @@ class TCompIndexChartForm2 : public QWidget {
     // Raises a showing window; else sets the market, its composite index, the saved bounds and the
     // panels, and shows the window.
     void ShowForm(TMarketType AMarketType);
+    // Makes what the windows use to their end before the first, so that it ends after them.
+    static void PrepareContext();
     // Asks for the sector's day candles and the daily supply/demand list; the broker topic of the
     // shown index follows the sector. Nothing for null.
     void SelectUpjong(const TUpjongItemPtr& AUpjongItem);
@@ -192,30 +194,9 @@ class TCompIndexChartForm2 : public QWidget {
     std::vector<TMessageSubscription> FSubscriptions;
 };
 
-// The index chart windows, one per market.
-class TCompIndexChartFormCore {
-  public:
-    TCompIndexChartFormCore() = default;
-    ~TCompIndexChartFormCore();
-    TCompIndexChartFormCore(const TCompIndexChartFormCore&) = delete;
-    TCompIndexChartFormCore& operator=(const TCompIndexChartFormCore&) = delete;
-
-    TCompIndexChartForm2* ShowForm(TMarketType AMarketType);
-    // The market's window; null when none is open.
-    TCompIndexChartForm2* Form(TMarketType AMarketType) const;
-    int FormCount() const;
-    // The window of the market is going.
-    void Remove(TMarketType AMarketType, const TCompIndexChartForm2* AForm);
-    bool Holds(const QWidget* AForm) const;
-
-  private:
-    std::map<TMarketType, QPointer<TCompIndexChartForm2>> FDic;
-};
-
-TCompIndexChartFormCore& CompIndexChartFormCore();
+// Shows the market's window, made when none is open.
+TCompIndexChartForm2* ShowCompIndexChartForm(TMarketType AMarketType);
 // The bar's two index chart actions.
 void AddIndexChartRows(TFormCatalogue& ACatalogue);
-// The core when one was made; never makes one.
-TCompIndexChartFormCore* CompIndexChartFormCoreIfAny();
 
 }  // namespace varnok

@@ -520,21 +520,21 @@ void TIndexMChartForm::closeEvent(QCloseEvent* AEvent) {
     AEvent->accept();
 }
 
+void TIndexMChartForm::PrepareContext() {
+    TMessageManager::DefaultManager();
+    MySettings();
+    MyDebug();
+    ScreenSession();
+    CompositeIndexItems();
+    DailyJisuSPItems();
+    MChartDataItemsKospi();
+    MChartDataItemsKosdaq();
+    IndexSPMChartItemsKospi();
+    IndexSPMChartItemsKosdaq();
+    IndexSPSimpleItems();
+}
+
 TIndexMChartForm* IndexMChartForm() {
-    if (!ContextExisting<TOneFormHolder<TIndexMChartForm>>()) {
-        // What the window uses to its end is made first, so that it ends after it.
-        TMessageManager::DefaultManager();
-        MySettings();
-        MyDebug();
-        ScreenSession();
-        CompositeIndexItems();
-        DailyJisuSPItems();
-        MChartDataItemsKospi();
-        MChartDataItemsKosdaq();
-        IndexSPMChartItemsKospi();
-        IndexSPMChartItemsKosdaq();
-        IndexSPSimpleItems();
-    }
     return OneForm<TIndexMChartForm>();
 }
 
@@ -544,17 +544,11 @@ bool IsIndexMChartFormShowing() {
 }
 
 void AddIndexMChartRows(TFormCatalogue& ACatalogue) {
-    TFormRow row = OneFormRow<TIndexMChartForm>(TFormRow{.Action = "acIndexMChart",
+    ACatalogue.Add(OneFormRow<TIndexMChartForm>(TFormRow{.Action = "acIndexMChart",
                                                          .Caption = "지수분차트",
                                                          .SavedName = "IndexMChartForm",
                                                          .ReopenDelayMs = kIndexFormsReopenDelayMs},
-                                                [](TIndexMChartForm* AForm) { AForm->ShowForm(); });
-    row.Open = [](const std::string&, const TJson&) -> QWidget* {
-        TIndexMChartForm* form = IndexMChartForm();
-        form->ShowForm();
-        return form;
-    };
-    ACatalogue.Add(std::move(row));
+                                                [](TIndexMChartForm* AForm) { AForm->ShowForm(); }));
 }
 
 }  // namespace varnok

@@ -81,6 +81,8 @@ class TIndexMChartForm : public QWidget {
     ~TIndexMChartForm() override;
 
     void ShowForm();
+    // Makes what the window uses to its end before the first window, so that it ends after it.
+    static void PrepareContext();
     // The minute lists (510, 512, 232, 234), then 120 and 236, each when not loaded yet.
     void RequestMinuteLists();
     void RequestAll();

@@ -506,10 +506,11 @@ void TTreeMapChartsForm::ShowPopupChart(const std::string& ATitle) {
     MyDebug().DebugOutput("트리맵차트|헤더클릭|ID=%s", {ATitle}, false);
     const auto it = FChartTitleParamDic.find(ATitle);
     if (it == FChartTitleParamDic.end()) return;
-    if (!FPopupChartForm) {
-        FPopupChartForm = new TTreeMapChartForm(FPopupBasePanel);
-        FPopupBasePanel->layout()->addWidget(FPopupChartForm);
-    }
+    FPopupChartForm.Get([this] {
+        auto* popup = new TTreeMapChartForm(FPopupBasePanel);
+        FPopupBasePanel->layout()->addWidget(popup);
+        return popup;
+    });
     if (PopupVisible() && FPopupChartForm->isVisibleTo(FPopupBasePanel) &&
         FPopupChartForm->Params().ChartTitle == ATitle) {
         ClosePopupChart();
@@ -533,12 +534,8 @@ void TTreeMapChartsForm::ClosePopupChart() {
     qApp->removeEventFilter(this);
     if (!CountDownVisible()) SetGridTranslucent(false);
     FPopupBasePanel->hide();
-    if (FPopupChartForm) {
-        // The close may come from the enlarged chart's own page message: it goes once that returns.
-        FPopupChartForm->hide();
-        FPopupChartForm->deleteLater();
-        FPopupChartForm = nullptr;
-    }
+    // The close may come from the enlarged chart's own page message: it goes once that returns.
+    FPopupChartForm.FreeLater();
 }
 
 void TTreeMapChartsForm::ApplyFullScreen(bool AOn) {
@@ -703,25 +700,12 @@ void AddTreeMapChartsRows(TFormCatalogue& ACatalogue) {
     // ("TreeMapChartsForm_A"); both boards live in one holder under their type's letter.
     for (const char* letter : {"A", "B"}) {
         const std::string key = letter;
-        TFormRow row{.Action = "acShowTreeMapChart" + key,
+        ACatalogue.Add(KeyFormRow<TTreeMapChartsForm>(
+            TFormRow{.Action = "acShowTreeMapChart" + key,
                      .Caption = "증시전광판" + key,
-                     .SavedName = std::string(kFormName) + "_" + key};
-        row.Open = [key](const std::string&, const TJson&) -> QWidget* {
-            TTreeMapChartsForm* form = KeyedForms<TTreeMapChartsForm>().Get(key);
-            form->ShowForm();
-            return form;
-        };
-        row.Find = [key](const std::string&) -> QWidget* {
-            auto* holder = ContextExisting<TKeyedFormHolder<TTreeMapChartsForm>>();
-            return holder ? holder->Form(key) : nullptr;
-        };
-        row.Holds = [key](const QWidget* AForm) {
-            auto* holder = ContextExisting<TKeyedFormHolder<TTreeMapChartsForm>>();
-            const auto* board = qobject_cast<const TTreeMapChartsForm*>(AForm);
-            return holder && board && holder->Holds(AForm) &&
-                   (board->TreeMapChartsType() == TTreeMapChartsType::tmTypeB) == (key == "B");
-        };
-        ACatalogue.Add(std::move(row));
+                     .SavedName = std::string(kFormName) + "_" + key},
+            key, [key] { return new TTreeMapChartsForm(nullptr, key); },
+            [](TTreeMapChartsForm* AForm) { AForm->ShowForm(); }));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/Core.h"
 #include "foundation/MessageManager.h"
 #include "foundation/ProtocolMessages.h"
+#include "uikit/FormHolders.h"
 
 class QAction;
 class QLabel;
@@ -66,7 +67,7 @@ class TTreeMapChartsForm : public QWidget {
     TTreeMapChartsType TreeMapChartsType() const { return FTreeMapChartsType; }
     const std::vector<TTreeMapChartForm*>& Charts() const { return FFormList; }
     const std::map<std::string, TTreeMapChartParams>& ChartTitleParams() const { return FChartTitleParamDic; }
-    TTreeMapChartForm* PopupChart() const { return FPopupChartForm; }
+    TTreeMapChartForm* PopupChart() const { return FPopupChartForm.IfAny(); }
     bool PopupVisible() const;
     bool CountDownVisible() const;
     bool GridTranslucent() const { return FGridTranslucent; }
@@ -113,7 +114,7 @@ class TTreeMapChartsForm : public QWidget {
     bool FDisableEvents = false;
     TDateTime FLastCheTimeStamp = 0;
     TDateTime FLastFullScreenTime = 0;
-    QPointer<TTreeMapChartForm> FPopupChartForm;
+    TFormSlot<TTreeMapChartForm> FPopupChartForm;
     unsigned FCountdownSecs = 0;
     TTreeMapChartsType FTreeMapChartsType;
     bool FGridTranslucent = false;

@@ -411,32 +411,27 @@ void TSearchUpjongForm::Cancel() {
     close();
 }
 
-// --- TSearchUpjongFormCore
+// --- the search windows by market
 
-TSearchUpjongFormCore::~TSearchUpjongFormCore() {
-    for (auto& entry : FDic) delete entry.second.data();
-    FDic.clear();
-}
-
-TSearchUpjongForm* TSearchUpjongFormCore::ShowForm(TMarketType AMarketType,
-                                                   TUpjongListFormUpjongSelect ASelectEvent,
-                                                   QWidget* fParentsForm) {
-    QPointer<TSearchUpjongForm>& slot = FDic[AMarketType];
-    if (slot.isNull()) slot = new TSearchUpjongForm();
-    slot->ShowForm(AMarketType, std::move(ASelectEvent), fParentsForm);
-    return slot.data();
-}
-
-TSearchUpjongForm* TSearchUpjongFormCore::Form(TMarketType AMarketType) const {
-    const auto it = FDic.find(AMarketType);
-    return it == FDic.end() ? nullptr : it->second.data();
-}
-
-TSearchUpjongFormCore& SearchUpjongFormCore() {
-    if (auto* core = ContextExisting<TSearchUpjongFormCore>()) return *core;
+void TSearchUpjongForm::PrepareContext() {
     TMessageManager::DefaultManager();
     UpjongItems();
-    return ContextOwned<TSearchUpjongFormCore>();
+}
+
+TKeyedFormHolder<TSearchUpjongForm>& SearchUpjongForms() {
+    return KeyedForms<TSearchUpjongForm>();
+}
+
+TSearchUpjongForm* OpenSearchUpjongForm(TMarketType AMarketType, TUpjongListFormUpjongSelect ASelectEvent,
+                                        QWidget* AParentsForm) {
+    TSearchUpjongForm* form = SearchUpjongForms().Get(std::to_string(static_cast<int>(AMarketType)));
+    form->ShowForm(AMarketType, std::move(ASelectEvent), AParentsForm);
+    return form;
+}
+
+TSearchUpjongForm* SearchUpjongFormIfAny(TMarketType AMarketType) {
+    auto* holder = ContextExisting<TKeyedFormHolder<TSearchUpjongForm>>();
+    return holder ? holder->FormIfAny(std::to_string(static_cast<int>(AMarketType))) : nullptr;
 }
 
 }  // namespace varnok

@@ -2,7 +2,7 @@
 // Picking a sector (업종) of one market for the index chart window: the grid of a market's sectors with
 // its type-to-filter (TUpjongListVST), the borderless drop-down the index window shows under its sector
 // box while the user types (TUpjongListForm), and the sector search window of each market
-// (TSearchUpjongForm, kept by TSearchUpjongFormCore).
+// (TSearchUpjongForm, one per market).
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +16,7 @@
 #include "foundation/CustomItems.h"
 #include "foundation/DataTypes.h"
 #include "gridkit/VSTBase.h"
+#include "uikit/FormHolders.h"
 
 class QCheckBox;
 class QPushButton;
@@ -115,6 +116,8 @@ class TSearchUpjongForm : public QWidget {
     // AParentsForm: the window the choice goes to (its closure ASelectEvent) and that this one is
     // centred on.
     void ShowForm(TMarketType AMarketType, TUpjongListFormUpjongSelect ASelectEvent, QWidget* AParentsForm);
+    // Makes what the windows use to their end before the first, so that it ends after them.
+    static void PrepareContext();
     // Tells the sector to the target, unless the target has gone; then closes unless "화면유지".
     void ChooseUpjong(const TUpjongItemPtr& AItem);
     // "확인": the focused sector, when there is one.
@@ -141,23 +144,13 @@ class TSearchUpjongForm : public QWidget {
     std::unique_ptr<TUpjongListVST> FUpjongListVST;
 };
 
-// The search window of each market, made on first use and kept for the run.
-class TSearchUpjongFormCore {
-  public:
-    TSearchUpjongFormCore() = default;
-    ~TSearchUpjongFormCore();
-    TSearchUpjongFormCore(const TSearchUpjongFormCore&) = delete;
-    TSearchUpjongFormCore& operator=(const TSearchUpjongFormCore&) = delete;
-
-    TSearchUpjongForm* ShowForm(TMarketType AMarketType, TUpjongListFormUpjongSelect ASelectEvent,
-                                QWidget* fParentsForm);
-    // The market's window; null when none was made.
-    TSearchUpjongForm* Form(TMarketType AMarketType) const;
-
-  private:
-    std::map<TMarketType, QPointer<TSearchUpjongForm>> FDic;
-};
-
-TSearchUpjongFormCore& SearchUpjongFormCore();
+// The search window of each market, made on first use and kept for the run, held by the market's
+// ordinal.
+TKeyedFormHolder<TSearchUpjongForm>& SearchUpjongForms();
+// Shows the market's search window for the target (see TSearchUpjongForm::ShowForm).
+TSearchUpjongForm* OpenSearchUpjongForm(TMarketType AMarketType, TUpjongListFormUpjongSelect ASelectEvent,
+                                        QWidget* AParentsForm);
+// The market's search window; null when none was made.
+TSearchUpjongForm* SearchUpjongFormIfAny(TMarketType AMarketType);
 
 }  // namespace varnok

@@ -91,7 +91,7 @@ void ShowMsgForm(bool AIsAdminMode, TMessengerMsgType AMessengerNodeType, const 
 }
 
 bool IsMsgFormShowing(const TCPExpertData& AData) {
-    const QWidget* form = FindCatalogueForm(kShowMsgFormAction, AData.Key());
+    const QWidget* form = CatalogueFormIfAny(kShowMsgFormAction, AData.Key());
     return form && form->isVisible();
 }
 

@@ -824,11 +824,45 @@ bool TMsgForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 // ---- the catalogue ----
 
+namespace {
+
+// A saved chat's channel type, as a whole number; -1 when the text is none.
+int SavedMsgType(const std::string& AText) {
+    if (AText.empty() || AText.size() > 9) return -1;
+    for (const char c : AText)
+        if (c < '0' || c > '9') return -1;
+    return std::stoi(AText);
+}
+
+}  // namespace
+
 void AddMsgFormRows(TFormCatalogue& ACatalogue) {
-    ACatalogue.Add(KeyedFormRow<TMsgForm>(TFormRow{.Action = kShowMsgFormAction},
-                                          [](TMsgForm* AForm, const std::string& AKey, const TJson& AArgs) {
-                                              AForm->ShowForKey(AKey, AArgs);
-                                          }));
+    TFormRow row = KeyedFormRow<TMsgForm>(
+        TFormRow{.Action = kShowMsgFormAction, .SavedName = "MsgForm_"},
+        [](TMsgForm* AForm, const std::string& AKey, const TJson& AArgs) { AForm->ShowForKey(AKey, AArgs); });
+    // Saved by channel type, a partner's channel followed by the partner; reopened through the bar's
+    // briefings, which know the company and the user's partners.
+    row.SavedKey = [](const QWidget* AForm) -> std::string {
+        const auto* chat = qobject_cast<const TMsgForm*>(AForm);
+        if (!chat) return {};
+        const std::string partner = chat->PartnerId().toStdString();
+        return std::to_string(chat->MsgTypeOrdinal()) + (partner.empty() ? "" : "_" + partner);
+    };
+    row.ReopenAction = [](const std::string& ASavedKey) -> std::pair<std::string, std::string> {
+        const std::string partnerChat = "1_";
+        if (ASavedKey.size() > partnerChat.size() &&
+            ASavedKey.compare(0, partnerChat.size(), partnerChat) == 0)
+            return {"acXPBriefing", ASavedKey.substr(partnerChat.size())};
+        switch (SavedMsgType(ASavedKey)) {
+            case 0:
+                return {"acMCBriefing", ""};
+            case 1:
+                return {"acXPBriefing", ""};
+            default:
+                return {};
+        }
+    };
+    ACatalogue.Add(std::move(row));
 }
 
 }  // namespace varnok

@@ -81,8 +81,7 @@ struct TActionDef {
 
 constexpr QKeyCombination kNoKey = QKeyCombination(Qt::Key_unknown);
 
-// The bar's own commands; the windows' actions come from the window catalogue (and the windows of
-// layers still to come from ComingWindows).
+// The bar's own commands; the windows' actions come from the window catalogue.
 const TActionDef kActionDefs[] = {
     {"acMCBriefing", "시황 브리핑", kNoKey},
     {"acXPBriefing", "파트너 브리핑", kNoKey},
@@ -211,8 +210,6 @@ void TMainForm::CreateActions() {
     const TFormCatalogue& catalogue = WindowCatalogue();
     for (const TFormRow& row : catalogue.Rows())
         if (row.IsBarAction()) add(row.Action, row.Caption, row.Shortcut);
-    for (const TComingWindow& coming : ComingWindows())
-        if (!catalogue.Row(coming.Action)) add(coming.Action, coming.Caption, key(coming.Key));
     for (const TActionDef& def : kActionDefs) add(def.Name, def.Caption, key(def.Key));
 }
 
@@ -775,7 +772,7 @@ std::vector<std::string> TMainForm::MRUCodes() const {
 void TMainForm::SetStockCode(const std::string& AStockCode) {
     // The same code again changes nothing while its chart shows; once that chart was closed, the code
     // opens it again.
-    if (AStockCode == FStockCode && FindCatalogueForm(kShowChartFormAction, AStockCode)) return;
+    if (AStockCode == FStockCode && CatalogueFormIfAny(kShowChartFormAction, AStockCode)) return;
     FStockCode = AStockCode;
     if (!StockItems().Exists(AStockCode)) return;
     ShowChartForm(AStockCode);

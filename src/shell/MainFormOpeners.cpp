@@ -15,11 +15,6 @@
 
 namespace varnok {
 
-const std::vector<TComingWindow>& ComingWindows() {
-    static const std::vector<TComingWindow> windows = {};
-    return windows;
-}
-
 void AddShellRows(TFormCatalogue& ACatalogue) {
     ACatalogue.Add(OneFormRow<TMenusForm>(
         TFormRow{.Action = "acShowMenusForm", .Caption = "종합메뉴", .Shortcut = QKeySequence(Qt::Key_F1)},
@@ -54,7 +49,6 @@ TFormCatalogue& WindowCatalogue() {
 void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
     const TFormCatalogue& catalogue = WindowCatalogue();
     auto& w = AOpeners.Windows;
-    for (const TComingWindow& coming : ComingWindows()) w[coming.Action] = {};
     for (const TFormRow& row : catalogue.Rows()) {
         if (!row.IsBarAction()) continue;
         w[row.Action] = [action = row.Action] { OpenCatalogueForm(action); };

@@ -31,15 +31,6 @@ struct TMainFormOpeners {
         KWFilter;
 };
 
-// The bar's actions whose windows belong to layers this build does not have yet; the bar shows them
-// and logs when they are used. A layer that builds one adds its catalogue row, which takes over.
-struct TComingWindow {
-    const char* Action;
-    const char* Caption;
-    QKeyCombination Key;
-};
-const std::vector<TComingWindow>& ComingWindows();
-
 // The shell's own windows' rows (the menu window, the user page, the notice list).
 void AddShellRows(TFormCatalogue& ACatalogue);
 // The current context's window catalogue, holding the rows of every window layer of the program.

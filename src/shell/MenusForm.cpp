@@ -118,7 +118,7 @@ TMenusForm* MenusForm() {
     return OneForm<TMenusForm>();
 }
 
-TMenusForm* ExistingMenusForm() {
+TMenusForm* MenusFormIfAny() {
     return OneFormIfAny<TMenusForm>();
 }
 

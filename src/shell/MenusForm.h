@@ -37,6 +37,6 @@ class TMenusForm : public TShellForm {
 // The one menu window, created on first use (without owner); freed when closed.
 TMenusForm* MenusForm();
 // The window when it exists.
-TMenusForm* ExistingMenusForm();
+TMenusForm* MenusFormIfAny();
 
 }  // namespace varnok

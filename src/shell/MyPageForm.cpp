@@ -157,7 +157,7 @@ TMyPageForm* MyPageForm() {
     return OneForm<TMyPageForm>();
 }
 
-TMyPageForm* ExistingMyPageForm() {
+TMyPageForm* MyPageFormIfAny() {
     return OneFormIfAny<TMyPageForm>();
 }
 

@@ -52,6 +52,6 @@ class TMyPageForm : public TShellForm {
 
 // The one user page, created on first use (without owner); freed when closed.
 TMyPageForm* MyPageForm();
-TMyPageForm* ExistingMyPageForm();
+TMyPageForm* MyPageFormIfAny();
 
 }  // namespace varnok

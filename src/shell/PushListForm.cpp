@@ -154,7 +154,7 @@ TPushListForm* PushListForm() {
     return OneForm<TPushListForm>();
 }
 
-TPushListForm* ExistingPushListForm() {
+TPushListForm* PushListFormIfAny() {
     return OneFormIfAny<TPushListForm>();
 }
 

@@ -82,6 +82,6 @@ class TPushListForm final : public QWidget {
 
 // The list window, made on first use (without owner); null after it closed until the next use.
 TPushListForm* PushListForm();
-TPushListForm* ExistingPushListForm();
+TPushListForm* PushListFormIfAny();
 
 }  // namespace varnok

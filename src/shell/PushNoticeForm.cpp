@@ -163,7 +163,7 @@ TPushNoticeForm* PushNoticeForm() {
     return OneForm<TPushNoticeForm>();
 }
 
-TPushNoticeForm* ExistingPushNoticeForm() {
+TPushNoticeForm* PushNoticeFormIfAny() {
     return OneFormIfAny<TPushNoticeForm>();
 }
 

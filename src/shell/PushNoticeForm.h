@@ -51,6 +51,6 @@ QString LinkifiedText(const QString& APlainText);
 // The notice window, made on first use (without owner); null after it closed until the next use.
 TPushNoticeForm* PushNoticeForm();
 // The window when it exists, without making one.
-TPushNoticeForm* ExistingPushNoticeForm();
+TPushNoticeForm* PushNoticeFormIfAny();
 
 }  // namespace varnok

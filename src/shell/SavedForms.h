@@ -1,14 +1,9 @@
 #pragma once
 // The saved window set: the windows showing at exit, by saved string, and what each saved string
-// reopens at the next start. The window catalogue's rows say it for the windows this build has: a
-// window a saved row holds is saved as its object name ("VPLogicForm") or, held per key, as the row's
-// prefix and its key ("StockThemeForm_<id>", a partner's "PartnerStockCompForm_<partner id>"). The
-// windows of layers still to come keep their entries here, by class (the C++ class name, without
-// namespace), the classes kept per kind as a prefix and the kind, which the window carries as a Qt
-// property (a chat window's "MsgType", 0 market conditions and 1 partner, a partner's followed by "_"
-// and the id its "PartnerId" gives; an order screen's "ScreenType", 0 complex and 1 simple; an index
-// chart's "MarketType", 1 KOSPI and 2 KOSDAQ; a market board's "TreeMapChartsTypeSuffix", "A" or
-// "B"). A layer that builds one of them adds its catalogue row and drops its entries here.
+// reopens at the next start, as the window catalogue's rows say: a window a saved row holds is saved
+// as its object name ("VPLogicForm", "TorvTradingForm_0", "CompIndexChartForm2_1") or, held per key,
+// as the row's prefix and its key ("StockThemeForm_<id>", a partner's "PartnerStockCompForm_<partner
+// id>"; a chat as its channel type, a partner's followed by "_" and the partner).
 
 #include <QWidget>
 #include <string>
@@ -38,11 +33,8 @@ struct TSavedFormStep {
     bool operator==(const TSavedFormStep&) const = default;
 };
 
-// The catalogue's row, else the first row of the table that matches: whole names without regard to
-// case, prefixes ending in "_" with regard to case.
+// By the first catalogue row whose saved name matches: whole names without regard to case, prefixes
+// ending in "_" with regard to case.
 TSavedFormStep SavedFormStep(const std::string& ASaved);
-
-// The delay of the index windows after the others.
-inline constexpr int kIndexFormsDelayMs = 10000;
 
 }  // namespace varnok

@@ -60,51 +60,25 @@ TSearchStockKeywordForm::TServices Services() {
     return services;
 }
 
-// The open windows by their names. The windows belong to the application; those still open when
-// the program ends go with the context.
-struct TOpenSearchForms {
-    std::map<std::string, TSearchStockKeywordForm*> Forms;
-    ~TOpenSearchForms() {
-        const auto forms = Forms;
-        Forms.clear();
-        for (const auto& entry : forms) delete entry.second;
-    }
-};
-
-std::map<std::string, TSearchStockKeywordForm*>& OpenForms() {
-    // The lists the windows follow are made first, so that they outlive the windows.
-    SearchKeywordHistoryItems();
-    StockItems();
-    return ContextOwned<TOpenSearchForms>().Forms;
-}
-
-// The first name no open window has: the plain name, then "_1", "_2" ...
-std::string NewFormId() {
-    if (!OpenForms().count(kFormName)) return kFormName;
-    for (int i = 1;; ++i) {
-        const std::string name = std::string(kFormName) + "_" + std::to_string(i);
-        if (!OpenForms().count(name)) return name;
-    }
-}
-
 }  // namespace
 
 void TSearchStockKeywordForm::SetServices(TServices AServices) {
     ContextOwned<TServicesHolder>().Services = std::move(AServices);
 }
 
-TSearchStockKeywordForm* TSearchStockKeywordForm::NewestForm() {
-    auto* open = ContextExisting<TOpenSearchForms>();
-    if (!open) return nullptr;
-    TSearchStockKeywordForm* newest = nullptr;
-    for (const auto& entry : open->Forms)
-        if (entry.second->isVisible() && (!newest || entry.second->FSerial > newest->FSerial))
-            newest = entry.second;
-    return newest;
+void TSearchStockKeywordForm::PrepareContext() {
+    // The lists the windows follow outlive the windows.
+    SearchKeywordHistoryItems();
+    StockItems();
+}
+
+TSearchStockKeywordForm* TSearchStockKeywordForm::NewestFormIfAny() {
+    auto* holder = ContextExisting<TNumberedFormHolder<TSearchStockKeywordForm>>();
+    return holder ? holder->NewestIfAny() : nullptr;
 }
 
 int TSearchStockKeywordForm::FormCount() {
-    return static_cast<int>(OpenForms().size());
+    return NumberedForms<TSearchStockKeywordForm>().Count();
 }
 
 TSearchStockKeywordForm* TSearchStockKeywordForm::NewForm() {
@@ -113,7 +87,11 @@ TSearchStockKeywordForm* TSearchStockKeywordForm::NewForm() {
             dialogs->MessageDlg("최대 생성 개수를 초과하였습니다.", "알림", 2000);
         return nullptr;
     }
-    return new TSearchStockKeywordForm(NewFormId());
+    TNumberedFormHolder<TSearchStockKeywordForm>& holder = NumberedForms<TSearchStockKeywordForm>();
+    const std::string name = holder.FreeName(kFormName);
+    auto* form = new TSearchStockKeywordForm(name);
+    holder.Adopt(name, form);
+    return form;
 }
 
 TSearchStockKeywordForm* TSearchStockKeywordForm::ShowNewForm() {
@@ -129,9 +107,6 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     setWindowTitle("종목 키워드 검색");
     setMaximumWidth(840);
     resize(720, 520);
-    static int64_t serial = 0;
-    FSerial = ++serial;
-    OpenForms()[FFormId] = this;
     RegisterForm(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -280,7 +255,6 @@ TSearchStockKeywordForm::~TSearchStockKeywordForm() {
     if (FShown) RunLogged("TSearchStockKeywordForm.FormDestroy", [this] { SaveLayout(); });
     FVST.reset();
     FSearchKeywordHistoryVST.reset();
-    if (auto* open = ContextExisting<TOpenSearchForms>()) open->Forms.erase(FFormId);
 }
 
 void TSearchStockKeywordForm::ShowForm() {
@@ -408,9 +382,10 @@ void AddSearchStockRows(TFormCatalogue& ACatalogue) {
     row.Open = [](const std::string&, const TJson&) -> QWidget* {
         return TSearchStockKeywordForm::ShowNewForm();
     };
-    row.Find = [](const std::string&) -> QWidget* { return TSearchStockKeywordForm::NewestForm(); };
+    row.FormIfAny = [](const std::string&) -> QWidget* { return TSearchStockKeywordForm::NewestFormIfAny(); };
     row.Holds = [](const QWidget* AForm) {
-        return dynamic_cast<const TSearchStockKeywordForm*>(AForm) != nullptr;
+        auto* holder = ContextExisting<TNumberedFormHolder<TSearchStockKeywordForm>>();
+        return holder && holder->Holds(AForm);
     };
     ACatalogue.Add(std::move(row));
 }

@@ -49,8 +49,10 @@ class TSearchStockKeywordForm : public QWidget {
     static TSearchStockKeywordForm* NewForm();
     static TSearchStockKeywordForm* ShowNewForm();
     static int FormCount();
+    // Makes what the windows use to their end before the first, so that it ends after them.
+    static void PrepareContext();
     // The window opened last of those showing; null when none shows.
-    static TSearchStockKeywordForm* NewestForm();
+    static TSearchStockKeywordForm* NewestFormIfAny();
 
     ~TSearchStockKeywordForm() override;
 
@@ -100,7 +102,6 @@ class TSearchStockKeywordForm : public QWidget {
     bool FSearchQueued = false;
     bool FSaveQueued = false;
     bool FShown = false;  // only a window that was on screen has bounds worth keeping
-    int64_t FSerial = 0;  // the order the windows were made in
     std::string FLastSearchText;
     std::string FFormId;
     QComboBox* FSearchComboBox = nullptr;

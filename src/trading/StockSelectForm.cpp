@@ -15,17 +15,9 @@
 #include "foundation/ProcessContext.h"
 #include "listscreens/StockListForm.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
-
-namespace {
-
-struct TStockSelectFormSlot {
-    QPointer<TStockSelectForm> Form;
-    ~TStockSelectFormSlot() { delete Form.data(); }
-};
-
-}  // namespace
 
 TStockSelectForm::TStockSelectForm(QWidget* AParent) : QWidget(AParent) {
     InstallFontSubstitutions();
@@ -117,8 +109,6 @@ void TStockSelectForm::resizeEvent(QResizeEvent* AEvent) {
 void TStockSelectForm::closeEvent(QCloseEvent* AEvent) {
     QWidget::closeEvent(AEvent);
     if (!AEvent->isAccepted()) return;
-    if (auto* slot = ContextExisting<TStockSelectFormSlot>(); slot && slot->Form == this)
-        slot->Form = nullptr;
     CloseStockListForm();
 }
 
@@ -235,18 +225,16 @@ void TStockSelectForm::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 TStockSelectForm* StockSelectForm() {
-    auto& slot = ContextOwned<TStockSelectFormSlot>();
-    if (!slot.Form) slot.Form = new TStockSelectForm();
-    return slot.Form.data();
+    return OneForm<TStockSelectForm>();
 }
 
 bool StockSelectFormIsShowing() {
-    auto* slot = ContextExisting<TStockSelectFormSlot>();
-    return slot && slot->Form && slot->Form->isVisible();
+    TStockSelectForm* form = OneFormIfAny<TStockSelectForm>();
+    return form && form->isVisible();
 }
 
 void FreeStockSelectForm() {
-    if (auto* slot = ContextExisting<TStockSelectFormSlot>()) delete slot->Form.data();
+    FreeOneForm<TStockSelectForm>();
 }
 
 }  // namespace varnok

@@ -59,17 +59,6 @@ namespace varnok {
 
 namespace {
 
-// The two instance cells; instances still alive when the context ends are freed with it.
-struct TTorvTradingFormCells {
-    QPointer<TTorvTradingForm> Forms[2];
-    TTorvTradingFormCells() = default;
-    ~TTorvTradingFormCells() {
-        for (QPointer<TTorvTradingForm>& form : Forms) delete form.data();
-    }
-    TTorvTradingFormCells(const TTorvTradingFormCells&) = delete;
-    TTorvTradingFormCells& operator=(const TTorvTradingFormCells&) = delete;
-};
-
 int Ordinal(TTorvTradingFormType AType) {
     return AType == TTorvTradingFormType::stSimple ? 1 : 0;
 }
@@ -150,19 +139,16 @@ std::string GeometryKey(TTorvTradingFormType AType) {
 
 // ---- the instances ----
 
+// Both screens live in one keyed holder, under the ordinal of their type.
 TTorvTradingForm* TorvTradingFormIfAny(TTorvTradingFormType AFormType) {
-    auto* cells = ContextExisting<TTorvTradingFormCells>();
-    if (!cells) return nullptr;
-    TTorvTradingForm* form = cells->Forms[Ordinal(AFormType)].data();
-    return form && !form->IsClosing() ? form : nullptr;
+    auto* holder = ContextExisting<TKeyedFormHolder<TTorvTradingForm>>();
+    return holder ? holder->FormIfAny(std::to_string(Ordinal(AFormType))) : nullptr;
 }
 
 TTorvTradingForm* GetTorvTradingForm(TTorvTradingFormType AFormType) {
-    if (TTorvTradingForm* form = TorvTradingFormIfAny(AFormType)) return form;
-    auto* form = new TTorvTradingForm(AFormType);
-    // Made after the first screen, so that what the screen made for itself in the context outlives it.
-    ContextOwned<TTorvTradingFormCells>().Forms[Ordinal(AFormType)] = form;
-    return form;
+    // Made before its holder, so that what the screen made for itself in the context outlives it.
+    return KeyedForm<TTorvTradingForm>(std::to_string(Ordinal(AFormType)),
+                                       [AFormType] { return new TTorvTradingForm(AFormType); });
 }
 
 TTorvTradingForm* GetTorvTradingForm() {
@@ -184,25 +170,16 @@ bool IsTorvTradingFormSimpleShowing() {
 }
 
 void AddTorvTradingRows(TFormCatalogue& ACatalogue) {
-    const auto row = [](const char* AAction, const char* ACaption, const char* ASaved,
-                        TTorvTradingFormType AType) {
-        TFormRow r{.Action = AAction, .Caption = ACaption, .SavedName = ASaved};
-        r.Open = [AType](const std::string&, const TJson&) -> QWidget* {
-            TTorvTradingForm* form = GetTorvTradingForm(AType);
-            form->ShowForm();
-            return form;
-        };
-        r.Find = [AType](const std::string&) -> QWidget* { return TorvTradingFormIfAny(AType); };
-        r.Holds = [AType](const QWidget* AForm) {
-            const auto* form = dynamic_cast<const TTorvTradingForm*>(AForm);
-            return form && form->TorvTradingFormType() == AType;
-        };
-        return r;
+    const auto row = [](const char* AAction, const char* ACaption, TTorvTradingFormType AType) {
+        return KeyFormRow<TTorvTradingForm>(
+            TFormRow{.Action = AAction,
+                     .Caption = ACaption,
+                     .SavedName = "TorvTradingForm_" + std::to_string(Ordinal(AType))},
+            std::to_string(Ordinal(AType)), [AType] { return new TTorvTradingForm(AType); },
+            [](TTorvTradingForm* AForm) { AForm->ShowForm(); });
     };
-    ACatalogue.Add(
-        row(kShowTorvFormAction, "토르브종합주문", "TorvTradingForm_0", TTorvTradingFormType::stComplex));
-    ACatalogue.Add(
-        row(kShowSimplorOrderAction, "토르브간편주문", "TorvTradingForm_1", TTorvTradingFormType::stSimple));
+    ACatalogue.Add(row(kShowTorvFormAction, "토르브종합주문", TTorvTradingFormType::stComplex));
+    ACatalogue.Add(row(kShowSimplorOrderAction, "토르브간편주문", TTorvTradingFormType::stSimple));
 }
 
 // ---- creation ----
@@ -287,6 +264,7 @@ TTorvTradingForm::TTorvTradingForm(TTorvTradingFormType AFormType)
 }
 
 TTorvTradingForm::~TTorvTradingForm() {
+    // Never handed out while it ends: the account queries below ask for the open screens.
     FClosing = true;
     RunLogged("TTorvTradingForm.FormDestroy", [this] {
         FMessages.clear();
@@ -310,9 +288,6 @@ TTorvTradingForm::~TTorvTradingForm() {
     FInfoPage.reset();
     FOrderEntry.reset();
     FQuoteView.reset();
-    if (auto* cells = ContextExisting<TTorvTradingFormCells>())
-        for (QPointer<TTorvTradingForm>& cell : cells->Forms)
-            if (cell.data() == this) cell = nullptr;
     RunLogged("TTorvTradingForm.UpdateAccountQueries", [] { UpdateAccountQueries(); });
 }
 

@@ -33,7 +33,9 @@ std::string TFormCatalogue::SavedString(const QWidget* AForm) const {
     const TFormRow* row = SavedRowOf(AForm);
     if (!row) return {};
     if (!row->Keyed || row->SavedName.back() != '_') return AForm->objectName().toStdString();
-    const std::string key = row->KeyOf ? row->KeyOf(AForm) : std::string();
+    const std::string key = row->SavedKey ? row->SavedKey(AForm)
+                            : row->KeyOf  ? row->KeyOf(AForm)
+                                          : std::string();
     return key.empty() ? std::string() : row->SavedName + key;
 }
 
@@ -65,10 +67,10 @@ QWidget* OpenCatalogueForm(const std::string& AAction, const std::string& AKey, 
     return row->Open(AKey.empty() ? row->Key : AKey, AArgs);
 }
 
-QWidget* FindCatalogueForm(const std::string& AAction, const std::string& AKey) {
+QWidget* CatalogueFormIfAny(const std::string& AAction, const std::string& AKey) {
     const TFormRow* row = FormCatalogue().Row(AAction);
-    if (!row || !row->Find) return nullptr;
-    return row->Find(AKey.empty() ? row->Key : AKey);
+    if (!row || !row->FormIfAny) return nullptr;
+    return row->FormIfAny(AKey.empty() ? row->Key : AKey);
 }
 
 }  // namespace varnok

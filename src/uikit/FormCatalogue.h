@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/JsonRW.h"
@@ -34,11 +35,17 @@ struct TFormRow {
     std::string SavedName;
     bool Reopen = true;
     int ReopenDelayMs = 0;
+    // A keyed row whose windows are saved by something else than the key they are held under (a chat
+    // window by its channel type): the text written after the prefix; empty: the window is not saved.
+    std::function<std::string(const QWidget* AForm)> SavedKey;
+    // A row whose saved windows come back through the bar's own actions (the chats): the action the
+    // saved key reopens and what it passes on (a partner); an empty action reopens nothing.
+    std::function<std::pair<std::string, std::string>(const std::string& ASavedKey)> ReopenAction;
     // Shows the window for the key (made when none is open) and gives it. AArgs carries what the
     // window shows besides its key (a theme to focus, a filter to run).
     std::function<QWidget*(const std::string& AKey, const TJson& AArgs)> Open;
     // The open window for the key that is not closing; null when none. Never makes one.
-    std::function<QWidget*(const std::string& AKey)> Find;
+    std::function<QWidget*(const std::string& AKey)> FormIfAny;
     // Whether the window is one this row holds (closing ones too).
     std::function<bool(const QWidget* AForm)> Holds;
     // The key a keyed row holds the window under; empty when it holds none so.
@@ -48,7 +55,7 @@ struct TFormRow {
     bool IsBarAction() const { return !Caption.empty() && (!Keyed || !Key.empty()); }
 };
 
-// Fills Open, Find and Holds of a row for the one window of class T, shown by AShow.
+// Fills Open, FormIfAny and Holds of a row for the one window of class T, shown by AShow.
 template <class T>
 TFormRow OneFormRow(TFormRow ARow, std::function<void(T*)> AShow) {
     ARow.Keyed = false;
@@ -57,7 +64,7 @@ TFormRow OneFormRow(TFormRow ARow, std::function<void(T*)> AShow) {
         AShow(form);
         return form;
     };
-    ARow.Find = [](const std::string&) -> QWidget* { return OneFormIfAny<T>(); };
+    ARow.FormIfAny = [](const std::string&) -> QWidget* { return OneFormIfAny<T>(); };
     ARow.Holds = [](const QWidget* AForm) {
         auto* holder = ContextExisting<TOneFormHolder<T>>();
         return holder && holder->Holds(AForm);
@@ -65,7 +72,30 @@ TFormRow OneFormRow(TFormRow ARow, std::function<void(T*)> AShow) {
     return ARow;
 }
 
-// Fills Open, Find and Holds of a row for the windows of class T by key, shown by AShow.
+// Fills Open, FormIfAny and Holds of a row for the window of class T held under one key of its keyed
+// holder (an order screen's type, an index window's market, a board's letter), made by AMake and
+// shown by AShow. The row is the bar's: it opens its own key.
+template <class T>
+TFormRow KeyFormRow(TFormRow ARow, std::string AKey, std::function<T*()> AMake,
+                    std::function<void(T*)> AShow) {
+    ARow.Keyed = false;
+    ARow.Open = [AKey, AMake, AShow](const std::string&, const TJson&) -> QWidget* {
+        T* form = KeyedForm<T>(AKey, AMake);
+        AShow(form);
+        return form;
+    };
+    ARow.FormIfAny = [AKey](const std::string&) -> QWidget* {
+        auto* holder = ContextExisting<TKeyedFormHolder<T>>();
+        return holder ? holder->FormIfAny(AKey) : nullptr;
+    };
+    ARow.Holds = [AKey](const QWidget* AForm) {
+        auto* holder = ContextExisting<TKeyedFormHolder<T>>();
+        return holder && holder->HoldsFor(AForm, AKey);
+    };
+    return ARow;
+}
+
+// Fills Open, FormIfAny and Holds of a row for the windows of class T by key, shown by AShow.
 template <class T>
 TFormRow KeyedFormRow(TFormRow ARow, std::function<void(T*, const std::string&, const TJson&)> AShow) {
     ARow.Keyed = true;
@@ -74,9 +104,9 @@ TFormRow KeyedFormRow(TFormRow ARow, std::function<void(T*, const std::string&, 
         AShow(form, AKey, AArgs);
         return form;
     };
-    ARow.Find = [](const std::string& AKey) -> QWidget* {
+    ARow.FormIfAny = [](const std::string& AKey) -> QWidget* {
         auto* holder = ContextExisting<TKeyedFormHolder<T>>();
-        return holder ? holder->Form(AKey) : nullptr;
+        return holder ? holder->FormIfAny(AKey) : nullptr;
     };
     ARow.Holds = [](const QWidget* AForm) {
         auto* holder = ContextExisting<TKeyedFormHolder<T>>();
@@ -117,6 +147,6 @@ TFormCatalogue& FormCatalogue();
 QWidget* OpenCatalogueForm(const std::string& AAction, const std::string& AKey = {},
                            const TJson& AArgs = TJson());
 // The open window of the action (for the key); null when none or when the catalogue has no row.
-QWidget* FindCatalogueForm(const std::string& AAction, const std::string& AKey = {});
+QWidget* CatalogueFormIfAny(const std::string& AAction, const std::string& AKey = {});
 
 }  // namespace varnok

@@ -136,9 +136,9 @@ TEST_F(ChartCoreTest, TheCatalogueRowOpensTheStockInARealChartWindow) {
     });
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->ChartId(), 0);
-    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "005930"), nullptr) << "hidden until its candles";
+    EXPECT_EQ(CatalogueFormIfAny(kShowChartFormAction, "005930"), nullptr) << "hidden until its candles";
     SendCandles("005930");
-    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "005930"), shown);
+    EXPECT_EQ(CatalogueFormIfAny(kShowChartFormAction, "005930"), shown);
     EXPECT_TRUE(FormCatalogue().Row(kShowChartFormAction)->Holds(shown));
     EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !core.RequestsPending(); }));
     EXPECT_EQ(std::vector<std::string>(Session.Requests.begin(), Session.Requests.begin() + 8),
@@ -149,7 +149,7 @@ TEST_F(ChartCoreTest, TheCatalogueRowOpensTheStockInARealChartWindow) {
     CloseAllForms(nullptr);
     EXPECT_EQ(core.Count(), 0);
     ShowChartForm("000660");
-    EXPECT_EQ(FindCatalogueForm(kShowChartFormAction, "000660"), nullptr);
+    EXPECT_EQ(CatalogueFormIfAny(kShowChartFormAction, "000660"), nullptr);
 }
 
 }  // namespace

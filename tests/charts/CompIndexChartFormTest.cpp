@@ -57,7 +57,7 @@ std::vector<std::string> ScriptsOf(const test::TFakePageHost& AHost, int ACmd) {
 
 class CompIndexChartFormTest : public IndexFixture {
   protected:
-    TCompIndexChartForm2* Open(TMarketType AMarket) { return CompIndexChartFormCore().ShowForm(AMarket); }
+    TCompIndexChartForm2* Open(TMarketType AMarket) { return ShowCompIndexChartForm(AMarket); }
     static test::TFakePageHost& HostOf(TCompIndexChartForm2* AForm) {
         return *static_cast<test::TFakePageHost*>(AForm->PageHost());
     }
@@ -77,7 +77,7 @@ TEST_F(CompIndexChartFormTest, OneWindowPerMarketAndTheSectorsRequestsAndTopics)
     EXPECT_EQ(Open(TMarketType::mtKOSPI), kospi) << "the second open raises the first";
     TCompIndexChartForm2* kosdaq = Open(TMarketType::mtKOSDAQ);
     EXPECT_NE(kosdaq, kospi);
-    EXPECT_EQ(CompIndexChartFormCore().FormCount(), 2);
+    EXPECT_EQ(KeyedForms<TCompIndexChartForm2>().Count(), 2);
     EXPECT_EQ(TakeRequests(),
               (std::vector<std::string>{"DataItems|11001|0", "DataItems|120|400", "AddRef|1001",
                                         "Subscribe|TPI/1001", "DataItems|164|0"}));
@@ -93,7 +93,7 @@ TEST_F(CompIndexChartFormTest, OneWindowPerMarketAndTheSectorsRequestsAndTopics)
     // Closing frees the window and lets its topic go; the core forgets it.
     kospi->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(CompIndexChartFormCore().FormCount(), 1);
+    EXPECT_EQ(KeyedForms<TCompIndexChartForm2>().Count(), 1);
     EXPECT_EQ(TakeRequests(), (std::vector<std::string>{"RemoveRef|0005"}));
 }
 
@@ -307,7 +307,7 @@ TEST_F(CompIndexChartFormTest, SettingsFileThatIsNoArrayIsLeftOut) {
 TEST_F(CompIndexChartFormTest, SearchWindowChoiceAfterTheIndexWindowClosed) {
     TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
     form->ShowSearchUpjongForm();
-    TSearchUpjongForm* search = SearchUpjongFormCore().Form(TMarketType::mtKOSPI);
+    TSearchUpjongForm* search = SearchUpjongFormIfAny(TMarketType::mtKOSPI);
     ASSERT_NE(search, nullptr);
     search->KeepFormCheckBox()->setChecked(true);
     search->ChooseUpjong(UpjongItems().Item("15"));

@@ -376,13 +376,13 @@ TEST_F(TreeMapChart, AThemeTileOpensItsThemeWindow) {
     TTreeMapChartForm* form = MakeForm();
     form->ShowForm(TTreeMapChartType::ctTheme, "theme2", "장기테마", TTreeMapChartGroupType::gtSingle, 7,
                    nullptr, nullptr, nullptr);
-    EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr);
+    EXPECT_EQ(StockThemeFormCore().FormIfAny("theme2"), nullptr);
     Host().Post(R"({"c":1,"d":{"nt":2,"ct":1,"id":"theme2","tid":"2차전지"}})", true);
-    TStockThemeForm* themes = StockThemeFormCore().Form("theme2");
+    TStockThemeForm* themes = StockThemeFormCore().FormIfAny("theme2");
     ASSERT_NE(themes, nullptr);
     EXPECT_TRUE(themes->isVisible());
     Host().Post(R"({"c":1,"d":{"nt":2,"ct":1,"tid":"2차전지"}})", true);  // no group: nothing more
-    EXPECT_EQ(StockThemeFormCore().Form(""), nullptr);
+    EXPECT_EQ(StockThemeFormCore().FormIfAny(""), nullptr);
 }
 
 TEST_F(TreeMapChart, WithoutABrowserTheCoverStaysAndNothingIsSent) {

@@ -251,11 +251,11 @@ TEST_F(WebEngineTreeMap, AThemeTileOpensTheThemeWindowWithItsIds) {
                   ".line'), function (e) { return e.textContent; })"),
               TJson::array({"2차전지", "(소재)"}))
         << "the display name's break becomes a line of its own";
-    EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr);
+    EXPECT_EQ(StockThemeFormCore().FormIfAny("theme2"), nullptr);
     Ask(form, "(document.querySelector('.tile[data-tid=\"반도체\"]').click(), 1)");
-    ASSERT_TRUE(
-        testkit::ProcessEventsUntil([&] { return StockThemeFormCore().Form("theme2") != nullptr; }, 15000));
-    EXPECT_TRUE(StockThemeFormCore().Form("theme2")->isVisible());
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return StockThemeFormCore().FormIfAny("theme2") != nullptr; }, 15000));
+    EXPECT_TRUE(StockThemeFormCore().FormIfAny("theme2")->isVisible());
 }
 
 TEST_F(WebEngineTreeMap, ABoardHeaderClickOnThePageEnlargesTheChartAndAgainClosesIt) {

@@ -104,13 +104,12 @@ TEST_F(UpjongListTest, DropDownPicksByClickOrEnterAndTellsItsEnd) {
 }
 
 TEST_F(UpjongListTest, SearchWindowsPerMarketKeepFormAndTarget) {
-    TSearchUpjongFormCore core;
     auto target = std::make_unique<QWidget>();
     std::vector<std::string> chosen;
-    TSearchUpjongForm* kospi = core.ShowForm(
+    TSearchUpjongForm* kospi = OpenSearchUpjongForm(
         TMarketType::mtKOSPI, [&](const TUpjongItemPtr& AItem) { chosen.push_back(AItem->Data().Code); },
         target.get());
-    TSearchUpjongForm* kosdaq = core.ShowForm(TMarketType::mtKOSDAQ, nullptr, target.get());
+    TSearchUpjongForm* kosdaq = OpenSearchUpjongForm(TMarketType::mtKOSDAQ, nullptr, target.get());
     ASSERT_NE(kospi, kosdaq);
     EXPECT_EQ(kospi->windowTitle().toStdString(), "코스피 업종검색");
     EXPECT_EQ(kosdaq->windowTitle().toStdString(), "코스닥 업종검색");
@@ -130,7 +129,7 @@ TEST_F(UpjongListTest, SearchWindowsPerMarketKeepFormAndTarget) {
     EXPECT_TRUE(kospi->ModalOk());
     kospi->KeepFormCheckBox()->setChecked(true);
     EXPECT_EQ(
-        core.ShowForm(
+        OpenSearchUpjongForm(
             TMarketType::mtKOSPI, [&](const TUpjongItemPtr&) { chosen.push_back("new"); }, target.get()),
         kospi);
     EXPECT_TRUE(kospi->KeepFormCheckBox()->isChecked());
@@ -141,14 +140,13 @@ TEST_F(UpjongListTest, SearchWindowsPerMarketKeepFormAndTarget) {
 }
 
 TEST_F(UpjongListTest, ChoosingAfterTheAskingWindowWentTouchesNothing) {
-    TSearchUpjongFormCore core;
     struct Asker {
         std::string Chosen;
     };
     auto asker = std::make_unique<Asker>();
     auto window = std::make_unique<QWidget>();
     Asker* raw = asker.get();
-    TSearchUpjongForm* form = core.ShowForm(
+    TSearchUpjongForm* form = OpenSearchUpjongForm(
         TMarketType::mtKOSPI, [raw](const TUpjongItemPtr& AItem) { raw->Chosen = AItem->Data().Code; },
         window.get());
     form->KeepFormCheckBox()->setChecked(true);

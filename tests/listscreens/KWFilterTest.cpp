@@ -145,7 +145,7 @@ TEST_F(KWFilterTest, APartnerHasOneWindowThatKeepsItsFirstFormulaWhileShowing) {
     TKWFilterStockForm* c = KWFilterStockFormCore().ShowForm(kExp, 2, "눌림식");
     EXPECT_NE(c, a);
     EXPECT_EQ(c->KWFilterId(), 2);
-    EXPECT_EQ(KWFilterStockFormCore().Form(kExp), c);
+    EXPECT_EQ(KWFilterStockFormCore().FormIfAny(kExp), c);
     c->close();
     other->close();
 }

@@ -221,7 +221,7 @@ TEST_F(PicksTest, OneWindowPerPartnerAndAFreshWindowAfterAClose) {
 
     QPointer<TTopPicksForm> guard(first);
     first->close();
-    EXPECT_EQ(TopPicksFormCore().Form("exp01"), nullptr) << "a closing window is not handed out";
+    EXPECT_EQ(TopPicksFormCore().FormIfAny("exp01"), nullptr) << "a closing window is not handed out";
     FreeClosed();
     EXPECT_TRUE(guard.isNull());
     TopPicksExItems().AddOrUpdate(Pick("exp01", "091990", 9000));
@@ -246,7 +246,7 @@ TEST_F(PicksTest, AWindowForTheUsersOwnPartnerLeavesTheRegistryWhole) {
     own->close();
     FreeClosed();
     EXPECT_EQ(TopPicksFormCore().Keys(), (std::vector<std::string>{"exp02"}));
-    EXPECT_EQ(TopPicksFormCore().Form("exp02"), partner);
+    EXPECT_EQ(TopPicksFormCore().FormIfAny("exp02"), partner);
     partner->close();
     FreeClosed();
     EXPECT_TRUE(TopPicksFormCore().Keys().empty());
@@ -395,7 +395,7 @@ TEST_F(PicksTest, TheUsersOwnListAndPartnerWindows) {
     partner->setGeometry(70, 60, 520, 400);
     const std::string text = TFormSizePos::GetFormSizePosText(partner);
     partner->close();
-    EXPECT_EQ(StockCompFormCore().Form("exp01"), nullptr);
+    EXPECT_EQ(StockCompFormCore().FormIfAny("exp01"), nullptr);
     FreeClosed();
     const TJson file = TryParseJson(testkit::ReadFile(MySettings().FileName()));
     ASSERT_TRUE(file.is_object());

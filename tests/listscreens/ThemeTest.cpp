@@ -247,13 +247,14 @@ TEST_F(ThemeTest, AClosedWindowIsNeverHandedOutAndItsBoundsComeBack) {
     TStockThemeForm* form = StockThemeFormCore().ShowForm("theme2", "");
     QPointer<TStockThemeForm> guard(form);
     form->close();
-    EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr) << "not handed out while waiting to be freed";
+    EXPECT_EQ(StockThemeFormCore().FormIfAny("theme2"), nullptr)
+        << "not handed out while waiting to be freed";
     EXPECT_FALSE(StockThemeFormCore().IsShowingForm("theme2"));
     TStockThemeForm* again = StockThemeFormCore().ShowForm("theme2", "");
     EXPECT_NE(again, form);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(guard.isNull()) << "the closed window is freed";
-    EXPECT_EQ(StockThemeFormCore().Form("theme2"), again) << "its end leaves the new window's entry";
+    EXPECT_EQ(StockThemeFormCore().FormIfAny("theme2"), again) << "its end leaves the new window's entry";
     EXPECT_EQ(StockThemeFormCore().Count(), 1);
 
     again->setGeometry(60, 50, 500, 420);

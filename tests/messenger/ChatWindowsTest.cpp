@@ -29,7 +29,7 @@ TEST(ChatWindows, TheChatRowOpensTheChannelsWindowWithItsArguments) {
         opened.emplace_back(AKey, AArgs);
         return nullptr;
     };
-    row.Find = [](const std::string&) -> QWidget* { return nullptr; };
+    row.FormIfAny = [](const std::string&) -> QWidget* { return nullptr; };
     row.Holds = [](const QWidget*) { return false; };
     FormCatalogue().Add(std::move(row));
 

@@ -118,11 +118,11 @@ TEST_F(MsgFormTest, OpeningTheChannelAgainKeepsItsModeAndTheCatalogueHoldsOneWin
     AddMsgFormRows(FormCatalogue());
     ShowMsgForm(false, TMessengerMsgType::mtExpert, Data);
     ASSERT_TRUE(IsMsgFormShowing(Data));
-    auto* form = dynamic_cast<TMsgForm*>(FindCatalogueForm(kShowMsgFormAction, Data.Key()));
+    auto* form = dynamic_cast<TMsgForm*>(CatalogueFormIfAny(kShowMsgFormAction, Data.Key()));
     ASSERT_NE(form, nullptr);
     form->SetLink(Link.Link());
     ShowMsgForm(true, TMessengerMsgType::mtExpert, Data);
-    EXPECT_EQ(FindCatalogueForm(kShowMsgFormAction, Data.Key()), form);
+    EXPECT_EQ(CatalogueFormIfAny(kShowMsgFormAction, Data.Key()), form);
     EXPECT_FALSE(form->IsAdminMode());
     EXPECT_EQ(Hosts.Made.size(), 1u);
 }

@@ -87,15 +87,15 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
             continue;
         }
         // The chat row opens a channel given with its arguments, and the saved set names its windows by
-        // their channel type: the chat layer's own tests cover it.
+        // their channel type and reopens them through the bar's briefings: the bar's tests cover it.
         if (row.Action == kShowMsgFormAction) {
             ++chats;
             continue;
         }
-        ASSERT_TRUE(row.Open && row.Find && row.Holds);
+        ASSERT_TRUE(row.Open && row.FormIfAny && row.Holds);
         // A keyed row the bar opens has its own key; the others take the caller's.
         const std::string key = row.Keyed ? (row.Key.empty() ? std::string("k1") : row.Key) : std::string();
-        ASSERT_EQ(row.Find(key), nullptr);
+        ASSERT_EQ(row.FormIfAny(key), nullptr);
         auto open = [&] {
             if (row.IsBarAction()) {
                 QAction* action = bar->Action(QString::fromStdString(row.Action));
@@ -108,29 +108,29 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
             }
         };
         open();
-        QWidget* first = row.Find(key);
+        QWidget* first = row.FormIfAny(key);
         ASSERT_NE(first, nullptr);
         ++opened;
         EXPECT_TRUE(first->isVisible());
         EXPECT_TRUE(row.Holds(first));
         open();
         if (row.Action == "acShowSearchStock") {
-            // The keyword search opens one more window each time; Find gives the newest.
-            QWidget* second = row.Find(key);
+            // The keyword search opens one more window each time; FormIfAny gives the newest.
+            QWidget* second = row.FormIfAny(key);
             EXPECT_NE(second, first);
             ASSERT_NE(second, nullptr);
             second->close();
             RunQueue();
-            EXPECT_EQ(row.Find(key), first);
+            EXPECT_EQ(row.FormIfAny(key), first);
         } else {
-            EXPECT_EQ(row.Find(key), first) << "the same action gives the same window";
+            EXPECT_EQ(row.FormIfAny(key), first) << "the same action gives the same window";
         }
         if (row.Keyed) {
             QWidget* other = OpenCatalogueForm(row.Action, "k2");
             ASSERT_NE(other, nullptr);
             EXPECT_NE(other, first) << "another key, another window";
-            EXPECT_EQ(row.Find("k2"), other);
-            EXPECT_EQ(row.Find(key), first);
+            EXPECT_EQ(row.FormIfAny("k2"), other);
+            EXPECT_EQ(row.FormIfAny(key), first);
         }
 
         // The saved set: written by the first saved row that holds the window, reopened by its row.
@@ -148,13 +148,13 @@ TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
             EXPECT_TRUE(Contains(written, text)) << written.dump();
         }
         CloseWindows();
-        ASSERT_EQ(row.Find(key), nullptr);
+        ASSERT_EQ(row.FormIfAny(key), nullptr);
         bar->Action("acTestCtrlShiftF7")->trigger();
         RunQueue();
         if (saved && saved->Reopen && (saved == &row || saved->Keyed))
-            EXPECT_NE(row.Find(key), nullptr) << "reopened from " << written.dump();
+            EXPECT_NE(row.FormIfAny(key), nullptr) << "reopened from " << written.dump();
         else
-            EXPECT_EQ(row.Find(key), nullptr) << "not reopened: " << written.dump();
+            EXPECT_EQ(row.FormIfAny(key), nullptr) << "not reopened: " << written.dump();
         CloseWindows();
     }
     EXPECT_EQ(charts, 1);
@@ -181,7 +181,7 @@ TEST_F(CatalogueTest, APartnersWindowsComeBackForThatPartnerAmongSeveral) {
 
     bar->Action("acTestCtrlShiftF7")->trigger();
     RunQueue();
-    const QWidget* comp = FindCatalogueForm(kShowPartnerStockCompAction, "e2");
+    const QWidget* comp = CatalogueFormIfAny(kShowPartnerStockCompAction, "e2");
     ASSERT_NE(comp, nullptr);
     EXPECT_EQ(comp->windowTitle(), "종목압축-가파트 파트너");
     EXPECT_TRUE(IsMsgFormShowing(chat));
@@ -190,7 +190,7 @@ TEST_F(CatalogueTest, APartnersWindowsComeBackForThatPartnerAmongSeveral) {
     MySettings().OpenFormsJA() = TJson::array({"StockCompForm"});
     bar->Action("acTestCtrlShiftF7")->trigger();
     RunQueue();
-    const QWidget* own = FindCatalogueForm("acShowStockComp");
+    const QWidget* own = CatalogueFormIfAny("acShowStockComp");
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->windowTitle(), "종목압축-나파트 파트너");
 }
@@ -198,7 +198,7 @@ TEST_F(CatalogueTest, APartnersWindowsComeBackForThatPartnerAmongSeveral) {
 TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) {
     testkit::LogCapture log;
     EXPECT_EQ(OpenCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
-    EXPECT_EQ(FindCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
+    EXPECT_EQ(CatalogueFormIfAny("acShowNoSuchForm", "000010"), nullptr);
     // A window still to come (an empty entry): the bar shows its action, which logs.
     MainFormOpeners().Windows["acShowSimplorOrder"] = {};
     TMainForm* bar = NewBar();
@@ -221,7 +221,7 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
     bar->show();
     EXPECT_EQ(bar->Action("acShowSimplorOrder")->text(), QStringLiteral("키워드 검색 목록"));
     bar->Action("acShowSimplorOrder")->trigger();
-    QWidget* form = FindCatalogueForm("acShowSimplorOrder");
+    QWidget* form = CatalogueFormIfAny("acShowSimplorOrder");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(SavedFormStep("pushlistform"),
               (TSavedFormStep{TSavedFormStep::skAction, "acShowSimplorOrder", "", 0}));

@@ -1,5 +1,6 @@
-// The main bar offscreen, with the real stores fed by messages, recording openers for the windows
-// this build does not have, and a queue in place of the delayed calls.
+// The main bar offscreen, with the real stores fed by messages, the catalogue's real windows (their
+// pages left out), recorders for the stock charts, the chats and a partner's windows, and a queue in
+// place of the delayed calls.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include "kit/LocalServer.h"
 #include "kit/widgets/ChartRowRecorder.h"
 #include "kit/widgets/GridTestKit.h"
+#include "listscreens/HPriceForm.h"
 #include "listscreens/ListScreenRows.h"
 #include "listscreens/RankLogicForm.h"
 #include "listscreens/SPLogicForm.h"
@@ -38,6 +40,7 @@
 #include "listscreens/StockThemeForm.h"
 #include "listscreens/VPLogicForm.h"
 #include "messenger/MessengerCore.h"
+#include "msgforms/MsgForm.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
@@ -49,57 +52,22 @@
 #include "shell/PushListForm.h"
 #include "shell/PushNoticeForm.h"
 #include "shell/SavedForms.h"
+#include "trading/TorvTradingForm.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
-
-namespace varnok {
-
-// Stand-ins of windows of other layers, named as the saved window set knows them. The real windows are
-// linked too: their stand-ins keep the class names in a namespace of their own.
-namespace standin {
-class TTorvTradingForm : public QWidget {
-    Q_OBJECT
-  public:
-    explicit TTorvTradingForm(int AScreenType) { setProperty("ScreenType", AScreenType); }
-};
-class TCompIndexChartForm2 : public QWidget {
-    Q_OBJECT
-  public:
-    explicit TCompIndexChartForm2(int AMarketType) { setProperty("MarketType", AMarketType); }
-};
-class TChartForm : public QWidget {
-    Q_OBJECT
-  public:
-    TChartForm() { setObjectName("ChartForm"); }
-};
-class TMsgForm : public QWidget {
-    Q_OBJECT
-  public:
-    explicit TMsgForm(int AMsgType, const char* APartnerId = "") {
-        setProperty("MsgType", AMsgType);
-        setProperty("PartnerId", QString::fromUtf8(APartnerId));
-    }
-};
-}  // namespace standin
-
-}  // namespace varnok
+#include "webview/PageHosts.h"
 
 using namespace varnok;
 
 namespace {
 
-const std::vector<std::string> kMissingWindows = {
-    "acShowPerfGoldLogicForm", "acShowWatchStocksForm", "acShowSearchStock",   "acShowKWFilterStockAdminForm",
-    "acShowTotalPickups",      "acShowHPriceForm",      "acShowRealtimeVI",    "acShowTopMarketCapForm",
-    "acShowStockComp",         "acShowTreeMapChartA",   "acShowTreeMapChartB", "acIndexChartKospi",
-    "acIndexChartKosdaq",      "acIndexMChart",         "acShowTorvForm",      "acShowSimplorOrder"};
-
-// The chat windows as the bar sees them: a catalogue row for kShowMsgFormAction that records each
-// window asked for ("type:company:expert") and whose windows show while Showing is set.
+// The chat windows as the bar sees them: the catalogue's chat row, which records each window asked for
+// ("type:company:expert") and whose windows show while Showing is set; what it holds and how the saved
+// window set names and reopens its windows stay the real row's.
 class ChatRowRecorder {
   public:
     ChatRowRecorder() {
-        TFormRow row{.Action = kShowMsgFormAction, .Keyed = true};
+        TFormRow row = *FormCatalogue().Row(kShowMsgFormAction);
         row.Open = [state = FState](const std::string& AKey, const TJson& AArgs) -> QWidget* {
             TCPExpertData data;
             data.FromJA(AArgs.value("Data", TJson::array()));
@@ -108,7 +76,7 @@ class ChatRowRecorder {
             state->Keys.push_back(AKey);
             return nullptr;
         };
-        row.Find = [state = FState](const std::string&) -> QWidget* {
+        row.FormIfAny = [state = FState](const std::string&) -> QWidget* {
             if (!state->Showing) return nullptr;
             if (!state->Window) {
                 state->Window = std::make_unique<QWidget>();
@@ -117,7 +85,6 @@ class ChatRowRecorder {
             }
             return state->Window.get();
         };
-        row.Holds = [](const QWidget*) { return false; };
         FormCatalogue().Add(std::move(row));
     }
 
@@ -144,9 +111,9 @@ class MainFormTest : public testing::Test {
         std::vector<testkit::TestStock> stocks;
         for (int i = 1; i <= 25; ++i) stocks.push_back({Code(i * 10), "종목" + std::to_string(i)});
         testkit::LoadStocks(stocks);
+        // The windows the bar opens are the catalogue's own; their pages are no part of these tests.
+        SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
         TMainFormOpeners& openers = MainFormOpeners();
-        for (const std::string& name : kMissingWindows)
-            openers.Windows[name] = [this, name] { Opened.push_back(name); };
         openers.TopPicks = [this](const std::string& AExpId) { Opened.push_back("TopPicks:" + AExpId); };
         openers.StockComp = [this](const std::string& AExpId) { Opened.push_back("StockComp:" + AExpId); };
         openers.KWFilter = [this](const std::string& AExpId, int32_t AId, const std::string& AName) {
@@ -189,6 +156,10 @@ class MainFormTest : public testing::Test {
             {{"e1", "나파트", "icon1", "c1", "회사1"}, {"e2", "가파트", "icon2", "c1", "회사1"}}));
         CompanyItems().FromJA(TJson::array({{"c1", "회사1", "cpicon"}}));
     }
+    // A real chat window of the channel, shown (the recorder stands in for the row's opener only).
+    static void ShowChat(const std::string& AKey, TMessengerMsgType AType, const TCPExpertData& AData) {
+        KeyedForms<TMsgForm>().ShowForm(AKey, MsgFormArgs(false, AType, AData));
+    }
     static std::string SettingsFile() { return MySettings().FileName(); }
     static std::string Code(int I) {
         char code[7];
@@ -227,9 +198,9 @@ TEST_F(MainFormTest, EachActionOpensItsWindowAndRaisesTheSameOneAgain) {
         {"acShowVPLogicForm", [] { return static_cast<QWidget*>(VPLogicFormIfAny()); }},
         {"acShowStockScore", [] { return static_cast<QWidget*>(StockScoreFormIfAny()); }},
         {"acShowCRRank", [] { return static_cast<QWidget*>(RankLogicFormIfAny()); }},
-        {"acShowStockTheme2", [] { return static_cast<QWidget*>(StockThemeFormCore().Form("theme2")); }},
-        {"acShowMenusForm", [] { return static_cast<QWidget*>(ExistingMenusForm()); }},
-        {"acMyPage", [] { return static_cast<QWidget*>(ExistingMyPageForm()); }}};
+        {"acShowStockTheme2", [] { return static_cast<QWidget*>(StockThemeFormCore().FormIfAny("theme2")); }},
+        {"acShowMenusForm", [] { return static_cast<QWidget*>(MenusFormIfAny()); }},
+        {"acMyPage", [] { return static_cast<QWidget*>(MyPageFormIfAny()); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Action);
         ASSERT_EQ(c.Window(), nullptr);
@@ -240,17 +211,20 @@ TEST_F(MainFormTest, EachActionOpensItsWindowAndRaisesTheSameOneAgain) {
         bar->Action(c.Action)->trigger();
         EXPECT_EQ(c.Window(), first);
     }
-    // The windows of other builds go through their entries; an empty entry logs one line.
-    for (const std::string& name : kMissingWindows) {
-        if (name == "acShowKWFilterStockAdminForm") continue;
-        bar->Action(QString::fromStdString(name))->trigger();
+    // The windows of the layers above open by their catalogue rows; an empty entry logs one line.
+    for (const char* name : {"acShowWatchStocksForm", "acShowSearchStock", "acShowTreeMapChartA",
+                             "acIndexChartKospi", "acIndexMChart", "acShowTorvForm", "acShowSimplorOrder"}) {
+        SCOPED_TRACE(name);
+        bar->Action(name)->trigger();
+        QWidget* form = CatalogueFormIfAny(name);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
     }
-    EXPECT_EQ(Opened.size(), kMissingWindows.size() - 1);
     testkit::LogCapture log;
     MainFormOpeners().Windows["acShowHPriceForm"] = {};
     bar->Action("acShowHPriceForm")->trigger();
     EXPECT_EQ(log.Count("MainForm|acShowHPriceForm|no window"), 1);
-    EXPECT_EQ(Opened.size(), kMissingWindows.size() - 1);
+    EXPECT_EQ(HPriceFormIfAny(), nullptr);
 }
 
 TEST_F(MainFormTest, KeysGoToTheActiveWindowFirstThenToTheBar) {
@@ -268,11 +242,11 @@ TEST_F(MainFormTest, KeysGoToTheActiveWindowFirstThenToTheBar) {
     TSPLogicForm* sp = SPLogicFormIfAny();
     Activate(sp);
     QTest::keyClick(sp, Qt::Key_F6);
-    TStockThemeForm* theme1 = StockThemeFormCore().Form("theme1");
+    TStockThemeForm* theme1 = StockThemeFormCore().FormIfAny("theme1");
     ASSERT_NE(theme1, nullptr);
     Activate(sp);
     QTest::keyClick(sp->SearchBox(), Qt::Key_F6);
-    EXPECT_EQ(StockThemeFormCore().Form("theme1"), theme1);
+    EXPECT_EQ(StockThemeFormCore().FormIfAny("theme1"), theme1);
     EXPECT_EQ(StockThemeFormCore().Count(), 1);
 
     // F5 in the theme window is its own refresh; Ctrl+F3 of the frame takes its key though unwired.
@@ -285,13 +259,13 @@ TEST_F(MainFormTest, KeysGoToTheActiveWindowFirstThenToTheBar) {
     // Shift+F8: nothing for an ordinary user, the administration window for a master.
     SetUser("", TUserLevel::ulNone);
     QTest::keyClick(sp, Qt::Key_F8, Qt::ShiftModifier);
-    EXPECT_TRUE(Opened.empty());
+    EXPECT_EQ(CatalogueFormIfAny("acShowKWFilterStockAdminForm"), nullptr);
     SetUser("", TUserLevel::ulMaster);
     QTest::keyClick(sp, Qt::Key_F8, Qt::ShiftModifier);
-    EXPECT_EQ(Opened, (std::vector<std::string>{"acShowKWFilterStockAdminForm"}));
+    EXPECT_NE(CatalogueFormIfAny("acShowKWFilterStockAdminForm"), nullptr);
     // Shift+F10 and Ctrl+F2 reach their entries from a window without them.
     QTest::keyClick(theme1, Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(Opened.back(), "acShowSearchStock");
+    EXPECT_NE(CatalogueFormIfAny("acShowSearchStock"), nullptr);
 }
 
 TEST_F(MainFormTest, ButtonsAndMenusOpenTheListScreens) {
@@ -319,9 +293,10 @@ TEST_F(MainFormTest, ButtonsAndMenusOpenTheListScreens) {
     for (QAction* a : bar->StockMenu()->actions())
         if (a->text() == QStringLiteral("TOP 100") || a->text() == QStringLiteral("업종상위")) a->trigger();
     EXPECT_NE(RankLogicFormIfAny(), nullptr);
-    EXPECT_NE(StockThemeFormCore().Form("theme4"), nullptr);
+    EXPECT_NE(StockThemeFormCore().FormIfAny("theme4"), nullptr);
     bar->BoardMenu()->actions()[1]->trigger();
-    EXPECT_EQ(Opened, (std::vector<std::string>{"acShowTreeMapChartB"}));
+    EXPECT_EQ(CatalogueFormIfAny("acShowTreeMapChartA"), nullptr);
+    EXPECT_NE(CatalogueFormIfAny("acShowTreeMapChartB"), nullptr);
     // A left press anywhere lets the chart windows close their pickers.
     QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {}, QPoint(600, 3));
     EXPECT_EQ(Charts.CloseChecks, 1);
@@ -341,7 +316,7 @@ TEST_F(MainFormTest, ThePartnerButtonShowsOnlyForPartnersAndTheBarNarrowsWithout
     EXPECT_TRUE(bar->Button("TradingButton")->isHidden());
     // Hidden, it still stands for the complex order screen.
     bar->Button("TradingButton")->click();
-    EXPECT_EQ(Opened, std::vector<std::string>{"acShowTorvForm"});
+    EXPECT_NE(CatalogueFormIfAny(kShowTorvFormAction), nullptr);
 
     SetUser("e1,e2");
     EventBusEx().Post(nullptr, TSelectUserInfoResp());
@@ -448,19 +423,16 @@ TEST_F(MainFormTest, TheWindowsShowingAreSavedByTheirStrings) {
     bar->show();
     VPLogicForm()->ShowForm();
     StockThemeFormCore().ShowForm("theme2", "");
-    // Freed with the bar, which closes every registered window.
-    RegisterForm(new standin::TChartForm());  // not showing: not saved
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{new standin::TMsgForm(1), new standin::TTorvTradingForm(0),
-                                         new standin::TCompIndexChartForm2(1)}) {
-        RegisterForm(w);
-        w->show();
-    }
+    GetTorvTradingFormSimple();  // not showing: not saved
+    ShowChat("|e1|", TMessengerMsgType::mtExpert, {.ExpId = "e1"});
+    OpenCatalogueForm(kShowTorvFormAction);
+    OpenCatalogueForm("acIndexChartKospi");
     PushListForm()->ShowForm();  // a window of a class that is not saved
     testkit::LogCapture log;
     QTest::keyClick(bar, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
-    const TJson expected = TJson::array(
-        {"VPLogicForm", "StockThemeForm_theme2", "MsgForm_1", "TorvTradingForm_0", "CompIndexChartForm2_1"});
+    // The partner's chat is written with its partner.
+    const TJson expected = TJson::array({"VPLogicForm", "StockThemeForm_theme2", "MsgForm_1_e1",
+                                         "TorvTradingForm_0", "CompIndexChartForm2_1"});
     EXPECT_EQ(MySettings().OpenFormsJA(), expected);
     EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile()))["OpenForms"], expected);
     EXPECT_EQ(log.Count("DEBUG>" + expected.dump()), 1) << testing::PrintToString(log.Lines());
@@ -516,16 +488,20 @@ TEST_F(MainFormTest, ShowingReopensTheSetAfterwardsAndIndexWindowsComeLater) {
     EXPECT_EQ(VPLogicFormIfAny(), nullptr) << "not before the delay";
     RunQueue();
     EXPECT_NE(VPLogicFormIfAny(), nullptr);
-    EXPECT_NE(StockThemeFormCore().Form("theme3"), nullptr);
-    EXPECT_EQ(StockThemeFormCore().Form("theme2"), nullptr);
+    EXPECT_NE(StockThemeFormCore().FormIfAny("theme3"), nullptr);
+    EXPECT_EQ(StockThemeFormCore().FormIfAny("theme2"), nullptr);
     EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"1::e1"}));
-    EXPECT_EQ(Opened, (std::vector<std::string>{"acShowTreeMapChartA"}));
+    EXPECT_NE(CatalogueFormIfAny("acShowTreeMapChartA"), nullptr);
+    EXPECT_EQ(CatalogueFormIfAny(kShowTorvFormAction), nullptr);
+    EXPECT_EQ(CatalogueFormIfAny(kShowSimplorOrderAction), nullptr);
+    EXPECT_EQ(CatalogueFormIfAny("acIndexChartKosdaq"), nullptr) << "not before the index windows' delay";
     ASSERT_EQ(Queue.size(), 2u);
     EXPECT_EQ(Queue[0].first, 10000);
     EXPECT_EQ(Queue[1].first, 10000);
     RunQueue();
-    EXPECT_EQ(Opened,
-              (std::vector<std::string>{"acShowTreeMapChartA", "acIndexChartKosdaq", "acIndexMChart"}));
+    EXPECT_NE(CatalogueFormIfAny("acIndexChartKosdaq"), nullptr);
+    EXPECT_EQ(CatalogueFormIfAny("acIndexChartKospi"), nullptr);
+    EXPECT_NE(CatalogueFormIfAny("acIndexMChart"), nullptr);
 }
 
 // A user who follows several partners: each partner's chat comes back for that partner, a partner no
@@ -544,11 +520,8 @@ TEST_F(MainFormTest, APartnersChatComesBackForThatPartnerAmongSeveral) {
     EXPECT_EQ(Chats.Shown, (std::vector<std::string>{"1::e1"}));
 
     // Written with their partners, whichever type of channel they show.
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{new standin::TMsgForm(1, "e2"), new standin::TMsgForm(0)}) {
-        RegisterForm(w);
-        w->show();
-    }
+    ShowChat("|e2|", TMessengerMsgType::mtExpert, {.ExpId = "e2"});
+    ShowChat("c1||", TMessengerMsgType::mtMarketConditions, {.CpId = "c1"});
     bar->Action("acTestCtrlShiftF8")->trigger();
     EXPECT_EQ(MySettings().OpenFormsJA(), TJson::array({"MsgForm_1_e2", "MsgForm_0"}));
 }
@@ -726,7 +699,7 @@ TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundByTheChannelsFlags) {
 TEST_F(MainFormTest, APushShowsTheNoticeWindowTrimmed) {
     NewBar();
     TMsgPush::SendMsg("  체결  ", "  본문  ");
-    TPushNoticeForm* notice = ExistingPushNoticeForm();
+    TPushNoticeForm* notice = PushNoticeFormIfAny();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->TitleText(), QStringLiteral("체결"));
 }
@@ -737,10 +710,10 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
     TMainForm* bar = NewBar();
     bar->show();
     QTest::keyClick(bar, Qt::Key_F1);
-    TMenusForm* menus = ExistingMenusForm();
+    TMenusForm* menus = MenusFormIfAny();
     ASSERT_NE(menus, nullptr);
     QTest::keyClick(bar, Qt::Key_F1);
-    EXPECT_EQ(ExistingMenusForm(), menus);
+    EXPECT_EQ(MenusFormIfAny(), menus);
     EXPECT_FALSE(menus->Group(QStringLiteral("전문가 메뉴"))->isVisible());
     QToolButton* sp = menus->ActionButton("acShowSPLogicForm");
     ASSERT_NE(sp, nullptr);
@@ -754,7 +727,7 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
     EXPECT_NE(SPLogicFormIfAny(), nullptr);
     QTest::keyClick(menus, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(ExistingMenusForm(), nullptr);
+    EXPECT_EQ(MenusFormIfAny(), nullptr);
     EXPECT_TRUE(MySettings().FormsJO().contains("MenusForm")) << "its bounds are kept";
 }
 
@@ -766,7 +739,7 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
     bar->show();
     const auto openMenus = [](TMainForm* ABar) {
         QTest::keyClick(ABar, Qt::Key_F1);
-        TMenusForm* menus = ExistingMenusForm();
+        TMenusForm* menus = MenusFormIfAny();
         if (menus) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menus));
         }
@@ -780,7 +753,7 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
     for (int round = 1; round <= 3; ++round) {
         QTest::keyClick(menus, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_EQ(ExistingMenusForm(), nullptr);
+        ASSERT_EQ(MenusFormIfAny(), nullptr);
         EXPECT_EQ(JO::S(MySettings().FormsJO(), "MenusForm").rfind("321,50,", 0), 0u) << round;
         menus = openMenus(bar);
         ASSERT_NE(menus, nullptr);
@@ -802,7 +775,7 @@ TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) 
     ASSERT_TRUE(bar->close());
     delete bar;
     Queue.clear();  // the first bar's delayed calls went with it
-    ASSERT_EQ(ExistingMenusForm(), nullptr);
+    ASSERT_EQ(MenusFormIfAny(), nullptr);
     const TJson file = ParseJson(testkit::ReadFile(SettingsFile()));
     MySettings().FormsJO() = file["Forms"];
     MySettings().OpenFormsJA() = file["OpenForms"];
@@ -836,7 +809,7 @@ TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
     bar->show();
     EXPECT_TRUE(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     bar->Action("acMyPage")->trigger();
-    TMyPageForm* page = ExistingMyPageForm();
+    TMyPageForm* page = MyPageFormIfAny();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->UserIdLabel()->text(), QStringLiteral("kim01"));
     EXPECT_EQ(page->UserIdLabel()->toolTip(), QStringLiteral("김투자"));
@@ -858,14 +831,14 @@ TEST_F(MainFormTest, TheUserPageTogglesStayOnTopAtOnceAndInTheFile) {
     page->PageButton("ScheduleButton")->click();
     EXPECT_EQ(Links, (std::vector<std::string>{MakerSite().NoticeUrl, MakerSite().BroadcastScheduleUrl}));
     page->PageButton("MenusButton")->click();
-    EXPECT_NE(ExistingMenusForm(), nullptr);
+    EXPECT_NE(MenusFormIfAny(), nullptr);
 
     // The same page twice; Escape frees it and the next use asks again.
     bar->Action("acMyPage")->trigger();
-    EXPECT_EQ(ExistingMyPageForm(), page);
+    EXPECT_EQ(MyPageFormIfAny(), page);
     QTest::keyClick(page, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(ExistingMyPageForm(), nullptr);
+    EXPECT_EQ(MyPageFormIfAny(), nullptr);
     bar->Action("acMyPage")->trigger();
     EXPECT_EQ(userInfoRequests, 2);
 }

@@ -100,9 +100,9 @@ TEST_F(PushWindowsTest, ARowWithATimeOpensTheNoticeAndOneWithoutDoesNot) {
     AnswerList(TJson::array({{{"pti", " 공지 "}, {"pt", "  "}, {"ptx", "없음"}},
                              {{"pti", "  체결 알림 "}, {"pt", "09:10"}, {"ptx", "  본문입니다  "}}}));
     form->Grid().VSTNodeClick(form->Grid().Nodes()[0], 0);
-    EXPECT_EQ(ExistingPushNoticeForm(), nullptr);
+    EXPECT_EQ(PushNoticeFormIfAny(), nullptr);
     form->Grid().VSTNodeClick(form->Grid().Nodes()[1], 0);
-    TPushNoticeForm* notice = ExistingPushNoticeForm();
+    TPushNoticeForm* notice = PushNoticeFormIfAny();
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->TitleText(), QStringLiteral("체결 알림"));
@@ -149,7 +149,7 @@ TEST_F(PushWindowsTest, TheLocalAccountServersNoticesLandInTheTitleAndTimeColumn
     EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("2024-03-05 08:50"));
     // The notice opened from the row is captioned with its title.
     form->Grid().VSTNodeClick(form->Grid().Nodes()[0], 0);
-    TPushNoticeForm* notice = ExistingPushNoticeForm();
+    TPushNoticeForm* notice = PushNoticeFormIfAny();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->TitleText(), QStringLiteral("장 시작 전 점검"));
     notice->close();
@@ -182,7 +182,7 @@ TEST_F(PushWindowsTest, AWebAddressInANoticeIsALinkThatOpensTheBrowser) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(notice, &escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(ExistingPushNoticeForm(), nullptr);
+    EXPECT_EQ(PushNoticeFormIfAny(), nullptr);
 }
 
 TEST_F(PushWindowsTest, TheNoticeWindowIsBorderlessAndKeepsItsBounds) {
@@ -194,7 +194,7 @@ TEST_F(PushWindowsTest, TheNoticeWindowIsBorderlessAndKeepsItsBounds) {
     const QRect bounds = notice->geometry();
     notice->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(ExistingPushNoticeForm(), nullptr);
+    ASSERT_EQ(PushNoticeFormIfAny(), nullptr);
     TPushNoticeForm* again = PushNoticeForm();
     EXPECT_EQ(again->geometry(), bounds);
     again->close();

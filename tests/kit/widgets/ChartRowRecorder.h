@@ -22,7 +22,7 @@ class ChartRowRecorder {
             shown->push_back(AKey);
             return nullptr;
         };
-        row.Find = [](const std::string&) -> QWidget* { return nullptr; };
+        row.FormIfAny = [](const std::string&) -> QWidget* { return nullptr; };
         row.Holds = [](const QWidget*) { return false; };
         FormCatalogue().Add(std::move(row));
         FCloseSub = Subscribe<TMsgCloseStockListForms>(

@@ -529,7 +529,7 @@ TEST_F(TorvTradingFormTest, TheRowsOpenOneScreenPerVariantAndClosingFreesIt) {
         EXPECT_EQ(form->objectName().toStdString(), saved);
         EXPECT_EQ(catalogue.SavedRowFor(saved), row);
         form->close();
-        EXPECT_EQ(row->Find({}), nullptr) << "a closing screen is not handed out";
+        EXPECT_EQ(row->FormIfAny({}), nullptr) << "a closing screen is not handed out";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(TorvTradingFormIfAny(type), nullptr);
         // Each variant keeps its window geometry under its own key.
