@@ -10,10 +10,10 @@
 
 #include "datastore/DataItems.h"
 #include "foundation/JsonUtil.h"
+#include "kit/FakePageHost.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok::indextest {

@@ -1,20 +1,108 @@
 #pragma once
-// A base folder with the broker library stand-in in its Vuzizu/ folder (the built library and its
-// companion program linked in, a fresh exchange.json), the library's test control entry, and a fresh
-// session, queue and binding state for every test.
+// The brokers' stand-ins for a test, each over its own simulated exchange in a fresh base folder: the
+// exchange every stand-in reads (one user, two accounts, a manual clock from 10:00), the Kiwoom control's
+// (Kiwoom/exchange.json, with a fake clock for the host's helper threads) and the Vuzizu library's
+// (Vuzizu/: the built library and its companion program linked in, the library's test control entry,
+// and a fresh session, queue and binding state for every test). Waits run on the main loop, bounded by
+// the kit's time scale.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
+#include "broker/kiwoom/KHOpenApiLib.h"
 #include "broker/vuzizu/Requests.h"
 #include "broker/vuzizu/VuzizuApi.h"
 #include "broker/vuzizu/VuzizuLib.h"
 #include "kit/Kit.h"
+
+namespace varnok::testkit {
+
+// One account of the stand-ins' user; a nickname and holdings only where given.
+inline nlohmann::json StandInAccount(const std::string& ANumber, const std::string& AName,
+                                     const std::string& ANickname, const std::string& APassword,
+                                     int64_t ACash,
+                                     const nlohmann::json& AHoldings = nlohmann::json::object()) {
+    nlohmann::json a = {{"number", ANumber}, {"name", AName}, {"password", APassword}, {"cash", ACash}};
+    if (!ANickname.empty()) a["nickname"] = ANickname;
+    if (!AHoldings.empty()) a["holdings"] = AHoldings;
+    return a;
+}
+
+// The stocks every stand-in lists first: 005930 and 069500 (an ETF) on KOSPI, 091990 on KOSDAQ.
+inline nlohmann::json StandInStocks() {
+    return nlohmann::json::array(
+        {{{"code", "005930"}, {"name", "삼성전자"}, {"market", 1}, {"price", 71000}},
+         {{"code", "091990"}, {"name", "셀트리온헬스"}, {"market", 2}, {"price", 64800}},
+         {{"code", "069500"}, {"name", "KODEX 200"}, {"market", 1}, {"price", 30000}, {"etf", true}}});
+}
+
+// An exchange on a manual clock from 10:00 with one user: AUser's id, password and (where the broker
+// asks for one) certificate password, and its accounts.
+inline nlohmann::json StandInExchange(int ASeed, bool AParticipants, const nlohmann::json& AStocks,
+                                      const nlohmann::json& AUser) {
+    return {{"seed", ASeed},       {"clock", "manual"},
+            {"start", "10:00:00"}, {"participants", {{"enabled", AParticipants}}},
+            {"stocks", AStocks},   {"users", nlohmann::json::array({AUser})}};
+}
+
+}  // namespace varnok::testkit
+
+namespace varnok::kiwoom::testkit {
+
+using nlohmann::json;
+using namespace varnok::testkit;
+
+inline const char* kUser = "khuser";
+inline const char* kPassword = "khpw";
+inline const char* kCert = "khcert";
+inline const char* kAccount1 = "8012345611";
+inline const char* kAccount2 = "8012345612";
+
+inline json DefaultKiwoomExchange() {
+    return StandInExchange(3, true, StandInStocks(),
+                           {{"id", kUser},
+                            {"password", kPassword},
+                            {"cert_password", kCert},
+                            {"accounts",
+                             {StandInAccount(kAccount1, "홍길동", "", "0000", 50000000, {{"005930", 10}}),
+                              StandInAccount(kAccount2, "홍길동", "", "1111", 1000)}}});
+}
+
+// The exchange file in a fresh base folder; the host's control reads it when it is made.
+class KiwoomStandIn {
+  public:
+    explicit KiwoomStandIn(const json& AExchange = DefaultKiwoomExchange()) {
+        std::filesystem::create_directories(Base.Path() + "Kiwoom");
+        WriteFile(Base.Path() + "Kiwoom/exchange.json", AExchange.dump());
+    }
+    TempBaseDir Base;
+};
+
+// A clock for the helper threads that moves only when they sleep: twenty seconds pass in an instant.
+class FakeThreadClock final : public IKHThreadClock {
+  public:
+    int64_t NowMs() override { return FNow; }
+    bool Sleep(int AMs, const std::atomic<bool>& AStop) override {
+        FNow += AMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !AStop;
+    }
+    std::atomic<int64_t> FNow{0};
+};
+
+inline bool WaitFor(const std::function<bool()>& APredicate, int AMaxMs = 5000) {
+    return ProcessEventsUntil(APredicate, AMaxMs);
+}
+
+}  // namespace varnok::kiwoom::testkit
 
 namespace varnok::vuzizu::testkit {
 
@@ -27,19 +115,15 @@ inline const char* kAccount1 = "55501234501";
 inline const char* kAccount2 = "55501234502";
 
 inline json DefaultExchange() {
-    return json::parse(R"({
-      "seed": 1, "clock": "manual", "start": "10:00:00", "participants": {"enabled": false},
-      "stocks": [
-        {"code": "005930", "name": "삼성전자", "market": 1, "price": 71000},
-        {"code": "091990", "name": "셀트리온헬스", "market": 2, "price": 64800},
-        {"code": "069500", "name": "KODEX 200", "market": 1, "price": 30000, "etf": true},
-        {"code": "900110", "name": "코넥스종목", "market": 3, "price": 1000},
-        {"code": "530001", "name": "워런트", "market": 4, "price": 500}],
-      "users": [{"id": "vzuser", "password": "vzpw", "accounts": [
-        {"number": "55501234501", "name": "홍길동", "nickname": "주식", "password": "0000", "cash": 50000000,
-         "holdings": {"005930": 10}},
-        {"number": "55501234502", "name": "홍길동", "nickname": "연금", "password": "1111", "cash": 1000}]}]
-    })");
+    json stocks = StandInStocks();
+    stocks.push_back({{"code", "900110"}, {"name", "코넥스종목"}, {"market", 3}, {"price", 1000}});
+    stocks.push_back({{"code", "530001"}, {"name", "워런트"}, {"market", 4}, {"price", 500}});
+    return StandInExchange(1, false, stocks,
+                           {{"id", kUser},
+                            {"password", kPassword},
+                            {"accounts",
+                             {StandInAccount(kAccount1, "홍길동", "주식", "0000", 50000000, {{"005930", 10}}),
+                              StandInAccount(kAccount2, "홍길동", "연금", "1111", 1000)}}});
 }
 
 class VuzizuStandIn {

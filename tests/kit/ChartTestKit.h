@@ -15,10 +15,10 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/FakePageHost.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok::charttest {

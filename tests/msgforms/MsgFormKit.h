@@ -13,11 +13,11 @@
 
 #include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
+#include "kit/FakePageHost.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "messenger/MessengerTypes.h"
 #include "msgforms/MsgForm.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok::testkit {
