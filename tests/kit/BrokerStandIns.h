@@ -25,15 +25,24 @@
 
 namespace varnok::testkit {
 
-// One account of the stand-ins' user; a nickname and holdings only where given.
-inline nlohmann::json StandInAccount(const std::string& ANumber, const std::string& AName,
-                                     const std::string& ANickname, const std::string& APassword,
-                                     int64_t ACash,
-                                     const nlohmann::json& AHoldings = nlohmann::json::object()) {
-    nlohmann::json a = {{"number", ANumber}, {"name", AName}, {"password", APassword}, {"cash", ACash}};
-    if (!ANickname.empty()) a["nickname"] = ANickname;
-    if (!AHoldings.empty()) a["holdings"] = AHoldings;
-    return a;
+// The stand-ins' one user, 홍길동: its id, password, certificate password (empty where the broker asks
+// for none) and two accounts, the first (password 0000) with 50,000,000 won and ten 005930, the second
+// (password 1111) with 1,000 won; each with its nickname where one is given.
+inline nlohmann::json StandInUser(const std::string& AId, const std::string& APassword,
+                                  const std::string& ACert, const std::string& AAccount1,
+                                  const std::string& AAccount2, const std::string& ANickname1 = "",
+                                  const std::string& ANickname2 = "") {
+    nlohmann::json first = {{"number", AAccount1},
+                            {"name", "홍길동"},
+                            {"password", "0000"},
+                            {"cash", 50000000},
+                            {"holdings", {{"005930", 10}}}};
+    nlohmann::json second = {{"number", AAccount2}, {"name", "홍길동"}, {"password", "1111"}, {"cash", 1000}};
+    if (!ANickname1.empty()) first["nickname"] = ANickname1;
+    if (!ANickname2.empty()) second["nickname"] = ANickname2;
+    nlohmann::json user = {{"id", AId}, {"password", APassword}, {"accounts", {first, second}}};
+    if (!ACert.empty()) user["cert_password"] = ACert;
+    return user;
 }
 
 // The stocks every stand-in lists first: 005930 and 069500 (an ETF) on KOSPI, 091990 on KOSDAQ.
@@ -44,8 +53,7 @@ inline nlohmann::json StandInStocks() {
          {{"code", "069500"}, {"name", "KODEX 200"}, {"market", 1}, {"price", 30000}, {"etf", true}}});
 }
 
-// An exchange on a manual clock from 10:00 with one user: AUser's id, password and (where the broker
-// asks for one) certificate password, and its accounts.
+// An exchange on a manual clock from 10:00 with one user (StandInUser).
 inline nlohmann::json StandInExchange(int ASeed, bool AParticipants, const nlohmann::json& AStocks,
                                       const nlohmann::json& AUser) {
     return {{"seed", ASeed},       {"clock", "manual"},
@@ -68,12 +76,7 @@ inline const char* kAccount2 = "8012345612";
 
 inline json DefaultKiwoomExchange() {
     return StandInExchange(3, true, StandInStocks(),
-                           {{"id", kUser},
-                            {"password", kPassword},
-                            {"cert_password", kCert},
-                            {"accounts",
-                             {StandInAccount(kAccount1, "홍길동", "", "0000", 50000000, {{"005930", 10}}),
-                              StandInAccount(kAccount2, "홍길동", "", "1111", 1000)}}});
+                           StandInUser(kUser, kPassword, kCert, kAccount1, kAccount2));
 }
 
 // The exchange file in a fresh base folder; the host's control reads it when it is made.
@@ -119,11 +122,7 @@ inline json DefaultExchange() {
     stocks.push_back({{"code", "900110"}, {"name", "코넥스종목"}, {"market", 3}, {"price", 1000}});
     stocks.push_back({{"code", "530001"}, {"name", "워런트"}, {"market", 4}, {"price", 500}});
     return StandInExchange(1, false, stocks,
-                           {{"id", kUser},
-                            {"password", kPassword},
-                            {"accounts",
-                             {StandInAccount(kAccount1, "홍길동", "주식", "0000", 50000000, {{"005930", 10}}),
-                              StandInAccount(kAccount2, "홍길동", "연금", "1111", 1000)}}});
+                           StandInUser(kUser, kPassword, "", kAccount1, kAccount2, "주식", "연금"));
 }
 
 class VuzizuStandIn {
