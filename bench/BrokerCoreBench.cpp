@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "broker/OpenApiCore.h"
 #include "foundation/MyDebug.h"
 #include "kit/FakeOpenApiCore.h"
 
 using namespace varnok;
+using namespace varnok::bench;
 
 namespace {
 
@@ -23,12 +25,6 @@ constexpr int kStocks = 2700;
 constexpr int kHoldings = 50;
 constexpr int kUnfilled = 100;
 constexpr int kStatsOrders = 1000;
-
-long long ArgValue(int argc, char** argv, const char* AName, long long ADefault) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], AName) == 0) return std::atoll(argv[i + 1]);
-    return ADefault;
-}
 
 std::string Code(int AIndex) {
     char text[16];

@@ -14,20 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "broker/BrokerDrivers.h"
+#include "BenchKit.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "kit/BrokerDrivers.h"
 
 using namespace varnok;
 using namespace varnok::brokers;
+using namespace varnok::bench;
 
 namespace {
-
-long long ArgValue(int argc, char** argv, const char* AName, long long ADefault) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], AName) == 0) return std::atoll(argv[i + 1]);
-    return ADefault;
-}
 
 struct TFigures {
     const char* Broker = "";
@@ -36,14 +32,6 @@ struct TFigures {
     std::vector<double> Latencies;  // milliseconds per order
     std::string Failure;
 };
-
-double Percentile(std::vector<double> AValues, double AP) {
-    if (AValues.empty()) return 0;
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i =
-        std::min(AValues.size() - 1, static_cast<size_t>(AP * static_cast<double>(AValues.size())));
-    return AValues[i];
-}
 
 int64_t Held(TOpenApiCore& ACore) {
     const auto item = ACore.JangoItems().FindCash(kCode);
@@ -122,18 +110,13 @@ int main(int argc, char** argv) {
             orders);
         std::printf("  %-8s %8s %12s %10s %10s\n", "broker", "orders", "orders/s", "p50 ms", "p99 ms");
         std::fflush(stdout);
-        for (TOpenApiType type : {TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo, TOpenApiType::oatVuzizu}) {
-            const TFigures f = Run(type, orders);
-            std::printf("  %-8s %8lld %12.1f %10.2f %10.2f", f.Broker, f.Orders,
-                        f.Seconds > 0 ? static_cast<double>(f.Orders) / f.Seconds : 0.0,
-                        Percentile(f.Latencies, 0.50), Percentile(f.Latencies, 0.99));
-            if (!f.Failure.empty()) {
-                std::printf("  (%s)", f.Failure.c_str());
-                rc = 2;
-            }
-            std::printf("\n");
-            std::fflush(stdout);
-        }
+        rc = PrintBrokerRows<TFigures>(
+            [orders](TOpenApiType AType) { return Run(AType, orders); },
+            [](const TFigures& f) {
+                std::printf("  %-8s %8lld %12.1f %10.2f %10.2f", f.Broker, f.Orders,
+                            f.Seconds > 0 ? static_cast<double>(f.Orders) / f.Seconds : 0.0,
+                            Percentile(f.Latencies, 0.50), Percentile(f.Latencies, 0.99));
+            });
     }
     EndProcessContext();
     ShutdownLog();

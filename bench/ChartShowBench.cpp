@@ -113,13 +113,7 @@ int main(int argc, char** argv) {
             t.start();
             core.ShowForm(code);
             const std::string asked = "DayCandles|" + code;
-            if (!testkit::ProcessEventsUntil(
-                    [&] {
-                        return std::find(session.Requests.begin(), session.Requests.end(), asked) !=
-                               session.Requests.end();
-                    },
-                    30000))
-                return false;
+            if (!pagebench::WaitAsked(session.Requests, asked)) return false;
             const qint64 answered = t.nsecsElapsed();
             TMessageManager::DefaultManager().SendMessage(
                 nullptr, TMsgDayCandles(code, "종목", candles[static_cast<size_t>(AIndex)]));

@@ -44,6 +44,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchKit.h"
 #include "datastore/LogicItems.h"
 #include "datastore/StockItems.h"
 #include "foundation/CustomItems.h"
@@ -55,6 +56,7 @@
 #include "listscreens/StockListForm.h"
 
 using namespace varnok;
+using namespace varnok::bench;
 
 namespace {
 
@@ -63,12 +65,6 @@ constexpr int kStocks = 2700;
 QElapsedTimer GClock;
 double NowMs() {
     return static_cast<double>(GClock.nsecsElapsed()) / 1e6;
-}
-
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 std::string Code(int AIndex) {
@@ -134,14 +130,6 @@ class TBenchTree final : public TVirtualStringTree {
     double PassStart = 0;
 };
 
-double Percentile(std::vector<double> AValues, double AP) {
-    if (AValues.empty()) return 0;
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i =
-        std::min(AValues.size() - 1, static_cast<size_t>(AP / 100.0 * (AValues.size() - 1) + 0.5));
-    return AValues[i];
-}
-
 // The picker under a box being typed into: each text one filter pass over every stock.
 void PickerFilterFigure() {
     TStockListForm form;
@@ -163,8 +151,8 @@ void PickerFilterFigure() {
     std::printf(
         "picker: %d rows; filter pass p50 %.3f ms, p99 %.3f ms, max %.3f ms; with its repaint p50 %.3f ms, "
         "p99 %.3f ms\n",
-        form.StockListVST()->NodeCount(), Percentile(passes, 50), Percentile(passes, 99), worst,
-        Percentile(painted, 50), Percentile(painted, 99));
+        form.StockListVST()->NodeCount(), Percentile(passes, 0.5), Percentile(passes, 0.99), worst,
+        Percentile(painted, 0.5), Percentile(painted, 0.99));
     std::printf("  goal: a filter pass under 16 ms: %s\n", worst < 16 ? "met" : "NOT met");
 }
 
@@ -439,8 +427,8 @@ int main(int argc, char** argv) {
         work.push_back(s.Tp - s.T0 - (s.PassStart - s.T1));
     }
     const auto line = [](const char* AName, const std::vector<double>& AValues) {
-        std::printf("  %-28s p50 %8.3f ms   p99 %8.3f ms\n", AName, Percentile(AValues, 50),
-                    Percentile(AValues, 99));
+        std::printf("  %-28s p50 %8.3f ms   p99 %8.3f ms\n", AName, Percentile(AValues, 0.5),
+                    Percentile(AValues, 0.99));
     };
     std::printf("sent %ld changes in %.1f s (%.0f/s); %ld to rows on screen, %zu measured\n", sent, loadWall,
                 sent / loadWall, visibleSent, samples.size());
@@ -448,7 +436,7 @@ int main(int argc, char** argv) {
     line("tp-t0 (to painted)", toPaint);
     line("w (wait for repaint)", wait);
     line("tp-t0-w (work latency)", work);
-    const double p99 = Percentile(work, 99);
+    const double p99 = Percentile(work, 0.99);
     std::printf("  goal: work latency p99 < 50 ms at %d/s: %s (%.3f ms)\n", rate,
                 p99 < 50 ? "met" : "NOT met", p99);
     line("full-repaint tick", fullTicks);

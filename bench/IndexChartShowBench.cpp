@@ -83,13 +83,7 @@ int main(int argc, char** argv) {
             pagebench::CountDrawn(host, 232, drawn232);
             const std::string asked =
                 "DataItems|" + std::to_string(TUpjongChartCore::GetDataId("01", TMarketType::mtKOSPI)) + "|0";
-            if (!testkit::ProcessEventsUntil(
-                    [&] {
-                        return std::find(session.Requests.begin(), session.Requests.end(), asked) !=
-                               session.Requests.end();
-                    },
-                    30000))
-                return false;
+            if (!pagebench::WaitAsked(session.Requests, asked)) return false;
             LoadKospiCandles();
             if (!testkit::ProcessEventsUntil([&] { return drawn232 > 0; }, 60000)) return false;
             AMs = static_cast<double>(t.nsecsElapsed()) / 1e6;

@@ -19,33 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "broker/BrokerDrivers.h"
+#include "BenchKit.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
+#include "kit/BrokerDrivers.h"
 #include "trading/brokers/OrderScreenFixture.h"
 #include "uikit/Fonts.h"
 
 using namespace varnok;
 using namespace varnok::brokers;
 using namespace varnok::orderscreen;
+using namespace varnok::bench;
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-long long ArgValue(int argc, char** argv, const char* AName, long long ADefault) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], AName) == 0) return std::atoll(argv[i + 1]);
-    return ADefault;
-}
-
-double Percentile(std::vector<double> AValues, double AP) {
-    if (AValues.empty()) return 0;
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i =
-        std::min(AValues.size() - 1, static_cast<size_t>(AP * static_cast<double>(AValues.size())));
-    return AValues[i];
-}
 
 double MsSince(TClock::time_point AStart) {
     return std::chrono::duration<double, std::milli>(TClock::now() - AStart).count();
@@ -153,18 +141,13 @@ int main(int argc, char** argv) {
         std::printf("  %-8s %8s %14s %14s %14s %14s\n", "broker", "orders", "exchange p50", "exchange p99",
                     "grid p50", "grid p99");
         std::fflush(stdout);
-        for (TOpenApiType type : {TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo, TOpenApiType::oatVuzizu}) {
-            const TFigures f = Run(type, orders);
-            std::printf("  %-8s %8lld %11.2f ms %11.2f ms %11.2f ms %11.2f ms", f.Broker, f.Orders,
-                        Percentile(f.ToExchange, 0.50), Percentile(f.ToExchange, 0.99),
-                        Percentile(f.ToGrid, 0.50), Percentile(f.ToGrid, 0.99));
-            if (!f.Failure.empty()) {
-                std::printf("  (%s)", f.Failure.c_str());
-                rc = 2;
-            }
-            std::printf("\n");
-            std::fflush(stdout);
-        }
+        rc = PrintBrokerRows<TFigures>(
+            [orders](TOpenApiType AType) { return Run(AType, orders); },
+            [](const TFigures& f) {
+                std::printf("  %-8s %8lld %11.2f ms %11.2f ms %11.2f ms %11.2f ms", f.Broker, f.Orders,
+                            Percentile(f.ToExchange, 0.50), Percentile(f.ToExchange, 0.99),
+                            Percentile(f.ToGrid, 0.50), Percentile(f.ToGrid, 0.99));
+            });
     }
     EndProcessContext();
     ShutdownLog();

@@ -1,20 +1,25 @@
 #pragma once
 // What the page benchmarks share: the browser engine set up as the program sets it up, a stop within a
 // moment (naming scripts/install-web.sh) when the content pages' libraries are not installed, the
-// engine's own allocations left to it under the sanitizers, the page's drawn reports and percentiles.
-// Each benchmark is one file that includes this once.
+// engine's own allocations left to it under the sanitizers, a page in a window of its own, the page's
+// drawn reports and their percentiles. Each benchmark is one file that includes this once.
 #include <QByteArray>
+#include <QWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
+#include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "webview/BrowserEngine.h"
 #include "webview/PageHost.h"
+#include "webview/PageHosts.h"
 
 // The engine's own allocations as in the page host's tests (the benchmarks build with the sanitizers too).
 extern "C" const char* __asan_default_options() {
@@ -39,15 +44,71 @@ inline bool Prepare() {
     return false;
 }
 
-// Starts the local content server with its real pages and points the settings at it; false (after
-// saying so) when it does not start.
+// Starts the local content server with its real pages; false (after saying so) when it does not start.
+inline bool StartPages(testkit::LocalServer& AServer) {
+    if (AServer.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) return true;
+    std::fprintf(stderr, "the content server did not start\n");
+    return false;
+}
+
+// Starts the local content server as StartPages does and points the settings at it.
 inline bool StartContentServer(testkit::LocalServer& AServer) {
-    if (!AServer.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
-        std::fprintf(stderr, "the content server did not start\n");
-        return false;
-    }
+    if (!StartPages(AServer)) return false;
     MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(AServer.Port());
     return true;
+}
+
+// One page of the content server in a window of its own, shown, with the drawn reports it sent.
+struct TOpenPage {
+    QWidget Window;
+    std::unique_ptr<IPageHost> Host;
+    std::vector<TJson> Drawn;
+};
+
+// Opens the content server's page APath ("/Varnok/treemap.html") in a window of AWidth x AHeight and,
+// once it has loaded, turns its drawn reports on; null (after saying why) when the browser or the page
+// does not come.
+inline std::unique_ptr<TOpenPage> OpenPage(const testkit::LocalServer& AServer, const std::string& APath,
+                                           int AWidth, int AHeight) {
+    auto page = std::make_unique<TOpenPage>();
+    page->Window.resize(AWidth, AHeight);
+    page->Host = MakeWebEnginePageHost(&page->Window);
+    if (!page->Host) {
+        std::fprintf(stderr, "no browser\n");
+        return nullptr;
+    }
+    page->Host->Widget()->resize(AWidth, AHeight);
+    page->Window.show();
+    bool loaded = false;
+    page->Host->OnLoaded = [&loaded](bool AOk) { loaded = loaded || AOk; };
+    page->Host->OnWebMessage = [drawn = &page->Drawn](const std::string& AJson, bool AAsString) {
+        if (AAsString) return;
+        TJson m = TryParseJson(AJson);
+        if (m.is_object() && m.contains("drawn")) drawn->push_back(std::move(m));
+    };
+    page->Host->Navigate("http://127.0.0.1:" + std::to_string(AServer.Port()) + APath);
+    const bool ok = testkit::ProcessEventsUntil([&] { return loaded; }, 30000);
+    page->Host->OnLoaded = nullptr;
+    if (!ok) {
+        std::fprintf(stderr, "the page did not load\n");
+        return nullptr;
+    }
+    page->Host->RunScript("window.__test.reportDraw = true;");
+    return page;
+}
+
+// Runs AScript in the page and waits for its next drawn report; null when none came.
+inline const TJson* RunUntilDrawn(TOpenPage& APage, const std::string& AScript) {
+    APage.Drawn.clear();
+    APage.Host->RunScript(AScript);
+    if (!testkit::ProcessEventsUntil([&] { return !APage.Drawn.empty(); }, 30000)) return nullptr;
+    return &APage.Drawn.front();
+}
+
+// Whether the screen session's stand-in was asked AAsked ("DayCandles|005930") within 30 s.
+inline bool WaitAsked(const std::vector<std::string>& ARequests, const std::string& AAsked) {
+    return testkit::ProcessEventsUntil(
+        [&] { return std::find(ARequests.begin(), ARequests.end(), AAsked) != ARequests.end(); }, 30000);
 }
 
 // Counts the page's reports of a drawn ACmd (232: a full chart) in ACount, ahead of the host's own
@@ -66,11 +127,7 @@ inline void CountDrawn(IPageHost* AHost, int ACmd, int& ACount) {
     };
 }
 
-inline double Percentile(std::vector<double> AValues, double AP) {
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i = std::min(AValues.size() - 1, static_cast<size_t>(AP * (AValues.size() - 1) + 0.5));
-    return AValues[i];
-}
+using bench::Percentile;
 
 // "  AWhat: p50 … ms  p99 … ms"
 inline void PrintTimes(const char* AWhat, const std::vector<double>& AMs) {

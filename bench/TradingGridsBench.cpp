@@ -8,8 +8,6 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
 //   cmake --build build-rel --target TradingGridsBench Vuzizu
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/TradingGridsBench [--rate 200] [--seconds 10]
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,14 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
+#include "VuzizuRecords.h"
 #include "broker/CurrentCore.h"
 #include "broker/OpenApiCoreFactory.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 #include "trading/TradingGridsForm.h"
 
 using namespace varnok;
 namespace vz = varnok::vuzizu::testkit;
 using nlohmann::json;
+using namespace varnok::bench;
 
 namespace {
 
@@ -37,12 +38,6 @@ constexpr int kStocks = 2700;
 constexpr int kHoldings = 50;
 constexpr int kUnfilled = 100;
 constexpr char kCode[] = "005930";
-
-long long ArgValue(int argc, char** argv, const char* AName, long long ADefault) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], AName) == 0) return std::atoll(argv[i + 1]);
-    return ADefault;
-}
 
 std::string Code(int AIndex) {
     char text[16];
@@ -62,65 +57,12 @@ json Exchange() {
     return x;
 }
 
-json TickRecord(long long ASeq) {
-    json row = {{"jongcode", kCode},
-                {"curjuka", {{"v", 71000 + (ASeq % 5) * 100}, {"a", 2}}},
-                {"nowvol", {{"v", 10 + ASeq % 7}, {"a", ASeq % 2 ? 'S' : 'B'}}},
-                {"time2", "101500"},
-                {"debirate", 0.14},
-                {"chegyulrate", 101.5}};
-    for (const char* f :
-         {"startjuka", "highjuka", "lowjuka", "medohoka", "mesuhoka", "debi", "nowmoney", "mesusumvolume",
-          "medosumvolume", "upjuka", "downjuka", "volume", "money", "siserate", "befminvol", "befmindebi",
-          "startdebirate", "highdebirate", "lowdebirate"})
-        row[f] = 71000;
-    for (const char* f : {"hightime", "lowtime", "jang", "sisegubun", "updowngubun", "sisesec", "updownflag"})
-        row[f] = "1";
-    return {{"OutBlock1", {row}}};
-}
-
-json BookRecord(long long ASeq) {
-    const int base = 71000 + static_cast<int>(ASeq % 5) * 100;
-    json rows = json::array();
-    for (int i = 0; i < 10; ++i)
-        rows.push_back({{"medohoka", {{"v", base + 100 + i * 100}, {"a", 2}}},
-                        {"medovol", 100 + i + ASeq % 50},
-                        {"medodebi", i},
-                        {"mesuhoka", {{"v", base - i * 100}, {"a", 5}}},
-                        {"mesuvol", 200 + i + ASeq % 30},
-                        {"mesudebi", -i}});
-    json head = {{"time", "101500"}};
-    for (const char* f :
-         {"medotot", "mesutot", "medototto", "mesutotto", "diffmesumedo", "medodebitot", "mesudebitot",
-          "dongsigubun", "expectjuka", "expectvol", "expectdebi", "expectrate"})
-        head[f] = 0;
-    head["medotot"] = 2000;
-    head["mesutot"] = 3000;
-    return {
-        {"OutBlock1", {{{"jongcode", kCode}, {"vigubun", 0}}}}, {"OutBlock2", rows}, {"OutBlock3", {head}}};
-}
-
 // Runs the main loop for AMs, blocked while there is nothing to do (the kit's helpers poll, which would
 // count as the program's CPU).
 void RunLoopFor(int AMs) {
     QEventLoop loop;
     QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> AValues, double AP) {
-    if (AValues.empty()) return 0;
-    std::sort(AValues.begin(), AValues.end());
-    const size_t i =
-        std::min(AValues.size() - 1, static_cast<size_t>(AP * static_cast<double>(AValues.size())));
-    return AValues[i];
 }
 
 }  // namespace
@@ -190,7 +132,7 @@ int main(int argc, char** argv) {
             if (book) pending.push_back(clockMs.nsecsElapsed());
             standIn.Control({{"cmd", "push"},
                              {"feed", book ? "12" : "11"},
-                             {"data", book ? BookRecord(seq) : TickRecord(seq)},
+                             {"data", book ? BookRecord(kCode, seq) : TickRecord(kCode, seq)},
                              {"count", 1}});
             ++seq;
         });

@@ -31,6 +31,7 @@
 namespace {
 
 using namespace varnok;
+using varnok::bench::Mean;
 
 constexpr int kStocks = 2700;
 
@@ -107,15 +108,7 @@ std::vector<TTreeMapChartParams> BoardB() {
 }
 
 double CpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double Mean(const std::vector<double>& AValues) {
-    double sum = 0;
-    for (double v : AValues) sum += v;
-    return AValues.empty() ? 0 : sum / static_cast<double>(AValues.size());
+    return varnok::bench::CpuSeconds() * 1000.0;
 }
 
 }  // namespace
@@ -152,51 +145,21 @@ int main(int argc, char** argv) {
                     Mean(reloadMs) / 2000.0 * 100.0);
 
         // The page's side: each tree drawn by the real treemap page.
-        if (const std::string missing = varnok::testkit::WebLibrariesMissing(); !missing.empty()) {
-            std::fprintf(stderr, "%s\n", missing.c_str());
-            return 1;
-        }
         varnok::testkit::LocalServer server;
-        if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
-            std::fprintf(stderr, "the content server did not start\n");
-            return 1;
-        }
-        QWidget window;
-        window.resize(480, 400);
-        auto host = varnok::MakeWebEnginePageHost(&window);
-        if (!host) {
-            std::fprintf(stderr, "no browser\n");
-            return 1;
-        }
-        host->Widget()->resize(480, 400);
-        window.show();
-        bool loaded = false;
-        std::vector<TJson> drawn;
-        host->OnLoaded = [&](bool AOk) { loaded = loaded || AOk; };
-        host->OnWebMessage = [&](const std::string& AJson, bool AAsString) {
-            if (AAsString) return;
-            TJson m = varnok::TryParseJson(AJson);
-            if (m.is_object() && m.contains("drawn")) drawn.push_back(std::move(m));
-        };
-        host->Navigate("http://127.0.0.1:" + std::to_string(server.Port()) +
-                       "/Varnok/treemap.html?chart=bench");
-        if (!varnok::testkit::ProcessEventsUntil([&] { return loaded; }, 30000)) {
-            std::fprintf(stderr, "the page did not load\n");
-            return 1;
-        }
-        host->RunScript("window.__test.reportDraw = true;");
+        if (!varnok::pagebench::StartPages(server)) return 1;
+        auto page = varnok::pagebench::OpenPage(server, "/Varnok/treemap.html?chart=bench", 480, 400);
+        if (!page) return 1;
         std::vector<double> pageMs;
         int tiles = 0;
         for (int r = 0; r < rounds + 1 && rc == 0; ++r) {
             for (const auto& script : scripts) {
-                drawn.clear();
-                host->RunScript(script);
-                if (!varnok::testkit::ProcessEventsUntil([&] { return !drawn.empty(); }, 30000)) {
+                const TJson* drawn = varnok::pagebench::RunUntilDrawn(*page, script);
+                if (!drawn) {
                     rc = 1;
                     break;
                 }
-                if (r > 0) pageMs.push_back(drawn.front()["ms"].get<double>());
-                tiles = std::max(tiles, drawn.front().value("tiles", 0));
+                if (r > 0) pageMs.push_back((*drawn)["ms"].get<double>());
+                tiles = std::max(tiles, drawn->value("tiles", 0));
             }
         }
         if (rc != 0) {
@@ -208,7 +171,7 @@ int main(int argc, char** argv) {
                         varnok::pagebench::Percentile(pageMs, 0.5),
                         varnok::pagebench::Percentile(pageMs, 0.99));
         }
-        host.reset();
+        page.reset();
         varnok::EndProcessContext();
     }
     varnok::ShutdownLog();

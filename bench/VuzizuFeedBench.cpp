@@ -15,58 +15,15 @@
 #include <cstring>
 #include <string>
 
+#include "BenchKit.h"
+#include "VuzizuRecords.h"
 #include "broker/LibTypes.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 
 using namespace varnok;
+using namespace varnok::bench;
 using namespace varnok::vuzizu;
 using nlohmann::json;
-
-namespace {
-
-long long ArgValue(int argc, char** argv, const char* AName, long long ADefault) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], AName) == 0) return std::atoll(argv[i + 1]);
-    return ADefault;
-}
-
-json TickRecord() {
-    json row = {{"jongcode", "005930"},
-                {"curjuka", {{"v", 71100}, {"a", 2}}},
-                {"nowvol", {{"v", 10}, {"a", 'S'}}},
-                {"time2", "101500"},
-                {"debirate", 0.14},
-                {"chegyulrate", 101.5}};
-    for (const char* f :
-         {"startjuka", "highjuka", "lowjuka", "medohoka", "mesuhoka", "debi", "nowmoney", "mesusumvolume",
-          "medosumvolume", "upjuka", "downjuka", "volume", "money", "siserate", "befminvol", "befmindebi",
-          "startdebirate", "highdebirate", "lowdebirate"})
-        row[f] = 71000;
-    for (const char* f : {"hightime", "lowtime", "jang", "sisegubun", "updowngubun", "sisesec", "updownflag"})
-        row[f] = "1";
-    return {{"OutBlock1", {row}}};
-}
-
-json BookRecord() {
-    json rows = json::array();
-    for (int i = 0; i < 10; ++i)
-        rows.push_back({{"medohoka", {{"v", 71100 + i * 100}, {"a", 2}}},
-                        {"medovol", 100 + i},
-                        {"medodebi", i},
-                        {"mesuhoka", {{"v", 71000 - i * 100}, {"a", 5}}},
-                        {"mesuvol", 200 + i},
-                        {"mesudebi", -i}});
-    json head = {{"time", "101500"}};
-    for (const char* f :
-         {"medotot", "mesutot", "medototto", "mesutotto", "diffmesumedo", "medodebitot", "mesudebitot",
-          "dongsigubun", "expectjuka", "expectvol", "expectdebi", "expectrate"})
-        head[f] = 0;
-    return {{"OutBlock1", {{{"jongcode", "005930"}, {"vigubun", 0}}}},
-            {"OutBlock2", rows},
-            {"OutBlock3", {head}}};
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -86,8 +43,8 @@ int main(int argc, char** argv) {
         json Data;
         long long* Count;
         const char* Label;
-    } runs[] = {{"11", TickRecord(), &ticks, "\"11\" trade ticks -> OnRealtimeChekyeol"},
-                {"12", BookRecord(), &books, "\"12\" order books -> OnHogaLinesChange"}};
+    } runs[] = {{"11", TickRecord("005930", 0), &ticks, "\"11\" trade ticks -> OnRealtimeChekyeol"},
+                {"12", BookRecord("005930", 0), &books, "\"12\" order books -> OnHogaLinesChange"}};
     for (const auto& r : runs) {
         const auto start = std::chrono::steady_clock::now();
         standIn.Control({{"cmd", "push"}, {"feed", r.Feed}, {"data", r.Data}, {"count", records}});

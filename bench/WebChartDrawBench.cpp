@@ -62,39 +62,10 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         QApplication app(argc, argv);
-        if (const std::string missing = varnok::testkit::WebLibrariesMissing(); !missing.empty()) {
-            std::fprintf(stderr, "%s\n", missing.c_str());
-            return 1;
-        }
         varnok::testkit::LocalServer server;
-        if (!server.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"})) {
-            std::fprintf(stderr, "the content server did not start\n");
-            return 1;
-        }
-        QWidget window;
-        window.resize(640, 360);
-        auto host = varnok::MakeWebEnginePageHost(&window);
-        if (!host) {
-            std::fprintf(stderr, "no browser\n");
-            return 1;
-        }
-        host->Widget()->resize(640, 360);
-        window.show();
-        bool loaded = false;
-        std::vector<TJson> drawn;
-        host->OnLoaded = [&](bool AOk) { loaded = loaded || AOk; };
-        host->OnWebMessage = [&](const std::string& AJson, bool AAsString) {
-            if (AAsString) return;
-            TJson m = varnok::TryParseJson(AJson);
-            if (m.is_object() && m.contains("drawn")) drawn.push_back(std::move(m));
-        };
-        host->Navigate("http://127.0.0.1:" + std::to_string(server.Port()) +
-                       "/Varnok/Chart/real_index_Chart_torv.html");
-        if (!varnok::testkit::ProcessEventsUntil([&] { return loaded; }, 30000)) {
-            std::fprintf(stderr, "the page did not load\n");
-            return 1;
-        }
-        host->RunScript("window.__test.reportDraw = true;");
+        if (!varnok::pagebench::StartPages(server)) return 1;
+        auto page = varnok::pagebench::OpenPage(server, "/Varnok/Chart/real_index_Chart_torv.html", 640, 360);
+        if (!page) return 1;
 
         const TJson candles = Candles(kCandles);
         TJson full = {{"#", "005930"},
@@ -107,13 +78,12 @@ int main(int argc, char** argv) {
 
         // One round: the script handed to the host, then the page's report of its drawn frame.
         auto round = [&](const std::string& AScript, double& APageMs, double& ATripMs) {
-            drawn.clear();
             QElapsedTimer t;
             t.start();
-            host->RunScript(AScript);
-            if (!varnok::testkit::ProcessEventsUntil([&] { return !drawn.empty(); }, 30000)) return false;
+            const TJson* drawn = varnok::pagebench::RunUntilDrawn(*page, AScript);
+            if (!drawn) return false;
             ATripMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
-            APageMs = drawn.front()["ms"].get<double>();
+            APageMs = (*drawn)["ms"].get<double>();
             return true;
         };
         double pageMs = 0, tripMs = 0;
@@ -147,7 +117,7 @@ int main(int argc, char** argv) {
             pb::PrintTimes("page, call to drawn frame", livePage);
             pb::PrintTimes("program, script handed to report back", liveTrip);
         }
-        host.reset();
+        page.reset();
         varnok::EndProcessContext();
     }
     varnok::ShutdownLog();

@@ -5,6 +5,9 @@
 # and exits 1 if there is one.
 #   scripts/check-includes.sh           checks
 #   scripts/check-includes.sh --edges   prints the edges the includes need, for the CMake lines
+#   scripts/check-includes.sh --map     prints the folder map (a Markdown table, the README's): each
+#                                       folder, lowest first, what it holds, the folders it may include and
+#                                       those that may include it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,12 +35,58 @@ platform/kyobo    exchange windows
 platform/vuzizu   exchange
 '
 
+# What each folder holds, for the map (--map).
+about='
+src/foundation|settings, log, clock, JSON reader/writer, message hubs, item stores, process context
+src/datastore|the market data sets: stocks, day series, candles, logic and ranking data by data id
+src/itemlists|the server-fed lists: plain records (key, array form) and their announcing stores
+src/broker|the broker-neutral trading core and the Kiwoom, Kyobo and Vuzizu sessions under it
+src/sessions|the maker'"'"'s servers: data server and account server links, MQTT, the dispatch tables
+src/uikit|what every window uses: window catalogue and holders, message boxes, toasts, number box
+src/gridkit|the grid kit: tree model and view, painting kit, stock-row grid, list feed, screen frame
+src/listscreens|the list windows (signals, rankings, themes, partners, picks) and company grids
+src/messenger|the messenger client, its records and what its chat publishes do (no windows)
+src/webview|the page host over QtWebEngine, the chart pages'"'"' payloads and feeds
+src/charts|stock chart window and pool, treemaps, boards, index and sector windows
+src/trading|order screens and their grids, broker connect, watch list, notices, keyword search
+src/msgforms|the chat windows and the picture viewer
+src/shell|main bar, menus, saved window set, login, my page, push lists, update check, start-up
+app|the program'"'"'s main and its debug windows
+platform/exchange|the simulated exchange every broker stand-in trades on (no Qt)
+platform/windows|the desktop of broker windows (logins, notices) the stand-ins show and the login fillers drive
+platform/kiwoom|the Kiwoom control'"'"'s stand-in, linked into the program
+platform/kyobo|the Kyobo control'"'"'s stand-in, linked into the program
+platform/vuzizu|the Vuzizu library'"'"'s stand-in, built as Vuzizu/libVuzizuAPI.so
+'
+
 mode=check
 case "${1:-}" in
   "") ;;
   --edges) mode=edges ;;
-  *) echo "usage: $0 [--edges]" >&2; exit 2 ;;
+  --map) mode=map ;;
+  *) echo "usage: $0 [--edges|--map]" >&2; exit 2 ;;
 esac
+
+if [ "$mode" = map ]; then
+  # A Markdown table, the README's folder map.
+  { printf '%s\n' "$about" | awk -F'|' 'NF { printf "ABOUT\t%s\t%s\n", $1, $2 }'
+    printf '%s\n' "$rules" | awk 'NF { printf "RULE"; for (i = 1; i <= NF; ++i) printf "\t%s", $i; print "" }'
+  } | awk '
+    BEGIN { FS = "\t" }
+    $1 == "ABOUT" { about[$2] = $3; next }
+    {
+      order[++n] = $2; k = split($2, parts, "/"); name[n] = parts[k]; uses[n] = ""
+      for (i = 3; i <= NF; ++i) { uses[n] = uses[n] ", " $i; users[$i] = users[$i] ", " parts[k] }
+    }
+    END {
+      print "| folder | holds | includes | included by |"
+      print "| --- | --- | --- | --- |"
+      for (i = 1; i <= n; ++i)
+        printf "| `%s` | %s | %s | %s |\n", order[i], about[order[i]], uses[i] == "" ? "-" : substr(uses[i], 3),
+               users[name[i]] == "" ? "-" : substr(users[name[i]], 3)
+    }'
+  exit 0
+fi
 
 folders=$(printf '%s\n' "$rules" | awk 'NF { print $1 }')
 existing=()

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "broker/BrokerDrivers.h"
 #include "broker/CurrentCore.h"
 #include "broker/OpenApiCoreFactory.h"
+#include "kit/BrokerDrivers.h"
 #include "kit/OpenApiEventRecorder.h"
 
 namespace varnok {

@@ -4,7 +4,7 @@
 
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
-#include "charts/ChartTestKit.h"
+#include "kit/ChartTestKit.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"

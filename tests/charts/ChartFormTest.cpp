@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "charts/ChartTestKit.h"
 #include "charts/RecentStocks.h"
 #include "foundation/Core.h"
+#include "kit/ChartTestKit.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {

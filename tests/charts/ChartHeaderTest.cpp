@@ -7,13 +7,13 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include "ChartTestKit.h"
 #include "charts/ChartHeader.h"
 #include "charts/CompanyPanel.h"
 #include "gridkit/FormSizePos.h"
 #include "gridkit/VSTPaint.h"
 #include "gridkit/VirtualStringTree.h"
 #include "itemlists/WatchStockLists.h"
+#include "kit/ChartTestKit.h"
 #include "listscreens/CorpPerfVST.h"
 #include "listscreens/ExecutivesVST.h"
 #include "listscreens/SPDetailVST.h"

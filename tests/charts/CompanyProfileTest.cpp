@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "ChartTestKit.h"
 #include "charts/CompanyPanel.h"
 #include "charts/CompanyProfile.h"
 #include "foundation/AnsiText.h"
+#include "kit/ChartTestKit.h"
 #include "kit/TinyHttpServer.h"
 
 namespace varnok::charttest {

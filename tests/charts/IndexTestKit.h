@@ -1,6 +1,6 @@
 #pragma once
-// What the index window tests share: a few sectors of both markets in the sector list, a fresh base
-// folder, a fake clock, the fake session face and page hosts that record scripts.
+// What the index window tests share: a few sectors of both markets in the sector list, and the window
+// fixture of the kit (base folder, fake clock, dialogs, session and page hosts).
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,7 @@
 
 #include "datastore/DataItems.h"
 #include "foundation/JsonUtil.h"
-#include "kit/FakeScreenSession.h"
-#include "kit/FakeServices.h"
-#include "kit/Kit.h"
-#include "webview/FakePageHost.h"
-#include "webview/PageHosts.h"
+#include "kit/WindowFixture.h"
 
 namespace varnok::indextest {
 
@@ -39,27 +35,9 @@ inline void AddSectors() {
     AddUpjong(TMarketType::mtNone, "95", "시장없음5");
 }
 
-class IndexFixture : public ::testing::Test {
+class IndexFixture : public testkit::WindowFixture {
   protected:
-    void SetUp() override {
-        AddSectors();
-        SetPageHostFactory([this](QWidget* AParent) -> std::unique_ptr<IPageHost> {
-            auto host = std::make_unique<test::TFakePageHost>(AParent);
-            Hosts.push_back(host.get());
-            return host;
-        });
-    }
-    std::vector<std::string> TakeRequests() {
-        auto sent = Session.Requests;
-        Session.Requests.clear();
-        return sent;
-    }
-
-    testkit::TempBaseDir Base;
-    testkit::FakeClock Clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
-    testkit::FakeDialogs Dialogs;
-    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
-    std::vector<test::TFakePageHost*> Hosts;
+    void SetUp() override { AddSectors(); }
 };
 
 }  // namespace varnok::indextest

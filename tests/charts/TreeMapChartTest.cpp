@@ -11,10 +11,10 @@
 #include "datastore/StockItems.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
+#include "kit/FakePageHost.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "listscreens/StockThemeForm.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {

@@ -18,10 +18,10 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "itemlists/MarketFactLists.h"
+#include "kit/FakePageHost.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {

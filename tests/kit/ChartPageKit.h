@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the chart windows on the real browser engine share: the content server with its
-// real chart pages, the stock they chart, day candles up to today, and a probe that reads page values
-// back through the page's own post while the window keeps its own message handler.
+// real chart pages, the stock they chart, day candles up to today, and the page probe
+// (kit/PageProbe.h).
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
-#include "webview/PageHost.h"
+#include "kit/PageProbe.h"
 
 namespace varnok::testkit {
 
@@ -57,45 +57,5 @@ inline std::shared_ptr<TStockItem> StartChartPages(LocalServer& AContent) {
     item->SetStockData(data);
     return item;
 }
-
-// Records what a page posts and asks the page for values.
-class PageProbe {
-  public:
-    // Puts the probe in front of the host's current message handler, which still gets every message.
-    void Attach(IPageHost* AHost) {
-        FHost = AHost;
-        auto handler = AHost->OnWebMessage;
-        AHost->OnWebMessage = [this, handler](const std::string& AJson, bool AAsString) {
-            Seen.push_back(AJson);
-            if (handler) handler(AJson, AAsString);
-        };
-    }
-    // The value of the page expression AExpression, read back through the page's own post.
-    TJson Ask(const std::string& AExpression) {
-        const std::string tag = "probe" + std::to_string(++FProbes);
-        FHost->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression + "})");
-        TJson answer;
-        const bool got = ProcessEventsUntil(
-            [&] {
-                for (const auto& text : Seen) {
-                    const TJson jo = TryParseJson(text);
-                    if (jo.is_object() && jo.contains(tag)) {
-                        answer = jo[tag];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000);
-        EXPECT_TRUE(got) << AExpression;
-        return answer;
-    }
-
-    std::vector<std::string> Seen;
-
-  private:
-    IPageHost* FHost = nullptr;
-    int FProbes = 0;
-};
 
 }  // namespace varnok::testkit

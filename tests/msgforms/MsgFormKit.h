@@ -13,11 +13,11 @@
 
 #include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
+#include "kit/FakePageHost.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "messenger/MessengerTypes.h"
 #include "msgforms/MsgForm.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok::testkit {
@@ -28,16 +28,8 @@ class RecordingOpener final : public IShellOpener {
     std::vector<std::string> Opened;
 };
 
-struct FakeHosts {
-    FakeHosts() {
-        SetPageHostFactory([this](QWidget* AParent) -> std::unique_ptr<IPageHost> {
-            auto host = std::make_unique<test::TFakePageHost>(AParent);
-            Made.push_back(host.get());
-            return host;
-        });
-    }
-    ~FakeHosts() { SetPageHostFactory(nullptr); }
-    std::vector<test::TFakePageHost*> Made;
+struct FakeHosts : test::TFakePageHosts {
+    std::vector<test::TFakePageHost*>& Made = Hosts;
 };
 
 struct RecordingLink {

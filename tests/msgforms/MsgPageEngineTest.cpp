@@ -9,6 +9,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MySettings.h"
 #include "kit/FakeServices.h"
+#include "kit/PageProbe.h"
 #include "messenger/MessengerClient.h"
 #include "messenger/MessengerHtml.h"
 #include "msgforms/MsgFormKit.h"
@@ -40,11 +41,7 @@ class WebEngineMsgForm : public ::testing::Test {
         Form->resize(520, 760);
         ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
         IPageHost* host = Form->PageHost();
-        auto formHandler = host->OnWebMessage;
-        host->OnWebMessage = [this, formHandler](const std::string& AJson, bool AAsString) {
-            Seen.push_back(AJson);
-            if (formHandler) formHandler(AJson, AAsString);
-        };
+        Probe.Attach(host);
         auto formLoaded = host->OnLoaded;
         host->OnLoaded = [this, formLoaded](bool AOk) {
             if (AOk) ++Loads;
@@ -56,26 +53,7 @@ class WebEngineMsgForm : public ::testing::Test {
     }
 
     // The value of a page expression, read back through the page's own post.
-    TJson Ask(const std::string& AExpression) {
-        const std::string tag = "probe" + std::to_string(++FProbes);
-        Form->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
-                                    "})");
-        TJson answer;
-        EXPECT_TRUE(testkit::ProcessEventsUntil(
-            [&] {
-                for (const auto& text : Seen) {
-                    const TJson jo = TJson::parse(text, nullptr, false);
-                    if (jo.is_object() && jo.contains(tag)) {
-                        answer = jo[tag];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000))
-            << AExpression;
-        return answer;
-    }
+    TJson Ask(const std::string& AExpression) { return Probe.Ask(AExpression); }
     TJson ShownIds() { return Ask("window.__shownIds()"); }
     void Reload() {
         TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerMsgListReceived("", "exp01"));
@@ -88,9 +66,8 @@ class WebEngineMsgForm : public ::testing::Test {
     std::shared_ptr<testkit::RecordingOpener> Opener = std::make_shared<testkit::RecordingOpener>();
     std::string Server;
     TMsgForm* Form = nullptr;
-    std::vector<std::string> Seen;
+    testkit::PageProbe Probe;
     int Loads = 0;
-    int FProbes = 0;
 };
 
 TEST_F(WebEngineMsgForm, TheRealPageShowsTheReloadALiveMessageAndADeletion) {

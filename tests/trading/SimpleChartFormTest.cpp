@@ -9,10 +9,10 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/FakePageHost.h"
 #include "kit/Kit.h"
 #include "sessions/ProtoClient.h"
 #include "trading/SimpleChartForm.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {

@@ -16,10 +16,11 @@
 
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
-#include "charts/ChartTestKit.h"
 #include "charts/CompanyProfile.h"
 #include "datastore/StockItems.h"
 #include "foundation/AnsiText.h"
+#include "kit/ChartTestKit.h"
+#include "kit/FakePageHost.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
@@ -28,7 +29,6 @@
 #include "listscreens/ExecutivesVST.h"
 #include "sessions/DataDispatch.h"
 #include "trading/TorvInfoPage.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {

@@ -9,9 +9,9 @@
 
 #include "foundation/BrowserMessages.h"
 #include "foundation/PubSub.h"
+#include "kit/FakePageHost.h"
 #include "kit/Kit.h"
 #include "webview/BrowserHelper.h"
-#include "webview/FakePageHost.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {

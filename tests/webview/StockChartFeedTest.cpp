@@ -10,8 +10,8 @@
 #include "datastore/StockItems.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/FakePageHost.h"
 #include "kit/Kit.h"
-#include "webview/FakePageHost.h"
 #include "webview/StockChartFeed.h"
 
 namespace varnok {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "KiwoomTestKit.h"
 #include "broker/LibTypes.h"
 #include "broker/kiwoom/KHRequests.h"
+#include "kit/BrokerStandIns.h"
 
 using namespace varnok;
 using namespace varnok::kiwoom;

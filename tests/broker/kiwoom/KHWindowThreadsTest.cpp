@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "KiwoomTestKit.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
+#include "kit/BrokerStandIns.h"
 #include "kit/FakeServices.h"
 
 using namespace varnok;

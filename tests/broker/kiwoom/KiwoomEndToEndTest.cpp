@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "KiwoomTestKit.h"
 #include "broker/CurrentCore.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "broker/OpenApiDummy.h"
 #include "broker/kiwoom/KHOpenApiLib.h"
+#include "kit/BrokerStandIns.h"
 
 using namespace varnok;
 using namespace varnok::kiwoom;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "KiwoomTestKit.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "broker/kiwoom/KHRequests.h"
 #include "broker/kiwoom/OpenApiKiwoom.h"
+#include "kit/BrokerStandIns.h"
 #include "kit/OpenApiEventRecorder.h"
 
 namespace varnok::kiwoom::testkit {

@@ -4,8 +4,8 @@
 
 #include "broker/CheItems.h"
 #include "broker/vuzizu/RequestsDSO.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
 #include "foundation/OpenApiEvents.h"
+#include "kit/BrokerStandIns.h"
 
 namespace varnok::vuzizu {
 namespace {

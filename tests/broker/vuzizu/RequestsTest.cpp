@@ -3,7 +3,7 @@
 // request-count refusal is retried and other refusals drop the request; answers, errors and stale
 // requests free it; an order never leaves without its one callback.
 
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 
 namespace varnok::vuzizu {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "broker/vuzizu/DSOIdMan.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 #include "kit/FakeServices.h"
 
 namespace varnok::vuzizu {

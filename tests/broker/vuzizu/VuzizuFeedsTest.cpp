@@ -4,7 +4,7 @@
 
 #include "broker/LibTypes.h"
 #include "broker/vuzizu/NewsData.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 
 namespace varnok::vuzizu {
 namespace {

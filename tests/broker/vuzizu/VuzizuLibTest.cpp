@@ -2,7 +2,7 @@
 // system messages, the restart, the user id, accounts and the stock filter, the market status, a
 // library that cannot be loaded or initialised, and unloading in the middle of a burst of messages.
 
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 #include "kit/FakeServices.h"
 
 namespace varnok::vuzizu {

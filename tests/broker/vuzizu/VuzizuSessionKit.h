@@ -4,7 +4,7 @@
 
 #include "broker/OpenApiCoreFactory.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 #include "kit/OpenApiEventRecorder.h"
 
 namespace varnok::vuzizu::testkit {

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "broker/BrokerDrivers.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
+#include "kit/BrokerDrivers.h"
 #include "kit/FakeOpenApiCore.h"
 #include "kit/Kit.h"
 #include "trading/BrokerConnect.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "broker/BrokerDrivers.h"
+#include "kit/BrokerDrivers.h"
 #include "trading/BrokerConnectForm.h"
 #include "trading/TorvTradingForm.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "broker/BrokerDrivers.h"
+#include "kit/BrokerDrivers.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/OpenApiEventRecorder.h"

@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "broker/BrokerDrivers.h"
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
+#include "kit/BrokerDrivers.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"

@@ -13,9 +13,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "broker/BrokerDrivers.h"
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
+#include "kit/BrokerDrivers.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"

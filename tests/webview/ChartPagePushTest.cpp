@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
+#include "kit/FakePageHost.h"
 #include "kit/Kit.h"
 #include "webview/ChartPagePush.h"
-#include "webview/FakePageHost.h"
 
 namespace varnok {
 namespace {

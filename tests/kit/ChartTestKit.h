@@ -1,6 +1,7 @@
 #pragma once
-// What the chart window tests share: two stocks in the master, a fresh base folder, a fake clock, fake
-// message boxes, the fake session face recording the requests, and page hosts that record scripts.
+// What the tests of the chart windows (and of the order screen's information page) share: two stocks in
+// the master and the window fixture of the kit (base folder, fake clock, dialogs, session and page
+// hosts).
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,8 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
-#include "kit/FakeScreenSession.h"
-#include "kit/FakeServices.h"
 #include "kit/Kit.h"
-#include "webview/FakePageHost.h"
-#include "webview/PageHosts.h"
+#include "kit/WindowFixture.h"
 
 namespace varnok::charttest {
 
@@ -59,17 +57,12 @@ inline TJson LastPayload(const test::TFakePageHost& AHost, int ACmd) {
     return TJson();
 }
 
-class ChartFixture : public ::testing::Test {
+class ChartFixture : public testkit::WindowFixture {
   protected:
     void SetUp() override {
         AddStock("005930", "삼성전자");
         AddStock("000660", "SK하이닉스");
         AddStock("035420", "NAVER");
-        SetPageHostFactory([this](QWidget* AParent) -> std::unique_ptr<IPageHost> {
-            auto host = std::make_unique<test::TFakePageHost>(AParent);
-            Hosts.push_back(host.get());
-            return host;
-        });
     }
     void TearDown() override { Forms.clear(); }
 
@@ -85,16 +78,9 @@ class ChartFixture : public ::testing::Test {
     // The requests the manager's batch sent, once it has run.
     std::vector<std::string> Flush() {
         EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return !Core.RequestsPending(); }));
-        auto sent = Session.Requests;
-        Session.Requests.clear();
-        return sent;
+        return TakeRequests();
     }
 
-    testkit::TempBaseDir Base;
-    testkit::FakeClock Clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
-    testkit::FakeDialogs Dialogs;
-    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
-    std::vector<test::TFakePageHost*> Hosts;
     TChartCore Core{false};
     std::vector<std::unique_ptr<TChartForm>> Forms;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// A page host that records what a window sends its page, and lets a test play the page's side.
+// A page host that records what a window sends its page, and lets a test play the page's side; and
+// the page hosts of every window made while a TFakePageHosts lives.
 
 #include <QWidget>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "webview/PageHost.h"
+#include "webview/PageHosts.h"
 
 namespace varnok::test {
 
@@ -42,6 +44,22 @@ class TFakePageHost : public IPageHost {
   private:
     QWidget* FWidget;
     std::string FUrl;
+};
+
+// While it lives, every window's page host is a fake one, kept in Hosts in the order made.
+struct TFakePageHosts {
+    TFakePageHosts() {
+        SetPageHostFactory([this](QWidget* AParent) -> std::unique_ptr<IPageHost> {
+            auto host = std::make_unique<TFakePageHost>(AParent);
+            Hosts.push_back(host.get());
+            return host;
+        });
+    }
+    ~TFakePageHosts() { SetPageHostFactory(nullptr); }
+    TFakePageHosts(const TFakePageHosts&) = delete;
+    TFakePageHosts& operator=(const TFakePageHosts&) = delete;
+
+    std::vector<TFakePageHost*> Hosts;
 };
 
 }  // namespace varnok::test

@@ -16,7 +16,6 @@
 #include "broker/OpenApiCoreFactory.h"
 #include "broker/kiwoom/KHCodes.h"
 #include "broker/kiwoom/KHRequests.h"
-#include "broker/kiwoom/KiwoomTestKit.h"
 #include "broker/kiwoom/OpenApiKiwoom.h"
 #include "broker/kyobo/CommAgent.h"
 #include "broker/kyobo/KyoboTestKit.h"
@@ -24,7 +23,7 @@
 #include "broker/kyobo/RealDataMan.h"
 #include "broker/kyobo/Request.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
-#include "broker/vuzizu/VuzizuTestKit.h"
+#include "kit/BrokerStandIns.h"
 
 namespace varnok::brokers {
 

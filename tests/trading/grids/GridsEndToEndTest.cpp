@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "GridsFixture.h"
-#include "broker/BrokerDrivers.h"
+#include "kit/BrokerDrivers.h"
 #include "kit/widgets/GridTestKit.h"
 #include "trading/TradingGridsForm.h"
 
