@@ -24,7 +24,7 @@
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockListForm.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {

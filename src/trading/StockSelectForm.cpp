@@ -13,7 +13,7 @@
 #include "foundation/FlagHold.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockListForm.h"
 #include "uikit/Fonts.h"
 
 namespace varnok {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "datastore/StockItem.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockListForm.h"
 
 namespace varnok {
 
