@@ -37,11 +37,18 @@ TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(A
 }
 
 TStockCodeBox::~TStockCodeBox() {
-    // The box's own signals (a focus loss while the window's children go) reach the host no more.
+    disconnect(this);
+    Detach();
+}
+
+void TStockCodeBox::Detach() {
+    // A text change while the window's children go (a focus loss) reaches the host no more.
+    IsHeld = [] { return true; };
     OnCodeTyped = nullptr;
     OnStockPicked = nullptr;
+    OnEnter = nullptr;
+    OnEscape = nullptr;
     OnPickerGone = nullptr;
-    disconnect(this);
     DropPicker(PickerPlace.OwnWindow);
 }
 

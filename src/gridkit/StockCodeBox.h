@@ -74,6 +74,8 @@ class TStockCodeBox : public QComboBox {
     TStockListForm* Picker() const;
     // Lets go of the picker (freeing it with AFree): it calls the box no more.
     void DropPicker(bool AFree);
+    // The host is going: the box tells it nothing more and frees a picker of its own window.
+    void Detach();
 
     // The keys the box takes (Enter, the arrows, Escape); a host that sees keys before the box (an
     // application filter) hands them here first. Gives true when taken.

@@ -500,9 +500,7 @@ TMainForm::~TMainForm() {
     // The box's signals (a focus loss while its children go) must not reach a bar being destroyed.
     FStockCodeBox->lineEdit()->disconnect(this);
     FStockCodeBox->disconnect(this);
-    FStockCodeBox->OnCodeTyped = nullptr;
-    FStockCodeBox->OnStockPicked = nullptr;
-    FStockCodeBox->OnEnter = nullptr;
+    FStockCodeBox->Detach();
     RunLogged("TMainForm.FormDestroy.SaveBounds", [this] {
         TFormSizePos::SaveFormSizePos(this, kFormName, &MySettings().FormsJO());
         MySettings().SaveToFile();
@@ -516,7 +514,6 @@ TMainForm::~TMainForm() {
     // After the current message, so that the logout leaves first.
     QTimer::singleShot(0, qApp,
                        [] { RunLogged("TMainForm.ProtoClientOff", [] { ProtoClient().SetActive(false); }); });
-    FStockCodeBox->DropPicker(true);
     CloseAllForms(this);
     RunLogged("TMainForm.FormDestroy.MQTT", [] {
         MessengerMQTTClient().SetActive(false);
