@@ -51,9 +51,9 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MyDebug.h"
 #include "gridkit/ListFeed.h"
+#include "gridkit/StockListForm.h"
 #include "kit/Kit.h"
 #include "listscreens/SPLogicVST.h"
-#include "listscreens/StockListForm.h"
 
 using namespace varnok;
 using namespace varnok::bench;

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -34,8 +33,9 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/StockCodeBox.h"
+#include "gridkit/StockListForm.h"
 #include "listscreens/SPDetailVST.h"
-#include "listscreens/StockListForm.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
@@ -142,27 +142,24 @@ void TChartForm::BuildLayout() {
     top->setObjectName("TopSearchPanel");
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(6, 4, 6, 4);
-    FStockComboBox = new QComboBox(top);
+    FStockComboBox = new TStockCodeBox(top);
     FStockComboBox->setObjectName("StockComboBox");
-    FStockComboBox->setEditable(true);
-    FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
-    FStockComboBox->setMaxVisibleItems(20);
-    FStockComboBox->setCompleter(nullptr);
     FStockComboBox->setMinimumWidth(110);
-    auto* model = new QStandardItemModel(0, 2, FStockComboBox);
-    auto* view = new QTreeView(FStockComboBox);
-    view->setHeaderHidden(true);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    FStockComboBox->setModel(model);
-    FStockComboBox->setView(view);
-    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The box has the focus and hands its line edit the keys it does not take without an event
-    // filter in between: the keys are watched on both.
-    FStockComboBox->installEventFilter(this);
-    FStockComboBox->lineEdit()->installEventFilter(this);
-    connect(FStockComboBox, &QComboBox::editTextChanged, this,
-            [this](const QString& T) { SearchTextChanged(T); });
+    static_cast<QTreeView*>(FStockComboBox->view())
+        ->header()
+        ->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FStockComboBox->LogTag = "TChartForm.StockComboBox";
+    FStockComboBox->PickerOnEmptyText = false;
+    FStockComboBox->ArrowsWalkRecent = true;
+    FStockComboBox->IsHeld = [this] { return FDisableEvent; };
+    FStockComboBox->OnCodeTyped = [this](const std::string& ACode) { SetStockCode(ACode); };
+    FStockComboBox->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
+        SetStockCode(AStock->StockCode());
+        PutStockCodeInSearchBox();
+    };
+    FStockComboBox->OnEnter = [this](const std::string& AText) {
+        if (StockItems().Find(AText)) ChangeStockCode(AText, true);
+    };
     connect(FStockComboBox, &QComboBox::activated, this, [this](int AIndex) {
         if (FDisableEvent || AIndex < 0 || AIndex >= static_cast<int>(FRecentStocks.size())) return;
         SetStockCode(FRecentStocks[static_cast<size_t>(AIndex)]);
@@ -476,14 +473,9 @@ void TChartForm::SaveRecentStocks() {
 
 void TChartForm::FillSearchBox() {
     TFlagHold hold(FDisableEvent);
-    auto* model = static_cast<QStandardItemModel*>(FStockComboBox->model());
-    model->removeRows(0, model->rowCount());
-    for (const std::string& code : FRecentStocks) {
-        QList<QStandardItem*> row;
-        row << new QStandardItem(QString::fromStdString(code))
-            << new QStandardItem(QString::fromStdString(StockItems().StockName(code)));
-        model->appendRow(row);
-    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const std::string& code : FRecentStocks) rows.emplace_back(code, StockItems().StockName(code));
+    FStockComboBox->Fill(rows);
     const auto it = std::find(FRecentStocks.begin(), FRecentStocks.end(), FStockCode);
     FStockComboBox->setCurrentIndex(it == FRecentStocks.end() ? -1
                                                               : static_cast<int>(it - FRecentStocks.begin()));
@@ -495,97 +487,24 @@ void TChartForm::PutStockCodeInSearchBox() {
     FStockComboBox->setEditText(QString::fromStdString(FStockCode));
 }
 
-void TChartForm::SearchTextChanged(const QString& AText) {
-    if (FDisableEvent) return;
-    const std::string text = AText.trimmed().toUpper().toStdString();
-    if (AText.trimmed().size() == 6 && StockItems().Find(text)) {
-        FreeStockListForm();
-        SetStockCode(text);
-    } else if (!text.empty()) {
-        ShowStockListForm(AText.trimmed().toStdString());
-    }
-    FStockComboBox->hidePopup();
-}
-
-void TChartForm::ShowStockListForm(const std::string& AFilter) {
-    if (FStockListForm && FStockListForm->IsShowing()) {
-        FStockListForm->Filter(AFilter);
-        return;
-    }
-    if (!FStockListForm) {
-        FStockListForm = new TStockListForm(this);
-        FStockListForm->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
-            if (!AStock) return;
-            SetStockCode(AStock->StockCode());
-            PutStockCodeInSearchBox();
-        };
-    }
-    const QPoint pos = FStockComboBox->mapToGlobal(QPoint(0, FStockComboBox->height()));
-    FStockListForm->ShowForm(AFilter, pos, false);
-    FStockComboBox->setFocus();
-}
-
 TStockListForm* TChartForm::StockListForm() const {
-    return FStockListForm.data();
+    return FStockComboBox->Picker();
 }
 
 void TChartForm::FreeStockListForm() {
-    if (FStockListForm) delete FStockListForm.data();
+    FStockComboBox->DropPicker(true);
 }
 
 void TChartForm::CheckCloseStockListForm() {
-    if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->CheckFormClose();
-}
-
-void TChartForm::SearchReturn() {
-    if (FStockListForm && FStockListForm->IsShowing()) {
-        FStockListForm->SelectAndClose();
-        return;
-    }
-    const std::string text = FStockComboBox->currentText().trimmed().toUpper().toStdString();
-    if (StockItems().Find(text)) ChangeStockCode(text, true);
+    FStockComboBox->CheckPickerClose();
 }
 
 void TChartForm::SearchButtonClick() {
-    if (FStockListForm && FStockListForm->IsShowing()) {
-        FStockListForm->SelectAndClose();
+    if (FStockComboBox->PickerShowing()) {
+        FStockComboBox->PickAndClose();
         return;
     }
     ChangeStockCode(FStockCode, true);
-}
-
-bool TChartForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (AWatched == FStockComboBox || AWatched == FStockComboBox->lineEdit()) {
-        if (AEvent->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(AEvent);
-            const bool picker = FStockListForm && FStockListForm->IsShowing();
-            switch (key->key()) {
-                case Qt::Key_Return:
-                case Qt::Key_Enter:
-                    SearchReturn();
-                    return true;
-                case Qt::Key_Up:
-                    if (!picker) break;
-                    FStockListForm->MoveUp();
-                    return true;
-                case Qt::Key_Down:
-                    if (!picker) break;
-                    FStockListForm->MoveDown();
-                    return true;
-                case Qt::Key_Escape:
-                    FreeStockListForm();
-                    return true;
-                default:
-                    break;
-            }
-        } else if (AEvent->type() == QEvent::KeyRelease) {
-            const int k = static_cast<QKeyEvent*>(AEvent)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) return true;
-        } else if (AEvent->type() == QEvent::FocusOut) {
-            FStockComboBox->lineEdit()->end(false);
-        }
-    }
-    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TChartForm::showEvent(QShowEvent* AEvent) {

@@ -18,6 +18,7 @@
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/StockCodeBox.h"
 #include "webview/PageHost.h"
 #include "webview/StockChartFeed.h"
 
@@ -96,7 +97,7 @@ class TChartForm : public QWidget {
     bool DeferLoadJATimerActive() const { return FFeed->Push().RetryActive(); }
     IPageHost* PageHost() const { return FHost.get(); }
     const std::vector<std::string>& RecentStocks() const { return FRecentStocks; }
-    QComboBox* StockComboBox() const { return FStockComboBox; }
+    TStockCodeBox* StockComboBox() const { return FStockComboBox; }
     QLabel* StockNameLabel() const { return FStockNameLabel; }
     QLabel* StockStateLabel() const { return FStockStateLabel; }
     QPushButton* NewChartFormButton() const { return FNewChartFormButton; }
@@ -122,15 +123,11 @@ class TChartForm : public QWidget {
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
   private:
     void BuildLayout();
     void Subscribe();
-    void SearchTextChanged(const QString& AText);
-    void SearchReturn();
     void SearchButtonClick();
-    void ShowStockListForm(const std::string& AFilter);
     void FreeStockListForm();
     void PutStockCodeInSearchBox();
     void FillSearchBox();
@@ -148,13 +145,12 @@ class TChartForm : public QWidget {
     bool FWebView2Enabled = false;
     std::vector<std::string> FRecentStocks;
 
-    QComboBox* FStockComboBox = nullptr;
+    TStockCodeBox* FStockComboBox = nullptr;
     QPushButton* FSearchButton = nullptr;
     QLabel* FStockNameLabel = nullptr;
     QLabel* FStockStateLabel = nullptr;
     QPushButton* FNewChartFormButton = nullptr;
     QWidget* FChartMainPanel = nullptr;
-    QPointer<TStockListForm> FStockListForm;
     TChartHeader* FHeader = nullptr;
     TCompanyPanel* FCompanyPanel = nullptr;
     TSPDetailPanel* FSPDetailPanel = nullptr;

@@ -15,7 +15,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "charts/IndexPayloads.h"
 #include "charts/RecentStocks.h"
 #include "charts/TreeMapChart.h"
+#include "charts/UpjongCodeBox.h"
 #include "datastore/StockItems.h"
 #include "foundation/BrowserMessages.h"
 #include "foundation/CustomItems.h"
@@ -71,10 +71,6 @@ QIcon MagnifierIcon() {
     painter.drawEllipse(QRectF(5, 5, 16, 16));
     painter.drawLine(QPointF(19, 19), QPointF(27, 27));
     return QIcon(pixmap);
-}
-
-size_t CodeLength(TMarketType AMarketType) {
-    return AMarketType == TMarketType::mtKOSDAQ ? 3 : 2;
 }
 
 }  // namespace
@@ -253,28 +249,18 @@ void TCompIndexChartForm2::BuildLayout() {
     FStockInfoButton->setFixedSize(24, 24);
     connect(FStockInfoButton, &QPushButton::clicked, this, [this] { StockInfoButtonClick(); });
     row->addWidget(FStockInfoButton);
-    FUpjongComboBox = new QComboBox(top);
+    FUpjongComboBox = new TUpjongCodeBox(top, this);
     FUpjongComboBox->setObjectName("UpjongComboBox");
-    FUpjongComboBox->setEditable(true);
-    FUpjongComboBox->setInsertPolicy(QComboBox::NoInsert);
-    FUpjongComboBox->setMaxVisibleItems(20);
-    FUpjongComboBox->setCompleter(nullptr);
     FUpjongComboBox->setFixedWidth(80);
-    auto* model = new QStandardItemModel(0, 2, FUpjongComboBox);
-    auto* view = new QTreeView(FUpjongComboBox);
-    view->setHeaderHidden(true);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    FUpjongComboBox->setModel(model);
-    FUpjongComboBox->setView(view);
-    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    view->setMinimumWidth(200);
-    // The box has the focus and hands its line edit the keys it does not take without an event
-    // filter in between: the keys are watched on both.
-    FUpjongComboBox->installEventFilter(this);
-    FUpjongComboBox->lineEdit()->installEventFilter(this);
-    connect(FUpjongComboBox, &QComboBox::editTextChanged, this,
-            [this](const QString& T) { UpjongTextChanged(T); });
+    static_cast<QTreeView*>(FUpjongComboBox->view())
+        ->header()
+        ->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FUpjongComboBox->LogTag = "TCompIndexChartForm2.UpjongComboBox";
+    FUpjongComboBox->Market = [this] { return FMarketType; };
+    FUpjongComboBox->IsHeld = [this] { return FDisableEvent; };
+    FUpjongComboBox->OnCodeTyped = [this](const std::string&) { SelectTypedCode(); };
+    FUpjongComboBox->OnEnter = [this](const std::string&) { SelectTypedCode(); };
+    FUpjongComboBox->OnUpjongPicked = [this](const TUpjongItemPtr& AItem) { SelectUpjong(AItem); };
     row->addWidget(FUpjongComboBox);
     FSearchButton = new QPushButton(top);
     FSearchButton->setIcon(MagnifierIcon());
@@ -595,70 +581,23 @@ void TCompIndexChartForm2::LoadUpjongCodeMRU() {
 
 void TCompIndexChartForm2::FillUpjongCombo() {
     TFlagHold hold(FDisableEvent);
-    auto* model = static_cast<QStandardItemModel*>(FUpjongComboBox->model());
-    model->removeRows(0, model->rowCount());
-    for (const std::string& code : FMRU) {
-        QList<QStandardItem*> row;
-        row << new QStandardItem(QString::fromStdString(code))
-            << new QStandardItem(QString::fromStdString(UpjongItems().UpjongName(code)));
-        model->appendRow(row);
-    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const std::string& code : FMRU) rows.emplace_back(code, UpjongItems().UpjongName(code));
+    FUpjongComboBox->Fill(rows);
     FUpjongComboBox->setCurrentIndex(FMRU.empty() ? -1 : 0);
     if (!FMRU.empty()) FUpjongComboBox->setEditText(QString::fromStdString(FMRU.front()));
 }
 
-TUpjongItemPtr TCompIndexChartForm2::TypedUpjong() const {
-    const std::string text = FUpjongComboBox->currentText().trimmed().toUpper().toStdString();
-    if (text.size() != CodeLength(FMarketType)) return nullptr;
-    auto item = UpjongItems().Item(text);
-    return item && item->Data().MarketType == FMarketType ? item : nullptr;
+void TCompIndexChartForm2::SelectTypedCode() {
+    if (auto item = FUpjongComboBox->TypedUpjong()) SelectUpjong(item);
 }
 
-void TCompIndexChartForm2::SelectTypedCode(bool ACloseList) {
-    auto item = TypedUpjong();
-    if (!item) return;
-    if (ACloseList && FUpjongListForm && FUpjongListForm->isVisible()) FUpjongListForm->close();
-    SelectUpjong(item);
-}
-
-void TCompIndexChartForm2::UpjongTextChanged(const QString&) {
-    if (FDisableEvent) return;
-    if (TypedUpjong())
-        SelectTypedCode(true);
-    else
-        ShowUpjongList();
-    FUpjongComboBox->hidePopup();
-}
-
-TUpjongListForm* TCompIndexChartForm2::GetUpjongListForm() {
-    if (!FUpjongListForm) {
-        FUpjongListForm = new TUpjongListForm(this);
-        FUpjongListForm->OnUpjongSelect = [this](const TUpjongItemPtr& AItem) {
-            if (AItem) SelectUpjong(AItem);
-        };
-        FUpjongListForm->OnMyFormDestroy = [this] { FUpjongListForm.clear(); };
-    }
-    return FUpjongListForm.data();
+TUpjongListForm* TCompIndexChartForm2::UpjongListForm() const {
+    return FUpjongComboBox->List();
 }
 
 void TCompIndexChartForm2::FreeUpjongListForm() {
-    if (!FUpjongListForm) return;
-    TUpjongListForm* form = FUpjongListForm.data();
-    form->OnMyFormDestroy = nullptr;
-    form->OnUpjongSelect = nullptr;
-    FUpjongListForm.clear();
-    delete form;
-}
-
-void TCompIndexChartForm2::ShowUpjongList() {
-    const std::string text = FUpjongComboBox->currentText().trimmed().toStdString();
-    if (FUpjongListForm && FUpjongListForm->isVisible()) {
-        FUpjongListForm->Filter(text);
-        return;
-    }
-    const QPoint pos = FUpjongComboBox->mapTo(this, QPoint(0, FUpjongComboBox->height()));
-    GetUpjongListForm()->ShowForm(FMarketType, text, pos, false);
-    if (FUpjongComboBox->isEnabled()) FUpjongComboBox->setFocus();
+    FUpjongComboBox->FreeList();
 }
 
 void TCompIndexChartForm2::ShowSearchUpjongForm() {
@@ -667,35 +606,6 @@ void TCompIndexChartForm2::ShowSearchUpjongForm() {
 }
 
 bool TCompIndexChartForm2::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (FUpjongComboBox && (AWatched == FUpjongComboBox || AWatched == FUpjongComboBox->lineEdit())) {
-        if (AEvent->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(AEvent);
-            const bool listShowing = FUpjongListForm && FUpjongListForm->isVisible();
-            switch (key->key()) {
-                case Qt::Key_Return:
-                case Qt::Key_Enter:
-                    if (listShowing)
-                        FUpjongListForm->SelectAndClose();
-                    else
-                        SelectTypedCode(false);
-                    return true;
-                case Qt::Key_Up:
-                    if (listShowing) FUpjongListForm->MoveUp();
-                    return true;
-                case Qt::Key_Down:
-                    if (listShowing) FUpjongListForm->MoveDown();
-                    return true;
-                case Qt::Key_Escape:
-                    if (listShowing) FUpjongListForm->close();
-                    return true;
-                default:
-                    break;
-            }
-        } else if (AEvent->type() == QEvent::FocusOut) {
-            FUpjongComboBox->lineEdit()->end(false);
-        }
-        return false;
-    }
     if (AEvent->type() == QEvent::MouseButtonRelease &&
         (AWatched == FMenuLabel1 || AWatched == FMenuLabel2)) {
         SelectMenuTab(AWatched->property("tabIndex").toInt());

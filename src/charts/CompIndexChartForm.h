@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/UpjongCodeBox.h"
 #include "charts/UpjongList.h"
 #include "datastore/IndexChartItems.h"
 #include "foundation/DataTypes.h"
@@ -80,10 +81,6 @@ class TCompIndexChartForm2 : public QWidget {
     std::vector<std::string> UpjongCodeMRU() const;
     const std::string& UpjongCodeMRUFileName() const { return FUpjongCodeMRUFileName; }
 
-    // What the sector box does with its text: a whole known code selects at once, anything else opens
-    // or filters the drop-down.
-    void UpjongTextChanged(const QString& AText);
-    void ShowUpjongList();
     // The search button: the market's sector search window, telling this window.
     void ShowSearchUpjongForm();
 
@@ -108,7 +105,7 @@ class TCompIndexChartForm2 : public QWidget {
     bool WebView2Enabled() const { return FWebView2Enabled; }
     bool DeferLoadJATimerActive() const { return FPush->RetryActive(); }
     IPageHost* PageHost() const { return FHost.get(); }
-    QComboBox* UpjongComboBox() const { return FUpjongComboBox; }
+    TUpjongCodeBox* UpjongComboBox() const { return FUpjongComboBox; }
     QLabel* UpjongNameLabel() const { return FUpjongNameLabel; }
     QLabel* CompositeIndexValueLabel() const { return FValueLabel; }
     QLabel* CompositeIndexChangeLabel() const { return FChangeLabel; }
@@ -119,7 +116,7 @@ class TCompIndexChartForm2 : public QWidget {
     QWidget* StockInfoSplitView() const { return FSplitView; }
     QWidget* ChartFormPanel() const { return FChartFormPanel; }
     QStackedWidget* StockInfoPageControl() const { return FPages; }
-    TUpjongListForm* UpjongListForm() const { return FUpjongListForm.data(); }
+    TUpjongListForm* UpjongListForm() const;
     TDailyJisuSPVST* DailyJisuSPVST() const { return FDailyJisuSPVST.get(); }
     TStockIndexDataVST* StockIndexDataVST() const { return FStockIndexDataVST.get(); }
 
@@ -138,9 +135,7 @@ class TCompIndexChartForm2 : public QWidget {
     void LoadTreeMapChart();
     void FillUpjongCombo();
     void SaveUpjongCodeMRU();
-    void SelectTypedCode(bool ACloseList);
-    TUpjongItemPtr TypedUpjong() const;
-    TUpjongListForm* GetUpjongListForm();
+    void SelectTypedCode();
     void FreeUpjongListForm();
     void WebMessageReceived(const std::string& AJson, bool AAsString);
     void SaveUiSettings(const TJson& AUiJA);
@@ -172,7 +167,7 @@ class TCompIndexChartForm2 : public QWidget {
     TVirtualStringTree* FDailyTree = nullptr;
     TVirtualStringTree* FIndexDataTree = nullptr;
     QPushButton* FStockInfoButton = nullptr;
-    QComboBox* FUpjongComboBox = nullptr;
+    TUpjongCodeBox* FUpjongComboBox = nullptr;
     QPushButton* FSearchButton = nullptr;
     QLabel* FUpjongNameLabel = nullptr;
     QLabel* FNameLabel = nullptr;
@@ -183,7 +178,6 @@ class TCompIndexChartForm2 : public QWidget {
     QLabel* FUpLabel = nullptr;
     QLabel* FDownLabel = nullptr;
     QWidget* FBrowserPanel = nullptr;
-    QPointer<TUpjongListForm> FUpjongListForm;
     QPointer<TTreeMapChartForm> FChartForm;
     QTimer FAutoChartDataLoadTimer;
 

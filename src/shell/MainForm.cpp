@@ -10,10 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStandardItemModel>
 #include <QTextStream>
 #include <QTimer>
-#include <QTreeView>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -32,10 +30,10 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/StockListForm.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/ExpertNameLookup.h"
 #include "itemlists/KWFilterLists.h"
-#include "listscreens/StockListForm.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "messenger/MessengerCore.h"
 #include "sessions/ClientCore.h"
@@ -55,7 +53,6 @@
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
-#include "uikit/RecentCombo.h"
 
 namespace varnok {
 
@@ -304,27 +301,21 @@ void TMainForm::CreateControls() {
     FLogo->setScaledContents(true);
     FLeftControls.push_back(FLogo);
 
-    FStockCodeBox = new QComboBox(this);
+    FStockCodeBox = new TStockCodeBox(this, 200);
     FStockCodeBox->setObjectName("StockCodeBox");
-    FStockCodeBox->setEditable(true);
-    FStockCodeBox->setInsertPolicy(QComboBox::NoInsert);
     FStockCodeBox->setFixedSize(72, 22);
     FStockCodeBox->setMaxVisibleItems(kMaxMRUCount);
-    // Codes in column 0 (the box's text), names beside them in the drop-down.
-    auto* model = new QStandardItemModel(0, 2, FStockCodeBox);
-    FStockCodeBox->setModel(model);
-    auto* view = new QTreeView(FStockCodeBox);
-    view->setHeaderHidden(true);
-    view->setRootIsDecorated(false);
-    view->setMinimumWidth(200);
-    FStockCodeBox->setView(view);
-    FStockCodeBox->setModelColumn(0);
-    FStockCodeBox->lineEdit()->installEventFilter(this);
-    connect(FStockCodeBox, &QComboBox::editTextChanged, this,
-            [this] { RunLogged("TMainForm.StockCodeBoxChange", [this] { StockCodeBoxTextChanged(); }); });
-    connect(FStockCodeBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
-    });
+    FStockCodeBox->LogTag = "TMainForm.StockCodeBox";
+    // The picker outgrows the bar: a window of its own.
+    FStockCodeBox->PickerPlace = {QPoint(0, 4), 320, true};
+    FStockCodeBox->IsHeld = [this] { return FDisableEvent; };
+    FStockCodeBox->OnCodeTyped = [this](const std::string& ACode) { SetStockCode(ACode); };
+    FStockCodeBox->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
+        SetStockCode(AStock->StockCode());
+    };
+    FStockCodeBox->OnEnter = [this](const std::string&) {
+        ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
+    };
     FLeftControls.push_back(FStockCodeBox);
 
     QToolButton* search = AddButton("SearchButton", QString(), 22);
@@ -506,6 +497,7 @@ TMainForm::~TMainForm() {
     // The box's signals (a focus loss while its children go) must not reach a bar being destroyed.
     FStockCodeBox->lineEdit()->disconnect(this);
     FStockCodeBox->disconnect(this);
+    FStockCodeBox->Detach();
     RunLogged("TMainForm.FormDestroy.SaveBounds", [this] {
         TFormSizePos::SaveFormSizePos(this, kFormName, &MySettings().FormsJO());
         MySettings().SaveToFile();
@@ -519,7 +511,6 @@ TMainForm::~TMainForm() {
     // After the current message, so that the logout leaves first.
     QTimer::singleShot(0, qApp,
                        [] { RunLogged("TMainForm.ProtoClientOff", [] { ProtoClient().SetActive(false); }); });
-    DropStockListForm(true);
     CloseAllForms(this);
     RunLogged("TMainForm.FormDestroy.MQTT", [] {
         MessengerMQTTClient().SetActive(false);
@@ -763,10 +754,7 @@ void TMainForm::DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo) {
 // ---- stock code box ------------------------------------------------------------------------------------
 
 std::vector<std::string> TMainForm::MRUCodes() const {
-    std::vector<std::string> codes;
-    for (int i = 0; i < FStockCodeBox->count(); ++i)
-        codes.push_back(FStockCodeBox->itemText(i).toStdString());
-    return codes;
+    return FStockCodeBox->Codes();
 }
 
 void TMainForm::SetStockCode(const std::string& AStockCode) {
@@ -787,9 +775,9 @@ void TMainForm::AddStockCodeToMRU(const std::string& AStockCode) {
     RunLogged("TMainForm.AddStockCodeToMRU", [&] {
         FStockCodeBox->setToolTip(QString());
         if (!StockItems().Exists(AStockCode)) return;
-        const QString name = QString::fromStdString(StockItems().StockName(AStockCode));
-        if (PutFirstInRecentList(FStockCodeBox, QString::fromStdString(AStockCode), name, kMaxMRUCount))
-            FStockCodeBox->setToolTip(name);
+        const std::string name = StockItems().StockName(AStockCode);
+        if (FStockCodeBox->PutFirst(AStockCode, name, kMaxMRUCount))
+            FStockCodeBox->setToolTip(QString::fromStdString(name));
         MySettings().SetLastStockCode(AStockCode);
         SaveStockCodeMRU();
     });
@@ -814,7 +802,7 @@ void TMainForm::LoadStockCodeMRU() {
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     const bool previous = FDisableEvent;
     FDisableEvent = true;
-    static_cast<QStandardItemModel*>(FStockCodeBox->model())->removeRows(0, FStockCodeBox->count());
+    FStockCodeBox->Fill({});
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const QString code = it->trimmed();
         if (!code.isEmpty()) AddStockCodeToMRU(code.toStdString());
@@ -822,102 +810,19 @@ void TMainForm::LoadStockCodeMRU() {
     FDisableEvent = previous;
 }
 
-void TMainForm::StockCodeBoxTextChanged() {
-    if (FDisableEvent) return;
-    const std::string text = FStockCodeBox->currentText().trimmed().toStdString();
-    if (text.size() == 6 && StockItems().Exists(text)) {
-        if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->close();
-        SetStockCode(text);
-    } else {
-        ShowStockListForm(false);
-    }
-    FStockCodeBox->hidePopup();
-}
-
-void TMainForm::ShowStockListForm(bool AClear) {
-    const std::string text = AClear ? std::string() : FStockCodeBox->currentText().toStdString();
-    TStockListForm* picker = GetStockListForm();
-    if (picker->IsShowing()) {
-        picker->Filter(text);
-        return;
-    }
-    const QPoint pos = FStockCodeBox->mapToGlobal(QPoint(0, FStockCodeBox->height() + 4));
-    picker->resize(picker->width(), 320);
-    picker->setProperty("WasShown", true);
-    picker->ShowForm(text, pos, false);
-}
-
-// Lets go of the picker (freeing it with AFree): it calls the bar no more.
-void TMainForm::DropStockListForm(bool AFree) {
-    TStockListForm* picker = FStockListForm.data();
-    FStockListForm = nullptr;
-    if (!picker) return;
-    picker->OnStockSelect = nullptr;
-    picker->OnMyFormDestroy = nullptr;
-    picker->OnMyFormDeactivating = nullptr;
-    if (AFree) delete picker;
-}
-
-TStockListForm* TMainForm::GetStockListForm() {
-    // A picker that showed and closed frees itself: never show it again.
-    if (FStockListForm && FStockListForm->property("WasShown").toBool() && !FStockListForm->IsShowing())
-        DropStockListForm(false);
-    if (FStockListForm) return FStockListForm.data();
-    auto* picker = new TStockListForm(nullptr);
-    FStockListForm = picker;
-    picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
-        // No match reports no stock: the picker only closes then.
-        if (!AStock) return;
-        SetStockCode(AStock->StockCode());
-    };
-    picker->OnMyFormDestroy = [this] { FStockListForm = nullptr; };
-    picker->OnMyFormDeactivating = [this](bool& ACloseForm) {
-        ACloseForm = !FStockCodeBox->lineEdit()->hasFocus();
-    };
-    return picker;
-}
-
 void TMainForm::SearchButtonClick() {
-    if (FStockListForm && FStockListForm->IsShowing())
-        FStockListForm->SelectAndClose();
+    if (FStockCodeBox->PickerShowing())
+        FStockCodeBox->PickAndClose();
     else
         ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
-}
-
-void TMainForm::StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled) {
-    TStockListForm* picker = FStockListForm && FStockListForm->IsShowing() ? FStockListForm.data() : nullptr;
-    switch (AEvent->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            AHandled = true;
-            if (picker)
-                picker->SelectAndClose();
-            else
-                ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
-            break;
-        case Qt::Key_Up:
-            AHandled = true;
-            if (picker) picker->MoveUp();
-            break;
-        case Qt::Key_Down:
-            AHandled = true;
-            if (picker) picker->MoveDown();
-            break;
-        case Qt::Key_Escape:
-            AHandled = true;
-            if (picker) picker->close();
-            break;
-        default:
-            break;
-    }
 }
 
 void TMainForm::ApplicationDeactivated() {
     RunLogged("TMainForm.ApplicationDeactivated", [this] {
         FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
         // Later: the activation may change inside one of the picker's own events.
-        if (TStockListForm* picker = FStockListForm.data()) {
-            DropStockListForm(false);
+        if (TStockListForm* picker = FStockCodeBox->Picker()) {
+            FStockCodeBox->DropPicker(false);
             picker->deleteLater();
         }
         const bool previous = FDisableEvent;
@@ -929,21 +834,13 @@ void TMainForm::ApplicationDeactivated() {
 
 // ---- the program's keys and presses --------------------------------------------------------------------
 
-bool TMainForm::IsStockCodeBox(const QObject* AObject) const {
-    // The box has the keyboard focus (its line edit hands it on) and passes the keys it does not take
-    // to the line edit directly: a key of the box is seen as the box's.
-    return FStockCodeBox && (AObject == FStockCodeBox || AObject == FStockCodeBox->lineEdit());
-}
-
 bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
     switch (AEvent->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(AEvent);
-            if (IsStockCodeBox(AWatched)) {
-                bool handled = false;
-                StockCodeBoxKey(key, handled);
-                if (handled) return true;
-            }
+            // The box has the keyboard focus (its line edit hands it on): its keys before the bar's.
+            if (FStockCodeBox && FStockCodeBox->IsBoxObject(AWatched) && FStockCodeBox->HandleKey(key))
+                return true;
             // A key no shortcut of the active window took: the bar's action, if it has one.
             // Not while a modal box waits for its answer.
             if (!AWatched->isWidgetType() || key->key() == Qt::Key_unknown ||
@@ -956,17 +853,16 @@ bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
             break;
         }
         case QEvent::KeyRelease:
-            if (IsStockCodeBox(AWatched)) {
-                const int k = static_cast<QKeyEvent*>(AEvent)->key();
-                if (k == Qt::Key_Return || k == Qt::Key_Enter) return true;
-            }
+            if (FStockCodeBox && FStockCodeBox->IsBoxObject(AWatched) &&
+                FStockCodeBox->HandleKey(static_cast<QKeyEvent*>(AEvent)))
+                return true;
             break;
         case QEvent::MouseButtonPress:
             // Once per press: as the program's window receives it, before its widgets do.
             if (static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton &&
                 qobject_cast<QWindow*>(AWatched)) {
                 RunLogged("TMainForm.ApplicationMessage", [this] {
-                    if (FStockListForm && FStockListForm->IsShowing()) FStockListForm->CheckFormClose();
+                    FStockCodeBox->CheckPickerClose();
                     Messages().SendMessage(this, TMsgCloseStockListForms());
                 });
             }

@@ -24,7 +24,8 @@
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockCodeBox.h"
+#include "gridkit/StockListForm.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {
@@ -95,21 +96,18 @@ class TMainForm : public QWidget {
     void AddStockCodeToMRU(const std::string& AStockCode);
     void LoadStockCodeMRU();
     void SaveStockCodeMRU();
-    void ShowStockListForm(bool AClear);
-    TStockListForm* GetStockListForm();
-    TStockListForm* StockListForm() const { return FStockListForm.data(); }
+    TStockListForm* StockListForm() const { return FStockCodeBox->Picker(); }
     const std::string& StockCode() const { return FStockCode; }
     const std::string& StockCodeMRUFileName() const { return FStockCodeMRUFileName; }
     // The codes of the box, top first.
     std::vector<std::string> MRUCodes() const;
-    void StockCodeBoxTextChanged();
     void SearchButtonClick();
 
     // --- messages
     void DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo);
 
     // --- parts
-    QComboBox* StockCodeBox() const { return FStockCodeBox; }
+    TStockCodeBox* StockCodeBox() const { return FStockCodeBox; }
     QToolButton* Button(const QString& AName) const;
     QMenu* PartnerMenu() const { return FPartnerMenu; }
     QMenu* StockMenu() const { return FStockMenu; }
@@ -131,7 +129,6 @@ class TMainForm : public QWidget {
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
   private:
-    bool IsStockCodeBox(const QObject* AObject) const;
     void CreateControls();
     void CreateActions();
     void CreateMenus();
@@ -143,16 +140,13 @@ class TMainForm : public QWidget {
     void ShowXPBriefing(const std::string& AExpId);
     void ShowAdminForm();
     void PlayMessengerSound();
-    void StockCodeBoxKey(QKeyEvent* AEvent, bool& AHandled);
     void ApplicationDeactivated();
-    void DropStockListForm(bool AFree);
     QToolButton* AddButton(const QString& AName, const QString& ACaption, int AWidth);
 
     TMainFormOptions FOptions;
     bool FDisableEvent = false;
     std::string FStockCode;
     std::string FStockCodeMRUFileName;
-    QPointer<TStockListForm> FStockListForm;
     int FNewFormWidth = kDesignedWidth;
     bool FIsVarnokPartnetMenusProcessed = false;
     bool FShown = false;
@@ -160,7 +154,7 @@ class TMainForm : public QWidget {
     std::vector<QPointer<QWidget>> FMinimizedWithBar;
 
     QLabel* FLogo = nullptr;
-    QComboBox* FStockCodeBox = nullptr;
+    TStockCodeBox* FStockCodeBox = nullptr;
     std::vector<QWidget*> FLeftControls;   // left to right
     std::vector<QWidget*> FRightControls;  // left to right, at the right edge
     QMenu* FStockMenu = nullptr;

@@ -13,7 +13,8 @@
 #include "foundation/FlagHold.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockCodeBox.h"
+#include "gridkit/StockListForm.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormHolders.h"
 
@@ -33,14 +34,25 @@ TStockSelectForm::TStockSelectForm(QWidget* AParent) : QWidget(AParent) {
     auto* panel = new QHBoxLayout(this);
     panel->setContentsMargins(6, 6, 6, 6);
     panel->setSpacing(4);
-    FStockComboBox = new QComboBox(this);
+    FStockComboBox = new TStockCodeBox(this);
     FStockComboBox->setObjectName("StockComboBox");
-    FStockComboBox->setEditable(true);
-    FStockComboBox->setMaxVisibleItems(20);
-    FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
-    FStockComboBox->setCompleter(nullptr);
-    FStockComboBox->lineEdit()->installEventFilter(this);
-    FStockComboBox->installEventFilter(this);
+    FStockComboBox->LogTag = "TStockSelectForm.StockCombo";
+    FStockComboBox->PickerPlace = {QPoint(-4, 8), kListHeight, false};
+    FStockComboBox->IsHeld = [this] { return FDisableEvent; };
+    FStockComboBox->OnCodeTyped = [this](const std::string& ACode) {
+        SelectStock(StockItems().StockItem(ACode));
+    };
+    FStockComboBox->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
+        SelectStock(AStock);
+    };
+    FStockComboBox->OnEscape = [this] { close(); };
+    // The list ended by itself (a press outside it): the box goes with it.
+    FStockComboBox->OnPickerGone = [self = QPointer<TStockSelectForm>(this)] {
+        if (!self) return;
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self) self->close();
+        });
+    };
     panel->addWidget(FStockComboBox, 1);
     FOKButton = new QToolButton(this);
     FOKButton->setObjectName("OKButton");
@@ -51,9 +63,6 @@ TStockSelectForm::TStockSelectForm(QWidget* AParent) : QWidget(AParent) {
     FCloseButton->setText("✕");
     panel->addWidget(FCloseButton);
 
-    QObject::connect(FStockComboBox, &QComboBox::editTextChanged, this, [this](const QString& AText) {
-        RunLogged("TStockSelectForm.StockTextChanged", [&] { StockTextChanged(AText); });
-    });
     QObject::connect(FOKButton, &QToolButton::clicked, this,
                      [this] { RunLogged("TStockSelectForm.OKButtonClick", [this] { OKButtonClick(); }); });
     QObject::connect(FCloseButton, &QToolButton::clicked, this, [this] { close(); });
@@ -61,12 +70,7 @@ TStockSelectForm::TStockSelectForm(QWidget* AParent) : QWidget(AParent) {
 
 TStockSelectForm::~TStockSelectForm() {
     // The list goes with the box; its end must not reach back into a box being freed.
-    if (FStockListForm) {
-        FStockListForm->OnMyFormDestroy = nullptr;
-        FStockListForm->OnStockSelect = nullptr;
-        FStockListForm->OnMyFormDeactivating = nullptr;
-        delete FStockListForm.data();
-    }
+    FStockComboBox->DropPicker(true);
     FCallback = nullptr;
 }
 
@@ -112,57 +116,21 @@ void TStockSelectForm::closeEvent(QCloseEvent* AEvent) {
     CloseStockListForm();
 }
 
+TStockListForm* TStockSelectForm::StockListForm() const {
+    return FStockComboBox->Picker();
+}
+
 bool TStockSelectForm::IsListShowing() const {
-    return FStockListForm && FStockListForm->IsShowing();
+    return FStockComboBox->PickerShowing();
 }
 
 void TStockSelectForm::ShowStockListForm(const std::string& AText) {
-    if (IsListShowing()) {
-        FStockListForm->Filter(AText);
-        return;
-    }
-    if (!FStockListForm) {
-        FStockListForm = new TStockListForm(this);
-        FStockListForm->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
-            SelectStock(AStock);
-        };
-        FStockListForm->OnMyFormDestroy = [self = QPointer<TStockSelectForm>(this)] {
-            if (!self) return;
-            self->FStockListForm = nullptr;
-            QTimer::singleShot(0, self.data(), [self] {
-                if (self) self->close();
-            });
-        };
-        FStockListForm->OnMyFormDeactivating = [this](bool& ACloseForm) {
-            ACloseForm = !FStockComboBox->hasFocus();
-        };
-    }
-    const QPoint origin = FStockComboBox->mapToGlobal(QPoint(0, 0));
-    FStockListForm->resize(FStockListForm->width(), kListHeight);
-    FStockListForm->ShowForm(AText, QPoint(origin.x() - 4, origin.y() + FStockComboBox->height() + 8), false);
-    FStockListForm->raise();
+    FStockComboBox->ShowPicker(AText);
 }
 
 void TStockSelectForm::CloseStockListForm() {
-    if (!FStockListForm) return;
-    // Closed by the box: forgotten first, so that its end does not close the box too.
-    TStockListForm* list = FStockListForm.data();
-    FStockListForm = nullptr;
-    list->OnMyFormDestroy = nullptr;
-    list->OnStockSelect = nullptr;
-    list->close();
-}
-
-void TStockSelectForm::StockTextChanged(const QString& AText) {
-    if (FDisableEvent) return;
-    const std::string text = AText.trimmed().toUpper().toStdString();
-    if (AText.trimmed().size() == 6 && StockItems().Exists(text)) {
-        CloseStockListForm();
-        SelectStock(StockItems().StockItem(text));
-    } else {
-        ShowStockListForm(AText.trimmed().toStdString());
-    }
-    FStockComboBox->hidePopup();
+    // Closed by the box: its end does not close the box too.
+    FStockComboBox->ClosePicker();
 }
 
 void TStockSelectForm::SelectStock(const std::shared_ptr<TStockItem>& AStockItem) {
@@ -175,42 +143,7 @@ void TStockSelectForm::SelectStock(const std::shared_ptr<TStockItem>& AStockItem
 }
 
 void TStockSelectForm::OKButtonClick() {
-    if (IsListShowing()) FStockListForm->SelectAndClose();
-}
-
-bool TStockSelectForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    const bool combo = AWatched == FStockComboBox || AWatched == FStockComboBox->lineEdit();
-    if (combo && AEvent->type() == QEvent::FocusOut) {
-        FStockComboBox->lineEdit()->end(false);
-        return false;
-    }
-    if (!combo || (AEvent->type() != QEvent::KeyPress && AEvent->type() != QEvent::KeyRelease))
-        return QWidget::eventFilter(AWatched, AEvent);
-    auto* e = static_cast<QKeyEvent*>(AEvent);
-    const bool press = AEvent->type() == QEvent::KeyPress;
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (press && IsListShowing())
-                RunLogged("TStockSelectForm.Enter", [this] { FStockListForm->SelectAndClose(); });
-            return true;
-        case Qt::Key_Up:
-            if (press && IsListShowing()) FStockListForm->MoveUp();
-            return true;
-        case Qt::Key_Down:
-            if (press && IsListShowing()) FStockListForm->MoveDown();
-            return true;
-        case Qt::Key_Escape:
-            if (press) {
-                if (IsListShowing())
-                    CloseStockListForm();
-                else
-                    close();
-            }
-            return true;
-        default:
-            return false;
-    }
+    FStockComboBox->PickAndClose();
 }
 
 void TStockSelectForm::keyPressEvent(QKeyEvent* AEvent) {

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "datastore/StockItem.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockCodeBox.h"
+#include "gridkit/StockListForm.h"
 
 namespace varnok {
 
@@ -40,18 +41,17 @@ class TStockSelectForm : public QWidget {
     // The box with its list under it, for the caller to centre the pair.
     int FormHeight() const { return height() + kListHeight; }
 
-    QComboBox* StockComboBox() const { return FStockComboBox; }
+    TStockCodeBox* StockComboBox() const { return FStockComboBox; }
     QToolButton* OKButton() const { return FOKButton; }
     QToolButton* CloseButton() const { return FCloseButton; }
     // The list popup while it exists.
-    TStockListForm* StockListForm() const { return FStockListForm.data(); }
+    TStockListForm* StockListForm() const;
     bool IsListShowing() const;
     TStockSelectEditsMode EditMode() const { return FEditMode; }
     const std::string& StockCodeOrg() const { return FStockCodeOrg; }
     QPoint PtOrg() const { return FPtOrg; }
 
     // --- handlers
-    void StockTextChanged(const QString& AText);
     // Opens the list with the text as its filter, or only filters it when it shows.
     void ShowStockListForm(const std::string& AText);
     void CloseStockListForm();
@@ -59,7 +59,6 @@ class TStockSelectForm : public QWidget {
     void OKButtonClick();
 
   protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
@@ -71,9 +70,8 @@ class TStockSelectForm : public QWidget {
     QPoint FPtOrg;
     TStockSelectCallback FCallback;
     bool FDisableEvent = false;
-    QPointer<TStockListForm> FStockListForm;
     TStockSelectEditsMode FEditMode = smNone;
-    QComboBox* FStockComboBox = nullptr;
+    TStockCodeBox* FStockComboBox = nullptr;
     QToolButton* FOKButton = nullptr;
     QToolButton* FCloseButton = nullptr;
 };

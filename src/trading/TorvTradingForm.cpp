@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -28,11 +27,12 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/StockCodeBox.h"
+#include "gridkit/StockListForm.h"
 #include "gridkit/StockListVST.h"
 #include "itemlists/WatchStockLists.h"
 #include "listscreens/PerfLogicVST.h"
 #include "listscreens/SPLogicVST.h"
-#include "listscreens/StockListForm.h"
 #include "listscreens/StockScoreVST.h"
 #include "listscreens/VPLogicVST.h"
 #include "sessions/ScreenSession.h"
@@ -52,7 +52,6 @@
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
-#include "uikit/RecentCombo.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {
@@ -273,7 +272,7 @@ TTorvTradingForm::~TTorvTradingForm() {
         SaveMRU();
         MySettings().SaveToFile();
     });
-    DropStockListForm(true);
+    for (TStockCodeBox* box : {FStockComboBox, FTradeStockComboBox}) box->DropPicker(true);
     // The controllers go before the trees they drive; the parts before the widgets they made.
     FHogaVST.reset();
     FCheVST.reset();
@@ -505,24 +504,8 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
 }
 
 bool TTorvTradingForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (AWatched == FHogaTree) {
-        if (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show) PlaceHogaOverlays();
-        return QWidget::eventFilter(AWatched, AEvent);
-    }
-    for (QComboBox* combo : {FStockComboBox, FTradeStockComboBox}) {
-        if (!combo || AWatched != combo->lineEdit()) continue;
-        if (AEvent->type() == QEvent::KeyPress) {
-            bool handled = false;
-            RunLogged("TTorvTradingForm.StockComboBoxKey",
-                      [&] { handled = StockComboKey(combo, static_cast<QKeyEvent*>(AEvent)->key()); });
-            if (handled) return true;
-        } else if (AEvent->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent*>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-        } else if (AEvent->type() == QEvent::FocusOut) {
-            combo->lineEdit()->setCursorPosition(static_cast<int>(combo->lineEdit()->text().size()));
-        }
-    }
+    if (AWatched == FHogaTree && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show))
+        PlaceHogaOverlays();
     return QWidget::eventFilter(AWatched, AEvent);
 }
 
@@ -626,22 +609,18 @@ void TTorvTradingForm::UpdateStockItemUI() {
 
 // ---- the stock combos ----
 
-std::vector<std::string> TTorvTradingForm::MRUCodes(const QComboBox* ACombo) const {
-    std::vector<std::string> codes;
-    if (!ACombo) return codes;
-    for (int i = 0; i < ACombo->count(); ++i) codes.push_back(ACombo->itemText(i).toStdString());
-    return codes;
+std::vector<std::string> TTorvTradingForm::MRUCodes(const TStockCodeBox* ACombo) const {
+    return ACombo ? ACombo->Codes() : std::vector<std::string>();
 }
 
-void TTorvTradingForm::AddStockCodeToMRU(QComboBox* ACombo, const std::string& AStockCode) {
+void TTorvTradingForm::AddStockCodeToMRU(TStockCodeBox* ACombo, const std::string& AStockCode) {
     if (!ACombo) return;
     const std::string name = StockItems().StockName(AStockCode);
     if (AStockCode.empty() || name.empty()) return;
     const bool previous = FDisableEvent;
     FDisableEvent = true;
     RunLogged("TTorvTradingForm.AddStockCodeToMRU", [&] {
-        PutFirstInRecentList(ACombo, QString::fromStdString(AStockCode), QString::fromStdString(name),
-                             kMaxMRUCount);
+        ACombo->PutFirst(AStockCode, name, kMaxMRUCount);
         ACombo->setToolTip(QString::fromStdString(name));
     });
     FDisableEvent = previous;
@@ -681,99 +660,23 @@ void TTorvTradingForm::LoadMRU() {
     }
 }
 
-void TTorvTradingForm::StockComboTextChanged(QComboBox* ACombo) {
-    if (FDisableEvent || !ACombo) return;
-    const std::string text = ACombo->currentText().trimmed().toUpper().toStdString();
-    if (text.size() == 6 && StockItems().Exists(text)) {
-        if (IsStockListShowing()) FStockListForm->close();
-        ChangeStockCode(text, false);
-    } else {
-        ShowStockListForm(ACombo);
-    }
-    ACombo->hidePopup();
-}
-
 TStockListForm* TTorvTradingForm::StockListForm() const {
-    return FStockListForm.data();
+    for (TStockCodeBox* box : {FStockComboBox, FTradeStockComboBox})
+        if (box->PickerShowing()) return box->Picker();
+    return FStockComboBox->Picker() ? FStockComboBox->Picker() : FTradeStockComboBox->Picker();
 }
 
 bool TTorvTradingForm::IsStockListShowing() const {
-    return FStockListForm && FStockListForm->IsShowing();
-}
-
-bool TTorvTradingForm::StockComboKey(QComboBox* ACombo, int AKey) {
-    TStockListForm* picker = IsStockListShowing() ? FStockListForm.data() : nullptr;
-    switch (AKey) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: {
-            if (picker) {
-                picker->SelectAndClose();
-            } else {
-                const std::string text = ACombo->currentText().trimmed().toUpper().toStdString();
-                if (StockItems().Exists(text)) ChangeStockCode(text, true);
-            }
-            return true;
-        }
-        case Qt::Key_Up:
-            if (picker) picker->MoveUp();
-            return true;
-        case Qt::Key_Down:
-            if (picker) picker->MoveDown();
-            return true;
-        case Qt::Key_Escape:
-            if (picker) picker->close();
-            return true;
-        default:
-            return false;
-    }
+    return FStockComboBox->PickerShowing() || FTradeStockComboBox->PickerShowing();
 }
 
 void TTorvTradingForm::SearchStockCodeButtonClick(QComboBox*) {
-    if (IsStockListShowing())
-        FStockListForm->SelectAndClose();
-    else
-        ChangeStockCode(FStockCode, true);
-}
-
-TStockListForm* TTorvTradingForm::GetStockListForm() {
-    // A picker that showed and closed frees itself: never show it again.
-    if (FStockListForm && FStockListForm->property("WasShown").toBool() && !FStockListForm->IsShowing())
-        DropStockListForm(false);
-    if (FStockListForm) return FStockListForm.data();
-    auto* picker = new TStockListForm(this);
-    FStockListForm = picker;
-    picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
-        // No match reports no stock: the picker only closes then.
-        if (AStock) ChangeStockCode(AStock->StockCode(), false);
-    };
-    picker->OnMyFormDestroy = [this] { FStockListForm = nullptr; };
-    picker->OnMyFormDeactivating = [this](bool& ACloseForm) {
-        ACloseForm = !(FStockListCombo && FStockListCombo->lineEdit()->hasFocus());
-    };
-    return picker;
-}
-
-void TTorvTradingForm::DropStockListForm(bool AFree) {
-    TStockListForm* picker = FStockListForm.data();
-    FStockListForm = nullptr;
-    if (!picker) return;
-    picker->OnStockSelect = nullptr;
-    picker->OnMyFormDestroy = nullptr;
-    picker->OnMyFormDeactivating = nullptr;
-    if (AFree) delete picker;
-}
-
-void TTorvTradingForm::ShowStockListForm(QComboBox* ACombo) {
-    const std::string text = ACombo->currentText().toStdString();
-    TStockListForm* picker = GetStockListForm();
-    if (picker->IsShowing()) {
-        picker->Filter(text);
+    for (TStockCodeBox* box : {FStockComboBox, FTradeStockComboBox}) {
+        if (!box->PickerShowing()) continue;
+        box->PickAndClose();
         return;
     }
-    FStockListCombo = ACombo;
-    const QPoint pos = ACombo->mapToGlobal(QPoint(0, ACombo->height()));
-    picker->setProperty("WasShown", true);
-    picker->ShowForm(text, pos, false);
+    ChangeStockCode(FStockCode, true);
 }
 
 // ---- the watch icons ----

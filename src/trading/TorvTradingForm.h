@@ -20,6 +20,7 @@
 #include "foundation/Core.h"
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/StockCodeBox.h"
 
 class QComboBox;
 class QLabel;
@@ -124,8 +125,8 @@ class TTorvTradingForm : public QWidget {
     bool CheckAcctPwdVerified(bool AShowMsg);
 
     // The recent-stock list of a stock combo.
-    void AddStockCodeToMRU(QComboBox* ACombo, const std::string& AStockCode);
-    std::vector<std::string> MRUCodes(const QComboBox* ACombo) const;
+    void AddStockCodeToMRU(TStockCodeBox* ACombo, const std::string& AStockCode);
+    std::vector<std::string> MRUCodes(const TStockCodeBox* ACombo) const;
 
     // The watch icons: removes every row of the shown stock from watch group 5100, or adds one.
     void ProcessWatchStockItemImageClick();
@@ -138,15 +139,14 @@ class TTorvTradingForm : public QWidget {
     void TopRightButtonClick();
 
     // The typed text of a stock combo, as the change handler sees it.
-    void StockComboTextChanged(QComboBox* ACombo);
     // The search button beside a stock combo.
     void SearchStockCodeButtonClick(QComboBox* ACombo);
     // Follows the current broker session when it changed since the screen last looked.
     void FollowCurrentCore();
 
     // --- parts, for the user's hands and for tests
-    QComboBox* StockComboBox() const { return FStockComboBox; }
-    QComboBox* TradeStockComboBox() const { return FTradeStockComboBox; }
+    TStockCodeBox* StockComboBox() const { return FStockComboBox; }
+    TStockCodeBox* TradeStockComboBox() const { return FTradeStockComboBox; }
     QComboBox* AcctNoCombBox() const { return FAcctNoCombBox; }
     QLineEdit* AcctPwdEdit() const { return FAcctPwdEdit; }
     QWidget* AccPwdPanel() const { return FAccPwdPanel; }
@@ -202,7 +202,7 @@ class TTorvTradingForm : public QWidget {
     QWidget* CreateAccountLine();
     QWidget* CreateTradeInfoPanel();
     QWidget* CreateRightPanel();
-    QComboBox* NewStockCombo(const char* AName);
+    TStockCodeBox* NewStockCombo(const char* AName);
     void PlaceHogaOverlays();
     void CreateGrids();
     void LoadMRU();
@@ -222,10 +222,6 @@ class TTorvTradingForm : public QWidget {
     void ApplyTopMiddleState(bool AResize);
     void ApplyTopRightState(bool AResize);
     void AcctNoComboChanged();
-    void ShowStockListForm(QComboBox* ACombo);
-    TStockListForm* GetStockListForm();
-    void DropStockListForm(bool AFree);
-    bool StockComboKey(QComboBox* ACombo, int AKey);
     void ApplyFilter();
     void OnAcctPwdOutParams(const TAcctPwdOutParams& AOut);
     void ShowInfoBox(const std::string& AText);
@@ -253,7 +249,7 @@ class TTorvTradingForm : public QWidget {
     QWidget* FMainLeftBasePanel = nullptr;
     QWidget* FMainRightBasePanel = nullptr;
     QWidget* FTopHeaderPanel = nullptr;
-    QComboBox* FStockComboBox = nullptr;
+    TStockCodeBox* FStockComboBox = nullptr;
     QToolButton* FSearchStockCodeButton = nullptr;
     QLabel* FStockNameLabel = nullptr;
     QLabel* FStockStateLabel = nullptr;
@@ -269,7 +265,7 @@ class TTorvTradingForm : public QWidget {
     QWidget* FChartMainPanel = nullptr;
     QWidget* FTradeMainPanel = nullptr;
     QWidget* FHogaPanel = nullptr;
-    QComboBox* FTradeStockComboBox = nullptr;
+    TStockCodeBox* FTradeStockComboBox = nullptr;
     QToolButton* FTradeSearchStockCodeButton = nullptr;
     QLabel* FTradeStockNameLabel = nullptr;
     QLabel* FTradeStockStateLabel = nullptr;
@@ -317,9 +313,6 @@ class TTorvTradingForm : public QWidget {
     std::unique_ptr<TVPLogicVST> FVPVST;
     std::unique_ptr<TPerfGoldLogicVST> FPerfGoldVST;
     std::unique_ptr<TStockScoreVST> FStockScoreVST;
-
-    QPointer<TStockListForm> FStockListForm;
-    QComboBox* FStockListCombo = nullptr;  // the combo the picker shows under
 
     std::vector<TMessageSubscription> FMessages;
     std::vector<TEventSubscription> FHubEvents;

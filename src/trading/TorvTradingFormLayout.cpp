@@ -7,16 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 
 #include "broker/OpenApiCore.h"
 #include "datastore/StockItem.h"
+#include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
+#include "gridkit/StockCodeBox.h"
 #include "gridkit/StockListVST.h"
 #include "listscreens/PerfLogicVST.h"
 #include "listscreens/SPLogicVST.h"
@@ -85,27 +85,21 @@ QVBoxLayout* Column(QWidget* AParent, int AMargin = 0, int ASpacing = 0) {
 
 }  // namespace
 
-QComboBox* TTorvTradingForm::NewStockCombo(const char* AName) {
-    auto* combo = new QComboBox(this);
-    combo->setObjectName(QString::fromUtf8(AName));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setMaxVisibleItems(kMaxMRUCount);
-    combo->setFixedSize(90, 24);
-    // Codes in column 0 (the box's text), names beside them in the drop-down.
-    auto* model = new QStandardItemModel(0, 2, combo);
-    combo->setModel(model);
-    auto* view = new QTreeView(combo);
-    view->setHeaderHidden(true);
-    view->setRootIsDecorated(false);
-    view->setMinimumWidth(220);
-    combo->setView(view);
-    combo->setModelColumn(0);
-    combo->lineEdit()->installEventFilter(this);
-    connect(combo, &QComboBox::editTextChanged, this, [this, combo] {
-        RunLogged("TTorvTradingForm.StockComboBoxChange", [this, combo] { StockComboTextChanged(combo); });
-    });
-    return combo;
+TStockCodeBox* TTorvTradingForm::NewStockCombo(const char* AName) {
+    auto* box = new TStockCodeBox(this, 220);
+    box->setObjectName(QString::fromUtf8(AName));
+    box->setMaxVisibleItems(kMaxMRUCount);
+    box->setFixedSize(90, 24);
+    box->LogTag = "TTorvTradingForm.StockComboBox";
+    box->IsHeld = [this] { return FDisableEvent; };
+    box->OnCodeTyped = [this](const std::string& ACode) { ChangeStockCode(ACode, false); };
+    box->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
+        ChangeStockCode(AStock->StockCode(), false);
+    };
+    box->OnEnter = [this](const std::string& AText) {
+        if (StockItems().Exists(AText)) ChangeStockCode(AText, true);
+    };
+    return box;
 }
 
 void TTorvTradingForm::CreateControls() {

@@ -10,11 +10,11 @@
 #include "LiveStack.h"
 #include "datastore/DataItems.h"
 #include "datastore/StockItems.h"
+#include "gridkit/StockListForm.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "listscreens/RankLogicForm.h"
-#include "listscreens/StockListForm.h"
 
 using namespace varnok;
 using testkit::GridCodes;

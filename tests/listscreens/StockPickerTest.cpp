@@ -8,7 +8,7 @@
 
 #include "RankingFixture.h"
 #include "foundation/ProtocolMessages.h"
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockListForm.h"
 
 using namespace varnok;
 using TPickerVST = stockpicker::TStockListVST;

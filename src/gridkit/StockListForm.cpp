@@ -1,4 +1,4 @@
-#include "listscreens/StockListForm.h"
+#include "gridkit/StockListForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,0 +1,237 @@
+#include "gridkit/StockCodeBox.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "datastore/StockItems.h"
+#include "foundation/MyDebug.h"
+#include "gridkit/StockListForm.h"
+#include "uikit/RecentCombo.h"
+
+namespace varnok {
+
+TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(AParent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(20);
+    // Codes in column 0 (the box's text), names beside them in the drop-down.
+    auto* model = new QStandardItemModel(0, 2, this);
+    setModel(model);
+    auto* view = new QTreeView(this);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    if (ADropDownWidth > 0) view->setMinimumWidth(ADropDownWidth);
+    setView(view);
+    setModelColumn(0);
+    // The box has the focus and hands its line edit the keys it does not take without an event
+    // filter in between: the keys are watched on both.
+    installEventFilter(this);
+    lineEdit()->installEventFilter(this);
+    connect(this, &QComboBox::editTextChanged, this,
+            [this] { RunLogged(LogTag + ".Change", [this] { TextChanged(); }); });
+}
+
+TStockCodeBox::~TStockCodeBox() {
+    disconnect(this);
+    Detach();
+}
+
+void TStockCodeBox::Detach() {
+    // A text change while the window's children go (a focus loss) reaches the host no more.
+    IsHeld = [] { return true; };
+    OnCodeTyped = nullptr;
+    OnStockPicked = nullptr;
+    OnEnter = nullptr;
+    OnEscape = nullptr;
+    OnPickerGone = nullptr;
+    DropPicker(PickerPlace.OwnWindow);
+}
+
+std::string TStockCodeBox::TypedText() const {
+    return currentText().trimmed().toUpper().toStdString();
+}
+
+void TStockCodeBox::SetTextQuietly(const std::string& AText) {
+    const QSignalBlocker block(this);
+    setEditText(QString::fromStdString(AText));
+}
+
+bool TStockCodeBox::IsWholeCode(const std::string& AText) const {
+    return AText.size() == 6 && StockItems().Exists(AText);
+}
+
+void TStockCodeBox::TextChanged() {
+    if (IsHeld && IsHeld()) return;
+    const std::string text = TypedText();
+    if (IsWholeCode(text)) {
+        ClosePicker();
+        if (OnCodeTyped) OnCodeTyped(text);
+    } else if (!text.empty() || PickerOnEmptyText) {
+        ShowPicker(currentText().trimmed().toStdString());
+    }
+    hidePopup();
+}
+
+// ---- the recent list
+
+bool TStockCodeBox::PutFirst(const std::string& ACode, const std::string& AName, int AMaxCount) {
+    return PutFirstInRecentList(this, QString::fromStdString(ACode), QString::fromStdString(AName),
+                                AMaxCount);
+}
+
+void TStockCodeBox::Fill(const std::vector<std::pair<std::string, std::string>>& ACodesAndNames) {
+    auto* rows = static_cast<QStandardItemModel*>(model());
+    rows->removeRows(0, rows->rowCount());
+    for (const auto& [code, name] : ACodesAndNames)
+        rows->appendRow({new QStandardItem(QString::fromStdString(code)),
+                         new QStandardItem(QString::fromStdString(name))});
+}
+
+std::vector<std::string> TStockCodeBox::Codes() const {
+    std::vector<std::string> codes;
+    for (int i = 0; i < count(); ++i) codes.push_back(itemText(i).toStdString());
+    return codes;
+}
+
+// ---- the picker
+
+TStockListForm* TStockCodeBox::Picker() const {
+    return FPicker.data();
+}
+
+bool TStockCodeBox::PickerShowing() const {
+    return FPicker && FPicker->IsShowing();
+}
+
+QPoint TStockCodeBox::PickerPos() const {
+    return mapToGlobal(QPoint(PickerPlace.Offset.x(), height() + PickerPlace.Offset.y()));
+}
+
+TStockListForm* TStockCodeBox::GetPicker() {
+    // A picker that showed and closed frees itself: never show it again.
+    if (FPicker && FPicker->property("WasShown").toBool() && !FPicker->IsShowing()) DropPicker(false);
+    if (FPicker) return FPicker.data();
+    auto* picker = new TStockListForm(PickerPlace.OwnWindow ? nullptr : window());
+    FPicker = picker;
+    picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
+        // No match reports no stock: the picker only closes then.
+        if (AStock && OnStockPicked) OnStockPicked(AStock);
+    };
+    picker->OnMyFormDestroy = [this] {
+        FPicker = nullptr;
+        if (OnPickerGone) OnPickerGone();
+    };
+    picker->OnMyFormDeactivating = [this](bool& ACloseForm) { ACloseForm = !lineEdit()->hasFocus(); };
+    return picker;
+}
+
+void TStockCodeBox::DropPicker(bool AFree) {
+    TStockListForm* picker = FPicker.data();
+    FPicker = nullptr;
+    if (!picker) return;
+    picker->OnStockSelect = nullptr;
+    picker->OnMyFormDestroy = nullptr;
+    picker->OnMyFormDeactivating = nullptr;
+    if (AFree) delete picker;
+}
+
+void TStockCodeBox::ShowPicker(const std::string& AText) {
+    TStockListForm* picker = GetPicker();
+    if (picker->IsShowing()) {
+        picker->Filter(AText);
+        return;
+    }
+    if (PickerPlace.Height > 0) picker->resize(picker->width(), PickerPlace.Height);
+    picker->setProperty("WasShown", true);
+    picker->ShowForm(AText, PickerPos(), false);
+    if (isEnabled()) setFocus();
+}
+
+void TStockCodeBox::MovePicker(bool AUp) {
+    if (!PickerShowing()) return;
+    if (AUp)
+        FPicker->MoveUp();
+    else
+        FPicker->MoveDown();
+}
+
+void TStockCodeBox::PickAndClose() {
+    if (PickerShowing()) FPicker->SelectAndClose();
+}
+
+void TStockCodeBox::ClosePicker() {
+    TStockListForm* picker = FPicker.data();
+    DropPicker(false);
+    if (picker) picker->close();
+}
+
+void TStockCodeBox::CheckPickerClose() {
+    if (PickerShowing()) FPicker->CheckFormClose();
+}
+
+// ---- the keys
+
+bool TStockCodeBox::IsBoxObject(const QObject* AObject) const {
+    return AObject == this || AObject == lineEdit();
+}
+
+bool TStockCodeBox::HandleKey(QKeyEvent* AEvent) {
+    const bool press = AEvent->type() == QEvent::KeyPress;
+    const bool picker = PickerShowing();
+    bool taken = true;
+    RunLogged(LogTag + ".Key", [&] {
+        switch (AEvent->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (!press) return;
+                if (picker)
+                    PickAndClose();
+                else if (OnEnter)
+                    OnEnter(TypedText());
+                return;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (!picker && ArrowsWalkRecent) {
+                    taken = false;
+                    return;
+                }
+                if (press) MovePicker(AEvent->key() == Qt::Key_Up);
+                return;
+            case Qt::Key_Escape:
+                if (!press) return;
+                if (picker)
+                    ClosePicker();
+                else if (OnEscape)
+                    OnEscape();
+                return;
+            default:
+                taken = false;
+                return;
+        }
+    });
+    return taken;
+}
+
+bool TStockCodeBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (IsBoxObject(AWatched)) {
+        switch (AEvent->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
+                break;
+            case QEvent::FocusOut:
+                lineEdit()->end(false);
+                break;
+            default:
+                break;
+        }
+    }
+    return QComboBox::eventFilter(AWatched, AEvent);
+}
+
+}  // namespace varnok

@@ -1,0 +1,98 @@
+#pragma once
+// The stock-code box every window that picks a stock shows: an editable combo whose drop-down lists
+// the recent codes with their names, a picker popup under it that narrows as the user types, and the
+// box's keys (Enter picks, the arrows walk the picker, Escape closes it). Six characters naming a
+// known stock are taken at once. The host decides what a code does and where the recent list is
+// stored; a sector box is the same box with its own code rule and list (a subclass above the kit).
+
+#include <QComboBox>
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QKeyEvent;
+
+namespace varnok {
+
+class TStockItem;
+class TStockListForm;
+
+class TStockCodeBox : public QComboBox {
+    Q_OBJECT
+  public:
+    // Where the picker shows: below the box, moved by Offset; Height 0 keeps the picker's own. A
+    // picker with OwnWindow has no parent window (the bar's picker outgrows the bar).
+    struct TPickerPlace {
+        QPoint Offset;
+        int Height = 0;
+        bool OwnWindow = false;
+    };
+
+    // ADropDownWidth: the least width of the recent list's drop-down (codes and names); 0 leaves it.
+    explicit TStockCodeBox(QWidget* AParent, int ADropDownWidth = 0);
+    ~TStockCodeBox() override;
+
+    // --- what the host decides
+    std::function<void(const std::string& ACode)> OnCodeTyped;  // the text became a whole code
+    std::function<void(const std::shared_ptr<TStockItem>& AStock)> OnStockPicked;
+    std::function<void(const std::string& AText)> OnEnter;  // Enter with no picker, the typed text
+    std::function<void()> OnEscape;                         // Escape with no picker
+    std::function<void()> OnPickerGone;  // the picker ended on its own (a pick, a press outside)
+    std::function<bool()> IsHeld;        // while true, text changes do nothing
+    TPickerPlace PickerPlace;
+    bool PickerOnEmptyText = true;
+    // The arrows walk the recent list while no picker shows (else they do nothing then).
+    bool ArrowsWalkRecent = false;
+    std::string LogTag = "TStockCodeBox";
+
+    // The text trimmed and upper-cased.
+    std::string TypedText() const;
+    // Sets the text without acting on it.
+    void SetTextQuietly(const std::string& AText);
+
+    // --- the recent list: codes as the items' text, names in a second column, the latest on top
+    // Puts the code first (see PutFirstInRecentList); gives true when it was new.
+    bool PutFirst(const std::string& ACode, const std::string& AName, int AMaxCount);
+    void Fill(const std::vector<std::pair<std::string, std::string>>& ACodesAndNames);
+    std::vector<std::string> Codes() const;
+
+    // --- the picker
+    virtual bool PickerShowing() const;
+    // Shows the picker filtered by AText, or filters the one showing.
+    virtual void ShowPicker(const std::string& AText);
+    virtual void MovePicker(bool AUp);
+    // Reports the picker's focused row and closes it.
+    virtual void PickAndClose();
+    // Closes the picker as the box's own act: OnPickerGone is not called.
+    virtual void ClosePicker();
+    // Closes the picker when the mouse cursor is outside it.
+    void CheckPickerClose();
+    TStockListForm* Picker() const;
+    // Lets go of the picker (freeing it with AFree): it calls the box no more.
+    void DropPicker(bool AFree);
+    // The host is going: the box tells it nothing more and frees a picker of its own window.
+    void Detach();
+
+    // The keys the box takes (Enter, the arrows, Escape); a host that sees keys before the box (an
+    // application filter) hands them here first. Gives true when taken.
+    bool HandleKey(QKeyEvent* AEvent);
+    bool IsBoxObject(const QObject* AObject) const;
+
+  protected:
+    // The text is a whole code: by default six characters naming a known stock.
+    virtual bool IsWholeCode(const std::string& AText) const;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    QPoint PickerPos() const;
+
+  private:
+    void TextChanged();
+    TStockListForm* GetPicker();
+
+    QPointer<TStockListForm> FPicker;
+};
+
+}  // namespace varnok

@@ -1,0 +1,202 @@
+// The stock-code box as the windows use it: the six-character rule, the picker under the box and its
+// keys, the recent list, and a picker that ends on its own or outlives nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/StockItem.h"
+#include "gridkit/StockCodeBox.h"
+#include "gridkit/StockListForm.h"
+#include "kit/Kit.h"
+#include "kit/widgets/GridTestKit.h"
+
+using namespace varnok;
+
+namespace {
+
+class StockCodeBoxTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        testkit::LoadStocks({{"005930", "삼성전자"}, {"000660", "SK하이닉스"}, {"035720", "카카오"}});
+        Window = std::make_unique<QWidget>();
+        Window->resize(300, 80);
+        Box = new TStockCodeBox(Window.get(), 200);
+        Box->setGeometry(10, 10, 90, 24);
+        Box->OnCodeTyped = [this](const std::string& ACode) { Events.push_back("typed:" + ACode); };
+        Box->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
+            Events.push_back("picked:" + AStock->StockCode());
+        };
+        Box->OnEnter = [this](const std::string& AText) { Events.push_back("enter:" + AText); };
+        Box->OnEscape = [this] { Events.push_back("escape"); };
+        Box->OnPickerGone = [this] { Events.push_back("gone"); };
+        Window->show();
+    }
+    void TearDown() override {
+        Window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The picker's grid moves on a posted key: the events run after each key.
+    void Key(int AKey) {
+        QTest::keyClick(Box->lineEdit(), static_cast<Qt::Key>(AKey));
+        QCoreApplication::processEvents();
+    }
+    std::string FilterText() const { return Box->Picker()->StockListVST()->FilterText(); }
+
+    std::unique_ptr<QWidget> Window;
+    TStockCodeBox* Box = nullptr;
+    std::vector<std::string> Events;
+};
+
+TEST_F(StockCodeBoxTest, SixCharactersOfAKnownStockAreTakenAnythingElseFiltersThePicker) {
+    struct {
+        const char* Typed;
+        const char* Taken;  // the code told to the host, or "" when the picker shows instead
+    } cases[] = {{"00593", ""},          {"005930", "005930"}, {"999999", ""},
+                 {" 000660 ", "000660"}, {"카카", ""},         {"0059301", ""}};
+    for (const auto& c : cases) {
+        Events.clear();
+        Box->setEditText(QString::fromUtf8(c.Typed));
+        if (*c.Taken) {
+            EXPECT_EQ(Events, std::vector<std::string>{std::string("typed:") + c.Taken}) << c.Typed;
+            EXPECT_FALSE(Box->PickerShowing()) << c.Typed;
+        } else {
+            EXPECT_TRUE(Events.empty()) << c.Typed;
+            ASSERT_TRUE(Box->PickerShowing()) << c.Typed;
+            EXPECT_EQ(FilterText(), stockpicker::TStockListVST::UpperText(
+                                        QString::fromUtf8(c.Typed).trimmed().toStdString()));
+        }
+    }
+    // A host that fills the box itself holds it quiet.
+    bool held = true;
+    Box->IsHeld = [&] { return held; };
+    Events.clear();
+    Box->setEditText("000660");
+    EXPECT_TRUE(Events.empty());
+    held = false;
+    // Cleared text shows every stock, unless the host keeps the picker for typed text.
+    Box->setEditText("");
+    EXPECT_TRUE(Box->PickerShowing());
+    Box->ClosePicker();
+    Box->PickerOnEmptyText = false;
+    Box->setEditText("0");
+    Box->ClosePicker();
+    Box->setEditText("");
+    EXPECT_FALSE(Box->PickerShowing());
+}
+
+TEST_F(StockCodeBoxTest, TheKeysWalkAndPickWithThePickerAndGoToTheHostWithout) {
+    Box->setEditText("0");
+    ASSERT_TRUE(Box->PickerShowing());
+    const auto first = Box->Picker()->StockListVST()->FocusedStock();
+    ASSERT_NE(first, nullptr);
+    Key(Qt::Key_Down);
+    const auto second = Box->Picker()->StockListVST()->FocusedStock();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Box->Picker()->StockListVST()->FocusedStock(), first);
+    // A pick ends the picker by itself: the host hears of both.
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Box->PickerShowing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Events, (std::vector<std::string>{"picked:" + first->StockCode(), "gone"}));
+
+    // Escape closes the picker as the box's act: the host hears of no picker ending.
+    Events.clear();
+    Box->setEditText("카");
+    ASSERT_TRUE(Box->PickerShowing());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Box->PickerShowing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Box->Picker(), nullptr);
+    EXPECT_TRUE(Events.empty());
+
+    // Without the picker Enter and Escape go to the host, the arrows do nothing.
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Events, (std::vector<std::string>{"enter:카", "escape"}));
+    EXPECT_EQ(Box->currentText(), QStringLiteral("카"));
+}
+
+TEST_F(StockCodeBoxTest, ArrowsWalkTheRecentListWhereTheHostAsks) {
+    Box->ArrowsWalkRecent = true;
+    Box->Fill({{"005930", "삼성전자"}, {"000660", "SK하이닉스"}});
+    Box->setCurrentIndex(0);
+    Events.clear();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Box->currentIndex(), 1);
+    EXPECT_EQ(Events, std::vector<std::string>{"typed:000660"});
+}
+
+TEST_F(StockCodeBoxTest, TheRecentListKeepsTheLatestFirstWithNamesBeside) {
+    bool held = true;  // as the hosts fill it
+    Box->IsHeld = [&] { return held; };
+    EXPECT_TRUE(Box->PutFirst("005930", "삼성전자", 2));
+    EXPECT_TRUE(Box->PutFirst("000660", "SK하이닉스", 2));
+    EXPECT_FALSE(Box->PutFirst("005930", "삼성전자", 2)) << "a listed code moves up";
+    EXPECT_EQ(Box->Codes(), (std::vector<std::string>{"005930", "000660"}));
+    EXPECT_TRUE(Box->PutFirst("035720", "카카오", 2));
+    EXPECT_EQ(Box->Codes(), (std::vector<std::string>{"035720", "005930"})) << "the oldest drops out";
+    EXPECT_EQ(Box->model()->index(1, 1).data().toString(), QStringLiteral("삼성전자"));
+    Box->Fill({{"000660", "SK하이닉스"}});
+    EXPECT_EQ(Box->Codes(), std::vector<std::string>{"000660"});
+    EXPECT_FALSE(Box->PickerShowing());
+}
+
+TEST_F(StockCodeBoxTest, ThePickerShowsWhereTheHostPlacesIt) {
+    struct {
+        const char* Typed;
+        TStockCodeBox::TPickerPlace Place;
+        int Height;  // the picker's height after showing
+    } cases[] = {{"삼", {QPoint(0, 0), 0, false}, 343},
+                 {"삼성", {QPoint(0, 4), 320, true}, 320},
+                 {"삼성전", {QPoint(-4, 8), 320, false}, 320}};
+    for (const auto& c : cases) {
+        Box->PickerPlace = c.Place;
+        Box->setEditText(QString::fromUtf8(c.Typed));
+        ASSERT_TRUE(Box->PickerShowing());
+        TStockListForm* picker = Box->Picker();
+        EXPECT_EQ(picker->pos(),
+                  Box->mapToGlobal(QPoint(c.Place.Offset.x(), Box->height() + c.Place.Offset.y())));
+        EXPECT_EQ(picker->height(), c.Height);
+        EXPECT_EQ(picker->parentWidget(), c.Place.OwnWindow ? nullptr : Window.get());
+        EXPECT_FALSE(picker->FilterPanel()->isVisible());
+        Box->DropPicker(true);
+    }
+}
+
+// A picker that closes itself (a press outside it) tells the host once; a box freed while its picker
+// shows leaves no call into the freed box.
+TEST_F(StockCodeBoxTest, APickerEndingOnItsOwnTellsTheHostAndOutlivesNoBox) {
+    Box->setEditText("삼");
+    ASSERT_TRUE(Box->PickerShowing());
+    Box->Picker()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Events, std::vector<std::string>{"gone"});
+    EXPECT_EQ(Box->Picker(), nullptr);
+
+    for (bool ownWindow : {false, true}) {
+        auto* box = new TStockCodeBox(Window.get());
+        box->PickerPlace.OwnWindow = ownWindow;
+        int calls = 0;
+        box->OnPickerGone = [&] { ++calls; };
+        box->setEditText("카");
+        QPointer<TStockListForm> picker = box->Picker();
+        ASSERT_TRUE(picker && picker->IsShowing());
+        delete box;
+        EXPECT_EQ(picker.isNull(), ownWindow) << "a picker of its own window goes with the box";
+        if (picker) picker->SelectAndClose();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(calls, 0) << ownWindow;
+        EXPECT_TRUE(picker.isNull());
+    }
+}
+
+}  // namespace
