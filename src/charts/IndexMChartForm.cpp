@@ -351,6 +351,7 @@ TIndexMChartForm::TIndexMChartForm() : QWidget(nullptr, Qt::Window) {
 TIndexMChartForm::~TIndexMChartForm() {
     FAlive.reset();
     FSubscriptions.clear();
+    FFeed.Stop();
     TFormSizePos::SaveFormSizePos(this, "IndexMChartForm4", &MySettings().FormsJO());
     for (IPageHost* host : {FMChartHost.get(), FKospiSPHost.get(), FKosdaqSPHost.get()})
         if (host) host->OnLoaded = nullptr;
@@ -404,48 +405,32 @@ void TIndexMChartForm::MinutesChanged(int AMarket) {
 }
 
 void TIndexMChartForm::Subscribe() {
+    for (const int market : {0, 1}) {
+        TFeedReactions<std::string> investors;
+        investors.Changed = [this, market](const std::string&) {
+            InvestorItems(market).SortEx();
+            SendInvestorCharts(market);
+        };
+        investors.Removed = investors.Changed;
+        investors.Loaded = [this, market] {
+            ClearInvestorCharts(market);
+            InvestorItems(market).SortEx();
+            SendInvestorCharts(market);
+        };
+        FFeed.FollowDataIdKeys(market == 0 ? kInvestorKospi : kInvestorKosdaq, "TIndexMChartForm.Investors",
+                               std::move(investors));
+        TFeedReactions<std::string> minutes;
+        minutes.Changed = [this, market](const std::string&) { MinutesChanged(market); };
+        minutes.Removed = minutes.Changed;
+        minutes.Loaded = [this, market] {
+            ClearMinuteChart(market);
+            MinuteItems(market).SortEx();
+            SendMinuteChart(market);
+        };
+        FFeed.FollowDataIdKeys(market == 0 ? kMinuteKospi : kMinuteKosdaq, "TIndexMChartForm.Minutes",
+                               std::move(minutes));
+    }
     auto& subs = FSubscriptions;
-    subs.push_back(
-        varnok::Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
-            switch (AMsg.DataId) {
-                case kInvestorKospi:
-                case kInvestorKosdaq: {
-                    const int market = AMsg.DataId == kInvestorKospi ? 0 : 1;
-                    InvestorItems(market).SortEx();
-                    SendInvestorCharts(market);
-                    break;
-                }
-                case kMinuteKospi:
-                case kMinuteKosdaq:
-                    MinutesChanged(AMsg.DataId == kMinuteKospi ? 0 : 1);
-                    break;
-                default:
-                    break;
-            }
-        }));
-    subs.push_back(
-        varnok::Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            switch (AMsg.Value()) {
-                case kInvestorKospi:
-                case kInvestorKosdaq: {
-                    const int market = AMsg.Value() == kInvestorKospi ? 0 : 1;
-                    ClearInvestorCharts(market);
-                    InvestorItems(market).SortEx();
-                    SendInvestorCharts(market);
-                    break;
-                }
-                case kMinuteKospi:
-                case kMinuteKosdaq: {
-                    const int market = AMsg.Value() == kMinuteKospi ? 0 : 1;
-                    ClearMinuteChart(market);
-                    MinuteItems(market).SortEx();
-                    SendMinuteChart(market);
-                    break;
-                }
-                default:
-                    break;
-            }
-        }));
     subs.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
         ClearMinuteChart(0);
         ClearMinuteChart(1);

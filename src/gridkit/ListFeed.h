@@ -7,10 +7,12 @@
 // other subscribers. The subscriptions end with the feed (or with Stop).
 //
 // TListFeed follows the lists of the message hub: the numbered lists that announce under their data id
-// (TMsgCustomItemChange and its companions), by element or, for a grid that needs only the key, by key;
+// (TMsgCustomItemChange and its companions), by element or, for a grid that needs only the key, by key
+// (one list, or several that a grid shows as one);
 // the lists with message classes of their own; and the stock master's changes.
 // TBrokerListFeed<T> is its twin for the broker hub's keyed lists (TOpenApiHashedList<T>).
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,25 +90,32 @@ class TListFeed {
                     });
                 },
                 AHub));
-        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
+        FollowNumberedSignals(std::make_shared<const std::vector<int>>(1, ADataId), AName, *reactions, AHub);
     }
 
     // A numbered list followed by key alone (ItemId), for a grid that looks up what a row shows itself and
     // so needs no record type: Changed and Removed get the key; a change without a key is dropped.
     void FollowDataIdKeys(int ADataId, const std::string& AName, TFeedReactions<std::string> AReactions,
                           TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        FollowDataIdKeys(std::vector<int>{ADataId}, AName, std::move(AReactions), AHub);
+    }
+    // Several numbered lists that one grid shows as one: each reaction runs for any of them.
+    void FollowDataIdKeys(std::vector<int> ADataIds, const std::string& AName,
+                          TFeedReactions<std::string> AReactions,
+                          TMessageManager& AHub = TMessageManager::DefaultManager()) {
         auto reactions = std::make_shared<const TFeedReactions<std::string>>(std::move(AReactions));
+        auto ids = std::make_shared<const std::vector<int>>(std::move(ADataIds));
         if (reactions->Changed || reactions->Removed)
             FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
-                [ADataId, name = AName + ".ItemChange", reactions](const void*,
-                                                                   const TMsgCustomItemChange& AMsg) {
-                    if (AMsg.DataId != ADataId || AMsg.ItemId.empty()) return;
+                [ids, name = AName + ".ItemChange", reactions](const void*,
+                                                               const TMsgCustomItemChange& AMsg) {
+                    if (!Names(*ids, AMsg.DataId) || AMsg.ItemId.empty()) return;
                     RunLogged(name, [&] {
                         DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.ItemId);
                     });
                 },
                 AHub));
-        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
+        FollowNumberedSignals(ids, AName, *reactions, AHub);
     }
 
     // The stock master: a stock added, changed or removed (TMsgStockItemChange). It has no load or update
@@ -163,22 +172,26 @@ class TListFeed {
     bool Following() const { return !FSubscriptions.empty(); }
 
   private:
-    // The numbered list's load and update bracket, announced under its data id.
+    static bool Names(const std::vector<int>& ADataIds, int ADataId) {
+        return std::find(ADataIds.begin(), ADataIds.end(), ADataId) != ADataIds.end();
+    }
+    // The numbered lists' load and update bracket, announced under their data ids.
     template <class TItemPtr>
-    void FollowNumberedSignals(int ADataId, const std::string& AName,
-                               const TFeedReactions<TItemPtr>& AReactions, TMessageManager& AHub) {
-        FollowNumbered<TMsgCustomItemsLoaded>(ADataId, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
-        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataId, AName + ".BeginUpdate", AReactions.BeginUpdate,
+    void FollowNumberedSignals(const std::shared_ptr<const std::vector<int>>& ADataIds,
+                               const std::string& AName, const TFeedReactions<TItemPtr>& AReactions,
+                               TMessageManager& AHub) {
+        FollowNumbered<TMsgCustomItemsLoaded>(ADataIds, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
+        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataIds, AName + ".BeginUpdate", AReactions.BeginUpdate,
                                                    AHub);
-        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataId, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
+        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataIds, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
     }
     template <class TMsg>
-    void FollowNumbered(int ADataId, const std::string& AName, const std::function<void()>& AProc,
-                        TMessageManager& AHub) {
+    void FollowNumbered(const std::shared_ptr<const std::vector<int>>& ADataIds, const std::string& AName,
+                        const std::function<void()>& AProc, TMessageManager& AHub) {
         if (!AProc) return;
         FSubscriptions.push_back(Subscribe<TMsg>(
-            [ADataId, AName, AProc](const void*, const TMsg& AMsg) {
-                if (AMsg.Value() == ADataId) RunLogged(AName, AProc);
+            [ADataIds, AName, AProc](const void*, const TMsg& AMsg) {
+                if (Names(*ADataIds, AMsg.Value())) RunLogged(AName, AProc);
             },
             AHub));
     }

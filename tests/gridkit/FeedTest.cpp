@@ -197,6 +197,39 @@ TEST(ListFeedTest, ANumberedListByKeyAndTheStockMaster) {
     EXPECT_EQ(stocks.size(), 2u) << "nothing after Stop";
 }
 
+// A grid that shows several numbered lists as one: a change, a load and the update bracket of any of them
+// reach it, those of a list it does not show do not.
+TEST(ListFeedTest, SeveralNumberedListsByKey) {
+    TMessageManager hub;
+    TCustomItems<TRecordA> store(7, "test");
+    std::vector<std::string> events;
+    TFeedReactions<std::string> keys;
+    keys.Loaded = [&] { events.push_back("loaded"); };
+    keys.Changed = [&](const std::string& AKey) { events.push_back("changed " + AKey); };
+    keys.Removed = [&](const std::string& AKey) { events.push_back("removed " + AKey); };
+    keys.BeginUpdate = [&] { events.push_back("begin"); };
+    keys.EndUpdate = [&] { events.push_back("end"); };
+    TListFeed feed;
+    feed.FollowDataIdKeys(std::vector<int>{7, 9}, "TKeysGrid", keys, hub);
+    const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey) {
+        TMsgCustomItemChange msg;
+        msg.DataId = ADataId;
+        msg.ItemId = AKey;
+        msg.ChangeType = AType;
+        hub.SendMessage(&store, msg, ADataId);
+    };
+    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(9));
+    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(8));
+    send(7, icAdd, "000660");
+    send(8, icAdd, "035720");
+    send(9, icRemove, "005930");
+    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(8));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(9));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"begin", "changed 000660", "removed 005930", "end", "loaded"}));
+}
+
 // The broker hub's twin, fed fake broker-hub events as a keyed list of the broker layer posts them.
 struct TBrokerRecord {
     std::string Code;
