@@ -33,6 +33,9 @@ struct TFeedReactions {
     std::function<void()> Loaded;
     // An element was added or changed.
     std::function<void(const TItemPtr& AItem)> Changed;
+    // Where the list tells additions apart (the broker hub's lists), and this is set: an element was
+    // added; the additions then go here, not to Changed.
+    std::function<void(const TItemPtr& AItem)> Added;
     // An element was removed; it is still readable here.
     std::function<void(const TItemPtr& AItem)> Removed;
     // The list's update bracket.
@@ -201,13 +204,19 @@ class TListFeed {
 
 // The twin for the broker hub: a keyed list of the broker layer posts etAdd, etUpdate and etDelete with
 // the element and etBeginUpdate/etEndUpdate without one, as TOpenApiEvent<std::shared_ptr<T>>. The feed
-// follows one list (its sender) or, for nullptr, every list of that element type. The broker hub has no
-// "loaded" event: Loaded is not used.
+// follows one list (its sender) or, for nullptr, every list of that element type; or the list that is
+// current at each event, the current session's, with the session's reloads of it. The broker hub has no
+// "loaded" event for an element: Loaded is not used.
 template <class T>
 class TBrokerListFeed {
   public:
     using TItemPtr = std::shared_ptr<T>;
     using TEvent = TOpenApiEvent<TItemPtr>;
+    // The current session and its list; nulls while there is none.
+    struct TCurrent {
+        const void* Session = nullptr;
+        const void* List = nullptr;
+    };
 
     TBrokerListFeed() = default;
     TBrokerListFeed(const TBrokerListFeed&) = delete;
@@ -215,14 +224,47 @@ class TBrokerListFeed {
 
     void Follow(const void* AList, const std::string& AName, TFeedReactions<TItemPtr> AReactions,
                 TOpenApiEvents& AHub = OpenApiEvents()) {
-        FSubscription.Reset();
-        auto reactions = std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions));
-        FSubscription = AHub.Subscribe<TEvent>(
-            this, [AList, name = AName + ".ItemChange", reactions](const TEvent& AEvent) {
-                if (AList && AEvent.Sender() != AList) return;
+        Stop();
+        FollowItems([AList](const void* ASender) { return !AList || ASender == AList; }, AName,
+                    std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions)), AHub);
+    }
+
+    // The list ACurrent names at each event. A session that reloads the whole list posts the set
+    // (TOpenApiEvent<const TSet*>, or TSet*; null when it holds none now), sent by the session or by the
+    // list: AReloaded gets it.
+    template <class TSet>
+    void FollowCurrent(std::function<TCurrent()> ACurrent, const std::string& AName,
+                       TFeedReactions<TItemPtr> AReactions, std::function<void(const TSet* ASet)> AReloaded,
+                       TOpenApiEvents& AHub = OpenApiEvents()) {
+        Stop();
+        FollowItems(
+            [ACurrent](const void* ASender) {
+                const void* list = ACurrent().List;
+                return list && ASender == list;
+            },
+            AName, std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions)), AHub);
+        if (!AReloaded) return;
+        FollowReloads<const TSet*>(ACurrent, AName, AReloaded, AHub);
+        FollowReloads<TSet*>(ACurrent, AName, AReloaded, AHub);
+    }
+
+    void Stop() { FSubscriptions.clear(); }
+    bool Following() const { return !FSubscriptions.empty(); }
+
+  private:
+    void FollowItems(std::function<bool(const void* ASender)> AFollows, const std::string& AName,
+                     std::shared_ptr<const TFeedReactions<TItemPtr>> AReactions, TOpenApiEvents& AHub) {
+        FSubscriptions.push_back(AHub.Subscribe<TEvent>(
+            this, [AFollows, name = AName + ".ItemChange", reactions = AReactions](const TEvent& AEvent) {
+                if (!AFollows(AEvent.Sender())) return;
                 RunLogged(name, [&] {
                     switch (AEvent.EventType()) {
                         case TOpenApiEventType::etAdd:
+                            if (reactions->Added) {
+                                if (AEvent.Data()) reactions->Added(AEvent.Data());
+                                break;
+                            }
+                            [[fallthrough]];
                         case TOpenApiEventType::etUpdate:
                             DeliverFeedChange(*reactions, false, AEvent.Data());
                             break;
@@ -239,13 +281,22 @@ class TBrokerListFeed {
                             break;
                     }
                 });
-            });
+            }));
     }
-    void Stop() { FSubscription.Reset(); }
-    bool Following() const { return FSubscription.Active(); }
+    template <class TSetPtr, class TSet>
+    void FollowReloads(const std::function<TCurrent()>& ACurrent, const std::string& AName,
+                       const std::function<void(const TSet*)>& AReloaded, TOpenApiEvents& AHub) {
+        FSubscriptions.push_back(AHub.Subscribe<TOpenApiEvent<TSetPtr>>(
+            this, [ACurrent, name = AName + ".Reloaded", AReloaded](const TOpenApiEvent<TSetPtr>& AEvent) {
+                // Another session's set is not the follower's business.
+                const TCurrent current = ACurrent();
+                if (!current.List || (AEvent.Sender() != current.Session && AEvent.Sender() != current.List))
+                    return;
+                RunLogged(name, [&] { AReloaded(AEvent.Data()); });
+            }));
+    }
 
-  private:
-    TEventSubscription FSubscription;
+    std::vector<TEventSubscription> FSubscriptions;
 };
 
 }  // namespace varnok
