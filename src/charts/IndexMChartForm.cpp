@@ -405,30 +405,33 @@ void TIndexMChartForm::MinutesChanged(int AMarket) {
 }
 
 void TIndexMChartForm::Subscribe() {
+    // A change of a list (removals too) redraws its market's charts; a load starts them afresh.
+    const auto follow = [this](int ADataId, const std::string& AName, std::function<void()> AChanged,
+                               std::function<void()> ALoaded) {
+        TFeedReactions<std::string> reactions;
+        reactions.Changed = [AChanged](const std::string&) { AChanged(); };
+        reactions.Removed = reactions.Changed;
+        reactions.Loaded = std::move(ALoaded);
+        FFeed.FollowDataIdKeys(ADataId, AName, std::move(reactions));
+    };
     for (const int market : {0, 1}) {
-        TFeedReactions<std::string> investors;
-        investors.Changed = [this, market](const std::string&) {
+        const auto sendInvestors = [this, market] {
             InvestorItems(market).SortEx();
             SendInvestorCharts(market);
         };
-        investors.Removed = investors.Changed;
-        investors.Loaded = [this, market] {
-            ClearInvestorCharts(market);
-            InvestorItems(market).SortEx();
-            SendInvestorCharts(market);
-        };
-        FFeed.FollowDataIdKeys(market == 0 ? kInvestorKospi : kInvestorKosdaq, "TIndexMChartForm.Investors",
-                               std::move(investors));
-        TFeedReactions<std::string> minutes;
-        minutes.Changed = [this, market](const std::string&) { MinutesChanged(market); };
-        minutes.Removed = minutes.Changed;
-        minutes.Loaded = [this, market] {
-            ClearMinuteChart(market);
-            MinuteItems(market).SortEx();
-            SendMinuteChart(market);
-        };
-        FFeed.FollowDataIdKeys(market == 0 ? kMinuteKospi : kMinuteKosdaq, "TIndexMChartForm.Minutes",
-                               std::move(minutes));
+        follow(market == 0 ? kInvestorKospi : kInvestorKosdaq, "TIndexMChartForm.Investors", sendInvestors,
+               [this, market, sendInvestors] {
+                   ClearInvestorCharts(market);
+                   sendInvestors();
+               });
+        follow(
+            market == 0 ? kMinuteKospi : kMinuteKosdaq, "TIndexMChartForm.Minutes",
+            [this, market] { MinutesChanged(market); },
+            [this, market] {
+                ClearMinuteChart(market);
+                MinuteItems(market).SortEx();
+                SendMinuteChart(market);
+            });
     }
     auto& subs = FSubscriptions;
     subs.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {

@@ -149,23 +149,33 @@ TFeedReactions<std::string> KeyReactions(std::vector<std::string>& AEvents) {
     return keys;
 }
 
+// A change of a numbered list, announced as its store does: the key, with or without the element.
+void SendKeyChange(TMessageManager& AHub, TCustomItems<TRecordA>& AStore, int ADataId, TItemChangeType AType,
+                   const std::string& AKey, bool AWithItem) {
+    TMsgCustomItemChange msg;
+    msg.DataId = ADataId;
+    msg.ItemId = AKey;
+    msg.ChangeType = AType;
+    if (AWithItem) msg.SetItem(AStore, MakeItem(AKey, 1));
+    AHub.SendMessage(&AStore, msg, ADataId);
+}
+
 // A grid that needs only the key: the change's ItemId, its removal told apart, other lists and keyless
 // changes left out, with or without an element in the message. The stock master's changes come as the
 // stock itself, its removal apart; a change without a stock is dropped.
-TEST(ListFeedTest, ANumberedListByKeyAndTheStockMaster) {
+// A grid that follows by key, with what its reactions saw in order.
+struct KeyFeedTest : ::testing::Test {
     TMessageManager hub;
-    TCustomItems<TRecordA> store(7, "test");
+    TCustomItems<TRecordA> store{7, "test"};
     std::vector<std::string> events;
     const TFeedReactions<std::string> keys = KeyReactions(events);
     TListFeed feed;
+};
+
+TEST_F(KeyFeedTest, ANumberedListByKeyAndTheStockMaster) {
     feed.FollowDataIdKeys(7, "TKeyGrid", keys, hub);
     const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey, bool AWithItem) {
-        TMsgCustomItemChange msg;
-        msg.DataId = ADataId;
-        msg.ItemId = AKey;
-        msg.ChangeType = AType;
-        if (AWithItem) msg.SetItem(store, MakeItem(AKey, 1));
-        hub.SendMessage(&store, msg, ADataId);
+        SendKeyChange(hub, store, ADataId, AType, AKey, AWithItem);
     };
     hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(7));
     send(7, icAdd, "000660", true);
@@ -205,19 +215,10 @@ TEST(ListFeedTest, ANumberedListByKeyAndTheStockMaster) {
 
 // A grid that shows several numbered lists as one: a change, a load and the update bracket of any of them
 // reach it, those of a list it does not show do not.
-TEST(ListFeedTest, SeveralNumberedListsByKey) {
-    TMessageManager hub;
-    TCustomItems<TRecordA> store(7, "test");
-    std::vector<std::string> events;
-    const TFeedReactions<std::string> keys = KeyReactions(events);
-    TListFeed feed;
+TEST_F(KeyFeedTest, SeveralNumberedListsByKey) {
     feed.FollowDataIdKeys(std::vector<int>{7, 9}, "TKeysGrid", keys, hub);
     const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey) {
-        TMsgCustomItemChange msg;
-        msg.DataId = ADataId;
-        msg.ItemId = AKey;
-        msg.ChangeType = AType;
-        hub.SendMessage(&store, msg, ADataId);
+        SendKeyChange(hub, store, ADataId, AType, AKey, false);
     };
     hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(9));
     hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(8));
