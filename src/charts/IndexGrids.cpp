@@ -98,15 +98,15 @@ TVirtualStringTree* NewStockIndexDataTree(QWidget* AParent) {
 
 TDailyJisuSPVST::TDailyJisuSPVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     auto& subs = FSubscriptions;
-    subs.push_back(
-        SubscribeItemChange(kDailyJisuSPDataId, [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FUpjongCode.empty() || AMsg.ItemId != FUpjongCode) return;
-            if (AMsg.ChangeType != icAdd && AMsg.ChangeType != icUpdate) return;
-            AddOrUpdate(DailyJisuSPItems().Item(AMsg.ItemId), false);
-        }));
-    subs.push_back(Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-        if (AMsg.Value() == kDailyJisuSPDataId) LoadData();
-    }));
+    // The list holds an element per sector; only the shown sector's matters, and its removal leaves the
+    // rows shown.
+    TFeedReactions<std::string> days;
+    days.Changed = [this](const std::string& AUpjongCode) {
+        if (!FUpjongCode.empty() && AUpjongCode == FUpjongCode)
+            AddOrUpdate(DailyJisuSPItems().Item(AUpjongCode), false);
+    };
+    days.Loaded = [this] { LoadData(); };
+    FFeed.FollowDataIdKeys(kDailyJisuSPDataId, "TDailyJisuSPVST", std::move(days));
     subs.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
         BeginUpdate();
         ClearRows();
@@ -125,6 +125,7 @@ TDailyJisuSPVST::~TDailyJisuSPVST() {
     FIsDestroying = true;
     OnClick = nullptr;
     FSubscriptions.clear();
+    FFeed.Stop();
     ClearRows();
 }
 
@@ -321,19 +322,7 @@ void TDailyJisuSPVST::VSTKeyPress(char16_t& AKey) {
 TStockIndexDataVST::TStockIndexDataVST(TVirtualStringTree* AVST, TMarketType AMarketType)
     : TVSTBase(AVST), FMarketType(AMarketType) {
     auto& subs = FSubscriptions;
-    subs.push_back(Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
-        const int dataId = DataId();
-        if (dataId == 0 || AMsg.DataId != dataId) return;
-        if (AMsg.ChangeType == icRemove) {
-            Remove(AMsg.ItemId);
-            return;
-        }
-        if (auto item = AMsg.Item<TStockIndexData>()) AddOrUpdate(item->Data(), false, false);
-    }));
-    subs.push_back(Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-        const int dataId = DataId();
-        if (dataId == 0 || AMsg.Value() == dataId) LoadData();
-    }));
+    FollowMarket();
     subs.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
         BeginUpdate();
         ClearRows();
@@ -349,7 +338,28 @@ TStockIndexDataVST::~TStockIndexDataVST() {
     FIsDestroying = true;
     OnClick = nullptr;
     FSubscriptions.clear();
+    FFeed.Stop();
     ClearRows();
+}
+
+void TStockIndexDataVST::SetMarketType(TMarketType AMarketType) {
+    if (AMarketType == FMarketType) return;
+    FMarketType = AMarketType;
+    FollowMarket();
+}
+
+void TStockIndexDataVST::FollowMarket() {
+    FFeed.Stop();
+    if (DataId() == 0) return;
+    TFeedReactions<std::shared_ptr<TCustomItem<TStockIndexData>>> days;
+    days.Changed = [this](const std::shared_ptr<TCustomItem<TStockIndexData>>& AItem) {
+        AddOrUpdate(AItem->Data(), false, false);
+    };
+    days.Removed = [this](const std::shared_ptr<TCustomItem<TStockIndexData>>& AItem) {
+        Remove(AItem->Data().Key());
+    };
+    days.Loaded = [this] { LoadData(); };
+    FFeed.FollowDataId<TStockIndexData>(DataId(), "TStockIndexDataVST", std::move(days));
 }
 
 int TStockIndexDataVST::DataId() const {

@@ -18,6 +18,7 @@
 #include "foundation/DataTypes.h"
 #include "foundation/DataTypesSP.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 
 namespace varnok {
@@ -88,6 +89,7 @@ class TDailyJisuSPVST : public TVSTBase {
     std::shared_ptr<TCustomItem<TUpjongData>> FUpjongItem;
     std::map<int64_t, PVirtualNode> FDic;
     std::vector<TMessageSubscription> FSubscriptions;
+    TListFeed FFeed;
 };
 
 using TStockIndexDataVSTClick = std::function<void(const TStockIndexData& AData, int AFlag)>;
@@ -99,7 +101,7 @@ class TStockIndexDataVST : public TVSTBase {
 
     TMarketType MarketType() const { return FMarketType; }
     // The window sets the market before the first load.
-    void SetMarketType(TMarketType AMarketType) { FMarketType = AMarketType; }
+    void SetMarketType(TMarketType AMarketType);
     // 202 for KOSPI, 204 for KOSDAQ, 0 otherwise.
     int DataId() const;
 
@@ -135,10 +137,13 @@ class TStockIndexDataVST : public TVSTBase {
 
   private:
     void ClearRows();
+    // Follows the list of the grid's market (none without one).
+    void FollowMarket();
 
     TMarketType FMarketType;
     std::unordered_map<std::string, PVirtualNode> FDic;
     std::vector<TMessageSubscription> FSubscriptions;
+    TListFeed FFeed;
 };
 
 }  // namespace varnok

@@ -351,6 +351,7 @@ TIndexMChartForm::TIndexMChartForm() : QWidget(nullptr, Qt::Window) {
 TIndexMChartForm::~TIndexMChartForm() {
     FAlive.reset();
     FSubscriptions.clear();
+    FFeed.Stop();
     TFormSizePos::SaveFormSizePos(this, "IndexMChartForm4", &MySettings().FormsJO());
     for (IPageHost* host : {FMChartHost.get(), FKospiSPHost.get(), FKosdaqSPHost.get()})
         if (host) host->OnLoaded = nullptr;
@@ -404,48 +405,35 @@ void TIndexMChartForm::MinutesChanged(int AMarket) {
 }
 
 void TIndexMChartForm::Subscribe() {
+    // A change of a list (removals too) redraws its market's charts; a load starts them afresh.
+    const auto follow = [this](int ADataId, const std::string& AName, std::function<void()> AChanged,
+                               std::function<void()> ALoaded) {
+        TFeedReactions<std::string> reactions;
+        reactions.Changed = [AChanged](const std::string&) { AChanged(); };
+        reactions.Removed = reactions.Changed;
+        reactions.Loaded = std::move(ALoaded);
+        FFeed.FollowDataIdKeys(ADataId, AName, std::move(reactions));
+    };
+    for (const int market : {0, 1}) {
+        const auto sendInvestors = [this, market] {
+            InvestorItems(market).SortEx();
+            SendInvestorCharts(market);
+        };
+        follow(market == 0 ? kInvestorKospi : kInvestorKosdaq, "TIndexMChartForm.Investors", sendInvestors,
+               [this, market, sendInvestors] {
+                   ClearInvestorCharts(market);
+                   sendInvestors();
+               });
+        follow(
+            market == 0 ? kMinuteKospi : kMinuteKosdaq, "TIndexMChartForm.Minutes",
+            [this, market] { MinutesChanged(market); },
+            [this, market] {
+                ClearMinuteChart(market);
+                MinuteItems(market).SortEx();
+                SendMinuteChart(market);
+            });
+    }
     auto& subs = FSubscriptions;
-    subs.push_back(
-        varnok::Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
-            switch (AMsg.DataId) {
-                case kInvestorKospi:
-                case kInvestorKosdaq: {
-                    const int market = AMsg.DataId == kInvestorKospi ? 0 : 1;
-                    InvestorItems(market).SortEx();
-                    SendInvestorCharts(market);
-                    break;
-                }
-                case kMinuteKospi:
-                case kMinuteKosdaq:
-                    MinutesChanged(AMsg.DataId == kMinuteKospi ? 0 : 1);
-                    break;
-                default:
-                    break;
-            }
-        }));
-    subs.push_back(
-        varnok::Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            switch (AMsg.Value()) {
-                case kInvestorKospi:
-                case kInvestorKosdaq: {
-                    const int market = AMsg.Value() == kInvestorKospi ? 0 : 1;
-                    ClearInvestorCharts(market);
-                    InvestorItems(market).SortEx();
-                    SendInvestorCharts(market);
-                    break;
-                }
-                case kMinuteKospi:
-                case kMinuteKosdaq: {
-                    const int market = AMsg.Value() == kMinuteKospi ? 0 : 1;
-                    ClearMinuteChart(market);
-                    MinuteItems(market).SortEx();
-                    SendMinuteChart(market);
-                    break;
-                }
-                default:
-                    break;
-            }
-        }));
     subs.push_back(varnok::Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
         ClearMinuteChart(0);
         ClearMinuteChart(1);

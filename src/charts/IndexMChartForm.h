@@ -15,6 +15,7 @@
 
 #include "foundation/DataTypes.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 #include "itemlists/IndexChartRecords.h"
 #include "webview/PageHost.h"
@@ -126,6 +127,7 @@ class TIndexMChartForm : public QWidget {
     std::vector<const IPageHost*> FReadyHosts;
     bool FMinutesChanged[2] = {false, false};
     std::vector<TMessageSubscription> FSubscriptions;
+    TListFeed FFeed;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 

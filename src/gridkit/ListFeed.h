@@ -7,10 +7,12 @@
 // other subscribers. The subscriptions end with the feed (or with Stop).
 //
 // TListFeed follows the lists of the message hub: the numbered lists that announce under their data id
-// (TMsgCustomItemChange and its companions), by element or, for a grid that needs only the key, by key;
+// (TMsgCustomItemChange and its companions), by element or, for a grid that needs only the key, by key
+// (one list, or several that a grid shows as one);
 // the lists with message classes of their own; and the stock master's changes.
 // TBrokerListFeed<T> is its twin for the broker hub's keyed lists (TOpenApiHashedList<T>).
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,9 @@ struct TFeedReactions {
     std::function<void()> Loaded;
     // An element was added or changed.
     std::function<void(const TItemPtr& AItem)> Changed;
+    // Where the list tells additions apart (the broker hub's lists), and this is set: an element was
+    // added; the additions then go here, not to Changed.
+    std::function<void(const TItemPtr& AItem)> Added;
     // An element was removed; it is still readable here.
     std::function<void(const TItemPtr& AItem)> Removed;
     // The list's update bracket.
@@ -88,25 +93,32 @@ class TListFeed {
                     });
                 },
                 AHub));
-        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
+        FollowNumberedSignals(std::make_shared<const std::vector<int>>(1, ADataId), AName, *reactions, AHub);
     }
 
     // A numbered list followed by key alone (ItemId), for a grid that looks up what a row shows itself and
     // so needs no record type: Changed and Removed get the key; a change without a key is dropped.
     void FollowDataIdKeys(int ADataId, const std::string& AName, TFeedReactions<std::string> AReactions,
                           TMessageManager& AHub = TMessageManager::DefaultManager()) {
+        FollowDataIdKeys(std::vector<int>{ADataId}, AName, std::move(AReactions), AHub);
+    }
+    // Several numbered lists that one grid shows as one: each reaction runs for any of them.
+    void FollowDataIdKeys(std::vector<int> ADataIds, const std::string& AName,
+                          TFeedReactions<std::string> AReactions,
+                          TMessageManager& AHub = TMessageManager::DefaultManager()) {
         auto reactions = std::make_shared<const TFeedReactions<std::string>>(std::move(AReactions));
+        auto ids = std::make_shared<const std::vector<int>>(std::move(ADataIds));
         if (reactions->Changed || reactions->Removed)
             FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
-                [ADataId, name = AName + ".ItemChange", reactions](const void*,
-                                                                   const TMsgCustomItemChange& AMsg) {
-                    if (AMsg.DataId != ADataId || AMsg.ItemId.empty()) return;
+                [ids, name = AName + ".ItemChange", reactions](const void*,
+                                                               const TMsgCustomItemChange& AMsg) {
+                    if (!Names(*ids, AMsg.DataId) || AMsg.ItemId.empty()) return;
                     RunLogged(name, [&] {
                         DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.ItemId);
                     });
                 },
                 AHub));
-        FollowNumberedSignals(ADataId, AName, *reactions, AHub);
+        FollowNumberedSignals(ids, AName, *reactions, AHub);
     }
 
     // The stock master: a stock added, changed or removed (TMsgStockItemChange). It has no load or update
@@ -163,22 +175,26 @@ class TListFeed {
     bool Following() const { return !FSubscriptions.empty(); }
 
   private:
-    // The numbered list's load and update bracket, announced under its data id.
+    static bool Names(const std::vector<int>& ADataIds, int ADataId) {
+        return std::find(ADataIds.begin(), ADataIds.end(), ADataId) != ADataIds.end();
+    }
+    // The numbered lists' load and update bracket, announced under their data ids.
     template <class TItemPtr>
-    void FollowNumberedSignals(int ADataId, const std::string& AName,
-                               const TFeedReactions<TItemPtr>& AReactions, TMessageManager& AHub) {
-        FollowNumbered<TMsgCustomItemsLoaded>(ADataId, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
-        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataId, AName + ".BeginUpdate", AReactions.BeginUpdate,
+    void FollowNumberedSignals(const std::shared_ptr<const std::vector<int>>& ADataIds,
+                               const std::string& AName, const TFeedReactions<TItemPtr>& AReactions,
+                               TMessageManager& AHub) {
+        FollowNumbered<TMsgCustomItemsLoaded>(ADataIds, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
+        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataIds, AName + ".BeginUpdate", AReactions.BeginUpdate,
                                                    AHub);
-        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataId, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
+        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataIds, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
     }
     template <class TMsg>
-    void FollowNumbered(int ADataId, const std::string& AName, const std::function<void()>& AProc,
-                        TMessageManager& AHub) {
+    void FollowNumbered(const std::shared_ptr<const std::vector<int>>& ADataIds, const std::string& AName,
+                        const std::function<void()>& AProc, TMessageManager& AHub) {
         if (!AProc) return;
         FSubscriptions.push_back(Subscribe<TMsg>(
-            [ADataId, AName, AProc](const void*, const TMsg& AMsg) {
-                if (AMsg.Value() == ADataId) RunLogged(AName, AProc);
+            [ADataIds, AName, AProc](const void*, const TMsg& AMsg) {
+                if (Names(*ADataIds, AMsg.Value())) RunLogged(AName, AProc);
             },
             AHub));
     }
@@ -188,13 +204,19 @@ class TListFeed {
 
 // The twin for the broker hub: a keyed list of the broker layer posts etAdd, etUpdate and etDelete with
 // the element and etBeginUpdate/etEndUpdate without one, as TOpenApiEvent<std::shared_ptr<T>>. The feed
-// follows one list (its sender) or, for nullptr, every list of that element type. The broker hub has no
-// "loaded" event: Loaded is not used.
+// follows one list (its sender) or, for nullptr, every list of that element type; or the list that is
+// current at each event, the current session's, with the session's reloads of it. The broker hub has no
+// "loaded" event for an element: Loaded is not used.
 template <class T>
 class TBrokerListFeed {
   public:
     using TItemPtr = std::shared_ptr<T>;
     using TEvent = TOpenApiEvent<TItemPtr>;
+    // The current session and its list; nulls while there is none.
+    struct TCurrent {
+        const void* Session = nullptr;
+        const void* List = nullptr;
+    };
 
     TBrokerListFeed() = default;
     TBrokerListFeed(const TBrokerListFeed&) = delete;
@@ -202,14 +224,47 @@ class TBrokerListFeed {
 
     void Follow(const void* AList, const std::string& AName, TFeedReactions<TItemPtr> AReactions,
                 TOpenApiEvents& AHub = OpenApiEvents()) {
-        FSubscription.Reset();
-        auto reactions = std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions));
-        FSubscription = AHub.Subscribe<TEvent>(
-            this, [AList, name = AName + ".ItemChange", reactions](const TEvent& AEvent) {
-                if (AList && AEvent.Sender() != AList) return;
+        Stop();
+        FollowItems([AList](const void* ASender) { return !AList || ASender == AList; }, AName,
+                    std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions)), AHub);
+    }
+
+    // The list ACurrent names at each event. A session that reloads the whole list posts the set
+    // (TOpenApiEvent<const TSet*>, or TSet*; null when it holds none now), sent by the session or by the
+    // list: AReloaded gets it.
+    template <class TSet>
+    void FollowCurrent(std::function<TCurrent()> ACurrent, const std::string& AName,
+                       TFeedReactions<TItemPtr> AReactions, std::function<void(const TSet* ASet)> AReloaded,
+                       TOpenApiEvents& AHub = OpenApiEvents()) {
+        Stop();
+        FollowItems(
+            [ACurrent](const void* ASender) {
+                const void* list = ACurrent().List;
+                return list && ASender == list;
+            },
+            AName, std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions)), AHub);
+        if (!AReloaded) return;
+        FollowReloads<const TSet*>(ACurrent, AName, AReloaded, AHub);
+        FollowReloads<TSet*>(ACurrent, AName, AReloaded, AHub);
+    }
+
+    void Stop() { FSubscriptions.clear(); }
+    bool Following() const { return !FSubscriptions.empty(); }
+
+  private:
+    void FollowItems(std::function<bool(const void* ASender)> AFollows, const std::string& AName,
+                     std::shared_ptr<const TFeedReactions<TItemPtr>> AReactions, TOpenApiEvents& AHub) {
+        FSubscriptions.push_back(AHub.Subscribe<TEvent>(
+            this, [AFollows, name = AName + ".ItemChange", reactions = AReactions](const TEvent& AEvent) {
+                if (!AFollows(AEvent.Sender())) return;
                 RunLogged(name, [&] {
                     switch (AEvent.EventType()) {
                         case TOpenApiEventType::etAdd:
+                            if (reactions->Added) {
+                                if (AEvent.Data()) reactions->Added(AEvent.Data());
+                                break;
+                            }
+                            [[fallthrough]];
                         case TOpenApiEventType::etUpdate:
                             DeliverFeedChange(*reactions, false, AEvent.Data());
                             break;
@@ -226,13 +281,22 @@ class TBrokerListFeed {
                             break;
                     }
                 });
-            });
+            }));
     }
-    void Stop() { FSubscription.Reset(); }
-    bool Following() const { return FSubscription.Active(); }
+    template <class TSetPtr, class TSet>
+    void FollowReloads(const std::function<TCurrent()>& ACurrent, const std::string& AName,
+                       const std::function<void(const TSet*)>& AReloaded, TOpenApiEvents& AHub) {
+        FSubscriptions.push_back(AHub.Subscribe<TOpenApiEvent<TSetPtr>>(
+            this, [ACurrent, name = AName + ".Reloaded", AReloaded](const TOpenApiEvent<TSetPtr>& AEvent) {
+                // Another session's set is not the follower's business.
+                const TCurrent current = ACurrent();
+                if (!current.List || (AEvent.Sender() != current.Session && AEvent.Sender() != current.List))
+                    return;
+                RunLogged(name, [&] { AReloaded(AEvent.Data()); });
+            }));
+    }
 
-  private:
-    TEventSubscription FSubscription;
+    std::vector<TEventSubscription> FSubscriptions;
 };
 
 }  // namespace varnok

@@ -39,7 +39,8 @@ void TCompanyVST::SubscribeFrameMessages(const std::string& AName) {
 }
 
 void TCompanyVST::SubscribeStockItemChange(int ADataId, const std::string& AName,
-                                           std::function<void()> AAddOrUpdate) {
+                                           std::function<void()> AAddOrUpdate,
+                                           std::function<void()> ALoaded) {
     // The list holds an element per stock; only the shown stock's matters.
     TFeedReactions<std::string> reactions;
     reactions.Changed = [this, AAddOrUpdate = std::move(AAddOrUpdate)](const std::string& AStockCode) {
@@ -48,6 +49,7 @@ void TCompanyVST::SubscribeStockItemChange(int ADataId, const std::string& AName
     reactions.Removed = [this](const std::string& AStockCode) {
         if (!FStockCode.empty() && AStockCode == FStockCode) ClearEx();
     };
+    reactions.Loaded = std::move(ALoaded);
     FFeed.FollowDataIdKeys(ADataId, AName, std::move(reactions));
 }
 

@@ -49,8 +49,9 @@ class TCompanyVST : public TVSTBase {
     // The messages every company grid follows: all data cleared, the grid's stock removed.
     void SubscribeFrameMessages(const std::string& AName);
     // The changes of the grid's stock in the data set ADataId: an addition or update runs
-    // AAddOrUpdate, a removal forgets the stock.
-    void SubscribeStockItemChange(int ADataId, const std::string& AName, std::function<void()> AAddOrUpdate);
+    // AAddOrUpdate, a removal forgets the stock; a load of the whole set runs ALoaded.
+    void SubscribeStockItemChange(int ADataId, const std::string& AName, std::function<void()> AAddOrUpdate,
+                                  std::function<void()> ALoaded = {});
     // The colour of static texts; true when ATextType is static (nothing else to paint then).
     static bool PaintStaticText(TCanvas& ATargetCanvas, TVSTTextType ATextType);
     // The first step of each grid's destructor: no message or timer acts from here on.

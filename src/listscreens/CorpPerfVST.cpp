@@ -192,13 +192,9 @@ TStockDailySPVST::TStockDailySPVST(TVirtualStringTree* AVST) : TCompanyKeyedVST(
             if (AMsg.Value().empty() || AMsg.Value() != FStockCode) return;
             RunLogged("TStockDailySPVST.Received", [this] { LoadData(); });
         }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() != DailySPItems().DataId()) return;
-            RunLogged("TStockDailySPVST.ItemsLoaded", [this] { LoadData(); });
-        }));
-    SubscribeStockItemChange(DailySPItems().DataId(), "TStockDailySPVST",
-                             [this] { AddOrUpdate(DailySPItems().Item(FStockCode), false); });
+    SubscribeStockItemChange(
+        DailySPItems().DataId(), "TStockDailySPVST",
+        [this] { AddOrUpdate(DailySPItems().Item(FStockCode), false); }, [this] { LoadData(); });
 }
 
 void TStockDailySPVST::AddOrUpdate(const TSPSimple& ASPSimple, bool AIsBatch) {

@@ -58,12 +58,13 @@ template <class TData, class TDetail>
 TCompanyReportVST<TData, TDetail>::TCompanyReportVST(TVirtualStringTree* AVST, TRecordItems<TData>& AItems,
                                                      const std::string& AName)
     : TCompanyVST(AVST), FItems(AItems), FName(AName) {
-    FSubscriptions.push_back(
-        SubscribeItemChange(FItems.DataId(), [this](const void*, const TMsgCustomItemChange& AMsg) {
-            if (FIsDestroying || FStockCode.empty() || AMsg.ItemId != FStockCode) return;
-            // Whatever the change: a removal leaves the grid empty.
-            RunLogged(FName + ".ItemChange", [this] { LoadData(); });
-        }));
+    // Whatever the change of the shown company's element: a removal leaves the grid empty.
+    TFeedReactions<std::string> reactions;
+    reactions.Changed = [this](const std::string& AStockCode) {
+        if (!FIsDestroying && !FStockCode.empty() && AStockCode == FStockCode) LoadData();
+    };
+    reactions.Removed = reactions.Changed;
+    FFeed.FollowDataIdKeys(FItems.DataId(), FName, std::move(reactions));
 }
 
 template <class TData, class TDetail>

@@ -18,9 +18,8 @@ int Cmp(const T& A, const T& B) {
     return A < B ? -1 : (B < A ? 1 : 0);
 }
 
-bool IsNewHighId(int ADataId) {
-    return ADataId == 110 || ADataId == 111 || (ADataId >= 114 && ADataId <= 117);
-}
+// The new-high lists of every period and kind: the grid reloads with any of them.
+const std::vector<int> kNewHighIds = {110, 111, 114, 115, 116, 117};
 
 // How far the price stands from a high, in percent (0 without a high).
 double FromHigh(double AClose, double AHigh) {
@@ -67,18 +66,11 @@ THPriceVST::THPriceVST(TVirtualStringTree* AVST, THPricePeriodType AHPricePeriod
                         stdcol::M, stdcol::F, stdcol::K});
         for (int c = hpricecol::Total; c <= hpricecol::W260Date; ++c) ChangeColumnVisible(c, false);
     }
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (IsNewHighId(AMsg.Value())) RunLogged("THPriceVST.ItemsLoaded", [this] { LoadData(); });
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsBeginUpdate>([this](const void*, const TMsgCustomItemsBeginUpdate& AMsg) {
-            if (IsNewHighId(AMsg.Value())) BeginUpdate();
-        }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsEndUpdate>([this](const void*, const TMsgCustomItemsEndUpdate& AMsg) {
-            if (IsNewHighId(AMsg.Value())) EndUpdate();
-        }));
+    TFeedReactions<std::string> bracket;
+    bracket.Loaded = [this] { LoadData(); };
+    bracket.BeginUpdate = [this] { BeginUpdate(); };
+    bracket.EndUpdate = [this] { EndUpdate(); };
+    FFeed.FollowDataIdKeys(kNewHighIds, "THPriceVST", std::move(bracket));
     for (THPriceType type : {THPriceType::htHighest, THPriceType::htHighestNear}) {
         TFeedReactions<std::string> reactions;
         reactions.Changed = [this, type](const std::string& AStockCode) {

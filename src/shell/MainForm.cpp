@@ -102,40 +102,6 @@ TMessageManager& Messages() {
 
 }  // namespace
 
-std::string VarnokMenItemTypeCaption(TVarnokMenItemType AType) {
-    switch (AType) {
-        case TVarnokMenItemType::wtmPartner:
-            return "파트너";
-        case TVarnokMenItemType::wtmTopTargetStocks:
-            return "TOP공략주";
-        case TVarnokMenItemType::wtmStockComp:
-            return "종목압축";
-        case TVarnokMenItemType::wtmMessenger:
-            return "파트너 브리핑";
-        case TVarnokMenItemType::wtmKWFilter:
-            return "종목검색";
-    }
-    return {};
-}
-
-int VarnokMenItemTypeImageIndex(TVarnokMenItemType AType) {
-    switch (AType) {
-        case TVarnokMenItemType::wtmPartner:
-            return 0;
-        case TVarnokMenItemType::wtmTopTargetStocks:
-            return 1;
-        case TVarnokMenItemType::wtmStockComp:
-            return 2;
-        case TVarnokMenItemType::wtmKWFilter:
-            return 3;
-        case TVarnokMenItemType::wtmMessenger:
-            return 4;
-    }
-    return -1;
-}
-
-TVarnokMenuItem::TVarnokMenuItem(QObject* AOwner) : QAction(AOwner) {}
-
 TMainForm* MainForm() {
     return ContextOwned<TMainFormSlot>().Form.data();
 }
@@ -245,8 +211,8 @@ void TMainForm::CreateMenus() {
     add(FBoardMenu, "acShowTreeMapChartA");
     add(FBoardMenu, "acShowTreeMapChartB");
 
-    FPartnerMenu = new QMenu(this);
-    FPartnerMenu->setObjectName("PartnerMenu");
+    FPartnerMenu = new TPartnerMenu(this);
+    FPartnerMenu->OnItemClick = [this](const TVarnokMenuItem* AItem) { DoVarnokExpertMenuClick(AItem); };
 }
 
 QToolButton* TMainForm::AddButton(const QString& AName, const QString& ACaption, int AWidth) {
@@ -482,7 +448,7 @@ void TMainForm::showEvent(QShowEvent* AEvent) {
         // Once: a change of the window level shows the bar again.
         if (FShown) return;
         FShown = true;
-        if (!FIsVarnokPartnetMenusProcessed) FPartnerMenu->clear();
+        if (!FPartnerMenu->IsBuilt()) FPartnerMenu->clear();
         DelayedCall(kReopenDelayMs, [this] { LoadOpenedForms(); });
     });
 }
@@ -642,53 +608,7 @@ void TMainForm::UpdatePartnerButton() {
 }
 
 void TMainForm::CheckVarnokPartnerMenuUI() {
-    if (FIsVarnokPartnetMenusProcessed) return;
-    if (!ExpertExItems().IsLoaded() || !KWFilterItems().IsLoaded()) return;
-    // The partners are the user's: built before the user's information arrived, the menu would stay
-    // empty for the whole run. Its arrival checks again.
-    if (ExtraDataCore().UserInfoData().UserId.empty()) return;
-    FIsVarnokPartnetMenusProcessed = true;
-    const TUserInfoData& user = ExtraDataCore().UserInfoData();
-    ScreenSession().RequestKWFilterStockItems(user.ExpIdArray());
-    FPartnerMenu->clear();
-    const std::string cpId = ScreenSession().MyCpId();
-    const std::string cpName = CompanyItems().NameById(cpId);
-    auto addItem = [&](QMenu* AMenu, TVarnokMenItemType AType, const std::string& AExpId,
-                       const std::string& ACaption) {
-        auto* item = new TVarnokMenuItem(AMenu);
-        item->FMenuType = AType;
-        item->FExpId = AExpId;
-        item->FCpId = cpId;
-        item->FCpName = cpName;
-        item->setText(QString::fromStdString(ACaption));
-        item->setObjectName(QString::fromStdString(VarnokMenItemTypeCaption(AType)));
-        item->setIcon(MainDM().Icon(TMainDMList::PartnerImageList, VarnokMenItemTypeImageIndex(AType)));
-        connect(item, &QAction::triggered, this, [this, item] {
-            RunLogged("TMainForm.DoVarnokExpertMenuClick", [&] { DoVarnokExpertMenuClick(item); });
-        });
-        AMenu->addAction(item);
-        return item;
-    };
-    for (const std::string& expId : user.ExpIdArraySortedByExpName()) {
-        const auto expert = ExpertExItems().Item(expId);
-        if (!expert) continue;
-        const std::string expName = expert->Data().ExpName;
-        QMenu* sub = FPartnerMenu->addMenu(QString::fromStdString(expName + " " + "파트너"));
-        sub->menuAction()->setObjectName(QString::fromStdString(expId));
-        sub->menuAction()->setIcon(MainDM().Icon(
-            TMainDMList::PartnerImageList, VarnokMenItemTypeImageIndex(TVarnokMenItemType::wtmPartner)));
-        addItem(sub, TVarnokMenItemType::wtmTopTargetStocks, expId, "TOP공략주");
-        addItem(sub, TVarnokMenItemType::wtmStockComp, expId, "종목압축");
-        KWFilterItems().Iterate([&](const auto& AItem, bool&) {
-            const TKWFilterData& filter = AItem->Data();
-            if (filter.ExpId != expId) return;
-            TVarnokMenuItem* item = addItem(sub, TVarnokMenItemType::wtmKWFilter, expId, filter.FilterName);
-            item->FKWFilterId = filter.FilterId;
-            item->FKWFilterName = filter.FilterName;
-        });
-        sub->addSeparator();
-        addItem(sub, TVarnokMenItemType::wtmMessenger, expId, "파트너 브리핑");
-    }
+    FPartnerMenu->Build();
 }
 
 void TMainForm::DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem) {

@@ -26,31 +26,12 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/StockCodeBox.h"
 #include "gridkit/StockListForm.h"
+#include "shell/PartnerMenu.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {
 
 struct TMessengerMsgInfo;
-
-enum class TVarnokMenItemType { wtmPartner, wtmTopTargetStocks, wtmStockComp, wtmMessenger, wtmKWFilter };
-
-// "파트너", "TOP공략주", "종목압축", "파트너 브리핑", "종목검색".
-std::string VarnokMenItemTypeCaption(TVarnokMenItemType AType);
-// The item's picture in the partner list of the shared pictures: 0, 1, 2, 4, 3.
-int VarnokMenItemTypeImageIndex(TVarnokMenItemType AType);
-
-// An item of the partner menu.
-class TVarnokMenuItem : public QAction {
-    Q_OBJECT
-  public:
-    explicit TVarnokMenuItem(QObject* AOwner);
-    std::string FCpName;
-    std::string FExpId;
-    TVarnokMenItemType FMenuType = TVarnokMenItemType::wtmPartner;
-    std::string FCpId;
-    std::string FKWFilterName;
-    int32_t FKWFilterId = 0;
-};
 
 struct TMainFormOptions {
     // Switch the market-data session, the advertisements and the messenger on at creation (tests of
@@ -83,7 +64,7 @@ class TMainForm : public QWidget {
     void UpdatePartnerButton();
     void CheckVarnokPartnerMenuUI();
     void DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem);
-    bool IsVarnokPartnetMenusProcessed() const { return FIsVarnokPartnetMenusProcessed; }
+    bool IsVarnokPartnetMenusProcessed() const { return FPartnerMenu->IsBuilt(); }
 
     // --- window level
     void ApplyStayOnTop();
@@ -109,7 +90,7 @@ class TMainForm : public QWidget {
     // --- parts
     TStockCodeBox* StockCodeBox() const { return FStockCodeBox; }
     QToolButton* Button(const QString& AName) const;
-    QMenu* PartnerMenu() const { return FPartnerMenu; }
+    TPartnerMenu* PartnerMenu() const { return FPartnerMenu; }
     QMenu* StockMenu() const { return FStockMenu; }
     QMenu* IndexMenu() const { return FIndexMenu; }
     QMenu* BoardMenu() const { return FBoardMenu; }
@@ -148,7 +129,6 @@ class TMainForm : public QWidget {
     std::string FStockCode;
     std::string FStockCodeMRUFileName;
     int FNewFormWidth = kDesignedWidth;
-    bool FIsVarnokPartnetMenusProcessed = false;
     bool FShown = false;
     // The windows "최소화" minimised along with the bar, restored with it.
     std::vector<QPointer<QWidget>> FMinimizedWithBar;
@@ -160,7 +140,7 @@ class TMainForm : public QWidget {
     QMenu* FStockMenu = nullptr;
     QMenu* FIndexMenu = nullptr;
     QMenu* FBoardMenu = nullptr;
-    QMenu* FPartnerMenu = nullptr;
+    TPartnerMenu* FPartnerMenu = nullptr;
     std::vector<QAction*> FActions;
     std::vector<TMessageSubscription> FSubscriptions;
     TEventSubscription FUserInfoSubscription;

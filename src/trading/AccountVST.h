@@ -2,8 +2,9 @@
 // What the account grids of the order screen share (unfilled orders, holdings, today's orders): one
 // row per item key, each row sharing ownership of the session's live item, so that the row shows the
 // item's values at the moment of painting and an item the session lets go of stays valid until its
-// row goes. A reload marks the rows it finds and sweeps the others; the broker hub's item events add
-// and remove single rows; the whole tree repaints every 250 ms and re-sorts at most once a second.
+// row goes. A reload marks the rows it finds and sweeps the others; the additions and removals of the
+// current session's list, followed through its feed, add and remove single rows; the whole tree repaints
+// every 250 ms and re-sorts at most once a second.
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "broker/OpenApiCore.h"
 #include "foundation/Core.h"
 #include "foundation/OpenApiEvents.h"
+#include "gridkit/ListFeed.h"
 #include "gridkit/VSTBase.h"
 #include "gridkit/VSTPaint.h"
 
@@ -63,9 +65,7 @@ class TAccountVST : public TVSTBase {
         SetAutoRefreshEnabled(true);
     }
     ~TAccountVST() override {
-        FItemEvents.Reset();
-        FSetEvents.Reset();
-        FSetEventsMutable.Reset();
+        FFeed.Stop();
         FIsDestroying = true;
         Clear();
         FDic.clear();
@@ -200,50 +200,23 @@ class TAccountVST : public TVSTBase {
     // The session's list whose events this grid follows.
     virtual const void* SessionList(TOpenApiCore& ACore) const = 0;
 
-    // Subscribes to the single-item events and the whole-set events (posted as a pointer to the set).
+    // Follows the current session's list: its additions and removals row by row (an update changes no
+    // row: the rows show the live items), and its reloads, posted as a pointer to the set.
     template <class TSet>
     void Subscribe() {
-        FItemEvents = OpenApiEvents().Subscribe<TOpenApiEvent<TItemPtr>>(
-            this, [this](const TOpenApiEvent<TItemPtr>& AEvent) {
-                RunLogged("TAccountVST.OnItemEvent", [&] { OnItemEvent(AEvent); });
-            });
-        FSetEvents = OpenApiEvents().Subscribe<TOpenApiEvent<const TSet*>>(
-            this, [this](const TOpenApiEvent<const TSet*>& AEvent) {
-                RunLogged("TAccountVST.OnSetEvent", [&] { OnSetEvent(AEvent.Sender(), AEvent.Data()); });
-            });
-        FSetEventsMutable =
-            OpenApiEvents().Subscribe<TOpenApiEvent<TSet*>>(this, [this](const TOpenApiEvent<TSet*>& AEvent) {
-                RunLogged("TAccountVST.OnSetEvent", [&] { OnSetEvent(AEvent.Sender(), AEvent.Data()); });
-            });
-    }
-
-    template <class TSet>
-    void OnSetEvent(const void* ASender, const TSet* ASet) {
-        const auto core = CurrentTradingCore();
-        // Another session's set is not this screen's business.
-        if (core && ASender != core.get() && ASender != SessionList(*core)) return;
-        LoadData(ASet ? ASet->List() : std::vector<TItemPtr>{});
-    }
-
-    void OnItemEvent(const TOpenApiEvent<TItemPtr>& AEvent) {
-        const auto core = CurrentTradingCore();
-        if (!core || AEvent.Sender() != SessionList(*core)) return;
-        switch (AEvent.EventType()) {
-            case TOpenApiEventType::etAdd:
-                if (AEvent.Data()) AddOrUpdate(AEvent.Data(), AddsNewRowsFirst());
-                break;
-            case TOpenApiEventType::etDelete:
-                if (AEvent.Data()) RemoveNode(KeyOf(*AEvent.Data()));
-                break;
-            case TOpenApiEventType::etBeginUpdate:
-                BeginUpdate();
-                break;
-            case TOpenApiEventType::etEndUpdate:
-                EndUpdate();
-                break;
-            default:
-                break;
-        }
+        TFeedReactions<TItemPtr> reactions;
+        reactions.Added = [this](const TItemPtr& AItem) { AddOrUpdate(AItem, AddsNewRowsFirst()); };
+        reactions.Removed = [this](const TItemPtr& AItem) { RemoveNode(KeyOf(*AItem)); };
+        reactions.BeginUpdate = [this] { BeginUpdate(); };
+        reactions.EndUpdate = [this] { EndUpdate(); };
+        FFeed.template FollowCurrent<TSet>(
+            [this] {
+                const auto core = CurrentTradingCore();
+                return typename TBrokerListFeed<TItem>::TCurrent{core.get(),
+                                                                 core ? SessionList(*core) : nullptr};
+            },
+            "TAccountVST", std::move(reactions),
+            [this](const TSet* ASet) { LoadData(ASet ? ASet->List() : std::vector<TItemPtr>{}); });
     }
 
     // A click that hit the row's check box toggles it and is no click on the item.
@@ -275,9 +248,7 @@ class TAccountVST : public TVSTBase {
     int FHighlightColumn;
     QPoint FLastMouseDownPos{-1, -1};
     std::unordered_map<std::string, PVirtualNode> FDic;
-    TEventSubscription FItemEvents;
-    TEventSubscription FSetEvents;
-    TEventSubscription FSetEventsMutable;
+    TBrokerListFeed<TItem> FFeed;
 };
 
 }  // namespace varnok

@@ -82,11 +82,6 @@ void SetTabPanelActive(QLabel* APanel, bool AActive, uint32_t AActiveColor) {
     APanel->update();
 }
 
-std::string WithoutDashes(std::string AText) {
-    AText.erase(std::remove(AText.begin(), AText.end(), '-'), AText.end());
-    return AText;
-}
-
 // Whether the variant's screen shows on the trade-info tab.
 bool ShowsTab(TTorvTradingFormType AType, TTradeInfoTabType ATab) {
     TTorvTradingForm* form = TorvTradingFormIfAny(AType);
@@ -255,7 +250,7 @@ TTorvTradingForm::TTorvTradingForm(TTorvTradingFormType AFormType)
             ApplyTopMiddleState(false);
             ApplyTopRightState(false);
         }
-        ApplyPasswordControls();
+        FAccountLine->ApplyPasswordControls();
         SubscribeMessages();
         SubscribeHub();
     });
@@ -490,9 +485,9 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
     if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) {
         FLastActivateTime = Now();
         RunLogged("TTorvTradingForm.Activate", [this] {
-            const TOpenApiCore* seen = FCoreSeen;
+            const TOpenApiCore* seen = FAccountLine->CoreSeen();
             FollowCurrentCore();
-            if (seen != FCoreSeen) UpdateTradeUI();
+            if (seen != FAccountLine->CoreSeen()) UpdateTradeUI();
             // The account grids and the cash available show the account of the screen in use.
             const auto core = CurrentCore();
             const std::string acctNo = SelectedAcctNo();
@@ -839,18 +834,15 @@ void TTorvTradingForm::ApplyTopRightState(bool AResize) {
 // ---- the account line ----
 
 std::string TTorvTradingForm::SelectedAcctNo() const {
-    return WithoutDashes(FAcctNoCombBox->currentText().trimmed().toStdString());
+    return FAccountLine->SelectedAcctNo();
 }
 
 void TTorvTradingForm::FollowCurrentCore() {
+    const TAccountLine::TFollow follow = FAccountLine->FollowCurrentCore();
+    if (follow == TAccountLine::TFollow::Same) return;
     const auto core = CurrentCore();
-    if (FCoreSeenSet && core.get() == FCoreSeen) return;
-    const bool first = !FCoreSeenSet;
-    FCoreSeen = core.get();
-    FCoreSeenSet = true;
-    ApplyPasswordControls();
     if (FTodayTradeVST && core) FTodayTradeVST->ApplyiColumns(core->OpenApiType());
-    if (first) return;
+    if (follow == TAccountLine::TFollow::First) return;
     // Another broker: its lists, its stock master and its realtime feeds.
     if (FMicheVST) FMicheVST->LoadData();
     if (FJangoVST) FJangoVST->LoadData();
@@ -864,25 +856,10 @@ void TTorvTradingForm::FollowCurrentCore() {
     UpdateAccountQueries();
 }
 
-void TTorvTradingForm::ApplyPasswordControls() {
-    const auto core = CurrentCore();
-    const TOpenApiType type = core ? core->OpenApiType() : TOpenApiType::oatNone;
-    const bool withEdit = type == TOpenApiType::oatVuzizu || type == TOpenApiType::oatKyobo;
-    FAccPwdPanel->setVisible(withEdit);
-    FAcctPwdEdit->setVisible(withEdit);
-    FAcctPwdInputButton->setVisible(withEdit);
-    FKiwoomAcctPwdButton->setVisible(type == TOpenApiType::oatKiwoom);
-}
-
 void TTorvTradingForm::UpdateTradeUI() {
     FollowCurrentCore();
     const auto core = CurrentCore();
-    const TOpenApiType type = core ? core->OpenApiType() : TOpenApiType::oatNone;
-    FSecuritiesCompLabel->setText(QString::fromStdString(TOpenApiTypeHelper::ToString(type)));
-    if (core)
-        if (const auto account = core->Accounts().DefaultAccount())
-            FUserNameLabel->setText(QString::fromStdString(account->AcctName));
-    UpdateAcctNoComboBox();
+    FAccountLine->ShowSession();
     FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
     if (!core || core->JangoItems().Count() == 0) FOrderEntry->ResetSellPanel(true);
     ShowConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
@@ -903,106 +880,18 @@ void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {
     FQuoteView->UpdateConnStatus(AStatus);
 }
 
-void TTorvTradingForm::UpdateAcctNoComboBox() {
-    const auto core = CurrentCore();
-    {
-        const QSignalBlocker blocker(FAcctNoCombBox);
-        // The account this screen shows stays while the session still has it: the other screen's choice
-        // moves the session's default, never this screen's account.
-        const QVariant shown = FAcctNoCombBox->currentData();
-        FAcctNoCombBox->clear();
-        if (core) {
-            for (const auto& account : core->Accounts().List())
-                if (account)
-                    FAcctNoCombBox->addItem(QString::fromStdString(account->AcctNoForDisp),
-                                            QString::fromStdString(account->AcctNo));
-            int at = shown.isValid() ? FAcctNoCombBox->findData(shown) : -1;
-            if (at < 0)
-                at = FAcctNoCombBox->findData(QString::fromStdString(core->Accounts().DefaultAcctNo()));
-            FAcctNoCombBox->setCurrentIndex(at >= 0 ? at : (FAcctNoCombBox->count() > 0 ? 0 : -1));
-        }
-    }
-    ApplySelectedAccount();
-}
-
-void TTorvTradingForm::ApplySelectedAccount() {
-    ShowSelectedAccountState();
-    const auto core = CurrentCore();
-    const std::string acctNo = SelectedAcctNo();
-    if (!core || acctNo.empty() || !core->Accounts().IsAcctPwdVerified(acctNo)) return;
-    core->Accounts().SetDefaultAcctNo(acctNo);
-    core->RequestAccountTrs();
-}
-
-void TTorvTradingForm::ShowSelectedAccountState() {
-    const bool previous = FDisableEvent;
-    FDisableEvent = true;
-    const auto core = CurrentCore();
-    const std::string acctNo = SelectedAcctNo();
-    const bool verified = core && !acctNo.empty() && core->Accounts().IsAcctPwdVerified(acctNo);
-    if (verified)
-        FAcctPwdEdit->setText(QString::fromStdString(core->Accounts().GetAcctPwd(acctNo)));
-    else
-        FAcctPwdEdit->clear();
-    ApplyAcctPwdVerifiedColor(verified);
-    FDisableEvent = previous;
-}
-
-void TTorvTradingForm::ApplyAcctPwdVerifiedColor(bool AVerified) {
-    FAcctPwdColor = AVerified ? kVerifiedColor : kNotVerifiedColor;
-    const QString color = ColorName(FAcctPwdColor);
-    FAccPwdPanel->setStyleSheet(QStringLiteral("#AccPwdPanel { background: %1; }").arg(color));
-    FAcctPwdEdit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(color));
-    FKiwoomAcctPwdButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; }").arg(color));
-}
-
-void TTorvTradingForm::AcctNoComboChanged() {
-    if (FDisableEvent) return;
-    const auto core = CurrentCore();
-    if (!core) return;
-    switch (core->OpenApiType()) {
-        case TOpenApiType::oatVuzizu:
-        case TOpenApiType::oatKyobo:
-            ApplySelectedAccount();
-            break;
-        case TOpenApiType::oatKiwoom:
-            // An account not verified yet does not take the default from a verified one before the
-            // broker's check has said so.
-            ApplySelectedAccount();
-            VerifyAcctPwdFromUI();
-            break;
-        default:
-            break;
-    }
-}
-
 void TTorvTradingForm::VerifyAcctPwdFromUI() {
-    const auto core = CurrentCore();
-    if (!core) return;
-    const std::string acctNo = WithoutDashes(FAcctNoCombBox->currentText().toStdString());
-    // Before the broker login (a screen the saved window set reopened) there is no account to check:
-    // asking would only tell the user that a password they never typed is wrong.
-    if (acctNo.empty() || !core->Accounts().Find(acctNo)) {
-        MyDebug().DebugOutput("TTorvTradingForm.VerifyAcctPwdFromUI|no such account of the session: %s",
-                              {acctNo}, false);
-        return;
-    }
-    if (core->Accounts().IsAcctPwdVerified(acctNo)) {
-        ApplyAcctPwdVerifiedColor(true);
-        return;
-    }
+    const auto check = FAccountLine->PasswordCheck();
+    if (!check) return;
     PwdAsker() = this;
-    core->VerifyAcctPwd(TAcctPwdInParams{acctNo, FAcctPwdEdit->text().trimmed().toStdString(), false, true});
+    CurrentCore()->VerifyAcctPwd(*check);
     TMessageManager::DefaultManager().SendMessage(this, TMsgAcctNoPwdChanged(QPointer<QWidget>(this)));
 }
 
 void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
     if (!isVisible() || AOut.InParams.AcctNo != SelectedAcctNo()) return;
-    ApplyAcctPwdVerifiedColor(AOut.IsVerified);
+    FAccountLine->ShowCheckAnswer(AOut.IsVerified);
     if (AOut.IsVerified) {
-        // Both screens show the password the session now holds.
-        if (const auto core = CurrentCore())
-            FAcctPwdEdit->setText(QString::fromStdString(core->Accounts().GetAcctPwd(AOut.InParams.AcctNo)));
         if (PwdAsker().data() == this) PwdAsker() = nullptr;
         return;
     }
@@ -1026,11 +915,8 @@ void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
 }
 
 bool TTorvTradingForm::CheckAcctPwdVerified(bool AShowMsg) {
-    const auto core = CurrentCore();
-    const std::string acctNo = SelectedAcctNo();
-    const bool verified = core && !acctNo.empty() && core->Accounts().IsAcctPwdVerified(acctNo);
+    const bool verified = FAccountLine->ShowVerified();
     if (!verified && AShowMsg) ShowInfoBox(kEnterPwdText);
-    ApplyAcctPwdVerifiedColor(verified);
     return verified;
 }
 

@@ -21,6 +21,7 @@
 #include "foundation/EventBus.h"
 #include "foundation/MessageManager.h"
 #include "gridkit/StockCodeBox.h"
+#include "trading/AccountLine.h"
 
 class QComboBox;
 class QLabel;
@@ -69,7 +70,8 @@ class TTorvTradingForm : public QWidget {
     static constexpr int kHogaLevels = 10;
     static constexpr unsigned kTickRows = 24;
     // The account password's panel: verified and not verified ($00BBGGRR).
-    static constexpr uint32_t kVerifiedColor = 0x00FEE3B8, kNotVerifiedColor = 0x0095F3FE;
+    static constexpr uint32_t kVerifiedColor = TAccountLine::kVerifiedColor,
+                              kNotVerifiedColor = TAccountLine::kNotVerifiedColor;
     // The tab panels: main and trade-info tabs active, right-hand tabs active, inactive.
     static constexpr uint32_t kMainTabActiveColor = 0x00314AC8, kRightTabActiveColor = 0x00FF7C18,
                               kTabInactiveColor = 0x00EFEFEF, kTabInactiveFontColor = 0x00666666;
@@ -113,14 +115,13 @@ class TTorvTradingForm : public QWidget {
     void ChangeRightTopTabs(int AIndex);
 
     // The account line.
+    TAccountLine& AccountLine() const { return *FAccountLine; }
     void UpdateTradeUI();
-    void UpdateAcctNoComboBox();
-    // The user chose the account on this screen: a verified one becomes the session's default, whose
-    // lists the screens show.
-    void ApplySelectedAccount();
-    // Shows the selected account's password state (the other screen verified an account), leaving the
-    // session's default as it is.
-    void ShowSelectedAccountState();
+    void UpdateAcctNoComboBox() { FAccountLine->UpdateAcctNoComboBox(); }
+    void ApplySelectedAccount() { FAccountLine->ApplySelectedAccount(); }
+    // Shows the selected account's password state (the other screen verified an account).
+    void ShowSelectedAccountState() { FAccountLine->ShowSelectedAccountState(); }
+    // Asks the session to check the password typed for the selected account.
     void VerifyAcctPwdFromUI();
     bool CheckAcctPwdVerified(bool AShowMsg);
 
@@ -147,14 +148,14 @@ class TTorvTradingForm : public QWidget {
     // --- parts, for the user's hands and for tests
     TStockCodeBox* StockComboBox() const { return FStockComboBox; }
     TStockCodeBox* TradeStockComboBox() const { return FTradeStockComboBox; }
-    QComboBox* AcctNoCombBox() const { return FAcctNoCombBox; }
-    QLineEdit* AcctPwdEdit() const { return FAcctPwdEdit; }
-    QWidget* AccPwdPanel() const { return FAccPwdPanel; }
-    QPushButton* AcctPwdInputButton() const { return FAcctPwdInputButton; }
-    QPushButton* KiwoomAcctPwdButton() const { return FKiwoomAcctPwdButton; }
-    QPushButton* BrokerConnectButton() const { return FBrokerConnectButton; }
-    QLabel* SecuritiesCompLabel() const { return FSecuritiesCompLabel; }
-    QLabel* UserNameLabel() const { return FUserNameLabel; }
+    QComboBox* AcctNoCombBox() const { return FAccountLine->AcctNoCombBox(); }
+    QLineEdit* AcctPwdEdit() const { return FAccountLine->AcctPwdEdit(); }
+    QWidget* AccPwdPanel() const { return FAccountLine->AccPwdPanel(); }
+    QPushButton* AcctPwdInputButton() const { return FAccountLine->AcctPwdInputButton(); }
+    QPushButton* KiwoomAcctPwdButton() const { return FAccountLine->KiwoomAcctPwdButton(); }
+    QPushButton* BrokerConnectButton() const { return FAccountLine->BrokerConnectButton(); }
+    QLabel* SecuritiesCompLabel() const { return FAccountLine->SecuritiesCompLabel(); }
+    QLabel* UserNameLabel() const { return FAccountLine->UserNameLabel(); }
     QLabel* StockNameLabel() const { return FStockNameLabel; }
     QLabel* TradeStockNameLabel() const { return FTradeStockNameLabel; }
     QLineEdit* FilterStockEdit() const { return FFilterStockEdit; }
@@ -168,7 +169,7 @@ class TTorvTradingForm : public QWidget {
     TStockListForm* StockListForm() const;
     bool IsStockListShowing() const;
     // The panel colour of the password controls ($00BBGGRR).
-    uint32_t AcctPwdColor() const { return FAcctPwdColor; }
+    uint32_t AcctPwdColor() const { return FAccountLine->AcctPwdColor(); }
     // Whether a tab panel is drawn active.
     static bool IsTabPanelActive(const QWidget* APanel);
 
@@ -214,14 +215,11 @@ class TTorvTradingForm : public QWidget {
     void ClearOrShowTradeItem();
     void RegisterStockRealtime();
     void RenewStockFeeds();
-    void ApplyAcctPwdVerifiedColor(bool AVerified);
     // The connection labels and, before any broker login, the message line's word that no broker is
     // connected.
     void ShowConnStatus(TConnOpenApiStatus AStatus);
-    void ApplyPasswordControls();
     void ApplyTopMiddleState(bool AResize);
     void ApplyTopRightState(bool AResize);
-    void AcctNoComboChanged();
     void ApplyFilter();
     void OnAcctPwdOutParams(const TAcctPwdOutParams& AOut);
     void ShowInfoBox(const std::string& AText);
@@ -239,11 +237,7 @@ class TTorvTradingForm : public QWidget {
     TDateTime FLastActivateTime = 0;
     bool FClosing = false;
     bool FLoadingMRU = false;
-    uint32_t FAcctPwdColor = kNotVerifiedColor;
     int FWatchPictureIndex = -1;
-    // The session the screen last set itself up on (identity only; the manager owns it).
-    const TOpenApiCore* FCoreSeen = nullptr;
-    bool FCoreSeenSet = false;
 
     // --- controls
     QWidget* FMainLeftBasePanel = nullptr;
@@ -270,14 +264,7 @@ class TTorvTradingForm : public QWidget {
     QLabel* FTradeStockNameLabel = nullptr;
     QLabel* FTradeStockStateLabel = nullptr;
     QToolButton* FTradeWatchStockItemImage = nullptr;
-    QLabel* FSecuritiesCompLabel = nullptr;
-    QComboBox* FAcctNoCombBox = nullptr;
-    QLabel* FUserNameLabel = nullptr;
-    QWidget* FAccPwdPanel = nullptr;
-    QLineEdit* FAcctPwdEdit = nullptr;
-    QPushButton* FAcctPwdInputButton = nullptr;
-    QPushButton* FKiwoomAcctPwdButton = nullptr;
-    QPushButton* FBrokerConnectButton = nullptr;
+    TAccountLine* FAccountLine = nullptr;
     std::vector<QLabel*> FTradeInfoTabPanels;  // by TTradeInfoTabType
     QStackedWidget* FTradeInfoPageControl = nullptr;
     QLineEdit* FFilterStockEdit = nullptr;

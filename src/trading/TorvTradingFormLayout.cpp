@@ -289,69 +289,12 @@ void TTorvTradingForm::PlaceHogaOverlays() {
 }
 
 QWidget* TTorvTradingForm::CreateAccountLine() {
-    auto* panel = new QWidget(this);
-    panel->setObjectName("AccountPanel");
-    auto* row = Row(panel, 2, 4);
-    FSecuritiesCompLabel = NewLabel("SecuritiesCompLabel", QString(), panel);
-    FSecuritiesCompLabel->setMinimumWidth(40);
-    QFont bold = FSecuritiesCompLabel->font();
-    bold.setBold(true);
-    FSecuritiesCompLabel->setFont(bold);
-    FAcctNoCombBox = new QComboBox(panel);
-    FAcctNoCombBox->setObjectName("AcctNoCombBox");
-    FAcctNoCombBox->setMinimumWidth(150);
-    connect(FAcctNoCombBox, &QComboBox::currentIndexChanged, this,
-            [this] { RunLogged("TTorvTradingForm.AcctNoCombBoxChange", [this] { AcctNoComboChanged(); }); });
-    FUserNameLabel = NewLabel("UserNameLabel", QString(), panel);
-    FUserNameLabel->setMinimumWidth(60);
-    FAccPwdPanel = new QWidget(panel);
-    FAccPwdPanel->setObjectName("AccPwdPanel");
-    FAccPwdPanel->setAutoFillBackground(true);
-    auto* pwdRow = Row(FAccPwdPanel, 2, 2);
-    FAcctPwdEdit = new QLineEdit(FAccPwdPanel);
-    FAcctPwdEdit->setObjectName("AcctPwdEdit");
-    FAcctPwdEdit->setEchoMode(QLineEdit::Password);
-    FAcctPwdEdit->setFixedWidth(70);
-    FAcctPwdEdit->setPlaceholderText(QStringLiteral("비밀번호"));
-    connect(FAcctPwdEdit, &QLineEdit::returnPressed, this,
-            [this] { RunLogged("TTorvTradingForm.AcctPwdEditEnter", [this] { VerifyAcctPwdFromUI(); }); });
-    pwdRow->addWidget(FAcctPwdEdit);
-    FAcctPwdInputButton = new QPushButton(QStringLiteral("입력"), FAccPwdPanel);
-    FAcctPwdInputButton->setObjectName("AcctPwdInputButton");
-    FAcctPwdInputButton->setFixedWidth(44);
-    connect(FAcctPwdInputButton, &QPushButton::clicked, this, [this] {
-        RunLogged("TTorvTradingForm.AcctPwdInputButtonClick", [this] { VerifyAcctPwdFromUI(); });
-    });
-    pwdRow->addWidget(FAcctPwdInputButton);
-    FKiwoomAcctPwdButton = new QPushButton(QStringLiteral("비밀번호 입력"), panel);
-    FKiwoomAcctPwdButton->setObjectName("KiwoomAcctPwdButton");
-    connect(FKiwoomAcctPwdButton, &QPushButton::clicked, this, [this] {
-        RunLogged("TTorvTradingForm.KiwoomAcctPwdButtonClick", [this] {
-            const auto core = CurrentCore();
-            if (!core) return;
-            core->KiwoomShowAccountWindow();
-            // The broker keeps what was typed in its window; the account line learns from the check
-            // whether it took, as when the screen first shows.
-            VerifyAcctPwdFromUI();
-        });
-    });
-    FBrokerConnectButton = new QPushButton(QStringLiteral("증권사 연결"), panel);
-    FBrokerConnectButton->setObjectName("BrokerConnectButton");
-    connect(FBrokerConnectButton, &QPushButton::clicked, this,
-            [] { RunLogged("TTorvTradingForm.BrokerConnectButtonClick", [] { ShowBrokerConnectForm(); }); });
     QLabel* conn = FQuoteView->ConnStatusLabel();
     conn->setObjectName("ConnStatusLabel");
     conn->hide();
-
-    row->addWidget(FSecuritiesCompLabel);
-    row->addWidget(FAcctNoCombBox);
-    row->addWidget(FUserNameLabel);
-    row->addWidget(FAccPwdPanel);
-    row->addWidget(FKiwoomAcctPwdButton);
-    row->addWidget(conn);
-    row->addStretch(1);
-    row->addWidget(FBrokerConnectButton);
-    return panel;
+    FAccountLine = new TAccountLine(this, conn);
+    FAccountLine->OnVerifyAsked = [this] { VerifyAcctPwdFromUI(); };
+    return FAccountLine;
 }
 
 QWidget* TTorvTradingForm::CreateTradeInfoPanel() {

@@ -138,28 +138,44 @@ TEST(ListFeedTest, AListWithItsOwnMessagesAndAnEmptyReaction) {
     EXPECT_EQ(seen.Events, (std::vector<std::string>{"begin", "changed 000660", "end", "loaded"}));
 }
 
+// What reactions by key saw, in order.
+TFeedReactions<std::string> KeyReactions(std::vector<std::string>& AEvents) {
+    TFeedReactions<std::string> keys;
+    keys.Loaded = [&AEvents] { AEvents.push_back("loaded"); };
+    keys.Changed = [&AEvents](const std::string& AKey) { AEvents.push_back("changed " + AKey); };
+    keys.Removed = [&AEvents](const std::string& AKey) { AEvents.push_back("removed " + AKey); };
+    keys.BeginUpdate = [&AEvents] { AEvents.push_back("begin"); };
+    keys.EndUpdate = [&AEvents] { AEvents.push_back("end"); };
+    return keys;
+}
+
+// A change of a numbered list, announced as its store does: the key, with or without the element.
+void SendKeyChange(TMessageManager& AHub, TCustomItems<TRecordA>& AStore, int ADataId, TItemChangeType AType,
+                   const std::string& AKey, bool AWithItem) {
+    TMsgCustomItemChange msg;
+    msg.DataId = ADataId;
+    msg.ItemId = AKey;
+    msg.ChangeType = AType;
+    if (AWithItem) msg.SetItem(AStore, MakeItem(AKey, 1));
+    AHub.SendMessage(&AStore, msg, ADataId);
+}
+
 // A grid that needs only the key: the change's ItemId, its removal told apart, other lists and keyless
 // changes left out, with or without an element in the message. The stock master's changes come as the
 // stock itself, its removal apart; a change without a stock is dropped.
-TEST(ListFeedTest, ANumberedListByKeyAndTheStockMaster) {
+// A grid that follows by key, with what its reactions saw in order.
+struct KeyFeedTest : ::testing::Test {
     TMessageManager hub;
-    TCustomItems<TRecordA> store(7, "test");
+    TCustomItems<TRecordA> store{7, "test"};
     std::vector<std::string> events;
-    TFeedReactions<std::string> keys;
-    keys.Loaded = [&] { events.push_back("loaded"); };
-    keys.Changed = [&](const std::string& AKey) { events.push_back("changed " + AKey); };
-    keys.Removed = [&](const std::string& AKey) { events.push_back("removed " + AKey); };
-    keys.BeginUpdate = [&] { events.push_back("begin"); };
-    keys.EndUpdate = [&] { events.push_back("end"); };
+    const TFeedReactions<std::string> keys = KeyReactions(events);
     TListFeed feed;
+};
+
+TEST_F(KeyFeedTest, ANumberedListByKeyAndTheStockMaster) {
     feed.FollowDataIdKeys(7, "TKeyGrid", keys, hub);
     const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey, bool AWithItem) {
-        TMsgCustomItemChange msg;
-        msg.DataId = ADataId;
-        msg.ItemId = AKey;
-        msg.ChangeType = AType;
-        if (AWithItem) msg.SetItem(store, MakeItem(AKey, 1));
-        hub.SendMessage(&store, msg, ADataId);
+        SendKeyChange(hub, store, ADataId, AType, AKey, AWithItem);
     };
     hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(7));
     send(7, icAdd, "000660", true);
@@ -195,6 +211,25 @@ TEST(ListFeedTest, ANumberedListByKeyAndTheStockMaster) {
     hub.SendMessage(nullptr, TMsgStockItemChange(icRemove, stock));
     EXPECT_EQ(events.size(), 6u) << "nothing after Stop";
     EXPECT_EQ(stocks.size(), 2u) << "nothing after Stop";
+}
+
+// A grid that shows several numbered lists as one: a change, a load and the update bracket of any of them
+// reach it, those of a list it does not show do not.
+TEST_F(KeyFeedTest, SeveralNumberedListsByKey) {
+    feed.FollowDataIdKeys(std::vector<int>{7, 9}, "TKeysGrid", keys, hub);
+    const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey) {
+        SendKeyChange(hub, store, ADataId, AType, AKey, false);
+    };
+    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(9));
+    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(8));
+    send(7, icAdd, "000660");
+    send(8, icAdd, "035720");
+    send(9, icRemove, "005930");
+    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(8));
+    hub.SendMessage(&store, TMsgCustomItemsLoaded(9));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"begin", "changed 000660", "removed 005930", "end", "loaded"}));
 }
 
 // The broker hub's twin, fed fake broker-hub events as a keyed list of the broker layer posts them.
@@ -239,6 +274,56 @@ TEST(BrokerListFeedTest, FollowsOneListOfTheBrokerHub) {
     EXPECT_FALSE(feed.Following());
     hub.Post(&listA, TOpenApiEventType::etAdd, item);
     EXPECT_EQ(events.size(), 5u);
+}
+
+// A grid that follows the current session's list: the list is asked at each event, so a session change
+// moves the feed over; additions apart from updates where the grid asks for them; a reload posted by the
+// session or by its list (either constness, with the set or without one) reaches the grid, that of
+// another session does not, nor anything while there is no session.
+struct TBrokerRecords {};
+
+TEST(BrokerListFeedTest, FollowsTheCurrentListWithItsReloads) {
+    using TFeed = TBrokerListFeed<TBrokerRecord>;
+    TOpenApiEvents hub;
+    int sessionA = 0, sessionB = 0;
+    TBrokerRecords listA, listB;
+    TFeed::TCurrent current{&sessionA, &listA};
+    std::vector<std::string> events;
+    TFeedReactions<TBrokerItem> reactions;
+    reactions.Added = [&](const TBrokerItem& AItem) { events.push_back("added " + AItem->Code); };
+    reactions.Removed = [&](const TBrokerItem& AItem) { events.push_back("removed " + AItem->Code); };
+    const auto reloaded = [&](const TBrokerRecords* ASet) {
+        events.push_back(ASet == &listA ? "reloaded A" : (ASet == &listB ? "reloaded B" : "reloaded none"));
+    };
+    TFeed feed;
+    feed.FollowCurrent<TBrokerRecords>([&] { return current; }, "TAccountGrid", reactions, reloaded, hub);
+
+    const auto item = std::make_shared<TBrokerRecord>(TBrokerRecord{"005930"});
+    hub.Post(&listA, TOpenApiEventType::etAdd, item);
+    hub.Post(&listA, TOpenApiEventType::etUpdate, item);  // no Changed: updates left to the grid's repaint
+    hub.Post(&listB, TOpenApiEventType::etAdd, item);
+    hub.Post(&sessionA, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(&listA));
+    hub.Post(&sessionB, TOpenApiEventType::etNone, &listB);
+    current = {&sessionB, &listB};
+    hub.Post(&listA, TOpenApiEventType::etDelete, item);
+    hub.Post(&listB, TOpenApiEventType::etDelete, item);
+    hub.Post(&listB, TOpenApiEventType::etNone, &listB);
+    hub.Post(&sessionB, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(nullptr));
+    current = {};  // no session: nothing followed
+    hub.Post(&listB, TOpenApiEventType::etAdd, item);
+    hub.Post(&sessionB, TOpenApiEventType::etNone, &listB);
+    EXPECT_EQ(events, (std::vector<std::string>{"added 005930", "reloaded A", "removed 005930", "reloaded B",
+                                                "reloaded none"}));
+
+    // Without Added, an addition is a change, as for a grid that follows one list.
+    reactions.Added = nullptr;
+    reactions.Changed = [&](const TBrokerItem& AItem) { events.push_back("changed " + AItem->Code); };
+    current = {&sessionA, &listA};
+    feed.FollowCurrent<TBrokerRecords>([&] { return current; }, "TAccountGrid", reactions, nullptr, hub);
+    hub.Post(&listA, TOpenApiEventType::etAdd, item);
+    hub.Post(&sessionA, TOpenApiEventType::etNone, &listA);
+    EXPECT_EQ(events.back(), "changed 005930");
+    EXPECT_EQ(events.size(), 6u) << "following again ends the earlier subscriptions";
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// The order screen's account line: the broker's name, the account box, the account holder, the
+// password entry on a panel coloured by whether the session verified the account's password (for
+// Kiwoom, the button of the broker's own password window instead), the connection label and the
+// broker-connect button. It follows the current broker session: the password controls are those of
+// the session's broker, the accounts the session's.
+//
+// The line decides what a password check asks; the screen asks it (it keeps the screens' shared state:
+// which screen asked, the other screen's notice) and shows the answer's messages.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "broker/OpenApiCoreTypes.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace varnok {
+
+class TOpenApiCore;
+
+class TAccountLine : public QWidget {
+  public:
+    // The password panel: verified and not verified ($00BBGGRR).
+    static constexpr uint32_t kVerifiedColor = 0x00FEE3B8, kNotVerifiedColor = 0x0095F3FE;
+
+    // AConnStatusLabel stands in the line between the password controls and the broker button.
+    TAccountLine(QWidget* AParent, QLabel* AConnStatusLabel);
+
+    // The account box's text, trimmed, without "-".
+    std::string SelectedAcctNo() const;
+
+    // What FollowCurrentCore found: the session it followed before, the first one it looks at, another.
+    enum class TFollow { Same, First, Other };
+    // Follows the current session when it changed since the line last looked: the password controls
+    // become those of its broker.
+    TFollow FollowCurrentCore();
+    // The session the line last followed (identity only; the manager owns it).
+    const TOpenApiCore* CoreSeen() const { return FCoreSeen; }
+    void ApplyPasswordControls();
+
+    // The broker's name, the account holder and the accounts of the current session.
+    void ShowSession();
+    void UpdateAcctNoComboBox();
+    // The user chose the account on this line: a verified one becomes the session's default, whose
+    // lists the screens show.
+    void ApplySelectedAccount();
+    // Shows the selected account's password state, leaving the session's default as it is.
+    void ShowSelectedAccountState();
+    // The check to ask of the session for the typed password; none when the session has no such account
+    // (logged) or the account is verified already (shown so).
+    std::optional<TAcctPwdInParams> PasswordCheck();
+    // The session's answer for the selected account: the colour and, when verified, the password the
+    // session now holds.
+    void ShowCheckAnswer(bool AVerified);
+    // Whether the selected account's password is verified, shown by the colour.
+    bool ShowVerified();
+    void ApplyAcctPwdVerifiedColor(bool AVerified);
+    // The panel colour of the password controls ($00BBGGRR).
+    uint32_t AcctPwdColor() const { return FAcctPwdColor; }
+
+    // The user asks for a password check: Enter in the entry, the input button, the broker's password
+    // window closed, an account of a Kiwoom session chosen.
+    std::function<void()> OnVerifyAsked;
+
+    QComboBox* AcctNoCombBox() const { return FAcctNoCombBox; }
+    QLineEdit* AcctPwdEdit() const { return FAcctPwdEdit; }
+    QWidget* AccPwdPanel() const { return FAccPwdPanel; }
+    QPushButton* AcctPwdInputButton() const { return FAcctPwdInputButton; }
+    QPushButton* KiwoomAcctPwdButton() const { return FKiwoomAcctPwdButton; }
+    QPushButton* BrokerConnectButton() const { return FBrokerConnectButton; }
+    QLabel* SecuritiesCompLabel() const { return FSecuritiesCompLabel; }
+    QLabel* UserNameLabel() const { return FUserNameLabel; }
+
+  private:
+    void AcctNoComboChanged();
+    void AskVerify();
+
+    bool FDisableEvent = false;
+    uint32_t FAcctPwdColor = kNotVerifiedColor;
+    const TOpenApiCore* FCoreSeen = nullptr;
+    bool FCoreSeenSet = false;
+
+    QLabel* FSecuritiesCompLabel = nullptr;
+    QComboBox* FAcctNoCombBox = nullptr;
+    QLabel* FUserNameLabel = nullptr;
+    QWidget* FAccPwdPanel = nullptr;
+    QLineEdit* FAcctPwdEdit = nullptr;
+    QPushButton* FAcctPwdInputButton = nullptr;
+    QPushButton* FKiwoomAcctPwdButton = nullptr;
+    QPushButton* FBrokerConnectButton = nullptr;
+};
+
+}  // namespace varnok
