@@ -43,7 +43,7 @@ src/itemlists|the server-fed lists: plain records (key, array form) and their an
 src/broker|the broker-neutral trading core and the Kiwoom, Kyobo and Vuzizu sessions under it
 src/sessions|the maker'"'"'s servers: data server and account server links, MQTT, the dispatch tables
 src/uikit|what every window uses: window catalogue and holders, message boxes, toasts, number box
-src/gridkit|the grid kit: tree model and view, painting kit, stock-row grid, list feed, screen frame
+src/gridkit|the grid kit: tree model and view, painting kit, stock-row grid, list feed, screen frame, stock-code box and picker
 src/listscreens|the list windows (signals, rankings, themes, partners, picks) and company grids
 src/messenger|the messenger client, its records and what its chat publishes do (no windows)
 src/webview|the page host over QtWebEngine, the chart pages'"'"' payloads and feeds
