@@ -203,6 +203,10 @@ def run(test, instant, extra_args=(), tag=""):
                 process.wait()
             rc = "time-out"
     took = time.monotonic() - start
+    # The faketime wrapper names a semaphore after its process id; one left by a killed run with the
+    # same id stops the wrapper before the test starts. Such a run says nothing of the test: once more.
+    if instant != UNFAKED and not tag.endswith(".sem") and b"faketime: sem_open" in open(base + ".log", "rb").read():
+        return run(test, instant, extra_args, tag + ".sem")
     cases = {}
     seed = None
     if test["gtest"] and os.path.exists(report):

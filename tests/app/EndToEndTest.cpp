@@ -49,6 +49,9 @@ struct Change {
 class EndToEndTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // The program's clock stands at the moment the suite began: a run that crosses midnight would
+        // otherwise see the date change and end the session.
+        Clock = std::make_unique<testkit::FakeClock>(Now());
         Base = std::make_unique<testkit::TempBaseDir>();
         Data = std::make_unique<testkit::LocalServer>();
         Account = std::make_unique<testkit::LocalServer>();
@@ -104,6 +107,7 @@ class EndToEndTest : public testing::Test {
         Account.reset();
         Data.reset();
         Base.reset();
+        Clock.reset();
     }
 
     void SetUp() override { ASSERT_TRUE(Problem.empty()) << Problem; }
@@ -149,6 +153,7 @@ class EndToEndTest : public testing::Test {
         return JsonToText(TJson{kScoreDataId, ACode, AChangeType, TJson{ACode, AIdx}});
     }
 
+    static inline std::unique_ptr<testkit::FakeClock> Clock;
     static inline std::unique_ptr<testkit::TempBaseDir> Base;
     static inline std::unique_ptr<testkit::LocalServer> Data;
     static inline std::unique_ptr<testkit::LocalServer> Account;
