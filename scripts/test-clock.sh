@@ -123,8 +123,12 @@ time.sleep = _sleep
 listing = json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
                                     capture_output=True, text=True).stdout)
 tests = []
+not_built = []
 for t in listing["tests"]:
     props = {p["name"]: p["value"] for p in t.get("properties", [])}
+    if not t.get("command"):  # CTest names no command for a program that is not built
+        not_built.append(t["name"])
+        continue
     command = list(t["command"])
     gtest = any(a.startswith("--gtest_") for a in command[1:])
     if gtest and left_out:
@@ -239,6 +243,8 @@ if left_out or programs_left_out:
     print("Kept out of the sweep (run without faketime only where a program):")
     for name, why in sorted(left_out.items()) + sorted(programs_left_out.items()):
         print("  %s: %s" % (name, why))
+if not_built:
+    print("Not built, left out: %s" % ", ".join(not_built))
 sweep_start = time.monotonic()
 done = 0
 with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -320,5 +326,5 @@ print("Cases that fail at every instant, with faketime and without: %d" % len(ev
 for name, case in everywhere:
     print("  %s  %s" % (name, case))
 print("Cases compared: %d in %d tests." % (len(by_case), len(tests)))
-sys.exit(1 if clock else 2 if (chance or faketime_only or everywhere) else 0)
+sys.exit(1 if clock else 2 if (chance or faketime_only or everywhere or not_built) else 0)
 PY
