@@ -275,12 +275,14 @@ class IndexLists:
 
     def step(self):
         pubs = []
-        offset = self._moment()[0]
         for data_id, upcode in list(MINUTE_IDS.items()) + list(INVESTOR_IDS.items()):
             points = self._points(upcode, investors=data_id in INVESTOR_IDS)
+            # The minutes are the list's own: the clock may pass a minute (the session's opening among
+            # them, where the day before gives way to one minute) between two readings of it.
+            offset = len(points)
             last = min(self.published[data_id], offset)
             # The minute last published ends as it ended, the ones since are new.
-            for i in range(last, offset + 1):
+            for i in range(max(last, 1), offset + 1):
                 pubs.append(self._publish(data_id, points[i - 1][0], 1 if i == last else 0, points[i - 1]))
             self.published[data_id] = offset
         for data_id in COMPOSITES:

@@ -119,6 +119,24 @@ class IndexMarketTest(unittest.TestCase):
             self.assertEqual(answering.data_items(data_id), pushing.data_items(data_id))
             self.assertEqual(answering.data_items(data_id)[-1][0], "0940")
 
+    def test_a_step_while_the_session_opens_publishes_the_minutes_its_lists_hold(self):
+        # The clock moves on while a step runs: here it passes 09:01:00, the first minute of the session,
+        # between one reading and the next, so that the whole day before gives way to one minute.
+        class Ticking(Clock):
+            def __call__(self):
+                self.now += 0.05
+                return self.now
+
+        for start in (58.5, 59.0, 59.5, 59.8, 59.9):
+            with self.subTest(start=start):
+                clock = Ticking(9, 0, 0)
+                m = market.Market(seed=SEED, clock=clock)
+                m.step()
+                clock.now = Clock(9, 0, 0).now + start
+                for _ in range(40):
+                    m.step()
+                self.assertEqual(m.data_items(510)[-1][0], "0901")
+
     def test_the_day_candles_end_in_today_and_yesterday_closes_at_the_quotes_base(self):
         clock = Clock(10, 0, 0)
         m = market.Market(seed=SEED, clock=clock)
