@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test (faketime for scripts/test-clock.sh)
+# Installs every Debian package the project needs to build, test (clang and its sanitizer runtime for the
+# test build, faketime for scripts/test-clock.sh)
 # and run, and the chart pages' library of the local content server.
 # Idempotent: installs only what is missing, and refreshes the package lists once
 # only when something has to be installed.
@@ -7,7 +8,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang-format mold
+  clang clang-format libclang-rt-dev mold
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin qt6-pdf-dev
   libmosquitto-dev mosquitto mosquitto-clients

@@ -9,7 +9,10 @@ bash scripts/format.sh --check
 # Each folder includes only the layers its row allows, and CMake links exactly those.
 bash scripts/check-includes.sh
 BUILD_DIR=${BUILD_DIR:-build-asan}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=OFF
+# clang: the sanitizer build compiles in about two thirds of GCC's time, which keeps a two-core CI run
+# within its half hour. VARNOK_TEST_CXX=g++ builds the same tests with GCC.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=OFF \
+  -DCMAKE_CXX_COMPILER="${VARNOK_TEST_CXX:-clang++}"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -262,7 +262,6 @@ class TExchange {
     std::map<std::string, TBook> FBooks;
     int64_t FNow = 0;
     int64_t FNextOrderNo = 1;
-    int64_t FSeq = 0;
     TPhase FPhase = TPhase::Closed;
     uint64_t FRandom = 0;
     bool FParticipants = true;

@@ -45,7 +45,7 @@ class THPriceVST : public TPickListVST {
     void Remove(const std::shared_ptr<TStockItem>& AStockItem) { RemoveStockRows(AStockItem); }
     void LoadData();
     // Shows or hides the diagnostic columns 9, 16 to 25 and 30 to 37.
-    void ToggleDebugHeaderVisible();
+    void ToggleDebugHeaderVisible() override;
     void ToggleShowPercent() { FShowPercent = !FShowPercent; }
     void DebugLogs(const std::string&) override {}
 

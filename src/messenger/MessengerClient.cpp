@@ -415,7 +415,7 @@ std::string TMessengerClientBase::NormalizedIconLink(std::map<std::string, std::
     // Asked once: an empty entry marks a check under way.
     ADic[ALink] = std::string();
     std::weak_ptr<bool> alive = FAlive;
-    HttpHeadOkAsync(ALink, nullptr, [this, alive, &ADic, ALink, ADefault](bool AOk, const std::string&) {
+    HttpHeadOkAsync(ALink, nullptr, [alive, &ADic, ALink, ADefault](bool AOk, const std::string&) {
         if (alive.expired()) return;
         ADic[ALink] = AOk ? ALink : ADefault;
     });

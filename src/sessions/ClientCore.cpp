@@ -246,7 +246,7 @@ void TClientCore::SubscribeMessages() {
     FSubscriptions.push_back(Subscribe<TMsgStockItemsReceived>(
         [this](const void*, const TMsgStockItemsReceived&) { FIsStockItemsReceived = true; }));
     FSubscriptions.push_back(Subscribe<TMsgLocalSearchKeywordHistoryDataReceived>(
-        [this](const void*, const TMsgLocalSearchKeywordHistoryDataReceived& AMsg) {
+        [](const void*, const TMsgLocalSearchKeywordHistoryDataReceived& AMsg) {
             RunLogged("TClientCore.DoMsgLocalSearchKeywordHistoryDataReceived", [&AMsg] {
                 auto& items = SearchKeywordHistoryItems();
                 const TJson itemJA = items.ItemToJA(AMsg.Value());
@@ -254,7 +254,7 @@ void TClientCore::SubscribeMessages() {
             });
         }));
     FSubscriptions.push_back(
-        Subscribe<TMsgUserInfoDataLoaded>([this](const void*, const TMsgUserInfoDataLoaded&) {
+        Subscribe<TMsgUserInfoDataLoaded>([](const void*, const TMsgUserInfoDataLoaded&) {
             RunLogged("TClientCore.DoMsgUserInfoDataLoaded", [] {
                 if (ExtraDataCore().UserInfoData().ExistsExpId()) JOClientCore().RequestPartnerLists();
             });

@@ -51,7 +51,8 @@ TEST(EventHubs, OneEventObjectForAllSubscribersInRegistrationOrder) {
     Receiver a, b, c;
     std::vector<std::pair<char, const void*>> got;
     const int sender = 0;
-    for (auto [r, name] : {std::pair{&b, 'b'}, std::pair{&a, 'a'}, std::pair{&c, 'c'}}) {
+    for (auto [r, n] : {std::pair{&b, 'b'}, std::pair{&a, 'a'}, std::pair{&c, 'c'}}) {
+        const char name = n;  // clang 14 cannot capture a structured binding
         hub.RegisterSubscriber<TEventBusEx<TSimpleEventData>>(
             r, [&got, name](const TEventBusEx<TSimpleEventData>& e) {
                 got.emplace_back(name, &e);

@@ -7,12 +7,17 @@
 #include "sessions/JOProtocolsData.h"
 
 namespace varnok {
-namespace {
-
+// Outside the anonymous namespace: clang 14 calls the record's friend functions unused there, though
+// the templates below call them.
+namespace jo_protocols_test {
 // A record with a Boolean member: none of the server's object records has one of its own.
 struct TFlagRecord {
     VARNOK_JSON_RECORD(TFlagRecord, (std::string, Name), (bool, Enabled), (int64_t, Amount))
 };
+}  // namespace jo_protocols_test
+
+namespace {
+using jo_protocols_test::TFlagRecord;
 
 template <class T>
 std::string RoundTrip(const std::string& AText) {
