@@ -741,10 +741,7 @@ void TMainForm::ApplicationDeactivated() {
     RunLogged("TMainForm.ApplicationDeactivated", [this] {
         FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
         // Later: the activation may change inside one of the picker's own events.
-        if (TStockListForm* picker = FStockCodeBox->Picker()) {
-            FStockCodeBox->DropPicker(false);
-            picker->deleteLater();
-        }
+        FStockCodeBox->FreePickerLater();
         const bool previous = FDisableEvent;
         FDisableEvent = true;
         FStockCodeBox->setEditText(QString::fromStdString(FStockCode));
