@@ -492,7 +492,7 @@ TStockListForm* TChartForm::StockListForm() const {
 }
 
 void TChartForm::FreeStockListForm() {
-    FStockComboBox->DropPicker(true);
+    FStockComboBox->FreePicker();
 }
 
 void TChartForm::CheckCloseStockListForm() {

@@ -23,13 +23,22 @@ bool TUpjongCodeBox::IsWholeCode(const std::string&) const {
     return TypedUpjong() != nullptr;
 }
 
+namespace {
+// The list calls the box no more.
+void Disconnect(TUpjongListForm* AList) {
+    AList->OnMyFormDestroy = nullptr;
+    AList->OnUpjongSelect = nullptr;
+}
+}  // namespace
+
 void TUpjongCodeBox::FreeList() {
     if (!FList) return;
-    TUpjongListForm* list = FList.data();
-    list->OnMyFormDestroy = nullptr;
-    list->OnUpjongSelect = nullptr;
-    FList.clear();
-    delete list;
+    Disconnect(FList.IfAny());
+    // Inside the list's own pick (an owner that frees its window in its answer) it goes once that returns.
+    if (InPick())
+        FList.FreeLater();
+    else
+        FList.Free();
 }
 
 bool TUpjongCodeBox::PickerShowing() const {
@@ -41,15 +50,20 @@ void TUpjongCodeBox::ShowPicker(const std::string& AText) {
         FList->Filter(AText);
         return;
     }
-    if (!FList) {
-        FList = new TUpjongListForm(FListOwner);
-        FList->OnUpjongSelect = [this](const TUpjongItemPtr& AItem) {
-            if (AItem && OnUpjongPicked) OnUpjongPicked(AItem);
+    TUpjongListForm* list = FList.Get([this] {
+        auto* made = new TUpjongListForm(FListOwner);
+        made->OnUpjongSelect = [this](const TUpjongItemPtr& AItem) {
+            if (!AItem || !OnUpjongPicked) return;
+            RunPick([picked = OnUpjongPicked, AItem] { picked(AItem); });
         };
-        FList->OnMyFormDestroy = [this] { FList.clear(); };
-    }
+        // Told from the list's destructor: the slot lets go of it.
+        made->OnMyFormDestroy = [this, made] {
+            if (FList.IfAny() == made) FList.Release();
+        };
+        return made;
+    });
     const QPoint pos = mapTo(FListOwner, QPoint(0, height()));
-    FList->ShowForm(MarketType(), AText, pos, false);
+    list->ShowForm(MarketType(), AText, pos, false);
     if (isEnabled()) setFocus();
 }
 
@@ -66,7 +80,11 @@ void TUpjongCodeBox::PickAndClose() {
 }
 
 void TUpjongCodeBox::ClosePicker() {
-    if (PickerShowing()) FList->close();
+    if (!PickerShowing()) return;
+    Disconnect(FList.IfAny());
+    // The close frees it once the running event returns; the next list is a new one.
+    FList->close();
+    FList.FreeLater();
 }
 
 }  // namespace varnok

@@ -2,7 +2,6 @@
 // The sector-code box of the index windows: the stock-code box with the sectors of one market, a code
 // of two characters (KOSPI) or three (KOSDAQ), and the sector list under it in place of the picker.
 
-#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -23,7 +22,7 @@ class TUpjongCodeBox : public TStockCodeBox {
 
     // The typed sector of the market; null when the text is no whole code of it.
     TUpjongItemPtr TypedUpjong() const;
-    TUpjongListForm* List() const { return FList.data(); }
+    TUpjongListForm* List() const { return FList.IfAny(); }
     void FreeList();
 
     bool PickerShowing() const override;
@@ -39,7 +38,7 @@ class TUpjongCodeBox : public TStockCodeBox {
     TMarketType MarketType() const { return Market ? Market() : TMarketType::mtNone; }
 
     QWidget* FListOwner = nullptr;
-    QPointer<TUpjongListForm> FList;
+    TFormSlot<TUpjongListForm> FList;
 };
 
 }  // namespace varnok

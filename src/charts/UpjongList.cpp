@@ -238,10 +238,7 @@ TUpjongListForm::TUpjongListForm(QWidget* AOwner)
 
     FUpjongListVST = std::make_unique<TUpjongListVST>(FTree);
     // One click picks the sector.
-    FUpjongListVST->OnClick = [this](TVirtualStringTree*) {
-        if (OnUpjongSelect) OnUpjongSelect(FUpjongListVST->GetFocusedUpjong());
-        close();
-    };
+    FUpjongListVST->OnClick = [this](TVirtualStringTree*) { SelectAndClose(); };
 }
 
 TUpjongListForm::~TUpjongListForm() {
@@ -277,8 +274,10 @@ void TUpjongListForm::MoveDown() {
 }
 
 void TUpjongListForm::SelectAndClose() {
+    const QPointer<TUpjongListForm> self(this);
     if (OnUpjongSelect) OnUpjongSelect(FUpjongListVST->GetFocusedUpjong());
-    close();
+    // The owner's answer may have freed the window the list belongs to, and the list with it.
+    if (self) close();
 }
 
 // --- TSearchUpjongForm

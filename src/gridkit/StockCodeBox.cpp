@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -49,7 +50,7 @@ void TStockCodeBox::Detach() {
     OnEnter = nullptr;
     OnEscape = nullptr;
     OnPickerGone = nullptr;
-    DropPicker(PickerPlace.OwnWindow);
+    FreePicker();
 }
 
 std::string TStockCodeBox::TypedText() const {
@@ -101,7 +102,7 @@ std::vector<std::string> TStockCodeBox::Codes() const {
 // ---- the picker
 
 TStockListForm* TStockCodeBox::Picker() const {
-    return FPicker.data();
+    return FPicker.IfAny();
 }
 
 bool TStockCodeBox::PickerShowing() const {
@@ -112,32 +113,55 @@ QPoint TStockCodeBox::PickerPos() const {
     return mapToGlobal(QPoint(PickerPlace.Offset.x(), height() + PickerPlace.Offset.y()));
 }
 
+namespace {
+// The picker calls the box no more.
+void Disconnect(TStockListForm* APicker) {
+    APicker->OnStockSelect = nullptr;
+    APicker->OnMyFormDestroy = nullptr;
+    APicker->OnMyFormDeactivating = nullptr;
+}
+}  // namespace
+
 TStockListForm* TStockCodeBox::GetPicker() {
     // A picker that showed and closed frees itself: never show it again.
-    if (FPicker && FPicker->property("WasShown").toBool() && !FPicker->IsShowing()) DropPicker(false);
-    if (FPicker) return FPicker.data();
-    auto* picker = new TStockListForm(PickerPlace.OwnWindow ? nullptr : window());
-    FPicker = picker;
-    picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
-        // No match reports no stock: the picker only closes then.
-        if (AStock && OnStockPicked) OnStockPicked(AStock);
-    };
-    picker->OnMyFormDestroy = [this] {
-        FPicker = nullptr;
-        if (OnPickerGone) OnPickerGone();
-    };
-    picker->OnMyFormDeactivating = [this](bool& ACloseForm) { ACloseForm = !lineEdit()->hasFocus(); };
-    return picker;
+    if (FPicker && FPicker->property("WasShown").toBool() && !FPicker->IsShowing()) FreePickerLater();
+    return FPicker.Get([this] {
+        auto* picker = new TStockListForm(PickerPlace.OwnWindow ? nullptr : window());
+        picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
+            // No match reports no stock: the picker only closes then.
+            if (!AStock || !OnStockPicked) return;
+            RunPick([picked = OnStockPicked, AStock] { picked(AStock); });
+        };
+        picker->OnMyFormDestroy = [this, picker] {
+            // Told from the picker's destructor: the slot lets go of it before the host hears.
+            if (FPicker.IfAny() == picker) FPicker.Release();
+            if (OnPickerGone) OnPickerGone();
+        };
+        picker->OnMyFormDeactivating = [this](bool& ACloseForm) { ACloseForm = !lineEdit()->hasFocus(); };
+        return picker;
+    });
 }
 
-void TStockCodeBox::DropPicker(bool AFree) {
-    TStockListForm* picker = FPicker.data();
-    FPicker = nullptr;
-    if (!picker) return;
-    picker->OnStockSelect = nullptr;
-    picker->OnMyFormDestroy = nullptr;
-    picker->OnMyFormDeactivating = nullptr;
-    if (AFree) delete picker;
+void TStockCodeBox::RunPick(const std::function<void()>& AAnswer) {
+    const QPointer<TStockCodeBox> self(this);
+    ++FInPick;
+    AAnswer();
+    if (self) --FInPick;
+}
+
+void TStockCodeBox::FreePicker() {
+    if (!FPicker) return;
+    Disconnect(FPicker.IfAny());
+    if (InPick())
+        FPicker.FreeLater();
+    else
+        FPicker.Free();
+}
+
+void TStockCodeBox::FreePickerLater() {
+    if (!FPicker) return;
+    Disconnect(FPicker.IfAny());
+    FPicker.FreeLater();
 }
 
 void TStockCodeBox::ShowPicker(const std::string& AText) {
@@ -165,13 +189,16 @@ void TStockCodeBox::PickAndClose() {
 }
 
 void TStockCodeBox::ClosePicker() {
-    TStockListForm* picker = FPicker.data();
-    DropPicker(false);
-    if (picker) picker->close();
+    if (!FPicker) return;
+    Disconnect(FPicker.IfAny());
+    // The close frees it once the running event returns, as the picker's own close does.
+    FPicker->close();
+    FPicker.FreeLater();
 }
 
 void TStockCodeBox::CheckPickerClose() {
-    if (PickerShowing()) FPicker->CheckFormClose();
+    // The box's own picker: a sector box shows a list of its own instead.
+    if (FPicker && FPicker->IsShowing()) FPicker->CheckFormClose();
 }
 
 // ---- the keys

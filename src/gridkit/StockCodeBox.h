@@ -7,12 +7,13 @@
 
 #include <QComboBox>
 #include <QPoint>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "uikit/FormHolders.h"
 
 class QKeyEvent;
 
@@ -72,9 +73,12 @@ class TStockCodeBox : public QComboBox {
     // Closes the picker when the mouse cursor is outside it.
     void CheckPickerClose();
     TStockListForm* Picker() const;
-    // Lets go of the picker (freeing it with AFree): it calls the box no more.
-    void DropPicker(bool AFree);
-    // The host is going: the box tells it nothing more and frees a picker of its own window.
+    // Frees the picker, which calls the box no more; inside the picker's own pick (a host that frees
+    // the box or its window in its answer) it goes once the pick returns.
+    void FreePicker();
+    // Hides the picker now and frees it once the running event returns.
+    void FreePickerLater();
+    // The host is going: the box tells it nothing more and frees its picker.
     void Detach();
 
     // The keys the box takes (Enter, the arrows, Escape); a host that sees keys before the box (an
@@ -87,12 +91,18 @@ class TStockCodeBox : public QComboBox {
     virtual bool IsWholeCode(const std::string& AText) const;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     QPoint PickerPos() const;
+    // Runs the host's answer to a pick in a popup of the box. The answer may free the box, or the
+    // window holding it, while the popup's pick still runs: a popup freed meanwhile goes once the pick
+    // returns (see InPick).
+    void RunPick(const std::function<void()>& AAnswer);
+    bool InPick() const { return FInPick > 0; }
 
   private:
     void TextChanged();
     TStockListForm* GetPicker();
 
-    QPointer<TStockListForm> FPicker;
+    TFormSlot<TStockListForm> FPicker;
+    int FInPick = 0;
 };
 
 }  // namespace varnok

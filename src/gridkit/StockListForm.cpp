@@ -306,10 +306,12 @@ void TStockListForm::MoveDown() {
 
 void TStockListForm::SelectAndClose() {
     const std::shared_ptr<TStockItem> stock = FStockListVST ? FStockListVST->FocusedStock() : nullptr;
+    const QPointer<TStockListForm> self(this);
     RunLogged("TStockListForm.SelectAndClose", [&] {
         if (OnStockSelect) OnStockSelect(stock);
     });
-    close();
+    // The host's answer may have freed the window the picker belongs to, and the picker with it.
+    if (self) close();
 }
 
 void TStockListForm::CheckFormClose() {

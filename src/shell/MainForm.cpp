@@ -51,6 +51,7 @@
 #include "uikit/ChartForms.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormCatalogue.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
 
@@ -66,9 +67,9 @@ constexpr int kReopenDelayMs = 3000;
 const QColor kBarColor(0x1F, 0x2A, 0x44);
 const QColor kButtonColor(0x2C, 0x3B, 0x5E);
 
-struct TMainFormSlot {
-    QPointer<TMainForm> Form;
-};
+// The bar is made and freed by its owner (the start-up); the context holds it to hand it out, and
+// frees one still alive when the context ends.
+using TMainFormHolder = TFormSlot<TMainForm>;
 
 struct TActionDef {
     const char* Name;
@@ -103,7 +104,8 @@ TMessageManager& Messages() {
 }  // namespace
 
 TMainForm* MainForm() {
-    return ContextOwned<TMainFormSlot>().Form.data();
+    const auto* holder = ContextExisting<TMainFormHolder>();
+    return holder ? holder->IfAny() : nullptr;
 }
 
 // ---- creation ------------------------------------------------------------------------------------------
@@ -127,7 +129,7 @@ TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
     CreateActions();
     CreateMenus();
     CreateControls();
-    ContextOwned<TMainFormSlot>().Form = this;
+    ContextOwned<TMainFormHolder>().Get([this] { return this; });
 
     RunLogged("TMainForm.FormCreate", [this] {
         // Position only: the bar's width is its own.
@@ -483,8 +485,9 @@ TMainForm::~TMainForm() {
         MQTTClient().SetActive(false);
         GetMessengerClient().SetActive(false);
     });
-    auto& slot = ContextOwned<TMainFormSlot>();
-    if (slot.Form == this) slot.Form = nullptr;
+    // Handed out no more while its widgets go; its owner frees it.
+    if (auto* holder = ContextExisting<TMainFormHolder>(); holder && holder->IfAny() == this)
+        holder->Release();
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* AEvent) {
@@ -741,10 +744,7 @@ void TMainForm::ApplicationDeactivated() {
     RunLogged("TMainForm.ApplicationDeactivated", [this] {
         FStockCodeBox->lineEdit()->setCursorPosition(FStockCodeBox->lineEdit()->text().size());
         // Later: the activation may change inside one of the picker's own events.
-        if (TStockListForm* picker = FStockCodeBox->Picker()) {
-            FStockCodeBox->DropPicker(false);
-            picker->deleteLater();
-        }
+        FStockCodeBox->FreePickerLater();
         const bool previous = FDisableEvent;
         FDisableEvent = true;
         FStockCodeBox->setEditText(QString::fromStdString(FStockCode));

@@ -70,7 +70,7 @@ TStockSelectForm::TStockSelectForm(QWidget* AParent) : QWidget(AParent) {
 
 TStockSelectForm::~TStockSelectForm() {
     // The list goes with the box; its end must not reach back into a box being freed.
-    FStockComboBox->DropPicker(true);
+    FStockComboBox->FreePicker();
     FCallback = nullptr;
 }
 

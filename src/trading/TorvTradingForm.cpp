@@ -267,7 +267,7 @@ TTorvTradingForm::~TTorvTradingForm() {
         SaveMRU();
         MySettings().SaveToFile();
     });
-    for (TStockCodeBox* box : {FStockComboBox, FTradeStockComboBox}) box->DropPicker(true);
+    for (TStockCodeBox* box : {FStockComboBox, FTradeStockComboBox}) box->FreePicker();
     // The controllers go before the trees they drive; the parts before the widgets they made.
     FHogaVST.reset();
     FCheVST.reset();

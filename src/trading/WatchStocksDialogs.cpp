@@ -4,22 +4,21 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "broker/HogaHelper.h"
 #include "datastore/StockItems.h"
+#include "foundation/ProcessContext.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormHolders.h"
 
 namespace varnok {
 
 namespace {
-QPointer<TWatchStockBuyAvgPriceForm>& ShowingBuyPriceForm() {
-    static QPointer<TWatchStockBuyAvgPriceForm> form;
-    return form;
-}
+// The price dialog while it shows, held by the current context.
+using TBuyPriceFormSlot = TFormSlot<TWatchStockBuyAvgPriceForm>;
 }  // namespace
 
 void CentreOver(QWidget* ADialog, const QWidget* AControl) {
@@ -109,7 +108,8 @@ TWatchStockBuyAvgPriceForm::TWatchStockBuyAvgPriceForm(QWidget* AParent) : QDial
 TWatchStockBuyAvgPriceForm::~TWatchStockBuyAvgPriceForm() = default;
 
 TWatchStockBuyAvgPriceForm* TWatchStockBuyAvgPriceForm::Showing() {
-    return ShowingBuyPriceForm().data();
+    const auto* slot = ContextExisting<TBuyPriceFormSlot>();
+    return slot ? slot->IfAny() : nullptr;
 }
 
 void TWatchStockBuyAvgPriceForm::changeEvent(QEvent* AEvent) {
@@ -134,19 +134,23 @@ int TWatchStockBuyAvgPriceForm::ShowForm(QWidget* ABaseWinControl, const TWatchS
         showing->activateWindow();
         return QDialog::Rejected;
     }
-    TWatchStockBuyAvgPriceForm form(ABaseWinControl ? ABaseWinControl->window() : nullptr);
-    form.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    form.FData = AData;
-    CentreOver(&form, ABaseWinControl);
-    form.FStockItem = StockItems().StockItem(AData.StockCode);
-    form.FName->setText(
-        QString::fromStdString(form.FStockItem ? form.FStockItem->StockName() : AData.StockCode));
+    auto* form = new TWatchStockBuyAvgPriceForm(ABaseWinControl ? ABaseWinControl->window() : nullptr);
+    TBuyPriceFormSlot& slot = ContextOwned<TBuyPriceFormSlot>();
+    slot.Get([form] { return form; });
+    form->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    form->FData = AData;
+    CentreOver(form, ABaseWinControl);
+    form->FStockItem = StockItems().StockItem(AData.StockCode);
+    form->FName->setText(
+        QString::fromStdString(form->FStockItem ? form->FStockItem->StockName() : AData.StockCode));
     const int64_t start = AData.AvgPrice > 0 ? AData.AvgPrice : StockItems().GetC(AData.StockCode);
-    form.FPrice->setValue(static_cast<int>(std::clamp<int64_t>(start, 0, 99999999)));
-    ShowingBuyPriceForm() = &form;
-    const int result = form.exec();
-    ShowingBuyPriceForm() = nullptr;
-    if (result == QDialog::Accepted && ACallback) ACallback(form.FPrice->value());
+    form->FPrice->setValue(static_cast<int>(std::clamp<int64_t>(start, 0, 99999999)));
+    const int result = form->exec();
+    // A window freed while the dialog showed took the dialog along: no answer then.
+    if (!slot.IfAny()) return QDialog::Rejected;
+    const int32_t price = form->FPrice->value();
+    slot.Free();
+    if (result == QDialog::Accepted && ACallback) ACallback(price);
     return result;
 }
 

@@ -314,6 +314,14 @@ class TFormSlot {
             form->deleteLater();
         }
     }
+    // Lets go of the popup without freeing it and gives it back. For the popup's own destructor: it
+    // tells the window before its guard clears, and the window must neither hand it out nor free it
+    // again meanwhile.
+    T* Release() {
+        T* form = FForm.data();
+        FForm = nullptr;
+        return form;
+    }
     explicit operator bool() const { return !FForm.isNull(); }
     T* operator->() const { return FForm.data(); }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "charts/IndexTestKit.h"
+#include "charts/UpjongCodeBox.h"
 #include "charts/UpjongList.h"
 
 namespace varnok {
@@ -101,6 +104,38 @@ TEST_F(UpjongListTest, DropDownPicksByClickOrEnterAndTellsItsEnd) {
     EXPECT_EQ(chosen, (std::vector<std::string>{"15"}));
     EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return guard.isNull(); })) << "closing frees it";
     EXPECT_TRUE(gone);
+}
+
+// An owner that frees the sector box in its answer to a pick (by Enter or by a click on a row): the
+// drop-down's pick runs to its end, and the drop-down goes with the box once it returns.
+TEST_F(UpjongListTest, ABoxFreedInItsOwnersAnswerLetsTheDropDownsPickEndFirst) {
+    for (bool click : {false, true}) {
+        QWidget owner;
+        owner.resize(300, 80);
+        auto* box = new TUpjongCodeBox(&owner, &owner);
+        box->setGeometry(10, 10, 90, 24);
+        box->Market = [] { return TMarketType::mtKOSPI; };
+        std::vector<std::string> chosen;
+        box->OnUpjongPicked = [&chosen, box](const TUpjongItemPtr& AItem) {
+            chosen.push_back(AItem->Data().Code);
+            delete box;
+        };
+        owner.show();
+        box->setEditText("화");
+        QPointer<TUpjongListForm> list = box->List();
+        ASSERT_TRUE(list && list->isVisible()) << click;
+        if (click) {
+            QCoreApplication::processEvents();
+            const QRect rect = list->ListVST()->CellRect(list->ListVST()->FindNode("15"), upjongcol::Name);
+            ASSERT_FALSE(rect.isEmpty());
+            QTest::mouseClick(list->Tree()->viewport(), Qt::LeftButton, {}, rect.center());
+        } else {
+            box->PickAndClose();
+        }
+        EXPECT_EQ(chosen, std::vector<std::string>{"15"}) << click;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(list.isNull()) << click;
+    }
 }
 
 TEST_F(UpjongListTest, SearchWindowsPerMarketKeepFormAndTarget) {

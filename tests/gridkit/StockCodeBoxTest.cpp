@@ -34,7 +34,8 @@ class StockCodeBoxTest : public testing::Test {
         };
         Box->OnEnter = [this](const std::string& AText) { Events.push_back("enter:" + AText); };
         Box->OnEscape = [this] { Events.push_back("escape"); };
-        Box->OnPickerGone = [this] { Events.push_back("gone"); };
+        // The picker is told gone from its destructor: the box has let go of it by then.
+        Box->OnPickerGone = [this] { Events.push_back(Box->Picker() ? "gone, still held" : "gone"); };
         Window->show();
     }
     void TearDown() override {
@@ -168,12 +169,12 @@ TEST_F(StockCodeBoxTest, ThePickerShowsWhereTheHostPlacesIt) {
         EXPECT_EQ(picker->height(), c.Height);
         EXPECT_EQ(picker->parentWidget(), c.Place.OwnWindow ? nullptr : Window.get());
         EXPECT_FALSE(picker->FilterPanel()->isVisible());
-        Box->DropPicker(true);
+        Box->FreePicker();
     }
 }
 
 // A picker that closes itself (a press outside it) tells the host once; a box freed while its picker
-// shows leaves no call into the freed box.
+// shows takes the picker along, whichever window the picker has.
 TEST_F(StockCodeBoxTest, APickerEndingOnItsOwnTellsTheHostAndOutlivesNoBox) {
     Box->setEditText("삼");
     ASSERT_TRUE(Box->PickerShowing());
@@ -191,11 +192,58 @@ TEST_F(StockCodeBoxTest, APickerEndingOnItsOwnTellsTheHostAndOutlivesNoBox) {
         QPointer<TStockListForm> picker = box->Picker();
         ASSERT_TRUE(picker && picker->IsShowing());
         delete box;
-        EXPECT_EQ(picker.isNull(), ownWindow) << "a picker of its own window goes with the box";
-        if (picker) picker->SelectAndClose();
+        EXPECT_TRUE(picker.isNull()) << ownWindow;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(calls, 0) << ownWindow;
-        EXPECT_TRUE(picker.isNull());
+    }
+}
+
+// A host that frees the box, or the window holding it, in its answer to a pick (by Enter or by a
+// click on a row): the picker's pick runs to its end, and the picker goes once it returns.
+TEST_F(StockCodeBoxTest, AHostFreeingTheBoxInItsAnswerLetsThePickEndFirst) {
+    // Not a click whose answer frees the window a picker belongs to: Qt frees the picker with that
+    // window at once, under the click.
+    struct {
+        bool Click;        // a click on the row, else Enter
+        bool FreesWindow;  // the host frees the box's window, else the box
+        bool OwnWindow;
+    } cases[] = {{false, false, false}, {false, false, true}, {false, true, false}, {false, true, true},
+                 {true, false, false},  {true, false, true},  {true, true, true}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.Click ? "click" : "Enter") +
+                                 (c.FreesWindow ? ", window" : ", box") + (c.OwnWindow ? ", own window" : "");
+        QPointer<QWidget> window = new QWidget();
+        window->resize(300, 80);
+        auto* box = new TStockCodeBox(window.data());
+        box->setGeometry(10, 10, 90, 24);
+        box->PickerPlace.OwnWindow = c.OwnWindow;
+        std::vector<std::string> events;
+        box->OnPickerGone = [&events] { events.push_back("gone"); };
+        box->OnStockPicked = [&events, &c, window, box](const std::shared_ptr<TStockItem>& AStock) {
+            events.push_back("picked:" + AStock->StockCode());
+            if (c.FreesWindow)
+                delete window.data();
+            else
+                delete box;
+        };
+        window->show();
+        box->setEditText("카카");
+        QPointer<TStockListForm> picker = box->Picker();
+        ASSERT_TRUE(picker && picker->IsShowing()) << name;
+        if (c.Click) {
+            QCoreApplication::processEvents();
+            const auto& grid = *picker->StockListVST();
+            const QRect rect = grid.CellRect(grid.NodeOfCode("035720"), 0);
+            ASSERT_FALSE(rect.isEmpty()) << name;
+            QTest::mouseClick(picker->Tree()->viewport(), Qt::LeftButton, {}, rect.center());
+        } else {
+            box->PickAndClose();
+        }
+        EXPECT_EQ(events, std::vector<std::string>{"picked:035720"}) << name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(picker.isNull()) << name;
+        EXPECT_EQ(window.isNull(), c.FreesWindow) << name;
+        delete window.data();
     }
 }
 

@@ -173,6 +173,13 @@ TEST(FormCatalogueTest, APopupSlotMakesOnceAndForgetsWhatWasFreed) {
     EXPECT_FALSE(second.isNull()) << "not before the event returns";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());
+    // Released (the popup's own destructor tells its window), it is neither handed out nor freed again.
+    QPointer<QWidget> third = slot.Get(make);
+    EXPECT_EQ(slot.Release(), third.data());
+    EXPECT_EQ(slot.IfAny(), nullptr);
+    slot.Free();
+    EXPECT_FALSE(third.isNull());
+    delete third.data();
 }
 
 // What a window's class prepares is made before the first window, whichever holder makes it.

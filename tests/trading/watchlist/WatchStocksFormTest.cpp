@@ -268,6 +268,30 @@ TEST_F(WatchStocksFormTest, DialogsSendOnOkOnly) {
     EXPECT_TRUE(Form->Action("acRemoveStock")->isEnabled());
 }
 
+// The price dialog shows once: asked again while it shows, it only comes to the front. The watch
+// window freed under it takes it along, and nothing is sent.
+TEST_F(WatchStocksFormTest, ThePriceDialogShowsOnceAndGoesWithTheWindowUnderIt) {
+    Focus(0);
+    QWidget* modal = nullptr;
+    QWidget* showing = nullptr;
+    QWidget* afterAgain = nullptr;
+    WhenModal([&](QWidget* AModal) {
+        modal = AModal;
+        showing = TWatchStockBuyAvgPriceForm::Showing();
+        // Returns at once (a second dialog would wait in a loop of its own).
+        if (showing == AModal) Form->InputAvgPrice();
+        afterAgain = QApplication::activeModalWidget();
+        FreeOneForm<TWatchStocksForm>();
+    });
+    Form->InputAvgPrice();
+    Form = nullptr;
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(showing, modal);
+    EXPECT_EQ(afterAgain, modal) << "no second dialog";
+    EXPECT_EQ(TWatchStockBuyAvgPriceForm::Showing(), nullptr);
+    EXPECT_TRUE(Session.Requests.empty());
+}
+
 TEST_F(WatchStocksFormTest, AFullGroupRefusesInserts) {
     TJson rows = TJson::array();
     for (int i = 0; i < 100; ++i) rows.push_back(Row(i, "005930"));
