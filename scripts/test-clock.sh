@@ -2,7 +2,7 @@
 # Runs every built test program under faketime at instants where the clock matters, and names the cases
 # whose result follows the clock:
 #
-#   bash scripts/test-clock.sh [BUILD_DIR] [--jobs N]        (BUILD_DIR: build-asan by default)
+#   bash scripts/test-clock.sh [BUILD_DIR] [--jobs N]   (BUILD_DIR: build-clock, built here with GCC)
 #
 # Each test of CTest runs without faketime, then under faketime (Asia/Seoul, the monotonic clock left
 # alone so that timers and waits still run) at the current time and at six instants: 08:59:50 (the
@@ -22,7 +22,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_DIR=build-asan
+# The sweep's own build, with GCC: libfaketime's start hangs a program built with clang's
+# AddressSanitizer, whose runtime is linked into the program (the test command's build).
+BUILD_DIR=build-clock
 JOBS=$(nproc)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,8 +37,18 @@ done
 if ! command -v faketime >/dev/null 2>&1; then
   bash scripts/install-deps.sh
 fi
+if [ "$BUILD_DIR" = build-clock ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=OFF \
+    -DCMAKE_CXX_COMPILER=g++ >/dev/null
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+fi
 if [ ! -f "$BUILD_DIR/CTestTestfile.cmake" ]; then
-  echo "no build in $BUILD_DIR: build the tests first (bash scripts/test.sh, or cmake as it does)" >&2
+  echo "no build in $BUILD_DIR: build the tests first (VARNOK_TEST_CXX=g++ BUILD_DIR=$BUILD_DIR bash scripts/test.sh)" >&2
+  exit 2
+fi
+if grep -q '^CMAKE_CXX_COMPILER_ID:.*Clang\|^CMAKE_CXX_COMPILER:.*clang' "$BUILD_DIR/CMakeCache.txt"; then
+  echo "$BUILD_DIR is built with clang, whose AddressSanitizer hangs under libfaketime: sweep a GCC build" \
+    "(bash scripts/test-clock.sh builds one in build-clock)" >&2
   exit 2
 fi
 
