@@ -1,6 +1,5 @@
 // The headers that nearly every unit parses, compiled once per target (clang builds only: there parsing
-// them is over half of a unit's compile time). Each group is taken only where the target can see it, so
-// a unit sees nothing here that its own includes would not have brought.
+// them is over half of a unit's compile time). Each group is taken only where the target links its library.
 #pragma once
 
 #include <functional>
