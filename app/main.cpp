@@ -21,12 +21,20 @@
 #include "webview/BrowserEngine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VARNOK_ASAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNOK_ASAN_BUILD 1
+#endif
+#endif
+
+#ifdef VARNOK_ASAN_BUILD
 // A sanitizer build of the program: the browser engine is a prebuilt library that deletes some of its
 // objects through a base of another size, which is its own affair and would end the program at the
 // first page a window shows. The runtime's guess at the thread-local block of a library loaded at run
 // time (the broker libraries, Qt's plugins) can read allocator words as its bounds and crash the leak
 // check at exit, so it is off; such blocks are still reached through the allocator.
-extern "C" const char* __asan_default_options() {
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "new_delete_type_mismatch=0:intercept_tls_get_addr=0";
 }
 #endif
