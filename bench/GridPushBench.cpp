@@ -26,7 +26,8 @@
 // over --paced-seconds (10) after a second of warming up: the process CPU (share of one core) and the
 // paint passes per second of the grid (goals: market rate at most 10 % of a core and 30 paints/s;
 // 20,000/s at most 60 paints/s and 40 % of a core); and the cost of reading the changed element from a
-// change message typed against reading it back from the message's JSON form. The latency run then
+// change message typed against reading it back from the message's JSON form, and how many feed handlers
+// one element change reaches with eight lists open (goal: its own list's only). The latency run then
 // loads every stock's signal into the list. --paced-only 1 prints only the paced figures; --latency 0
 // leaves out the latency run.
 #include <time.h>
@@ -250,7 +251,7 @@ void FeedCostFigure() {
         msg.DataId = 10;
         msg.ChangeType = icUpdate;
         msg.SetItem(SPLogicItems(), items[static_cast<size_t>(ARound % 64)]);
-        hub.SendMessage(nullptr, msg);
+        hub.SendMessage(nullptr, msg, msg.DataId);
     };
     double start = NowMs();
     for (int r = 0; r < kRounds; ++r) send(r);
@@ -269,6 +270,32 @@ void FeedCostFigure() {
                 jsonUs, seen % 7);
     std::printf("  goal: typed no dearer than the JSON round trip: %s\n",
                 typedUs <= jsonUs ? "met" : "NOT met");
+}
+
+// How many handlers one element change of a numbered list reaches with several list windows open (each
+// following a list of its own through a feed), against how many it reached when every feed took every
+// list's changes and dropped the others': the hub's keyed delivery of the change message.
+void FeedReachFigure() {
+    constexpr int kLists = 8;
+    std::vector<std::unique_ptr<TListFeed>> feeds;
+    std::vector<int> ids;
+    for (int i = 0; i < kLists; ++i) {
+        ids.push_back(900 + i);
+        TFeedReactions<std::string> reactions;
+        reactions.Changed = [](const std::string&) {};
+        reactions.Removed = [](const std::string&) {};
+        reactions.Loaded = [] {};
+        feeds.push_back(std::make_unique<TListFeed>());
+        feeds.back()->FollowDataIdKeys(ids.back(), "GridPushBench.Reach", std::move(reactions));
+    }
+    auto& hub = TMessageManager::DefaultManager();
+    const size_t everyList = hub.ReceiverCount<TMsgCustomItemChange>();
+    size_t followers = everyList;
+    for (int id : ids) followers += hub.ReceiverCount<TMsgCustomItemChange>(id) - everyList;
+    std::printf("feed handler calls per item change with %d lists open: %zu (every feed's: %zu)\n", kLists,
+                hub.ReceiverCount<TMsgCustomItemChange>(ids.front()), followers);
+    std::printf("  goal: a change reaches the feeds of its own list only: %s\n",
+                hub.ReceiverCount<TMsgCustomItemChange>(ids.front()) == everyList + 1 ? "met" : "NOT met");
 }
 
 int ArgInt(int argc, char** argv, const char* AName, int ADefault) {
@@ -331,7 +358,10 @@ int main(int argc, char** argv) {
         PacedFigure("20000/s", 20000,
                     static_cast<int>(static_cast<long>(churn) * 20000 / std::max(1, marketRate)),
                     pacedSeconds, tree, list);
-        if (!ArgInt(argc, argv, "--paced-only", 0)) FeedCostFigure();
+        if (!ArgInt(argc, argv, "--paced-only", 0)) {
+            FeedCostFigure();
+            FeedReachFigure();
+        }
     }
     if (ArgInt(argc, argv, "--paced-only", 0) || !ArgInt(argc, argv, "--latency", 1)) {
         ShutdownLog();

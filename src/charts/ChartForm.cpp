@@ -282,11 +282,12 @@ void TChartForm::Subscribe() {
         [this](const void*, const TMsgStockFinanceDataChanged& AMsg) {
             if (!FStockCode.empty() && AMsg.Value() == FStockCode) FHeader->UpdateFigures(FStockItem);
         }));
-    subs.push_back(
-        varnok::Subscribe<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& AMsg) {
-            // Rows of a watch group are renumbered on every change: any change may concern the stock.
-            if (AMsg.DataId == TChartHeader::kWatchStockDataId) FHeader->RefreshWatchStar(FStockCode);
-        }));
+    subs.push_back(SubscribeItemChange(TChartHeader::kWatchStockDataId,
+                                       [this](const void*, const TMsgCustomItemChange&) {
+                                           // Rows of a watch group are renumbered on every change: any
+                                           // change may concern the stock.
+                                           FHeader->RefreshWatchStar(FStockCode);
+                                       }));
     subs.push_back(varnok::Subscribe<TMsgStockItemsReceived>(
         [this](const void*, const TMsgStockItemsReceived&) { LoadRecentStocks(); }));
     subs.push_back(varnok::Subscribe<TMsgSPDetailReceived>([](const void*, const TMsgSPDetailReceived& AMsg) {

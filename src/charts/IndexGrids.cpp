@@ -97,7 +97,6 @@ TVirtualStringTree* NewStockIndexDataTree(QWidget* AParent) {
 // --- TDailyJisuSPVST
 
 TDailyJisuSPVST::TDailyJisuSPVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
-    auto& subs = FSubscriptions;
     // The list holds an element per sector; only the shown sector's matters, and its removal leaves the
     // rows shown.
     TFeedReactions<std::string> days;
@@ -106,15 +105,16 @@ TDailyJisuSPVST::TDailyJisuSPVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
             AddOrUpdate(DailyJisuSPItems().Item(AUpjongCode), false);
     };
     days.Loaded = [this] { LoadData(); };
-    FFeed.FollowDataIdKeys(kDailyJisuSPDataId, "TDailyJisuSPVST", std::move(days));
-    subs.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
+    days.Cleared = [this] {
         BeginUpdate();
         ClearRows();
         EndUpdate();
-    }));
-    subs.push_back(Subscribe<TMsgUpjongItemChange>([this](const void*, const TMsgUpjongItemChange& AMsg) {
-        if (AMsg.ChangeType == icRemove && AMsg.UpjongItem) ClearEx();
-    }));
+    };
+    FFeed.FollowDataIdKeys(kDailyJisuSPDataId, "TDailyJisuSPVST", std::move(days));
+    // A sector that leaves the sector list takes the grid's rows with it.
+    TFeedReactions<std::string> sectors;
+    sectors.Removed = [this](const std::string&) { ClearEx(); };
+    FFeed.FollowDataIdKeys(UpjongItems().DataId(), "TDailyJisuSPVST.Upjong", std::move(sectors));
     SetAutoRefreshSortInterval(10000);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
@@ -321,13 +321,7 @@ void TDailyJisuSPVST::VSTKeyPress(char16_t& AKey) {
 
 TStockIndexDataVST::TStockIndexDataVST(TVirtualStringTree* AVST, TMarketType AMarketType)
     : TVSTBase(AVST), FMarketType(AMarketType) {
-    auto& subs = FSubscriptions;
     FollowMarket();
-    subs.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        BeginUpdate();
-        ClearRows();
-        EndUpdate();
-    }));
     SetAutoRefreshSortInterval(10000);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(false);
@@ -359,6 +353,11 @@ void TStockIndexDataVST::FollowMarket() {
         Remove(AItem->Data().Key());
     };
     days.Loaded = [this] { LoadData(); };
+    days.Cleared = [this] {
+        BeginUpdate();
+        ClearRows();
+        EndUpdate();
+    };
     FFeed.FollowDataId<TStockIndexData>(DataId(), "TStockIndexDataVST", std::move(days));
 }
 

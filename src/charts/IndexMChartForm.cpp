@@ -126,7 +126,6 @@ TVirtualStringTree* NewIndexSummaryTree(QWidget* AParent) {
 
 TIndexSummaryVST::TIndexSummaryVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     // The grid keeps no values: every paint reads the lists, and the refresh repaints.
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([](const void*, const TMsgClearData&) {}));
     SetAutoRefreshSortInterval(10000);
     SetAutoSortEnabled(true);
     SetAutoRefreshInterval(500);

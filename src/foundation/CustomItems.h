@@ -722,6 +722,14 @@ class TMsgCustomItemsEndUpdate : public TMessage<int> {
     using TMessage<int>::TMessage;
 };
 
+// Sends a list's load or update bracket (a message whose value is the list's data id) to the receivers of
+// every list, then to those of that data id alone, as the element changes go.
+template <class M>
+void SendListSignal(const void* ASender, const M& AMessage,
+                    TMessageManager& AManager = TMessageManager::DefaultManager()) {
+    AManager.SendMessage<M>(ASender, AMessage, AMessage.Value());
+}
+
 // The store that announces its refreshes, loads and element changes by data id.
 template <class T>
 class TCustomItemsWithMsg : public TCustomItems<T> {
@@ -801,7 +809,7 @@ class TCustomItemsWithMsg : public TCustomItems<T> {
 
     template <class M>
     void Send(const M& AMessage) {
-        TMessageManager::DefaultManager().SendMessage<M>(static_cast<const TCustomItems<T>*>(this), AMessage);
+        SendListSignal<M>(static_cast<const TCustomItems<T>*>(this), AMessage);
     }
 
     TCustomItemNotify<T> FRealItemNotifyProc;

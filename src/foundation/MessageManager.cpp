@@ -86,6 +86,18 @@ void TMessageManager::TCore::Deliver(std::type_index AType, std::optional<TKey> 
     }
 }
 
+size_t TMessageManager::TCore::ReceiverCount(std::type_index AType, std::optional<TKey> AKey) {
+    std::lock_guard<std::mutex> g(FMutex);
+    const auto it = FChannels.find(AType);
+    if (it == FChannels.end()) return 0;
+    size_t count = it->second.All ? it->second.All->size() : 0;
+    if (AKey) {
+        const auto k = it->second.Keyed.find(*AKey);
+        if (k != it->second.Keyed.end()) count += k->second->size();
+    }
+    return count;
+}
+
 TMessageManager& TMessageManager::DefaultManager() {
     return ContextOwned<TMessageManager>();
 }

@@ -79,6 +79,12 @@ class TMessageManager {
         Deliver(std::type_index(typeid(M)), AKey, ASender, AMessage);
     }
 
+    // How many handlers one message of type M sent with AKey (or without a key) reaches now.
+    template <class M>
+    size_t ReceiverCount(std::optional<TKey> AKey = std::nullopt) const {
+        return FCore->ReceiverCount(std::type_index(typeid(M)), AKey);
+    }
+
     // The current process context's hub.
     static TMessageManager& DefaultManager();
 
@@ -119,6 +125,7 @@ class TMessageManager {
         void Unsubscribe(TSubscriptionId AId);
         void Deliver(std::type_index AType, std::optional<TKey> AKey, const void* ASender,
                      const TMessageBase& AMessage);
+        size_t ReceiverCount(std::type_index AType, std::optional<TKey> AKey);
 
         std::mutex FMutex;
         TSubscriptionId FLastId = 0;

@@ -12,7 +12,6 @@
 // the lists with message classes of their own; and the stock master's changes.
 // TBrokerListFeed<T> is its twin for the broker hub's keyed lists (TOpenApiHashedList<T>).
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +40,9 @@ struct TFeedReactions {
     // The list's update bracket.
     std::function<void()> BeginUpdate;
     std::function<void()> EndUpdate;
+    // The day's reset emptied every list (TMsgClearData): the grid drops what it shows. Not used by
+    // the broker hub's lists, which the reset does not touch.
+    std::function<void()> Cleared;
 };
 
 // Whether a change names its element: a non-null element, or a non-empty key.
@@ -78,10 +80,10 @@ class TListFeed {
         auto reactions =
             std::make_shared<const TFeedReactions<std::shared_ptr<TCustomItem<T>>>>(std::move(AReactions));
         if (reactions->Changed || reactions->Removed)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
+            FSubscriptions.push_back(SubscribeItemChange(
+                ADataId,
                 [ADataId, AName, name = AName + ".ItemChange", reactions](const void*,
                                                                           const TMsgCustomItemChange& AMsg) {
-                    if (AMsg.DataId != ADataId) return;
                     RunLogged(name, [&] {
                         auto item = AMsg.Item<T>();
                         if (!item) {
@@ -93,7 +95,7 @@ class TListFeed {
                     });
                 },
                 AHub));
-        FollowNumberedSignals(std::make_shared<const std::vector<int>>(1, ADataId), AName, *reactions, AHub);
+        FollowNumberedSignals({ADataId}, AName, *reactions, AHub);
     }
 
     // A numbered list followed by key alone (ItemId), for a grid that looks up what a row shows itself and
@@ -107,18 +109,18 @@ class TListFeed {
                           TFeedReactions<std::string> AReactions,
                           TMessageManager& AHub = TMessageManager::DefaultManager()) {
         auto reactions = std::make_shared<const TFeedReactions<std::string>>(std::move(AReactions));
-        auto ids = std::make_shared<const std::vector<int>>(std::move(ADataIds));
         if (reactions->Changed || reactions->Removed)
-            FSubscriptions.push_back(Subscribe<TMsgCustomItemChange>(
-                [ids, name = AName + ".ItemChange", reactions](const void*,
-                                                               const TMsgCustomItemChange& AMsg) {
-                    if (!Names(*ids, AMsg.DataId) || AMsg.ItemId.empty()) return;
-                    RunLogged(name, [&] {
-                        DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.ItemId);
-                    });
-                },
-                AHub));
-        FollowNumberedSignals(ids, AName, *reactions, AHub);
+            for (int dataId : ADataIds)
+                FSubscriptions.push_back(SubscribeItemChange(
+                    dataId,
+                    [name = AName + ".ItemChange", reactions](const void*, const TMsgCustomItemChange& AMsg) {
+                        if (AMsg.ItemId.empty()) return;
+                        RunLogged(name, [&] {
+                            DeliverFeedChange(*reactions, AMsg.ChangeType == icRemove, AMsg.ItemId);
+                        });
+                    },
+                    AHub));
+        FollowNumberedSignals(ADataIds, AName, *reactions, AHub);
     }
 
     // The stock master: a stock added, changed or removed (TMsgStockItemChange). It has no load or update
@@ -135,6 +137,7 @@ class TListFeed {
                     });
                 },
                 AHub));
+        FollowCleared(AName, reactions->Cleared, AHub);
     }
 
     // A list with message classes of its own: TMsgChange carries ChangeType and the element as Item.
@@ -168,6 +171,7 @@ class TListFeed {
                     RunLogged(name, reactions->EndUpdate);
                 },
                 AHub));
+        FollowCleared(AName, reactions->Cleared, AHub);
     }
 
     // Ends every subscription: no reaction runs from here on.
@@ -175,28 +179,32 @@ class TListFeed {
     bool Following() const { return !FSubscriptions.empty(); }
 
   private:
-    static bool Names(const std::vector<int>& ADataIds, int ADataId) {
-        return std::find(ADataIds.begin(), ADataIds.end(), ADataId) != ADataIds.end();
-    }
-    // The numbered lists' load and update bracket, announced under their data ids.
+    // The numbered lists' load and update bracket, each delivered to the followers of its data id only.
     template <class TItemPtr>
-    void FollowNumberedSignals(const std::shared_ptr<const std::vector<int>>& ADataIds,
-                               const std::string& AName, const TFeedReactions<TItemPtr>& AReactions,
-                               TMessageManager& AHub) {
-        FollowNumbered<TMsgCustomItemsLoaded>(ADataIds, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
-        FollowNumbered<TMsgCustomItemsBeginUpdate>(ADataIds, AName + ".BeginUpdate", AReactions.BeginUpdate,
-                                                   AHub);
-        FollowNumbered<TMsgCustomItemsEndUpdate>(ADataIds, AName + ".EndUpdate", AReactions.EndUpdate, AHub);
+    void FollowNumberedSignals(const std::vector<int>& ADataIds, const std::string& AName,
+                               const TFeedReactions<TItemPtr>& AReactions, TMessageManager& AHub) {
+        for (int dataId : ADataIds) {
+            FollowNumbered<TMsgCustomItemsLoaded>(dataId, AName + ".ItemsLoaded", AReactions.Loaded, AHub);
+            FollowNumbered<TMsgCustomItemsBeginUpdate>(dataId, AName + ".BeginUpdate", AReactions.BeginUpdate,
+                                                       AHub);
+            FollowNumbered<TMsgCustomItemsEndUpdate>(dataId, AName + ".EndUpdate", AReactions.EndUpdate,
+                                                     AHub);
+        }
+        FollowCleared(AName, AReactions.Cleared, AHub);
     }
     template <class TMsg>
-    void FollowNumbered(const std::shared_ptr<const std::vector<int>>& ADataIds, const std::string& AName,
-                        const std::function<void()>& AProc, TMessageManager& AHub) {
+    void FollowNumbered(int ADataId, const std::string& AName, const std::function<void()>& AProc,
+                        TMessageManager& AHub) {
         if (!AProc) return;
         FSubscriptions.push_back(Subscribe<TMsg>(
-            [ADataIds, AName, AProc](const void*, const TMsg& AMsg) {
-                if (Names(*ADataIds, AMsg.Value())) RunLogged(AName, AProc);
-            },
-            AHub));
+            ADataId, [AName, AProc](const void*, const TMsg&) { RunLogged(AName, AProc); }, AHub));
+    }
+    void FollowCleared(const std::string& AName, const std::function<void()>& AProc, TMessageManager& AHub) {
+        if (!AProc) return;
+        FSubscriptions.push_back(
+            Subscribe<TMsgClearData>([name = AName + ".ClearData", AProc](
+                                         const void*, const TMsgClearData&) { RunLogged(name, AProc); },
+                                     AHub));
     }
 
     std::vector<TMessageSubscription> FSubscriptions;

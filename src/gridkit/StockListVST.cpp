@@ -179,14 +179,12 @@ void TStockListVST::SubscribeStockMessages(bool AFollowNewStockObjects) {
             row->StockItem = AStock;
             FilterDelayed();
         };
+    stocks.Cleared = [this] { ClearRows(); };
     FFeed.FollowStocks("TStockListVST", std::move(stocks));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged("TStockListVST.DayMAItemsLoaded", [this] { Filter(); });
         }));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("TStockListVST.ClearData", [this] { ClearRows(); });
-    }));
 }
 
 int TStockListVST::LastDebugColumn() const {

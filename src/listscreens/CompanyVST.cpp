@@ -28,10 +28,8 @@ void TCompanyVST::BeginDestroy() {
 }
 
 void TCompanyVST::SubscribeFrameMessages(const std::string& AName) {
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this, AName](const void*, const TMsgClearData&) {
-        RunLogged(AName + ".ClearData", [this] { ClearRows(); });
-    }));
     TFeedReactions<std::shared_ptr<TStockItem>> stocks;
+    stocks.Cleared = [this] { ClearRows(); };
     stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) {
         if (!FStockCode.empty() && AStock->StockCode() == FStockCode) ClearEx();
     };

@@ -70,6 +70,7 @@ THPriceVST::THPriceVST(TVirtualStringTree* AVST, THPricePeriodType AHPricePeriod
     bracket.Loaded = [this] { LoadData(); };
     bracket.BeginUpdate = [this] { BeginUpdate(); };
     bracket.EndUpdate = [this] { EndUpdate(); };
+    bracket.Cleared = [this] { ClearAll(); };
     FFeed.FollowDataIdKeys(kNewHighIds, "THPriceVST", std::move(bracket));
     for (THPriceType type : {THPriceType::htHighest, THPriceType::htHighestNear}) {
         TFeedReactions<std::string> reactions;
@@ -83,9 +84,6 @@ THPriceVST::THPriceVST(TVirtualStringTree* AVST, THPricePeriodType AHPricePeriod
     TFeedReactions<std::shared_ptr<TStockItem>> stocks;
     stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { Remove(AStock); };
     FFeed.FollowStocks("THPriceVST", std::move(stocks));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("THPriceVST.ClearData", [this] { ClearAll(); });
-    }));
     SetAutoRefreshSortInterval(10000);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);

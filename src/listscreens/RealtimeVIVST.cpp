@@ -61,16 +61,12 @@ TRealtimeVIVST::TRealtimeVIVST(TVirtualStringTree* AVST)
     reactions.EndUpdate = [this] {
         if (VST()) EndUpdate();
     };
+    reactions.Cleared = [this] { ClearRows(); };
     FFeed.FollowDataId<TRealtimeVIData>(kRealtimeVIDataId, "TRealtimeVIVST", std::move(reactions));
-    // A stock master change alters no row here.
-    FSubscriptions.push_back(Subscribe<TMsgStockItemChange>([](const void*, const TMsgStockItemChange&) {}));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged("TRealtimeVIVST.DayMAItemsLoaded", [this] { Filter(); });
         }));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("TRealtimeVIVST.ClearData", [this] { ClearRows(); });
-    }));
     StartRefreshing();
     if (VST()) {
         VST()->SetSortColumn(vicol::TimeIn);

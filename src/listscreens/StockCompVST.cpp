@@ -47,17 +47,15 @@ TStockCompVST::TStockCompVST(TVirtualStringTree* AVST) : TPickListVST(AVST) {
     reactions.Removed = [this, shown](const std::shared_ptr<TCustomItem<TStockCompExData>>& AItem) {
         if (shown(AItem->Data())) Remove(AItem->Data());
     };
+    reactions.Cleared = [this] {
+        ClearAll();
+        FReLoadTimer.start();  // the list refills; the grid follows a second later
+    };
     FFeed.FollowDataId<TStockCompExData>(220, "TStockCompVST", std::move(reactions));
     FSubscriptions.push_back(
         Subscribe<TMsgDayMAItemsLoaded>([this](const void*, const TMsgDayMAItemsLoaded&) {
             RunLogged("TStockCompVST.DayMAItemsLoaded", [this] { Filter(); });
         }));
-    FSubscriptions.push_back(Subscribe<TMsgClearData>([this](const void*, const TMsgClearData&) {
-        RunLogged("TStockCompVST.ClearData", [this] {
-            ClearAll();
-            FReLoadTimer.start();  // the list refills; the grid follows a second later
-        });
-    }));
     SetAutoRefreshSortInterval(5000);
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);

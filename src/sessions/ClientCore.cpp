@@ -259,14 +259,14 @@ void TClientCore::SubscribeMessages() {
                 if (ExtraDataCore().UserInfoData().ExistsExpId()) JOClientCore().RequestPartnerLists();
             });
         }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() != kDataIdExpertEx && AMsg.Value() != kDataIdKWFilter) return;
-            RunLogged("TClientCore.DoMsgCustomItemsLoaded", [this] {
-                RequestKWFilterStockItems();
-                SubscribeKWFilterStocks();
-            });
-        }));
+    for (int dataId : {kDataIdExpertEx, kDataIdKWFilter})
+        FSubscriptions.push_back(
+            Subscribe<TMsgCustomItemsLoaded>(dataId, [this](const void*, const TMsgCustomItemsLoaded&) {
+                RunLogged("TClientCore.DoMsgCustomItemsLoaded", [this] {
+                    RequestKWFilterStockItems();
+                    SubscribeKWFilterStocks();
+                });
+            }));
 }
 
 // ---- activation ----

@@ -420,11 +420,11 @@ void TMainForm::SubscribeMessages() {
                                                                      const TMsgMessengerMsgAdded& AMsg) {
         RunLogged("TMainForm.OnMessengerMsgAdded", [&] { DoMessengerMsgAdded(AMsg.Value<1>().InfoData); });
     }));
-    FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() == kExpertListDataId || AMsg.Value() == kKWFilterListDataId)
+    for (int dataId : {kExpertListDataId, kKWFilterListDataId})
+        FSubscriptions.push_back(
+            Subscribe<TMsgCustomItemsLoaded>(dataId, [this](const void*, const TMsgCustomItemsLoaded&) {
                 RunLogged("TMainForm.CheckVarnokPartnerMenuUI", [this] { CheckVarnokPartnerMenuUI(); });
-        }));
+            }));
     FSubscriptions.push_back(
         Subscribe<TMsgUserInfoDataLoaded>([this](const void*, const TMsgUserInfoDataLoaded&) {
             RunLogged("TMainForm.CheckVarnokPartnerMenuUI", [this] { CheckVarnokPartnerMenuUI(); });

@@ -29,10 +29,9 @@ TPcAdCore::TPcAdCore() {
                 RunLogged("TPcAdCore.ItemChange", [this] { Execute(); });
         }));
     FSubscriptions.push_back(
-        Subscribe<TMsgCustomItemsLoaded>([this, dataId](const void*, const TMsgCustomItemsLoaded& AMsg) {
-            if (AMsg.Value() == dataId) RunLogged("TPcAdCore.ItemsLoaded", [this] { Execute(); });
+        Subscribe<TMsgCustomItemsLoaded>(dataId, [this](const void*, const TMsgCustomItemsLoaded&) {
+            RunLogged("TPcAdCore.ItemsLoaded", [this] { Execute(); });
         }));
-    FSubscriptions.push_back(Subscribe<TMsgPcAdItemsLoaded>([](const void*, const TMsgPcAdItemsLoaded&) {}));
 }
 
 TPcAdCore::~TPcAdCore() {

@@ -43,8 +43,7 @@ void LoadSectorCandles(const std::string& ACode, TMarketType AMarket, int ACount
         d.Candle = TCandle::Create(AEnd - (ACount - 1 - i), 250000 + i, 251000 + i, 249000, 250500, 1000, 0);
         items->AddOrUpdate(d);
     }
-    TMessageManager::DefaultManager().SendMessage(
-        nullptr, TMsgCustomItemsLoaded(TUpjongChartCore::GetDataId(ACode, AMarket)));
+    SendListSignal(nullptr, TMsgCustomItemsLoaded(TUpjongChartCore::GetDataId(ACode, AMarket)));
 }
 
 std::vector<std::string> ScriptsOf(const test::TFakePageHost& AHost, int ACmd) {

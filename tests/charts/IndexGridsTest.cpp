@@ -39,7 +39,7 @@ void PutSeries(const std::string& ACode, std::vector<TJisuSPData> ADays) {
 }
 
 void SendLoaded(int ADataId) {
-    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCustomItemsLoaded(ADataId));
+    SendListSignal(nullptr, TMsgCustomItemsLoaded(ADataId));
 }
 
 std::string Cell(TVSTBase& AGrid, PVirtualNode ANode, int AColumn) {

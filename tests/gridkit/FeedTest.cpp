@@ -86,14 +86,14 @@ TEST(ListFeedTest, ANumberedListHandsOnItsElementTypedAndItsRemovalsApart) {
         hub.SendMessage(&store, msg, ADataId);
     };
     const TItemA a = MakeItem("000660", 1);
-    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(7));
+    SendListSignal(&store, TMsgCustomItemsBeginUpdate(7), hub);
     send(7, icAdd, a);
     send(7, icUpdate, a);
     send(8, icUpdate, MakeItem("005930", 2));  // another list's change
-    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(8));
+    SendListSignal(&store, TMsgCustomItemsEndUpdate(8), hub);
     send(7, icRemove, a);
-    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
-    hub.SendMessage(&store, TMsgCustomItemsLoaded(7));
+    SendListSignal(&store, TMsgCustomItemsEndUpdate(7), hub);
+    SendListSignal(&store, TMsgCustomItemsLoaded(7), hub);
     // An element of another record type under the same id is dropped, not misread.
     {
         TMsgCustomItemChange msg;
@@ -177,15 +177,15 @@ TEST_F(KeyFeedTest, ANumberedListByKeyAndTheStockMaster) {
     const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey, bool AWithItem) {
         SendKeyChange(hub, store, ADataId, AType, AKey, AWithItem);
     };
-    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(7));
+    SendListSignal(&store, TMsgCustomItemsBeginUpdate(7), hub);
     send(7, icAdd, "000660", true);
     send(7, icUpdate, "005930", false);  // a key alone is enough here
     send(8, icUpdate, "035720", true);   // another list's change
     send(7, icUpdate, "", false);        // no key: dropped
     send(7, icRemove, "000660", true);
-    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
-    hub.SendMessage(&store, TMsgCustomItemsLoaded(8));
-    hub.SendMessage(&store, TMsgCustomItemsLoaded(7));
+    SendListSignal(&store, TMsgCustomItemsEndUpdate(7), hub);
+    SendListSignal(&store, TMsgCustomItemsLoaded(8), hub);
+    SendListSignal(&store, TMsgCustomItemsLoaded(7), hub);
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "changed 000660", "changed 005930", "removed 000660",
                                                 "end", "loaded"}));
 
@@ -220,16 +220,45 @@ TEST_F(KeyFeedTest, SeveralNumberedListsByKey) {
     const auto send = [&](int ADataId, TItemChangeType AType, const std::string& AKey) {
         SendKeyChange(hub, store, ADataId, AType, AKey, false);
     };
-    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(9));
-    hub.SendMessage(&store, TMsgCustomItemsBeginUpdate(8));
+    SendListSignal(&store, TMsgCustomItemsBeginUpdate(9), hub);
+    SendListSignal(&store, TMsgCustomItemsBeginUpdate(8), hub);
     send(7, icAdd, "000660");
     send(8, icAdd, "035720");
     send(9, icRemove, "005930");
-    hub.SendMessage(&store, TMsgCustomItemsEndUpdate(7));
-    hub.SendMessage(&store, TMsgCustomItemsLoaded(8));
-    hub.SendMessage(&store, TMsgCustomItemsLoaded(9));
+    SendListSignal(&store, TMsgCustomItemsEndUpdate(7), hub);
+    SendListSignal(&store, TMsgCustomItemsLoaded(8), hub);
+    SendListSignal(&store, TMsgCustomItemsLoaded(9), hub);
     EXPECT_EQ(events,
               (std::vector<std::string>{"begin", "changed 000660", "removed 005930", "end", "loaded"}));
+}
+
+// With several list windows open, an element change, a load and an update bracket reach the feeds of
+// their own list only, not every feed to be dropped there; the day's reset reaches every grid that
+// follows a list.
+TEST_F(KeyFeedTest, AListsAnnouncementsReachOnlyItsOwnFeedsAndTheResetReachesEvery) {
+    std::vector<std::unique_ptr<TListFeed>> windows;
+    std::vector<std::string> cleared;
+    for (int id : {7, 8, 9}) {
+        TFeedReactions<std::string> reactions = keys;
+        reactions.Cleared = [&cleared, id] { cleared.push_back(std::to_string(id)); };
+        windows.push_back(std::make_unique<TListFeed>());
+        windows.back()->FollowDataIdKeys(id, "TWindow" + std::to_string(id), reactions, hub);
+    }
+    for (int id : {7, 8, 9}) {
+        EXPECT_EQ(hub.ReceiverCount<TMsgCustomItemChange>(id), 1u) << id;
+        EXPECT_EQ(hub.ReceiverCount<TMsgCustomItemsLoaded>(id), 1u) << id;
+        EXPECT_EQ(hub.ReceiverCount<TMsgCustomItemsBeginUpdate>(id), 1u) << id;
+        EXPECT_EQ(hub.ReceiverCount<TMsgCustomItemsEndUpdate>(id), 1u) << id;
+    }
+    EXPECT_EQ(hub.ReceiverCount<TMsgCustomItemChange>(10), 0u) << "a list no window shows reaches no feed";
+    SendKeyChange(hub, store, 8, icUpdate, "000660", false);
+    EXPECT_EQ(events, std::vector<std::string>{"changed 000660"});
+    hub.SendMessage(nullptr, TMsgClearData());
+    EXPECT_EQ(cleared, (std::vector<std::string>{"7", "8", "9"}));
+    windows.clear();
+    EXPECT_EQ(hub.ReceiverCount<TMsgCustomItemChange>(8), 0u) << "the subscriptions end with the feed";
+    hub.SendMessage(nullptr, TMsgClearData());
+    EXPECT_EQ(cleared.size(), 3u);
 }
 
 // The broker hub's twin, fed fake broker-hub events as a keyed list of the broker layer posts them.

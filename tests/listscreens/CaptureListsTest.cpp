@@ -100,7 +100,7 @@ TEST_F(CaptureListsTest, AMarketCapChangeReachesOnlyItsTabAndAnUpdateRewritesWit
     kospi->AutoRefreshTimerTimer();
     EXPECT_EQ(Text(*kospi, node, capcol::No), "7");
     // The list's update bracket is not the grid's.
-    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCustomItemsBeginUpdate(162));
+    SendListSignal(nullptr, TMsgCustomItemsBeginUpdate(162));
     EXPECT_EQ(kospi->UpdateCount(), 0);
     TopMarketCapItemsKospi().ProcessItemChange(icRemove, CapJA("005930", 999, 7), "005930");
     EXPECT_FALSE(kospi->Exists("005930"));
@@ -187,13 +187,13 @@ TEST_F(CaptureListsTest, CombinedListMessagesOfItsOwnIdOnly) {
     EXPECT_TRUE(TTotalPickUpVST::RowData(TStockListVST::Row(grid.NodeOfCode("005930")))->IsSP)
         << "the row holds a copy of the new record";
     auto& manager = TMessageManager::DefaultManager();
-    manager.SendMessage(nullptr, TMsgCustomItemsBeginUpdate(160));
-    manager.SendMessage(nullptr, TMsgCustomItemsLoaded(160));
+    SendListSignal(nullptr, TMsgCustomItemsBeginUpdate(160), manager);
+    SendListSignal(nullptr, TMsgCustomItemsLoaded(160), manager);
     EXPECT_EQ(grid.UpdateCount(), 0);
     EXPECT_TRUE(grid.Exists("005930"));
-    manager.SendMessage(nullptr, TMsgCustomItemsBeginUpdate(226));
+    SendListSignal(nullptr, TMsgCustomItemsBeginUpdate(226), manager);
     EXPECT_EQ(grid.UpdateCount(), 1);
-    manager.SendMessage(nullptr, TMsgCustomItemsEndUpdate(226));
+    SendListSignal(nullptr, TMsgCustomItemsEndUpdate(226), manager);
     TotalPickUpItems().ProcessItemChange(icRemove, PickJA("005930", true, true, false), "005930");
     EXPECT_FALSE(grid.Exists("005930"));
 }

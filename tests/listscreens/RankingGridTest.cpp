@@ -81,14 +81,14 @@ TEST_F(RankingGridTest, VolumeGridFollowsItsDataIdOnly) {
     EXPECT_EQ(RowOf(vol, "005930")->Item, VolRankLogicItems().Item("005930"));
     PushDecline("000660");
     TopSPItemsFK().ProcessItemChange(icAdd, TJson{"091990"}, "091990");
-    TMessageManager::DefaultManager().SendMessage(this, TMsgCustomItemsLoaded(140));
+    SendListSignal(this, TMsgCustomItemsLoaded(140));
     EXPECT_EQ(Codes(vol), std::vector<std::string>{"005930"});
     // A change message whose item is gone from the list adds nothing.
     TMsgCustomItemChange stale;
     stale.DataId = 15;
     stale.ItemId = "000660";
     stale.ChangeType = icAdd;
-    TMessageManager::DefaultManager().SendMessage(this, stale);
+    TMessageManager::DefaultManager().SendMessage(this, stale, stale.DataId);
     EXPECT_FALSE(vol.Exists("000660"));
     PushVol("005930", icRemove);
     EXPECT_EQ(vol.RowCount(), 0);
@@ -165,7 +165,7 @@ TEST_F(CustomStockGridTest, ChangesAddWithHighlightAndReloadsSweep) {
     update.DataId = 140;
     update.ItemId = "000660";
     update.ChangeType = icUpdate;
-    TMessageManager::DefaultManager().SendMessage(this, update);
+    TMessageManager::DefaultManager().SendMessage(this, update, update.DataId);
     EXPECT_EQ(RowOf(grid, "000660")->HighlightTimeStamp, added) << "an update renews no highlight";
     EXPECT_EQ(RowOf(grid, "000660")->TimeStamp, Clock.Now());
     PushDecline("091990");
@@ -173,7 +173,7 @@ TEST_F(CustomStockGridTest, ChangesAddWithHighlightAndReloadsSweep) {
     EXPECT_EQ(Codes(grid), (std::vector<std::string>{"000660", "091990"}));
     // Another list's change and load change nothing.
     PushVol("005930");
-    TMessageManager::DefaultManager().SendMessage(this, TMsgCustomItemsLoaded(15));
+    SendListSignal(this, TMsgCustomItemsLoaded(15));
     EXPECT_EQ(grid.RowCount(), 2);
     // A load of the list: the same stocks stay (highlights cleared), the others go.
     TopDeclineStockItems().FromJA(TJson::array({TJson{"000660"}, TJson{"086520"}}));
