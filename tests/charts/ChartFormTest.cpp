@@ -209,6 +209,35 @@ TEST_F(ChartFormTest, TheSearchBoxSwitchesOnASixCharacterCodeAndEnterForces) {
     EXPECT_EQ(Flush(), StockRequests("000660"));
 }
 
+// The bar switches the chart on a code's sixth digit and activates its window, so the Enter that follows
+// at once may land in the chart's own box, before the stock's facts (name, recent list) have come.
+TEST_F(ChartFormTest, ACodeSwitchedFromTheBarIsInTheBoxAtOnceAndAnEnterKeepsIt) {
+    enum class TWhere { Box, Edit };
+    for (const TWhere where : {TWhere::Box, TWhere::Edit}) {
+        SCOPED_TRACE(where == TWhere::Box ? "Enter at the box" : "Enter at its line");
+        Forms.clear();
+        TChartForm* form = MakeForm();
+        form->ShowForm("005930", true);
+        SendCandles("005930");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        Flush();
+        ASSERT_EQ(form->StockComboBox()->currentText(), QStringLiteral("005930"));
+
+        Core.ShowForm("000660");
+        ASSERT_TRUE(form->ApplyStockInfoPending()) << "the Enter comes before the stock's facts";
+        EXPECT_EQ(form->StockComboBox()->currentText(), QStringLiteral("000660"));
+        QWidget* target = where == TWhere::Box ? static_cast<QWidget*>(form->StockComboBox())
+                                               : form->StockComboBox()->lineEdit();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(form->StockCode(), "000660");
+        for (const std::string& request : Flush())
+            EXPECT_EQ(request.find("005930"), std::string::npos) << request;
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        EXPECT_EQ(form->StockCode(), "000660");
+        EXPECT_EQ(form->StockComboBox()->currentText(), QStringLiteral("000660"));
+    }
+}
+
 TEST_F(ChartFormTest, OnlyTheLastActivatedShowingWindowFollowsTheProgramsStock) {
     TChartForm* a = MakeForm();
     TChartForm* b = MakeForm();
