@@ -439,6 +439,8 @@ void TChartForm::ApplyStockInfo() {
 void TChartForm::RefreshFigures() {
     FHeader->UpdateFigures(FStockItem);
     FHeader->UpdateScores(FStockItem, false);
+    // The chart's last candle closes at the price the header shows.
+    FFeed->SendQuoteCandle();
 }
 
 void TChartForm::ApplyShowStockInfo() {
