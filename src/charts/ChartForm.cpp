@@ -158,7 +158,11 @@ void TChartForm::BuildLayout() {
         PutStockCodeInSearchBox();
     };
     FStockComboBox->OnEnter = [this](const std::string& AText) {
-        if (StockItems().Find(AText)) ChangeStockCode(AText, true);
+        // Text the user has not typed since the window put it there names the shown stock: an Enter
+        // that follows a switch from elsewhere (the bar activates this window) reloads that stock and
+        // never takes the chart back to the one it just left.
+        const std::string code = FStockComboBox->lineEdit()->isModified() ? AText : FStockCode;
+        if (StockItems().Find(code)) ChangeStockCode(code, true);
     };
     connect(FStockComboBox, &QComboBox::activated, this, [this](int AIndex) {
         if (FDisableEvent || AIndex < 0 || AIndex >= static_cast<int>(FRecentStocks.size())) return;
@@ -344,6 +348,8 @@ void TChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
 
     FStockCode = AStockCode;
     FStockItem = item;
+    // The box shows the new code at once; the name and the recent list follow with the stock's facts.
+    if (FStockComboBox->currentText().toStdString() != FStockCode) PutStockCodeInSearchBox();
     FHeader->UpdateScores(FStockItem, true);
     FApplyStockInfoTimer.start();
     FCompanyPanel->SetStockCode(FStockCode, FStockItem != nullptr);
@@ -434,6 +440,8 @@ void TChartForm::ApplyStockInfo() {
 void TChartForm::RefreshFigures() {
     FHeader->UpdateFigures(FStockItem);
     FHeader->UpdateScores(FStockItem, false);
+    // The chart's last candle closes at the price the header shows.
+    FFeed->SendQuoteCandle();
 }
 
 void TChartForm::ApplyShowStockInfo() {

@@ -1,6 +1,7 @@
 #include "charts/IndexGrids.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,20 @@ void StyleIndexTree(TVirtualStringTree* ATree) {
     UseColorHeader(ATree, kIndexGridHeaderColor, clWhite, true);
 }
 
+// The columns were made for the panel's whole width: once the rows need the vertical scroll bar, the last
+// column ends where the rows' room ends (its text whole or ended in an ellipsis), not under the bar. Done
+// once the grid has put its columns on the tree, which sets every column's own sizing.
+void FitLastColumnToRows(TVirtualStringTree* ATree) {
+    if (!ATree) return;
+    QHeaderView* header = ATree->header();
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical)) continue;
+        header->setSectionResizeMode(logical, QHeaderView::Stretch);
+        return;
+    }
+}
+
 }  // namespace
 
 std::string KorUnitAmountText(double AMillions) {
@@ -97,6 +112,7 @@ TVirtualStringTree* NewStockIndexDataTree(QWidget* AParent) {
 // --- TDailyJisuSPVST
 
 TDailyJisuSPVST::TDailyJisuSPVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
+    FitLastColumnToRows(VST());
     // The list holds an element per sector; only the shown sector's matters, and its removal leaves the
     // rows shown.
     TFeedReactions<std::string> days;
@@ -321,6 +337,7 @@ void TDailyJisuSPVST::VSTKeyPress(char16_t& AKey) {
 
 TStockIndexDataVST::TStockIndexDataVST(TVirtualStringTree* AVST, TMarketType AMarketType)
     : TVSTBase(AVST), FMarketType(AMarketType) {
+    FitLastColumnToRows(VST());
     FollowMarket();
     SetAutoRefreshSortInterval(10000);
     SetAutoRefreshInterval(500);

@@ -1,5 +1,6 @@
 #include "listscreens/SPDetailVST.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <cmath>
 #include <cstdlib>
@@ -180,6 +181,24 @@ void TSPDetailVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode
 
 void TSPDetailVST::VSTHeaderClick(int, Qt::MouseButton) {}
 
+void TSPDetailVST::VSTShortenString(PVirtualNode ANode, int AColumn, const std::string&, std::string& AResult,
+                                    bool& ADone) {
+    const TNode* row = Row(ANode);
+    if (AColumn != 0 || !row) return;
+    // A cut date ("2026-1…") names no day; the rows are the latest days, so month and day suffice.
+    const std::string date = DateToText(row->Data.T, true);
+    if (date.size() <= 5) return;
+    AResult = date.substr(date.size() - 5);
+    ADone = true;
+}
+
+int TSPDetailVST::ShortDateWidth() const {
+    const TVirtualStringTree* vst = VST();
+    if (!vst) return 0;
+    // The cell paints its text 4 pixels in from either side; a pixel more each side for the grid lines.
+    return QFontMetrics(vst->font()).horizontalAdvance(QStringLiteral("00-00")) + 2 * 4 + 2;
+}
+
 int TSPDetailVST::ColumnMinWidth(int AColumn) const {
     return AColumn >= 0 && AColumn < kColumnCount ? FMinWidths[static_cast<size_t>(AColumn)] : 0;
 }
@@ -210,6 +229,10 @@ void TSPDetailVST::ExecSpringColumnsFull() {
     }
     for (int c : visible) vst->SetColumnWidth(c, ColumnMinWidth(c) + extra / count);
     vst->SetColumnWidth(last, vst->ColumnWidth(last) + extra % count);
+    // A narrow window shares a shortfall too: the date keeps room for its month and day, the grid
+    // scrolls sideways for the rest.
+    if (vst->ColumnVisible(0) && vst->ColumnWidth(0) < ShortDateWidth())
+        vst->SetColumnWidth(0, ShortDateWidth());
 }
 
 }  // namespace varnok

@@ -29,7 +29,8 @@ class TSPDetailVST : public TCompanyKeyedVST<TDateTime, TSPDetail> {
 
     // Fits the visible columns to the header's width (less the scroll bar's room): each gets its minimum
     // width and an equal share of what is left, the last one in display order the remainder too; when
-    // less than a pixel per column is left over, only the last one changes.
+    // less than a pixel per column is left over, only the last one changes. The date column never gets
+    // narrower than its short date.
     void ExecSpringColumnsFull();
     int ColumnMinWidth(int AColumn) const;
     void SetColumnMinWidth(int AColumn, int AWidth);
@@ -45,6 +46,11 @@ class TSPDetailVST : public TCompanyKeyedVST<TDateTime, TSPDetail> {
     void VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect,
                             TRect& AContentRect) override;
     void VSTHeaderClick(int AColumn, Qt::MouseButton AButton) override;
+    // A date that does not fit its column shows as month and day.
+    void VSTShortenString(PVirtualNode ANode, int AColumn, const std::string& AText, std::string& AResult,
+                          bool& ADone) override;
+    // The narrowest the date column gets: its month and day read whole.
+    int ShortDateWidth() const;
 
   private:
     bool IsToday(const TSPDetail& AData) const;

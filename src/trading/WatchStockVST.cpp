@@ -351,6 +351,8 @@ void TWatchStockVST::VSTAfterItemPaint(TCanvas& ATargetCanvas, PVirtualNode ANod
 
 void TWatchStockVST::VSTDragAllowed(PVirtualNode, int, bool& AAllowed) {
     AAllowed = true;
+    // The press became a drag: its row is moved, not chosen.
+    FLeftPressHeld = FRowChoiceHeld = false;
 }
 
 void TWatchStockVST::VSTDragOver(PVirtualNode, const QPoint&, TDropMode, Qt::DropAction&, bool& AAccept) {
@@ -358,6 +360,7 @@ void TWatchStockVST::VSTDragOver(PVirtualNode, const QPoint&, TDropMode, Qt::Dro
 }
 
 void TWatchStockVST::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode AMode, Qt::DropAction&) {
+    FLeftPressHeld = FRowChoiceHeld = false;
     PVirtualNode source = FocusedNode();
     PVirtualNode target = DropTargetNode();
     if (!source || !target || source == target) return;
@@ -376,8 +379,26 @@ void TWatchStockVST::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode AMode, Q
 
 void TWatchStockVST::VSTNodeClick(PVirtualNode, int) {}
 
+void TWatchStockVST::VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) {
+    TStockListVST::VSTMouseDown(AButton, AShift, APos);
+    FLeftPressHeld = AButton == Qt::LeftButton;
+    FRowChoiceHeld = false;
+}
+
+void TWatchStockVST::VSTClick() {
+    const bool chosen = FRowChoiceHeld;
+    FLeftPressHeld = FRowChoiceHeld = false;
+    if (chosen && !FIsDestroying)
+        if (PVirtualNode node = FocusedNode()) DoRowClick(node, false);
+    TStockListVST::VSTClick();
+}
+
 void TWatchStockVST::VSTFocusChanged(PVirtualNode ANode, int) {
     if (FIsDestroying || DisableEvents()) return;
+    if (ANode && FLeftPressHeld) {
+        FRowChoiceHeld = true;
+        return;
+    }
     if (ANode)
         DoRowClick(ANode, false);
     else if (OnClick)

@@ -73,6 +73,8 @@ class TWatchStockVST : public TStockRecordVST<TStockListVST, TWatchStockItem> {
     void VSTDragDrop(PVirtualNode ASource, const QPoint& APt, TDropMode AMode,
                      Qt::DropAction& AEffect) override;
     void VSTNodeClick(PVirtualNode ANode, int AColumn) override;
+    void VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) override;
+    void VSTClick() override;
     void VSTFocusChanged(PVirtualNode ANode, int AColumn) override;
     void VSTKeyPress(char16_t& AKey) override;
     bool SortsWithoutColumn() const override { return true; }
@@ -86,6 +88,11 @@ class TWatchStockVST : public TStockRecordVST<TStockListVST, TWatchStockItem> {
     void SubscribeMessages();
     // Runs AProc with the grid's events off (no click callback).
     void WithoutEvents(const std::function<void()>& AProc);
+
+    // A left press that focused a row chooses it only at the release: a press that becomes a drag must
+    // not raise the chart over the rows it is moving among.
+    bool FLeftPressHeld = false;
+    bool FRowChoiceHeld = false;
 
     int FDataId;
     TWatchStockItems* FWatchStockItems;  // the group (the holder keeps it)

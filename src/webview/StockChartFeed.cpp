@@ -15,6 +15,8 @@ TStockChartFeed::TStockChartFeed(IPageHost* AHost, THooks AHooks) : FHooks(std::
     FPush = std::make_unique<TChartPagePush>(AHost);
     FPush->Companions.push_back({chartpage::kCmdNewHigh, [this] { return NewHighText(); }});
     FPush->Companions.push_back({chartpage::kCmdStockInfo, [this] { return StockInfoText(); }});
+    // The kept candles are as old as their answer: the quote since then closes the pushed chart.
+    FPush->Companions.push_back({chartpage::kCmdLiveCandle, [this] { return QuoteCandleText(); }});
     Subscribe();
 }
 
@@ -32,8 +34,7 @@ void TStockChartFeed::Subscribe() {
         const std::string code = Code();
         if (!Showing() || code.empty() || AMsg.Value().SC != code) return;
         if (FHooks.Traded) FHooks.Traded();
-        auto item = StockItems().Find(code);
-        if (item) SendLiveCandle(code, item->LastDayCandle().ToChartJA());
+        SendQuoteCandle();
     }));
     subs.push_back(
         varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
@@ -73,6 +74,26 @@ void TStockChartFeed::SendLiveCandle(const std::string& AStockCode, const TJson&
     auto jo = chartpage::LiveCandleJO(AStockCode, ADayCandleJA);
     if (!jo || !FPush->HasBrowser() || !FPush->PageLoaded()) return;
     FPush->Send(chartpage::kCmdLiveCandle, JsonToText(*jo));
+}
+
+void TStockChartFeed::SendQuoteCandle() {
+    const std::string text = QuoteCandleText();
+    if (text.empty() || !FPush->HasBrowser() || !FPush->PageLoaded()) return;
+    FPush->Send(chartpage::kCmdLiveCandle, text);
+}
+
+std::string TStockChartFeed::QuoteCandleText() const {
+    // Today's candle is the one the header's quote reads (the master's live candle), not a copy kept
+    // beside it: a master update without a tick moves the quote and never the copy.
+    const std::string code = Code();
+    auto item = code.empty() ? nullptr : StockItems().Find(code);
+    if (!item) return {};
+    const TCandle quote = item->Candle();
+    if (!quote.IsValidForCompositeIndex()) return {};
+    TDayCandle day;
+    day.Update(quote);
+    auto jo = chartpage::LiveCandleJO(code, day.ToChartJA());
+    return jo ? JsonToText(*jo) : std::string();
 }
 
 void TStockChartFeed::SendNewHighPriceData(const std::string& AStockCode) {

@@ -1,9 +1,10 @@
 #pragma once
 // What every stock chart window does with its page besides showing it: it owns the page push with the
-// stock payloads that follow a full chart (new highs 228, stock facts 260), builds the chart (232), the
-// live candle (234), the new highs and the extra series (236) of its owner's stock, and follows the
-// messages that feed them (day candles, trades, new highs, extra series, a data clear, a removed
-// stock). The owner names its stock and says through the hooks what a message means for it.
+// stock payloads that follow a full chart (new highs 228, stock facts 260, today's quote 234), builds
+// the chart (232), the live candle (234), the new highs and the extra series (236) of its owner's
+// stock, and follows the messages that feed them (day candles, trades, new highs, extra series, a data
+// clear, a removed stock). The owner names its stock and says through the hooks what a message means
+// for it.
 
 #include <functional>
 #include <memory>
@@ -51,10 +52,14 @@ class TStockChartFeed {
     TChartPagePush& Push() { return *FPush; }
     const TChartPagePush& Push() const { return *FPush; }
 
-    // 232 of the candles, kept and pushed (with 228 and 260 after it).
+    // 232 of the candles, kept and pushed (with 228, 260 and 234 after it).
     void SetChart(const std::string& AStockCode, const std::string& AStockName, const TJson& ACandlesJA);
     // 234 of one candle of the owner's stock, when the page is ready.
     void SendLiveCandle(const std::string& AStockCode, const TJson& ADayCandleJA);
+    // 234 of today's candle as the stock master's quote has it (what the owner's header shows), when
+    // the page is ready; the same follows every full chart and every trade.
+    void SendQuoteCandle();
+    std::string QuoteCandleText() const;
     // 228 from the stock master, or from a received record, when the page is ready.
     void SendNewHighPriceData(const std::string& AStockCode);
     void SendNewHighPriceData(const std::string& AStockCode, const TNewHighPriceData& ANewHighPriceData);

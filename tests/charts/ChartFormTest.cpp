@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
+#include "charts/ChartHeader.h"
 #include "charts/RecentStocks.h"
 #include "foundation/Core.h"
 #include "kit/ChartTestKit.h"
@@ -207,6 +209,121 @@ TEST_F(ChartFormTest, TheSearchBoxSwitchesOnASixCharacterCodeAndEnterForces) {
     EXPECT_EQ(Flush(), StockRequests("000660"));
     form->SearchButton()->click();
     EXPECT_EQ(Flush(), StockRequests("000660"));
+}
+
+// The bar switches the chart on a code's sixth digit and activates its window, so the Enter that follows
+// at once may land in the chart's own box, before the stock's facts (name, recent list) have come.
+TEST_F(ChartFormTest, ACodeSwitchedFromTheBarIsInTheBoxAtOnceAndAnEnterKeepsIt) {
+    enum class TWhere { Box, Edit };
+    for (const TWhere where : {TWhere::Box, TWhere::Edit}) {
+        SCOPED_TRACE(where == TWhere::Box ? "Enter at the box" : "Enter at its line");
+        Forms.clear();
+        TChartForm* form = MakeForm();
+        form->ShowForm("005930", true);
+        SendCandles("005930");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        Flush();
+        ASSERT_EQ(form->StockComboBox()->currentText(), QStringLiteral("005930"));
+
+        Core.ShowForm("000660");
+        ASSERT_TRUE(form->ApplyStockInfoPending()) << "the Enter comes before the stock's facts";
+        EXPECT_EQ(form->StockComboBox()->currentText(), QStringLiteral("000660"));
+        QWidget* target = where == TWhere::Box ? static_cast<QWidget*>(form->StockComboBox())
+                                               : form->StockComboBox()->lineEdit();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(form->StockCode(), "000660");
+        for (const std::string& request : Flush())
+            EXPECT_EQ(request.find("005930"), std::string::npos) << request;
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        EXPECT_EQ(form->StockCode(), "000660");
+        EXPECT_EQ(form->StockComboBox()->currentText(), QStringLiteral("000660"));
+    }
+}
+
+// The close of the last candle the page holds for the stock, as its chart commands leave it: a full
+// chart sets the candles, a live candle replaces the last day or follows it.
+int PageLastClose(const test::TFakePageHost& AHost, const std::string& ACode) {
+    TJson candles = TJson::array();
+    for (const std::string& script : AHost.Scripts) {
+        const size_t comma = script.find(", ");
+        if (comma == std::string::npos) continue;
+        const int cmd = std::stoi(script.substr(15));
+        const TJson payload = testkit::J(script.substr(comma + 2, script.size() - comma - 3));
+        if (!payload.is_object() || payload.value("#", "") != ACode) continue;
+        if (cmd == 232) candles = payload["+"];
+        if (cmd != 234) continue;
+        const TJson& candle = payload["+"];
+        if (!candles.empty() && candles.back()[0] == candle[0])
+            candles.back() = candle;
+        else if (candles.empty() || candles.back()[0].get<int64_t>() < candle[0].get<int64_t>())
+            candles.push_back(candle);
+    }
+    return candles.empty() ? 0 : candles.back()[4].get<int>();
+}
+
+int LabelNumber(const QLabel* ALabel) {
+    QString digits = ALabel->text();
+    digits.remove(QRegularExpression("[^0-9]"));
+    return digits.toInt();
+}
+
+// The header's price and the chart's last candle are one price, whichever comes first: the day candles'
+// answer (older than the quote), a trade, the page's load or a quote that moves without a trade.
+TEST_F(ChartFormTest, TheChartsLastCandleClosesAtTheHeadersPrice) {
+    enum class TStep { Trade, LoadPage, Reload, QuoteMoves };
+    struct TCase {
+        const char* Name;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"a trade before the page loads", {TStep::Trade, TStep::LoadPage}},
+        {"a trade on the loaded page", {TStep::LoadPage, TStep::Trade}},
+        {"the page loads again after a trade", {TStep::LoadPage, TStep::Trade, TStep::Reload}},
+        {"the quote moves without a trade", {TStep::LoadPage, TStep::QuoteMoves}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Forms.clear();
+        AddStock("005930", "삼성전자");
+        TChartForm* form = MakeForm();
+        test::TFakePageHost& host = *Hosts.back();
+        form->ShowForm("005930", true);
+        // The answer's today closes at 70,500; the trades since say otherwise.
+        TMessageManager::DefaultManager().SendMessage(
+            nullptr,
+            TMsgDayCandles("005930", "삼성전자",
+                           TJson::array({TJson::array({Day(4), 69000, 70000, 68000, 69500, 10, 1}),
+                                         TJson::array({Day(5), 70000, 71000, 69000, 70500, 10, 1})})));
+        ASSERT_TRUE(form->isVisible());
+        int price = 70500;
+        for (const TStep step : c.Steps) {
+            switch (step) {
+                case TStep::Trade: {
+                    price -= 300;
+                    const TNetCheData tick =
+                        TNetCheData::Create("005930", Now(), 70000, 71000, 69000, price, 20, 2);
+                    StockItems().UpdateCheData(tick);
+                    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));
+                    break;
+                }
+                case TStep::LoadPage:
+                    host.Load(true);
+                    break;
+                case TStep::Reload:
+                    form->hide();
+                    form->show();
+                    host.Load(true);
+                    break;
+                case TStep::QuoteMoves:
+                    price -= 200;
+                    StockItems().Find("005930")->SetCandle(
+                        TCandle::Create(Now(), 70000, 71000, 69000, price, 30, 3));
+                    break;
+            }
+        }
+        form->ApplyStockInfo();
+        EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), price);
+        EXPECT_EQ(PageLastClose(host, "005930"), price);
+    }
 }
 
 TEST_F(ChartFormTest, OnlyTheLastActivatedShowingWindowFollowsTheProgramsStock) {

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -15,11 +17,13 @@
 #include "charts/IndexGrids.h"
 #include "charts/IndexTestKit.h"
 #include "foundation/ProtocolMessages.h"
+#include "kit/widgets/TextRecorder.h"
 
 namespace varnok {
 namespace {
 
 using namespace indextest;
+using testkit::TTextRecorder;
 
 TJisuSPData JisuDay(TDateTime ADay, double AF = 1, double AK = -2, double AR = 3, double AMoney = 0) {
     TJisuSPData d;
@@ -129,61 +133,6 @@ TEST_F(IndexGridsTest, DailyGridCellTexts) {
     EXPECT_EQ(grid.Days(), (std::vector<TDate>{EncodeDateTime(2024, 3, 4)}));
 }
 
-// A paint device that keeps each text drawn on it with the place it was drawn at.
-class TTextRecorder : public QPaintDevice {
-  public:
-    struct TText {
-        QString Text;
-        QPointF At;
-    };
-    explicit TTextRecorder(QSize ASize) : FEngine(this), FSize(ASize) {}
-    QPaintEngine* paintEngine() const override { return const_cast<TEngine*>(&FEngine); }
-    std::vector<TText> Texts;
-
-  protected:
-    int metric(PaintDeviceMetric AMetric) const override {
-        switch (AMetric) {
-            case PdmWidth:
-                return FSize.width();
-            case PdmHeight:
-                return FSize.height();
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDepth:
-                return 32;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(devicePixelRatioFScale());
-            default:
-                return QPaintDevice::metric(AMetric);
-        }
-    }
-
-  private:
-    class TEngine : public QPaintEngine {
-      public:
-        explicit TEngine(TTextRecorder* AOwner) : QPaintEngine(AllFeatures), FOwner(AOwner) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF& APoint, const QTextItem& AItem) override {
-            FOwner->Texts.push_back({AItem.text(), painter()->transform().map(APoint)});
-        }
-        Type type() const override { return User; }
-
-      private:
-        TTextRecorder* FOwner;
-    };
-    TEngine FEngine;
-    QSize FSize;
-};
-
 // An amount wider than its column (the individuals' -1조4,177억 where the font is wider than the column
 // was made for) ends in an ellipsis inside its own cell, its sign and first figures kept.
 TEST_F(IndexGridsTest, DailyGridAmountsTooWideForTheirColumnEndInAnEllipsis) {
@@ -211,6 +160,39 @@ TEST_F(IndexGridsTest, DailyGridAmountsTooWideForTheirColumnEndInAnEllipsis) {
     EXPECT_TRUE(it->Text.endsWith(QChar(0x2026))) << it->Text.toStdString();
     EXPECT_GE(it->At.x(), cell.left()) << "inside the column";
     EXPECT_LE(it->At.x() + metrics.horizontalAdvance(it->Text), cell.right() + 1) << "inside the column";
+}
+
+// With more days than the panel's height the vertical scroll bar shows; the last column (the amount
+// traded) then reads whole beside it, never under it with its last character lost.
+TEST_F(IndexGridsTest, DailyGridsLastColumnReadsWholeBesideTheScrollBar) {
+    std::unique_ptr<TVirtualStringTree> tree(NewDailyJisuSPTree());
+    tree->setAttribute(Qt::WA_DontShowOnScreen);
+    tree->resize(440, 200);  // the index window's panel
+    TDailyJisuSPVST grid(tree.get());
+    grid.SetUpjongCode("01");
+    for (int day = 1; day <= 20; ++day)
+        grid.AddOrUpdate(JisuDay(EncodeDateTime(2024, 2, day), 1, -2, 3, 9700000), false, true);
+    ASSERT_EQ(Cell(grid, grid.Nodes()[0], 5), "9.7조");
+    tree->show();
+    // The header lays its sections out again a turn of the loop after the scroll bar took its room.
+    QHeaderView* header = tree->header();
+    testkit::ProcessEventsUntil([&] {
+        return tree->verticalScrollBar()->isVisible() &&
+               header->sectionViewportPosition(5) + header->sectionSize(5) <= tree->viewport()->width();
+    });
+    ASSERT_TRUE(tree->verticalScrollBar()->isVisible());
+    const QRect cell = tree->visualRect(tree->model()->index(0, 5));
+    TTextRecorder recorder(tree->viewport()->size());
+    tree->viewport()->render(&recorder);
+    const QFontMetrics metrics(tree->font());
+    const auto it = std::find_if(recorder.Texts.begin(), recorder.Texts.end(), [&](const auto& T) {
+        return T.At.y() > cell.top() && T.At.y() < cell.bottom() && T.At.x() >= cell.left();
+    });
+    ASSERT_NE(it, recorder.Texts.end()) << "no text in the cell";
+    EXPECT_EQ(it->Text, QStringLiteral("9.7조"));
+    EXPECT_LE(it->At.x() + metrics.horizontalAdvance(it->Text), tree->viewport()->width())
+        << "the amount ends inside the rows' room";
+    EXPECT_LE(header->sectionViewportPosition(5) + header->sectionSize(5), tree->viewport()->width());
 }
 
 TStockIndexData IndexDay(TMarketType AMarket, const std::string& ADate, uint32_t AInmoney1,

@@ -232,6 +232,67 @@ TEST_F(WebEngineTreeMap, AReloadDrawsOnlyTheTilesThatChanged) {
     EXPECT_EQ(Ask(form, "document.querySelectorAll('.tile').length").get<int>(), 3);
 }
 
+// Small tiles beside big ones: every label inside its tile reads whole, is a name shortened whole with
+// an ellipsis, or is left out; none runs past the tile's edge to be cut mid-glyph.
+TEST_F(WebEngineTreeMap, LabelsThatDoNotFitAreShortenedWholeOrLeftOut) {
+    std::vector<std::shared_ptr<TStockItem>> stocks;
+    for (int i = 0; i < 24; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "2%05d", i);
+        const std::string name =
+            i % 3 == 0 ? "대한건설산업개발" + std::to_string(i) : "종목" + std::to_string(i);
+        stocks.push_back(SetStock(StockItems().StockItem(code, true), code, name, 9995 - 7 * i));
+    }
+    TTreeMapChartForm* form = MakeForm();
+    ASSERT_NE(form->PageHost(), nullptr);
+    form->ShowForm(
+        TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위", TTreeMapChartGroupType::gtSingle,
+        24,
+        [&](TTreeMapChartData& D, int) {
+            double cap = 6000;
+            for (const auto& stock : stocks) {
+                D.AddMarketCapData("시가총액 상위", stock, static_cast<uint64_t>(cap));
+                cap *= 0.72;
+            }
+        },
+        nullptr, nullptr);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
+    ASSERT_EQ(LoadCalls(form, 1).size(), 1u);
+    const TJson labels =
+        Ask(form,
+            "Array.prototype.map.call(document.querySelectorAll('.tile'), function (tile) {"
+            " var t = tile.getBoundingClientRect();"
+            " return {sc: tile.getAttribute('data-sc'), title: tile.title,"
+            "  texts: Array.prototype.map.call(tile.querySelectorAll('.line, .rate, .extra'),"
+            "   function (e) { var r = document.createRange(); r.selectNodeContents(e);"
+            "    var b = r.getBoundingClientRect(), box = e.getBoundingClientRect();"
+            "    return {cls: e.className, text: e.textContent,"
+            "     inside: b.left >= t.left + 0.5 && b.right <= t.right - 0.5 &&"
+            "      box.top >= t.top + 0.5 && box.bottom <= t.bottom - 0.5}; })}; })");
+    ASSERT_EQ(labels.size(), stocks.size());
+    int shortened = 0, leftOut = 0;
+    for (const TJson& tile : labels) {
+        const std::string name = StockItems().StockName(tile["sc"].get<std::string>());
+        bool named = false;
+        for (const TJson& label : tile["texts"]) {
+            const std::string text = label["text"].get<std::string>();
+            EXPECT_TRUE(label["inside"].get<bool>()) << name << ": \"" << text << "\" runs past its tile";
+            if (label["cls"] != "line") continue;
+            named = true;
+            const std::string ellipsis = "\u2026";
+            if (text == name) continue;
+            ++shortened;
+            ASSERT_GT(text.size(), ellipsis.size()) << name;
+            EXPECT_EQ(text.substr(text.size() - ellipsis.size()), ellipsis) << name << ": " << text;
+            EXPECT_EQ(name.rfind(text.substr(0, text.size() - ellipsis.size()), 0), 0u)
+                << name << ": " << text;
+        }
+        leftOut += !named;
+    }
+    EXPECT_GT(shortened, 0) << "the case has names too long for their tiles";
+    EXPECT_GT(leftOut + shortened, 1);
+}
+
 TEST_F(WebEngineTreeMap, AThemeTileOpensTheThemeWindowWithItsIds) {
     TTreeMapChartForm* form = MakeForm();
     ASSERT_NE(form->PageHost(), nullptr);

@@ -1,8 +1,11 @@
 // The company grids in a test host: the host writes StockCode, the data arrive as the data server's
 // answers through the market-data dispatch (which stores them and announces them), and the grids follow.
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <algorithm>
 #include <memory>
 
 #include "GridTestFixture.h"
@@ -11,6 +14,7 @@
 #include "datastore/SPDetailItems.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/VSTPaint.h"
+#include "kit/widgets/TextRecorder.h"
 #include "listscreens/CorpPerfVST.h"
 #include "listscreens/ExecutivesVST.h"
 #include "listscreens/SPDetailVST.h"
@@ -338,6 +342,41 @@ TEST_F(CompanyGridTest, DetailColumnsInTheirDisplayOrderAndSpringFill) {
         if (!tree->ColumnVisible(c)) continue;
         EXPECT_EQ(tree->ColumnWidth(c), c == 13 ? 58 : 61) << c;
     }
+}
+
+// However narrow the window, a row's date reads whole: the full date where it fits, else month and day,
+// never a cut date ("2024-0…"), and always inside its column.
+TEST_F(CompanyGridTest, DetailDatesReadWholeAtEveryWidth) {
+    std::unique_ptr<TVirtualStringTree> tree(NewSPDetailTree());
+    tree->setAttribute(Qt::WA_DontShowOnScreen);
+    TSPDetailVST grid(tree.get());
+    grid.SetStockCode(kCode);
+    const TDate today = std::floor(Today());
+    Answer(100, kCode, DetailItemJA(kCode, {DetailDay(today, 1200, 60000, 9.9)}));
+    ASSERT_EQ(grid.RowCount(), 1);
+    tree->show();
+    const int frame = tree->width() - tree->contentsRect().width();
+    const QFontMetrics metrics(tree->font());
+    std::vector<QString> seen;
+    for (const int width : {300, 500, 820, 1000, 2400}) {
+        SCOPED_TRACE(width);
+        tree->resize(width + frame, 300);
+        grid.ExecSpringColumnsFull();
+        QCoreApplication::processEvents();
+        const QRect cell = tree->visualRect(tree->model()->index(0, 0));
+        testkit::TTextRecorder recorder(tree->viewport()->size());
+        tree->viewport()->render(&recorder);
+        const auto it = std::find_if(recorder.Texts.begin(), recorder.Texts.end(), [&](const auto& T) {
+            return T.At.y() > cell.top() && T.At.y() < cell.bottom() && T.At.x() < cell.right();
+        });
+        ASSERT_NE(it, recorder.Texts.end()) << "no date drawn";
+        EXPECT_TRUE(it->Text == QStringLiteral("2024-03-05") || it->Text == QStringLiteral("03-05"))
+            << it->Text.toStdString();
+        EXPECT_GE(it->At.x(), cell.left()) << "inside the column";
+        EXPECT_LE(it->At.x() + metrics.horizontalAdvance(it->Text), cell.right() + 1) << "inside the column";
+        seen.push_back(it->Text);
+    }
+    EXPECT_EQ(seen.back(), QStringLiteral("2024-03-05")) << "a wide window shows the full date";
 }
 
 // ---- executives and major stockholders

@@ -192,7 +192,8 @@ TEST_F(SimpleChartForm, LiveCandleNewHighsAndExtChartWhileShowing) {
     Host->Load(true);
     Host->Scripts.clear();
 
-    Item->LastDayCandle().Update(Today(), 70000, 71000, 69000, 70500, 100, 200);
+    // The tick as the dispatch leaves it: the stock's quote (today's live candle) moved.
+    Item->SetCandle(TCandle::Create(Now(), 70000, 71000, 69000, 70500, 100, 200));
     TNetCheData tick;
     tick.SC = "005930";
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));
@@ -200,7 +201,7 @@ TEST_F(SimpleChartForm, LiveCandleNewHighsAndExtChartWhileShowing) {
     EXPECT_EQ(JsonToText(LastPayload(*Host, 234)), R"({"#":"005930","+":[)" + std::to_string(Day(5) * 1000) +
                                                        ",70000,71000,69000,70500,100,200]}");
     // A candle of tomorrow (the server's clock ahead) is not sent; another stock's tick neither.
-    Item->LastDayCandle().Update(Today() + 1, 1, 1, 1, 1, 1, 1);
+    Item->SetCandle(TCandle::Create(Today() + 1, 1, 1, 1, 1, 1, 1));
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));
     tick.SC = "000660";
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));

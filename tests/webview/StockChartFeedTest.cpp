@@ -30,6 +30,7 @@ class StockChartFeedTest : public ::testing::Test {
         }
         Item = StockItems().Find("005930");
         Item->LastDayCandle().Update(Today(), 70000, 71000, 69000, 70500, 100, 200);
+        Item->SetCandle(TCandle::Create(Now(), 70000, 71000, 69000, 70500, 100, 200));
         TStockChartFeed::THooks hooks;
         hooks.StockCode = [this] { return Code; };
         hooks.StockItem = [this] { return Item; };

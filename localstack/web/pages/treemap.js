@@ -104,6 +104,35 @@
     el.style.height = Math.max(0, y1 - y0) + "px";
   }
 
+  // Label widths are measured on a canvas with the tile's own font, so that a tile is laid out once.
+  var measureContext = null;
+  var measureFamily = null;
+  var measureFont = "";
+  var TEXT_AIR = 4; // pixels kept free on either side of a label inside the tile's border
+
+  function textWidth(value, px, bold) {
+    if (!measureContext) {
+      measureContext = document.createElement("canvas").getContext("2d");
+      measureFamily = window.getComputedStyle(document.body).fontFamily || "sans-serif";
+    }
+    if (!measureContext) return Infinity;
+    var font = (bold ? "bold " : "") + px + "px " + measureFamily;
+    if (measureFont !== font) measureContext.font = measureFont = font;
+    return measureContext.measureText(value).width;
+  }
+
+  // A name line as it fits in `room` pixels: whole, else shortened by whole characters to end in an
+  // ellipsis, else "" (left out). Never a glyph cut at the tile's edge.
+  function fitName(line, px, room) {
+    if (textWidth(line, px, true) <= room) return line;
+    var chars = Array.from(line);
+    for (var n = chars.length - 1; n > 0; n--) {
+      var shortened = chars.slice(0, n).join("").replace(/\s+$/, "") + "\u2026";
+      if (textWidth(shortened, px, true) <= room) return shortened;
+    }
+    return "";
+  }
+
   function tileElement(node, options) {
     var tile = node.data;
     var w = node.x1 - node.x0;
@@ -123,30 +152,46 @@
 
     var size = Math.max(10, Math.min(26, Math.floor(Math.min(w / 5.5, h / 3.2))));
     if (w < 34 || h < 20) return el; // too small for text; the tooltip still names it
-    var name = document.createElement("div");
-    name.className = "name";
-    name.style.fontSize = size + "px";
+    // What a label may take: the tile less its border and some air; a label that does not fit is
+    // shortened whole (a name) or left out (a rate or an amount), and a line that does not fit the
+    // tile's height is left out.
+    var room = w - 2 - 2 * TEXT_AIR;
+    var height = h - 2;
+    var nameLineHeight = size * 1.15;
+    var lines = [];
     tileLines(tile).forEach(function (line) {
-      var span = document.createElement("span");
-      span.className = "line";
-      span.textContent = line;
-      name.appendChild(span);
+      var fitted = fitName(line, size, room);
+      if (fitted && (lines.length + 1) * nameLineHeight <= height) lines.push(fitted);
     });
-    el.appendChild(name);
+    var used = lines.length * nameLineHeight;
+    if (lines.length) {
+      var name = document.createElement("div");
+      name.className = "name";
+      name.style.fontSize = size + "px";
+      lines.forEach(function (line) {
+        var span = document.createElement("span");
+        span.className = "line";
+        span.textContent = line;
+        name.appendChild(span);
+      });
+      el.appendChild(name);
+    }
+    function addLine(className, px, value) {
+      if (used + px * 1.2 > height || textWidth(value, px, false) > room) return;
+      var lineEl = document.createElement("div");
+      lineEl.className = className;
+      lineEl.style.fontSize = px + "px";
+      lineEl.textContent = value;
+      el.appendChild(lineEl);
+      used += px * 1.2;
+    }
     if (h >= size * 2.4) {
-      var rateEl = document.createElement("div");
-      rateEl.className = "rate";
-      rateEl.style.fontSize = Math.max(10, Math.round(size * 0.8)) + "px";
-      rateEl.textContent = (tile.chs ? text(tile.chs) + " " : "") + formatRate(rate);
-      el.appendChild(rateEl);
+      addLine("rate", Math.max(10, Math.round(size * 0.8)), (tile.chs ? text(tile.chs) + " " : "") + formatRate(rate));
     }
     var kind = options && options.ct !== undefined ? num(options.ct) : num(tile.ct);
     if (h >= size * 3.6 && (kind === 2 || kind === 0 || kind === 3) && tile.c !== undefined) {
-      var extra = document.createElement("div");
-      extra.className = "extra";
-      extra.style.fontSize = Math.max(9, Math.round(size * 0.6)) + "px";
-      extra.textContent = kind === 2 ? "거래량 " + formatCount(tile.v) : num(tile.c).toLocaleString("ko-KR");
-      el.appendChild(extra);
+      addLine("extra", Math.max(9, Math.round(size * 0.6)),
+        kind === 2 ? "거래량 " + formatCount(tile.v) : num(tile.c).toLocaleString("ko-KR"));
     }
     return el;
   }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <memory>
 
 #include "itemlists/WatchStockLists.h"
@@ -180,6 +181,38 @@ TEST_F(WatchStockVSTTest, DropSendsAMoveAndRowsMoveOnlyWithTheAnswer) {
     ASSERT_NE(Grid->FocusedNode(), nullptr);
     EXPECT_EQ(Grid->FocusedNode()->Index, 0) << "the moved row is focused";
     EXPECT_TRUE(Clicks.empty()) << "focusing the moved row is no click";
+}
+
+// A press on a row chooses it (the chart follows) only when the press ends as a click; a press that
+// starts a drag moves the row and chooses nothing. Keys choose at once.
+TEST_F(WatchStockVSTTest, ARowIsChosenByTheClickNotByThePressThatMayStartADrag) {
+    Tree->SetDragMode(dmAutomatic);
+    Feed(TJson::array({Row(0, "005930"), Row(1, "000660"), Row(2, "035420"), Row(3, "035720")}));
+    Tree->show();
+    QApplication::processEvents();
+    QWidget* viewport = Tree->viewport();
+
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+    EXPECT_TRUE(Clicks.empty()) << "the press alone chooses nothing";
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+    ASSERT_FALSE(Clicks.empty());
+    EXPECT_EQ(Clicks.front(), "000660|1|0") << "the click chooses the row";
+
+    // A press that starts a drag: the row is moved where it is dropped, nothing is chosen.
+    Clicks.clear();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(2));
+    std::unique_ptr<QMimeData> mime(Tree->model()->mimeData({Tree->model()->index(2, 0)}));
+    QDragEnterEvent enter(RowPoint(0), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(RowPoint(0), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(Session.Requests, (std::vector<std::string>{"WatchGroupMove|5100|2|0"}));
+    EXPECT_TRUE(Clicks.empty()) << "a drag chooses nothing";
+
+    // A key moves the focus and chooses at once, the drag's press long gone.
+    QTest::keyClick(Tree.get(), Qt::Key_Down);
+    ASSERT_FALSE(Clicks.empty());
+    EXPECT_EQ(Clicks.front(), "035720|3|0");
 }
 
 TEST_F(WatchStockVSTTest, ClicksAndKeys) {
