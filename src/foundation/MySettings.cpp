@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 #include <variant>
+#include <vector>
 
 #include "foundation/FileReplace.h"
 #include "foundation/Format.h"
@@ -26,8 +27,64 @@ constexpr const char* kSections[][2] = {
 constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
+// The most members one object of the settings file keeps. A section the program writes holds one
+// member per window kind or channel, far fewer; a longer one (a damaged or hand-made file) would hold
+// the start, since adding a member to an object looks through the members before it.
+constexpr size_t kMaxSettingsMembers = 4096;
+
+// The text with every object cut after its first kMaxSettingsMembers members; ADropped counts the
+// members left out. Strings are passed whole; a malformed text stays malformed for the parser to say.
+std::string WithBoundedObjects(const std::string& AText, size_t& ADropped) {
+    struct TLevel {
+        bool Object;
+        size_t Commas;
+    };
+    std::vector<TLevel> levels;
+    std::string out;
+    out.reserve(AText.size());
+    bool inString = false;
+    size_t skipAt = 0;  // while not 0: the level whose remaining members are left out
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const char ch = AText[i];
+        if (inString) {
+            if (!skipAt) out += ch;
+            if (ch == '\\' && i + 1 < AText.size()) {
+                ++i;
+                if (!skipAt) out += AText[i];
+            } else if (ch == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            levels.push_back({ch == '{', 0});
+        } else if (ch == ']' || ch == '}') {
+            if (skipAt != 0 && skipAt == levels.size()) skipAt = 0;  // its close is kept
+            if (!levels.empty()) levels.pop_back();
+        } else if (ch == ',' && !levels.empty()) {
+            if (skipAt == 0 && levels.back().Object && ++levels.back().Commas >= kMaxSettingsMembers)
+                skipAt = levels.size();
+            if (skipAt == levels.size()) {
+                ++ADropped;
+                continue;
+            }
+        }
+        if (!skipAt) out += ch;
+    }
+    return out;
+}
+
 TJson ParseObjectText(const std::string& AText) {
-    TJson value = ParseJson(AText);
+    size_t dropped = 0;
+    const std::string bounded = WithBoundedObjects(AText, dropped);
+    if (dropped > 0)
+        MyDebug().DebugOutput(
+            Format("TMySettings|%d members beyond the first %d of one object were not read",
+                   {static_cast<int64_t>(dropped), static_cast<int64_t>(kMaxSettingsMembers)}),
+            true);
+    TJson value = ParseJson(dropped > 0 ? bounded : AText);
     if (!value.is_object()) throw EJsonConversion("the settings file holds no JSON object");
     return value;
 }

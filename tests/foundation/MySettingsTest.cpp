@@ -273,6 +273,31 @@ TEST(MySettings, AStoppedSaveLeavesAReadableFileOrBackup) {
     }
 }
 
+// A section far longer than any the program writes is read only up to a bound, with a log line, so
+// that it cannot hold the start; the members within the bound and the rest of the file are kept.
+TEST(MySettings, AHugeSectionIsReadOnlyUpToABound) {
+    testkit::TempBaseDir base;
+    std::string forms = "{";
+    for (int i = 0; i < 20000; ++i) {
+        if (i > 0) forms += ", ";
+        forms += "\"Form" + std::to_string(i) + "\": {\"Left\": " + std::to_string(i) +
+                 ", \"Name\": \"a,b}{\\\"c\", \"Inner\": [1, {\"a\": 1, \"b\": 2}]}";
+    }
+    forms += "}";
+    testkit::WriteFile(SettingsFile(base), "{\"Forms\": " + forms + ", \"StockCode\": \"035720\"}");
+    testkit::LogCapture log;
+    TMySettings settings;
+    EXPECT_EQ(settings.Source(), TSettingsSource::ssFile);
+    EXPECT_EQ(settings.LastStockCode(), "035720");
+    const TJson& read = settings.FormsJO();
+    EXPECT_EQ(read.size(), 4096u);
+    ASSERT_TRUE(read.contains("Form4095"));
+    EXPECT_EQ(read["Form4095"],
+              TJson::parse(R"({"Left": 4095, "Name": "a,b}{\"c", "Inner": [1, {"a": 1, "b": 2}]})"));
+    EXPECT_FALSE(read.contains("Form4096"));
+    EXPECT_EQ(log.Count("15904 members beyond the first 4096 of one object were not read"), 1);
+}
+
 // A whole number beyond its field's range takes the field's default instead of wrapping into another
 // value.
 TEST(MySettings, NumbersBeyondTheirRangeReadAsDefaults) {
