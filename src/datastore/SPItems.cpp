@@ -233,7 +233,20 @@ std::string TSPItems::ItemToJson(const TSPItemPtr& AItem) const {
 
 void TSPItems::Load() {
     TGuard g(FLock);
-    LoadJsonFile(FFileName, "TSPItems.Load", FDisableEvent, [this](const TJson& AJA) { FromJA(AJA); });
+    LoadJsonFile(FFileName, "TSPItems.Load", FDisableEvent, [this](const TJson& AJA) {
+        if (!AJA.is_array()) return FromJA(AJA);
+        // An element of the file that does not read costs only itself.
+        TJson kept = TJson::array();
+        for (const auto& element : AJA) {
+            try {
+                SPDataOfElement(element);
+                kept.push_back(element);
+            } catch (const std::exception& e) {
+                LogException("TSPItems.Load", e.what() + std::string("|") + JsonExcerpt(element));
+            }
+        }
+        FromJA(kept);
+    });
 }
 
 void TSPItems::WriteFile() {

@@ -569,7 +569,23 @@ void TStockItems::Save(const std::string& AFileName) {
 
 void TStockItems::Load() {
     TGuard g(FLock);
-    LoadJsonFile(FFileName, "TStockItems.Load", FDisableEvent, [this](const TJson& AJA) { FromJA(AJA); });
+    LoadJsonFile(FFileName, "TStockItems.Load", FDisableEvent, [this](const TJson& AJA) {
+        if (!AJA.is_array()) return FromJA(AJA);
+        // An element of the file that does not read costs only itself.
+        TJson kept = TJson::array();
+        for (const auto& element : AJA) {
+            try {
+                if (const TJson* e = ListElement(element)) {
+                    TStockItem scratch("", nullptr);
+                    scratch.FromJA(*e);
+                }
+                kept.push_back(element);
+            } catch (const std::exception& e) {
+                LogException("TStockItems.Load", e.what() + std::string("|") + JsonExcerpt(element));
+            }
+        }
+        FromJA(kept);
+    });
 }
 
 void TStockItems::CheckSave(bool AForce) {

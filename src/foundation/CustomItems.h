@@ -484,10 +484,29 @@ class TCustomItems {
         std::lock_guard<std::recursive_mutex> g(FLock);
         try {
             TJson ja;
-            if (custom_items::LoadArrayFile(FFileName, ja)) FromJA(ja);
+            if (custom_items::LoadArrayFile(FFileName, ja)) FromJA(ReadableElements(ja));
         } catch (...) {
             // a broken cache is no reason to stop: the server sends the list again
         }
+    }
+
+    // The elements of a cache file that read as records: one that does not is logged and costs only
+    // itself, where a refresh from the server would end at it.
+    TJson ReadableElements(const TJson& AJA) const {
+        TJson kept = TJson::array();
+        for (const auto& element : AJA) {
+            try {
+                if (!element.is_array())
+                    throw EJsonConversion(std::string("JSON: cannot read ") + element.type_name() +
+                                          " as an array");
+                ItemFromJA(element);
+                kept.push_back(element);
+            } catch (const std::exception& e) {
+                custom_items::LogStoreException(ClassName(), "Load",
+                                                e.what() + std::string("|") + JsonExcerpt(element));
+            }
+        }
+        return kept;
     }
 
     // Writes the cache file (the previous one becomes the ".backup"). A file that could not be written

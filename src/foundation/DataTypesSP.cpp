@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
@@ -21,7 +22,13 @@ namespace {
 // A group figure kept as a Double but carried as a whole number (a fraction is dropped; 64 bits so that
 // large amounts do not wrap).
 double WholeAt(const TJson& AJA, size_t AIndex) {
-    return static_cast<double>(JA::I64(AJA, AIndex));
+    const int64_t whole = JA::I64(AJA, AIndex);
+    const double value = static_cast<double>(whole);
+    // From 2^63 - 512 on the double rounds up to 2^63, which is written as a number no 64-bit reader
+    // takes back: such a figure is refused here rather than losing the file it is saved in.
+    if (value >= 9223372036854775808.0)
+        throw EJsonConversion("JSON: the whole number " + std::to_string(whole) + " is out of range");
+    return value;
 }
 
 // The date part of a day's date-time as written in the arrays.

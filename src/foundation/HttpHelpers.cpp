@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "foundation/Core.h"
 #include "foundation/Format.h"
@@ -28,6 +29,7 @@ struct TRequest {
     QByteArray Body;
     int TimeoutMs = kHttpDefaultTimeoutMs;
     std::string PreError;  // a failure found before anything was sent
+    qint64 MaxAnswer = 0;  // the largest body taken (bytes); 0: no bound
 };
 
 struct TResponse {
@@ -39,8 +41,17 @@ struct TResponse {
 
 using TDone = std::function<void(const TResponse&)>;
 
-TResponse ReadReply(QNetworkReply* AReply, const TRequest& ARequest) {
+// The error of an answer that went over the request's bound.
+std::string TooLarge(const TRequest& ARequest) {
+    return Format("the answer is larger than %d bytes: %s", {ARequest.MaxAnswer, ARequest.Url});
+}
+
+TResponse ReadReply(QNetworkReply* AReply, const TRequest& ARequest, bool ATooLarge) {
     TResponse r;
+    if (ATooLarge) {
+        r.Error = TooLarge(ARequest);
+        return r;
+    }
     const QVariant status = AReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = AReply->error();
     // Codes below 200 are failures of the connection itself; from 200 on an HTTP answer arrived.
@@ -78,8 +89,18 @@ void Start(QNetworkAccessManager& AManager, const TRequest& ARequest, TDone ADon
         reply = AManager.get(request);
     else  // a custom request, so that no content type is added to the raw body
         reply = AManager.sendCustomRequest(request, ARequest.Verb, ARequest.Body);
-    QObject::connect(reply, &QNetworkReply::finished, &AManager, [reply, ARequest, ADone] {
-        const TResponse response = ReadReply(reply, ARequest);
+    auto tooLarge = std::make_shared<bool>(false);
+    if (ARequest.MaxAnswer > 0) {
+        // Ends the transfer as soon as the length given ahead, or what came so far, is over the bound.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, tooLarge, max = ARequest.MaxAnswer](qint64 AReceived, qint64 ATotal) {
+                             if (*tooLarge || (AReceived <= max && ATotal <= max)) return;
+                             *tooLarge = true;
+                             reply->abort();
+                         });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, &AManager, [reply, ARequest, ADone, tooLarge] {
+        const TResponse response = ReadReply(reply, ARequest, *tooLarge);
         reply->deleteLater();
         ADone(response);
     });
@@ -143,6 +164,7 @@ TRequest PostFileRequest(const std::string& AUrl, const THttpHeaders& AHeaders,
                          const std::string& ASourceFile, const std::string& AUserName,
                          const std::string& APassword) {
     TRequest r{"POST", AUrl, AHeaders, {}};
+    r.MaxAnswer = kHttpMaxPostAnswer;
     // Sent with the first request, not after a challenge.
     const QByteArray credential = QByteArray::fromStdString(AUserName + ":" + APassword).toBase64();
     r.Headers.emplace_back("Authorization", "Basic " + credential.toStdString());

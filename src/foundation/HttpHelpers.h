@@ -41,9 +41,13 @@ constexpr char kEncodingAnsi[] = "CP949";
 // GET of a text page reads what the server sent.
 std::string DecodeHttpText(const QByteArray& ABody, const std::string& AEncoding);
 
+// The largest answer to a POST of a file (bytes): the upload service answers with a few hundred.
+constexpr qint64 kHttpMaxPostAnswer = 64 * 1024;
+
 // POST of the file's bytes as they are (no multipart, no content type of our own) with AHeaders and
 // HTTP basic authentication on the first request. The body of a 200 answer as UTF-8; the empty text
-// for any other status or a body that is not UTF-8.
+// for any other status or a body that is not UTF-8. An answer larger than kHttpMaxPostAnswer is a
+// transfer error, read no further than that.
 std::string HttpPostFile(const std::string& AUrl, const THttpHeaders& AHeaders,
                          const std::string& ASourceFile, const std::string& AUserName,
                          const std::string& APassword);

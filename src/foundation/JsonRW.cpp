@@ -37,6 +37,12 @@ bool TextToDouble(const std::string& s, double& out) {
     return true;
 }
 
+// 0001-01-02 up to the end of 9999-12-30: a date whose text in local time and in UTC is a date of
+// the calendar.
+bool InCalendar(TDateTime AValue) {
+    return std::isfinite(AValue) && AValue >= -693592.0 && AValue < 2958465.0;
+}
+
 int64_t TruncToInt64(double d, const TJson& v) {
     if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
         Fail("a 64-bit integer", v);
@@ -166,13 +172,17 @@ TDateTime JsonToDateTime(const TJson& AValue) {
             return 0.0;
         case TJson::value_t::number_integer:
         case TJson::value_t::number_unsigned:
-        case TJson::value_t::number_float:
-            return JsonToFloat(AValue);
+        case TJson::value_t::number_float: {
+            const TDateTime dt = JsonToFloat(AValue);
+            if (!InCalendar(dt))
+                throw EJsonConversion("JSON: the date-time " + AValue.dump() + " is outside the calendar");
+            return dt;
+        }
         case TJson::value_t::string: {
             const auto& s = AValue.get_ref<const std::string&>();
             if (s.empty()) return 0.0;
             TDateTime dt;
-            if (TryISO8601ToDateTime(s, dt)) return dt;
+            if (TryISO8601ToDateTime(s, dt) && InCalendar(dt)) return dt;
             throw EJsonConversion("JSON: the text \"" + s + "\" is not a date-time");
         }
         default:
@@ -181,6 +191,8 @@ TDateTime JsonToDateTime(const TJson& AValue) {
 }
 
 TJson DateTimeToJson(TDateTime AValue) {
+    // Outside the calendar no text names the date: the serial is kept as it is, and refused when read.
+    if (!InCalendar(AValue)) return std::isfinite(AValue) ? TJson(AValue) : TJson();
     return DateTimeToISO8601UTC(AValue);
 }
 

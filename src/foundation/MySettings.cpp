@@ -1,11 +1,14 @@
 #include "foundation/MySettings.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <variant>
+#include <vector>
 
+#include "foundation/FileReplace.h"
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -24,10 +27,87 @@ constexpr const char* kSections[][2] = {
 constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
-TJson ParseObjectFile(const std::string& APath) {
-    TJson value = ParseJson(ReadWholeFile(APath));
+// The most members one object of the settings file keeps. A section the program writes holds one
+// member per window kind or channel, far fewer; a longer one (a damaged or hand-made file) would hold
+// the start, since adding a member to an object looks through the members before it.
+constexpr size_t kMaxSettingsMembers = 4096;
+
+// The text with every object cut after its first kMaxSettingsMembers members; ADropped counts the
+// members left out. Strings are passed whole; a malformed text stays malformed for the parser to say.
+std::string WithBoundedObjects(const std::string& AText, size_t& ADropped) {
+    struct TLevel {
+        bool Object;
+        size_t Commas;
+    };
+    std::vector<TLevel> levels;
+    std::string out;
+    out.reserve(AText.size());
+    bool inString = false;
+    size_t skipAt = 0;  // while not 0: the level whose remaining members are left out
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const char ch = AText[i];
+        if (inString) {
+            if (!skipAt) out += ch;
+            if (ch == '\\' && i + 1 < AText.size()) {
+                ++i;
+                if (!skipAt) out += AText[i];
+            } else if (ch == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            levels.push_back({ch == '{', 0});
+        } else if (ch == ']' || ch == '}') {
+            if (skipAt != 0 && skipAt == levels.size()) skipAt = 0;  // its close is kept
+            if (!levels.empty()) levels.pop_back();
+        } else if (ch == ',' && !levels.empty()) {
+            if (skipAt == 0 && levels.back().Object && ++levels.back().Commas >= kMaxSettingsMembers)
+                skipAt = levels.size();
+            if (skipAt == levels.size()) {
+                ++ADropped;
+                continue;
+            }
+        }
+        if (!skipAt) out += ch;
+    }
+    return out;
+}
+
+TJson ParseObjectText(const std::string& AText) {
+    size_t dropped = 0;
+    const std::string bounded = WithBoundedObjects(AText, dropped);
+    if (dropped > 0)
+        MyDebug().DebugOutput(
+            Format("TMySettings|%d members beyond the first %d of one object were not read",
+                   {static_cast<int64_t>(dropped), static_cast<int64_t>(kMaxSettingsMembers)}),
+            true);
+    TJson value = ParseJson(dropped > 0 ? bounded : AText);
     if (!value.is_object()) throw EJsonConversion("the settings file holds no JSON object");
     return value;
+}
+
+TJson ParseObjectFile(const std::string& APath) {
+    return ParseObjectText(ReadWholeFile(APath));
+}
+
+bool ReadsAsObject(const std::string& AText) {
+    try {
+        ParseObjectText(AText);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool FileReadsAsObject(const std::string& APath) {
+    try {
+        return ReadsAsObject(ReadWholeFile(APath));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -85,21 +165,46 @@ TMySettings::TMySettings() {
 
 void TMySettings::LoadFromFile() {
     FJO = TJson::object();
+    FSource = TSettingsSource::ssNoFile;
     std::error_code ec;
     if (!fs::exists(FFileName, ec)) return;
     try {
         FJO = ParseObjectFile(FFileName);
+        FSource = TSettingsSource::ssFile;
         return;
     } catch (const std::exception& e) {
         LogException("TMySettings.LoadFromFile", e.what());
+        FFileError = e.what();
         FJO = TJson::object();
     }
-    if (!fs::exists(FBackupFileName, ec)) return;
-    try {
-        FJO = ParseObjectFile(FBackupFileName);
-    } catch (const std::exception& e) {
-        LogException("TMySettings.LoadFromFile(backup)", e.what());
-        FJO = TJson::object();
+    FSource = TSettingsSource::ssDefaults;
+    if (fs::exists(FBackupFileName, ec)) {
+        try {
+            FJO = ParseObjectFile(FBackupFileName);
+            FSource = TSettingsSource::ssBackup;
+        } catch (const std::exception& e) {
+            LogException("TMySettings.LoadFromFile(backup)", e.what());
+            FBackupError = e.what();
+            FJO = TJson::object();
+        }
+    }
+    MyDebug().DebugOutput("TMySettings|" + LoadProblem(), true);
+}
+
+std::string TMySettings::LoadProblem() const {
+    const std::string unread = "the settings file " + FFileName + " could not be read (" + FFileError + ")";
+    switch (FSource) {
+        case TSettingsSource::ssBackup:
+            return unread + "; the program uses its backup " + FBackupFileName +
+                   ", and the next save writes the settings file anew";
+        case TSettingsSource::ssDefaults:
+            if (!FBackupError.empty())
+                return unread + ", nor its backup " + FBackupFileName + " (" + FBackupError +
+                       "); every setting takes its default";
+            return unread + " and there is no backup " + FBackupFileName +
+                   "; every setting takes its default";
+        default:
+            return {};
     }
 }
 
@@ -137,7 +242,18 @@ void TMySettings::ReadValues() {
                     } else if constexpr (std::is_same_v<TField, bool>) {
                         this->*field = JsonToBool(stored);
                     } else {
-                        this->*field = JsonToInt(stored);
+                        // A number outside the field's range would wrap into another value.
+                        const bool tooLarge = stored.is_number_unsigned() &&
+                                              stored.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+                        const int64_t wide = tooLarge ? INT64_MAX : JsonToInt64(stored);
+                        if (wide < std::numeric_limits<TField>::min() ||
+                            wide > std::numeric_limits<TField>::max()) {
+                            MyDebug().DebugOutput(
+                                Format("TMySettings|%s=%s|out of range", {k.Key, JsonExcerpt(stored)}), true);
+                            this->*field = fallback;
+                        } else {
+                            this->*field = static_cast<TField>(wide);
+                        }
                     }
                 } catch (const EJsonConversion&) {
                     this->*field = fallback;
@@ -168,18 +284,36 @@ void TMySettings::StoreValues() {
     }
 }
 
+void TMySettings::KeepPreviousAsBackup() {
+    std::error_code ec;
+    if (!fs::exists(FFileName, ec)) return;
+    std::string previous;
+    bool previousReads = false;
+    try {
+        previous = ReadWholeFile(FFileName);
+        previousReads = ReadsAsObject(previous);
+    } catch (const std::exception& e) {
+        LogException("TMySettings.SaveToFile(previous)", e.what());
+        return;  // nothing to keep; the backup stays as it is
+    }
+    if (!previousReads && fs::exists(FBackupFileName, ec) && FileReadsAsObject(FBackupFileName)) {
+        MyDebug().DebugOutput(
+            "TMySettings|the file before this save does not read; the backup " + FBackupFileName + " is kept",
+            true);
+        return;
+    }
+    ReplaceFileWhole(FBackupFileName, previous);
+}
+
 void TMySettings::SaveToFile() {
     try {
         StoreValues();
         fs::create_directories(FFilePath);
-        if (fs::exists(FFileName))
-            fs::copy_file(FFileName, FBackupFileName, fs::copy_options::overwrite_existing);
         const std::string text = JsonToPrettyText(FJO);
-        std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot open " + FFileName + " for writing");
-        out << text;
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + FFileName);
+        // Each step replaces one file whole: whenever the writer stops, the settings file or its
+        // backup reads.
+        KeepPreviousAsBackup();
+        ReplaceFileWhole(FFileName, text);
     } catch (const std::exception& e) {
         LogException("TMySettings.SaveToFile", e.what());
     }

@@ -24,16 +24,34 @@ struct TSilentSoundPlayer {
 using TSoundPlayerHook = THook<TPlaySoundHook, TSilentSoundPlayer>;
 void SetPlaySoundHook(TPlaySoundHook AHook);
 
+// Where the values of the run came from.
+enum class TSettingsSource {
+    ssNoFile,    // no settings file yet: every value takes its default
+    ssFile,      // the settings file
+    ssBackup,    // the settings file could not be read; its backup could
+    ssDefaults,  // neither the settings file nor a backup could be read: every value takes its default
+};
+
 class TMySettings {
   public:
-    // Reads the file (or its backup); every missing key takes its default.
+    // Reads the file (or its backup when the file does not read); every missing key, and every value
+    // of the wrong kind or out of its field's range, takes its default.
     TMySettings();
     TMySettings(const TMySettings&) = delete;
     TMySettings& operator=(const TMySettings&) = delete;
 
-    // Writes the file after copying the previous one to the backup. A failure is logged and
-    // leaves the values in memory as they are.
+    // Writes the file whole (a temporary file renamed over it), after keeping the previous one as the
+    // backup when it reads; an unreadable file never replaces a readable backup. A failure is logged
+    // and leaves the values in memory, the file and the backup as they are.
     void SaveToFile();
+
+    // What the start read, and why a file could not be read (the reader's words, with line and column).
+    TSettingsSource Source() const { return FSource; }
+    const std::string& FileError() const { return FFileError; }
+    const std::string& BackupError() const { return FBackupError; }
+    // One sentence for the user when the settings file could not be read: which file, why, and what
+    // the program uses instead; empty when the file was read or there was none.
+    std::string LoadProblem() const;
 
     const std::string& FileName() const { return FFileName; }
     const std::string& BackupFileName() const { return FBackupFileName; }
@@ -128,6 +146,9 @@ class TMySettings {
     static const TScalarKey* ScalarKeys(size_t& ACount);
 
     void LoadFromFile();
+    // Copies the settings file over the backup before a save, unless the file does not read and the
+    // backup does.
+    void KeepPreviousAsBackup();
     void ReadValues();
     void StoreValues();
     // The section under AKey, created empty when missing; a value of another kind is replaced.
@@ -137,6 +158,9 @@ class TMySettings {
     std::string FBackupFileName;
     std::string FFilePath;
     TJson FJO = TJson::object();
+    TSettingsSource FSource = TSettingsSource::ssNoFile;
+    std::string FFileError;
+    std::string FBackupError;
 
     std::string FVuzizuUserId;
     std::string FVuzizuUserPwd;

@@ -38,6 +38,7 @@
 #include "msgforms/MsgPage.h"
 #include "msgforms/PreviewImageForm.h"
 #include "uikit/FormCatalogue.h"
+#include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/Toast.h"
 #include "webview/PageHosts.h"
@@ -49,6 +50,15 @@ namespace {
 constexpr int kInputBaseHeight = 203;
 constexpr int kMemoMaxLength = 4096;
 constexpr int kToastAlpha = 200;
+
+// The send preview and the dark cover over the window while the preview shows, held by the current
+// context: the chat window under them may go meanwhile, and takes them along.
+class TSendPreviewCover final : public QWidget {
+  public:
+    using QWidget::QWidget;
+};
+using TSendPreviewSlot = TFormSlot<TPreviewImageForm>;
+using TSendPreviewCoverSlot = TFormSlot<TSendPreviewCover>;
 
 void Log(const std::string& AText) {
     MyDebug().DebugOutput(AText, false, true, "DEBUG2");
@@ -486,12 +496,10 @@ void TMsgForm::LoadMsgs() {
 
 void TMsgForm::ShowToast(const std::string& AMsg, int AAutoCloseMS) {
     if (FToastForm) FToastForm->close();
-    auto* toast = new TToastForm();
-    FToastForm = toast;
-    toast->ShowForm(this, AMsg, AAutoCloseMS, kToastAlpha, false,
-                    [this, alive = std::weak_ptr<bool>(FAlive)](TToastForm* AToast) {
-                        if (alive.lock() && FToastForm == AToast) FToastForm = nullptr;
-                    });
+    FToastForm = varnok::ShowToast(this, AMsg, AAutoCloseMS, kToastAlpha, false,
+                                   [this, alive = std::weak_ptr<bool>(FAlive)](TToastForm* AToast) {
+                                       if (alive.lock() && FToastForm == AToast) FToastForm = nullptr;
+                                   });
 }
 
 TToastForm* TMsgForm::Toast() const {
@@ -729,27 +737,40 @@ void TMsgForm::PreviewAndSendFile(const std::string& AFileName) {
     const bool pdf = IsPdfFile(AFileName);
     if (!pdf && !IsPictureFile(AFileName)) return;
     // A dark cover over the window while the preview is open.
-    QWidget cover(this, Qt::FramelessWindowHint | Qt::Tool);
-    cover.setStyleSheet(QStringLiteral("background: black;"));
-    cover.setWindowOpacity(150 / 255.0);
-    cover.setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
-    cover.show();
-    TPreviewImageForm preview(this);
+    TSendPreviewCoverSlot& coverSlot = ContextOwned<TSendPreviewCoverSlot>();
+    coverSlot.Free();
+    TSendPreviewCover* cover =
+        coverSlot.Get([this] { return new TSendPreviewCover(this, Qt::FramelessWindowHint | Qt::Tool); });
+    cover->setStyleSheet(QStringLiteral("background: black;"));
+    cover->setWindowOpacity(150 / 255.0);
+    cover->setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    cover->show();
+    TSendPreviewSlot& previewSlot = ContextOwned<TSendPreviewSlot>();
+    previewSlot.Free();
+    TPreviewImageForm* preview = previewSlot.Get([this] { return new TPreviewImageForm(this); });
+    const std::weak_ptr<bool> alive = FAlive;
     std::string error;
-    const int answer = preview.ShowForm(AFileName, this, FInputBasePanel->height() - 10, pdf, error);
-    cover.hide();
+    const int answer = preview->ShowForm(AFileName, this, FInputBasePanel->height() - 10, pdf, error);
+    // A window freed while the preview showed took the preview and the cover along: nothing is sent.
+    if (alive.expired() || !previewSlot.IfAny()) {
+        previewSlot.Free();
+        coverSlot.Free();
+        return;
+    }
+    const std::string desc = preview->Desc();
+    previewSlot.Free();
+    coverSlot.Free();
     if (!error.empty()) {
         ShowError(error);
         return;
     }
     if (answer != QDialog::Accepted) return;
     if (pdf) {
-        const std::string desc = preview.Desc().empty()
-                                     ? QFileInfo(QString::fromStdString(AFileName)).fileName().toStdString()
-                                     : preview.Desc();
-        ProcessPDFFile(AFileName, desc);
+        ProcessPDFFile(AFileName, desc.empty()
+                                      ? QFileInfo(QString::fromStdString(AFileName)).fileName().toStdString()
+                                      : desc);
     } else {
-        ProcessImageFile(AFileName, preview.Desc());
+        ProcessImageFile(AFileName, desc);
     }
 }
 

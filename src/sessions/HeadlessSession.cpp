@@ -191,14 +191,24 @@ void THeadlessSession::Note(const std::string& AText) {
 bool THeadlessSession::Start() {
     if (FState != THeadlessState::hsIdle) return FState != THeadlessState::hsEnded;
     TMySettings& settings = MySettings();
+    // A settings file that could not be read is said first: what follows depends on it.
+    const std::string settingsProblem = settings.LoadProblem();
+    if (!settingsProblem.empty()) Err() << "varnok: " << settingsProblem << "." << std::endl;
     if (!settings.AutoSaveUserInfo() || settings.VuzizuUserId().empty() || settings.VuzizuUserPwd().empty()) {
         FExitCode = kExitCodeNoSavedLogin;
         FEndReason = "no saved login";
         FState = THeadlessState::hsEnded;
-        Err() << "varnok: no saved login in " << settings.FileName()
-              << ": it needs \"VuzizuUserId\", \"VuzizuUserPwd\" and \"AutoSaveUserInfo\": true "
-                 "(bash scripts/run.sh writes them for the local server stack)."
-              << std::endl;
+        if (settings.Source() == TSettingsSource::ssDefaults)
+            Err() << "varnok: no saved login, since the settings file could not be read: repair or remove "
+                  << settings.FileName()
+                  << " (bash scripts/run.sh writes a new one for the local server stack)." << std::endl;
+        else
+            Err() << "varnok: no saved login in "
+                  << (settings.Source() == TSettingsSource::ssBackup ? settings.BackupFileName()
+                                                                     : settings.FileName())
+                  << ": it needs \"VuzizuUserId\", \"VuzizuUserPwd\" and \"AutoSaveUserInfo\": true "
+                     "(bash scripts/run.sh writes them for the local server stack)."
+                  << std::endl;
         MyDebug().DebugOutput("Headless|no saved login|%s", {settings.FileName()}, false, true,
                               {kLogTag, ""});
         return false;

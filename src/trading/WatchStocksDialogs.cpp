@@ -17,8 +17,9 @@
 namespace varnok {
 
 namespace {
-// The price dialog while it shows, held by the current context.
+// The price dialog and the blank-row text dialog while they show, held by the current context.
 using TBuyPriceFormSlot = TFormSlot<TWatchStockBuyAvgPriceForm>;
+using TBlankSettingsFormSlot = TFormSlot<TWatchStocksBlankSettingsForm>;
 }  // namespace
 
 void CentreOver(QWidget* ADialog, const QWidget* AControl) {
@@ -57,12 +58,19 @@ TWatchStocksBlankSettingsForm::TWatchStocksBlankSettingsForm(QWidget* AParent) :
 
 void TWatchStocksBlankSettingsForm::ShowForm(QWidget* ABaseWinControl, const std::string& ABlankText,
                                              const TCallback& ACallback) {
-    TWatchStocksBlankSettingsForm form(ABaseWinControl ? ABaseWinControl->window() : nullptr);
-    form.setWindowFlag(Qt::Dialog);
-    CentreOver(&form, ABaseWinControl);
-    form.FEdit->setText(QString::fromStdString(ABlankText).trimmed());
-    const int result = form.exec() == QDialog::Accepted ? mrOk : mrCancel;
-    if (ACallback) ACallback(form.FEdit->text().trimmed().toStdString(), result);
+    auto* form = new TWatchStocksBlankSettingsForm(ABaseWinControl ? ABaseWinControl->window() : nullptr);
+    TBlankSettingsFormSlot& slot = ContextOwned<TBlankSettingsFormSlot>();
+    slot.Free();
+    slot.Get([form] { return form; });
+    form->setWindowFlag(Qt::Dialog);
+    CentreOver(form, ABaseWinControl);
+    form->FEdit->setText(QString::fromStdString(ABlankText).trimmed());
+    const int result = form->exec() == QDialog::Accepted ? mrOk : mrCancel;
+    // A window freed while the dialog showed took the dialog along: no answer then.
+    if (!slot.IfAny()) return;
+    const std::string text = form->FEdit->text().trimmed().toStdString();
+    slot.Free();
+    if (ACallback) ACallback(text, result);
 }
 
 // ---- the buy price

@@ -41,6 +41,11 @@ const char* const kShim = R"JS(
     else bridge.web2app(item.cmd, item.text);
   }
   function send(item) {
+    // The program takes no longer text; refused here, it never crosses the channel.
+    if (item.text.length > MAX_POST) {
+      console.error('a post of ' + item.text.length + ' characters is refused');
+      return;
+    }
     if (bridge) deliver(item); else queue.push(item);
   }
   function connect() {
@@ -119,14 +124,23 @@ QString PageShimScript(bool AEmbeddedPath) {
     QString shim = QString::fromUtf8(kShim);
     shim.replace(QStringLiteral("EMBEDDED_PATH"),
                  AEmbeddedPath ? QStringLiteral("true") : QStringLiteral("false"));
+    shim.replace(QStringLiteral("MAX_POST"), QString::number(TPageBridge::kMaxPagePost));
     return ChannelClient() + QStringLiteral("\n") + shim;
 }
 
 void TPageBridge::post(const QString& AText, bool AAsString) {
+    if (AText.size() > kMaxPagePost) {
+        Log("post refused|" + std::to_string(AText.size()) + " characters");
+        return;
+    }
     if (OnPost) OnPost(AText.toStdString(), AAsString);
 }
 
 void TPageBridge::web2app(int ACmd, const QString& AParams) {
+    if (AParams.size() > kMaxPagePost) {
+        Log("web2app refused|" + std::to_string(ACmd) + "|" + std::to_string(AParams.size()) + " characters");
+        return;
+    }
     if (OnWeb2App) OnWeb2App(ACmd, AParams.toStdString());
 }
 

@@ -27,6 +27,10 @@ class TWebEnginePage;
 class TPageBridge : public QObject {
     Q_OBJECT
   public:
+    // The longest post or web2app text taken (characters). The pages post short commands; a longer one
+    // is logged and dropped, so no page can hold the main loop with one.
+    static constexpr qsizetype kMaxPagePost = 64 * 1024;
+
     explicit TPageBridge(QObject* AParent = nullptr) : QObject(AParent) {}
     std::function<void(const std::string& AJson, bool AAsString)> OnPost;
     std::function<void(int ACmd, const std::string& AParams)> OnWeb2App;

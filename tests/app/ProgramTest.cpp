@@ -11,6 +11,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "foundation/JsonRW.h"
 #include "foundation/SettingsCipher.h"
@@ -115,6 +116,42 @@ TEST(ProgramTest, WithoutSavedLoginEndsWithExitCode2) {
     EXPECT_EQ(run.ExitCode(), 2);
     EXPECT_NE(run.Err.find("no saved login"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("varnok.settings.json"), std::string::npos) << run.Err;
+}
+
+// A settings file cut at half its length is said to be unreadable, with where the reader stopped and
+// what the program did, not taken for a file without a login.
+TEST(ProgramTest, AnUnreadableSettingsFileIsSaidSo) {
+    const std::string whole = JsonToPrettyText(TJson{{"Forms", TJson::object()},
+                                                     {"VuzizuUserId", "demo"},
+                                                     {"VuzizuUserPwd", EncipherSettingText("demo1234")},
+                                                     {"AutoSaveUserInfo", true}});
+    struct Case {
+        const char* Name;
+        bool Backup;
+        std::vector<std::string> Words;
+    };
+    const Case cases[] = {
+        {"no backup",
+         false,
+         {"could not be read", "line ", "column ", "every setting takes its default",
+          "no saved login, since the settings file could not be read"}},
+        {"a backup without login",
+         true,
+         {"could not be read", "uses its backup", "varnok.backup.json", "no saved login in"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ProgramRun run;
+        testkit::WriteFile(run.SettingsFile(), whole.substr(0, whole.size() / 2));
+        if (c.Backup) testkit::WriteFile(run.Dir() + "varnok.backup.json", R"({"AutoSaveUserInfo": true})");
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.WaitFinished());
+        EXPECT_EQ(run.ExitCode(), 2);
+        EXPECT_NE(run.Err.find("varnok.settings.json"), std::string::npos) << run.Err;
+        for (const std::string& w : c.Words)
+            EXPECT_NE(run.Err.find(w), std::string::npos) << w << ": " << run.Err;
+        if (!c.Backup) EXPECT_EQ(run.Err.find("it needs"), std::string::npos) << run.Err;
+    }
 }
 
 struct RefusedCase {

@@ -298,6 +298,58 @@ TEST(JisuSPData, GroupFiguresSurviveAWriteAndARead) {
     EXPECT_FALSE(other.IsValid());
 }
 
+// A group figure or a date the writer could not write back in a form the reader takes is refused when
+// read; every figure and date that is read comes back the same after a write and a read.
+TEST(SPData, EdgeFiguresAndDatesAreRefusedOrComeBack) {
+    struct Case {
+        const char* Element;
+        bool Read;
+    };
+    const Case cases[] = {
+        {R"(["005930",45356,0,9223372036854775807,1,2,3])", false},
+        {R"(["005930",45356,0,1,9223372036854775296,2,3])", false},  // 2^63 - 512
+        {R"(["005930",45356,0,1,2,3,18446744073709551615])", true},  // an unsigned figure wraps to -1
+        {R"(["005930",45356,0,9223372036854775295,1,2,3])", true},   // 2^63 - 513
+        {R"(["005930",45356,0,-9223372036854775807,1,2,3])", true},
+        {R"(["005930",45356,0,9.2e18,1,2,3])", true},
+        // the day of this form is a plain number, kept and written exactly
+        {R"(["005930",1e308,0,1,2,3,4])", true},
+        {R"(["005930",-1e308,0,1,2,3,4])", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Element);
+        TSPData d;
+        if (!c.Read) {
+            EXPECT_THROW(d.FromJA(J(c.Element)), EJsonConversion);
+            continue;
+        }
+        ASSERT_NO_THROW(d.FromJA(J(c.Element)));
+        const TJson written = ParseJson(JsonToText(d.ToJA()));
+        TSPData back;
+        ASSERT_NO_THROW(back.FromJA(written)) << JsonToText(written);
+        EXPECT_EQ(JsonToText(back.ToJA()), JsonToText(written));
+    }
+}
+
+TEST(JsonDates, OutsideTheCalendarIsRefusedAndNeverWrittenAsAnotherDate) {
+    for (const double serial : {1e308, -1e308, 2958465.0, 3e6, -693593.0, -1e6}) {
+        SCOPED_TRACE(serial);
+        EXPECT_THROW(JsonToDateTime(TJson(serial)), EJsonConversion);
+        const TJson written = ParseJson(JsonToText(DateTimeToJson(serial)));
+        EXPECT_THROW(JsonToDateTime(written), EJsonConversion) << JsonToText(written);
+    }
+    for (const char* text :
+         {"0000-12-31T15:00:00.000Z", "0001-01-01T00:00:00.000Z", "9999-12-31T12:00:00.000Z"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(JsonToDateTime(TJson(text)), EJsonConversion);
+    }
+    for (const double serial : {-693592.0, 0.0, 45356.5, 2958464.75}) {
+        SCOPED_TRACE(serial);
+        EXPECT_DOUBLE_EQ(JsonToDateTime(TJson(serial)), serial);
+        EXPECT_NEAR(JsonToDateTime(DateTimeToJson(serial)), serial, 1.0 / 86400000);
+    }
+}
+
 // ---- scores and ratios ---------------------------------------------------------------------------
 
 TEST(StockScoreData, TotalsAreCutNotRounded) {

@@ -70,6 +70,48 @@ TEST_F(HttpHelpers, PostFileFailures) {
     EXPECT_THROW(HttpPostFile(refused, {}, base.File("up.bin"), "u", "p"), EHttpError);
 }
 
+// An upload's answer is a few hundred bytes: a larger one is a failed upload, read no further than
+// the bound, with or without a length given ahead.
+TEST_F(HttpHelpers, PostFileAnswersHaveASizeBound) {
+    testkit::TempBaseDir base;
+    testkit::WriteFile(base.File("up.bin"), "x");
+    struct Case {
+        std::string Path;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"/big/" + std::to_string(kHttpMaxPostAnswer), true},
+        {"/big/" + std::to_string(kHttpMaxPostAnswer + 1), false},
+        {"/big/" + std::to_string(kHttpMaxPostAnswer + 1) + "/nolength", false},
+        {"/big/8000000", false},
+        {"/big/8000000/nolength", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        if (c.Taken) {
+            EXPECT_EQ(HttpPostFile(Url(c.Path), {}, base.File("up.bin"), "u", "p").size(),
+                      static_cast<size_t>(kHttpMaxPostAnswer));
+        } else {
+            try {
+                HttpPostFile(Url(c.Path), {}, base.File("up.bin"), "u", "p");
+                ADD_FAILURE() << "taken";
+            } catch (const EHttpError& e) {
+                EXPECT_NE(std::string(e.what()).find("larger than 65536 bytes"), std::string::npos)
+                    << e.what();
+            }
+        }
+        std::string result = "unset", error = "unset";
+        HttpPostFileAsync(Url(c.Path), {}, base.File("up.bin"), "u", "p", nullptr,
+                          [&](const std::string& r, const std::string& e) {
+                              result = r;
+                              error = e;
+                          });
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return error != "unset"; }));
+        EXPECT_EQ(error.empty(), c.Taken) << error;
+        EXPECT_EQ(result.empty(), !c.Taken);
+    }
+}
+
 TEST_F(HttpHelpers, HeadOk) {
     EXPECT_TRUE(HttpHeadOk(Url("/status/200")));
     EXPECT_FALSE(HttpHeadOk(Url("/status/404")));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/FileReplace.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -105,17 +106,21 @@ TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
         std::string Main;
         const char* Backup;  // nullptr: no backup file
         const char* ExpectedCode;
+        TSettingsSource Source;
     };
     const std::string deepForms = "{\"Forms\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const Case cases[] = {
-        {"broken main, good backup", "{\"StockCode\": \"0059", R"({"StockCode": "035720"})", "035720"},
-        {"main not an object", "[1,2]", R"({"StockCode": "035720"})", "035720"},
-        {"broken main, no backup", "not json", nullptr, ""},
-        {"both broken", "{", "{", ""},
-        {"good main wins over backup", R"({"StockCode": "111111"})", R"({"StockCode": "035720"})", "111111"},
+        {"broken main, good backup", "{\"StockCode\": \"0059", R"({"StockCode": "035720"})", "035720",
+         TSettingsSource::ssBackup},
+        {"main not an object", "[1,2]", R"({"StockCode": "035720"})", "035720", TSettingsSource::ssBackup},
+        {"broken main, no backup", "not json", nullptr, "", TSettingsSource::ssDefaults},
+        {"both broken", "{", "{", "", TSettingsSource::ssDefaults},
+        {"good main wins over backup", R"({"StockCode": "111111"})", R"({"StockCode": "035720"})", "111111",
+         TSettingsSource::ssFile},
         // a section nested too deep to be read safely counts as a broken file
-        {"nested main, good backup", deepForms, R"({"StockCode": "035720"})", "035720"},
-        {"nested main, no backup", deepForms, nullptr, ""},
+        {"nested main, good backup", deepForms, R"({"StockCode": "035720"})", "035720",
+         TSettingsSource::ssBackup},
+        {"nested main, no backup", deepForms, nullptr, "", TSettingsSource::ssDefaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -123,15 +128,203 @@ TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
         testkit::WriteFile(SettingsFile(base), c.Main);
         if (c.Backup) testkit::WriteFile(BackupFile(base), c.Backup);
         TMySettings settings;
+        EXPECT_EQ(settings.Source(), c.Source);
         EXPECT_EQ(settings.LastStockCode(), c.ExpectedCode);
         EXPECT_EQ(settings.StockInfoWidth(), 370);
         EXPECT_TRUE(settings.FormsJO().empty());
         // reading leaves the file as it was, for the user to look at
         EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), c.Main);
-        // the next save keeps the broken file as the backup and writes a sound one
+        // the next save writes a sound file; a backup that reads stays, else the file before the save
+        // becomes the backup
         settings.SaveToFile();
-        EXPECT_EQ(testkit::ReadFile(BackupFile(base)), c.Main);
+        const bool backupReads = c.Backup && TryParseJson(c.Backup).is_object();
+        const bool mainReads = c.Source == TSettingsSource::ssFile;
+        EXPECT_EQ(testkit::ReadFile(BackupFile(base)), backupReads && !mainReads ? c.Backup : c.Main);
         EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile(base)))["StockCode"], c.ExpectedCode);
+        // and a second save keeps the sound file as the backup
+        settings.SaveToFile();
+        EXPECT_EQ(ParseJson(testkit::ReadFile(BackupFile(base)))["StockCode"], c.ExpectedCode);
+    }
+}
+
+// A start that could not read the settings file says which file, why (the reader's line and column),
+// and what the program uses instead.
+TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
+    const std::string whole = R"({
+  "Forms": {},
+  "VuzizuUserId": "demo",
+  "AutoSaveUserInfo": true,
+  "StockInfoWidth": 410
+})";
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    struct Case {
+        const char* Name;
+        std::string Main;
+        const char* Backup;
+        std::vector<std::string> Words;
+    };
+    const Case cases[] = {
+        {"cut, no backup",
+         cut,
+         nullptr,
+         {"could not be read", "line ", "column ", "there is no backup", "every setting takes its default"}},
+        {"cut, good backup",
+         cut,
+         R"({"StockInfoWidth": 500})",
+         {"could not be read", "line ", "uses its backup"}},
+        {"cut, cut backup",
+         cut,
+         "{\"StockInfo",
+         {"could not be read", "nor its backup", "every setting takes its default"}},
+        {"read", whole, nullptr, {}},
+        {"no file", "", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testkit::TempBaseDir base;
+        if (!c.Main.empty()) testkit::WriteFile(SettingsFile(base), c.Main);
+        if (c.Backup) testkit::WriteFile(BackupFile(base), c.Backup);
+        std::vector<std::string> lines;
+        MyDebug().OnLog = [&](const void*, int, const std::string& m, const std::string&) {
+            lines.push_back(m);
+        };
+        TMySettings settings;
+        MyDebug().OnLog = nullptr;
+        const std::string problem = settings.LoadProblem();
+        if (c.Words.empty()) {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_NE(problem.find(SettingsFile(base)), std::string::npos) << problem;
+        for (const std::string& w : c.Words)
+            EXPECT_NE(problem.find(w), std::string::npos) << w << ": " << problem;
+        if (c.Backup) EXPECT_NE(problem.find(BackupFile(base)), std::string::npos) << problem;
+        EXPECT_EQ(settings.VuzizuUserId(), "");
+        EXPECT_EQ(settings.StockInfoWidth(), c.Backup && TryParseJson(c.Backup).is_object() ? 500 : 370);
+        bool logged = false;
+        for (const auto& l : lines) logged = logged || l.find(problem) != std::string::npos;
+        EXPECT_TRUE(logged) << "the log says it too";
+    }
+}
+
+// Whenever the writer stops (a kill, a full disk) between writing the new text and putting it in
+// place, the settings file or its backup reads, and the file is never cut.
+TEST(MySettings, AStoppedSaveLeavesAReadableFileOrBackup) {
+    struct TStop : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    struct Case {
+        const char* Name;
+        const char* Main;    // nullptr: none
+        const char* Backup;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"sound file and backup", R"({"StockCode": "111111"})", R"({"StockCode": "222222"})"},
+        {"sound file, no backup", R"({"StockCode": "111111"})", nullptr},
+        {"broken file, sound backup", "{\"StockCode\": \"11", R"({"StockCode": "222222"})"},
+        {"no file yet", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int stopAt = 0; stopAt < 3; ++stopAt) {
+            SCOPED_TRACE(std::string(c.Name) + ", stopped before rename " + std::to_string(stopAt + 1));
+            testkit::TempBaseDir base;
+            if (c.Main) testkit::WriteFile(SettingsFile(base), c.Main);
+            if (c.Backup) testkit::WriteFile(BackupFile(base), c.Backup);
+            TMySettings settings;
+            settings.SetLastStockCode("333333");
+            int renames = 0;
+            std::vector<std::string> readableAtEachStep;
+            const auto readable = [&](const std::string& AFile) {
+                std::error_code ec;
+                return fs::exists(AFile, ec) && TryParseJson(testkit::ReadFile(AFile)).is_object();
+            };
+            {
+                TInstallScope<TFileReplaceStepHook> step([&](const std::string& ATemp,
+                                                             const std::string& AFile) {
+                    EXPECT_EQ(fs::path(ATemp).parent_path(), fs::path(AFile).parent_path());
+                    EXPECT_TRUE(TryParseJson(testkit::ReadFile(ATemp)).is_object()) << "written whole first";
+                    if (c.Main || c.Backup)
+                        readableAtEachStep.push_back(
+                            readable(SettingsFile(base)) || readable(BackupFile(base)) ? "yes" : "no");
+                    if (renames++ == stopAt) throw TStop("stopped");
+                });
+                settings.SaveToFile();
+            }
+            for (const auto& r : readableAtEachStep) EXPECT_EQ(r, "yes");
+            if (c.Main || c.Backup) {
+                EXPECT_TRUE(readable(SettingsFile(base)) || readable(BackupFile(base)));
+            }
+            if (c.Main && TryParseJson(c.Main).is_object() && stopAt == 0 && fs::exists(BackupFile(base))) {
+                // stopped while the backup was replaced: the file is untouched
+                EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), c.Main);
+            }
+            if (c.Backup && TryParseJson(c.Backup).is_object() &&
+                !TryParseJson(c.Main ? c.Main : "").is_object())
+                EXPECT_EQ(testkit::ReadFile(BackupFile(base)), c.Backup)
+                    << "a sound backup is never replaced by a broken file";
+            // no temporary file is left behind
+            for (const auto& e : fs::directory_iterator(base.Path()))
+                EXPECT_EQ(e.path().filename().string().find(".settings.json."), std::string::npos)
+                    << e.path();
+            // the next save, not stopped, completes
+            settings.SaveToFile();
+            EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile(base)))["StockCode"], "333333");
+        }
+    }
+}
+
+// A section far longer than any the program writes is read only up to a bound, with a log line, so
+// that it cannot hold the start; the members within the bound and the rest of the file are kept.
+TEST(MySettings, AHugeSectionIsReadOnlyUpToABound) {
+    testkit::TempBaseDir base;
+    std::string forms = "{";
+    for (int i = 0; i < 20000; ++i) {
+        if (i > 0) forms += ", ";
+        forms += "\"Form" + std::to_string(i) + "\": {\"Left\": " + std::to_string(i) +
+                 ", \"Name\": \"a,b}{\\\"c\", \"Inner\": [1, {\"a\": 1, \"b\": 2}]}";
+    }
+    forms += "}";
+    testkit::WriteFile(SettingsFile(base), "{\"Forms\": " + forms + ", \"StockCode\": \"035720\"}");
+    testkit::LogCapture log;
+    TMySettings settings;
+    EXPECT_EQ(settings.Source(), TSettingsSource::ssFile);
+    EXPECT_EQ(settings.LastStockCode(), "035720");
+    const TJson& read = settings.FormsJO();
+    EXPECT_EQ(read.size(), 4096u);
+    ASSERT_TRUE(read.contains("Form4095"));
+    EXPECT_EQ(read["Form4095"],
+              TJson::parse(R"({"Left": 4095, "Name": "a,b}{\"c", "Inner": [1, {"a": 1, "b": 2}]})"));
+    EXPECT_FALSE(read.contains("Form4096"));
+    EXPECT_EQ(log.Count("15904 members beyond the first 4096 of one object were not read"), 1);
+}
+
+// A whole number beyond its field's range takes the field's default instead of wrapping into another
+// value.
+TEST(MySettings, NumbersBeyondTheirRangeReadAsDefaults) {
+    struct Case {
+        const char* Stored;
+        int Expected;
+    };
+    const Case cases[] = {
+        {"-99999999999999", 370},
+        {"2147483648", 370},
+        {"-2147483649", 370},
+        {"1e300", 370},
+        {"\"99999999999\"", 370},
+        {"9223372036854775807", 370},
+        {"18446744073709551615", 370},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"410.9", 410},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        testkit::TempBaseDir base;
+        testkit::WriteFile(SettingsFile(base), std::string(R"({"StockInfoWidth": )") + c.Stored + "}");
+        TMySettings settings;
+        EXPECT_EQ(settings.StockInfoWidth(), c.Expected);
+        settings.SaveToFile();
+        EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile(base)))["StockInfoWidth"], c.Expected);
     }
 }
 

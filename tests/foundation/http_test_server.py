@@ -7,6 +7,7 @@
   GET  /text/<codec>    a Korean text encoded with <codec> (utf-8, cp949) or invalid bytes (bad)
   GET  /file?cd=<v>     200 with a body and "Content-Disposition: <v>" (no header without cd)
   GET  /headers         a JSON echo of the request headers
+  ANY  /big/<n>[/nolength]  200 with a JSON array of <n> bytes, with or without a Content-Length
 """
 import json
 import sys
@@ -67,6 +68,24 @@ class Handler(BaseHTTPRequestHandler):
         if parts[0] == "file":
             headers = {"Content-Disposition": query["cd"][0]} if "cd" in query else {}
             return self.answer(200, b"file-body\x00\x01", headers, send_body)
+        if parts[0] == "big":
+            size = max(2, int(parts[1]))
+            data = b"[" + b" " * (size - 2) + b"]"
+            if len(parts) > 2 and parts[2] == "nolength":
+                self.send_response(200)
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.close_connection = True
+                try:
+                    for at in range(0, len(data), 65536):
+                        self.wfile.write(data[at:at + 65536])
+                except OSError:
+                    pass  # the client went away at its bound
+                return None
+            try:
+                return self.answer(200, data, None, send_body)
+            except OSError:
+                return None
         if parts[0] == "headers":
             echo = {k: v for k, v in self.headers.items()}
             return self.answer(200, json.dumps(echo).encode(), None, send_body)

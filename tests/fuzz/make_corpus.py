@@ -230,6 +230,17 @@ def store_files():
     store("VPLogic-list", [["005930", 45356, 1]])
     store("PcAd-list", [["AD001", "http://127.0.0.1/ad.png", "http://127.0.0.1/ad.html", "광고"]])
     store("stocks-nested", nested())
+    # A figure whose double no 64-bit reader takes back, and dates outside the calendar, among sound
+    # elements: each costs only its own element.
+    store("sp-edge-figure", '[["005930",45356,0,9223372036854775807,1,2,3],["000660",45356,-5,-2,-3,4],'
+                            '["035720",45356,0,9223372036854775295,1,2,3]]')
+    store("sp-edge-date", '[["005930",1e308,0,1,2,3,4],["000660",-1e308,0,1,2,3,4]]')
+    store("DailySP-edge-date", '[["005930",[[1e308,1,2,3],[45355,4,5,6]]],["000660",[[-1e308,1,2,3]]],'
+                               '["035720",[[45356,1,2,3]]]]')
+    stocks = market.stock_list_full()[:3]
+    stocks[0][2][0] = 1e308  # the day of the last candle outside the calendar
+    store("stocks-edge-date", stocks)
+    store("DailyJisuSP-edge-figure", '[["01",[[45356,9223372036854775807,2,3,4,5]]],["001",[[45356,1,2,3,4,5]]]]')
 
 
 def content_files():

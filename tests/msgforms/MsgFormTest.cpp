@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 
 #include "foundation/MessageManager.h"
@@ -111,6 +112,27 @@ TEST_F(MsgFormTest, ReaderModeHidesTheInputAndIgnoresF8DropsAndTheDeleteCommand)
     ASSERT_EQ(Dialogs.Boxes.size(), 3u);
     EXPECT_EQ(Dialogs.Boxes[0].Msg, "선택한 메시지를 삭제하시겠습니까?");
     EXPECT_EQ(Dialogs.Boxes[2].Msg, "마지막 메시지를 삭제하시겠습니까?");
+}
+
+// The chat window freed while its send preview shows takes the preview and its cover along, and
+// nothing is uploaded or sent.
+TEST_F(MsgFormTest, TheWindowFreedUnderTheSendPreviewTakesItAlong) {
+    TMsgForm* form = Open(true);
+    QImage image(QSize(20, 10), QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(QString::fromStdString(Base.File("a.png"))));
+    QPointer<TPreviewImageForm> shown;
+    testseam::SetPreviewAnswer([&](TPreviewImageForm& APreview) {
+        shown = &APreview;
+        APreview.Send();
+        delete form;
+        return static_cast<int>(QDialog::Accepted);
+    });
+    form->PreviewAndSendFile(Base.File("a.png"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "the preview went with its window";
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<TMsgForm*>(w), nullptr);
+    EXPECT_TRUE(Link.Sent.empty());
 }
 
 TEST_F(MsgFormTest, OpeningTheChannelAgainKeepsItsModeAndTheCatalogueHoldsOneWindowPerChannel) {

@@ -128,6 +128,22 @@ TEST_F(WebEngineHost, NewWindowsAreRefusedAndWebOnesGoToTheShellOpener) {
     EXPECT_EQ(FHost->Url(), FUrl);
 }
 
+// A post longer than the program takes, in either form, never reaches the window: the page's next
+// post does, and the log says what was refused.
+TEST_F(WebEngineHost, OverlongPostsAreRefusedWithALogLine) {
+    testkit::LogCapture log;
+    Start();
+    const size_t before = Messages.size();
+    EXPECT_EQ(Ask("var t = new Array(70001).join('x');"
+                  "window.chrome.webview.postMessage(t);"
+                  "window.chrome.webview.postMessage({text: t});"
+                  "window.chrome.webview.postMessage('after')")
+                  .first,
+              "after");
+    EXPECT_EQ(Messages.size(), before + 1);
+    EXPECT_EQ(log.Count("characters is refused"), 2);
+}
+
 TEST_F(WebEngineHost, ScriptDialogsDoNotBlockThePage) {
     testkit::LogCapture log;
     Start();

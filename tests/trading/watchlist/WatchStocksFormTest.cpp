@@ -292,6 +292,39 @@ TEST_F(WatchStocksFormTest, ThePriceDialogShowsOnceAndGoesWithTheWindowUnderIt) 
     EXPECT_TRUE(Session.Requests.empty());
 }
 
+// The blank-row text dialog goes with the watch window freed under it, with either of its openers,
+// and nothing is sent.
+TEST_F(WatchStocksFormTest, TheBlankTextDialogGoesWithTheWindowUnderIt) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "insert");
+        if (!Form) {
+            Form = GetWatchStocksForm();
+            Form->show();
+            QApplication::processEvents();
+            Group = WatchStockItemsCore().Items(5100);
+            Group->FromJA(
+                TJson::array({Row(0, "005930"), Row(1, "000660", 0, true), Row(2, "", 0, false, "구분")}));
+        }
+        Session.Requests.clear();
+        Focus(replace ? 2 : 0);
+        bool blankDialog = false;
+        WhenModal([&](QWidget* AModal) {
+            if (auto* dlg = qobject_cast<TWatchStocksBlankSettingsForm*>(AModal)) {
+                blankDialog = true;
+                dlg->BlankEdit()->setText("새 구분");
+            }
+            FreeOneForm<TWatchStocksForm>();
+        });
+        if (replace)
+            Form->ReplaceStock();
+        else
+            Form->InsertBlank();
+        Form = nullptr;
+        EXPECT_TRUE(blankDialog);
+        EXPECT_TRUE(Session.Requests.empty());
+    }
+}
+
 TEST_F(WatchStocksFormTest, AFullGroupRefusesInserts) {
     TJson rows = TJson::array();
     for (int i = 0; i < 100; ++i) rows.push_back(Row(i, "005930"));
