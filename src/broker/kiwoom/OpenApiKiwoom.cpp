@@ -750,20 +750,20 @@ void TOpenApiKiwoom::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) 
 
 void TOpenApiKiwoom::RequestOPW00004(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequestOPW00004(
-        Accounts().DefaultAcctNo(),
-        Completion<TRequest&>("RequestDepositInfo", [this, done = std::move(ADoneEvent)](TRequest& R) {
-            // A failed query keeps the deposit last known rather than zero.
-            if (Answered(R)) {
-                const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                MutableUserValues().DpoD2 = dpoD2;
-                PostSimpleEvent(24, false);
-                UpdateUserValues();
-                LibData().SetDepositInfo(TDepositInfo::Create(dpoD2, dpoD2));
-                LibData().PostDepositInfoEvent();
-            }
-            if (done) done(this);
-        }));
+        acctNo, Completion<TRequest&>("RequestDepositInfo",
+                                      [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                          // A failed query keeps the deposit last known rather than zero.
+                                          if (Answered(R)) {
+                                              const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
+                                              MutableUserValues().DpoD2 = dpoD2;
+                                              PostSimpleEvent(24, false);
+                                              UpdateUserValues();
+                                              SetAccountDeposit(acctNo, TDepositInfo::Create(dpoD2, dpoD2));
+                                          }
+                                          if (done) done(this);
+                                      }));
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {

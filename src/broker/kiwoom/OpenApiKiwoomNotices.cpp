@@ -48,7 +48,16 @@ void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std
 
 void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
     const std::string acctNo = FidText(AJO, 9201);
-    if (acctNo.empty() || acctNo != Accounts().DefaultAcctNo()) return;
+    if (!IsUsersAccount(acctNo)) return;
+    if (acctNo != Accounts().DefaultAcctNo()) {
+        // Another account of the user's: its executions reach the screen that shows it; the session's
+        // lists hold the default account's figures and stay as they are.
+        if (sGubun == "0") {
+            const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
+            if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
+        }
+        return;
+    }
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
         if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
