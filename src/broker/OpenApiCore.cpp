@@ -275,6 +275,8 @@ bool TOpenApiCore::IsSuperAdminId(const std::string& AUserId) {
 
 void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
     FPwdCheckAcctNo = AParamsIn.AcctNo;
+    // A broker may check the password with a query of the account that fills the session's lists.
+    FollowFiguresOf(AParamsIn.AcctNo);
     InternalVerifyAcctPwd(AParamsIn,
                           Completion<const void*, const TAcctPwdOutParams&>(
                               "VerifyAcctPwd", [this](const void* ASender, const TAcctPwdOutParams& AOut) {
