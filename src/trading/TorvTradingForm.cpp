@@ -892,6 +892,9 @@ void TTorvTradingForm::ShowAccountFigures() {
     const bool loggedIn = core && core->OpenApiType() != TOpenApiType::oatNone && core->IsHTSLoginSuccess();
     if (loggedIn && !acctNo.empty() && !core->Accounts().IsAcctPwdVerified(acctNo))
         FOrderEntry->ShowTradeMsg(kEnterPwdText, false);
+    else if (FOrderEntry->TradeMsgLabel()->text() == QString::fromUtf8(kEnterPwdText))
+        // The ask is answered: it must not stay on the line of a verified account.
+        FOrderEntry->TradeMsgLabel()->clear();
 }
 
 void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {

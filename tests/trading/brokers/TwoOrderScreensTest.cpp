@@ -326,6 +326,7 @@ TEST_P(TwoOrderScreens, EachScreenShowsSizesAndSpeaksForItsOwnAccountOnly) {
     EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(B->Pump([&] { return Shown(*Simple) == second; })) << Shown(*Simple);
+    EXPECT_NE(Line(*Simple), TTorvTradingForm::kEnterPwdText) << "the ask stays after the password passed";
     B->Pump([] { return false; }, 500);
     EXPECT_EQ(Shown(*Complex), first) << "the screen shows the other screen's account";
     EXPECT_EQ(Shown(*Simple), second);
