@@ -274,6 +274,9 @@ bool TOpenApiCore::IsSuperAdminId(const std::string& AUserId) {
 // ---- account password ----
 
 void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
+    FPwdCheckAcctNo = AParamsIn.AcctNo;
+    // A broker may check the password with a query of the account that fills the session's lists.
+    FollowFiguresOf(AParamsIn.AcctNo);
     InternalVerifyAcctPwd(AParamsIn,
                           Completion<const void*, const TAcctPwdOutParams&>(
                               "VerifyAcctPwd", [this](const void* ASender, const TAcctPwdOutParams& AOut) {
@@ -283,7 +286,9 @@ void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
 
 void TOpenApiCore::ProcessAcctPwdVerified(const void*, const TAcctPwdOutParams& AOut) {
     const std::string& acctNo = AOut.InParams.AcctNo;
+    if (acctNo == FPwdCheckAcctNo) FPwdCheckAcctNo.clear();
     FAccounts->UpdateAcctPwd(acctNo, AOut.InParams.AcctPwd, AOut.IsVerified);
+    if (!AOut.IsVerified) DropAccountFigures(acctNo);
     // A wrong password typed for one account leaves a verified default as it was: the screen showing
     // that account keeps its lists, and a password never moves to another account.
     if (AOut.IsVerified || !FAccounts->IsDefaultAcctPwdVerified()) FAccounts->SetDefaultAcctNo(acctNo);
@@ -302,6 +307,7 @@ void TOpenApiCore::ProcessIncorrectPassword(const std::string& AMsg) {
 
 void TOpenApiCore::ProcessIncorrectPassword(const std::string& AMsg, const std::string& AAcctNo) {
     FAccounts->UpdateAcctPwd(AAcctNo, "", false);
+    DropAccountFigures(AAcctNo);
     SetActive(false);
     OpenApiEvents().PostSimpleJOEvent(this, 70, std::make_shared<TJson>(TJson{{"msg", AMsg}}));
 }
@@ -314,7 +320,15 @@ void TOpenApiCore::PostSimpleEvent(int AEventId, bool AValue) {
 
 void TOpenApiCore::PostDisplayMainLog(const std::string& AText, bool AIsError,
                                       const std::string& AErrorText) {
-    OpenApiEvents().Post(this, TDisplayLog::Create(AText, AIsError, AErrorText));
+    PostDisplayMainLog(AText, AIsError, AErrorText,
+                       FPwdCheckAcctNo.empty() ? FAccounts->DefaultAcctNo() : FPwdCheckAcctNo);
+}
+
+void TOpenApiCore::PostDisplayMainLog(const std::string& AText, bool AIsError, const std::string& AErrorText,
+                                      const std::string& AAcctNo) {
+    TDisplayLog log = TDisplayLog::Create(AText, AIsError, AErrorText);
+    log.AcctNo = AAcctNo;
+    OpenApiEvents().Post(this, std::move(log));
 }
 
 bool TOpenApiCore::IsETF(const std::string&) const {

@@ -61,6 +61,14 @@ using TOpenApiRealtimeItemDataIterator =
     std::function<void(const std::string& AItemCode, TRealTimeItemDataType AType)>;
 using TOpenApiAcctPwdEvent = std::function<void(const void* ASender, const TAcctPwdOutParams& AOut)>;
 
+// The account lists a session keeps for each account.
+enum class TAccountList { alJango, alMiche, alTodayOrders };
+// Posted on the broker hub (TOpenApiEvent<TAccountFiguresChanged>) when figures of the account arrived
+// or were dropped.
+struct TAccountFiguresChanged {
+    std::string AcctNo;
+};
+
 // The intervals of the core's timers, in milliseconds. A core takes them when it is made; tests may
 // shorten them before.
 struct TOpenApiCoreIntervals {
@@ -179,6 +187,27 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     TDepositInfo DepositInfo() const;
     TOpenApiLibData& LibData() const;
 
+    // --- each account's figures ---
+    // The session's lists (JangoItems, MicheItems, TodayOrderItems) hold one account's figures at a
+    // time, the default account's as its queries answer; the figures of another account stay as its own
+    // last answers left them, so that a screen showing that account never shows the other's. Nothing of
+    // an account whose password has not passed the check.
+    const std::string& FiguresAcctNo() const { return FFiguresAcctNo; }
+    // Whether the session's list holds that account's answered figures now: then its item events are
+    // that account's.
+    bool ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const;
+    std::vector<std::shared_ptr<TJangoItem>> AccountJango(const std::string& AAcctNo) const;
+    std::vector<std::shared_ptr<TMicheItem>> AccountMiche(const std::string& AAcctNo) const;
+    std::vector<std::shared_ptr<TTodayOrderItem>> AccountTodayOrders(const std::string& AAcctNo) const;
+    // The account's cash; not WasUpdated() before its answer arrived.
+    TDepositInfo AccountDeposit(const std::string& AAcctNo) const;
+    // The sellable quantity of the account's cash holding of the stock; 0 without one.
+    int64_t AccountJangoAvailQty(const std::string& AAcctNo, const std::string& AItemCode) const;
+    // A broker's answer with the cash of the account it asked about.
+    void SetAccountDeposit(const std::string& AAcctNo, const TDepositInfo& ADeposit);
+    // One of the logged-in user's accounts (notices of another user's account are never ours).
+    bool IsUsersAccount(const std::string& AAcctNo) const;
+
     // --- lifecycle, login, password ---
     virtual std::string FormatTradeDate(TDateTime ADate) const;
     virtual void Start();
@@ -256,7 +285,11 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
     // --- other operations ---
     void PostSimpleEvent(int AEventId, bool AValue);
+    // Words of the broker for the screens' lines, of the account a password check is on its way for,
+    // else of the default account; or of the account named.
     void PostDisplayMainLog(const std::string& AText, bool AIsError, const std::string& AErrorText);
+    void PostDisplayMainLog(const std::string& AText, bool AIsError, const std::string& AErrorText,
+                            const std::string& AAcctNo);
     void PostSendUserSettings() { PostSimpleEvent(30, true); }
     void PostEventMarketStatusEx();
     std::string GetFullUserIdEx(const std::string& AUserId) const {
@@ -425,6 +458,16 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void DoCloseCheItemsTimer();
     void RefreshAccountData();
     void DoLocalMarketStatus(TMarketStatusEx AStatus);
+    // Before a query of the default account: the session's lists become that account's; what they
+    // held of another account is kept as that account's.
+    const std::string& FollowFiguresOf(const std::string& AAcctNo);
+    // After a list's answer to a query of AAcctNo.
+    void ListAnswered(TAccountList AList, const std::string& AAcctNo);
+    // The session's list as the figures of AAcctNo, copied: the session's items change with its next
+    // answers, which may be of another account.
+    void KeepList(TAccountList AList, const std::string& AAcctNo);
+    void DropAccountFigures(const std::string& AAcctNo);
+    void PostAccountFiguresChanged(const std::string& AAcctNo);
     void AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent);
     // Why an order cannot go to the broker; empty when it may.
     static std::string OrderRefusal(const TOrderParams& AOrderParams);
@@ -440,6 +483,21 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     std::unique_ptr<TMicheItems> FMicheItems;
     std::unique_ptr<TJangoItems> FJangoItems;
     std::unique_ptr<TTodayOrderItems> FTodayOrderItems;
+    struct TKeptFigures {
+        bool HasJango = false;
+        bool HasMiche = false;
+        bool HasTodayOrders = false;
+        std::vector<std::shared_ptr<TJangoItem>> Jango;
+        std::vector<std::shared_ptr<TMicheItem>> Miche;
+        std::vector<std::shared_ptr<TTodayOrderItem>> TodayOrders;
+    };
+    std::map<std::string, TKeptFigures> FKeptFigures;
+    std::map<std::string, TDepositInfo> FDeposits;
+    // The account the session's lists hold, and which of them hold its answered figures.
+    std::string FFiguresAcctNo;
+    std::map<TAccountList, bool> FListLoaded;
+    // The account whose password check is on its way: the broker's words meanwhile are of it.
+    std::string FPwdCheckAcctNo;
     std::map<TRealTimeDataType, bool> FRealTimeDic;
     std::unordered_map<std::string, bool> FRealTimeItemDic;
     bool FActive = false;

@@ -86,8 +86,10 @@ void TOpenApiCore::RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent
 void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
     FBuyingAmtClearTimer.stop();
-    InternalRequestMiche(
-        Completion<const void*>("RequestMiche", [this, done = std::move(ADoneEvent)](const void* ASender) {
+    const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
+    InternalRequestMiche(Completion<const void*>(
+        "RequestMiche", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
+            ListAnswered(TAccountList::alMiche, acctNo);
             FBuyingAmtClearTimer.start();
             PostSimpleEvent(11, true);
             MyDebug().DebugOutput("미체결|%s", {FMicheItems->ToJson()}, false, true, "계좌");
@@ -97,9 +99,12 @@ void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent ADoneEvent) {
 
 void TOpenApiCore::RequestJango(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
+    const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
     InternalRequestJango(Completion<const void*>(
-        "RequestJango",
-        [this, done = std::move(ADoneEvent)](const void* ASender) { AfterJango(ASender, done); }));
+        "RequestJango", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
+            ListAnswered(TAccountList::alJango, acctNo);
+            AfterJango(ASender, done);
+        }));
 }
 
 void TOpenApiCore::AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent) {
@@ -173,7 +178,148 @@ void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpen
 }
 
 void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
-    InternalRequestTodayOrderItems(PassOn("RequestTodayOrderItems", std::move(ADoneEvent)));
+    const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
+    InternalRequestTodayOrderItems(Completion<const void*>(
+        "RequestTodayOrderItems", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
+            ListAnswered(TAccountList::alTodayOrders, acctNo);
+            if (done) done(ASender);
+        }));
+}
+
+// ---- each account's figures ----
+
+const std::string& TOpenApiCore::FollowFiguresOf(const std::string& AAcctNo) {
+    if (AAcctNo == FFiguresAcctNo) return FFiguresAcctNo;
+    if (FFiguresAcctNo.empty()) {
+        // Before its first query the lists hold what the default account's notices brought.
+        FFiguresAcctNo = AAcctNo;
+        for (TAccountList list : {TAccountList::alJango, TAccountList::alMiche, TAccountList::alTodayOrders})
+            FListLoaded[list] = true;
+        return FFiguresAcctNo;
+    }
+    const std::string previous = FFiguresAcctNo;
+    if (!previous.empty())
+        for (const auto& [list, loaded] : FListLoaded)
+            if (loaded) KeepList(list, previous);
+    FListLoaded.clear();
+    FFiguresAcctNo = AAcctNo;
+    // The screens showing the previous account take its kept figures before the lists change.
+    if (!previous.empty()) PostAccountFiguresChanged(previous);
+    return FFiguresAcctNo;
+}
+
+void TOpenApiCore::ListAnswered(TAccountList AList, const std::string& AAcctNo) {
+    if (AAcctNo == FFiguresAcctNo) {
+        FListLoaded[AList] = true;
+    } else {
+        // An answer of the account the lists held before: it is that account's, and the lists hold
+        // none of the current account's until its own answer.
+        KeepList(AList, AAcctNo);
+        FListLoaded[AList] = false;
+    }
+    PostAccountFiguresChanged(AAcctNo);
+}
+
+void TOpenApiCore::KeepList(TAccountList AList, const std::string& AAcctNo) {
+    if (AAcctNo.empty()) return;
+    TKeptFigures& kept = FKeptFigures[AAcctNo];
+    switch (AList) {
+        case TAccountList::alJango:
+            kept.HasJango = true;
+            kept.Jango.clear();
+            for (const auto& item : FJangoItems->List()) {
+                if (!item) continue;
+                auto copy = std::make_shared<TJangoItem>(*item);
+                copy->AcctNo = AAcctNo;
+                kept.Jango.push_back(std::move(copy));
+            }
+            break;
+        case TAccountList::alMiche:
+            kept.HasMiche = true;
+            kept.Miche.clear();
+            for (const auto& item : FMicheItems->List()) {
+                if (!item) continue;
+                auto copy = std::make_shared<TMicheItem>(*item);
+                copy->AcctNo = AAcctNo;
+                kept.Miche.push_back(std::move(copy));
+            }
+            break;
+        case TAccountList::alTodayOrders:
+            kept.HasTodayOrders = true;
+            kept.TodayOrders.clear();
+            for (const auto& item : FTodayOrderItems->List())
+                if (item) kept.TodayOrders.push_back(std::make_shared<TTodayOrderItem>(*item));
+            break;
+    }
+}
+
+void TOpenApiCore::DropAccountFigures(const std::string& AAcctNo) {
+    FKeptFigures.erase(AAcctNo);
+    FDeposits.erase(AAcctNo);
+    if (AAcctNo == FFiguresAcctNo) FListLoaded.clear();
+    PostAccountFiguresChanged(AAcctNo);
+}
+
+void TOpenApiCore::PostAccountFiguresChanged(const std::string& AAcctNo) {
+    OpenApiEvents().Post(this, TOpenApiEventType::etUpdate, TAccountFiguresChanged{AAcctNo});
+}
+
+bool TOpenApiCore::ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const {
+    if (AAcctNo.empty() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return false;
+    if (FFiguresAcctNo.empty()) return AAcctNo == FAccounts->DefaultAcctNo();
+    if (AAcctNo != FFiguresAcctNo) return false;
+    const auto it = FListLoaded.find(AList);
+    return it != FListLoaded.end() && it->second;
+}
+
+std::vector<std::shared_ptr<TJangoItem>> TOpenApiCore::AccountJango(const std::string& AAcctNo) const {
+    if (ListHoldsAccount(TAccountList::alJango, AAcctNo)) return FJangoItems->List();
+    const auto it = FKeptFigures.find(AAcctNo);
+    if (it == FKeptFigures.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return it->second.Jango;
+}
+
+std::vector<std::shared_ptr<TMicheItem>> TOpenApiCore::AccountMiche(const std::string& AAcctNo) const {
+    if (ListHoldsAccount(TAccountList::alMiche, AAcctNo)) return FMicheItems->List();
+    const auto it = FKeptFigures.find(AAcctNo);
+    if (it == FKeptFigures.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return it->second.Miche;
+}
+
+std::vector<std::shared_ptr<TTodayOrderItem>> TOpenApiCore::AccountTodayOrders(
+    const std::string& AAcctNo) const {
+    if (ListHoldsAccount(TAccountList::alTodayOrders, AAcctNo)) return FTodayOrderItems->List();
+    const auto it = FKeptFigures.find(AAcctNo);
+    if (it == FKeptFigures.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return it->second.TodayOrders;
+}
+
+TDepositInfo TOpenApiCore::AccountDeposit(const std::string& AAcctNo) const {
+    const auto it = FDeposits.find(AAcctNo);
+    if (it == FDeposits.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return it->second;
+}
+
+int64_t TOpenApiCore::AccountJangoAvailQty(const std::string& AAcctNo, const std::string& AItemCode) const {
+    for (const auto& item : AccountJango(AAcctNo))
+        if (item && item->ItemCode == AItemCode && item->MoneyType == TMoneyType::mCash)
+            return item->MedoQty();
+    return 0;
+}
+
+void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositInfo& ADeposit) {
+    TDepositInfo deposit = ADeposit;
+    deposit.TimeStamp = Now();
+    // Stamped even on a clock at 0: the record holds an answer.
+    if (deposit.TimeStamp <= 0) deposit.TimeStamp = 1;
+    FDeposits[AAcctNo] = deposit;
+    if (AAcctNo == FAccounts->DefaultAcctNo()) LibData().SetDepositInfo(ADeposit);
+    LibData().PostDepositInfoEvent(deposit);
+    PostAccountFiguresChanged(AAcctNo);
+}
+
+bool TOpenApiCore::IsUsersAccount(const std::string& AAcctNo) const {
+    return !AAcctNo.empty() && FAccounts->Find(AAcctNo) != nullptr;
 }
 
 // ---- orders ----
@@ -221,7 +367,7 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
         TRequestOrderRespParams answer;
         answer.Outcome = TOrderOutcome::ooNotSent;
         answer.Msg = kOrderAcctNotVerifiedMsg;
-        PostDisplayMainLog(answer.Msg, true, "");
+        PostDisplayMainLog(answer.Msg, true, "", params.AcctNo);
         if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
         return;
     }
@@ -232,7 +378,7 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
         answer.IsSuccess = false;
         answer.Msg = params.ItemName.empty() ? "주문 거부" : "[" + params.ItemName + "] 주문 거부";
         answer.ErrorMsg = refusal;
-        PostDisplayMainLog(answer.Msg, true, answer.ErrorMsg);
+        PostDisplayMainLog(answer.Msg, true, answer.ErrorMsg, params.AcctNo);
         if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });
         return;
     }
@@ -253,7 +399,7 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
                 answer.Outcome = TOrderOutcome::ooAccepted;
             else if (answer.Outcome == TOrderOutcome::ooAccepted)
                 answer.Outcome = TOrderOutcome::ooRefused;
-            PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.ErrorMsg);
+            PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.ErrorMsg, order.AcctNo);
             MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
                                   false, true, "주문");
             if (done) done(ASender, answer);

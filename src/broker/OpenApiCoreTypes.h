@@ -114,6 +114,8 @@ struct TDisplayLog {
     std::string Text;
     std::string ErrorText;
     bool IsError = false;
+    // The account the words are of; empty for words of no one account.
+    std::string AcctNo;
 
     static TDisplayLog Create(std::string AText, bool AIsError = false, std::string AErrorText = "") {
         return {std::move(AText), std::move(AErrorText), AIsError};

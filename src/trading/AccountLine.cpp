@@ -170,6 +170,7 @@ void TAccountLine::ShowSelectedAccountState() {
         FAcctPwdEdit->clear();
     ApplyAcctPwdVerifiedColor(verified);
     FDisableEvent = previous;
+    if (OnAccountShown) OnAccountShown();
 }
 
 void TAccountLine::ApplyAcctPwdVerifiedColor(bool AVerified) {
@@ -224,6 +225,7 @@ std::optional<TAcctPwdInParams> TAccountLine::PasswordCheck() {
 
 void TAccountLine::ShowCheckAnswer(bool AVerified) {
     ApplyAcctPwdVerifiedColor(AVerified);
+    if (OnAccountShown) OnAccountShown();
     if (!AVerified) return;
     // Both screens show the password the session now holds.
     if (const auto core = CurrentCore())

@@ -68,6 +68,8 @@ class TAccountLine : public QWidget {
     // The user asks for a password check: Enter in the entry, the input button, the broker's password
     // window closed, an account of a Kiwoom session chosen.
     std::function<void()> OnVerifyAsked;
+    // After the line showed the state of the account it names (another account, its password checked).
+    std::function<void()> OnAccountShown;
 
     QComboBox* AcctNoCombBox() const { return FAcctNoCombBox; }
     QLineEdit* AcctPwdEdit() const { return FAcctPwdEdit; }

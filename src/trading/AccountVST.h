@@ -66,6 +66,7 @@ class TAccountVST : public TVSTBase {
     }
     ~TAccountVST() override {
         FFeed.Stop();
+        FFiguresEvents.Reset();
         FIsDestroying = true;
         Clear();
         FDic.clear();
@@ -77,6 +78,12 @@ class TAccountVST : public TVSTBase {
         return row ? row->Item : nullptr;
     }
     bool IsFirstTime() const { return FIsFirstTime; }
+
+    // The grid of an order screen shows the account the screen names (AAcctNo gives it), never the
+    // figures of another account the session's lists may hold meanwhile.
+    void FollowAccount(std::function<std::string()> AAcctNo) { FAcctNo = std::move(AAcctNo); }
+    bool FollowsAccount() const { return static_cast<bool>(FAcctNo); }
+    std::string FollowedAcctNo() const { return FAcctNo ? FAcctNo() : std::string(); }
 
     PVirtualNode FindNode(const std::string& AKey) const {
         const auto it = FDic.find(AKey);
@@ -199,6 +206,7 @@ class TAccountVST : public TVSTBase {
     virtual void ItemAdded(const TItemPtr&) {}
     // The session's list whose events this grid follows.
     virtual const void* SessionList(TOpenApiCore& ACore) const = 0;
+    virtual TAccountList ListKind() const = 0;
 
     // Follows the current session's list: its additions and removals row by row (an update changes no
     // row: the rows show the live items), and its reloads, posted as a pointer to the set.
@@ -212,11 +220,24 @@ class TAccountVST : public TVSTBase {
         FFeed.template FollowCurrent<TSet>(
             [this] {
                 const auto core = CurrentTradingCore();
+                // While the session's list holds another account's figures, its events are not ours.
+                const bool ours =
+                    core && (!FollowsAccount() || core->ListHoldsAccount(ListKind(), FollowedAcctNo()));
                 return typename TBrokerListFeed<TItem>::TCurrent{core.get(),
-                                                                 core ? SessionList(*core) : nullptr};
+                                                                 ours ? SessionList(*core) : nullptr};
             },
             "TAccountVST", std::move(reactions),
-            [this](const TSet* ASet) { LoadData(ASet ? ASet->List() : std::vector<TItemPtr>{}); });
+            [this](const TSet* ASet) {
+                if (FollowsAccount())
+                    LoadData();
+                else
+                    LoadData(ASet ? ASet->List() : std::vector<TItemPtr>{});
+            });
+        FFiguresEvents = OpenApiEvents().Subscribe<TOpenApiEvent<TAccountFiguresChanged>>(
+            this, [this](const TOpenApiEvent<TAccountFiguresChanged>& AEvent) {
+                if (!FollowsAccount() || AEvent.Data().AcctNo != FollowedAcctNo()) return;
+                RunLogged("TAccountVST.AccountFiguresChanged", [this] { LoadData(); });
+            });
     }
 
     // A click that hit the row's check box toggles it and is no click on the item.
@@ -248,6 +269,8 @@ class TAccountVST : public TVSTBase {
     int FHighlightColumn;
     QPoint FLastMouseDownPos{-1, -1};
     std::unordered_map<std::string, PVirtualNode> FDic;
+    std::function<std::string()> FAcctNo;
+    TEventSubscription FFiguresEvents;
     TBrokerListFeed<TItem> FFeed;
 };
 

@@ -165,6 +165,13 @@ int THogaVST::OwnOrderCount(int64_t APrice) const {
     const auto core = CurrentTradingCore();
     if (!core) return 0;
     int count = 0;
+    if (AcctNoOf) {
+        // The orders of the account the screen names, never of another the session's list holds.
+        for (const auto& order : core->AccountMiche(AcctNoOf()))
+            if (order && order->ItemCode == FItemCode && order->OrderPrice == APrice && order->MicheQty > 0)
+                ++count;
+        return count;
+    }
     for (const auto& order : core->MicheItems().ItemsOfCode(FItemCode))
         if (order->OrderPrice == APrice && order->MicheQty > 0) ++count;
     return count;

@@ -73,6 +73,8 @@ class THogaVST : public TVSTBase {
     std::function<void()> OnClick;
     THogaClick OnHogaClick;
     std::function<void()> OnShowChangeRateChange;
+    // The account whose unfilled orders the levels mark; unset: the session's list.
+    std::function<std::string()> AcctNoOf;
 
     // --- handlers
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,

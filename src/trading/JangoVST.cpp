@@ -30,7 +30,10 @@ TCustomJangoVST::~TCustomJangoVST() = default;
 
 void TCustomJangoVST::LoadData() {
     const auto core = CurrentTradingCore();
-    LoadData(core ? core->JangoItems().List() : std::vector<TItemPtr>{});
+    if (!core)
+        LoadData(std::vector<TItemPtr>{});
+    else
+        LoadData(FollowsAccount() ? core->AccountJango(FollowedAcctNo()) : core->JangoItems().List());
 }
 
 void TCustomJangoVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText, std::string&) {

@@ -28,6 +28,7 @@ class TCustomJangoVST : public TAccountVST<TJangoItem> {
     std::string KeyOf(const TJangoItem& AItem) const override { return AItem.Key(); }
     int CompareItems(const TJangoItem& A, const TJangoItem& B, int AColumn) const override;
     const void* SessionList(TOpenApiCore& ACore) const override { return &ACore.JangoItems(); }
+    TAccountList ListKind() const override { return TAccountList::alJango; }
 };
 
 }  // namespace varnok

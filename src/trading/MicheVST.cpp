@@ -46,7 +46,10 @@ TCustomMicheVST::~TCustomMicheVST() = default;
 
 void TCustomMicheVST::LoadData() {
     const auto core = CurrentTradingCore();
-    LoadData(core ? core->MicheItems().List() : std::vector<TItemPtr>{});
+    if (!core)
+        LoadData(std::vector<TItemPtr>{});
+    else
+        LoadData(FollowsAccount() ? core->AccountMiche(FollowedAcctNo()) : core->MicheItems().List());
 }
 
 void TCustomMicheVST::ItemAdded(const TItemPtr& AItem) {

@@ -45,6 +45,7 @@ class TCustomMicheVST : public TAccountVST<TMicheItem> {
     bool AddsNewRowsFirst() const override { return true; }
     void ItemAdded(const TItemPtr& AItem) override;
     const void* SessionList(TOpenApiCore& ACore) const override { return &ACore.MicheItems(); }
+    TAccountList ListKind() const override { return TAccountList::alMiche; }
 
   private:
     QPixmap FCancelPngImage;

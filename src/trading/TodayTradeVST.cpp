@@ -47,7 +47,11 @@ std::string TCustomTodayTradeVST::SideText(const TTodayOrderItem& AItem) {
 
 void TCustomTodayTradeVST::LoadData() {
     const auto core = CurrentTradingCore();
-    LoadData(core ? core->TodayOrderItems().List() : std::vector<TItemPtr>{});
+    if (!core)
+        LoadData(std::vector<TItemPtr>{});
+    else
+        LoadData(FollowsAccount() ? core->AccountTodayOrders(FollowedAcctNo())
+                                  : core->TodayOrderItems().List());
 }
 
 void TCustomTodayTradeVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,

@@ -32,6 +32,7 @@ class TCustomTodayTradeVST : public TAccountVST<TTodayOrderItem> {
     int CompareItems(const TTodayOrderItem& A, const TTodayOrderItem& B, int AColumn) const override;
     bool AddsNewRowsFirst() const override { return true; }
     const void* SessionList(TOpenApiCore& ACore) const override { return &ACore.TodayOrderItems(); }
+    TAccountList ListKind() const override { return TAccountList::alTodayOrders; }
 };
 
 }  // namespace varnok

@@ -535,6 +535,10 @@ TTorvOrderEntry::TTorvOrderEntry(QWidget* AParent, THost AHost)
     FImpl->BuildMessageLine(AParent);
     FImpl->DisplayLogEvents = OpenApiEvents().Subscribe<TOpenApiEvent<TDisplayLog>, TTorvOrderEntry>(
         this, [this](const TOpenApiEvent<TDisplayLog>& AEvent) {
+            // The line speaks of this screen's account only (a screen without one hears every word).
+            const std::string& acctNo = AEvent.Data().AcctNo;
+            const std::string own = FImpl->Host.AcctNo ? FImpl->Host.AcctNo() : std::string();
+            if (!acctNo.empty() && !own.empty() && acctNo != own) return;
             RunLogged("TTorvOrderEntry.OnDisplayLog",
                       [&] { ShowTradeMsg(AEvent.Data().FinalMsg(), AEvent.Data().IsError); });
         });
@@ -564,7 +568,13 @@ void TTorvOrderEntry::ResetSellPanel(bool AWithPrice) {
     FImpl->ResetSide(FImpl->Sell, AWithPrice);
     const auto core = CurrentCore();
     const std::string code = FImpl->Host.StockCode ? FImpl->Host.StockCode() : std::string();
-    SetSellAvailable(core && !code.empty() ? core->JangoItems().JangoAvailQty(code) : 0);
+    if (!core || code.empty()) {
+        SetSellAvailable(0);
+        return;
+    }
+    // The holdings of the account the screen names.
+    const std::string acctNo = FImpl->Host.AcctNo ? FImpl->Host.AcctNo() : core->Accounts().DefaultAcctNo();
+    SetSellAvailable(core->AccountJangoAvailQty(acctNo, code));
 }
 void TTorvOrderEntry::SetBuyPrice(bool AForce, int64_t APrice) {
     FImpl->SetPrice(FImpl->Buy, AForce, APrice);

@@ -336,7 +336,8 @@ void TTorvTradingForm::SubscribeHub() {
                 // A stock the session learns of after it was chosen becomes the screen's from then on.
                 if (!FTradeItem) FTradeItem = item;
                 const auto core = CurrentCore();
-                FOrderEntry->SetSellAvailable(core ? core->JangoItems().JangoAvailQty(FStockCode) : 0);
+                FOrderEntry->SetSellAvailable(core ? core->AccountJangoAvailQty(SelectedAcctNo(), FStockCode)
+                                                   : 0);
                 FQuoteView->UpdateTradeItemUI(FTradeItem.get(), FStockItem.get(), item->CheItem());
                 if (FTradeItem) FOrderEntry->FillEmptyPrices(FTradeItem->CurrPrice);
             });
@@ -359,7 +360,7 @@ void TTorvTradingForm::SubscribeHub() {
         if (!isVisible()) return;
         RunLogged("TTorvTradingForm.OnDepositInfoEvent", [this] {
             const auto core = CurrentCore();
-            FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
+            FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(SelectedAcctNo()).CashAmt : 0);
         });
     }));
     // The sellable quantity follows the holdings as they load and change, not only the stock's quote:
@@ -368,7 +369,8 @@ void TTorvTradingForm::SubscribeHub() {
         if (FStockCode.empty()) return;
         RunLogged("TTorvTradingForm.OnJangoEvent", [this] {
             const auto core = CurrentCore();
-            FOrderEntry->SetSellAvailable(core ? core->JangoItems().JangoAvailQty(FStockCode) : 0);
+            FOrderEntry->SetSellAvailable(core ? core->AccountJangoAvailQty(SelectedAcctNo(), FStockCode)
+                                               : 0);
         });
     };
     using TJangoEvent = TOpenApiEvent<std::shared_ptr<TJangoItem>>;
@@ -382,6 +384,18 @@ void TTorvTradingForm::SubscribeHub() {
     using TJangoSetEventMutable = TOpenApiEvent<TJangoItems*>;
     FHubEvents.push_back(hub.Subscribe<TJangoSetEventMutable, TTorvTradingForm>(
         this, [refreshSellable](const TJangoSetEventMutable&) { refreshSellable(); }));
+    using TFiguresEvent = TOpenApiEvent<TAccountFiguresChanged>;
+    FHubEvents.push_back(
+        hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this](const TFiguresEvent& AEvent) {
+            if (AEvent.Data().AcctNo != SelectedAcctNo()) return;
+            RunLogged("TTorvTradingForm.OnAccountFigures", [this] {
+                const auto core = CurrentCore();
+                const std::string acctNo = SelectedAcctNo();
+                FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(acctNo).CashAmt : 0);
+                FOrderEntry->SetSellAvailable(
+                    core && !FStockCode.empty() ? core->AccountJangoAvailQty(acctNo, FStockCode) : 0);
+            });
+        }));
     using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
     FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
         RunLogged("TTorvTradingForm.OnConnOpenApiStatusEvent", [&] { ShowConnStatus(AEvent.Data()); });
@@ -488,7 +502,7 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
             const TOpenApiCore* seen = FAccountLine->CoreSeen();
             FollowCurrentCore();
             if (seen != FAccountLine->CoreSeen()) UpdateTradeUI();
-            // The account grids and the cash available show the account of the screen in use.
+            // The session's queries go to the account of the screen in use; each screen shows its own.
             const auto core = CurrentCore();
             const std::string acctNo = SelectedAcctNo();
             if (core && !acctNo.empty() && acctNo != core->Accounts().DefaultAcctNo() &&
@@ -860,9 +874,27 @@ void TTorvTradingForm::UpdateTradeUI() {
     FollowCurrentCore();
     const auto core = CurrentCore();
     FAccountLine->ShowSession();
-    FOrderEntry->SetBuyAvailable(core ? core->DepositInfo().CashAmt : 0);
-    if (!core || core->JangoItems().Count() == 0) FOrderEntry->ResetSellPanel(true);
+    FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(SelectedAcctNo()).CashAmt : 0);
+    if (!core || core->AccountJango(SelectedAcctNo()).empty()) FOrderEntry->ResetSellPanel(true);
     ShowConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
+}
+
+void TTorvTradingForm::ShowAccountFigures() {
+    if (!FOrderEntry) return;
+    const auto core = CurrentCore();
+    const std::string acctNo = SelectedAcctNo();
+    FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(acctNo).CashAmt : 0);
+    FOrderEntry->SetSellAvailable(core && !FStockCode.empty() ? core->AccountJangoAvailQty(acctNo, FStockCode)
+                                                              : 0);
+    if (FMicheVST) FMicheVST->LoadData();
+    if (FJangoVST) FJangoVST->LoadData();
+    if (FTodayTradeVST) FTodayTradeVST->LoadData();
+    const bool loggedIn = core && core->OpenApiType() != TOpenApiType::oatNone && core->IsHTSLoginSuccess();
+    if (loggedIn && !acctNo.empty() && !core->Accounts().IsAcctPwdVerified(acctNo))
+        FOrderEntry->ShowTradeMsg(kEnterPwdText, false);
+    else if (FOrderEntry->TradeMsgLabel()->text() == QString::fromUtf8(kEnterPwdText))
+        // The ask is answered: it must not stay on the line of a verified account.
+        FOrderEntry->TradeMsgLabel()->clear();
 }
 
 void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {

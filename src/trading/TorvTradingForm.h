@@ -117,6 +117,9 @@ class TTorvTradingForm : public QWidget {
     // The account line.
     TAccountLine& AccountLine() const { return *FAccountLine; }
     void UpdateTradeUI();
+    // The figures of the account the screen names: its cash, sellable quantity and grids; none of an
+    // account whose password has not passed (the line asks for it).
+    void ShowAccountFigures();
     void UpdateAcctNoComboBox() { FAccountLine->UpdateAcctNoComboBox(); }
     void ApplySelectedAccount() { FAccountLine->ApplySelectedAccount(); }
     // Shows the selected account's password state (the other screen verified an account).

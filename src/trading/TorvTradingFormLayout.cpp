@@ -294,6 +294,7 @@ QWidget* TTorvTradingForm::CreateAccountLine() {
     conn->hide();
     FAccountLine = new TAccountLine(this, conn);
     FAccountLine->OnVerifyAsked = [this] { VerifyAcctPwdFromUI(); };
+    FAccountLine->OnAccountShown = [this] { ShowAccountFigures(); };
     return FAccountLine;
 }
 
@@ -480,6 +481,7 @@ void TTorvTradingForm::CreateGrids() {
 
     FHogaVST = std::make_unique<THogaVST>(FHogaTree, kHogaLevels);
     THogaVST::ApplyColumnPositions(FHogaTree);
+    FHogaVST->AcctNoOf = [this] { return SelectedAcctNo(); };
     FHogaVST->OnHogaClick = [this](const THogaLine& ALine) {
         if (ALine.Data().Price > 0) FOrderEntry->SetOrderPrices(false, ALine.Data().Price);
     };
@@ -507,6 +509,14 @@ void TTorvTradingForm::CreateGrids() {
     FTodayTradeVST->OnItemClick = [this](const std::shared_ptr<TTodayOrderItem>& AItem) {
         if (AItem) ChangeStockCode(AItem->ItemCode, false);
     };
+    // The grids show the account this screen names, whichever the other screen names.
+    const auto acctNo = [this] { return SelectedAcctNo(); };
+    FJangoVST->FollowAccount(acctNo);
+    FMicheVST->FollowAccount(acctNo);
+    FTodayTradeVST->FollowAccount(acctNo);
+    FJangoVST->LoadData();
+    FMicheVST->LoadData();
+    FTodayTradeVST->LoadData();
     PlaceHogaOverlays();
 }
 

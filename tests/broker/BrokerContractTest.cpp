@@ -327,6 +327,47 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     })) << "the deposit after the buy";
 }
 
+// The user's two accounts, both verified: the session's queries go to the one checked last, and the
+// figures of the other stay its own; an execution on either is announced.
+TEST_P(BrokerContract, EachAccountsFiguresStayItsOwnAndExecutionsOnEitherAreAnnounced) {
+    Ready();
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    ASSERT_TRUE(B->Pump([&] { return Core->AccountDeposit(a1).WasUpdated(); })) << "the first account's cash";
+    const int64_t cash1 = Core->AccountDeposit(a1).CashAmt;
+    const size_t before = Of("Pwd").size();
+    B->BeforeVerifyOf(a2, B->Password2(true));
+    Core->VerifyAcctPwd(TAcctPwdInParams{a2, B->Password2(true), false, false});
+    ASSERT_TRUE(B->Pump([&] { return Of("Pwd").size() > before; }));
+    ASSERT_EQ(Core->Accounts().DefaultAcctNo(), a2);
+    ASSERT_TRUE(Refresh());
+    Core->RequestDepositInfo(nullptr);
+    ASSERT_TRUE(B->Pump([&] { return Core->AccountDeposit(a2).WasUpdated(); }))
+        << "the second account's cash";
+    ASSERT_TRUE(B->Pump([&] { return Core->ListHoldsAccount(TAccountList::alJango, a2); }));
+
+    // The second account holds nothing and little cash; the first still what it had.
+    EXPECT_TRUE(Core->AccountJango(a2).empty());
+    EXPECT_LT(Core->AccountDeposit(a2).CashAmt, cash1);
+    EXPECT_EQ(Core->AccountDeposit(a1).CashAmt, cash1);
+    EXPECT_EQ(Core->AccountJangoAvailQty(a1, kCode), kHeld);
+    EXPECT_EQ(Core->AccountJangoAvailQty(a2, kCode), 0);
+
+    // A fill on the first account while the session's queries go to the second.
+    TOrderParams buy = Buy(kRestPrice, 2);
+    buy.AcctNo = a1;
+    const auto placed = Order(buy);
+    ASSERT_TRUE(placed.IsSuccess) << placed.FinalMsg();
+    const size_t executions = Of("Execution").size();
+    B->OtherSells(kRestPrice, 2);
+    if (Gap("execution.notice")) GTEST_SKIP() << Gap("execution.notice")->Reason;
+    EXPECT_TRUE(B->Pump([&] {
+        for (const std::string& e : Of("Execution"))
+            if (e.rfind(std::to_string(placed.OrderNo) + "|", 0) == 0) return true;
+        return false;
+    })) << "no execution notice of the first account's order; before: "
+        << executions;
+}
+
 TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     Ready();
     B->Quiet();

@@ -750,20 +750,20 @@ void TOpenApiKiwoom::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) 
 
 void TOpenApiKiwoom::RequestOPW00004(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequestOPW00004(
-        Accounts().DefaultAcctNo(),
-        Completion<TRequest&>("RequestDepositInfo", [this, done = std::move(ADoneEvent)](TRequest& R) {
-            // A failed query keeps the deposit last known rather than zero.
-            if (Answered(R)) {
-                const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                MutableUserValues().DpoD2 = dpoD2;
-                PostSimpleEvent(24, false);
-                UpdateUserValues();
-                LibData().SetDepositInfo(TDepositInfo::Create(dpoD2, dpoD2));
-                LibData().PostDepositInfoEvent();
-            }
-            if (done) done(this);
-        }));
+        acctNo, Completion<TRequest&>("RequestDepositInfo",
+                                      [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                          // A failed query keeps the deposit last known rather than zero.
+                                          if (Answered(R)) {
+                                              const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
+                                              MutableUserValues().DpoD2 = dpoD2;
+                                              PostSimpleEvent(24, false);
+                                              UpdateUserValues();
+                                              SetAccountDeposit(acctNo, TDepositInfo::Create(dpoD2, dpoD2));
+                                          }
+                                          if (done) done(this);
+                                      }));
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
@@ -806,24 +806,27 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
     const int qty = static_cast<int>(AOrderParams.OrderQty);
     // The broker's account window holds each account's password: the number alone picks it.
     const std::string& acctNo = AOrderParams.AcctNo;
-    auto answer = Completion<TRequest&>("RequestOrder", [this, done = std::move(ADoneEvent)](TRequest& R) {
-        TRequestOrderRespParams resp;
-        resp.Msg = TrimText(R.RespMessage() + " " + R.RespSplmMsg());
-        resp.ErrorCodeText = R.RespErrorCode();
-        resp.ErrorCode = std::atoi(R.RespErrorCode().c_str());
-        const auto* order = dynamic_cast<const kiwoom::TRequestOrder*>(&R);
-        const int32_t orderNo = order ? order->OrderNo() : 0;
-        if (R.End() == kiwoom::TRequestEnd::reNotSent)
-            SetOrderNotSent(resp);
-        else if (R.End() == kiwoom::TRequestEnd::reUnanswered)
-            SetOrderOutcomeUnknown(resp);
-        else if (Answered(R) && orderNo > 0)
-            SetOrderAccepted(resp, orderNo);
-        else if (Answered(R))
-            // Taken by the broker, but by a number nobody can read: it may be live.
-            SetOrderOutcomeUnknown(resp);
-        if (done) done(this, resp);
-    });
+    auto answer =
+        Completion<TRequest&>("RequestOrder", [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+            FAnsweredOrderAccts.emplace_back(R.RQName(), acctNo);
+            if (FAnsweredOrderAccts.size() > 32) FAnsweredOrderAccts.erase(FAnsweredOrderAccts.begin());
+            TRequestOrderRespParams resp;
+            resp.Msg = TrimText(R.RespMessage() + " " + R.RespSplmMsg());
+            resp.ErrorCodeText = R.RespErrorCode();
+            resp.ErrorCode = std::atoi(R.RespErrorCode().c_str());
+            const auto* order = dynamic_cast<const kiwoom::TRequestOrder*>(&R);
+            const int32_t orderNo = order ? order->OrderNo() : 0;
+            if (R.End() == kiwoom::TRequestEnd::reNotSent)
+                SetOrderNotSent(resp);
+            else if (R.End() == kiwoom::TRequestEnd::reUnanswered)
+                SetOrderOutcomeUnknown(resp);
+            else if (Answered(R) && orderNo > 0)
+                SetOrderAccepted(resp, orderNo);
+            else if (Answered(R))
+                // Taken by the broker, but by a number nobody can read: it may be live.
+                SetOrderOutcomeUnknown(resp);
+            if (done) done(this, resp);
+        });
     const bool change =
         AOrderParams.OrderType == TOrderType::otModify || AOrderParams.OrderType == TOrderType::otCancel;
     if (AOrderParams.MoneyType == TMoneyType::mCash || change) {

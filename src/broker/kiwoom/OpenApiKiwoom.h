@@ -140,6 +140,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     QTimer FDelayedD2DepositTimer;
     bool FIsIncorrectPwd = false;
     std::string FIncorrectPwdMsg;
+    // The accounts of the last orders answered, by request name: the broker's words on an accepted
+    // order come after its reply.
+    std::vector<std::pair<std::string, std::string>> FAnsweredOrderAccts;
     bool FLoginPending = false;
     TRefreshPasses FPasses;
     TEventSubscription FJangoSubscription;

@@ -48,7 +48,16 @@ void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std
 
 void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
     const std::string acctNo = FidText(AJO, 9201);
-    if (acctNo.empty() || acctNo != Accounts().DefaultAcctNo()) return;
+    if (!IsUsersAccount(acctNo)) return;
+    if (acctNo != Accounts().DefaultAcctNo()) {
+        // Another account of the user's: its executions reach the screen that shows it; the session's
+        // lists hold the default account's figures and stay as they are.
+        if (sGubun == "0") {
+            const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
+            if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
+        }
+        return;
+    }
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
         if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
@@ -265,21 +274,32 @@ void TOpenApiKiwoom::DoRealtimeMarketStatusText(const std::string& ARealKey) {
 
 void TOpenApiKiwoom::DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName,
                                   const std::string& sMsg) {
-    PostDisplayMainLog(sMsg, false, "");
+    // The message is of the account its request named (an order's, a query's), not the default's.
+    std::shared_ptr<kiwoom::TRequest> request;
+    if (kiwoom::TRequests* requests = ContextExisting<kiwoom::TRequests>())
+        request = requests->FindActive(sRQName, sScrNo);
+    std::string requestAcctNo;
+    if (request) {
+        if (const auto it = request->ReqJO().find("an"); it != request->ReqJO().end() && it->is_string())
+            requestAcctNo = it->get<std::string>();
+    } else if (!sRQName.empty()) {
+        for (auto it = FAnsweredOrderAccts.rbegin(); it != FAnsweredOrderAccts.rend(); ++it)
+            if (it->first == TrimText(sRQName)) {
+                requestAcctNo = it->second;
+                break;
+            }
+    }
+    if (requestAcctNo.empty())
+        PostDisplayMainLog(sMsg, false, "");
+    else
+        PostDisplayMainLog(sMsg, false, "", requestAcctNo);
     if (sMsg.find("증권계좌 비밀번호") != std::string::npos && sMsg.find("오류") != std::string::npos) {
         FIsIncorrectPwd = true;
         FIncorrectPwdMsg = sMsg;
         // The request the message is about fails its password check, whatever its reply says; the
         // password forgotten is that of the account it asked about.
-        std::string acctNo = Accounts().DefaultAcctNo();
-        if (kiwoom::TRequests* requests = ContextExisting<kiwoom::TRequests>())
-            if (const auto request = requests->FindActive(sRQName, sScrNo)) {
-                request->SetIncorrectPwd(true);
-                if (const auto it = request->ReqJO().find("an");
-                    it != request->ReqJO().end() && it->is_string())
-                    acctNo = it->get<std::string>();
-            }
-        ProcessIncorrectPassword(sMsg, acctNo);
+        if (request) request->SetIncorrectPwd(true);
+        ProcessIncorrectPassword(sMsg, requestAcctNo.empty() ? Accounts().DefaultAcctNo() : requestAcctNo);
         return;
     }
     FIsIncorrectPwd = false;

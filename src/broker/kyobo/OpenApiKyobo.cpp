@@ -434,8 +434,7 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
             JangoItems().Summary.Dpo = JsonI(jo, "dprv");
             JangoItems().Summary.Dpo_D2 = JsonI(jo, "n2dy_dprv");
             const int64_t cash = JsonI(jo, "oder_able_cash_amt");
-            LibData().SetDepositInfo(TDepositInfo::Create(cash, 2 * cash));
-            LibData().PostDepositInfoEvent();
+            SetAccountDeposit(acct, TDepositInfo::Create(cash, 2 * cash));
             RequestMan().AddTRSACA609Q1Jango(
                 acct, pwd, "0", "", "", "", "", "",
                 Completion<TCustomRequest&>(

@@ -87,9 +87,10 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void Request201001(TOpenApiSimpleEvent ADoneEvent);
     void Request201001(const std::string& AItemCode, int AOrderNo, TOpenApiSimpleEvent ADoneEvent);
     void Request201007(TOpenApiSimpleEvent ADoneEvent);
-    // Today's orders of one order of a stock; ADoneEvent gets the answer.
+    // Today's orders of one order of a stock on one of the user's accounts; ADoneEvent gets the answer.
     using TAnswerEvent = std::function<void(const void* ASender, const TJson& AResp)>;
-    void Request210016(int AOrderNo, const std::string& AItemCode, TAnswerEvent ADoneEvent);
+    void Request210016(const std::string& AAcctNo, int AOrderNo, const std::string& AItemCode,
+                       TAnswerEvent ADoneEvent);
 
     // What the session makes of the answers of its queries (the request callbacks hand them over).
     void ProcessJangoAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent);
@@ -152,9 +153,9 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void InternalProcessRTOrderData(const TJson& ANotice, openapi::TOrderType AOrderType,
                                     TMoneyType AMoneyType, TMyCheItemType AKind,
                                     openapi::TOrderType AOrgOrderType);
-    // Today's orders of the default account (optionally one order of a stock), queued so that no
+    // Today's orders of one of the user's accounts (optionally one order of a stock), queued so that no
     // other request replaces it while it waits.
-    void QueueTodayOrders(const std::string& AItemCode, int AOrderNo,
+    void QueueTodayOrders(const std::string& AAcctNo, const std::string& AItemCode, int AOrderNo,
                           std::function<void(vuzizu::TRequest&)> AProc);
     void ProcessCloseCheItems(int ARun, bool AIsLast, const TJson& AResp);
     void EndCloseCheItems(int ARun, const char* AWhy);

@@ -153,15 +153,14 @@ void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
 void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
     if (!accounts.IsDefaultAcctPwdVerified()) return;
+    const std::string acctNo = accounts.DefaultAcctNo();
     vuzizu::Requests().Request215001(
-        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), false, "000100",
+        acctNo, accounts.DefaultAcctPwd(), false, "000100",
         Completion<vuzizu::TRequest&>(
-            "RequestDepositInfo", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-                if (!R.IsError()) {
-                    LibData().SetDepositInfo(TDepositInfo::Create(Int64Of(R.RespJO(), "margin_amt"),
-                                                                  Int64Of(R.RespJO(), "max_amt")));
-                    LibData().PostDepositInfoEvent();
-                }
+            "RequestDepositInfo", [this, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                if (!R.IsError())
+                    SetAccountDeposit(acctNo, TDepositInfo::Create(Int64Of(R.RespJO(), "margin_amt"),
+                                                                   Int64Of(R.RespJO(), "max_amt")));
                 if (done) done(this);
             }));
 }

@@ -129,19 +129,19 @@ void TOpenApiVuzizu::RegisterRealTimeItemSimple(TRealTimeItemDataType AType, con
 
 // ---- today's orders of one order ----
 
-void TOpenApiVuzizu::QueueTodayOrders(const std::string& AItemCode, int AOrderNo,
+void TOpenApiVuzizu::QueueTodayOrders(const std::string& AAcctNo, const std::string& AItemCode, int AOrderNo,
                                       std::function<void(vuzizu::TRequest&)> AProc) {
-    TAccounts& accounts = Accounts();
     auto request = std::make_unique<vuzizu::TRequest210016>(
-        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0, 0, AItemCode, Today(), AOrderNo, nullptr,
+        AAcctNo, Accounts().GetAcctPwd(AAcctNo), 0, 0, AItemCode, Today(), AOrderNo, nullptr,
         Completion<vuzizu::TRequest&>("RequestTodayOrders", std::move(AProc)));
     // Each notice waits for its own answer: a later look-up must not replace this one.
     request->UpdateReqJO("seq", ++FNextUniqueSeq);
     vuzizu::Requests().Request(std::move(request));
 }
 
-void TOpenApiVuzizu::Request210016(int AOrderNo, const std::string& AItemCode, TAnswerEvent ADoneEvent) {
-    QueueTodayOrders(AItemCode, AOrderNo, [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+void TOpenApiVuzizu::Request210016(const std::string& AAcctNo, int AOrderNo, const std::string& AItemCode,
+                                   TAnswerEvent ADoneEvent) {
+    QueueTodayOrders(AAcctNo, AItemCode, AOrderNo, [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
         if (done) done(this, R.RespJO());
     });
 }
@@ -182,24 +182,26 @@ void TOpenApiVuzizu::DoHogaLinesChange(const std::shared_ptr<THogaLines>& AHogaL
 
 void TOpenApiVuzizu::DoRealtimeMyChekyeol(const std::string& AItemCode, const TJson& AData) {
     if (AItemCode.empty() || !AData.is_object()) return;
-    // The feed carries every account of the login (and may carry a stranger's): only the session's
-    // account is this session's, as with the balance feed.
-    if (const std::string account = TextOf(AData, "custseq"); account != Accounts().DefaultAcctNo()) {
+    // The feed carries every account of the login (and may carry a stranger's): only the user's own
+    // accounts are this session's; which of them a notice shows is the screens' business.
+    const std::string account = TextOf(AData, "custseq");
+    if (!IsUsersAccount(account)) {
         MyDebug().DebugOutput("체결통보|다른 계좌|%s", {account}, false, true, "디버그");
         return;
     }
     const TVuzizuConvert::TNoticeKind kind = TVuzizuConvert::NoticeKind(IntOf(AData, "gubun48"));
     if (IsCreditOrderEnabled()) {
         // Whether the order was a credit one only today's orders tell.
-        Request210016(
-            IntOf(AData, "ordno"), AItemCode, [this, notice = AData, kind](const void*, const TJson& AResp) {
-                const TJson* row = AResp.is_object() ? JO::Find(AResp, "<<") : nullptr;
-                const bool credit = row && TextOf(*row, "credit_gubun").find("융자") != std::string::npos;
-                if (kind.Kind == TMyCheItemType::mcChekyeol)
-                    InternalProcessRTOrderData(notice, kind.OrderType,
-                                               credit ? TMoneyType::mCredit : TMoneyType::mCash, kind.Kind,
-                                               kind.OrgOrderType);
-            });
+        Request210016(account, IntOf(AData, "ordno"), AItemCode,
+                      [this, notice = AData, kind](const void*, const TJson& AResp) {
+                          const TJson* row = AResp.is_object() ? JO::Find(AResp, "<<") : nullptr;
+                          const bool credit =
+                              row && TextOf(*row, "credit_gubun").find("융자") != std::string::npos;
+                          if (kind.Kind == TMyCheItemType::mcChekyeol)
+                              InternalProcessRTOrderData(notice, kind.OrderType,
+                                                         credit ? TMoneyType::mCredit : TMoneyType::mCash,
+                                                         kind.Kind, kind.OrgOrderType);
+                      });
         return;
     }
     if (kind.Kind == TMyCheItemType::mcChekyeol)
@@ -237,7 +239,7 @@ void TOpenApiVuzizu::InternalProcessRTOrderData(const TJson& ANotice, openapi::T
         return;
     }
     // Outside regular hours the kind of price comes from today's orders.
-    QueueTodayOrders("", 0, [this, r](vuzizu::TRequest& R) mutable {
+    QueueTodayOrders(r.AcctNo, "", 0, [this, r](vuzizu::TRequest& R) mutable {
         for (const TJson* row : RowsOf(R.RespJO(), "+")) {
             if (IntText(TextOf(*row, "order_no")) != r.OrderNo) continue;
             const std::string meme = TextOf(*row, "meme_gubun");

@@ -61,7 +61,7 @@ TEST(KiwoomNoticeRecord, StatusSideAndChangeGiveTheOrderRecord) {
     }
 }
 
-TEST_F(KiwoomNotices, OnlyExecutionsOfTheDefaultAccountReachTheHubAndEveryNoticeSchedulesARefresh) {
+TEST_F(KiwoomNotices, ExecutionsOfTheUsersAccountsReachTheHubAndEveryNoticeSchedulesARefresh) {
     Events.Watch<TRTOrderData>("order", [](const TRTOrderData& D) { return std::to_string(D.OrderNo); });
     const std::map<int, std::string> base = {{9201, kAccount1}, {9203, "0000301"}, {9001, "A005930"},
                                              {907, "2"},        {905, "+매수"},    {900, "3"},
@@ -76,11 +76,18 @@ TEST_F(KiwoomNotices, OnlyExecutionsOfTheDefaultAccountReachTheHubAndEveryNotice
     ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
     EXPECT_TRUE(Session->JangoMicheTimer().isActive()) << "a confirmation still schedules the refresh";
     Session->JangoMicheTimer().stop();
-    Handle.Chejan("0", with("체결", kAccount2));  // another account
+    Handle.Chejan("0", with("체결", "99999999999"));  // a stranger's account
     Handle.Chejan("0", with("접수", kAccount1));
     Handle.Chejan("0", with("체결", kAccount1));
     ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
     EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"order|etNone|301"}));
+    // The user's other account: its execution reaches the hub too (an order screen may show it), and
+    // the session's lists, the default account's, stay as they are.
+    Session->JangoMicheTimer().stop();
+    Handle.Chejan("0", with("체결", kAccount2));
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"order|etNone|301", "order|etNone|301"}));
+    EXPECT_FALSE(Session->JangoMicheTimer().isActive());
 }
 
 TEST_F(KiwoomNotices, BalanceNoticesKeepCashAndCreditLotsApart) {

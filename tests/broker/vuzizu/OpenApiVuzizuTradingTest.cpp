@@ -449,8 +449,8 @@ TEST(OpenApiVuzizuTrading, OwnOrderNoticesByKindHoursAndCredit) {
     f.V->DoRealtimeMyChekyeol("", notice(cash, '4', 1));
     f.V->DoRealtimeMyChekyeol("005930", TJson::array());
     EXPECT_TRUE(f.Of("Exec").empty());
-    // Nor a fill of the user's other account or of a stranger's: the feed carries them too.
-    for (const char* account : {kAccount2, "99999999999", ""}) {
+    // Nor a fill of a stranger's account: the feed carries them too.
+    for (const char* account : {"99999999999", ""}) {
         TJson other = notice(cash, '4', 60000);
         other["custseq"] = account;
         f.V->DoRealtimeMyChekyeol("005930", other);
@@ -459,6 +459,13 @@ TEST(OpenApiVuzizuTrading, OwnOrderNoticesByKindHoursAndCredit) {
     EXPECT_TRUE(f.Of("Exec").empty());
     f.V->DoRealtimeMyChekyeol("005930", notice(cash, '4', 60000));
     EXPECT_EQ(f.Of("Exec"), (std::vector<std::string>{n + "|매수|지정가|현금|005930|1@60000"}));
+    // A fill of the user's other account reaches the hub as well: an order screen may show it.
+    TJson mine = notice(cash, '4', 60000);
+    mine["custseq"] = kAccount2;
+    f.V->DoRealtimeMyChekyeol("005930", mine);
+    RunEventsFor(30);
+    EXPECT_EQ(f.Of("Exec"), (std::vector<std::string>{n + "|매수|지정가|현금|005930|1@60000",
+                                                      n + "|매수|지정가|현금|005930|1@60000"}));
 }
 
 TEST(OpenApiVuzizuTrading, AccountNoticesOfTheDefaultAccountRefresh) {

@@ -455,6 +455,7 @@ TEST_F(TorvTradingFormTest, AScreenShownBeforeTheBrokerLoginAsksForNoPassword) {
 }
 
 TEST_F(TorvTradingFormTest, TheSellableQuantityFollowsHoldingsThatArriveAfterTheStockWasChosen) {
+    testkit::UnlockAccount(*Core, kAcct1, "0000");
     TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
     form->ChangeStockCode("005930", true);
     auto* sellable = form->findChild<QLineEdit*>("SellAvailEdit");

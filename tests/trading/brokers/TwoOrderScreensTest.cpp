@@ -22,7 +22,10 @@
 #include "kit/widgets/GridTestKit.h"
 #include "trading/BrokerConnect.h"
 #include "trading/BrokerConnectForm.h"
+#include "trading/JangoVST.h"
 #include "trading/MicheVST.h"
+#include "trading/NotificationWindows.h"
+#include "trading/TodayTradeVST.h"
 #include "trading/TorvOrderEntry.h"
 #include "trading/TorvQuoteView.h"
 #include "trading/TorvTradingForm.h"
@@ -257,6 +260,126 @@ TEST_P(TwoOrderScreens, BeforeTheLoginNoBrokerIsConnectedAndOnlyALinkThatWasUpIs
     B->DropConnection();
     EXPECT_TRUE(B->Pump([&] { return conn->isVisible(); }));
     EXPECT_EQ(conn->text(), QStringLiteral("OpenApi 연결이 끊어졌습니다."));
+}
+
+// What a screen shows of an account: its cash, the sellable shares of the stock, its holdings and
+// unfilled orders.
+struct TShown {
+    int64_t Cash = -1;
+    int64_t Sellable = -1;
+    int Holdings = -1;
+    int Unfilled = -1;
+    bool operator==(const TShown&) const = default;
+};
+std::ostream& operator<<(std::ostream& AOut, const TShown& A) {
+    return AOut << "{cash " << A.Cash << ", sellable " << A.Sellable << ", holdings " << A.Holdings
+                << ", unfilled " << A.Unfilled << "}";
+}
+TShown Shown(const TTorvTradingForm& AForm) {
+    return {orderscreen::BoxNumber(Part<QLineEdit>(AForm, "BuyAvailEdit")),
+            orderscreen::BoxNumber(Part<QLineEdit>(AForm, "SellAvailEdit")), AForm.Jango().NodeCount(),
+            AForm.Miche().NodeCount()};
+}
+
+// Each screen shows, sizes orders from and speaks for the account it names only: the first account
+// holds 50,000,000 won and ten shares, the second 1,000 won and none.
+TEST_P(TwoOrderScreens, EachScreenShowsSizesAndSpeaksForItsOwnAccountOnly) {
+    brokers::CashFloor() = 0;
+    LogInAndOpenBoth();
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    const TShown second{1000, 0, 0, 0};
+    const TShown none{0, 0, 0, 0};
+    for (TTorvTradingForm* form : {Complex, Simple}) form->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
+
+    EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+    if (HasFatalFailure()) return;
+    BuyArrivesOn(*Complex, a1, a2, 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(B->Pump([&] {
+        const TShown shown = Shown(*Complex);
+        return shown.Cash > 1000 && shown.Sellable == brokers::kHeld && shown.Holdings == 1 &&
+               shown.Unfilled == 1;
+    })) << Shown(*Complex);
+    B->Pump([] { return false; }, 300);
+    const TShown first = Shown(*Complex);
+
+    // The second account chosen on the other screen, its password not given yet: nothing of the first
+    // account shows there, and its line asks for the password.
+    Complex->OrderEntry().ShowTradeMsg("-", false);
+    QComboBox* combo = Simple->AcctNoCombBox();
+    combo->setCurrentIndex(combo->findText(QString::fromStdString(B->DisplayedAccount2())));
+    ASSERT_EQ(Simple->SelectedAcctNo(), a2);
+    B->Pump([] { return false; }, 300);
+    EXPECT_EQ(Shown(*Simple), none) << "an account whose password is not given";
+    EXPECT_NE(Line(*Simple).find("비밀번호"), std::string::npos) << Line(*Simple);
+
+    // A wrong password for it: the words are the other screen's, never the first account's screen's.
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(false), false);
+    if (HasFatalFailure()) return;
+    B->Pump([] { return false; }, 300);
+    EXPECT_EQ(Line(*Complex), "-") << "the other account's password check spoke on this screen's line";
+    EXPECT_EQ(Shown(*Simple), none);
+
+    // With its password the second screen shows the second account, and the first still the first
+    // although the session's queries now go to the second.
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(B->Pump([&] { return Shown(*Simple) == second; })) << Shown(*Simple);
+    EXPECT_NE(Line(*Simple), TTorvTradingForm::kEnterPwdText) << "the ask stays after the password passed";
+    B->Pump([] { return false; }, 500);
+    EXPECT_EQ(Shown(*Complex), first) << "the screen shows the other screen's account";
+    EXPECT_EQ(Shown(*Simple), second);
+
+    // "100%" sizes from the screen's own account: the first account's cash at the price, and its
+    // ten shares; "+" stops at the same bound.
+    const int64_t price = brokers::kRestPrice;
+    QTest::mouseClick(Part<QRadioButton>(*Complex, "BuyLimitRadioButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    orderscreen::TypeNumber(Part<QLineEdit>(*Complex, "BuyPriceEdit"), price);
+    Part<QPushButton>(*Complex, "BuyPercent100Button")->click();
+    EXPECT_EQ(orderscreen::BoxNumber(Part<QLineEdit>(*Complex, "BuyQtyEdit")), first.Cash / price);
+    Part<QPushButton>(*Complex, "SellPercent100Button")->click();
+    EXPECT_EQ(orderscreen::BoxNumber(Part<QLineEdit>(*Complex, "SellQtyEdit")), brokers::kHeld);
+    orderscreen::TypeNumber(Part<QLineEdit>(*Complex, "SellQtyEdit"), brokers::kHeld - 1);
+    Part<QPushButton>(*Complex, "SellQtyPlusButton")->click();
+    Part<QPushButton>(*Complex, "SellQtyPlusButton")->click();
+    EXPECT_EQ(orderscreen::BoxNumber(Part<QLineEdit>(*Complex, "SellQtyEdit")), brokers::kHeld);
+    orderscreen::TypeNumber(Part<QLineEdit>(*Complex, "SellQtyEdit"), 0);
+    orderscreen::TypeNumber(Part<QLineEdit>(*Complex, "BuyQtyEdit"), 0);
+
+    // An order of the first screen is answered on its own line only.
+    Simple->OrderEntry().ShowTradeMsg("-", false);
+    BuyArrivesOn(*Complex, a1, a2, 2);
+    if (HasFatalFailure()) return;
+    B->Pump([] { return false; }, 300);
+    EXPECT_EQ(Line(*Simple), "-") << "the other screen's order was answered on this line";
+    EXPECT_EQ(Shown(*Simple), second);
+}
+
+// A fill on the account of the screen not in use raises its notice, as one on the screen in use does.
+TEST_P(TwoOrderScreens, AFillOnEitherShownAccountRaisesItsNotice) {
+    if (GetParam() == TOpenApiType::oatKyobo)
+        GTEST_SKIP() << "the Kyobo session's execution records name no account and raise no notice";
+    LogInAndOpenBoth();
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+    if (HasFatalFailure()) return;
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+    if (HasFatalFailure()) return;
+    const auto notices = [] { return NotificationStack().Windows().size(); };
+    NotificationStack().CloseAll(false);
+    const size_t before = notices();
+    for (const auto& [form, account, other] : {std::tuple{Complex, a1, a2}, std::tuple{Simple, a2, a1}}) {
+        const size_t seen = notices();
+        BuyArrivesOn(*form, account, other, 1);
+        if (HasFatalFailure()) return;
+        B->OtherSells(brokers::kRestPrice, 1);
+        EXPECT_TRUE(B->Pump([&] { return notices() > seen; })) << "no notice of the fill on " << account;
+    }
+    EXPECT_GE(notices(), before + 2);
+    NotificationStack().CloseAll(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Brokers, TwoOrderScreens, brokers::ThreeBrokers(), brokers::BrokerCaseName);
