@@ -293,15 +293,15 @@ TOrderResult TExchange::DoPlace(const TOrderRequest& R) {
     if (R.Qty <= 0) return {TRefusal::Quantity};
     if (!Accepting()) return {TRefusal::Phase};
     if (s->Halted) return {TRefusal::Halt};
-    // Auctions gather plain orders only; the after-hours auctions take limit orders only.
-    if (IsAuctionPhase(FPhase) && (R.Cond != TOrderCond::None || R.Kind == TOrderKind::BestPrice))
-        return {TRefusal::Kind};
-    if (FPhase == TPhase::AfterSingle && R.Kind != TOrderKind::Limit) return {TRefusal::Kind};
     // The session at the close takes closing-price orders only, and they have no other session: a
     // limit there would trade at a price its owner never named.
     if (R.Kind == TOrderKind::AfterClose && FPhase != TPhase::AfterClose) return {TRefusal::Phase};
     if (FPhase == TPhase::AfterClose && (R.Kind != TOrderKind::AfterClose || R.Cond != TOrderCond::None))
         return {TRefusal::Kind};
+    // Auctions gather plain orders only; the after-hours auctions take limit orders only.
+    if (IsAuctionPhase(FPhase) && (R.Cond != TOrderCond::None || R.Kind == TOrderKind::BestPrice))
+        return {TRefusal::Kind};
+    if (FPhase == TPhase::AfterSingle && R.Kind != TOrderKind::Limit) return {TRefusal::Kind};
 
     TOrder o;
     o.Account = R.Account;
