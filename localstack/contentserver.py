@@ -406,7 +406,7 @@ class Content:
         if has_profile_picture(code):
             lines.append("  <img src=\"%s.png\">" % code)
         lines += ["<p>업종: %s</p>" % (stock.industry or "-"),
-                  "<p>기준가: %d원</p>" % stock.sp,
+                  "<p>기준가: {:,}원</p>".format(stock.sp),
                   "<p>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</p>",
                   "<p>%s의 기업 개요입니다.</p>" % stock.name,
                   "</body></html>"]

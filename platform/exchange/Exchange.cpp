@@ -293,6 +293,11 @@ TOrderResult TExchange::DoPlace(const TOrderRequest& R) {
     if (R.Qty <= 0) return {TRefusal::Quantity};
     if (!Accepting()) return {TRefusal::Phase};
     if (s->Halted) return {TRefusal::Halt};
+    // The session at the close takes closing-price orders only, and they have no other session: a
+    // limit there would trade at a price its owner never named.
+    if (R.Kind == TOrderKind::AfterClose && FPhase != TPhase::AfterClose) return {TRefusal::Phase};
+    if (FPhase == TPhase::AfterClose && (R.Kind != TOrderKind::AfterClose || R.Cond != TOrderCond::None))
+        return {TRefusal::Kind};
     // Auctions gather plain orders only; the after-hours auctions take limit orders only.
     if (IsAuctionPhase(FPhase) && (R.Cond != TOrderCond::None || R.Kind == TOrderKind::BestPrice))
         return {TRefusal::Kind};
@@ -306,7 +311,7 @@ TOrderResult TExchange::DoPlace(const TOrderRequest& R) {
     o.Cond = R.Cond;
     o.Qty = o.Remaining = R.Qty;
     if (FPhase == TPhase::AfterClose) {
-        o.Price = s->Last;  // after-hours trades at the closing price only
+        o.Price = s->Last > 0 ? s->Last : s->Base;  // after-hours trades at the closing price only
     } else if (R.Kind == TOrderKind::Limit) {
         if (TRefusal r = CheckPrice(*s, R.Price); r != TRefusal::None) return {r};
         if (FPhase == TPhase::AfterSingle && (R.Price * 10 > s->Last * 11 || R.Price * 10 < s->Last * 9))

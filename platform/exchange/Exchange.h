@@ -24,8 +24,10 @@ constexpr int64_t TimeOfDay(int AHour, int AMinute, int ASecond = 0) {
 }
 
 enum class TSide { Buy, Sell };
-// Limit, market, and best price (a limit at the best opposite quote when the order arrives).
-enum class TOrderKind { Limit, Market, BestPrice };
+// Limit, market, best price (a limit at the best opposite quote when the order arrives), and the
+// after-hours closing-price order: no price of its own, it trades at the day's close, and only in the
+// after-hours session at the close (15:40-16:00), which takes no other kind.
+enum class TOrderKind { Limit, Market, BestPrice, AfterClose };
 enum class TOrderCond { None, IOC, FOK };
 
 // Closed; orders gathered for the opening auction (08:30-09:00); continuous trading (09:00-15:20);

@@ -96,7 +96,7 @@ bool HogaKind(const std::string& AHoga, TOrderKind& AKind, TOrderCond& ACond) {
         {"13", {TOrderKind::Market, TOrderCond::IOC}},     {"16", {TOrderKind::BestPrice, TOrderCond::IOC}},
         {"20", {TOrderKind::Limit, TOrderCond::FOK}},      {"23", {TOrderKind::Market, TOrderCond::FOK}},
         {"26", {TOrderKind::BestPrice, TOrderCond::FOK}},  {"61", {TOrderKind::Limit, TOrderCond::None}},
-        {"62", {TOrderKind::Limit, TOrderCond::None}},     {"81", {TOrderKind::Limit, TOrderCond::None}},
+        {"62", {TOrderKind::Limit, TOrderCond::None}},     {"81", {TOrderKind::AfterClose, TOrderCond::None}},
     };
     auto it = kinds.find(AHoga);
     if (it == kinds.end()) return false;

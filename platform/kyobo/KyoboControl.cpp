@@ -822,7 +822,8 @@ int TKyoboCommAgent::SendOrder(const std::string& sScreenNo, const std::string& 
         r.Password = password;
         r.Code = GetShortCode(sCode);
         r.Side = nOrderType == 1 ? TSide::Sell : TSide::Buy;
-        r.Kind = sHogaGb == "1"                     ? TOrderKind::Market
+        r.Kind = nJangTimeGb == 3                   ? TOrderKind::AfterClose
+                 : sHogaGb == "1"                   ? TOrderKind::Market
                  : sHogaGb == "X" || sHogaGb == "Y" ? TOrderKind::BestPrice
                                                     : TOrderKind::Limit;
         r.Cond = nCondType == 1 || nCondType == 3   ? TOrderCond::IOC

@@ -444,6 +444,7 @@ class TLibrary {
             const std::string kind = Input(AIn, "meme_gubun"), cond = Input(AIn, "jumun_condition");
             r.Kind = kind == "05"   ? TOrderKind::Market
                      : kind == "12" ? TOrderKind::BestPrice
+                     : kind == "71" ? TOrderKind::AfterClose
                                     : TOrderKind::Limit;
             r.Cond = cond == "01" ? TOrderCond::IOC : cond == "02" ? TOrderCond::FOK : TOrderCond::None;
             r.Price = number("order_price");

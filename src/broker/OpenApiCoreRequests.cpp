@@ -37,6 +37,21 @@ TOrderParams WithAccount(TOrderParams AParams, const std::string& AAcctNo) {
     return AParams;
 }
 
+// A modification's or cancellation's answer says which of the two it was: some brokers answer every
+// order with the same words, and "주문이 접수되었습니다" after a cancel reads as a new order.
+void NameChangeOrder(const TOrderParams& AOrder, TRequestOrderRespParams& AAnswer) {
+    using openapi::TOrderType;
+    if (AOrder.OrderType != TOrderType::otModify && AOrder.OrderType != TOrderType::otCancel) return;
+    const std::string kind = TOrderTypeHelper::ToString(AOrder.OrderType);
+    if (AAnswer.FinalMsg().find(kind) != std::string::npos) return;
+    if (AAnswer.IsSuccess) {
+        AAnswer.Msg = kind + " 주문이 접수되었습니다.";
+        if (AAnswer.OrderNo > 0) AAnswer.Msg += " 주문번호: " + std::to_string(AAnswer.OrderNo);
+    } else {
+        AAnswer.Msg = TrimText("[" + kind + "] " + AAnswer.Msg);
+    }
+}
+
 std::string AnswerJson(const TRequestOrderRespParams& A) {
     const TJson j = {{"IsSuccess", A.IsSuccess},
                      {"OrderNo", A.OrderNo},
@@ -399,6 +414,7 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
                 answer.Outcome = TOrderOutcome::ooAccepted;
             else if (answer.Outcome == TOrderOutcome::ooAccepted)
                 answer.Outcome = TOrderOutcome::ooRefused;
+            NameChangeOrder(order, answer);
             PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.ErrorMsg, order.AcctNo);
             MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
                                   false, true, "주문");

@@ -194,6 +194,11 @@ void TAccountLine::AcctNoComboChanged() {
             // An account not verified yet does not take the default from a verified one before the
             // broker's check has said so.
             ApplySelectedAccount();
+            // Kiwoom's password lives in the broker's own account window: a check before that window
+            // has asked for it could only call the never-typed password wrong.
+            if (const std::string acctNo = SelectedAcctNo();
+                !acctNo.empty() && !core->Accounts().IsAcctPwdVerified(acctNo))
+                core->KiwoomShowAccountWindow();
             AskVerify();
             break;
         default:

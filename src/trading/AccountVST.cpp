@@ -1,8 +1,10 @@
 #include "trading/AccountVST.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 #include <QString>
+#include <algorithm>
 
 #include "broker/CurrentCore.h"
 
@@ -25,6 +27,19 @@ void CycleAccountSortColumn(TVSTBase& AGrid, int AColumn) {
         vst->SetSortDirection(sdDescending);
     }
     AGrid.SortVST(true);
+}
+
+void FitContractTypeColumn(TVirtualStringTree* AVST, int AColumn) {
+    if (!AVST) return;
+    // The cell's text keeps 4 pixels to each side.
+    constexpr int kMargins = 8;
+    const QFontMetrics metrics(AVST->font());
+    int widest = 0;
+    for (int t = 0; t <= static_cast<int>(TOrderContractType::ctAfterClosed2); ++t)
+        widest =
+            std::max(widest, metrics.horizontalAdvance(QString::fromStdString(
+                                 TOrderContractTypeHelper::ToString(static_cast<TOrderContractType>(t)))));
+    if (AVST->ColumnWidth(AColumn) < widest + kMargins) AVST->SetColumnWidth(AColumn, widest + kMargins);
 }
 
 int CompareTextNoCase(const std::string& A, const std::string& B) {

@@ -32,6 +32,10 @@ inline constexpr TColor kNewRowHighlightColor = 0x0023F3FF;
 // then the sort mark goes.
 void CycleAccountSortColumn(TVSTBase& AGrid, int AColumn);
 
+// Widens a contract-type column to the widest contract-type text in the tree's font: the account grids
+// draw their texts unshortened, and a clipped "장후시간외" reads as another word.
+void FitContractTypeColumn(TVirtualStringTree* AVST, int AColumn);
+
 // Three-way comparison for the sort handlers.
 template <class T>
 int CompareValues(const T& A, const T& B) {

@@ -242,6 +242,12 @@ void TBrokerConnectForm::ShowState() {
     std::string text;
     if (!core || core->OpenApiType() == TOpenApiType::oatNone) {
         text = "증권사 연결 없음";
+    } else if (core->OpenApiType() != ChosenBroker() && !IsLoggingIn()) {
+        // Another broker chosen in the box: the line speaks of that one, and names the session still
+        // current until the chosen broker's login replaces it.
+        text = TOpenApiTypeHelper::ToString(ChosenBroker()) + " 로그인 전 (현재 " +
+               TOpenApiTypeHelper::ToString(core->OpenApiType()) + " " +
+               (IsLoggedIn(*core) ? "연결됨" : "로그인 전") + ")";
     } else {
         const bool loggedIn = IsLoggedIn(*core);
         const char* state = IsLoggingIn() ? "로그인 중" : loggedIn ? "연결됨" : "로그인 전";

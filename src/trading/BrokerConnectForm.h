@@ -46,6 +46,7 @@ class TBrokerConnectForm final : public QDialog {
     QLineEdit* CertPwdEdit() const { return FCertPwdEdit; }
     QPushButton* ConnectButton() const { return FConnectButton; }
     QLabel* MessageLabel() const { return FMessageLabel; }
+    QLabel* StateLabel() const { return FStateLabel; }
     QListWidget* AccountList() const { return FAccountList; }
 
     // The broker and server chosen in the window.

@@ -38,6 +38,7 @@ void TCustomMicheVST::ApplyColumnPositions(TVirtualStringTree* AVST) {
 }
 
 TCustomMicheVST::TCustomMicheVST(TVirtualStringTree* AVST) : TAccountVST<TMicheItem>(AVST, 1) {
+    FitContractTypeColumn(AVST, kColContractType);
     Subscribe<TMicheItems>();
     LoadData();
 }

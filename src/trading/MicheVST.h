@@ -12,6 +12,7 @@ namespace varnok {
 
 class TCustomMicheVST : public TAccountVST<TMicheItem> {
   public:
+    static constexpr int kColContractType = 8;
     static constexpr int kColCancel = 17;
     static constexpr TColor kCancelingBG = 0x0033EBFF;
 

@@ -24,6 +24,7 @@ std::vector<TVSTColumn> TCustomTodayTradeVST::Columns() {
 }
 
 TCustomTodayTradeVST::TCustomTodayTradeVST(TVirtualStringTree* AVST) : TAccountVST<TTodayOrderItem>(AVST, 1) {
+    FitContractTypeColumn(AVST, kColContractType);
     if (VST()) {
         VST()->SetSortColumn(0);
         VST()->SetSortDirection(sdDescending);

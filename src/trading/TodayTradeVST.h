@@ -9,6 +9,7 @@ namespace varnok {
 class TCustomTodayTradeVST : public TAccountVST<TTodayOrderItem> {
   public:
     static constexpr int kColSumContract = 7;
+    static constexpr int kColContractType = 10;
     static std::vector<TVSTColumn> Columns();
 
     explicit TCustomTodayTradeVST(TVirtualStringTree* AVST);

@@ -37,6 +37,9 @@ constexpr const char* kQtyCheckMsg = "주문 수량을 확인하십시오.";
 constexpr const char* kNoQtyMsg = "주문 수량이 없어 주문이 전송되지 않았습니다. 주문 수량을 확인하십시오.";
 constexpr const char* kNoTradeItemMsg = "증권사에서 종목 정보를 받지 못해 주문이 전송되지 않았습니다.";
 constexpr const char* kNoSessionMsg = "연결된 증권사가 없어 주문이 전송되지 않았습니다.";
+// The boxes take no minus sign.
+constexpr const char* kNegativeQtyMsg = "주문 수량은 1주 이상이어야 합니다.";
+constexpr const char* kNegativePriceMsg = "주문 가격은 0원보다 커야 합니다.";
 // When no session tells its stale-request interval.
 constexpr int kDefaultStaleMs = 20000;
 
@@ -77,9 +80,13 @@ class TOrderNumEdit final : public QLineEdit {
     }
 
     std::function<void()> OnChange;
+    // A minus sign typed or pasted: the box keeps only the digits, so the user must be told why.
+    std::function<void()> OnMinusRefused;
 
   private:
     void Edited(const QString& AText) {
+        if (OnMinusRefused && (AText.contains(QLatin1Char('-')) || AText.contains(QChar(0x2212))))
+            OnMinusRefused();
         int digitsBefore = 0;
         for (int i = 0; i < cursorPosition() && i < AText.size(); ++i)
             if (AText[i].isDigit()) ++digitsBefore;
@@ -362,6 +369,8 @@ void TTorvOrderEntry::TImpl::Build(QWidget* AParent, TSide& S, bool AIsBuy) {
     stepRow(3, AIsBuy ? Q("매수가격(원)") : Q("매도가격(원)"), QStringLiteral("Price"), S.PriceEdit,
             S.PriceMinus, S.PricePlus);
     stepRow(4, Q("주문수량"), QStringLiteral("Qty"), S.QtyEdit, S.QtyMinus, S.QtyPlus);
+    S.PriceEdit->OnMinusRefused = [this] { Owner->ShowTradeMsg(kNegativePriceMsg, true); };
+    S.QtyEdit->OnMinusRefused = [this] { Owner->ShowTradeMsg(kNegativeQtyMsg, true); };
 
     // percentages
     auto* percents = new QHBoxLayout;
@@ -442,9 +451,11 @@ void TTorvOrderEntry::TImpl::BuildMessageLine(QWidget* AParent) {
 
 void TTorvOrderEntry::TImpl::Send(TSide& S) {
     if (S.PendingSeq != 0) return;  // the last order still waits for its answer
-    // Without a session the order has nowhere to go; the box keeps its quantity.
+    // Without a logged-in session the order has nowhere to go; the box keeps its quantity. The session
+    // object of the chosen broker exists before its login, when it has no stock master yet either: the
+    // user must read that no broker is connected, not that a stock's data is missing.
     const auto core = CurrentCore();
-    if (!core) {
+    if (!core || core->OpenApiType() == TOpenApiType::oatNone || !core->IsHTSLoginSuccess()) {
         Owner->ShowTradeMsg(kNoSessionMsg, true);
         return;
     }

@@ -84,6 +84,8 @@ class FakeOpenApiCore final : public TOpenApiCore {
 
     // The broker reports the end of its login (as a real broker does through the stored callback).
     using TOpenApiCore::LoginResultEvent;
+    // Whether the broker login has succeeded, without running one.
+    void SetLoggedIn(bool AValue) { SetIsHTSLoginSuccess(AValue); }
 
   protected:
     void LoadLib() override;

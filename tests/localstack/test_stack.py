@@ -361,6 +361,8 @@ class StackTest(unittest.TestCase):
         text = body.decode("cp949")
         self.assertIn("(000660)</h2>", text)
         self.assertRegex(text, "[가-힣]")
+        # Prices read as everywhere else in the program: with thousands separators.
+        self.assertRegex(text, r"<p>기준가: \d{1,3}(,\d{3})+원</p>")
         picture_lines = [line for line in text.split("\r\n") if line.find("<img ") > 0]
         self.assertEqual(picture_lines, ['  <img src="000660.png">'])
         status, picture = http_get(self.url("ContentServer", base + "000660.png"))

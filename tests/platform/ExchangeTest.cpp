@@ -314,11 +314,11 @@ TEST(ExchangeAuctions, PhasesAndSinglePrices) {
     EXPECT_TRUE(f.X.OpenOrders("A").empty());
     EXPECT_TRUE(f.X.OpenOrders("B").empty());
 
-    // After-hours at the close: any price given trades at 10100.
+    // After-hours at the close: closing-price orders trade at 10100.
     f.X.AdvanceTo(TimeOfDay(15, 45));
     EXPECT_EQ(f.X.Phase(), TPhase::AfterClose);
-    f.Order("A", TSide::Sell, 9000, 10);
-    f.Order("B", TSide::Buy, 12000, 10);
+    f.Order("A", TSide::Sell, 0, 10, TOrderKind::AfterClose);
+    f.Order("B", TSide::Buy, 0, 10, TOrderKind::AfterClose);
     ASSERT_EQ(f.Trades.size(), 2u);
     EXPECT_EQ(f.Trades[1].Price, 10100);
 
@@ -335,6 +335,87 @@ TEST(ExchangeAuctions, PhasesAndSinglePrices) {
     // The next day's limits follow the close.
     f.X.AdvanceTo(TimeOfDay(24 + 8, 0));
     EXPECT_EQ(f.X.FindStock("005930")->Base, f.Trades.back().Price);
+}
+
+// Each phase takes the order kinds it trades and refuses the others for that reason, never for the
+// price the kind does not carry; an accepted buy rests at its limit or, without one, at the price its
+// kind names (the daily upper limit for a market order in an auction, the close after hours). The close
+// is 10000; the limit buy is a step below it.
+TEST(ExchangeAuctions, EachPhaseTakesItsOrderKindsAndRefusesTheOthersForItsOwnReason) {
+    constexpr int64_t kLimit = 9990;
+    struct Kinds {
+        TRefusal Refusal;
+        int64_t RestsAt;  // 0: nothing of it rests
+    };
+    const struct {
+        const char* Name;
+        int64_t At;
+        Kinds Limit, Market, BestPrice, AfterClose;
+    } phases[] = {
+        {"opening auction",
+         TimeOfDay(8, 45),
+         {TRefusal::None, kLimit},
+         {TRefusal::None, 13000},
+         {TRefusal::Kind, 0},
+         {TRefusal::Phase, 0}},
+        {"continuous",
+         TimeOfDay(10, 12),
+         {TRefusal::None, kLimit},
+         {TRefusal::None, 0},
+         {TRefusal::NoCounterQuote, 0},
+         {TRefusal::Phase, 0}},
+        {"closing auction",
+         TimeOfDay(15, 25),
+         {TRefusal::None, kLimit},
+         {TRefusal::None, 13000},
+         {TRefusal::Kind, 0},
+         {TRefusal::Phase, 0}},
+        {"between the sessions",
+         TimeOfDay(15, 35),
+         {TRefusal::Phase, 0},
+         {TRefusal::Phase, 0},
+         {TRefusal::Phase, 0},
+         {TRefusal::Phase, 0}},
+        {"after hours at the close",
+         TimeOfDay(15, 46),
+         {TRefusal::Kind, 0},
+         {TRefusal::Kind, 0},
+         {TRefusal::Kind, 0},
+         {TRefusal::None, 10000}},
+        {"after-hours single price",
+         TimeOfDay(16, 5),
+         {TRefusal::None, kLimit},
+         {TRefusal::Kind, 0},
+         {TRefusal::Kind, 0},
+         {TRefusal::Phase, 0}},
+        {"evening",
+         TimeOfDay(19, 0),
+         {TRefusal::Phase, 0},
+         {TRefusal::Phase, 0},
+         {TRefusal::Phase, 0},
+         {TRefusal::Phase, 0}},
+    };
+    for (const auto& p : phases) {
+        const std::pair<TOrderKind, Kinds> kinds[] = {{TOrderKind::Limit, p.Limit},
+                                                      {TOrderKind::Market, p.Market},
+                                                      {TOrderKind::BestPrice, p.BestPrice},
+                                                      {TOrderKind::AfterClose, p.AfterClose}};
+        for (const auto& [kind, expected] : kinds) {
+            SCOPED_TRACE(std::string(p.Name) + ", kind " + std::to_string(static_cast<int>(kind)));
+            Fixture f(QuietConfig(p.At));
+            const int64_t price = kind == TOrderKind::Limit ? kLimit : 0;
+            const TOrderResult r = f.Order("B", TSide::Buy, price, 1, kind);
+            EXPECT_EQ(r.Refusal, expected.Refusal) << r.Reason();
+            const std::vector<TOrder> open = f.X.OpenOrders("B");
+            if (expected.RestsAt == 0) {
+                EXPECT_TRUE(open.empty());
+            } else {
+                ASSERT_EQ(open.size(), 1u);
+                EXPECT_EQ(open[0].Price, expected.RestsAt);
+            }
+            EXPECT_TRUE(f.Trades.empty());
+        }
+    }
 }
 
 TEST(ExchangeParticipants, QuoteTenLevelsAndOneSeedGivesOneStory) {

@@ -189,6 +189,15 @@ TEST_P(BrokerSwitch, TheFirstSessionIsFreedAndTheWindowFollowsTheSecond) {
     std::weak_ptr<TOpenApiCore> first = CurrentCore();
     from->Core.reset();
     to->Core.reset();
+    const std::string fromName = TOpenApiTypeHelper::ToString(GetParam().From),
+                      toName = TOpenApiTypeHelper::ToString(GetParam().To);
+    EXPECT_EQ(form->StateLabel()->text().toStdString().rfind(fromName, 0), 0u)
+        << form->StateLabel()->text().toStdString();
+
+    // Only chosen, not yet logged in: the state line names the chosen broker first.
+    form->BrokerBox()->setCurrentIndex(form->BrokerBox()->findData(static_cast<int>(GetParam().To)));
+    const std::string chosen = form->StateLabel()->text().toStdString();
+    EXPECT_EQ(chosen.rfind(toName + " 로그인 전", 0), 0u) << chosen;
 
     Choose(*form, to->Type(), to->Login(false));
     ASSERT_TRUE(to->Pump([&] { return !form->IsLoggingIn(); }));

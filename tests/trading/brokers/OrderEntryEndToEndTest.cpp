@@ -174,6 +174,9 @@ TEST_P(OrderPanelsEndToEnd, ALimitBuyItsModificationACancelAndAMarketableSellEac
                              });
     ASSERT_TRUE(Pump([&] { return Arrived().size() == 2 && modified == 1; }));
     EXPECT_EQ(Arrived()[1], "modify #" + std::to_string(buyNo) + " 61000 ok");
+    // Every broker's answer says what was done, not the words of a new order.
+    EXPECT_TRUE(Pump([&] { return MessageText(*Screen).find("정정") != std::string::npos; }))
+        << "the modification's answer on the message line: " << MessageText(*Screen);
     const int64_t modNo = ArrivedRecords()[1].OrderNo;
     ASSERT_TRUE(Pump([&] { return UnfilledRow(modNo) != nullptr && UnfilledRow(buyNo) == nullptr; }))
         << "the unfilled grid follows the modification";
@@ -186,6 +189,8 @@ TEST_P(OrderPanelsEndToEnd, ALimitBuyItsModificationACancelAndAMarketableSellEac
     EXPECT_TRUE(toCancel->IsCanceling) << "the row shows the cancellation on its way";
     ASSERT_TRUE(Pump([&] { return Arrived().size() == 3; }));
     EXPECT_EQ(Arrived()[2], "cancel #" + std::to_string(modNo) + " ok");
+    EXPECT_TRUE(Pump([&] { return MessageText(*Screen).find("취소") != std::string::npos; }))
+        << "the cancel's answer on the message line: " << MessageText(*Screen);
     EXPECT_TRUE(Pump([&] { return Screen->Miche().NodeCount() == 0; })) << "nothing unfilled any more";
     EXPECT_TRUE(B->OpenOrderNos().empty());
 

@@ -58,6 +58,7 @@ struct OrderEntryTest : ::testing::Test {
     void SetUp() override {
         Dialogs = std::make_unique<testkit::FakeDialogs>();
         Core = testkit::NewFakeCore(Broker, TOpenApiType::oatVuzizu);
+        Core->SetLoggedIn(true);
         SetCurrentOpenApiCore(Core);
         testkit::AddAccount(*Core, "1111-01");
         testkit::UnlockAccount(*Core, "1111-01", "0000");
@@ -350,6 +351,7 @@ TEST_F(OrderEntryTest, ASessionThatLetsGoWithTheOrderInFlightAnswersItOnce) {
         SCOPED_TRACE(c.Name);
         Broker = std::make_shared<testkit::FakeBroker>();
         Core = testkit::NewFakeCore(Broker, TOpenApiType::oatKyobo);
+        Core->SetLoggedIn(true);
         SetCurrentOpenApiCore(Core);
         testkit::AddAccount(*Core, "1111-01");
         testkit::UnlockAccount(*Core, "1111-01", "0000");
@@ -401,11 +403,20 @@ TEST_F(OrderEntryTest, APressThatSendsNothingSaysWhyAndKeepsWhatWasTyped) {
         {"the session's account not verified",
          [this] { Core->Accounts().UpdateAcctPwd("1111-01", "", false); }, CT::ctLimit, "70000", "7",
          "계좌 비밀번호가 확인되지 않아"},
-        {"no session", [] { SetCurrentOpenApiCore(nullptr); }, CT::ctLimit, "70000", "7", "증권사"},
+        {"no session", [] { SetCurrentOpenApiCore(nullptr); }, CT::ctLimit, "70000", "7",
+         "연결된 증권사가 없어"},
+        // The chosen broker's session exists before its login, without a stock master.
+        {"a session before its login",
+         [this] {
+             Core->SetLoggedIn(false);
+             HasItem = false;
+         },
+         CT::ctLimit, "70000", "7", "연결된 증권사가 없어"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         HasItem = Verified = true;
+        Core->SetLoggedIn(true);
         SetCurrentOpenApiCore(Core);
         testkit::UnlockAccount(*Core, "1111-01", "0000");
         c.Arrange();
@@ -604,6 +615,33 @@ TEST_F(OrderEntryTest, BoxesShowSeparatorsAndTakeDigitsOnly) {
     EXPECT_EQ(Edit(Side::Buy, "Total")->text(), "86,419,690,000");
     EXPECT_TRUE(Edit(Side::Buy, "Avail")->isReadOnly());
     EXPECT_TRUE(Edit(Side::Sell, "Total")->isReadOnly());
+}
+
+// A minus sign is not taken silently: the box keeps the digits and the message line says why.
+TEST_F(OrderEntryTest, AMinusSignIsRefusedAndTheLineSaysTheNumberIsPositive) {
+    const struct {
+        Side S;
+        const char* Row;
+        const char* Typed;
+        const char* Shown;
+        const char* Says;
+    } cases[] = {
+        {Side::Buy, "Qty", "-5", "5", "주문 수량은 1주 이상이어야 합니다."},
+        {Side::Sell, "Qty", "1-0", "10", "주문 수량은 1주 이상이어야 합니다."},
+        {Side::Buy, "Price", "-70000", "70,000", "주문 가격은 0원보다 커야 합니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Row) + " " + c.Typed);
+        Entry->ShowTradeMsg("이전 메시지", false);
+        Type(Edit(c.S, c.Row), QString::fromUtf8(c.Typed));
+        EXPECT_EQ(Edit(c.S, c.Row)->text().toStdString(), c.Shown);
+        EXPECT_EQ(Line(), c.Says);
+        EXPECT_EQ(LineColour(), kErrorColour);
+    }
+    // Digits alone say nothing.
+    Entry->ShowTradeMsg("이전 메시지", false);
+    Type(Edit(Side::Buy, "Qty"), "7");
+    EXPECT_EQ(Line(), "이전 메시지");
 }
 
 TEST_F(OrderEntryTest, ContractTypesEnableThePriceRow) {

@@ -12,6 +12,7 @@
 #include "foundation/MySettings.h"
 #include "kit/BrokerDrivers.h"
 #include "kit/FakeScreenSession.h"
+#include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "trading/BrokerConnect.h"
@@ -120,6 +121,33 @@ TEST_P(TorvTradingOverBroker, AScreenOpenedBeforeTheLoginGetsTheFeedsOfItsStockA
     EXPECT_TRUE(B->Pump([&] { return BookFilled(*form); })) << "the order book";
     EXPECT_TRUE(B->Pump([&] { return form->Che().NodeCount() > 0; })) << "the ticks";
     EXPECT_TRUE(B->Pump([&] { return form->TradeItem()->StdPrice > 0; })) << "the stock's quote";
+}
+
+// Kiwoom keeps the account passwords in its own account window: choosing the second account asks for
+// its password there before the broker checks it, and no box calls an untyped password wrong.
+TEST_F(TorvTradingOverBroker, ChoosingAKiwoomAccountAsksForItsPasswordBeforeTheCheck) {
+    B = brokers::MakeBroker(TOpenApiType::oatKiwoom);
+    auto& kiwoom = static_cast<brokers::TKiwoomBroker&>(*B);
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    testkit::FakeDialogs dialogs;
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    ASSERT_TRUE(B->Pump([&] { return ListsAccount(*form, B->DisplayedAccount2()); }));
+    B->BeforeVerify(B->Password(true));
+    form->KiwoomAcctPwdButton()->click();
+    ASSERT_TRUE(B->Pump([&] { return form->AcctPwdColor() == TTorvTradingForm::kVerifiedColor; }));
+    dialogs.Boxes.clear();
+
+    // What the user will type when the broker's window asks.
+    kiwoom.Handle.SetAccountWindowPassword(B->Account2(), B->Password2(true));
+    form->AcctNoCombBox()->setCurrentIndex(
+        form->AcctNoCombBox()->findText(QString::fromStdString(B->DisplayedAccount2())));
+    EXPECT_TRUE(B->Pump(
+        [&] { return form->AcctPwdColor() == TTorvTradingForm::kVerifiedColor || !dialogs.Boxes.empty(); }));
+    EXPECT_TRUE(CurrentCore()->Accounts().IsAcctPwdVerified(B->Account2()));
+    EXPECT_EQ(form->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
+    EXPECT_TRUE(dialogs.Boxes.empty()) << testing::PrintToString(dialogs.Texts());
 }
 
 TEST_F(TorvTradingOverBroker, SwitchingTheBrokerFreesTheFirstSessionAndTheScreenFollowsTheSecond) {

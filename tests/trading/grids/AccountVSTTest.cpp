@@ -1,5 +1,7 @@
 // The account grids: unfilled orders, holdings and today's orders over a scripted session.
 
+#include <QFontMetrics>
+
 #include "GridsFixture.h"
 #include "broker/JangoItems.h"
 #include "broker/MicheItems.h"
@@ -59,6 +61,30 @@ TEST_F(MicheTest, AddEventsPutNewOrdersOnTopAndUpdateKnownOnesInPlace) {
     // Only new rows light up; the first load's rows do not.
     EXPECT_GT(Grid->Row(Grid->FindNode("13"))->HighlightTime, 0);
     EXPECT_EQ(Grid->Row(Grid->FindNode("11"))->HighlightTime, 0);
+}
+
+// The account grids draw their texts unshortened: the contract-type column must hold the widest type
+// whole in the grid's font, else "장후시간외" is cut to what reads as "장후시간오".
+TEST_F(MicheTest, TheContractTypeColumnsHoldTheWidestTypeWhole) {
+    auto order = testkit::AddMiche(*Core, 12, "005930", TOrderType::otSell, 0, 5, 5);
+    order->OrderContractType = TOrderContractType::ctAfterClosed1;
+    EXPECT_EQ(Cell(*Grid, Grid->FindNode("12"), TCustomMicheVST::kColContractType), "장후시간외");
+    TVirtualStringTree todayTree(TCustomTodayTradeVST::Columns());
+    TCustomTodayTradeVST today(&todayTree);
+    const struct {
+        const char* Name;
+        TVirtualStringTree* Tree;
+        int Column;
+    } grids[] = {{"unfilled", Tree.get(), TCustomMicheVST::kColContractType},
+                 {"today's orders", &todayTree, TCustomTodayTradeVST::kColContractType}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.Name);
+        EXPECT_EQ(g.Tree->Column(g.Column).Text.toStdString(), "주문종류");
+        const QFontMetrics metrics(g.Tree->font());
+        for (const char* text : {"장후시간외", "조건부지정가", "시간외단일가"})
+            EXPECT_GE(g.Tree->ColumnWidth(g.Column), metrics.horizontalAdvance(QString::fromUtf8(text)) + 8)
+                << text;
+    }
 }
 
 TEST_F(MicheTest, DeleteEventsOfUnknownOrdersAndOtherSessionsChangeNothing) {
