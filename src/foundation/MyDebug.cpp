@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "foundation/Core.h"
+#include "foundation/JsonRW.h"
 #include "foundation/LogDetail.h"
 
 namespace varnok {
@@ -325,7 +326,9 @@ TMyDebug& MyDebug() {
 }
 
 void LogException(const std::string& AOperation, const std::string& AMessage) {
-    MyDebug().DebugOutput("%s|Exception=%s", {AOperation, AMessage}, false, true, {"", "Exception"});
+    // A parser's message quotes what it read, which may be a whole value from outside.
+    MyDebug().DebugOutput("%s|Exception=%s", {AOperation, TextExcerpt(AMessage, kExceptionExcerptChars)},
+                          false, true, {"", "Exception"});
 }
 
 std::string CaughtExceptionText() noexcept {
