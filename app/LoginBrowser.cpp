@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #endif
 

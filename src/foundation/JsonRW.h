@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "foundation/Core.h"
 
@@ -56,10 +55,6 @@ TJson TryParseJson(const std::string& AText);
 // A log line's view of a received value: at most AMaxChars characters of its compact text, ending
 // in "..." when cut. Writes only as much of the value as it shows.
 std::string JsonExcerpt(const TJson& AValue, size_t AMaxChars = 300);
-// A log line's view of a text from outside (a setting, a user id, a server's answer): at most
-// AMaxChars bytes of it, ending on a character boundary and in "..." when cut; bytes that are not
-// UTF-8 show as U+FFFD, control characters as JSON escapes.
-std::string TextExcerpt(std::string_view AText, size_t AMaxChars = 300);
 // Compact text with non-ASCII characters written as themselves.
 std::string JsonToText(const TJson& AValue);
 // Indented text (two blanks).

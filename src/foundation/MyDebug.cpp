@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "foundation/Core.h"
-#include "foundation/JsonRW.h"
 #include "foundation/LogDetail.h"
+#include "foundation/LogExcerpt.h"
 
 namespace varnok {
 

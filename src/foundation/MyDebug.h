@@ -103,12 +103,8 @@ class TMyDebug {
 
 TMyDebug& MyDebug();
 
-// How much of an exception's message a log line shows: enough for any message of ours, bounded for
-// those that quote what they read from outside.
-constexpr size_t kExceptionExcerptChars = 2000;
-
 // Writes "<operation>|Exception=<message>" under the empty tag and "Exception": the common form of a
-// caught exception, its message cut to kExceptionExcerptChars.
+// caught exception.
 void LogException(const std::string& AOperation, const std::string& AMessage);
 // How a caught exception is written: "<operation>|Exception=<text>" (the common form) or
 // "<operation>|<text>" (the links' receive and send paths).

@@ -15,7 +15,7 @@
 #include "foundation/AppExit.h"
 #include "foundation/CustomItems.h"
 #include "foundation/ExtraData.h"
-#include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"

@@ -14,7 +14,7 @@
 #include "foundation/Core.h"
 #include "foundation/CustomItems.h"
 #include "foundation/Events.h"
-#include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "foundation/ExtraData.h"
-#include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"

@@ -11,7 +11,7 @@
 #include "broker/OpenApiCoreTypes.h"
 #include "foundation/Events.h"
 #include "foundation/Format.h"
-#include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MakerSite.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"

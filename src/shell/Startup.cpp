@@ -15,7 +15,7 @@
 #include <csignal>
 
 #include "broker/OpenApiCoreFactory.h"
-#include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"

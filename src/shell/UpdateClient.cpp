@@ -18,6 +18,7 @@
 
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"

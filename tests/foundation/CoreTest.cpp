@@ -11,8 +11,10 @@
 #include "foundation/GlobalData.h"
 #include "foundation/JsonQuick.h"
 #include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageManager.h"
 #include "kit/Kit.h"
+#include "kit/TimeZoneKit.h"
 
 using namespace varnok;
 

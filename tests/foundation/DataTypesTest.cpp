@@ -8,6 +8,7 @@
 #include "foundation/DataTypes.h"
 #include "foundation/RecordTestUtil.h"
 #include "kit/Kit.h"
+#include "kit/TimeZoneKit.h"
 
 using namespace varnok;
 using recordtest::J;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <filesystem>
 
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #include "kit/Kit.h"
 

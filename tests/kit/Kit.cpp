@@ -16,23 +16,6 @@ void UseTestTimeZone() {
     tzset();
 }
 
-ScopedTimeZone::ScopedTimeZone(const char* AZone) {
-    if (const char* prev = std::getenv("TZ")) {
-        FHad = true;
-        FPrevious = prev;
-    }
-    setenv("TZ", AZone, 1);
-    tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-    if (FHad)
-        setenv("TZ", FPrevious.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-}
-
 FakeClock::FakeClock(TDateTime ANow) : FNow(ANow) {
     SetClock(this);
 }

@@ -20,20 +20,6 @@ namespace varnok::testkit {
 // each test main does it first, so that a program run by hand gives the test command's result.
 void UseTestTimeZone();
 
-// Puts the process in another time zone (TZ) while it lives, then back in the previous one: the program
-// must give the same answers whatever the machine's zone.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* AZone);
-    ~ScopedTimeZone();
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    bool FHad = false;
-    std::string FPrevious;
-};
-
 // A clock that stands still until the test moves it. Installed while it lives.
 class FakeClock final : public IClock {
   public:

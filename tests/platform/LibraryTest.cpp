@@ -13,6 +13,7 @@
 
 #include "exchange/Exchange.h"
 #include "kit/Kit.h"
+#include "kit/TimeZoneKit.h"
 #include "vuzizu/VuzizuAPI.h"
 
 namespace {
