@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #endif
 
@@ -37,7 +38,7 @@ void InstallLoginBrowser() {
         view->setContextMenuPolicy(Qt::NoContextMenu);
         view->setPage(new TQuietPage(view));
         view->setUrl(QUrl(AUrl));
-        MyDebug().DebugOutput("LoginBrowser|%s", {AUrl.toStdString()}, false, true, "");
+        MyDebug().DebugOutput("LoginBrowser|%s", {TextExcerpt(AUrl.toStdString())}, false, true, "");
         return view;
     });
 #endif

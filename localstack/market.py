@@ -72,6 +72,11 @@ import signal
 import sys
 import time
 
+# The stand-ins are the maker's servers in Korea: their clock, dates and market hours are Seoul's
+# whatever the machine's zone, and so are those of the processes they start.
+os.environ["TZ"] = "Asia/Seoul"
+time.tzset()
+
 # ---- shared helpers of the stand-ins ----
 
 

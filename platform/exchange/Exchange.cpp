@@ -1,6 +1,7 @@
 #include "exchange/Exchange.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "exchange/Ticks.h"
@@ -25,6 +26,34 @@ bool IsAuctionPhase(TPhase APhase) {
 }
 
 }  // namespace
+
+TKoreaWallClock KoreaWallClockAt(int64_t AUnixMs) {
+    const int64_t local = AUnixMs + 9 * kMsPerHour;
+    int64_t days = local / kMsPerDay;
+    int64_t ms = local % kMsPerDay;
+    if (ms < 0) {
+        ms += kMsPerDay;
+        --days;
+    }
+    // The civil date of a day count from 1970-01-01 (Howard Hinnant's algorithm).
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    TKoreaWallClock c;
+    c.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    c.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    c.Year = static_cast<int>(yoe + era * 400 + (c.Month <= 2));
+    c.TimeOfDay = ms;
+    return c;
+}
+
+TKoreaWallClock KoreaWallClockNow() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return KoreaWallClockAt(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 TPhase PhaseAt(int64_t ATimeOfDay) {
     const int64_t t = ((ATimeOfDay % kMsPerDay) + kMsPerDay) % kMsPerDay;

@@ -23,6 +23,16 @@ constexpr int64_t TimeOfDay(int AHour, int AMinute, int ASecond = 0) {
     return AHour * kMsPerHour + AMinute * kMsPerMinute + ASecond * 1000;
 }
 
+// The exchange's wall clock: Korea's date and time of day (in ms) at a moment given in ms since
+// 1970-01-01 UTC, whatever the machine's zone. Korea has kept +09:00 without daylight saving since 1988.
+struct TKoreaWallClock {
+    int Year = 1970, Month = 1, Day = 1;
+    int64_t TimeOfDay = 0;
+};
+TKoreaWallClock KoreaWallClockAt(int64_t AUnixMs);
+// The same for the system clock's current moment.
+TKoreaWallClock KoreaWallClockNow();
+
 enum class TSide { Buy, Sell };
 // Limit, market, best price (a limit at the best opposite quote when the order arrives), and the
 // after-hours closing-price order: no price of its own, it trades at the day's close, and only in the

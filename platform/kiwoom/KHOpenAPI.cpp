@@ -1,7 +1,6 @@
 #include "kiwoom/KHOpenAPI.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -317,8 +316,8 @@ void TKHOpenAPI::Load() {
     FUserTypesAccountPasswords = types != doc.end() && types->is_boolean() && types->get<bool>();
     FMock = doc.value("server", std::string("mock")) != "real";
     if (FSystemClock) {
-        const QTime t = QTime::currentTime();
-        config.StartTime = TimeOfDay(t.hour(), t.minute(), t.second());
+        const int64_t tod = KoreaWallClockNow().TimeOfDay;
+        config.StartTime = tod - tod % 1000;
     }
     FExchange = std::make_unique<TExchange>(std::move(config));
     FExchange->SetListener([this](const TEvent& AEvent) { OnExchange(AEvent); });
@@ -328,8 +327,7 @@ void TKHOpenAPI::Load() {
 
 void TKHOpenAPI::TickSystemClock() {
     if (!FExchange) return;
-    const QTime t = QTime::currentTime();
-    const int64_t tod = TimeOfDay(t.hour(), t.minute(), t.second()) + t.msec();
+    const int64_t tod = KoreaWallClockNow().TimeOfDay;
     const int64_t day = FExchange->Now() - FExchange->TimeOfDayNow();
     int64_t target = day + tod;
     if (target < FExchange->Now()) target += kMsPerDay;  // past midnight

@@ -1,6 +1,5 @@
 #include "kyobo/KyoboControl.h"
 
-#include <QDateTime>
 #include <QMetaObject>
 #include <algorithm>
 #include <cstdio>
@@ -174,8 +173,7 @@ TKyoboCommAgent::TKyoboCommAgent(const std::string& AConfigText, std::shared_ptr
         }
         FKey = static_cast<uint8_t>(0x40 + config.Seed % 61);
         if (FSystemClock) {
-            const QTime now = QTime::currentTime();
-            config.StartTime = now.msecsSinceStartOfDay();
+            config.StartTime = exchange::KoreaWallClockNow().TimeOfDay;
         }
         FExchange = std::make_unique<TExchange>(std::move(config));
         FLastPhase = FExchange->Phase();
@@ -183,7 +181,7 @@ TKyoboCommAgent::TKyoboCommAgent(const std::string& AConfigText, std::shared_ptr
         if (FSystemClock) {
             FClockTimer.setInterval(200);
             connect(&FClockTimer, &QTimer::timeout, this, [this] {
-                const int64_t tod = QTime::currentTime().msecsSinceStartOfDay();
+                const int64_t tod = exchange::KoreaWallClockNow().TimeOfDay;
                 if (FDayBase + tod + kMsPerDay / 2 < FExchange->Now()) FDayBase += kMsPerDay;
                 if (FDayBase + tod > FExchange->Now()) FExchange->AdvanceTo(FDayBase + tod);
             });
@@ -613,7 +611,10 @@ std::string TKyoboCommAgent::ClockText() const {
 }
 
 std::string TKyoboCommAgent::DateText() const {
-    return QDate::currentDate().toString("yyyyMMdd").toStdString();
+    const TKoreaWallClock c = KoreaWallClockNow();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.Year, c.Month, c.Day);
+    return buf;
 }
 
 void TKyoboCommAgent::AnswerTr(int AId, const std::string& ATrCode, const std::string& AInput,

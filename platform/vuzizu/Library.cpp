@@ -288,15 +288,8 @@ class TLibrary {
         Sizes.emplace_back(AExport, ASize);
     }
 
-    int64_t WallTimeOfDay() const {
-        const auto now = std::chrono::system_clock::now();
-        const time_t t = std::chrono::system_clock::to_time_t(now);
-        tm local{};
-        localtime_r(&t, &local);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        return TimeOfDay(local.tm_hour, local.tm_min, local.tm_sec) + ms;
-    }
+    // The exchange keeps Korea's hours whatever the machine's zone.
+    int64_t WallTimeOfDay() const { return KoreaWallClockNow().TimeOfDay; }
 
     void Run() {
         std::unique_lock<std::mutex> lk(Mu);
@@ -535,11 +528,9 @@ class TLibrary {
         return buf;
     }
     static std::string WallDate() {
-        const time_t t = time(nullptr);
-        tm local{};
-        localtime_r(&t, &local);
+        const TKoreaWallClock c = KoreaWallClockNow();
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.Year, c.Month, c.Day);
         return buf;
     }
     // 1 upper limit, 2 up, 3 unchanged, 4 lower limit, 5 down.

@@ -3,6 +3,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +42,38 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yy + (m <= 2));
 }
 
+// Korea's offsets from UTC, in seconds. The market's hours, the date change and every time the program
+// shows or stores are Korea's whatever the machine's zone, so the zone is Asia/Seoul's from the zone
+// database, never the process's TZ. Without a zone database the offset is Korea's standard one: the
+// country has kept +09:00 without daylight saving since 1988.
+constexpr int64_t kKoreaStandardOffset = 9 * 3600;
+
+std::mutex gKoreaZoneMutex;  // a zone object is not meant to be shared between threads unguarded
+
+const QTimeZone& KoreaZone() {
+    static const QTimeZone zone(QByteArrayLiteral("Asia/Seoul"));
+    return zone;
+}
+
+// At a moment counted in seconds since 1970-01-01 UTC.
+int64_t KoreaOffsetAtUtc(int64_t AUtcSeconds) {
+    const std::lock_guard lock(gKoreaZoneMutex);
+    const QTimeZone& zone = KoreaZone();
+    if (!zone.isValid()) return kKoreaStandardOffset;
+    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(AUtcSeconds, Qt::UTC));
+}
+
+// At a wall-clock moment in Korea, counted in seconds since 1970-01-01 as though it were UTC. A moment
+// that the clocks skipped takes the offset that held just before the skip.
+int64_t KoreaOffsetAtLocal(int64_t ALocalSeconds) {
+    const int64_t first = KoreaOffsetAtUtc(ALocalSeconds - kKoreaStandardOffset);
+    const int64_t second = KoreaOffsetAtUtc(ALocalSeconds - first);
+    if (first == second) return first;
+    // Two readings disagree only next to a change of offset: keep the one that maps back onto itself.
+    if (KoreaOffsetAtUtc(ALocalSeconds - second) == second) return second;
+    return first;
+}
+
 class TSystemClock final : public IClock {
   public:
     TDateTime Now() const override {
@@ -56,16 +90,14 @@ class TSystemClock final : public IClock {
     }
 
   private:
-    // The zone's offset from UTC at ASeconds. A zone's offset changes only on a whole second, so the
-    // zone is asked once per second of wall clock and the answer is shared by every caller (and thread)
-    // within that second: the stores of a list stamp every change, thousands a second at market rate.
+    // Korea's offset from UTC at ASeconds. An offset changes only on a whole second, so the zone is
+    // asked once per second of wall clock and the answer is shared by every caller (and thread) within
+    // that second: the stores of a list stamp every change, thousands a second at market rate.
     int64_t OffsetAt(time_t ASeconds) const {
         const uint64_t cached = FCache.load(std::memory_order_relaxed);
         if (cached != 0 && static_cast<int64_t>(cached >> kOffsetBits) == static_cast<int64_t>(ASeconds))
             return static_cast<int64_t>(cached & kOffsetMask) - kOffsetBias;
-        tm lt{};
-        localtime_r(&ASeconds, &lt);
-        const int64_t offset = lt.tm_gmtoff;
+        const int64_t offset = KoreaOffsetAtUtc(ASeconds);
         if (offset > -kOffsetBias && offset < kOffsetBias && ASeconds > 0)
             FCache.store((static_cast<uint64_t>(ASeconds) << kOffsetBits) |
                              static_cast<uint64_t>(offset + kOffsetBias),
@@ -141,36 +173,21 @@ TDateTimeParts ModernParts(TDateTimeParts p) {
     return p;
 }
 
-// The C calendar form of ModernParts (no day of the week or of the year, no daylight-saving flag).
-tm ModernTm(const TDateTimeParts& AParts) {
+// Seconds since 1970-01-01 of a calendar moment, counted without a zone.
+int64_t SecondsOf(const TDateTimeParts& AParts) {
     const TDateTimeParts p = ModernParts(AParts);
-    tm t{};
-    t.tm_year = p.Year - 1900;
-    t.tm_mon = p.Month - 1;
-    t.tm_mday = p.Day;
-    t.tm_hour = p.Hour;
-    t.tm_min = p.Minute;
-    t.tm_sec = p.Second;
-    return t;
+    const int64_t days = DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day));
+    return days * 86400 + (static_cast<int64_t>(p.Hour) * 60 + p.Minute) * 60 + p.Second;
 }
 
-// Offset of local time from UTC, in days, for a local date-time.
+// Offset of Korea's time from UTC, in days, for a date-time in Korea.
 double LocalOffsetDays(const TDateTimeParts& ALocal) {
-    tm lt = ModernTm(ALocal);
-    lt.tm_isdst = -1;
-    const time_t secs = mktime(&lt);
-    if (secs == static_cast<time_t>(-1)) return 0;
-    return static_cast<double>(lt.tm_gmtoff) / 86400.0;
+    return static_cast<double>(KoreaOffsetAtLocal(SecondsOf(ALocal))) / 86400.0;
 }
 
-// Offset of local time from UTC, in days, for a UTC date-time.
+// Offset of Korea's time from UTC, in days, for a UTC date-time.
 double UtcOffsetDays(const TDateTimeParts& AUtc) {
-    tm ut = ModernTm(AUtc);
-    const time_t secs = timegm(&ut);
-    if (secs == static_cast<time_t>(-1)) return 0;
-    tm lt{};
-    localtime_r(&secs, &lt);
-    return static_cast<double>(lt.tm_gmtoff) / 86400.0;
+    return static_cast<double>(KoreaOffsetAtUtc(SecondsOf(AUtc))) / 86400.0;
 }
 
 TDateTime RoundToMs(TDateTime v) {

@@ -7,7 +7,7 @@
 
 namespace varnok {
 
-// Days since 1899-12-30 with the time of day as the fraction, in local time.
+// Days since 1899-12-30 with the time of day as the fraction, in Korea's time (Asia/Seoul).
 using TDateTime = double;
 
 constexpr double kUnixEpochSerial = 25569.0;  // 1970-01-01 as a TDateTime
@@ -27,20 +27,21 @@ TDateTime TimeOf(TDateTime AValue);
 int64_t DateTimeToMs(TDateTime AValue);
 TDateTime MsToDateTime(int64_t AMs);
 
-// Between the local time of the machine's zone (TZ) and UTC.
+// Between Korea's time (Asia/Seoul, whatever the machine's zone) and UTC.
 TDateTime LocalToUtc(TDateTime ALocal);
 TDateTime UtcToLocal(TDateTime AUtc);
 
 // ISO 8601 in UTC with three millisecond digits, "2024-03-05T05:07:03.045Z".
 std::string DateTimeToISO8601UTC(TDateTime ALocal);
-// Parses ISO 8601 (with "Z", an offset, or none meaning local) into local time; false when malformed.
+// Parses ISO 8601 (with "Z", an offset, or none meaning Korea's time) into Korea's time; false when
+// malformed.
 bool TryISO8601ToDateTime(const std::string& AText, TDateTime& AResult);
 
 // The one clock of the program; tests replace it.
 class IClock {
   public:
     virtual ~IClock() = default;
-    virtual TDateTime Now() const = 0;  // local
+    virtual TDateTime Now() const = 0;  // Korea's time
 };
 
 const IClock& Clock();

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "foundation/JsonQuick.h"
+#include "foundation/LogExcerpt.h"
 
 namespace varnok {
 
@@ -226,10 +227,18 @@ std::string TooDeepMessage(size_t AOffset) {
            std::to_string(AOffset + 1);
 }
 
-// The compact text of a string, of no more than its first ALimit bytes.
-std::string QuotedPrefix(const std::string& AText, size_t ALimit) {
-    const TJson prefix = AText.size() <= ALimit ? AText : AText.substr(0, ALimit);
-    return prefix.dump(-1, ' ', false, TJson::error_handler_t::replace);
+// Appends the compact text of a string, of no more than its first ALimit bytes; false when cut, and
+// then without the closing quote, so that what is shown is the head of the whole text.
+bool AppendQuoted(const std::string& AText, std::string& AOut, size_t ALimit) {
+    if (AText.size() <= ALimit) {
+        AOut += TJson(AText).dump(-1, ' ', false, TJson::error_handler_t::replace);
+        return true;
+    }
+    std::string quoted = TJson(AText.substr(0, Utf8HeadLength(AText, ALimit)))
+                             .dump(-1, ' ', false, TJson::error_handler_t::replace);
+    quoted.pop_back();
+    AOut += quoted;
+    return false;
 }
 
 // Appends AValue's compact text to AOut until AOut holds ALimit characters; false once cut.
@@ -243,7 +252,7 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
             if (!first) AOut += ',';
             first = false;
             if (isObject) {
-                AOut += QuotedPrefix(it.key(), ALimit);
+                if (!AppendQuoted(it.key(), AOut, ALimit)) return false;
                 AOut += ':';
             }
             // Each level writes a bracket before it goes down, so the recursion is bounded by ALimit.
@@ -251,7 +260,7 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
         }
         AOut += isObject ? '}' : ']';
     } else if (AValue.is_string()) {
-        AOut += QuotedPrefix(AValue.get_ref<const std::string&>(), ALimit);
+        if (!AppendQuoted(AValue.get_ref<const std::string&>(), AOut, ALimit)) return false;
     } else {
         AOut += AValue.dump(-1, ' ', false, TJson::error_handler_t::replace);
     }
@@ -552,7 +561,8 @@ TJson TryParseJson(const std::string& AText) {
 std::string JsonExcerpt(const TJson& AValue, size_t AMaxChars) {
     std::string text;
     if (AppendExcerpt(AValue, text, AMaxChars) && text.size() <= AMaxChars) return text;
-    text.resize(std::min(text.size(), AMaxChars));
+    // The text is UTF-8 (the writer replaces what is not), so a character boundary is always near.
+    text.resize(Utf8HeadLength(text, AMaxChars));
     return text + "...";
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/Core.h"
 #include "foundation/LogDetail.h"
+#include "foundation/LogExcerpt.h"
 
 namespace varnok {
 
@@ -325,7 +326,9 @@ TMyDebug& MyDebug() {
 }
 
 void LogException(const std::string& AOperation, const std::string& AMessage) {
-    MyDebug().DebugOutput("%s|Exception=%s", {AOperation, AMessage}, false, true, {"", "Exception"});
+    // A parser's message quotes what it read, which may be a whole value from outside.
+    MyDebug().DebugOutput("%s|Exception=%s", {AOperation, TextExcerpt(AMessage, kExceptionExcerptChars)},
+                          false, true, {"", "Exception"});
 }
 
 std::string CaughtExceptionText() noexcept {

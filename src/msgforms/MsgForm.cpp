@@ -47,6 +47,10 @@ namespace varnok {
 
 namespace {
 
+// The saved window set's prefix of a chat window's name, and the one place that settings written by
+// earlier versions keep for every chat window.
+constexpr char kSavedNamePrefix[] = "MsgForm_";
+constexpr char kSharedPlaceName[] = "MsgForm";
 constexpr int kInputBaseHeight = 203;
 constexpr int kMemoMaxLength = 4096;
 constexpr int kToastAlpha = 200;
@@ -133,7 +137,6 @@ TMsgForm::TMsgForm(QWidget* AParent, const std::string& AKey) : QWidget(AParent,
     setAttribute(Qt::WA_DeleteOnClose);
     resize(520, 760);
     Build();
-    TFormSizePos::LoadFormSizePos(this, "MsgForm", GetMessengerSettings().FormsJO(), false, false);
     FTargetURL = MsgPageUrl();
     FLoadMsgsTimer.setInterval(100);
     QObject::connect(&FLoadMsgsTimer, &QTimer::timeout, this, [this] { LoadMsgs(); });
@@ -365,9 +368,30 @@ void TMsgForm::ShowForm(bool AIsAdminMode, TMessengerMsgType AMsgType, const TCP
         FIsAdminMode = AIsAdminMode;
         FMsgType = AMsgType;
         FData = AData;
+        RestorePlace();
     }
     InitForm();
     show();
+}
+
+std::string TMsgForm::SavedName() const {
+    const std::string partner = PartnerId().toStdString();
+    return kSavedNamePrefix + std::to_string(MsgTypeOrdinal()) + (partner.empty() ? "" : "_" + partner);
+}
+
+void TMsgForm::RestorePlace() {
+    const TJson* forms = GetMessengerSettings().FormsJO();
+    if (!forms) return;
+    // Each channel's window comes back at its own place. Settings written when one place served every
+    // chat window still have only that one: it goes to a window without a place of its own while no
+    // other chat window shows, so that two windows never open one over the other.
+    std::string name = SavedName();
+    if (!forms->contains(name)) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && qobject_cast<TMsgForm*>(w)) return;
+        name = kSharedPlaceName;
+    }
+    TFormSizePos::LoadFormSizePos(this, name, forms, false, false);
 }
 
 void TMsgForm::InitForm() {
@@ -449,7 +473,11 @@ void TMsgForm::closeEvent(QCloseEvent* AEvent) {
     FSubscriptions.clear();
     FLoadMsgsTimer.stop();
     TMessengerSettings& settings = GetMessengerSettings();
-    TFormSizePos::SaveFormSizePos(this, "MsgForm", settings.FormsJO());
+    if (FShownOnce) {
+        TFormSizePos::SaveFormSizePos(this, SavedName(), settings.FormsJO());
+        // Also the one place that settings of earlier versions read for every chat window.
+        TFormSizePos::SaveFormSizePos(this, kSharedPlaceName, settings.FormsJO());
+    }
     settings.SaveSettings();
     QWidget::closeEvent(AEvent);
 }
@@ -859,15 +887,14 @@ int SavedMsgType(const std::string& AText) {
 
 void AddMsgFormRows(TFormCatalogue& ACatalogue) {
     TFormRow row = KeyedFormRow<TMsgForm>(
-        TFormRow{.Action = kShowMsgFormAction, .SavedName = "MsgForm_"},
+        TFormRow{.Action = kShowMsgFormAction, .SavedName = kSavedNamePrefix},
         [](TMsgForm* AForm, const std::string& AKey, const TJson& AArgs) { AForm->ShowForKey(AKey, AArgs); });
     // Saved by channel type, a partner's channel followed by the partner; reopened through the bar's
     // briefings, which know the company and the user's partners.
     row.SavedKey = [](const QWidget* AForm) -> std::string {
         const auto* chat = qobject_cast<const TMsgForm*>(AForm);
         if (!chat) return {};
-        const std::string partner = chat->PartnerId().toStdString();
-        return std::to_string(chat->MsgTypeOrdinal()) + (partner.empty() ? "" : "_" + partner);
+        return chat->SavedName().substr(sizeof kSavedNamePrefix - 1);
     };
     row.ReopenAction = [](const std::string& ASavedKey) -> std::pair<std::string, std::string> {
         const std::string partnerChat = "1_";

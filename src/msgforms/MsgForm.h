@@ -84,6 +84,9 @@ class TMsgForm final : public QWidget {
         return FMsgType == TMessengerMsgType::mtExpert ? QString::fromStdString(FData.ExpId) : QString();
     }
     const TCPExpertData& Data() const { return FData; }
+    // The channel's name in the saved window set and for its place in the "Forms" object: the class,
+    // the channel type and, for a partner's channel, the partner ("MsgForm_1_exp01").
+    std::string SavedName() const;
     const std::string& TargetURL() const { return FTargetURL; }
     QPlainTextEdit* Memo() const { return FMemo; }
     QWidget* InputBasePanel() const { return FInputBasePanel; }
@@ -108,6 +111,8 @@ class TMsgForm final : public QWidget {
     void Build();
     void Subscribe();
     void InitForm();
+    // The window's place from the settings, at its first showing, once its channel is known.
+    void RestorePlace();
     void UpdateCaption();
     void ApplyAdminMode();
     void UpdateFlagPictures();

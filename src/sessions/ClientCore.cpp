@@ -15,6 +15,7 @@
 #include "foundation/AppExit.h"
 #include "foundation/CustomItems.h"
 #include "foundation/ExtraData.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
@@ -453,8 +454,9 @@ void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
         default:
             break;
     }
-    MyDebug().DebugOutput("LoginResp|ExtraJson=%s|ExtraJsonText=%s", {resp.ExtraJson, resp.ExtraJsonText()},
-                          false, true, "DEBUG2");
+    MyDebug().DebugOutput("LoginResp|ExtraJson=%s|ExtraJsonText=%s",
+                          {TextExcerpt(resp.ExtraJson), TextExcerpt(resp.ExtraJsonText())}, false, true,
+                          "DEBUG2");
 }
 
 // The broker passwords leave the settings file before the user sees the box, so that they are gone

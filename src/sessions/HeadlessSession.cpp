@@ -14,6 +14,7 @@
 #include "foundation/Core.h"
 #include "foundation/CustomItems.h"
 #include "foundation/Events.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -220,8 +221,9 @@ bool THeadlessSession::Start() {
     SubscribeEvents();
 
     Note(Format("start|settings=%s|user=%s|account server=%s|data server=%s|broker=%s",
-                {settings.FileName(), settings.VuzizuUserId(), settings.AccountServer().Text(),
-                 settings.DataServer().Text(), settings.MessageBroker().Text()}));
+                {settings.FileName(), TextExcerpt(settings.VuzizuUserId()),
+                 TextExcerpt(settings.AccountServer().Text()), TextExcerpt(settings.DataServer().Text()),
+                 TextExcerpt(settings.MessageBroker().Text())}));
     // As the login window's creation: the account server first, then the data server.
     JOClientCore().SetActive(true);
     ClientCore().SetActive(true);
@@ -302,7 +304,8 @@ void THeadlessSession::PostLogin(bool AForceLogin) {
                                   TOpenApiType::oatNone);
     FState = THeadlessState::hsLoggingIn;
     FDataLoginSent = false;
-    Note(Format("login|account server|user=%s|force=%s", {FLoginReq.UserId, AForceLogin ? "yes" : "no"}));
+    Note(Format("login|account server|user=%s|force=%s",
+                {TextExcerpt(FLoginReq.UserId), AForceLogin ? "yes" : "no"}));
     EventBusEx().Post(this, FLoginReq);
 }
 
@@ -315,7 +318,7 @@ void THeadlessSession::OnLoginResp(const TLoginResp& AResp) {
                                {AResp.LoginResultExt}));
             return;
         }
-        Note(Format("login|account server accepted|user=%s|data server next", {AResp.UserId}));
+        Note(Format("login|account server accepted|user=%s|data server next", {TextExcerpt(AResp.UserId)}));
         FDataLoginSent = true;
         ClientCore().SendLoginReq(AResp.UserId, FLoginReq.UserPwd, false);
         return;
@@ -356,7 +359,7 @@ void THeadlessSession::OnUserInfoSuccess() {
     if (FState != THeadlessState::hsLoggingIn || FLoggedIn) return;
     FLoggedIn = true;
     FLoginTimer.stop();
-    Note(Format("%s|user=%s", {kLoginOk, ClientCore().UserId()}));
+    Note(Format("%s|user=%s", {kLoginOk, TextExcerpt(ClientCore().UserId())}));
     JOClientCore().SendLoginInfoSavePC();
     ClientCore().StartSession();
     if (FOptions.FreeOtherBrokerSessions)

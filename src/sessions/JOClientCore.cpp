@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/ExtraData.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -325,14 +326,15 @@ void TJOClientCore::ProcessPointUpdateResp(const jo::TMyWebSocketProtocol& AProt
         ShowMessage(resp.Result ? "포인트 변경이 성공하였습니다." : "포인트 변경이 실패하였습니다.",
                     kPointMessageMs);
     EventBusEx().Post(this, resp);
-    MyDebug().DebugOutput("PointUpdateResp|%s", {AProtocol.DataJsonText()}, false, true, "포인트");
+    MyDebug().DebugOutput("PointUpdateResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
+                          "포인트");
 }
 
 void TJOClientCore::ProcessPointHistoryResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointHistoryRespData resp;
     resp.FromJO(AProtocol.DataJO);
     EventBusEx().Post(this, std::move(resp));
-    MyDebug().DebugOutput("ProcessPointHistoryResp|%s", {AProtocol.DataJsonText()}, false, true,
+    MyDebug().DebugOutput("ProcessPointHistoryResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
                           "포인트_내역");
 }
 
@@ -340,7 +342,8 @@ void TJOClientCore::ProcessPointUseResp(const jo::TMyWebSocketProtocol& AProtoco
     TPointUseRespData resp;
     resp.FromJO(AProtocol.DataJO);
     EventBusEx().Post(this, std::move(resp));
-    MyDebug().DebugOutput("ProcessPointUseResp|%s", {AProtocol.DataJsonText()}, false, true, "포인트");
+    MyDebug().DebugOutput("ProcessPointUseResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
+                          "포인트");
 }
 
 // A watch-list reply changes its group whoever sent the request, so another device of the same user

@@ -11,6 +11,7 @@
 #include "broker/OpenApiCoreTypes.h"
 #include "foundation/Events.h"
 #include "foundation/Format.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MakerSite.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
@@ -282,7 +283,8 @@ void TLoginFormEx::LoginByUserId() {
 
 void TLoginFormEx::PostLogin(const TLoginReq& AReq) {
     FLastReq = AReq;
-    MyDebug().DebugOutput("TLoginFormEx|login|%s|force=%d", {AReq.UserId, AReq.ForceLogin}, true, true, "");
+    MyDebug().DebugOutput("TLoginFormEx|login|%s|force=%d", {TextExcerpt(AReq.UserId), AReq.ForceLogin}, true,
+                          true, "");
     EventBusEx().Post(this, AReq);
 }
 

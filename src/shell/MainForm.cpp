@@ -23,6 +23,7 @@
 #include "foundation/Events.h"
 #include "foundation/ExtraData.h"
 #include "foundation/Format.h"
+#include "foundation/JsonRW.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -566,7 +567,7 @@ void TMainForm::PlayMessengerSound() {
 
 void TMainForm::SaveOpenedForms() {
     const TJson ja = OpenedFormsJA();
-    MyDebug().DebugOutput("%s", {ja.dump()}, false, true, "DEBUG");
+    MyDebug().DebugOutput("%s", {JsonExcerpt(ja, 4000)}, false, true, "DEBUG");
     MySettings().OpenFormsJA() = ja;
     MySettings().SaveToFile();
 }

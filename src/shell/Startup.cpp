@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include "broker/OpenApiCoreFactory.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -222,7 +223,8 @@ bool TApplicationEx::NotifyLogged(const std::function<bool()>& ADeliver) {
     } catch (...) {
         const std::string text = CaughtExceptionText();
         try {
-            MyDebug().DebugOutput("ApplicationEvents|%s", {text}, true, true, "Exception");
+            MyDebug().DebugOutput("ApplicationEvents|%s", {TextExcerpt(text, kExceptionExcerptChars)}, true,
+                                  true, "Exception");
         } catch (...) {
         }
         return false;

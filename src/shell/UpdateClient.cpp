@@ -18,6 +18,7 @@
 
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -173,7 +174,8 @@ void TUpdateForm::StartDownload() {
     connect(FReply, &QNetworkReply::finished, this,
             [this] { RunLogged("TUpdateForm.Finished", [this] { OnFinished(); }); });
     FStallTimer.start(FStallTimeoutMs);
-    MyDebug().DebugOutput("TUpdateForm|download|%s|%s", {FDownURL, FFileName}, true, true, "");
+    MyDebug().DebugOutput("TUpdateForm|download|%s|%s", {TextExcerpt(FDownURL), TextExcerpt(FFileName)}, true,
+                          true, "");
 }
 
 void TUpdateForm::OnReadyRead() {
@@ -222,7 +224,8 @@ void TUpdateForm::OnFinished() {
 }
 
 void TUpdateForm::Fail(const std::string& AReason) {
-    MyDebug().DebugOutput("TUpdateForm|download failed|%s|%s", {FDownURL, AReason}, true, true, "Error");
+    MyDebug().DebugOutput("TUpdateForm|download failed|%s|%s", {TextExcerpt(FDownURL), TextExcerpt(AReason)},
+                          true, true, "Error");
     FSuccess = false;
     if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->ShowMessage(kUpdateFailedBoxText, this, "알림");
     QDialog::reject();
@@ -308,7 +311,8 @@ bool TUpdateClient::CheckHttpClient() {
             throw std::runtime_error("timestamp: " + (stamp.Ok ? "not a number" : stamp.Error));
         return true;
     } catch (...) {
-        MyDebug().DebugOutput("CheckHttpClient|Exception|%s", {CaughtExceptionText()}, true, true, "");
+        MyDebug().DebugOutput("CheckHttpClient|Exception|%s",
+                              {TextExcerpt(CaughtExceptionText(), kExceptionExcerptChars)}, true, true, "");
         return false;
     }
 }
@@ -363,7 +367,8 @@ bool TUpdateClient::Execute(const std::string& AServerHost, int AServerPort,
                                   true, true, "");
         }
     } catch (...) {
-        MyDebug().DebugOutput("TUpdateClient.Execute|Exception|%s", {CaughtExceptionText()}, true, true,
+        MyDebug().DebugOutput("TUpdateClient.Execute|Exception|%s",
+                              {TextExcerpt(CaughtExceptionText(), kExceptionExcerptChars)}, true, true,
                               "Error");
     }
     return result;

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <QString>
 #include <ctime>
 #include <optional>
+#include <tuple>
 
 #include "foundation/Core.h"
 #include "foundation/Format.h"
+#include "foundation/GlobalData.h"
 #include "foundation/JsonQuick.h"
 #include "foundation/JsonRW.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageManager.h"
 #include "kit/Kit.h"
+#include "kit/TimeZoneKit.h"
 
 using namespace varnok;
 
@@ -74,6 +79,66 @@ TEST(DateTime, SystemClockIsTheLocalTimeAcrossChangesOfTheSecond) {
         const int second = DecodeDateTime(now).Second;
         if (lastSecond >= 0 && second != lastSecond) ++changes;
         lastSecond = second;
+    }
+}
+
+// Whatever the machine's zone, the program keeps Korea's time: moments convert as they do in Seoul, and
+// the clock, the date and the market's hours read there are what a machine in Seoul reads at the same
+// moment (fenced by two readings in Seoul, so that a change of second or hour between them is no error).
+TEST(DateTime, KoreasTimeWhateverTheMachinesZone) {
+    const auto koreaNowMs = [] {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        return (static_cast<int64_t>(tv.tv_sec) + 9 * 3600) * 1000 + static_cast<int64_t>(tv.tv_usec / 1000) +
+               DateTimeToMs(kUnixEpochSerial);
+    };
+    const auto answers = [] {
+        const TGlobalData& g = GlobalData();
+        return std::tuple{DecodeDateTime(Now()).Hour, Today(), g.IsBeforeMarketOpen(),
+                          g.CanRequestTRByLocalTime(), g.CanRequestSPTR()};
+    };
+    for (const char* zoneName :
+         {"Asia/Seoul", "UTC", "America/New_York", "Asia/Kolkata", "Pacific/Chatham"}) {
+        SCOPED_TRACE(zoneName);
+        struct Case {
+            const char* utc;
+            TDateTime korea;
+        };
+        const Case cases[] = {
+            {"2024-03-05T00:07:03.005Z", EncodeDateTime(2024, 3, 5, 9, 7, 3, 5)},
+            {"2024-03-05T14:59:59.999Z", EncodeDateTime(2024, 3, 5, 23, 59, 59, 999)},  // the date changes
+            {"2024-03-05T15:00:00.000Z", EncodeDateTime(2024, 3, 6)},
+            {"2024-07-01T06:30:00.000Z", EncodeDateTime(2024, 7, 1, 15, 30)},  // no daylight saving
+            {"1988-07-01T00:00:00.000Z", EncodeDateTime(1988, 7, 1, 10, 0)},   // Korea's last one
+            {"1899-12-30T00:00:00.000Z", EncodeDateTime(1899, 12, 30, 9, 0)},  // a bare time of day
+        };
+        testkit::ScopedTimeZone zone(zoneName);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.utc);
+            TDateTime read = 0;
+            ASSERT_TRUE(TryISO8601ToDateTime(c.utc, read));
+            EXPECT_EQ(DateTimeToMs(read), DateTimeToMs(c.korea));
+            EXPECT_EQ(DateTimeToISO8601UTC(c.korea), c.utc);
+        }
+        const int64_t before = koreaNowMs();
+        const int64_t now = DateTimeToMs(Now());
+        const int64_t after = koreaNowMs();
+        EXPECT_LE(before, now);
+        EXPECT_LE(now, after);
+        for (;;) {
+            const auto seoulBefore = [&] {
+                testkit::ScopedTimeZone seoul("Asia/Seoul");
+                return answers();
+            }();
+            const auto here = answers();
+            const auto seoulAfter = [&] {
+                testkit::ScopedTimeZone seoul("Asia/Seoul");
+                return answers();
+            }();
+            if (seoulBefore != seoulAfter) continue;  // the hour changed meanwhile
+            EXPECT_EQ(here, seoulBefore);
+            break;
+        }
     }
 }
 
@@ -272,6 +337,76 @@ struct TMsgA : TMessageBase {
 };
 struct TMsgB : TMsgA {};
 }  // namespace
+
+namespace {
+
+bool IsUtf8(const std::string& AText) {
+    return QString::fromUtf8(AText).toUtf8().toStdString() == AText;
+}
+
+// The part before a closing "...", and whether there was one.
+std::pair<std::string, bool> Shown(const std::string& AExcerpt) {
+    if (AExcerpt.size() >= 3 && AExcerpt.compare(AExcerpt.size() - 3, 3, "...") == 0)
+        return {AExcerpt.substr(0, AExcerpt.size() - 3), true};
+    return {AExcerpt, false};
+}
+
+}  // namespace
+
+// An excerpt cut at any length ends on a character boundary: a log line must stay UTF-8, or tools take
+// the whole log file for binary. It shows as much as fits: less than a character is given back.
+TEST(JsonRW, ExcerptsEndOnACharacterBoundaryAtEveryLength) {
+    const std::string texts[] = {"장 개장 전",      "가나다라마바사", "a가b나c",
+                                 "주문 123주 체결", "😀한글😀",         "x" + std::string("\n") + "줄"};
+    for (const std::string& text : texts) {
+        const TJson values[] = {TJson(text), TJson::array({1, text, text}), TJson{{text, text}}};
+        for (const TJson& value : values) {
+            const std::string whole = JsonToText(value);
+            for (size_t limit = 0; limit <= whole.size() + 1; ++limit) {
+                SCOPED_TRACE(whole + " at " + std::to_string(limit));
+                const std::string excerpt = JsonExcerpt(value, limit);
+                EXPECT_TRUE(IsUtf8(excerpt));
+                const auto [shown, cut] = Shown(excerpt);
+                EXPECT_EQ(cut, whole.size() > limit);
+                EXPECT_EQ(whole.compare(0, shown.size(), shown), 0);
+                EXPECT_LE(shown.size(), limit);
+                if (cut) EXPECT_GT(shown.size() + 4, limit);
+            }
+        }
+        if (text.find('\n') != std::string::npos) continue;  // shown as an escape: see below
+        for (size_t limit = 0; limit <= text.size() + 1; ++limit) {
+            SCOPED_TRACE(text + " at " + std::to_string(limit));
+            const auto [shown, cut] = Shown(TextExcerpt(text, limit));
+            EXPECT_TRUE(IsUtf8(shown));
+            EXPECT_EQ(cut, text.size() > limit);
+            EXPECT_EQ(text.compare(0, shown.size(), shown), 0);
+            EXPECT_LE(shown.size(), limit);
+            if (cut) EXPECT_GT(shown.size() + 4, limit);
+        }
+    }
+}
+
+// A text from outside shows in a log line bounded, as UTF-8 and on one line, however it was made.
+TEST(JsonRW, TextExcerptKeepsTheLogReadable) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"user1", 300, "user1"},
+        {std::string(30 << 20, 'u'), 10, std::string(10, 'u') + "..."},
+        {"a\nINFO forged line\r", 300, "a\\u000AINFO forged line\\u000D"},
+        {"\xEA\xB0", 300, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a character cut short
+        {"\xC0\xAF/", 300, "\xEF\xBF\xBD\xEF\xBF\xBD/"},                // an overlong "/"
+        {"\xED\xA0\x80", 300, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\"quoted\" C:\\dir", 300, "\"quoted\" C:\\dir"},
+        {"가나다", 8, "가나..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextExcerpt(c.text, c.limit), c.shown) << c.text.substr(0, 40);
+    }
+}
 
 TEST(MessageManager, ExactTypeInOrderAndUnsubscribeDuringDelivery) {
     TMessageManager man;

@@ -8,6 +8,7 @@
 #include "foundation/DataTypes.h"
 #include "foundation/RecordTestUtil.h"
 #include "kit/Kit.h"
+#include "kit/TimeZoneKit.h"
 
 using namespace varnok;
 using recordtest::J;
@@ -18,30 +19,6 @@ namespace {
 TDateTime Hm(int AHour, int AMinute, int ASecond = 0, int AMs = 0) {
     return EncodeDateTime(1899, 12, 30, AHour, AMinute, ASecond, AMs);
 }
-
-// Runs the test body in another time zone and puts the previous one back.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* AZone) {
-        if (const char* prev = std::getenv("TZ")) {
-            FHad = true;
-            FPrevious = prev;
-        }
-        setenv("TZ", AZone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (FHad)
-            setenv("TZ", FPrevious.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    bool FHad = false;
-    std::string FPrevious;
-};
 
 const TDateTime kDay = EncodeDateTime(2024, 3, 5);
 
@@ -853,9 +830,12 @@ TEST(MarketTimeData, DateTimesInUtcAndBackInTheLocalZone) {
     EXPECT_EQ(emptyBack.OpenTime, 0);
 }
 
-TEST(MarketTimeData, OtherZoneTakesTheOffsetOfTheRecordsDay) {
-    {
-        ScopedTimeZone zone("Europe/Berlin");
+// The market's day and hours are Korea's: a machine in another zone writes and reads the same texts as
+// one in Seoul, in winter and in summer.
+TEST(MarketTimeData, AnyMachineZoneKeepsKoreasDayAndHours) {
+    for (const char* zoneName : {"Asia/Seoul", "Europe/Berlin", "UTC", "America/New_York"}) {
+        SCOPED_TRACE(zoneName);
+        testkit::ScopedTimeZone zone(zoneName);
         testkit::FakeClock clock(EncodeDateTime(2024, 1, 15, 7, 30));
         struct Case {
             TDate date;
@@ -863,9 +843,9 @@ TEST(MarketTimeData, OtherZoneTakesTheOffsetOfTheRecordsDay) {
         };
         const Case cases[] = {
             {EncodeDateTime(2024, 1, 15),
-             "[\"2024-01-14T23:00:00.000Z\",\"1899-12-30T08:00:00.000Z\",\"1899-12-30T14:30:00.000Z\"]"},
+             "[\"2024-01-14T15:00:00.000Z\",\"1899-12-30T00:00:00.000Z\",\"1899-12-30T06:30:00.000Z\"]"},
             {EncodeDateTime(2024, 7, 15),
-             "[\"2024-07-14T22:00:00.000Z\",\"1899-12-30T07:00:00.000Z\",\"1899-12-30T13:30:00.000Z\"]"},
+             "[\"2024-07-14T15:00:00.000Z\",\"1899-12-30T00:00:00.000Z\",\"1899-12-30T06:30:00.000Z\"]"},
         };
         for (const auto& c : cases) {
             TMarketTimeData t;
@@ -880,7 +860,7 @@ TEST(MarketTimeData, OtherZoneTakesTheOffsetOfTheRecordsDay) {
         }
         TBlackListData b;
         b.FromJA(J("[\"a\",\"b\",\"2024-07-15T07:00:00.250Z\"]"));
-        EXPECT_NEAR(b.TimeStamp, EncodeDateTime(2024, 7, 15, 9, 0, 0, 250), 1e-9);
+        EXPECT_NEAR(b.TimeStamp, EncodeDateTime(2024, 7, 15, 16, 0, 0, 250), 1e-9);
     }
     // the zone is put back: Seoul again, nine hours ahead of UTC
     EXPECT_EQ(DateTimeToJson(EncodeDateTime(2024, 3, 5, 9, 0)), "2024-03-05T00:00:00.000Z");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <filesystem>
 
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #include "kit/Kit.h"
 
@@ -74,4 +76,24 @@ TEST(MyDebug, OverloadsAndTags) {
     MyDebug().OnLog = nullptr;
     EXPECT_EQ(lines, (std::vector<std::string>{">100% plain", "T1>text", ">text", "T2>n=5",
                                                ">Op|Exception=boom", "Exception>Op|Exception=boom"}));
+}
+
+// An exception's message may quote a whole value read from outside (a parser quotes the token it
+// stopped in): its log lines show a bounded excerpt that is still UTF-8, and a short message whole.
+TEST(MyDebug, ExceptionLinesShowABoundedExcerptOfTheMessage) {
+    testkit::LogCapture log;
+    std::string token;
+    for (int i = 0; i < 300000; ++i) token += "가";
+    LogException("Op", "syntax error; last read: '" + token + "'");
+    LogException("Op2", "boom");
+    ASSERT_EQ(log.Lines().size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        const std::string& line = log.Lines()[i];
+        EXPECT_EQ(line.rfind(i == 0 ? ">Op|Exception=syntax error; last read: '가가" : "Exception>Op|", 0),
+                  0u);
+        EXPECT_LE(line.size(), kExceptionExcerptChars + 100);
+        EXPECT_EQ(line.substr(line.size() - 3), "...");
+        EXPECT_EQ(QString::fromUtf8(line).toUtf8().toStdString(), line);
+    }
+    EXPECT_EQ(log.Lines()[2], ">Op2|Exception=boom");
 }

@@ -149,6 +149,46 @@ TEST_F(MsgFormTest, OpeningTheChannelAgainKeepsItsModeAndTheCatalogueHoldsOneWin
     EXPECT_EQ(Hosts.Made.size(), 1u);
 }
 
+// Each chat window comes back at its own place. Settings that kept one place for every chat window give
+// it to the first window that opens, and never to a second one over it.
+TEST_F(MsgFormTest, EachChatWindowComesBackAtItsOwnPlace) {
+    TJson section = TJson::object();
+    GetMessengerSettings().Init([&section] { return &section; }, [] {});
+    const TCPExpertData other = TCPExpertData::Create("", "exp02", "다파트", "", "icon2");
+    const auto open = [&](const TCPExpertData& AData) {
+        auto* form = new TMsgForm(nullptr, AData.Key());
+        form->SetLink(Link.Link());
+        form->ShowForm(false, TMessengerMsgType::mtExpert, AData);
+        return form;
+    };
+    TMsgForm* first = open(Data);
+    TMsgForm* second = open(other);
+    first->setGeometry(20, 60, 420, 420);
+    second->setGeometry(300, 120, 420, 420);
+    const QRect firstPlace = first->geometry(), secondPlace = second->geometry();
+    ASSERT_NE(firstPlace.topLeft(), secondPlace.topLeft());
+    first->close();
+    second->close();
+    EXPECT_TRUE(section["Forms"].contains("MsgForm_1_exp01"));
+    EXPECT_TRUE(section["Forms"].contains("MsgForm_1_exp02"));
+
+    // The next run opens them in the other order.
+    second = open(other);
+    first = open(Data);
+    EXPECT_EQ(first->geometry(), firstPlace);
+    EXPECT_EQ(second->geometry(), secondPlace);
+    first->close();
+    second->close();
+
+    // Settings of an earlier version: one place for every chat window.
+    section["Forms"] = TJson{{"MsgForm", section["Forms"]["MsgForm_1_exp01"]}};
+    first = open(Data);
+    second = open(other);
+    EXPECT_EQ(first->geometry(), firstPlace);
+    EXPECT_NE(second->geometry().topLeft(), firstPlace.topLeft());
+    GetMessengerSettings().Init(nullptr, nullptr);
+}
+
 TEST_F(MsgFormTest, AReloadHandsTheCachedMessagesNewestFirstOnceThePageHasLoaded) {
     for (int64_t id : {3, 1, 2})
         GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", id, "글" + std::to_string(id)));

@@ -71,6 +71,31 @@ struct Fixture {
     }
 };
 
+// The exchange's wall clock reads Korea's date and time of day at any moment, without the machine's
+// zone: the date changes at 15:00 UTC.
+TEST(ExchangeClock, KoreasDateAndTimeOfDay) {
+    struct Case {
+        int64_t unixMs;
+        int year, month, day;
+        int64_t timeOfDay;
+    };
+    const Case cases[] = {
+        {0, 1970, 1, 1, TimeOfDay(9, 0)},
+        {1709596800000, 2024, 3, 5, TimeOfDay(9, 0)},              // 2024-03-05T00:00:00Z
+        {1709650799999, 2024, 3, 5, TimeOfDay(23, 59, 59) + 999},  // 14:59:59.999Z
+        {1709650800000, 2024, 3, 6, 0},                            // 15:00:00Z
+        {1709217000000, 2024, 2, 29, TimeOfDay(23, 30)},           // 2024-02-29T14:30:00Z
+        {1798729200000, 2027, 1, 1, 0},                            // 2026-12-31T15:00:00Z
+    };
+    for (const auto& c : cases) {
+        const TKoreaWallClock k = KoreaWallClockAt(c.unixMs);
+        EXPECT_EQ(k.Year, c.year) << c.unixMs;
+        EXPECT_EQ(k.Month, c.month) << c.unixMs;
+        EXPECT_EQ(k.Day, c.day) << c.unixMs;
+        EXPECT_EQ(k.TimeOfDay, c.timeOfDay) << c.unixMs;
+    }
+}
+
 TEST(ExchangeTicks, BandsAndMoves) {
     const struct {
         int64_t Price, Tick;

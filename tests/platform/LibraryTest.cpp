@@ -13,6 +13,7 @@
 
 #include "exchange/Exchange.h"
 #include "kit/Kit.h"
+#include "kit/TimeZoneKit.h"
 #include "vuzizu/VuzizuAPI.h"
 
 namespace {
@@ -205,6 +206,34 @@ TEST(VuzizuLibrary, TheSystemClockMovesTheExchangeOnItsOwn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_GE(now() - first, 300);
     uninitial();
+}
+
+// The stand-in is a server in Korea: on a machine in another zone its market keeps Korea's hours.
+TEST(VuzizuLibrary, TheSystemClockKeepsKoreasHoursWhateverTheMachinesZone) {
+    TempBaseDir base;
+    WriteFile(base.File("exchange.json"),
+              R"({"clock":"system","stocks":[{"code":"005930","name":"삼성전자","price":71000}]})");
+    for (const char* zoneName : {"UTC", "America/New_York"}) {
+        SCOPED_TRACE(zoneName);
+        ScopedTimeZone zone(zoneName);
+        Library lib;
+        ASSERT_NE(lib.Handle, nullptr);
+        auto initial = lib.Get<decltype(YOA_Initial)>("YOA_Initial");
+        auto uninitial = lib.Get<decltype(YOA_UnInitial)>("YOA_UnInitial");
+        auto control = lib.Get<decltype(YOA_TestControl)>("YOA_TestControl");
+        const std::u16string dir = QString::fromStdString(base.Path()).toStdU16String();
+        const int64_t before = varnok::exchange::KoreaWallClockNow().TimeOfDay;
+        ASSERT_EQ(initial(u"openapi.vuzizu.com", nullptr, dir.c_str(), 2024, 1), 1000);
+        char out[512] = {};
+        control(R"({"cmd":"state"})", out, sizeof out);
+        const int64_t after = varnok::exchange::KoreaWallClockNow().TimeOfDay;
+        const int64_t time = nlohmann::json::parse(out)["time"].get<int64_t>() % varnok::exchange::kMsPerDay;
+        if (before <= after) {  // not across Korea's midnight
+            EXPECT_GE(time, before - 1000);
+            EXPECT_LE(time, after + 1000);
+        }
+        uninitial();
+    }
 }
 
 }  // namespace

@@ -213,6 +213,24 @@ TEST_F(LoginFormTest, EmptyFieldsAreRefusedAndTwoPressesWithinFiveSecondsSendOne
     EXPECT_EQ(Requests.size(), 2u);
 }
 
+// The id comes from the settings file or the box, of any size: the login's log line shows an excerpt of
+// it that is still UTF-8.
+TEST_F(LoginFormTest, TheLoginsLogLineShowsAnExcerptOfAHugeId) {
+    SaveLogin("", "", false);
+    TLoginFormEx* form = Show();
+    testkit::LogCapture log;
+    form->IdBox()->setText(QString(40000, QChar(0xAC00)));
+    form->PwdBox()->setText("pw1234");
+    form->LoginButton()->click();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_GT(Requests[0].UserId.size(), 30000u);
+    EXPECT_GE(log.Count("TLoginFormEx|login|가가가"), 1);
+    for (const std::string& line : log.Lines()) {
+        EXPECT_LT(line.size(), 2000u) << line.substr(0, 200);
+        EXPECT_EQ(QString::fromUtf8(line).toUtf8().toStdString(), line);
+    }
+}
+
 TEST_F(LoginFormTest, AnUntickedBoxKeepsTheSavedLoginButShowsItNoMore) {
     SaveLogin("demo", "pw1234", true);
     TLoginFormEx* form = Show();
