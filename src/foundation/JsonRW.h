@@ -5,7 +5,7 @@
 //  - a text holding a number converts (tried as an integer first, then as a floating-point number);
 //  - a number reads as a Boolean that is true when non-zero, the text "true" as true;
 //  - null reads as 0, false, the empty text or the zero date-time;
-//  - a date-time element is ISO 8601 text in UTC ("...T..:..:..mmmZ") read into local time, or a
+//  - a date-time element is ISO 8601 text in UTC ("...T..:..:..mmmZ") read into Korea's time, or a
 //    number taken as the TDateTime serial;
 //  - an array or object where a single value is expected, or a text that is no number where a number
 //    is expected, raises EJsonConversion.
