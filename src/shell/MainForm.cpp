@@ -129,7 +129,7 @@ TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
     CreateActions();
     CreateMenus();
     CreateControls();
-    ContextOwned<TMainFormHolder>().Get([this] { return this; });
+    ContextOwned<TMainFormHolder>().Adopt(this);
 
     RunLogged("TMainForm.FormCreate", [this] {
         // Position only: the bar's width is its own.
