@@ -1,9 +1,9 @@
 #pragma once
 // The window catalogue: one row per window the program can open, filled by the layer that builds the
-// window. The main bar makes its actions from the rows, the menus and the menu window reach them by
-// action name, the saved window set writes and reopens them by their saved names, and a lower window
-// opens a higher one by action (and key) without knowing its class. A window that is not built has
-// no row: asking for it opens nothing.
+// window; the program adds every layer's rows as its context starts. The main bar makes its actions
+// from the rows, the menus and the menu window reach them by action name, the saved window set writes
+// and reopens them by their saved names, and a lower window opens a higher one by action (and key)
+// without knowing its class. An action without a row opens nothing.
 
 #include <QKeySequence>
 #include <QWidget>
