@@ -74,7 +74,7 @@ PVirtualNode TUpjongListVST::FindNode(const std::string& ACode) const {
 }
 
 void TUpjongListVST::LoadData(TMarketType fMarketType) {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     Clear();
     FDic.clear();
     BeginBulkAdd();
@@ -88,7 +88,6 @@ void TUpjongListVST::LoadData(TMarketType fMarketType) {
         FDic[d.Code] = AddChild(std::make_shared<TUpjongNode>(TUpjongNode{item}));
     }
     EndBulkAdd();
-    EndUpdate();
 }
 
 void TUpjongListVST::Filter(const std::string& AFilterText) {

@@ -86,19 +86,13 @@ void TStockListVST::RemoveRow(const std::string& AStockCode) {
 }
 
 void TStockListVST::LoadData() {
-    BeginUpdate();
-    try {
-        FDic.clear();
-        Clear();
-        StockItems().Iterate([this](const std::shared_ptr<TStockItem>& AStockItem) {
-            if (AStockItem && IsListed(*AStockItem)) AddRow(AStockItem);
-        });
-        SortVST(true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TVSTUpdateScope update(*this);
+    FDic.clear();
+    Clear();
+    StockItems().Iterate([this](const std::shared_ptr<TStockItem>& AStockItem) {
+        if (AStockItem && IsListed(*AStockItem)) AddRow(AStockItem);
+    });
+    SortVST(true);
 }
 
 PVirtualNode TStockListVST::NodeOfCode(const std::string& AStockCode) const {
@@ -116,25 +110,19 @@ void TStockListVST::Filter(const std::string& AFilterText) {
 }
 
 void TStockListVST::Filter() {
-    BeginUpdate();
-    try {
-        SetFocusedNode(nullptr);
-        PVirtualNode first = nullptr;
-        for (PVirtualNode node : Nodes()) {
-            const TPickerRow* row = Row(node);
-            bool show = FFilterText.empty();
-            if (!show && row)
-                show = row->StockCode.find(FFilterText) != std::string::npos ||
-                       row->UpperName.find(FFilterText) != std::string::npos;
-            SetFiltered(node, !show);
-            if (show && !first) first = node;
-        }
-        SetFocusedNode(first);
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TVSTUpdateScope update(*this);
+    SetFocusedNode(nullptr);
+    PVirtualNode first = nullptr;
+    for (PVirtualNode node : Nodes()) {
+        const TPickerRow* row = Row(node);
+        bool show = FFilterText.empty();
+        if (!show && row)
+            show = row->StockCode.find(FFilterText) != std::string::npos ||
+                   row->UpperName.find(FFilterText) != std::string::npos;
+        SetFiltered(node, !show);
+        if (show && !first) first = node;
     }
-    EndUpdate();
+    SetFocusedNode(first);
 }
 
 std::shared_ptr<TStockItem> TStockListVST::FocusedStock() const {

@@ -424,4 +424,17 @@ class TVSTBase {
 // descending, then the sort mark goes; the rows are sorted at once.
 void CycleSortColumn(TVSTBase& AGrid, int AColumn);
 
+// Holds the grid's painting from its making to its end, however the block is left: the bracket of a
+// reload, a filter pass or a batch of row changes.
+class TVSTUpdateScope {
+  public:
+    explicit TVSTUpdateScope(TVSTBase& AGrid) : FGrid(AGrid) { FGrid.BeginUpdate(); }
+    ~TVSTUpdateScope() { FGrid.EndUpdate(); }
+    TVSTUpdateScope(const TVSTUpdateScope&) = delete;
+    TVSTUpdateScope& operator=(const TVSTUpdateScope&) = delete;
+
+  private:
+    TVSTBase& FGrid;
+};
+
 }  // namespace varnok
