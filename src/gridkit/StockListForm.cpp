@@ -141,17 +141,7 @@ void TStockListVST::VSTFreeNode(PVirtualNode ANode) {
 // The reverse of the list screens: a new column starts descending, then ascending, then unsorted.
 void TStockListVST::VSTHeaderClick(int AColumn, Qt::MouseButton AButton) {
     TVSTBase::VSTHeaderClick(AColumn, AButton);
-    TVirtualStringTree* vst = VST();
-    if (!vst) return;
-    if (vst->SortColumn() != AColumn) {
-        vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdDescending);
-    } else if (vst->SortDirection() == sdDescending) {
-        vst->SetSortDirection(sdAscending);
-    } else {
-        vst->SetSortColumn(-1);
-    }
-    SortVST(true);
+    CycleSortColumn(*this, AColumn, sdDescending);
 }
 
 void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {

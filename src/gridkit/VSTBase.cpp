@@ -1060,17 +1060,17 @@ void TVSTBase::VSTDragOver(PVirtualNode, const QPoint&, TDropMode, Qt::DropActio
 }
 void TVSTBase::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode, Qt::DropAction&) {}
 
-void CycleSortColumn(TVSTBase& AGrid, int AColumn) {
+void CycleSortColumn(TVSTBase& AGrid, int AColumn, TSortDirection AFirst) {
     TVirtualStringTree* vst = AGrid.VST();
     if (!vst) return;
     if (vst->SortColumn() != AColumn) {
         vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdAscending);
-    } else if (vst->SortDirection() == sdAscending) {
-        vst->SetSortDirection(sdDescending);
+        vst->SetSortDirection(AFirst);
+    } else if (vst->SortDirection() == AFirst) {
+        vst->SetSortDirection(AFirst == sdAscending ? sdDescending : sdAscending);
     } else {
         vst->SetSortColumn(-1);
-        vst->SetSortDirection(sdAscending);
+        vst->SetSortDirection(AFirst);
     }
     AGrid.SortVST(true);
 }
