@@ -11,7 +11,7 @@
 #include "gridkit/StockListForm.h"
 
 using namespace varnok;
-using TPickerVST = stockpicker::TStockListVST;
+using TPickerVST = stockpicker::TStockPickerVST;
 
 namespace {
 
