@@ -1,5 +1,7 @@
 // The stock picker under a host's box, as the main bar uses it: typing narrows the list, Enter picks
 // the best match, the host's box keeps the keyboard, a press outside closes the popup.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
