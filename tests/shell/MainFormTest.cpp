@@ -114,12 +114,14 @@ class MainFormTest : public testing::Test {
         // The windows the bar opens are the catalogue's own; their pages are no part of these tests.
         SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
         // A partner's windows: their rows record what the bar asks for.
-        for (const auto& [action, name] :
-             {std::pair{kShowTopPicksAction, "TopPicks"}, std::pair{kShowPartnerStockCompAction, "StockComp"},
-              std::pair{kShowKWFilterStockAction, "KWFilter"}}) {
-            TFormRow row = *FormCatalogue().Row(action);
-            row.Open = [this, name](const std::string& AKey, const TJson& AArgs) -> QWidget* {
-                std::string what = std::string(name) + ":" + AKey;
+        const std::pair<const char*, std::string> partnerRows[] = {{kShowTopPicksAction, "TopPicks"},
+                                                                   {kShowPartnerStockCompAction, "StockComp"},
+                                                                   {kShowKWFilterStockAction, "KWFilter"}};
+        for (const auto& partnerRow : partnerRows) {
+            TFormRow row = *FormCatalogue().Row(partnerRow.first);
+            row.Open = [this, name = partnerRow.second](const std::string& AKey,
+                                                        const TJson& AArgs) -> QWidget* {
+                std::string what = name + ":" + AKey;
                 if (AArgs.contains("FilterId"))
                     what += ":" + std::to_string(AArgs["FilterId"].get<int32_t>()) + ":" +
                             AArgs["FilterName"].get<std::string>();
