@@ -14,9 +14,11 @@
 #include "foundation/QtMessageRoute.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "sessions/HeadlessSession.h"
+#include "shell/MainFormOpeners.h"
 #include "shell/PlaySound.h"
 #include "shell/Startup.h"
 #include "uikit/Fonts.h"
+#include "uikit/FormCatalogue.h"
 #include "uikit/MessageDlg.h"
 #include "webview/BrowserEngine.h"
 
@@ -81,6 +83,8 @@ int RunWithWindows(int argc, char* argv[]) {
         varnok::SetAppExit(&terminate);
         varnok::InstallLoginBrowser();
         varnok::InstallSettingsSoundPlayer();
+        // Every window layer's rows, before anything can ask the catalogue for a window.
+        varnok::AddWindowRows(varnok::FormCatalogue());
         // Ctrl+C and SIGTERM end the run as the sessions' end does: the window set is kept, the loops
         // end, the main bar goes.
         auto services = varnok::DefaultStartupServices();

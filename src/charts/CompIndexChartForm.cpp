@@ -756,9 +756,16 @@ void TCompIndexChartForm2::PrepareContext() {
     SearchUpjongForms();
 }
 
+namespace {
+// The market's window, made when none is open; the bar's rows and ShowCompIndexChartForm both get it here.
+TCompIndexChartForm2* CompIndexChartForm(TMarketType AMarketType) {
+    return KeyedForm<TCompIndexChartForm2>(std::to_string(static_cast<int>(AMarketType)),
+                                           [] { return new TCompIndexChartForm2(); });
+}
+}  // namespace
+
 TCompIndexChartForm2* ShowCompIndexChartForm(TMarketType AMarketType) {
-    TCompIndexChartForm2* form = KeyedForm<TCompIndexChartForm2>(
-        std::to_string(static_cast<int>(AMarketType)), [] { return new TCompIndexChartForm2(); });
+    TCompIndexChartForm2* form = CompIndexChartForm(AMarketType);
     form->ShowForm(AMarketType);
     return form;
 }
@@ -776,7 +783,7 @@ void AddIndexChartRows(TFormCatalogue& ACatalogue) {
                      .Caption = ACaption,
                      .SavedName = "CompIndexChartForm2_" + market,
                      .ReopenDelayMs = kIndexFormsReopenDelayMs},
-            market, [] { return new TCompIndexChartForm2(); },
+            market, [AMarket] { return CompIndexChartForm(AMarket); },
             [AMarket](TCompIndexChartForm2* AForm) { AForm->ShowForm(AMarket); }));
     };
     row("acIndexChartKospi", "코스피 지수 차트", TMarketType::mtKOSPI);

@@ -704,7 +704,11 @@ void AddTreeMapChartsRows(TFormCatalogue& ACatalogue) {
             TFormRow{.Action = "acShowTreeMapChart" + key,
                      .Caption = "증시전광판" + key,
                      .SavedName = std::string(kFormName) + "_" + key},
-            key, [key] { return new TTreeMapChartsForm(nullptr, key); },
+            key,
+            [key] {
+                return KeyedForm<TTreeMapChartsForm>(key,
+                                                     [key] { return new TTreeMapChartsForm(nullptr, key); });
+            },
             [](TTreeMapChartsForm* AForm) { AForm->ShowForm(); }));
     }
 }

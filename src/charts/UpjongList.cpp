@@ -74,7 +74,7 @@ PVirtualNode TUpjongListVST::FindNode(const std::string& ACode) const {
 }
 
 void TUpjongListVST::LoadData(TMarketType fMarketType) {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     Clear();
     FDic.clear();
     BeginBulkAdd();
@@ -88,7 +88,6 @@ void TUpjongListVST::LoadData(TMarketType fMarketType) {
         FDic[d.Code] = AddChild(std::make_shared<TUpjongNode>(TUpjongNode{item}));
     }
     EndBulkAdd();
-    EndUpdate();
 }
 
 void TUpjongListVST::Filter(const std::string& AFilterText) {
@@ -179,16 +178,7 @@ void TUpjongListVST::VSTHeaderClick(int AColumn, Qt::MouseButton AButton) {
     TVirtualStringTree* tree = VST();
     if (!tree || !tree->IsValidColumn(AColumn)) return;
     // A new column sorts high to low first; then low to high; then the sort mark goes.
-    if (tree->SortColumn() != AColumn) {
-        tree->SetSortColumn(AColumn);
-        tree->SetSortDirection(sdDescending);
-    } else if (tree->SortDirection() == sdDescending) {
-        tree->SetSortDirection(sdAscending);
-    } else {
-        tree->SetSortColumn(-1);
-        tree->SetSortDirection(sdDescending);
-    }
-    SortVST(true);
+    CycleSortColumn(*this, AColumn, sdDescending);
 }
 
 void TUpjongListVST::VSTDblClick() {

@@ -38,7 +38,7 @@ TVirtualStringTree* NewStockPickerTree(QWidget* AParent) {
     return tree;
 }
 
-TStockListVST::TStockListVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
+TStockPickerVST::TStockPickerVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     SetAutoRefreshInterval(500);
     SetAutoRefreshEnabled(true);
     LoadData();
@@ -49,21 +49,21 @@ TStockListVST::TStockListVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     };
     stocks.Removed = [this](const std::shared_ptr<TStockItem>& AStock) { RemoveRow(AStock->StockCode()); };
     FStocks = std::make_unique<TListFeed>();
-    FStocks->FollowStocks("TStockListVST", std::move(stocks));
+    FStocks->FollowStocks("TStockPickerVST", std::move(stocks));
 }
 
-TStockListVST::~TStockListVST() = default;
+TStockPickerVST::~TStockPickerVST() = default;
 
-std::string TStockListVST::UpperText(const std::string& AText) {
+std::string TStockPickerVST::UpperText(const std::string& AText) {
     return QString::fromStdString(AText).toUpper().toStdString();
 }
 
-bool TStockListVST::IsListed(const TStockItem& AStockItem) {
+bool TStockPickerVST::IsListed(const TStockItem& AStockItem) {
     const TStockData data = AStockItem.StockData();
     return !data.N.empty() && data.SP > 0 && !data.IP && !AStockItem.IsETP() && !data.IE && !data.IC;
 }
 
-void TStockListVST::AddRow(const std::shared_ptr<TStockItem>& AStockItem) {
+void TStockPickerVST::AddRow(const std::shared_ptr<TStockItem>& AStockItem) {
     const std::string code = AStockItem->StockCode();
     if (TPickerRow* row = Row(NodeOfCode(code))) {
         row->StockItem = AStockItem;
@@ -77,7 +77,7 @@ void TStockListVST::AddRow(const std::shared_ptr<TStockItem>& AStockItem) {
     if (PVirtualNode node = AddChild(row)) FDic[code] = node;
 }
 
-void TStockListVST::RemoveRow(const std::string& AStockCode) {
+void TStockPickerVST::RemoveRow(const std::string& AStockCode) {
     const auto it = FDic.find(AStockCode);
     if (it == FDic.end()) return;
     PVirtualNode node = it->second;
@@ -85,64 +85,52 @@ void TStockListVST::RemoveRow(const std::string& AStockCode) {
     DeleteNode(node);
 }
 
-void TStockListVST::LoadData() {
-    BeginUpdate();
-    try {
-        FDic.clear();
-        Clear();
-        StockItems().Iterate([this](const std::shared_ptr<TStockItem>& AStockItem) {
-            if (AStockItem && IsListed(*AStockItem)) AddRow(AStockItem);
-        });
-        SortVST(true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+void TStockPickerVST::LoadData() {
+    const TVSTUpdateScope update(*this);
+    FDic.clear();
+    Clear();
+    StockItems().Iterate([this](const std::shared_ptr<TStockItem>& AStockItem) {
+        if (AStockItem && IsListed(*AStockItem)) AddRow(AStockItem);
+    });
+    SortVST(true);
 }
 
-PVirtualNode TStockListVST::NodeOfCode(const std::string& AStockCode) const {
+PVirtualNode TStockPickerVST::NodeOfCode(const std::string& AStockCode) const {
     const auto it = FDic.find(AStockCode);
     return it == FDic.end() ? nullptr : it->second;
 }
 
-void TStockListVST::SetFilterText(const std::string& AValue) {
+void TStockPickerVST::SetFilterText(const std::string& AValue) {
     if (AValue != FFilterText) Filter(AValue);
 }
 
-void TStockListVST::Filter(const std::string& AFilterText) {
+void TStockPickerVST::Filter(const std::string& AFilterText) {
     FFilterText = UpperText(AFilterText);
     Filter();
 }
 
-void TStockListVST::Filter() {
-    BeginUpdate();
-    try {
-        SetFocusedNode(nullptr);
-        PVirtualNode first = nullptr;
-        for (PVirtualNode node : Nodes()) {
-            const TPickerRow* row = Row(node);
-            bool show = FFilterText.empty();
-            if (!show && row)
-                show = row->StockCode.find(FFilterText) != std::string::npos ||
-                       row->UpperName.find(FFilterText) != std::string::npos;
-            SetFiltered(node, !show);
-            if (show && !first) first = node;
-        }
-        SetFocusedNode(first);
-    } catch (...) {
-        EndUpdate();
-        throw;
+void TStockPickerVST::Filter() {
+    const TVSTUpdateScope update(*this);
+    SetFocusedNode(nullptr);
+    PVirtualNode first = nullptr;
+    for (PVirtualNode node : Nodes()) {
+        const TPickerRow* row = Row(node);
+        bool show = FFilterText.empty();
+        if (!show && row)
+            show = row->StockCode.find(FFilterText) != std::string::npos ||
+                   row->UpperName.find(FFilterText) != std::string::npos;
+        SetFiltered(node, !show);
+        if (show && !first) first = node;
     }
-    EndUpdate();
+    SetFocusedNode(first);
 }
 
-std::shared_ptr<TStockItem> TStockListVST::FocusedStock() const {
+std::shared_ptr<TStockItem> TStockPickerVST::FocusedStock() const {
     const TPickerRow* row = Row(FocusedNode());
     return row ? row->StockItem : nullptr;
 }
 
-void TStockListVST::VSTFreeNode(PVirtualNode ANode) {
+void TStockPickerVST::VSTFreeNode(PVirtualNode ANode) {
     TPickerRow* row = Row(ANode);
     if (!row) return;
     const auto it = FDic.find(row->StockCode);
@@ -151,22 +139,12 @@ void TStockListVST::VSTFreeNode(PVirtualNode ANode) {
 }
 
 // The reverse of the list screens: a new column starts descending, then ascending, then unsorted.
-void TStockListVST::VSTHeaderClick(int AColumn, Qt::MouseButton AButton) {
+void TStockPickerVST::VSTHeaderClick(int AColumn, Qt::MouseButton AButton) {
     TVSTBase::VSTHeaderClick(AColumn, AButton);
-    TVirtualStringTree* vst = VST();
-    if (!vst) return;
-    if (vst->SortColumn() != AColumn) {
-        vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdDescending);
-    } else if (vst->SortDirection() == sdDescending) {
-        vst->SetSortDirection(sdAscending);
-    } else {
-        vst->SetSortColumn(-1);
-    }
-    SortVST(true);
+    CycleSortColumn(*this, AColumn, sdDescending);
 }
 
-void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {
+void TStockPickerVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) {
     AResult = 0;
     const TPickerRow* r1 = Row(ANode1);
     const TPickerRow* r2 = Row(ANode2);
@@ -186,7 +164,7 @@ void TStockListVST::VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, in
     }
 }
 
-void TStockListVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText, std::string&) {
+void TStockPickerVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText, std::string&) {
     const TPickerRow* row = Row(ANode);
     if (!row || !row->StockItem) return;
     switch (AColumn) {
@@ -204,15 +182,15 @@ void TStockListVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string&
     }
 }
 
-void TStockListVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
-                                       const TRect& ACellRect, TRect&) {
+void TStockPickerVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                                         const TRect& ACellRect, TRect&) {
     const TPickerRow* row = Row(ANode);
     if (!row || !row->StockItem || AColumn != ColRate) return;
     if (row->StockItem->StockData().IsULPrice()) MyPaintBG(ATargetCanvas, kUpColor, ACellRect);
 }
 
-void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
-                                 TVSTTextType ATextType) {
+void TStockPickerVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
+                                   TVSTTextType ATextType) {
     const TPickerRow* row = Row(ANode);
     if (!row || !row->StockItem || ATextType != TVSTTextType::ttNormal) return;
     const TStockItem& s = *row->StockItem;
@@ -234,7 +212,7 @@ void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int
     }
 }
 
-void TStockListVST::VSTNodeClick(PVirtualNode, int) {
+void TStockPickerVST::VSTNodeClick(PVirtualNode, int) {
     if (FocusedNode() && OnClick && !FIsDestroying) OnClick();
 }
 
@@ -269,7 +247,7 @@ TStockListForm::TStockListForm(QWidget* AParent) : QWidget(AParent) {
     FTree->setFocusPolicy(Qt::NoFocus);
     root->addWidget(FTree, 1);
 
-    FStockListVST = std::make_unique<stockpicker::TStockListVST>(FTree);
+    FStockListVST = std::make_unique<stockpicker::TStockPickerVST>(FTree);
     FStockListVST->OnClick = [this] { SelectAndClose(); };
     QObject::connect(FFilterEdit, &QLineEdit::textChanged, this,
                      [this](const QString& AText) { Filter(AText.toStdString()); });

@@ -31,12 +31,12 @@ struct TPickerRow {
     std::string UpperName;  // the name upper-cased once, for the filter
 };
 
-class TStockListVST : public TVSTBase {
+class TStockPickerVST : public TVSTBase {
   public:
     using TNotifyEvent = std::function<void()>;
 
-    explicit TStockListVST(TVirtualStringTree* AVST);
-    ~TStockListVST() override;
+    explicit TStockPickerVST(TVirtualStringTree* AVST);
+    ~TStockPickerVST() override;
 
     // Every stock of the master that has a name and a base price and is no preferred share, ETP, ETF
     // or stock with the IC flag; one row per code.
@@ -114,7 +114,7 @@ class TStockListForm : public QWidget {
     // Closes when the mouse cursor is outside the popup.
     void CheckFormClose();
 
-    stockpicker::TStockListVST* StockListVST() const { return FStockListVST.get(); }
+    stockpicker::TStockPickerVST* StockListVST() const { return FStockListVST.get(); }
     TVirtualStringTree* Tree() const { return FTree; }
     QWidget* FilterPanel() const { return FFilterPanel; }
 
@@ -131,7 +131,7 @@ class TStockListForm : public QWidget {
     TVirtualStringTree* FTree = nullptr;
     QWidget* FFilterPanel = nullptr;
     QLineEdit* FFilterEdit = nullptr;
-    std::unique_ptr<stockpicker::TStockListVST> FStockListVST;
+    std::unique_ptr<stockpicker::TStockPickerVST> FStockListVST;
     bool FIsShowing = false;
     QPointer<QWidget> FHostWindow;  // the window active when the popup was shown
 };

@@ -291,26 +291,19 @@ void TStockListVST::SweepRows() {
 }
 
 void TStockListVST::ReloadRows(const std::function<void()>& ARefill) {
-    BeginUpdate();
-    try {
-        MarkRows();
-        ARefill();
-        SweepRows();
-        Filter();
-        SortVST(true);
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TVSTUpdateScope update(*this);
+    MarkRows();
+    ARefill();
+    SweepRows();
+    Filter();
+    SortVST(true);
+    RefreshTreeview();
 }
 
 void TStockListVST::ClearRows() {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     FDic.clear();
     Clear();
-    EndUpdate();
 }
 
 // ---- filter
@@ -328,7 +321,7 @@ void TStockListVST::Filter(const std::string& AFilterText) {
 
 void TStockListVST::Filter() {
     if (!VST()) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     int hidden = 0, shown = 0;
     const bool showAll = ShowFilteredShowsAll() && FShowFilteredNodes;
     for (PVirtualNode node : Nodes()) {
@@ -340,7 +333,6 @@ void TStockListVST::Filter() {
     }
     FFilteredCount = hidden;
     FNormalVisibleCount = shown;
-    EndUpdate();
 }
 
 void TStockListVST::FilterDelayed() {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 
 #include "foundation/MyDebug.h"
 #include "gridkit/VSTModel.h"
@@ -763,21 +764,16 @@ void TVSTBase::AutoRefreshTimerTimer() {
 
 void TVSTBase::IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTBaseIterate& AIter) {
     if (!AIter) return;
-    if (ABeginEndUpdate) BeginUpdate();
-    try {
-        std::vector<PVirtualNode> nodes = AllNodes();
-        if (AIsDescending) std::reverse(nodes.begin(), nodes.end());
-        for (PVirtualNode n : nodes) {
-            if (!IsNode(n)) continue;  // removed by an earlier call
-            bool abort = false;
-            AIter(n, abort);
-            if (abort) break;
-        }
-    } catch (...) {
-        if (ABeginEndUpdate) EndUpdate();
-        throw;
+    std::optional<TVSTUpdateScope> update;
+    if (ABeginEndUpdate) update.emplace(*this);
+    std::vector<PVirtualNode> nodes = AllNodes();
+    if (AIsDescending) std::reverse(nodes.begin(), nodes.end());
+    for (PVirtualNode n : nodes) {
+        if (!IsNode(n)) continue;  // removed by an earlier call
+        bool abort = false;
+        AIter(n, abort);
+        if (abort) break;
     }
-    if (ABeginEndUpdate) EndUpdate();
 }
 
 void TVSTBase::IterateCheckedBase(bool ABeginEndUpdate, const TVSTBaseIterate& AIter) {
@@ -790,9 +786,8 @@ void TVSTBase::IterateCheckedBase(bool ABeginEndUpdate, const TVSTBaseIterate& A
 // ---- checks
 
 void TVSTBase::SetAllNodesChecked(bool AIsChecked) {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     for (PVirtualNode n : AllNodes()) SetNodeChecked(n, AIsChecked);
-    EndUpdate();
 }
 
 void TVSTBase::CheckAllNodes(bool AIsAllChecked) {
@@ -840,7 +835,7 @@ void TVSTBase::SaveColumns(TJson& AJO) const {
 
 void TVSTBase::LoadColumns(const TJson& AJO, bool AIgnoreColWidth) {
     if (!FVST) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     FDisableEvents = true;
     try {
         if (AJO.is_object() && !AJO.empty()) {
@@ -865,17 +860,15 @@ void TVSTBase::LoadColumns(const TJson& AJO, bool AIgnoreColWidth) {
         }
     } catch (...) {
         FDisableEvents = false;
-        EndUpdate();
         throw;
     }
     FDisableEvents = false;
-    EndUpdate();
 }
 
 void TVSTBase::ChangeFont(const QString& AFontName, int AFontSize) {
     if (!FVST || FDefaultFontSize <= 0) return;
     FlushRowChanges();
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     QFont font = FVST->font();
     const int current = font.pixelSize() > 0 ? font.pixelSize() : font.pointSize();
     const double ratio = current > 0 ? static_cast<double>(AFontSize) / current : 1.0;
@@ -886,7 +879,6 @@ void TVSTBase::ChangeFont(const QString& AFontName, int AFontSize) {
     for (int c = FVST->ColumnCount() - 1; c >= 0; --c)
         FVST->SetColumnWidth(c, static_cast<int>(FVST->ColumnWidth(c) * ratio));
     FVST->viewport()->update();
-    EndUpdate();
 }
 
 int TVSTBase::GetHitHeaderColumnIndex(const QPoint& AScreenPt) const {
@@ -1068,17 +1060,17 @@ void TVSTBase::VSTDragOver(PVirtualNode, const QPoint&, TDropMode, Qt::DropActio
 }
 void TVSTBase::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode, Qt::DropAction&) {}
 
-void CycleSortColumn(TVSTBase& AGrid, int AColumn) {
+void CycleSortColumn(TVSTBase& AGrid, int AColumn, TSortDirection AFirst) {
     TVirtualStringTree* vst = AGrid.VST();
     if (!vst) return;
     if (vst->SortColumn() != AColumn) {
         vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdAscending);
-    } else if (vst->SortDirection() == sdAscending) {
-        vst->SetSortDirection(sdDescending);
+        vst->SetSortDirection(AFirst);
+    } else if (vst->SortDirection() == AFirst) {
+        vst->SetSortDirection(AFirst == sdAscending ? sdDescending : sdAscending);
     } else {
         vst->SetSortColumn(-1);
-        vst->SetSortDirection(sdAscending);
+        vst->SetSortDirection(AFirst);
     }
     AGrid.SortVST(true);
 }

@@ -420,8 +420,21 @@ class TVSTBase {
     PVirtualNode FDropTarget = nullptr;
 };
 
-// The header click of the sortable grids: a new column sorts ascending, the same column flips to
-// descending, then the sort mark goes; the rows are sorted at once.
-void CycleSortColumn(TVSTBase& AGrid, int AColumn);
+// The header click of the sortable grids: a new column sorts in AFirst's direction, the same column
+// flips to the other, then the sort mark goes; the rows are sorted at once.
+void CycleSortColumn(TVSTBase& AGrid, int AColumn, TSortDirection AFirst = sdAscending);
+
+// Holds the grid's painting from its making to its end, however the block is left: the bracket of a
+// reload, a filter pass or a batch of row changes.
+class TVSTUpdateScope {
+  public:
+    explicit TVSTUpdateScope(TVSTBase& AGrid) : FGrid(AGrid) { FGrid.BeginUpdate(); }
+    ~TVSTUpdateScope() { FGrid.EndUpdate(); }
+    TVSTUpdateScope(const TVSTUpdateScope&) = delete;
+    TVSTUpdateScope& operator=(const TVSTUpdateScope&) = delete;
+
+  private:
+    TVSTBase& FGrid;
+};
 
 }  // namespace varnok

@@ -58,10 +58,9 @@ bool TCompanyVST::PaintStaticText(TCanvas& ATargetCanvas, TVSTTextType ATextType
 }
 
 void TCompanyVST::ClearRows() {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     ClearKeys();
     Clear();
-    EndUpdate();
 }
 
 void TCompanyVST::ClearEx() {

@@ -76,19 +76,13 @@ void TCompanyReportVST<TData, TDetail>::SetStockCode(const std::string& AValue) 
 
 template <class TData, class TDetail>
 void TCompanyReportVST<TData, TDetail>::LoadData() {
-    BeginUpdate();
-    try {
-        ClearRows();
-        if (!FStockCode.empty())
-            if (const auto item = FItems.Item(FStockCode)) AddOrUpdate(item->Data(), true);
-        AfterLoad();
-        SortVST(true);
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TVSTUpdateScope update(*this);
+    ClearRows();
+    if (!FStockCode.empty())
+        if (const auto item = FItems.Item(FStockCode)) AddOrUpdate(item->Data(), true);
+    AfterLoad();
+    SortVST(true);
+    RefreshTreeview();
 }
 
 template <class TData, class TDetail>

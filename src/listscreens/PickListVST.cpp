@@ -58,49 +58,41 @@ PVirtualNode TPickListVST::TitleNode(const std::string& AKey) const {
 
 void TPickListVST::RemoveStockRows(const std::shared_ptr<TStockItem>& AStockItem) {
     if (FIsDestroying || !AStockItem) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     std::vector<PVirtualNode> gone;
     for (PVirtualNode node = GetLast(); node; node = GetPrevious(node)) {
         const TPickRow* row = PickRow(node);
         if (row && row->NodeType == TNodeType::ntStock && row->StockItem == AStockItem) gone.push_back(node);
     }
     for (PVirtualNode node : gone) DeleteNode(node);  // the free-node handler drops the entries
-    EndUpdate();
 }
 
 void TPickListVST::ClearAll() {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     Clear();
     FDic.clear();
     FTitleDic.clear();
-    EndUpdate();
 }
 
 void TPickListVST::RebuildRows(const std::function<void()>& AFill, const std::function<void()>& AAfterSort) {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
+    ClearAll();
+    BeginBulkAdd();
+    FLoading = true;
     try {
-        ClearAll();
-        BeginBulkAdd();
-        FLoading = true;
-        try {
-            AFill();
-        } catch (...) {
-            FLoading = false;
-            EndBulkAdd();
-            throw;
-        }
+        AFill();
+    } catch (...) {
         FLoading = false;
         EndBulkAdd();
-        FullExpand();
-        Filter();
-        SortVST(true);
-        if (AAfterSort) AAfterSort();
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
         throw;
     }
-    EndUpdate();
+    FLoading = false;
+    EndBulkAdd();
+    FullExpand();
+    Filter();
+    SortVST(true);
+    if (AAfterSort) AAfterSort();
+    RefreshTreeview();
 }
 
 void TPickListVST::SetColumnOrder(const std::vector<int>& AColumns) {
@@ -110,7 +102,7 @@ void TPickListVST::SetColumnOrder(const std::vector<int>& AColumns) {
 
 void TPickListVST::Filter() {
     if (!VST()) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     int hidden = 0, counted = 0;
     const bool countNonDuplicates = CountsNonDuplicates();
     for (PVirtualNode node : AllNodes()) {
@@ -126,7 +118,6 @@ void TPickListVST::Filter() {
     }
     FFilteredCount = hidden;
     FNormalVisibleCount = counted;
-    EndUpdate();
 }
 
 TColor TPickListVST::NameFontColor(const TStockItem& AStockItem) const {

@@ -87,11 +87,10 @@ std::shared_ptr<TStockItem> TStockThemeVST::FocusedItem() const {
 // ---- rows
 
 void TStockThemeVST::ClearAll() {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     Clear();
     FDic.clear();
     FThemeDic.clear();
-    EndUpdate();
 }
 
 void TStockThemeVST::LoadData() {
@@ -192,9 +191,8 @@ void TStockThemeVST::Remove(const std::shared_ptr<TStockItem>& AStockItem) {
     for (const auto& [id, node] : FDic)
         if (const TStockThemeRow* row = ThemeRow(node); row && row->StockCode == code) gone.push_back(node);
     if (gone.empty()) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     for (PVirtualNode node : gone) DeleteNode(node);  // the free-node handler drops the entries
-    EndUpdate();
 }
 
 void TStockThemeVST::RemoveThemeItem(const std::string& AThemeId) {
@@ -222,7 +220,7 @@ void TStockThemeVST::FocusTheme() {
 
 void TStockThemeVST::Filter() {
     if (!VST()) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     int hidden = 0, shown = 0;
     for (PVirtualNode node : AllNodes()) {
         const TStockThemeRow* row = ThemeRow(node);
@@ -234,7 +232,6 @@ void TStockThemeVST::Filter() {
     }
     FFilteredCount = hidden;
     FNormalVisibleCount = shown;
-    EndUpdate();
 }
 
 // ---- handlers

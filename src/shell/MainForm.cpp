@@ -35,6 +35,7 @@
 #include "itemlists/ExpertLists.h"
 #include "itemlists/ExpertNameLookup.h"
 #include "itemlists/KWFilterLists.h"
+#include "listscreens/ListScreenRows.h"
 #include "messenger/MessengerBrokerSink.h"
 #include "messenger/MessengerCore.h"
 #include "sessions/ClientCore.h"
@@ -130,7 +131,7 @@ TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
     CreateActions();
     CreateMenus();
     CreateControls();
-    ContextOwned<TMainFormHolder>().Get([this] { return this; });
+    ContextOwned<TMainFormHolder>().Adopt(this);
 
     RunLogged("TMainForm.FormCreate", [this] {
         // Position only: the bar's width is its own.
@@ -173,7 +174,7 @@ void TMainForm::CreateActions() {
         FActions.push_back(action);
     };
     auto key = [](QKeyCombination AKey) { return AKey == kNoKey ? QKeySequence() : QKeySequence(AKey); };
-    const TFormCatalogue& catalogue = WindowCatalogue();
+    const TFormCatalogue& catalogue = FormCatalogue();
     for (const TFormRow& row : catalogue.Rows())
         if (row.IsBarAction()) add(row.Action, row.Caption, row.Shortcut);
     for (const TActionDef& def : kActionDefs) add(def.Name, def.Caption, key(def.Key));
@@ -617,7 +618,6 @@ void TMainForm::CheckVarnokPartnerMenuUI() {
 
 void TMainForm::DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem) {
     if (!AItem) return;
-    auto& openers = MainFormOpeners();
     auto valid = [&] {
         if (!AItem->FExpId.empty()) return true;
         if (IMessageDialogs* dialogs = MyMessageDlg())
@@ -626,30 +626,26 @@ void TMainForm::DoVarnokExpertMenuClick(const TVarnokMenuItem* AItem) {
                                  this, "알림");
         return false;
     };
-    auto missing = [](const char* AName) { MyDebug().DebugOutput("MainForm|%s|no window", {AName}, true); };
+    // The partner's window through its catalogue row; a log line when the catalogue has none.
+    auto open = [&](const char* AAction, const char* AName, const TJson& AArgs = TJson()) {
+        if (FormCatalogue().Row(AAction))
+            OpenCatalogueForm(AAction, AItem->FExpId, AArgs);
+        else
+            MyDebug().DebugOutput("MainForm|%s|no window", {AName}, true);
+    };
     switch (AItem->FMenuType) {
         case TVarnokMenItemType::wtmTopTargetStocks:
-            if (!valid()) return;
-            if (openers.TopPicks)
-                openers.TopPicks(AItem->FExpId);
-            else
-                missing("TopPicksFormCore");
+            if (valid()) open(kShowTopPicksAction, "TopPicksFormCore");
             break;
         case TVarnokMenItemType::wtmStockComp:
-            if (!valid()) return;
-            if (openers.StockComp)
-                openers.StockComp(AItem->FExpId);
-            else
-                missing("StockCompFormCore");
+            if (valid()) open(kShowPartnerStockCompAction, "StockCompFormCore");
             break;
         case TVarnokMenItemType::wtmMessenger:
             if (valid()) ShowXPBriefing(AItem->FExpId);
             break;
         case TVarnokMenItemType::wtmKWFilter:
-            if (openers.KWFilter)
-                openers.KWFilter(AItem->FExpId, AItem->FKWFilterId, AItem->FKWFilterName);
-            else
-                missing("KWFilterStockFormCore");
+            open(kShowKWFilterStockAction, "KWFilterStockFormCore",
+                 TJson{{"FilterId", AItem->FKWFilterId}, {"FilterName", AItem->FKWFilterName}});
             break;
         case TVarnokMenItemType::wtmPartner:
             break;

@@ -2,7 +2,6 @@
 
 #include "charts/ChartCore.h"
 #include "foundation/MyDebug.h"
-#include "foundation/ProcessContext.h"
 #include "listscreens/ListScreenRows.h"
 #include "msgforms/MsgForm.h"
 #include "shell/MenusForm.h"
@@ -25,66 +24,25 @@ void AddShellRows(TFormCatalogue& ACatalogue) {
                                              [](TPushListForm* AForm) { AForm->ShowForm(); }));
 }
 
-namespace {
-struct TFilledCatalogue {
-    TFilledCatalogue() {
-        TFormCatalogue& catalogue = FormCatalogue();
-        AddListScreenRows(catalogue);
-        AddShellRows(catalogue);
-        AddChartRows(catalogue);
-        AddBrokerConnectRow(catalogue);
-        AddWatchListRows(catalogue);
-        AddMsgFormRows(catalogue);
-        AddSearchStockRows(catalogue);
-        AddTorvTradingRows(catalogue);
-    }
-};
-}  // namespace
-
-TFormCatalogue& WindowCatalogue() {
-    ContextOwned<TFilledCatalogue>();
-    return FormCatalogue();
-}
-
-void FillMainFormOpeners(TMainFormOpeners& AOpeners) {
-    const TFormCatalogue& catalogue = WindowCatalogue();
-    auto& w = AOpeners.Windows;
-    for (const TFormRow& row : catalogue.Rows()) {
-        if (!row.IsBarAction()) continue;
-        w[row.Action] = [action = row.Action] { OpenCatalogueForm(action); };
-    }
-    AOpeners.StockTheme = [](const std::string& AThemesId) {
-        OpenCatalogueForm(kShowStockThemeAction, AThemesId);
-    };
-    AOpeners.TopPicks = [](const std::string& AExpId) { OpenCatalogueForm(kShowTopPicksAction, AExpId); };
-    AOpeners.StockComp = [](const std::string& AExpId) {
-        OpenCatalogueForm(kShowPartnerStockCompAction, AExpId);
-    };
-    AOpeners.KWFilter = [](const std::string& AExpId, int32_t AFilterId, const std::string& AFilterName) {
-        OpenCatalogueForm(kShowKWFilterStockAction, AExpId,
-                          TJson{{"FilterId", AFilterId}, {"FilterName", AFilterName}});
-    };
-}
-namespace {
-struct TFilledOpeners {
-    TMainFormOpeners Openers;
-    TFilledOpeners() { FillMainFormOpeners(Openers); }
-};
-}  // namespace
-
-TMainFormOpeners& MainFormOpeners() {
-    return ContextOwned<TFilledOpeners>().Openers;
+void AddWindowRows(TFormCatalogue& ACatalogue) {
+    AddListScreenRows(ACatalogue);
+    AddShellRows(ACatalogue);
+    AddChartRows(ACatalogue);
+    AddBrokerConnectRow(ACatalogue);
+    AddWatchListRows(ACatalogue);
+    AddMsgFormRows(ACatalogue);
+    AddSearchStockRows(ACatalogue);
+    AddTorvTradingRows(ACatalogue);
 }
 
 void OpenMainFormWindow(const std::string& AActionName) {
     RunLogged("MainForm." + AActionName, [&] {
-        const auto& windows = MainFormOpeners().Windows;
-        const auto it = windows.find(AActionName);
-        if (it == windows.end() || !it->second) {
+        const TFormRow* row = FormCatalogue().Row(AActionName);
+        if (!row || !row->Open || !row->IsBarAction()) {
             MyDebug().DebugOutput("MainForm|%s|no window", {AActionName}, true);
             return;
         }
-        it->second();
+        OpenCatalogueForm(AActionName);
     });
 }
 

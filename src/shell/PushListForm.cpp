@@ -122,27 +122,21 @@ void TPushListForm::RequestList() {
 
 void TPushListForm::LoadList() {
     const std::shared_ptr<const TJson> kept = ScreenSession().PushList();
-    FVST->BeginUpdate();
-    try {
-        FVST->Clear();
-        if (kept && kept->is_object()) {
-            const auto it = kept->find("+");
-            if (it != kept->end() && it->is_array()) {
-                const auto text = [](const TJson& AJO, const char* AKey) {
-                    const auto v = AJO.find(AKey);
-                    return v != AJO.end() && v->is_string() ? v->get<std::string>() : std::string();
-                };
-                for (const TJson& entry : *it) {
-                    if (!entry.is_object()) continue;
-                    FVST->AddRow({text(entry, "pti"), text(entry, "pt"), text(entry, "ptx")});
-                }
+    const TVSTUpdateScope update(*FVST);
+    FVST->Clear();
+    if (kept && kept->is_object()) {
+        const auto it = kept->find("+");
+        if (it != kept->end() && it->is_array()) {
+            const auto text = [](const TJson& AJO, const char* AKey) {
+                const auto v = AJO.find(AKey);
+                return v != AJO.end() && v->is_string() ? v->get<std::string>() : std::string();
+            };
+            for (const TJson& entry : *it) {
+                if (!entry.is_object()) continue;
+                FVST->AddRow({text(entry, "pti"), text(entry, "pt"), text(entry, "ptx")});
             }
         }
-    } catch (...) {
-        FVST->EndUpdate();
-        throw;
     }
-    FVST->EndUpdate();
 }
 
 void TPushListForm::ItemClick(const std::string& ATitle, const std::string& ATime, const std::string& AText) {

@@ -1,12 +1,12 @@
 #include "shell/SavedForms.h"
 
-#include "shell/MainFormOpeners.h"
+#include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
 
 namespace varnok {
 
 std::string SavedFormString(const QWidget* AForm) {
-    return AForm ? WindowCatalogue().SavedString(AForm) : std::string();
+    return AForm ? FormCatalogue().SavedString(AForm) : std::string();
 }
 
 TJson OpenedFormsJA() {
@@ -21,7 +21,7 @@ TJson OpenedFormsJA() {
 
 TSavedFormStep SavedFormStep(const std::string& ASaved) {
     std::string key;
-    const TFormRow* row = WindowCatalogue().SavedRowFor(ASaved, &key);
+    const TFormRow* row = FormCatalogue().SavedRowFor(ASaved, &key);
     if (!row || !row->Reopen) return {};
     TSavedFormStep step;
     step.DelayMs = row->ReopenDelayMs;

@@ -14,21 +14,6 @@ std::shared_ptr<TOpenApiCore> CurrentTradingCore() {
     return std::dynamic_pointer_cast<TOpenApiCore>(CurrentOpenApiCore());
 }
 
-void CycleAccountSortColumn(TVSTBase& AGrid, int AColumn) {
-    TVirtualStringTree* vst = AGrid.VST();
-    if (!vst) return;
-    if (vst->SortColumn() != AColumn) {
-        vst->SetSortColumn(AColumn);
-        vst->SetSortDirection(sdDescending);
-    } else if (vst->SortDirection() == sdDescending) {
-        vst->SetSortDirection(sdAscending);
-    } else {
-        vst->SetSortColumn(-1);
-        vst->SetSortDirection(sdDescending);
-    }
-    AGrid.SortVST(true);
-}
-
 void FitContractTypeColumn(TVirtualStringTree* AVST, int AColumn) {
     if (!AVST) return;
     // The cell's text keeps 4 pixels to each side.

@@ -28,10 +28,6 @@ std::shared_ptr<TOpenApiCore> CurrentTradingCore();
 inline constexpr int kNewRowHighlightMs = 1000;
 inline constexpr TColor kNewRowHighlightColor = 0x0023F3FF;
 
-// Column sort of the account grids: a new column sorts high to low, the same column then low to high,
-// then the sort mark goes.
-void CycleAccountSortColumn(TVSTBase& AGrid, int AColumn);
-
 // Widens a contract-type column to the widest contract-type text in the tree's font: the account grids
 // draw their texts unshortened, and a clipped "장후시간외" reads as another word.
 void FitContractTypeColumn(TVirtualStringTree* AVST, int AColumn);
@@ -162,7 +158,8 @@ class TAccountVST : public TVSTBase {
     }
     void VSTHeaderClick(int AColumn, Qt::MouseButton AButton) override {
         TVSTBase::VSTHeaderClick(AColumn, AButton);
-        CycleAccountSortColumn(*this, AColumn);
+        // A new column sorts high to low, the same column then low to high, then the sort mark goes.
+        CycleSortColumn(*this, AColumn, sdDescending);
     }
     void VSTShortenString(PVirtualNode, int, const std::string& AText, std::string& AResult,
                           bool& ADone) override {

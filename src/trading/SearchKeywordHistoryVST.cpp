@@ -69,13 +69,12 @@ void TSearchKeywordHistoryVST::RemoveKey(const std::string& AKey) {
 }
 
 void TSearchKeywordHistoryVST::LoadData() {
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     Clear();
     FDic.clear();
     SearchKeywordHistoryItems().Iterate([this](const TItemPtr& AItem, bool&) {
         if (AItem->Data().ResultCount > 0) AddItem(AItem, false);
     });
-    EndUpdate();
 }
 
 void TSearchKeywordHistoryVST::ToggleUserIdColumn() {

@@ -169,7 +169,7 @@ void AddTorvTradingRows(TFormCatalogue& ACatalogue) {
             TFormRow{.Action = AAction,
                      .Caption = ACaption,
                      .SavedName = "TorvTradingForm_" + std::to_string(Ordinal(AType))},
-            std::to_string(Ordinal(AType)), [AType] { return new TTorvTradingForm(AType); },
+            std::to_string(Ordinal(AType)), [AType] { return GetTorvTradingForm(AType); },
             [](TTorvTradingForm* AForm) { AForm->ShowForm(); });
     };
     ACatalogue.Add(row(kShowTorvFormAction, "토르브종합주문", TTorvTradingFormType::stComplex));

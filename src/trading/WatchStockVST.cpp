@@ -165,21 +165,15 @@ PVirtualNode TWatchStockVST::NodeOfKey(const std::string& AKey) const {
 
 void TWatchStockVST::LoadData() {
     if (FIsDestroying) return;
-    BeginUpdate();
-    try {
-        FKeyDic.clear();
-        Clear();
-        if (FWatchStockItems)
-            FWatchStockItems->Iterate(
-                [this](const TWatchStockItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
-        Filter();
-        SortVST(true);
-        RefreshTreeview();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TVSTUpdateScope update(*this);
+    FKeyDic.clear();
+    Clear();
+    if (FWatchStockItems)
+        FWatchStockItems->Iterate(
+            [this](const TWatchStockItemPtr& AItem, bool&) { AddOrUpdate(AItem, false); });
+    Filter();
+    SortVST(true);
+    RefreshTreeview();
 }
 
 void TWatchStockVST::AddOrUpdate(const TWatchStockItemPtr& AItem, bool AUpdateHighlightTimeStamp) {

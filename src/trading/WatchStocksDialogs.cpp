@@ -144,7 +144,7 @@ int TWatchStockBuyAvgPriceForm::ShowForm(QWidget* ABaseWinControl, const TWatchS
     }
     auto* form = new TWatchStockBuyAvgPriceForm(ABaseWinControl ? ABaseWinControl->window() : nullptr);
     TBuyPriceFormSlot& slot = ContextOwned<TBuyPriceFormSlot>();
-    slot.Get([form] { return form; });
+    slot.Adopt(form);
     form->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     form->FData = AData;
     CentreOver(form, ABaseWinControl);

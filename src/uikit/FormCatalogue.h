@@ -1,9 +1,9 @@
 #pragma once
 // The window catalogue: one row per window the program can open, filled by the layer that builds the
-// window. The main bar makes its actions from the rows, the menus and the menu window reach them by
-// action name, the saved window set writes and reopens them by their saved names, and a lower window
-// opens a higher one by action (and key) without knowing its class. A window that is not built has
-// no row: asking for it opens nothing.
+// window; the program adds every layer's rows as its context starts. The main bar makes its actions
+// from the rows, the menus and the menu window reach them by action name, the saved window set writes
+// and reopens them by their saved names, and a lower window opens a higher one by action (and key)
+// without knowing its class. An action without a row opens nothing.
 
 #include <QKeySequence>
 #include <QWidget>
@@ -73,14 +73,15 @@ TFormRow OneFormRow(TFormRow ARow, std::function<void(T*)> AShow) {
 }
 
 // Fills Open, FormIfAny and Holds of a row for the window of class T held under one key of its keyed
-// holder (an order screen's type, an index window's market, a board's letter), made by AMake and
-// shown by AShow. The row is the bar's: it opens its own key.
+// holder (an order screen's type, an index window's market, a board's letter), given by AGet (the
+// layer's own getter, which makes it under that key when none is open) and shown by AShow. The row is
+// the bar's: it opens its own key.
 template <class T>
-TFormRow KeyFormRow(TFormRow ARow, std::string AKey, std::function<T*()> AMake,
+TFormRow KeyFormRow(TFormRow ARow, std::string AKey, std::function<T*()> AGet,
                     std::function<void(T*)> AShow) {
     ARow.Keyed = false;
-    ARow.Open = [AKey, AMake, AShow](const std::string&, const TJson&) -> QWidget* {
-        T* form = KeyedForm<T>(AKey, AMake);
+    ARow.Open = [AGet, AShow](const std::string&, const TJson&) -> QWidget* {
+        T* form = AGet();
         AShow(form);
         return form;
     };

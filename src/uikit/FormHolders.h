@@ -300,6 +300,12 @@ class TFormSlot {
         if (!FForm) FForm = AMake();
         return FForm.data();
     }
+    // Takes a window made elsewhere (one that puts itself in its slot as it is made) when the slot
+    // holds none; gives the one it holds.
+    T* Adopt(T* AForm) {
+        if (!FForm) FForm = AForm;
+        return FForm.data();
+    }
     void Free() {
         T* form = FForm.data();
         FForm = nullptr;

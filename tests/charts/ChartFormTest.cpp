@@ -7,29 +7,18 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 
 #include "charts/ChartHeader.h"
 #include "charts/RecentStocks.h"
 #include "foundation/Core.h"
 #include "kit/ChartTestKit.h"
+#include "kit/Kit.h"
 #include "uikit/ScreenMessages.h"
 
 namespace varnok {
 namespace {
 
 using namespace charttest;
-
-std::string FileText(const std::string& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& APath, const std::string& AText) {
-    std::filesystem::create_directories(std::filesystem::path(APath).parent_path());
-    std::ofstream(APath, std::ios::binary) << AText;
-}
 
 class ChartFormTest : public ChartFixture {};
 
@@ -121,19 +110,19 @@ TEST_F(ChartFormTest, PageSettingsAreKeptAsAnArrayAndABadFileNeverFreezesTheChar
     host.Load(true);
 
     host.Post(R"({"UI":["MA5",{"k":"두"}]})");
-    EXPECT_EQ(FileText(file), R"(["MA5",{"k":"두"}])");
+    EXPECT_EQ(testkit::ReadFile(file), R"(["MA5",{"k":"두"}])");
     // Not an array, a string post, no object: the file stays.
     host.Post(R"({"UI":{"MA5":true}})");
     host.Post(R"({"UI":["x"]})", true);
     host.Post("not json");
-    EXPECT_EQ(FileText(file), R"(["MA5",{"k":"두"}])");
+    EXPECT_EQ(testkit::ReadFile(file), R"(["MA5",{"k":"두"}])");
     SendCandles("005930");
     EXPECT_EQ(LastPayload(host, 232)["UI"], testkit::J(R"(["MA5",{"k":"두"}])"));
 
     // A damaged file: the next stock's chart still goes out, without "UI", and the log says why.
     testkit::LogCapture log;
     for (const std::string bad : {"{\"UI\":1}", "[1,2", "", "\xEF\xBB\xBF{}"}) {
-        WriteText(file, bad);
+        testkit::WriteFile(file, bad);
         form->ShowForm("000660", false);
         SendCandles("000660", "SK하이닉스");
         const TJson chart = LastPayload(host, 232);
@@ -177,7 +166,7 @@ TEST_F(ChartFormTest, RecentStocksKeepTwentyMostRecentFirstAndReloadInOrder) {
     form->ApplyStockInfo();
     const std::vector<std::string> expected = {"005930", "035420", "000660"};
     EXPECT_EQ(form->RecentStocks(), expected);
-    EXPECT_EQ(FileText(TChartForm::StockCodeMRUFileName()), "005930\n035420\n000660\n");
+    EXPECT_EQ(testkit::ReadFile(TChartForm::StockCodeMRUFileName()), "005930\n035420\n000660\n");
     EXPECT_EQ(form->StockComboBox()->count(), 3);
     EXPECT_EQ(form->StockComboBox()->itemText(1), "035420");
     EXPECT_EQ(form->StockComboBox()->model()->index(1, 1).data().toString().toStdString(), "NAVER");

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 
 #include "charts/CompIndexChartForm.h"
 #include "charts/IndexGrids.h"
@@ -19,21 +17,12 @@
 #include "datastore/IndexChartItems.h"
 #include "datastore/StockItems.h"
 #include "itemlists/MarketFactLists.h"
+#include "kit/Kit.h"
 
 namespace varnok {
 namespace {
 
 using namespace indextest;
-
-std::string FileText(const std::string& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& APath, const std::string& AText) {
-    std::filesystem::create_directories(std::filesystem::path(APath).parent_path());
-    std::ofstream(APath, std::ios::binary) << AText;
-}
 
 // ACount day candles of the sector ending on AEnd (days before it), then the loaded message.
 void LoadSectorCandles(const std::string& ACode, TMarketType AMarket, int ACount, TDateTime AEnd) {
@@ -133,7 +122,7 @@ TEST_F(CompIndexChartFormTest, RecentSectorsKeepTwentyInTheFile) {
         AddUpjong(TMarketType::mtKOSPI, code, std::string("업종") + code);
     }
     // A file with an unknown code and blanks: dropped on reading.
-    WriteText(BaseDir() + "data/KospiUpjong_history.data", "05\n  \n77\n15\n");
+    testkit::WriteFile(BaseDir() + "data/KospiUpjong_history.data", "05\n  \n77\n15\n");
     TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
     EXPECT_EQ(form->UpjongCodeMRU(), (std::vector<std::string>{"05", "15"}));
     form->AddUpjongCodeMRU("15");
@@ -284,7 +273,7 @@ TEST_F(CompIndexChartFormTest, SettingsFileThatIsNoArrayIsLeftOut) {
     const Case cases[] = {
         {"[{\"a\":1}]", true}, {"{\"a\":1}", false}, {"garbage", false}, {"\"[1]\"", false}};
     for (const Case& c : cases) {
-        WriteText(file, c.Text);
+        testkit::WriteFile(file, c.Text);
         host.Scripts.clear();
         LoadSectorCandles("01", TMarketType::mtKOSPI, 12, Today());
         const auto sent = ScriptsOf(host, 232);
@@ -292,14 +281,14 @@ TEST_F(CompIndexChartFormTest, SettingsFileThatIsNoArrayIsLeftOut) {
         EXPECT_EQ(testkit::J(sent[0]).contains("UIJISU"), c.Included) << c.Text;
     }
     // The page's messages: only an array under "UIJISU" is written.
-    WriteText(file, "[1]");
+    testkit::WriteFile(file, "[1]");
     host.Post(R"({"UIJISU": {"x": 1}})");
     host.Post(R"({"UI": [2]})");
     host.Post(R"("[3]")", true);
     host.Post("not json");
-    EXPECT_EQ(FileText(file), "[1]");
+    EXPECT_EQ(testkit::ReadFile(file), "[1]");
     host.Post(R"({"UIJISU": [{"k": "v"}]})");
-    EXPECT_EQ(FileText(file), R"([{"k":"v"}])");
+    EXPECT_EQ(testkit::ReadFile(file), R"([{"k":"v"}])");
     (void)form;
 }
 

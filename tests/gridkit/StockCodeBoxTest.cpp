@@ -69,7 +69,7 @@ TEST_F(StockCodeBoxTest, SixCharactersOfAKnownStockAreTakenAnythingElseFiltersTh
         } else {
             EXPECT_TRUE(Events.empty()) << c.Typed;
             ASSERT_TRUE(Box->PickerShowing()) << c.Typed;
-            EXPECT_EQ(FilterText(), stockpicker::TStockListVST::UpperText(
+            EXPECT_EQ(FilterText(), stockpicker::TStockPickerVST::UpperText(
                                         QString::fromUtf8(c.Typed).trimmed().toStdString()));
         }
     }

@@ -6,7 +6,6 @@
 #include <functional>
 #include <set>
 
-#include "ListTestKit.h"
 #include "itemlists/CompanyInfoLists.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/IndexChartLists.h"
@@ -15,6 +14,7 @@
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
 #include "itemlists/WatchStockLists.h"
+#include "kit/ListTestKit.h"
 
 using namespace varnok;
 using listtest::J;

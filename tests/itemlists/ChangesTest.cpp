@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "ListTestKit.h"
 #include "itemlists/CompanyInfoLists.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/IndexChartLists.h"
@@ -14,6 +13,7 @@
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
 #include "itemlists/WatchStockLists.h"
+#include "kit/ListTestKit.h"
 
 using namespace varnok;
 using listtest::J;

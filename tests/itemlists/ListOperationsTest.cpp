@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ListTestKit.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/IndexChartLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "itemlists/LazarusLists.h"
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
+#include "kit/ListTestKit.h"
 
 using namespace varnok;
 using listtest::J;

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "ListTestKit.h"
 #include "itemlists/CompanyInfoRecords.h"
 #include "itemlists/ExpertRecords.h"
 #include "itemlists/IndexChartRecords.h"
@@ -13,6 +12,7 @@
 #include "itemlists/MarketFactRecords.h"
 #include "itemlists/PickRecords.h"
 #include "itemlists/WatchStockRecords.h"
+#include "kit/ListTestKit.h"
 
 using namespace varnok;
 using listtest::J;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ListTestKit.h"
 #include "itemlists/WatchStockLists.h"
+#include "kit/ListTestKit.h"
 
 using namespace varnok;
 using listtest::J;

@@ -18,12 +18,12 @@
 #include "broker/kiwoom/KHRequests.h"
 #include "broker/kiwoom/OpenApiKiwoom.h"
 #include "broker/kyobo/CommAgent.h"
-#include "broker/kyobo/KyoboTestKit.h"
 #include "broker/kyobo/OpenApiKyobo.h"
 #include "broker/kyobo/RealDataMan.h"
 #include "broker/kyobo/Request.h"
 #include "broker/vuzizu/OpenApiVuzizu.h"
 #include "kit/BrokerStandIns.h"
+#include "kit/KyoboTestKit.h"
 
 namespace varnok::brokers {
 

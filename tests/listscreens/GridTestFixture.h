@@ -12,20 +12,9 @@
 #include "kit/Kit.h"
 #include "kit/widgets/ChartRowRecorder.h"
 #include "kit/widgets/GridTestKit.h"
+#include "kit/widgets/StockKinds.h"
 
 namespace varnok::testkit {
-
-inline const std::vector<TestStock>& GridStocks() {
-    static const std::vector<TestStock> stocks = {
-        {"005930", "한빛전자", 1, 70000, 71000, 5000, 100, 50, 10},
-        {"000660", "대성반도체", 1, 130000, 128000, 3000, -20, 40, -5},
-        {"035720", "Varnok소프트", 2, 48000, 62400, 9000, 10, -30, 3},  // at its upper limit
-        {"247540", "미래바이오", 2, 25000, 25500, 700, 0, 0, 0},
-        {"091990", "우리화학", 1, 10000, 9900, 400, -5, -5, 1},
-        {"086520", "새봄에너지", 2, 30000, 30300, 100, 1, 1, 1},
-    };
-    return stocks;
-}
 
 class GridTestBase : public testing::Test {
   protected:

@@ -79,7 +79,7 @@ TEST(LiveRankingTest, TopHundredAndThePickerFollowTheStack) {
     int normal = 0;
     std::string someName, someCode;
     StockItems().Iterate([&](const std::shared_ptr<TStockItem>& AStock) {
-        if (!stockpicker::TStockListVST::IsListed(*AStock)) return;
+        if (!stockpicker::TStockPickerVST::IsListed(*AStock)) return;
         ++normal;
         if (someName.empty()) {
             someName = AStock->StockName();

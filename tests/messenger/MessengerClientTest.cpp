@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "AccountServerControl.h"
 #include "foundation/CustomItems.h"
 #include "foundation/MySettings.h"
 #include "itemlists/ExpertLists.h"
+#include "kit/AccountServerControl.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"

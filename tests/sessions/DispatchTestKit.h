@@ -24,10 +24,10 @@
 #include "itemlists/IndexChartLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "itemlists/LazarusLists.h"
-#include "itemlists/ListTestKit.h"
 #include "itemlists/MarketFactLists.h"
 #include "itemlists/PickLists.h"
 #include "kit/Kit.h"
+#include "kit/ListTestKit.h"
 #include "sessions/DataDispatch.h"
 
 namespace varnok::dispatchtest {

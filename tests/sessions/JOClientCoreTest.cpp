@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "AccountServerControl.h"
 #include "foundation/ExtraData.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
@@ -17,6 +16,7 @@
 #include "itemlists/MarketFactRecords.h"
 #include "itemlists/PickLists.h"
 #include "itemlists/WatchStockLists.h"
+#include "kit/AccountServerControl.h"
 #include "kit/Kit.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOLoginRecords.h"

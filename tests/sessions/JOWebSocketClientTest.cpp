@@ -5,8 +5,8 @@
 #include <QTcpSocket>
 #include <memory>
 
-#include "AccountServerControl.h"
 #include "foundation/MyDebug.h"
+#include "kit/AccountServerControl.h"
 #include "kit/Kit.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/JOWebSocketClient.h"

@@ -73,7 +73,7 @@ bool Contains(const TJson& AJA, const std::string& AText) {
 TEST_F(CatalogueTest, EveryRowOpensOneWindowAndTheSavedSetBringsItBack) {
     TMainForm* bar = NewBar();
     bar->show();
-    const TFormCatalogue& catalogue = WindowCatalogue();
+    const TFormCatalogue& catalogue = FormCatalogue();
     ASSERT_FALSE(catalogue.Rows().empty());
     int opened = 0;
     int charts = 0;
@@ -171,7 +171,7 @@ TEST_F(CatalogueTest, APartnersWindowsComeBackForThatPartnerAmongSeveral) {
         TJson::array({{"e1", "나파트", "icon1", "c1", "회사1"}, {"e2", "가파트", "icon2", "c1", "회사1"}}));
     TMainForm* bar = NewBar();
     bar->show();
-    MainFormOpeners().StockComp("e2");
+    OpenCatalogueForm(kShowPartnerStockCompAction, "e2");
     const TCPExpertData chat = TCPExpertData::Create("", "e2", "가파트", "", "icon2");
     ShowMsgForm(false, TMessengerMsgType::mtExpert, chat);
     ASSERT_TRUE(IsMsgFormShowing(chat));
@@ -199,8 +199,10 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
     testkit::LogCapture log;
     EXPECT_EQ(OpenCatalogueForm("acShowNoSuchForm", "000010"), nullptr);
     EXPECT_EQ(CatalogueFormIfAny("acShowNoSuchForm", "000010"), nullptr);
-    // A window still to come (an empty entry): the bar shows its action, which logs.
-    MainFormOpeners().Windows["acShowSimplorOrder"] = {};
+    // A window still to come (a row that opens nothing): the bar shows its action, which logs.
+    TFormRow placeholder = *FormCatalogue().Row("acShowSimplorOrder");
+    placeholder.Open = nullptr;
+    FormCatalogue().Add(std::move(placeholder));
     TMainForm* bar = NewBar();
     ASSERT_NE(bar->Action("acShowSimplorOrder"), nullptr);
     bar->Action("acShowSimplorOrder")->trigger();
@@ -209,14 +211,11 @@ TEST_F(CatalogueTest, ARowReplacesTheBarsPlaceholderAndAMissingRowOpensNothing) 
 
     // Its layer adds a row: the next bar takes caption and shortcut from the row and opens it, and
     // the saved set writes and reopens it.
-    WindowCatalogue().Add(
-        OneFormRow<TPushListForm>(TFormRow{.Action = "acShowSimplorOrder",
-                                           .Caption = "키워드 검색 목록",
-                                           .Shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F10),
-                                           .SavedName = "PushListForm"},
-                                  [](TPushListForm* AForm) { AForm->ShowForm(); }));
-    MainFormOpeners() = {};
-    FillMainFormOpeners(MainFormOpeners());
+    FormCatalogue().Add(OneFormRow<TPushListForm>(TFormRow{.Action = "acShowSimplorOrder",
+                                                           .Caption = "키워드 검색 목록",
+                                                           .Shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                                                           .SavedName = "PushListForm"},
+                                                  [](TPushListForm* AForm) { AForm->ShowForm(); }));
     bar = NewBar();
     bar->show();
     EXPECT_EQ(bar->Action("acShowSimplorOrder")->text(), QStringLiteral("키워드 검색 목록"));

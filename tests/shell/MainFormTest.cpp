@@ -113,12 +113,23 @@ class MainFormTest : public testing::Test {
         testkit::LoadStocks(stocks);
         // The windows the bar opens are the catalogue's own; their pages are no part of these tests.
         SetPageHostFactory([](QWidget*) { return std::unique_ptr<IPageHost>(); });
-        TMainFormOpeners& openers = MainFormOpeners();
-        openers.TopPicks = [this](const std::string& AExpId) { Opened.push_back("TopPicks:" + AExpId); };
-        openers.StockComp = [this](const std::string& AExpId) { Opened.push_back("StockComp:" + AExpId); };
-        openers.KWFilter = [this](const std::string& AExpId, int32_t AId, const std::string& AName) {
-            Opened.push_back("KWFilter:" + AExpId + ":" + std::to_string(AId) + ":" + AName);
-        };
+        // A partner's windows: their rows record what the bar asks for.
+        const std::pair<const char*, std::string> partnerRows[] = {{kShowTopPicksAction, "TopPicks"},
+                                                                   {kShowPartnerStockCompAction, "StockComp"},
+                                                                   {kShowKWFilterStockAction, "KWFilter"}};
+        for (const auto& partnerRow : partnerRows) {
+            TFormRow row = *FormCatalogue().Row(partnerRow.first);
+            row.Open = [this, name = partnerRow.second](const std::string& AKey,
+                                                        const TJson& AArgs) -> QWidget* {
+                std::string what = name + ":" + AKey;
+                if (AArgs.contains("FilterId"))
+                    what += ":" + std::to_string(AArgs["FilterId"].get<int32_t>()) + ":" +
+                            AArgs["FilterName"].get<std::string>();
+                Opened.push_back(what);
+                return nullptr;
+            };
+            FormCatalogue().Add(std::move(row));
+        }
     }
     void TearDown() override {
         delete Bar.data();
@@ -174,8 +185,7 @@ class MainFormTest : public testing::Test {
     testkit::TempBaseDir Base;
     testkit::FakeClock Clock;
     testkit::FakeDialogs Dialogs;
-    // The catalogue is filled first, so that the recorder below takes the place of the chart row.
-    bool CatalogueFilled = (WindowCatalogue(), true);
+    // The recorders take the places of the rows the context started with.
     testkit::ChartRowRecorder Charts;
     ChatRowRecorder Chats;
     QPointer<TMainForm> Bar;
@@ -211,7 +221,7 @@ TEST_F(MainFormTest, EachActionOpensItsWindowAndRaisesTheSameOneAgain) {
         bar->Action(c.Action)->trigger();
         EXPECT_EQ(c.Window(), first);
     }
-    // The windows of the layers above open by their catalogue rows; an empty entry logs one line.
+    // The windows of the layers above open by their catalogue rows; a row that opens nothing logs one line.
     for (const char* name : {"acShowWatchStocksForm", "acShowSearchStock", "acShowTreeMapChartA",
                              "acIndexChartKospi", "acIndexMChart", "acShowTorvForm", "acShowSimplorOrder"}) {
         SCOPED_TRACE(name);
@@ -221,7 +231,9 @@ TEST_F(MainFormTest, EachActionOpensItsWindowAndRaisesTheSameOneAgain) {
         EXPECT_TRUE(form->isVisible());
     }
     testkit::LogCapture log;
-    MainFormOpeners().Windows["acShowHPriceForm"] = {};
+    TFormRow placeholder = *FormCatalogue().Row("acShowHPriceForm");
+    placeholder.Open = nullptr;
+    FormCatalogue().Add(std::move(placeholder));
     bar->Action("acShowHPriceForm")->trigger();
     EXPECT_EQ(log.Count("MainForm|acShowHPriceForm|no window"), 1);
     EXPECT_EQ(HPriceFormIfAny(), nullptr);

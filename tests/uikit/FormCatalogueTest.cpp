@@ -94,7 +94,10 @@ TEST(FormCatalogueTest, RowsForOneKeyEachShareTheKeyedHolder) {
     const auto row = [](const char* AAction, const std::string& AKey) {
         return KeyFormRow<TKeyedProbeForm>(
             TFormRow{.Action = AAction, .Caption = AAction, .SavedName = "Probe_" + AKey}, AKey,
-            [AKey] { return new TKeyedProbeForm(nullptr, AKey); },
+            [AKey] {
+                return KeyedForm<TKeyedProbeForm>(AKey,
+                                                  [AKey] { return new TKeyedProbeForm(nullptr, AKey); });
+            },
             [](TKeyedProbeForm* AForm) { AForm->show(); });
     };
     FormCatalogue().Add(row("acA", "A"));

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "broker/kyobo/KyoboTestKit.h"
 #include "foundation/ProcessContext.h"
 #include "kit/ByteRecords.h"
 #include "kit/FakeServices.h"
+#include "kit/KyoboTestKit.h"
 
 namespace varnok::kyobo {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "broker/OpenApiCoreFactory.h"
-#include "broker/kyobo/KyoboTestKit.h"
 #include "broker/kyobo/OpenApiKyobo.h"
 #include "broker/kyobo/Request.h"
+#include "kit/KyoboTestKit.h"
 
 namespace varnok {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "broker/kyobo/KyoboTestKit.h"
 #include "broker/kyobo/KyoboTypes.h"
 #include "broker/kyobo/RealDataMan.h"
+#include "kit/KyoboTestKit.h"
 #include "kyobo/Records.h"
 
 namespace varnok::kyobo {

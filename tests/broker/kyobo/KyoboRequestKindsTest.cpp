@@ -9,9 +9,9 @@
 
 #include "broker/TodayOrderItems.h"
 #include "broker/kyobo/Jangos.h"
-#include "broker/kyobo/KyoboTestKit.h"
 #include "broker/kyobo/Miches.h"
 #include "broker/kyobo/Request.h"
+#include "kit/KyoboTestKit.h"
 #include "kyobo/Records.h"
 
 namespace varnok::kyobo {

@@ -8,10 +8,10 @@
 #include "broker/OpenApiCommon.h"
 #include "broker/OpenApiCoreFactory.h"
 #include "broker/OpenApiDummy.h"
-#include "broker/kyobo/KyoboTestKit.h"
 #include "broker/kyobo/OpenApiKyobo.h"
 #include "broker/kyobo/RealDataMan.h"
 #include "broker/kyobo/Request.h"
+#include "kit/KyoboTestKit.h"
 #include "kit/OpenApiEventRecorder.h"
 #include "kyobo/Records.h"
 

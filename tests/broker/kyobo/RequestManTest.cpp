@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "broker/kyobo/KyoboTestKit.h"
 #include "broker/kyobo/Request.h"
+#include "kit/KyoboTestKit.h"
 #include "kyobo/Records.h"
 
 namespace varnok::kyobo {

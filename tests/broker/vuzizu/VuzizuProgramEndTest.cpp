@@ -1,6 +1,6 @@
 // The program ends when its loop quits while the Vuzizu library's thread is handing it a realtime feed:
-// a small program (tests/subprocess) runs a session with the feed flowing, quits its loop among the
-// records and ends as the program does, many times over; each run must end within the bound.
+// a small program (subprocess/VuzizuQuitChild.cpp) runs a session with the feed flowing, quits its loop
+// among the records and ends as the program does, many times over; each run must end within the bound.
 #include <QProcess>
 #include <QProcessEnvironment>
 

@@ -172,7 +172,7 @@ TEST_F(TorvTradingFormTest, TypingFiltersThePickerUntilSixCharactersNameAKnownSt
         EXPECT_EQ(form->IsStockListShowing(), !c.Changes) << c.Typed;
         if (!c.Changes) {
             EXPECT_EQ(form->StockListForm()->StockListVST()->FilterText(),
-                      stockpicker::TStockListVST::UpperText(c.Typed));
+                      stockpicker::TStockPickerVST::UpperText(c.Typed));
         }
     }
     // Enter takes the picker's focused stock.

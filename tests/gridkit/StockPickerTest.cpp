@@ -1,17 +1,21 @@
 // The stock picker under a host's box, as the main bar uses it: typing narrows the list, Enter picks
 // the best match, the host's box keeps the keyboard, a press outside closes the popup.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
-#include "RankingFixture.h"
+#include "foundation/Core.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/StockListForm.h"
+#include "kit/Kit.h"
+#include "kit/widgets/StockKinds.h"
 
 using namespace varnok;
-using TPickerVST = stockpicker::TStockListVST;
+using TPickerVST = stockpicker::TStockPickerVST;
 
 namespace {
 
@@ -50,8 +54,13 @@ class PickerHost : public QWidget {
     int Destroyed = 0;
 };
 
-class StockPickerTest : public testkit::RankingTestBase {
+// The stock master holds the grid stocks and a stock of every kind the picker leaves out.
+class StockPickerTest : public testing::Test {
   protected:
+    void SetUp() override {
+        testkit::LoadStocks(testkit::GridStocks());
+        testkit::LoadKindStocks();
+    }
     static std::vector<std::string> Visible(const TPickerVST& AGrid) {
         std::vector<std::string> codes;
         for (PVirtualNode node : AGrid.Nodes())
@@ -62,6 +71,9 @@ class StockPickerTest : public testkit::RankingTestBase {
         const auto stock = AGrid.FocusedStock();
         return stock ? stock->StockCode() : std::string();
     }
+
+    testkit::TempBaseDir Base;
+    testkit::FakeClock Clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
 };
 
 // Only normal stocks with a name and a base price are listed.

@@ -1,4 +1,4 @@
-#include "AccountServerControl.h"
+#include "kit/AccountServerControl.h"
 
 #include "kit/Kit.h"
 
