@@ -60,6 +60,10 @@ constexpr int kMiscIntervalMs = 1000;
 // How long one readiness of the socket may read and handle publishes before the main loop's other work
 // gets its turn; the socket stays readable, so the rest follows at the loop's next turn.
 constexpr auto kReadBudget = std::chrono::milliseconds(2);
+// While publishes keep coming, the socket is read again this long after it was found empty, rather than
+// at once for each publish: the main loop wakes a few hundred times a second under any stream, and a
+// publish waits this much longer at most.
+constexpr int kReadPauseMs = 2;
 
 }  // namespace
 
@@ -156,6 +160,7 @@ struct TMQTTClientBase::THandle {
     // The socket read in large pieces while the library reads it: a publish costs no system call of its
     // own, a burst one read.
     TSocketReadAhead ReadAhead;
+    bool Paused = false;  // the reader is off until the pause after a read of a stream is over
     QSocketNotifier* Reader = nullptr;
     QSocketNotifier* Writer = nullptr;
 
@@ -196,6 +201,8 @@ void TMQTTClientBase::TSink::Readable(bool AReady) {
     TBusy busy(*this);
     const auto deadline = std::chrono::steady_clock::now() + kReadBudget;
     if (AReady && Owner && Owner->FHandle) Owner->FHandle->ReadAhead.Armed();
+    int packets = 0;
+    bool empty = false;
     for (int round = 1;; ++round) {
         TMQTTClientBase* owner = Owner;
         if (!owner || !owner->FHandle) return;
@@ -207,17 +214,34 @@ void TMQTTClientBase::TSink::Readable(bool AReady) {
             TSocketReadAhead::TScope scope(owner->FHandle->ReadAhead);
             rc = mosquitto_loop_read(mosq, 1);
         }
-        const bool empty = errno == EAGAIN || errno == EWOULDBLOCK;
+        empty = errno == EAGAIN || errno == EWOULDBLOCK;
         owner->WatchSocket();  // a lost connection has closed it
         Drain();
         if (rc != MOSQ_ERR_SUCCESS || empty) break;
+        ++packets;
         if (round % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
     }
     TMQTTClientBase* owner = Owner;
     if (!owner) return;
     owner->WatchSocket();
+    THandle* handle = owner->FHandle.get();
+    if (!handle) return;
+    if (AReady && empty && packets > 0 && handle->Reader && !handle->Paused) {
+        // Publishes are coming: the next ones are read together after a short pause. A turn that ran
+        // out of time leaves the socket on, so that a backlog is read at full speed.
+        handle->Paused = true;
+        handle->Reader->setEnabled(false);
+        QTimer::singleShot(kReadPauseMs, owner->FRelay.get(),
+                           [sink = shared_from_this(), generation = handle->Generation] {
+                               TMQTTClientBase* current = sink->Owner;
+                               if (!current || !current->IsCurrent(generation)) return;
+                               current->FHandle->Paused = false;
+                               if (current->FHandle->Reader) current->FHandle->Reader->setEnabled(true);
+                               sink->Readable(true);
+                           });
+    }
     // Bytes already taken from the socket wake no notifier: their turn comes from the main loop.
-    if (owner->FHandle && owner->FHandle->ReadAhead.Buffered() > 0 && !ReadPosted) {
+    if (handle->ReadAhead.Buffered() > 0 && !ReadPosted) {
         ReadPosted = true;
         QMetaObject::invokeMethod(
             owner->FRelay.get(),

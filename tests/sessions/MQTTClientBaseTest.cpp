@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -459,6 +460,30 @@ TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrd
         ASSERT_EQ(sub.Arrays[i].Text, sub.Texts[i].Text);
     }
     EXPECT_TRUE(sub.Got("busy", "[" + std::to_string(sent) + "]"));
+}
+
+// A steady stream is read in turns some milliseconds apart, several publishes a turn: none may wait for
+// a later one to be handed over, be lost or come out of order, also when the stream stops.
+TEST_F(MQTTClientBaseTest, AStreamOfPublishesArrivesWholeAndInOrderAlsoAfterItStops) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "stream");
+    if (HasFatalFailure()) return;
+    sub.Texts.clear();
+    int sent = 0;
+    for (const int count : {200, 1, 30}) {  // a stream, a single publish, a short one
+        QTimer ticker;
+        ticker.setInterval(1);
+        const int last = sent + count;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (sent < last) pub.Mq->Publish("stream", "[" + std::to_string(++sent) + "]");
+        });
+        ticker.start();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Texts.size() >= static_cast<size_t>(last); }, 20000))
+            << sub.Texts.size() << " of " << last;
+    }
+    ProcessEventsUntil([] { return false; }, 100);  // nothing more may follow
+    ASSERT_EQ(sub.Texts.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i) ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
 }
 
 // The read(2) calls of this process so far (the kernel's count; -1 where it keeps none).
