@@ -209,16 +209,17 @@ measure() {
 # CPU in ms per 1,000 of events and frames together: PERCENT EVENTS_PER_S FRAMES_PER_S.
 per_thousand() { awk -v c="$1" -v e="$2" -v f="$3" 'BEGIN { n = e + f; printf "%.2f", (n > 0 ? 10 * c / (n / 1000) : 0) }'; }
 
-# The extra frames of the publisher, SECONDS_RUN long; wait_publisher ends them and prints the rate they
-# were published at.
+# The extra frames of the publisher, SECONDS_RUN long; wait_publisher waits for their end and sets
+# PUBLISHED_RATE to the rate they were published at (not in a subshell: the publisher is this shell's child).
 PUBLISHER_PID=
+PUBLISHED_RATE=
 start_publisher() {  # BROKER DIR
     "$PUBLISHER_EXE" --publish "$1" --rate "$RATE" --seconds "$SECONDS_RUN" >"$2/publisher.log" 2>&1 &
     PUBLISHER_PID=$!
 }
 wait_publisher() {  # DIR
     wait "$PUBLISHER_PID" || { echo "the publisher failed:" >&2; cat "$1/publisher.log" >&2; exit 1; }
-    awk '/^published/ { sub(/^.*: /, ""); print $1 + 0 }' "$1/publisher.log"
+    PUBLISHED_RATE=$(awk '/^published/ { sub(/^.*: /, ""); print $1 + 0 }' "$1/publisher.log")
 }
 
 # One CPU figure's line and its keeping: LABEL KEY DIR PID (with the extra frames when KEY ends in
@@ -255,7 +256,8 @@ headless_run() {  # N
     start_publisher "$STACK_BROKER" "$dir"
     sleep 2
     read -r cpu user sys rate per < <(measure "$program" "$dir" "$WINDOW")
-    frames=$(wait_publisher "$dir")
+    wait_publisher "$dir"
+    frames=$PUBLISHED_RATE
     cpu_figure "market + extra frames" headless-loaded "$cpu" "$user" "$sys" "$rate" "$per" "$frames"
     kill -0 "$program" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
     stop_all
@@ -365,7 +367,10 @@ measure_list() {  # DIR
 list_figures() {  # LABEL KEY DIR [FRAMES_PID]
     local cpu user sys rate per paints inserted removed layouts resets frames=
     read -r cpu user sys rate per paints inserted removed layouts resets < <(measure_list "$3")
-    [ -z "${4:-}" ] || frames=$(wait_publisher "$3")
+    if [ -n "${4:-}" ]; then
+        wait_publisher "$3"
+        frames=$PUBLISHED_RATE
+    fi
     cpu_figure "$1" "$2" "$cpu" "$user" "$sys" "$rate" "$per" $frames
     printf '    %-40s %5.1f a second; models a second: %.1f rows inserted, %.1f removed, %.1f layout changes, %.1f resets\n' \
         "  grid paints" "$paints" "$inserted" "$removed" "$layouts" "$resets"
