@@ -1,47 +1,65 @@
 #!/usr/bin/env bash
-# The whole program's CPU while the broker pushes frames at a set rate: starts the local stack (its
-# simulated market included), the program (headless session, as scripts/run.sh runs it) and a publisher
-# of extra item changes (command 196 on "CD", PushPathBench --publish), and reads the program's CPU
-# clocks (user and sys apart) from /proc over the publishing window. Measures the market alone first,
-# then the market plus the extra frames.
+# The whole program's CPU while the broker pushes frames, in three parts, each against a local stack of
+# its own whose simulated market runs at --market-rate events a second:
+#   headless     the program without windows (--headless, as scripts/run.sh runs it without a display):
+#                the market alone, then the market plus the extra frames of a publisher (--rate frames
+#                a second of item changes, command 196 on "CD", PushPathBench --publish).
+#   list-window  the program with windows under Xvfb, logged in, with the "수급포착" window open: its CPU
+#                and its grids' paint passes a second, the market alone and with the extra frames. With
+#                --baseline it first measures the program with the main bar alone the same way.
+#   windows      every window type open at once: memory, browser-engine processes, CPU.
+# Every part runs --runs times (3), each run a fresh stack and a fresh program, and prints each run's
+# figures, then min / median / max of each figure over the runs; a goal is judged on the median.
 #
-# Then one list window (the part "list-window", below): the program with windows under Xvfb, logged in,
-# with the "수급포착" window open, against a stack of its own whose market runs at --market-rate events
-# a second (2000: about 80 to 90 signals a second enter the window's supply/demand list, and as many
-# leave); its CPU and its grids' paint passes a second at that market rate and with the extra frames.
-# With --baseline it first measures the program with the main bar alone at the same market.
+# The stack's publisher steps the market on one core and cannot hold much more than 2,000 events a second:
+# the market a figure was taken under varies from run to run. So beside every CPU figure stands the rate
+# the market really ran at over the same seconds (from the publisher's counts) and the CPU per 1,000
+# market events (with extra frames: per 1,000 events and frames); figures of runs whose markets differ
+# compare by the latter.
 #
-# Then every window type open at once (the part "windows"): memory, browser-engine processes and CPU.
-#
-#   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--goal 50] [--parts headless,list-window,windows]
-#                       [--market-rate 2000] [--baseline] [--windows-only] [--screenshot FILE]
-# --windows-only is --parts windows. --screenshot FILE keeps a picture of the screen with the list window
-# (list-window) or with every window open (windows).
+#   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--market-rate 2000] [--runs 3]
+#                       [--parts headless,list-window,windows] [--baseline] [--windows-only]
+#                       [--screenshot FILE]
+# --windows-only is --parts windows. --screenshot FILE keeps one picture of the screen per window part
+# and run: FILE with "-list-window-N" or "-windows-N" before its extension.
 # Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
 # NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
-# it starts it stops again; its files go to a temporary folder that is removed at the end.
+# it starts it stops again; its files go to a temporary folder that is removed at the end. Start it under
+# "taskset -c CPUS" to pin everything it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RATE=20000
 SECONDS_RUN=20
-GOAL=50
-PARTS=headless,list-window,windows
 MARKET_RATE=2000
+RUNS=3
+PARTS=headless,list-window,windows
 BASELINE=
 SCREENSHOT=
 while [ $# -gt 0 ]; do
     case "$1" in
         --rate) RATE=$2; shift 2 ;;
         --seconds) SECONDS_RUN=$2; shift 2 ;;
-        --goal) GOAL=$2; shift 2 ;;
-        --parts) PARTS=$2; shift 2 ;;
         --market-rate) MARKET_RATE=$2; shift 2 ;;
+        --runs) RUNS=$2; shift 2 ;;
+        --parts) PARTS=$2; shift 2 ;;
         --baseline) BASELINE=1; shift ;;
         --windows-only) PARTS=windows; shift ;;
         --screenshot) SCREENSHOT=$(realpath -m "$2"); shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
+WINDOW=$((SECONDS_RUN - 4))
+[ "$WINDOW" -ge 2 ] || { echo "--seconds must be at least 6" >&2; exit 2; }
+[ "$RUNS" -ge 1 ] || { echo "--runs must be at least 1" >&2; exit 2; }
+
+# The goals (percent of one core, MB, a second).
+HEADLESS_GOAL_CPU_LOADED=35
+LIST_GOAL_CPU=10
+LIST_GOAL_PAINTS=30
+LIST_GOAL_CPU_LOADED=35
+WINDOWS_GOAL_PSS=300
+WINDOWS_GOAL_ENGINES=5
+WINDOWS_GOAL_CPU=25
 
 BUILD_DIR=${BUILD_DIR:-build-rel}
 if [ -z "${NO_BUILD:-}" ]; then
@@ -49,35 +67,90 @@ if [ -z "${NO_BUILD:-}" ]; then
     cmake --build "$BUILD_DIR" -j3 --target varnok PushPathBench PaintCount >/dev/null
 fi
 PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
+PUBLISHER_EXE=$BUILD_DIR/bench/PushPathBench
+for f in "$PROGRAM" "$PUBLISHER_EXE"; do [ -x "$f" ] || { echo "no $f (build it, or unset NO_BUILD)" >&2; exit 1; }; done
 
-# ==== Every window type open ============================================================================
-# A run of its own with windows, under an Xvfb screen large enough to lay them side by side: the saved
-# window set opens a list (수급포착), the complex order screen (토르브종합주문), board A, the KOSPI index
-# chart and the market-conditions chat window after the log-in, and the stock chart (005930) opens from
-# the main bar's stock box. Once the pages have had time to draw it reads the program's resident size,
-# the proportional set size (PSS) of the program and every process under it, the number of the browser
-# engine's processes and the CPU of them all over W_SECONDS (30) seconds, and names the threads that
-# took most of it. Needs Xvfb and xdotool (openbox when installed; ImageMagick's import for
-# --screenshot). W_DISPLAY picks the display (default: the first free from :90; one already running
-# is used as it is).
-W_SCREEN=${W_SCREEN:-3840x2160x24}
-W_SECONDS=${W_SECONDS:-30}
-W_SETTLE=${W_SETTLE:-45}  # seconds from the last window's opening to the measurement
-W_RUN_DIR=
-W_PIDS=()
-w_cleanup() {
-    local i
-    for ((i = ${#W_PIDS[@]} - 1; i >= 0; i--)); do
-        kill -INT "${W_PIDS[i]}" 2>/dev/null || true
-        for _ in $(seq 1 50); do kill -0 "${W_PIDS[i]}" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "${W_PIDS[i]}" 2>/dev/null || true
-        wait "${W_PIDS[i]}" 2>/dev/null || true
-    done
-    W_PIDS=()
-    [ -z "$W_RUN_DIR" ] || rm -rf "$W_RUN_DIR"
+RUN_DIR=$(mktemp -d)
+TICKS=$(getconf CLK_TCK)
+# Everything started, in order: stopped last first (SIGINT ends the program and the stack, SIGTERM the
+# rest; a process that does not end in 5 s is killed).
+PIDS=()
+stop_pid() {  # PID
+    local sig=INT
+    kill -0 "$1" 2>/dev/null || return 0
+    kill "-$sig" "$1" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
 }
-# The process and every process under it, one pid a line.
-w_tree() {
+stop_all() {
+    local i
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
+    PIDS=()
+}
+cleanup() {
+    stop_all
+    rm -rf "$RUN_DIR"
+}
+trap cleanup EXIT
+
+has_part() { case ",$PARTS," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+# "met" when VALUE <= GOAL.
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g) ? "met" : "NOT met" }'; }
+now() { date +%s.%N; }
+
+# ---- the figures of the runs --------------------------------------------------------------------------
+# Each run adds "KEY VALUE" lines to $RUN_DIR/figures; summary KEY prints "min / median / max".
+FIGURES=$RUN_DIR/figures
+: >"$FIGURES"
+keep() { echo "$1 $2" >>"$FIGURES"; }  # KEY VALUE
+median_of() {                           # KEY: the median of its values (the lower of the two middle ones)
+    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
+}
+summary() {  # KEY FORMAT: "min / median / max" of its values, each in FORMAT
+    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -g |
+        awk -v f="$2" '{ v[NR] = $1 } END {
+            if (!NR) { print "no figure"; exit }
+            printf f " / " f " / " f, v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+# A figure's line of the summary, with its goal's verdict on the median when GOAL is given.
+summary_line() {  # LABEL KEY FORMAT [GOAL GOAL_TEXT]
+    local m
+    printf '  %-44s %s' "$1" "$(summary "$2" "$3")"
+    if [ -n "${4:-}" ]; then
+        m=$(median_of "$2")
+        if [ -n "$m" ]; then printf '; goal %s: %s' "$5" "$(verdict "$m" "$4")"; else printf '; goal %s: NOT met (no figure)' "$5"; fi
+    fi
+    echo
+}
+
+# ---- the stack and its market -------------------------------------------------------------------------
+# start_stack DIR: a local stack on free ports, its market at MARKET_RATE, writing its settings file, log
+# and market counts into DIR; sets STACK_BROKER to its broker's "host:port".
+STACK_BROKER=
+start_stack() {
+    local dir=$1 pid
+    /usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$dir/varnok.settings.json" \
+        --rate "$MARKET_RATE" --market-stats "$dir/market" >"$dir/stack.log" 2>&1 &
+    pid=$!
+    PIDS+=("$pid")
+    for _ in $(seq 1 300); do
+        grep -q '^READY' "$dir/stack.log" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || { echo "the local stack did not start:" >&2; cat "$dir/stack.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    STACK_BROKER=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$dir/stack.log")
+    [ -n "$STACK_BROKER" ] || { echo "the local stack did not start" >&2; cat "$dir/stack.log" >&2; exit 1; }
+}
+# The market's counts now: "events publishes seconds" (zeros before the first count).
+market_counts() {  # DIR
+    cat "$1/market" 2>/dev/null || echo "0 0 0"
+}
+
+# ---- measuring ------------------------------------------------------------------------------------------
+# The ticks (utime + stime) of a process and every process under it, and of its threads by name.
+tree() {
     ps -e -o pid=,ppid= | awk -v root="$1" '
         { kids[$2] = kids[$2] " " $1 }
         END {
@@ -90,304 +163,170 @@ w_tree() {
         }'
 }
 # "pid ticks name" of every thread of the tree (utime + stime; the name without its number).
-w_thread_ticks() {
+thread_ticks() {
     local pid stat
-    for pid in $(w_tree "$1"); do
+    for pid in $(tree "$1"); do
         for stat in /proc/"$pid"/task/*/stat; do
             cat "$stat" 2>/dev/null || true  # a thread that ended meanwhile
         done
     done | awk '{
         name = $0; sub(/^[0-9]+ \(/, "", name); sub(/\) .*$/, "", name); gsub(/[0-9]+$/, "", name)
         rest = $0; sub(/^.*\) /, "", rest); split(rest, f, " ")
-        print $1, f[12] + f[13], name
+        print $1, f[12], f[13], name
     }'
 }
-w_pss_kb() {
-    local pid
-    for pid in $(w_tree "$1"); do cat /proc/"$pid"/smaps_rollup 2>/dev/null || true; done |
-        awk '$1 == "Pss:" { s += $2 } END { print s + 0 }'
+# measure PID DIR SECONDS [EXTRA_RATE_FILE]: over SECONDS, the CPU of the process and everything under
+# it, and the market's rate; prints "cpu user sys events_per_s cpu_ms_per_1000_events" and leaves the
+# threads' share in $RUN_DIR/threads ("percent name").
+measure() {
+    local pid=$1 dir=$2 window=$3 t0 t1 m0 m1
+    declare -A u0=() s0=()
+    local p u s name
+    while read -r p u s name; do u0[$p]=$u; s0[$p]=$s; done < <(thread_ticks "$pid")
+    m0=$(market_counts "$dir")
+    t0=$(now)
+    sleep "$window"
+    t1=$(now)
+    m1=$(market_counts "$dir")
+    thread_ticks "$pid" | while read -r p u s name; do
+        echo "$((u - ${u0[$p]:-0})) $((s - ${s0[$p]:-0})) $name"
+    done >"$RUN_DIR/thread-deltas"
+    awk -v hz="$TICKS" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+        '{ s[$3] += $1 + $2 } END { for (k in s) printf "%.1f %s\n", 100 * s[k] / hz / d, k }' \
+        "$RUN_DIR/thread-deltas" | sort -rn >"$RUN_DIR/threads"
+    awk -v hz="$TICKS" -v t="$t0" -v e="$t1" -v m0="$m0" -v m1="$m1" '
+        { u += $1; s += $2 }
+        END {
+            d = e - t
+            split(m0, a, " "); split(m1, b, " ")
+            md = b[3] - a[3]; ev = b[1] - a[1]
+            rate = md > 0 ? ev / md : 0
+            cpu = 100 * (u + s) / hz / d
+            printf "%.1f %.1f %.1f %.0f %.2f\n", cpu, 100 * u / hz / d, 100 * s / hz / d, rate,
+                (rate > 0 ? 10 * cpu / (rate / 1000) : 0)
+        }' "$RUN_DIR/thread-deltas"
 }
-w_engine_count() {
-    local pid n=0
-    for pid in $(w_tree "$1"); do
-        [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "QtWebEngineProc" ] && n=$((n + 1))
+# CPU in ms per 1,000 of events and frames together: PERCENT EVENTS_PER_S FRAMES_PER_S.
+per_thousand() { awk -v c="$1" -v e="$2" -v f="$3" 'BEGIN { n = e + f; printf "%.2f", (n > 0 ? 10 * c / (n / 1000) : 0) }'; }
+
+# The extra frames of the publisher, SECONDS_RUN long; wait_publisher waits for their end and sets
+# PUBLISHED_RATE to the rate they were published at (not in a subshell: the publisher is this shell's child).
+PUBLISHER_PID=
+PUBLISHED_RATE=
+start_publisher() {  # BROKER DIR
+    "$PUBLISHER_EXE" --publish "$1" --rate "$RATE" --seconds "$SECONDS_RUN" >"$2/publisher.log" 2>&1 &
+    PUBLISHER_PID=$!
+}
+wait_publisher() {  # DIR
+    wait "$PUBLISHER_PID" || { echo "the publisher failed:" >&2; cat "$1/publisher.log" >&2; exit 1; }
+    PUBLISHED_RATE=$(awk '/^published/ { sub(/^.*: /, ""); print $1 + 0 }' "$1/publisher.log")
+}
+
+# One CPU figure's line and its keeping: LABEL KEY DIR PID (with the extra frames when KEY ends in
+# "-loaded", their rate from the publisher's log).
+cpu_figure() {  # LABEL KEY CPU USER SYS MARKET_RATE PER_1000 [FRAMES_RATE]
+    local per=$7
+    if [ -n "${8:-}" ]; then
+        per=$(per_thousand "$3" "$6" "$8")
+        printf '    %-40s %5.1f %% of one core (user %.1f, sys %.1f); market %s events/s + %s frames/s; %s ms per 1,000 events and frames\n' \
+            "$1" "$3" "$4" "$5" "$6" "$8" "$per"
+        keep "$2-frames" "$8"
+    else
+        printf '    %-40s %5.1f %% of one core (user %.1f, sys %.1f); market %s events/s; %s ms per 1,000 events\n' \
+            "$1" "$3" "$4" "$5" "$6" "$per"
+    fi
+    keep "$2-cpu" "$3"
+    keep "$2-market" "$6"
+    keep "$2-per1000" "$per"
+}
+
+# ==== headless: the whole program without windows ======================================================
+headless_run() {  # N
+    local dir="$RUN_DIR/headless-$1" program cpu user sys rate per frames
+    mkdir -p "$dir"
+    start_stack "$dir"
+    VARNOK_BASE_DIR="$dir" "$PROGRAM" --headless >"$dir/program.log" 2>&1 &
+    program=$!
+    PIDS+=("$program")
+    sleep 8  # log-in, lists, subscriptions
+    kill -0 "$program" 2>/dev/null || { echo "the program ended:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    echo "  run $1 (load average $(load_average)):"
+    read -r cpu user sys rate per < <(measure "$program" "$dir" "$WINDOW")
+    cpu_figure "market alone" headless "$cpu" "$user" "$sys" "$rate" "$per"
+    start_publisher "$STACK_BROKER" "$dir"
+    sleep 2
+    read -r cpu user sys rate per < <(measure "$program" "$dir" "$WINDOW")
+    wait_publisher "$dir"
+    frames=$PUBLISHED_RATE
+    cpu_figure "market + extra frames" headless-loaded "$cpu" "$user" "$sys" "$rate" "$per" "$frames"
+    kill -0 "$program" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
+    stop_all
+}
+if has_part headless; then
+    echo "headless: the program without windows, market at $MARKET_RATE events/s, extra frames at $RATE/s, $RUNS runs"
+    for n in $(seq 1 "$RUNS"); do headless_run "$n"; done
+    echo "headless, min / median / max of $RUNS runs:"
+    summary_line "CPU, market alone (%)" headless-cpu "%.1f"
+    summary_line "  market (events/s)" headless-market "%.0f"
+    summary_line "  CPU ms per 1,000 events" headless-per1000 "%.2f"
+    summary_line "CPU, market + $RATE frames/s (%)" headless-loaded-cpu "%.1f" "$HEADLESS_GOAL_CPU_LOADED" \
+        "at most $HEADLESS_GOAL_CPU_LOADED % of one core"
+    summary_line "  market (events/s)" headless-loaded-market "%.0f"
+    summary_line "  extra frames (frames/s)" headless-loaded-frames "%.0f"
+    summary_line "  CPU ms per 1,000 events and frames" headless-loaded-per1000 "%.2f"
+fi
+
+# ==== the window parts: Xvfb ===========================================================================
+# A virtual screen (Xvfb, with openbox when it is installed) on a free display or on BENCH_DISPLAY, large
+# enough to lay every window type side by side.
+SCREEN=${W_SCREEN:-3840x2160x24}
+start_screen() {
+    local n display=${BENCH_DISPLAY:-}
+    for tool in Xvfb xdotool; do
+        command -v "$tool" >/dev/null || { echo "the window parts need $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
     done
-    echo "$n"
+    if [ -z "$display" ]; then
+        for n in $(seq 91 140); do
+            if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+        done
+    fi
+    [ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
+    Xvfb ":$display" -screen 0 "$SCREEN" -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    export DISPLAY=":$display"
+    for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+    if command -v openbox >/dev/null; then
+        openbox >"$RUN_DIR/openbox.log" 2>&1 &
+        PIDS+=($!)
+    fi
 }
-w_window() {  # NAME-REGEX SECONDS: the id of the program's first visible window whose name matches
+# The screen's picture of a part's run, when asked for: FILE with "-PART-N" before its extension.
+screenshot() {  # PART N
+    [ -n "$SCREENSHOT" ] || return 0
+    local base=${SCREENSHOT%.*} ext=${SCREENSHOT##*.}
+    [ "$ext" != "$SCREENSHOT" ] || ext=png
+    import -window root "$base-$1-$2.$ext"
+    echo "    screenshot: $base-$1-$2.$ext"
+}
+# The first shown window whose title matches, within SECONDS (windows that come and go while the search
+# walks them are skipped).
+find_window() {  # NAME-REGEX SECONDS
     local id
     for _ in $(seq 1 $(($2 * 5))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.2
     done
     return 1
 }
-w_goal() {  # VALUE GOAL TEXT
-    if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo "  goal: $3: met"; else echo "  goal: $3: NOT met"; fi
-}
-# Lays the windows side by side at the sizes they open with, so that each shows all of itself (and a
-# screenshot shows every chart). The window manager adds a title bar of about 20 pixels above each.
-w_place() {  # NAME-REGEX X Y
-    local id
-    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-        xdotool windowmove "$id" "$2" "$3" 2>/dev/null || true
-    done
-}
-w_arrange() {
-    w_place '^증시전광판A' 0 0
-    w_place '^코스피 차트$' 1260 0
-    w_place '^수급포착' 2650 0
-    w_place '브리핑' 3260 0
-    w_place '^[^-]+\(005930\)$' 0 930
-    w_place '^토르브종합주문' 1420 930
-    w_place '^Varnok $' 2650 800
-}
-every_window_type() {
-    for tool in Xvfb xdotool; do
-        command -v "$tool" >/dev/null || { echo "every window type: $tool is missing (apt-get install xvfb xdotool)" >&2; return 1; }
-    done
-    W_RUN_DIR=$(mktemp -d)
-    trap 'w_cleanup; declare -F cleanup >/dev/null && cleanup' EXIT
-    local display=${W_DISPLAY:-}
-    if [ -z "$display" ]; then
-        for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }; done
-    fi
-    export DISPLAY=$display
-    if [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then  # a display already running is used as it is
-        Xvfb "$display" -screen 0 "$W_SCREEN" -nolisten tcp >"$W_RUN_DIR/xvfb.log" 2>&1 &
-        W_PIDS+=($!)
-        for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-        if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & W_PIDS+=($!); fi
-    fi
-
-    # The saved window set (no broker: its log-in window would wait for the user).
-    printf '%s\n' '{"OpenApiType": 0, "OpenForms": ["SPLogicForm", "TorvTradingForm_0", "TreeMapChartsForm_A",' \
-        '"CompIndexChartForm2_1", "MsgForm_0"]}' >"$W_RUN_DIR/varnok.settings.json"
-    /usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$W_RUN_DIR/varnok.settings.json" \
-        >"$W_RUN_DIR/stack.log" 2>&1 &
-    W_PIDS+=($!)
-    for _ in $(seq 1 300); do grep -q '^READY' "$W_RUN_DIR/stack.log" 2>/dev/null && break; sleep 0.1; done
-    grep -q '^READY' "$W_RUN_DIR/stack.log" || { echo "the local stack did not start" >&2; cat "$W_RUN_DIR/stack.log" >&2; return 1; }
-    [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
-    VARNOK_BASE_DIR="$W_RUN_DIR" "$PROGRAM" >"$W_RUN_DIR/program.log" 2>&1 &
-    local program=$!
-    W_PIDS+=($program)
-
-    local login bar chart
-    login=$(w_window ' 로그인$' 60) || { echo "no log-in window" >&2; cat "$W_RUN_DIR/program.log" >&2; return 1; }
-    xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
-    sleep 1
-    xdotool key Return
-    bar=$(w_window '^Varnok $' 60) || { echo "no main bar after the log-in" >&2; return 1; }
-    sleep 5  # the saved window set opens 3 s after the bar
-    xdotool windowactivate --sync "$bar" 2>/dev/null || xdotool windowfocus --sync "$bar"
-    xdotool type --delay 50 005930
-    xdotool key Return
-    chart=$(w_window '^[^-]+\(005930\)$' 30) || echo "the stock chart did not open" >&2
-    sleep 10  # the index window opens 10 s after the others
-    w_window '^코스피 차트$' 20 >/dev/null || echo "the index chart did not open" >&2
-    w_arrange
-    sleep "$W_SETTLE"
-    kill -0 "$program" 2>/dev/null || { echo "the program ended:" >&2; tail -20 "$W_RUN_DIR/program.log" >&2; return 1; }
-    [ -z "$SCREENSHOT" ] || import -window root "$SCREENSHOT"
-
-    local rss pss engines ticks=$(getconf CLK_TCK) t0 t1
-    declare -A before=()
-    local pid n name
-    while read -r pid n name; do before[$pid]=$n; done < <(w_thread_ticks "$program")
-    t0=$(date +%s.%N)
-    sleep "$W_SECONDS"
-    t1=$(date +%s.%N)
-    w_thread_ticks "$program" | while read -r pid n name; do echo "$((n - ${before[$pid]:-0})) $name"; done \
-        >"$W_RUN_DIR/threads"
-    rss=$(awk '$1 == "VmRSS:" { print int($2 / 1024) }' /proc/"$program"/status)
-    pss=$(( $(w_pss_kb "$program") / 1024 ))
-    engines=$(w_engine_count "$program")
-    local cpu load
-    cpu=$(awk -v hz="$ticks" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
-        '{ s += $1 } END { printf "%.1f", 100 * s / hz / d }' "$W_RUN_DIR/threads")
-    load=$(cut -d' ' -f1-3 /proc/loadavg)
-    echo "every window type open (list, stock chart, 토르브종합주문, board A, KOSPI index chart, chat), load $load:"
-    printf '  program RSS:                              %5d MB\n' "$rss"
-    printf '  process tree PSS:                         %5d MB\n' "$pss"
-    w_goal "$pss" 350 "process tree at most 350 MB PSS"
-    printf '  browser-engine processes:                 %5d\n' "$engines"
-    w_goal "$engines" 5 "at most 5 browser-engine processes"
-    printf '  CPU of the process tree over %d s:         %5.1f %% of one core\n' "$W_SECONDS" "$cpu"
-    w_goal "$cpu" 50 "at most 50 % of one core at the market rate, without GPU"
-    echo "  threads that took most of it (% of one core):"
-    awk -v hz="$ticks" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
-        '{ s[$2] += $1 } END { for (k in s) printf "    %5.1f  %s\n", 100 * s[k] / hz / d, k }' \
-        "$W_RUN_DIR/threads" | sort -rn | head -8
-    w_cleanup
-}
-if [ "$PARTS" = windows ]; then
-    every_window_type
-    exit
-fi
-# ==== end of every window type open =====================================================================
-
-RUN_DIR=$(mktemp -d)
-STACK_PID=
-LIST_STACK_PID=
+# The program logged in as the stack's demo user (the Return key on its log-in window) with no broker
+# named (no broker window) and the saved window set FORMS (a JSON array) of its settings: those windows
+# open after the log-in, as for a user who left them open. Sets PROGRAM_PID.
 PROGRAM_PID=
-stop() {  # PID SIGNAL
-    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-        kill "-$2" "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
-cleanup() {
-    stop "$PROGRAM_PID" INT  # the program ends on Ctrl+C
-    stop "$STACK_PID" TERM
-    stop "$LIST_STACK_PID" TERM
-    rm -rf "$RUN_DIR"
-}
-trap cleanup EXIT
-
-# start_stack DIR PID_VARIABLE BROKER_VARIABLE [stack options]: a local stack on free ports writing its
-# settings file and log into DIR; sets the two variables to its process and its broker's "host:port".
-start_stack() {
-    local dir=$1 pid_var=$2 broker_var=$3 pid broker
-    shift 3
-    /usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$dir/varnok.settings.json" "$@" \
-        >"$dir/stack.log" 2>&1 &
-    pid=$!
-    printf -v "$pid_var" '%s' "$pid"
-    for _ in $(seq 1 300); do
-        grep -q '^READY' "$dir/stack.log" 2>/dev/null && break
-        kill -0 "$pid" 2>/dev/null || { cat "$dir/stack.log" >&2; exit 1; }
-        sleep 0.1
-    done
-    broker=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$dir/stack.log")
-    [ -n "$broker" ] || { echo "the local stack did not start" >&2; cat "$dir/stack.log" >&2; exit 1; }
-    printf -v "$broker_var" '%s' "$broker"
-}
-start_stack "$RUN_DIR" STACK_PID BROKER
-
-TICKS=$(getconf CLK_TCK)
-# utime and stime of the program, in clock ticks (fields 14 and 15 of /proc/PID/stat; the command name
-# in field 2 holds no blank here).
-cpu_ticks() { awk '{ print $14, $15 }' "/proc/$PROGRAM_PID/stat"; }
-
-# Percent of one core over AWINDOW seconds: "total user sys".
-measure() {
-    local window=$1 u0 s0 u1 s1 t0 t1
-    read -r u0 s0 < <(cpu_ticks)
-    t0=$(date +%s.%N)
-    sleep "$window"
-    read -r u1 s1 < <(cpu_ticks)
-    t1=$(date +%s.%N)
-    awk -v u="$((u1 - u0))" -v s="$((s1 - s0))" -v hz="$TICKS" -v t="$t0" -v e="$t1" \
-        'BEGIN { d = (e - t) * hz; printf "%.1f %.1f %.1f\n", 100 * (u + s) / d, 100 * u / d, 100 * s / d }'
-}
-
-WINDOW=$((SECONDS_RUN - 4))
-[ "$WINDOW" -ge 2 ] || { echo "--seconds must be at least 6" >&2; exit 2; }
-has_part() { case ",$PARTS," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
-# The extra frames of the publisher, SECONDS_RUN long; "wait_publisher" ends them and tells their fate.
-PUBLISHER_PID=
-start_publisher() {  # [BROKER]
-    "$BUILD_DIR/bench/PushPathBench" --publish "${1:-$BROKER}" --rate "$RATE" --seconds "$SECONDS_RUN" \
-        >"$RUN_DIR/publisher.log" 2>&1 &
-    PUBLISHER_PID=$!
-}
-wait_publisher() {
-    wait "$PUBLISHER_PID" || { echo "the publisher failed:" >&2; cat "$RUN_DIR/publisher.log" >&2; exit 1; }
-    sed 's/^/publisher: /' "$RUN_DIR/publisher.log"
-}
-# "met" when VALUE <= GOAL.
-verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g) ? "met" : "NOT met" }'; }
-load_average() { cut -d' ' -f1-3 /proc/loadavg; }
-
-# ---- headless: the whole program without windows ---------------------------------------------------
-if has_part headless; then
-VARNOK_BASE_DIR="$RUN_DIR" "$PROGRAM" >"$RUN_DIR/program.log" 2>&1 &
-PROGRAM_PID=$!
-sleep 8  # log-in, lists, subscriptions
-kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$RUN_DIR/program.log" >&2; exit 1; }
-
-read -r idle_total idle_user idle_sys < <(measure "$WINDOW")
-printf 'program CPU, local market alone:            %5.1f %% of one core (user %.1f %%, sys %.1f %%)\n' \
-    "$idle_total" "$idle_user" "$idle_sys"
-
-start_publisher
-sleep 2
-read -r total user sys < <(measure "$WINDOW")
-wait_publisher
-printf 'program CPU, market + %s frames/s:       %5.1f %% of one core (user %.1f %%, sys %.1f %%)\n' \
-    "$RATE" "$total" "$user" "$sys"
-kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
-echo "goal: at most $GOAL % of one core at $RATE frames/s: $(verdict "$total" "$GOAL")"
-stop "$PROGRAM_PID" INT
-PROGRAM_PID=
-fi
-
-# ---- list-window: one list window ("수급포착") under Xvfb --------------------------------------------
-# The program with windows on a virtual screen (Xvfb, with openbox when it is installed, on a free
-# display or on BENCH_DISPLAY), logged in as the stack's demo user by the Return key on its login
-# window, with no broker named (no broker window) and the saved window set of its settings naming
-# "SPLogicForm": the "수급포착" window opens after the log-in, as for a user who left it open. Its grids'
-# paint passes are counted inside it by bench/paintcount (preloaded). Figures: the program's CPU and the
-# paint passes a second of its grids, at the market rate and with the extra frames.
-LIST_GOAL_CPU=10
-LIST_GOAL_PAINTS=30
-LIST_GOAL_CPU_LOADED=25
-XVFB_PID=
-WM_PID=
-stop_list_window() {
-    stop "$PROGRAM_PID" INT
-    PROGRAM_PID=
-    stop "$WM_PID" TERM
-    stop "$XVFB_PID" TERM
-}
-if has_part list-window; then
-trap 'stop_list_window; cleanup' EXIT
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "list-window needs $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
-done
-PAINT_LIB=$(realpath "$BUILD_DIR/bench/libPaintCount.so")
-[ -f "$PAINT_LIB" ] || { echo "no paint counter at $PAINT_LIB (build the target PaintCount)" >&2; exit 1; }
-DISPLAY_NO=${BENCH_DISPLAY:-}
-if [ -z "$DISPLAY_NO" ]; then
-    for n in $(seq 91 140); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NO=$n; break; fi
-    done
-fi
-[ -n "$DISPLAY_NO" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb ":$DISPLAY_NO" -screen 0 1920x1080x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NO" ] && break; sleep 0.1; done
-export DISPLAY=":$DISPLAY_NO"
-if command -v openbox >/dev/null; then
-    openbox >"$RUN_DIR/openbox.log" 2>&1 &
-    WM_PID=$!
-fi
-
-LIST_DIR="$RUN_DIR/list-window"
-mkdir -p "$LIST_DIR"
-start_stack "$LIST_DIR" LIST_STACK_PID LIST_BROKER --rate "$MARKET_RATE"
-# The browser engine refuses its sandbox to root.
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-
-# The first shown window whose title matches, within a minute (windows that come and go while the
-# search walks them are skipped).
-find_window() {
-    local id
-    for _ in $(seq 1 120); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.5
-    done
-    return 1
-}
-# The program logged in, with the windows of the saved set FORMS (a JSON array) open; TITLE is the title
-# of the window to wait for (empty: none).
-start_program_with() {  # FORMS TITLE
-    local login
-    rm -rf "$LIST_DIR/logs" "$LIST_DIR/data" "$LIST_DIR/paints"
-    /usr/bin/python3 - "$LIST_DIR/varnok.settings.json" "$1" <<'PY'
+start_program_with() {  # DIR FORMS [ENV...]
+    local dir=$1 forms=$2 login
+    shift 2
+    /usr/bin/python3 - "$dir/varnok.settings.json" "$forms" <<'PY'
 import json, sys
 with open(sys.argv[1], encoding="utf-8") as f:
     settings = json.load(f)
@@ -396,74 +335,183 @@ settings["OpenForms"] = json.loads(sys.argv[2])
 with open(sys.argv[1], "w", encoding="utf-8") as f:
     json.dump(settings, f, ensure_ascii=False, indent=2)
 PY
-    VARNOK_BASE_DIR="$LIST_DIR" VARNOK_PAINT_COUNT_FILE="$LIST_DIR/paints" LD_PRELOAD="$PAINT_LIB" \
-        "$PROGRAM" >"$LIST_DIR/program.log" 2>&1 &
+    # The browser engine refuses its sandbox to root.
+    [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+    env VARNOK_BASE_DIR="$dir" "$@" "$PROGRAM" >"$dir/program.log" 2>&1 &
     PROGRAM_PID=$!
-    login=$(find_window '로그인') || { echo "no login window:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
-    sleep 2
-    xdotool windowactivate --sync "$login" >/dev/null 2>&1 || true
+    PIDS+=("$PROGRAM_PID")
+    login=$(find_window ' 로그인$' 60) || { echo "no log-in window:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    sleep 1
+    xdotool windowactivate --sync "$login" >/dev/null 2>&1 || xdotool windowfocus --sync "$login" || true
     xdotool key --clearmodifiers Return
-    if [ -n "$2" ]; then
-        find_window "$2" >/dev/null ||
-            { echo "the window $2 did not open:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
-    fi
-    sleep 8  # the lists load, the windows settle
-    kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; cat "$LIST_DIR/program.log" >&2; exit 1; }
+    find_window '^Varnok $' 60 >/dev/null || { echo "no main bar after the log-in:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
 }
 
-# CPU (percent of one core) over AWINDOW seconds, and a second: the grids' paints, rows inserted, rows
-# removed, layout changes and resets of their models: "cpu paints inserted removed layouts resets".
-measure_list() {
-    local window=$1 c0 c1 t0 t1 cpu
-    c0=$(cat "$LIST_DIR/paints")
-    t0=$(date +%s.%N)
-    read -r cpu _ < <(measure "$window")
-    c1=$(cat "$LIST_DIR/paints")
-    t1=$(date +%s.%N)
-    echo "$c0 $c1" | awk -v c="$cpu" -v t="$t0" -v e="$t1" '{
+# ==== list-window: one list window ("수급포착") =========================================================
+# Its grids' paint passes are counted inside the program by bench/paintcount (preloaded).
+PAINT_LIB=
+# CPU and a second: the grids' paints, rows inserted, rows removed, layout changes and resets of their
+# models: "cpu user sys rate per paints inserted removed layouts resets".
+measure_list() {  # DIR
+    local dir=$1 c0 c1 t0 t1 figures
+    c0=$(cat "$dir/paints")
+    t0=$(now)
+    figures=$(measure "$PROGRAM_PID" "$dir" "$WINDOW")
+    c1=$(cat "$dir/paints")
+    t1=$(now)
+    echo "$c0 $c1" | awk -v f="$figures" -v t="$t0" -v e="$t1" '{
         d = e - t
-        printf "%s %.1f %.1f %.1f %.1f %.1f\n", c, ($7 - $1) / d, ($9 - $3) / d, ($10 - $4) / d, ($11 - $5) / d,
+        printf "%s %.1f %.1f %.1f %.1f %.1f\n", f, ($7 - $1) / d, ($9 - $3) / d, ($10 - $4) / d, ($11 - $5) / d,
             ($12 - $6) / d }'
 }
-list_figures() {  # HEADING CPU_GOAL PAINT_GOAL (goals empty: none)
-    local cpu paints inserted removed layouts resets
-    read -r cpu paints inserted removed layouts resets < <(measure_list "$WINDOW")
-    echo "$1 (load average $(load_average)):"
-    if [ -n "$2" ]; then
-        printf '  program CPU %5.1f %% of one core; goal at most %s %%: %s\n' "$cpu" "$2" "$(verdict "$cpu" "$2")"
-    else
-        printf '  program CPU %5.1f %% of one core\n' "$cpu"
+list_figures() {  # LABEL KEY DIR [FRAMES_PID]
+    local cpu user sys rate per paints inserted removed layouts resets frames=
+    read -r cpu user sys rate per paints inserted removed layouts resets < <(measure_list "$3")
+    if [ -n "${4:-}" ]; then
+        wait_publisher "$3"
+        frames=$PUBLISHED_RATE
     fi
-    if [ -n "$3" ]; then
-        printf '  grid paints %5.1f a second; goal at most %s: %s\n' "$paints" "$3" "$(verdict "$paints" "$3")"
-    else
-        printf '  grid paints %5.1f a second\n' "$paints"
-    fi
-    printf '  grid models a second: %.1f rows inserted, %.1f removed, %.1f layout changes, %.1f resets\n' \
-        "$inserted" "$removed" "$layouts" "$resets"
+    cpu_figure "$1" "$2" "$cpu" "$user" "$sys" "$rate" "$per" $frames
+    printf '    %-40s %5.1f a second; models a second: %.1f rows inserted, %.1f removed, %.1f layout changes, %.1f resets\n' \
+        "  grid paints" "$paints" "$inserted" "$removed" "$layouts" "$resets"
+    keep "$2-paints" "$paints"
 }
-# Both figures of one set of windows: the market alone, then with the extra frames.
-window_figures() {  # NAME CPU_GOAL PAINT_GOAL CPU_GOAL_LOADED
-    list_figures "$1, market at $MARKET_RATE events/s" "$2" "$3"
-    [ -z "$SCREENSHOT" ] || [ "$1" != "list window" ] || import -window root "$SCREENSHOT"
-    start_publisher "$LIST_BROKER"
+list_run() {  # N NAME KEY FORMS TITLE
+    local dir="$RUN_DIR/$3-$1"
+    mkdir -p "$dir"
+    start_stack "$dir"
+    start_program_with "$dir" "$4" VARNOK_PAINT_COUNT_FILE="$dir/paints" LD_PRELOAD="$PAINT_LIB"
+    if [ -n "$5" ]; then
+        find_window "$5" 60 >/dev/null || { echo "the window $5 did not open:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    fi
+    sleep 8  # the lists load, the windows settle
+    kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    echo "  run $1 (load average $(load_average)):"
+    list_figures "$2, market alone" "$3" "$dir"
+    [ "$3" != list ] || screenshot list-window "$1"
+    start_publisher "$STACK_BROKER" "$dir"
     sleep 2
-    list_figures "$1, market at $MARKET_RATE events/s + $RATE frames/s" "$4" ""
-    wait_publisher
+    list_figures "$2, market + extra frames" "$3-loaded" "$dir" "$PUBLISHER_PID"
     kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
-    stop "$PROGRAM_PID" INT
-    PROGRAM_PID=
+    stop_pid "$PROGRAM_PID"
+    stop_all_but_screen
+}
+# Stops the stack of a run, keeping the screen (Xvfb, openbox: the first processes started after it).
+SCREEN_PIDS=0
+stop_all_but_screen() {
+    local i
+    for ((i = ${#PIDS[@]} - 1; i >= SCREEN_PIDS; i--)); do stop_pid "${PIDS[i]}"; done
+    PIDS=("${PIDS[@]:0:SCREEN_PIDS}")
+}
+list_summary() {  # NAME KEY CPU_GOAL PAINT_GOAL CPU_GOAL_LOADED (goals empty: none)
+    echo "$1, min / median / max of $RUNS runs:"
+    summary_line "CPU, market alone (%)" "$2-cpu" "%.1f" "$3" "at most $3 % of one core"
+    summary_line "  market (events/s)" "$2-market" "%.0f"
+    summary_line "  CPU ms per 1,000 events" "$2-per1000" "%.2f"
+    summary_line "  grid paints a second" "$2-paints" "%.1f" "$4" "at most $4 a second"
+    summary_line "CPU, market + $RATE frames/s (%)" "$2-loaded-cpu" "%.1f" "$5" "at most $5 % of one core"
+    summary_line "  market (events/s)" "$2-loaded-market" "%.0f"
+    summary_line "  extra frames (frames/s)" "$2-loaded-frames" "%.0f"
+    summary_line "  CPU ms per 1,000 events and frames" "$2-loaded-per1000" "%.2f"
+    summary_line "  grid paints a second" "$2-loaded-paints" "%.1f"
 }
 
-if [ -n "$BASELINE" ]; then
-    # What the program costs at this market without the list window (the main bar alone): the part of
-    # the figures below that no grid can take away.
-    start_program_with '[]' ''
-    window_figures "main bar alone" "" "" ""
-fi
-start_program_with '["SPLogicForm"]' '^수급포착'
-window_figures "list window" "$LIST_GOAL_CPU" "$LIST_GOAL_PAINTS" "$LIST_GOAL_CPU_LOADED"
-stop_list_window
-fi
+# ==== windows: every window type open at once ==========================================================
+# The saved window set opens a list (수급포착), the complex order screen (토르브종합주문), board A, the
+# KOSPI index chart and the market-conditions chat window after the log-in, and the stock chart (005930)
+# opens from the main bar's stock box. Once the pages have had time to draw it reads the program's
+# resident size, the proportional set size (PSS) of the program and every process under it, the number
+# of the browser engine's processes and the CPU of them all over W_SECONDS (30) seconds, and names the
+# threads that took most of it.
+W_SECONDS=${W_SECONDS:-30}
+W_SETTLE=${W_SETTLE:-45}  # seconds from the last window's opening to the measurement
+pss_kb() {
+    local pid
+    for pid in $(tree "$1"); do cat /proc/"$pid"/smaps_rollup 2>/dev/null || true; done |
+        awk '$1 == "Pss:" { s += $2 } END { print s + 0 }'
+}
+engine_count() {
+    local pid n=0
+    for pid in $(tree "$1"); do
+        [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "QtWebEngineProc" ] && n=$((n + 1))
+    done
+    echo "$n"
+}
+# Lays the windows side by side at the sizes they open with, so that each shows all of itself (and a
+# screenshot shows every chart). The window manager adds a title bar of about 20 pixels above each.
+place() {  # NAME-REGEX X Y
+    local id
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        xdotool windowmove "$id" "$2" "$3" 2>/dev/null || true
+    done
+}
+arrange() {
+    place '^증시전광판A' 0 0
+    place '^코스피 차트$' 1260 0
+    place '^수급포착' 2650 0
+    place '브리핑' 3260 0
+    place '^[^-]+\(005930\)$' 0 930
+    place '^토르브종합주문' 1420 930
+    place '^Varnok $' 2650 800
+}
+windows_run() {  # N
+    local dir="$RUN_DIR/windows-$1" bar cpu user sys rate per rss pss engines
+    mkdir -p "$dir"
+    start_stack "$dir"
+    start_program_with "$dir" '["SPLogicForm", "TorvTradingForm_0", "TreeMapChartsForm_A", "CompIndexChartForm2_1", "MsgForm_0"]'
+    bar=$(find_window '^Varnok $' 10)
+    sleep 5  # the saved window set opens 3 s after the bar
+    xdotool windowactivate --sync "$bar" >/dev/null 2>&1 || xdotool windowfocus --sync "$bar" || true
+    xdotool type --delay 50 005930
+    xdotool key Return
+    find_window '^[^-]+\(005930\)$' 30 >/dev/null || echo "    the stock chart did not open" >&2
+    sleep 10  # the index window opens 10 s after the others
+    find_window '^코스피 차트$' 20 >/dev/null || echo "    the index chart did not open" >&2
+    arrange
+    sleep "$W_SETTLE"
+    kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    echo "  run $1 (load average $(load_average)):"
+    screenshot windows "$1"
+    read -r cpu user sys rate per < <(measure "$PROGRAM_PID" "$dir" "$W_SECONDS")
+    rss=$(awk '$1 == "VmRSS:" { print int($2 / 1024) }' /proc/"$PROGRAM_PID"/status)
+    pss=$(($(pss_kb "$PROGRAM_PID") / 1024))
+    engines=$(engine_count "$PROGRAM_PID")
+    printf '    program RSS %d MB, process tree PSS %d MB, %d browser-engine processes\n' "$rss" "$pss" "$engines"
+    cpu_figure "CPU of the process tree" windows "$cpu" "$user" "$sys" "$rate" "$per"
+    echo "    threads that took most of it (% of one core):"
+    head -6 "$RUN_DIR/threads" | awk '{ printf "      %5.1f  %s\n", $1, substr($0, index($0, $2)) }'
+    keep windows-rss "$rss"
+    keep windows-pss "$pss"
+    keep windows-engines "$engines"
+    stop_pid "$PROGRAM_PID"
+    stop_all_but_screen
+}
 
-case ",$PARTS," in *,windows,*) every_window_type ;; esac
+if has_part list-window || has_part windows; then
+    start_screen
+    SCREEN_PIDS=${#PIDS[@]}
+fi
+if has_part list-window; then
+    PAINT_LIB=$(realpath "$BUILD_DIR/bench/libPaintCount.so")
+    [ -f "$PAINT_LIB" ] || { echo "no paint counter at $PAINT_LIB (build the target PaintCount)" >&2; exit 1; }
+    echo "list-window: the 수급포착 window, market at $MARKET_RATE events/s, extra frames at $RATE/s, $RUNS runs"
+    if [ -n "$BASELINE" ]; then
+        # What the program costs at this market without the list window (the main bar alone): the part
+        # of the figures below that no grid can take away.
+        for n in $(seq 1 "$RUNS"); do list_run "$n" "main bar alone" bar '[]' ''; done
+    fi
+    for n in $(seq 1 "$RUNS"); do list_run "$n" "list window" list '["SPLogicForm"]' '^수급포착'; done
+    [ -z "$BASELINE" ] || list_summary "main bar alone" bar "" "" ""
+    list_summary "list window" list "$LIST_GOAL_CPU" "$LIST_GOAL_PAINTS" "$LIST_GOAL_CPU_LOADED"
+fi
+if has_part windows; then
+    echo "windows: every window type open (list, stock chart, 토르브종합주문, board A, KOSPI index chart, chat), market at $MARKET_RATE events/s, $RUNS runs"
+    for n in $(seq 1 "$RUNS"); do windows_run "$n"; done
+    echo "every window type open, min / median / max of $RUNS runs:"
+    summary_line "program RSS (MB)" windows-rss "%.0f"
+    summary_line "process tree PSS (MB)" windows-pss "%.0f" "$WINDOWS_GOAL_PSS" "at most $WINDOWS_GOAL_PSS MB"
+    summary_line "browser-engine processes" windows-engines "%.0f" "$WINDOWS_GOAL_ENGINES" "at most $WINDOWS_GOAL_ENGINES"
+    summary_line "CPU of the process tree (%)" windows-cpu "%.1f" "$WINDOWS_GOAL_CPU" "at most $WINDOWS_GOAL_CPU % of one core"
+    summary_line "  market (events/s)" windows-market "%.0f"
+    summary_line "  CPU ms per 1,000 events" windows-per1000 "%.2f"
+fi

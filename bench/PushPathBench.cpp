@@ -1,7 +1,8 @@
 // The road of one server push, measured against the transport it rides on: item changes (data command
 // 196) published on the broker's "CD" channel, as the market-data servers publish them, read by
 //   (bare)     a libmosquitto subscriber that only counts (same library and options as MainMQ: MQTT 5,
-//              the library's own network thread), and
+//              one thread that waits for the socket and reads it until it is empty, as MainMQ does on
+//              the program's main loop), and
 //   (pipeline) the program's own road: MainMQ (TMQTTClient) -> DataDispatch().ProcessChannelPublish ->
 //              the combined pick-up list (data id 226, "종합포착") -> TMsgCustomItemChange.
 // Each side runs in a child process of its own (this program started again with --side), so that its
@@ -20,7 +21,8 @@
 //   paced     a publisher at a steady 5000 and 20000 frames/s; each side alone (a fresh process, taking
 //             turns), a short and a long run; the marginal CPU per frame (long - short over the extra
 //             frames), context switches and read/write system calls per frame; the median of the
-//             repetitions, and "ratio pipeline/bare paced R/s: X" of the medians.
+//             repetitions, and the ratio pipeline / bare of each repetition's pair (the two sides one
+//             after the other), its median given with min and max and judged against the goal.
 //
 // Run (figures from a Release build; the ASan build only checks that it builds):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
@@ -328,53 +330,75 @@ int RunPipelineSide(int APort, const TSendTimes& ATimes) {
     return 0;
 }
 
-// The bare side: libmosquitto's network thread, and a callback that reads the sequence number.
+// The bare side: the loop the program runs, without the program. One thread waits for the socket (and
+// the parent's commands) and, once it is readable, reads packet by packet until the library finds it
+// empty, as MainMQ does on the program's main loop; a callback reads the sequence number.
 struct TBareSide {
     const TSendTimes* Times = nullptr;
-    std::mutex Mutex;  // the network thread counts, the main thread answers the parent
     TRoundCount Count;
-    std::atomic<bool> Connected{false};
 };
 
 int RunBareSide(int APort, const TSendTimes& ATimes) {
     TBareSide side;
     side.Times = &ATimes;
     mosquitto_lib_init();
-    // As MainMQ does it: a clean session, MQTT 5, the broker account, the library's network thread.
+    // As MainMQ does it: a clean session, MQTT 5, the broker account.
     mosquitto* mosq = mosquitto_new(nullptr, true, &side);
     if (!mosq) return 1;
     mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_username_pw_set(mosq, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
-    mosquitto_connect_v5_callback_set(
-        mosq, [](mosquitto* AMosq, void* AObj, int ARc, int, const mosquitto_property*) {
-            if (ARc != 0) return;
-            mosquitto_subscribe_v5(AMosq, nullptr, kTopic, 0, 0, nullptr);
-            static_cast<TBareSide*>(AObj)->Connected = true;
-        });
+    mosquitto_connect_v5_callback_set(mosq,
+                                      [](mosquitto* AMosq, void*, int ARc, int, const mosquitto_property*) {
+                                          if (ARc == 0)
+                                              mosquitto_subscribe_v5(AMosq, nullptr, kTopic, 0, 0, nullptr);
+                                      });
     mosquitto_message_v5_callback_set(
         mosq, [](mosquitto*, void* AObj, const mosquitto_message* AMsg, const mosquitto_property*) {
             auto* s = static_cast<TBareSide*>(AObj);
             const int64_t seq =
                 SequenceOf(static_cast<const char*>(AMsg->payload), static_cast<size_t>(AMsg->payloadlen));
-            std::lock_guard<std::mutex> g(s->Mutex);
             s->Count.Add(seq, *s->Times);
         });
-    if (mosquitto_connect_async(mosq, "127.0.0.1", APort, 300) != MOSQ_ERR_SUCCESS ||
-        mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS)
-        return 1;
+    if (mosquitto_connect_async(mosq, "127.0.0.1", APort, 300) != MOSQ_ERR_SUCCESS) return 1;
     Reply("ready");
-    char line[256];
-    while (std::fgets(line, sizeof line, stdin)) {
-        std::string reply;
-        {
-            std::lock_guard<std::mutex> g(side.Mutex);
-            reply = Command(line, side.Count);
+    std::string pending;
+    bool running = true;
+    int64_t nextMisc = NowNs();
+    while (running) {
+        const int sock = mosquitto_socket(mosq);
+        pollfd p[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq) ? POLLOUT : 0)), 0},
+                       {STDIN_FILENO, POLLIN, 0}};
+        if (poll(p, 2, 1000) < 0 && errno != EINTR) return 1;
+        if (p[0].revents & POLLOUT) mosquitto_loop_write(mosq, 1);
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            for (;;) {
+                errno = 0;
+                const int rc = mosquitto_loop_read(mosq, 1);
+                if (rc != MOSQ_ERR_SUCCESS || errno == EAGAIN || errno == EWOULDBLOCK) break;
+            }
         }
-        if (reply.empty()) break;
-        Reply(reply);
+        if (NowNs() >= nextMisc) {  // keep-alive, once a second as MainMQ's timer
+            mosquitto_loop_misc(mosq);
+            nextMisc = NowNs() + 1'000'000'000;
+        }
+        if (p[1].revents & (POLLIN | POLLHUP)) {
+            char buf[4096];
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<size_t>(n));
+            for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, eol);
+                pending.erase(0, eol + 1);
+                const std::string reply = Command(line, side.Count);
+                if (reply.empty()) {
+                    running = false;
+                    break;
+                }
+                Reply(reply);
+            }
+        }
     }
     mosquitto_disconnect(mosq);
-    mosquitto_loop_stop(mosq, false);
     mosquitto_destroy(mosq);
     mosquitto_lib_cleanup();
     return 0;
@@ -700,6 +724,8 @@ std::string Describe(const TReading& AReading) {
 
 // The paced mode's rates, and its runs at each rate: a short and a long one.
 constexpr double kPacedRates[] = {5000, 20000};
+// Paced, each repetition's pipeline against the same repetition's bare reader.
+constexpr double kPacedGoal = 1.15;
 constexpr int64_t kPacedProbeFrames = 500;
 
 // One side's marginal cost of a frame at a steady rate.
@@ -795,12 +821,15 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
         const auto shortRun = static_cast<int64_t>(rate);
         const int64_t longRun = shortRun * ALongSeconds;
         std::vector<double> cpu[2], switches[2], io[2];
+        std::vector<double> paired, pairedIo;  // pipeline / bare of the repetitions where both ran
         const char* names[2] = {"pipeline", "bare"};
         for (int64_t rep = 0; rep < AReps; ++rep) {
+            TPacedFigures figures[2];
             for (int k = 0; k < 2; ++k) {
                 const int i = (static_cast<int>(rep) + k) % 2;
                 const TPacedFigures f =
                     PacedSide(names[i], AExe, APort, ATimes, APublisher, ANextSeq, rate, shortRun, longRun);
+                figures[i] = f;
                 if (!f.Ok) {
                     ok = false;
                     std::printf("  %5.0f/s  rep %lld  %-9s FAILED (%s)\n", rate,
@@ -816,6 +845,12 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
                     rate, static_cast<long long>(rep + 1), names[i], f.CpuUs, f.Switches, f.IoCalls,
                     f.Achieved);
             }
+            if (figures[0].Ok && figures[1].Ok && figures[1].CpuUs > 0) {
+                paired.push_back(figures[0].CpuUs / figures[1].CpuUs);
+                pairedIo.push_back(figures[0].IoCalls - figures[1].IoCalls);
+                std::printf("  %5.0f/s  rep %lld  ratio pipeline/bare CPU per frame %.2f\n", rate,
+                            static_cast<long long>(rep + 1), paired.back());
+            }
         }
         for (int i = 0; i < 2; ++i)
             std::printf(
@@ -823,10 +858,26 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
                 "calls "
                 "%5.2f/frame\n",
                 rate, names[i], Median(cpu[i]), Median(switches[i]), Median(io[i]));
-        if (cpu[0].empty() || cpu[1].empty() || Median(cpu[1]) <= 0)
+        if (paired.empty()) {
             std::printf("ratio pipeline/bare paced %.0f/s: no figure\n", rate);
-        else
-            std::printf("ratio pipeline/bare paced %.0f/s: %.2f\n", rate, Median(cpu[0]) / Median(cpu[1]));
+            std::printf(
+                "goal: pipeline CPU per frame at most %.2f x the bare reader's at %.0f/s: NOT met (no "
+                "figure)\n",
+                kPacedGoal, rate);
+        } else {
+            const double ratio = Median(paired);
+            std::printf(
+                "ratio pipeline/bare paced %.0f/s, paired rep by rep: median %.2f (min %.2f, max %.2f)\n",
+                rate, ratio, *std::min_element(paired.begin(), paired.end()),
+                *std::max_element(paired.begin(), paired.end()));
+            std::printf("goal: pipeline CPU per frame at most %.2f x the bare reader's at %.0f/s: %s\n",
+                        kPacedGoal, rate, ratio <= kPacedGoal ? "met" : "NOT met");
+            const double moreIo = Median(pairedIo);
+            std::printf(
+                "goal: pipeline read+write calls per frame at most the bare reader's at %.0f/s (median "
+                "difference %+.2f): %s\n",
+                rate, moreIo, moreIo <= 0 ? "met" : "NOT met");
+        }
         std::fflush(stdout);
     }
     return ok;

@@ -3,7 +3,7 @@
 the market-data connection: MQTT 5 over TCP, QoS 0, each payload one JSON array.
 
     publisher.py [--host 127.0.0.1] [--port 19013] [--user varnok] [--password '#!qelbrd!#']
-                 [--rate 20] [--seed 1] [--count 300] [--duration 0] [--per-stock]
+                 [--rate 20] [--seed 1] [--count 300] [--duration 0] [--per-stock] [--stats-file FILE]
 
 Every market event goes out as the channel publish [3, channelId, dataCmd, data] on the topic of its
 channel, the channel id in the payload being that topic:
@@ -19,12 +19,15 @@ channel, the channel id in the payload being that topic:
 ("SC|code", "FC|code", "NH|code", "RS|code", ...).
 
 --rate is market events a second; --duration ends the run after that many seconds (0: until SIGINT
-or SIGTERM). Prints "CONNECTED <port>" once the broker accepted the connection, "RECONNECTED <port>"
+or SIGTERM). One process on one core steps the market at some 2,000 events a second at most, so a higher
+--rate is not always held: --stats-file keeps "<events> <publishes> <monotonic seconds>" in FILE, written
+anew (whole) about four times a second, for a measurement to take the rate the market really ran at. Prints "CONNECTED <port>" once the broker accepted the connection, "RECONNECTED <port>"
 each time it is back after the broker went away (it keeps trying every few seconds), and
 "PUBLISHED <count>" when it stops. Exits 2 when the broker refuses or cannot be reached at the start.
 """
 
 import argparse
+import os
 import signal
 import sys
 import threading
@@ -105,7 +108,11 @@ def run(args):
     start = time.monotonic()
     end = start + args.duration if args.duration > 0 else None
     published = steps = 0
+    stats_due = start
     while not stopping.is_set() and (end is None or time.monotonic() < end):
+        if args.stats_file and time.monotonic() >= stats_due:
+            write_stats(args.stats_file, steps, published)
+            stats_due = time.monotonic() + 0.25
         if interval is None:
             stopping.wait(0.2)
             continue
@@ -123,8 +130,17 @@ def run(args):
                     if channel != pub.topic and publisher.publish(channel, compact(pub.frame(channel))):
                         published += 1
     publisher.stop()
+    if args.stats_file:
+        write_stats(args.stats_file, steps, published)
     print("PUBLISHED %d" % published, flush=True)
     return 0
+
+
+def write_stats(path, steps, published):
+    """The counts so far, replacing the file whole (a reader never sees half a line)."""
+    with open(path + ".new", "w") as f:
+        f.write("%d %d %.3f\n" % (steps, published, time.monotonic()))
+    os.replace(path + ".new", path)
 
 
 def main():
@@ -138,6 +154,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--duration", type=float, default=0.0, help="seconds to run (0: until stopped)")
+    parser.add_argument("--stats-file", help="keeps the counts of market events and publishes in this file")
     parser.add_argument("--per-stock", action="store_true", help="publish on the per-stock topics too")
     parser.add_argument("--connect-timeout", type=float, default=10.0)
     sys.exit(run(parser.parse_args()))

@@ -3,7 +3,8 @@
 
     stack.py [--host 127.0.0.1] [--base-port N] [--data-port N] [--account-port N] [--broker-port N]
              [--content-port N] [--upload-port N] [--settings-out FILE] [--seed 1] [--count 300]
-             [--rate 20] [--ws-rate 0] [--no-publisher] [--watch-file FILE] [--duration 0] [--verbose]
+             [--rate 20] [--ws-rate 0] [--no-publisher] [--market-stats FILE] [--watch-file FILE]
+             [--duration 0] [--verbose]
 
 Children: the message broker (mosquitto.sh: Eclipse Mosquitto with the broker account), the data
 server (dataserver.py, knowing the demo user), the account server (accountserver.py), the content
@@ -274,7 +275,8 @@ class Stack:
         ports["UpdateService"] = ports["ContentServer"]
         if not a.no_publisher:
             publisher = self.python("publisher", "publisher.py", ["--host", host, "--port", broker_port,
-                                                                  "--rate", a.rate] + market)
+                                                                  "--rate", a.rate] + market
+                                   + (["--stats-file", a.market_stats] if a.market_stats else []))
             if publisher.wait_line("CONNECTED ", deadline) is None:
                 raise RuntimeError("the publisher did not connect:\n%s" % "\n".join(publisher.lines[-20:]))
             publisher.ready = ("CONNECTED ", None)
@@ -348,6 +350,7 @@ def main():
     parser.add_argument("--ws-rate", type=float, default=0.0,
                         help="market events a second pushed by the data server to its subscribers")
     parser.add_argument("--no-publisher", action="store_true", help="start no publisher")
+    parser.add_argument("--market-stats", help="the publisher keeps its counts of events in this file")
     parser.add_argument("--watch-file", help="the account server keeps the watch groups in this file")
     parser.add_argument("--duration", type=float, default=0.0, help="seconds to run (0: until stopped)")
     parser.add_argument("--ready-timeout", type=float, default=20.0)

@@ -7,6 +7,7 @@
 
 #include "datastore/DaySeries.h"
 #include "datastore/StockItems.h"
+#include "foundation/LogDetail.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
@@ -271,7 +272,10 @@ void TStockTheme::FromJA(const TJson& AJA) {
     TThemeLoader::Mark(*this);
     if (JA::Count(AJA) >= 2) {
         const TJson& stocks = JA::Arr(AJA, 1);
-        MyDebug().DebugOutput("===>테마|Id=%s|%s", {FId, JsonExcerpt(stocks)}, false, true, "DEBUG2");
+        // A line for every theme of every load, a few hundred a second while the server sends its
+        // themes: the detailed level only.
+        if (VerboseLog())
+            MyDebug().DebugOutput("===>테마|Id=%s|%s", {FId, JsonExcerpt(stocks)}, false, true, "DEBUG2");
         for (const TJson& entry : stocks) {
             series::RequireArray(entry);
             if (entry.empty()) continue;

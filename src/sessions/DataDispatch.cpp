@@ -243,7 +243,9 @@ std::unordered_map<int, TDataIdRow> BuildDataIdTable() {
         Standard(Replace<&CompositeIndexChartItemsKosdaq>(), AddRemove<&CompositeIndexChartItemsKosdaq>());
     t[90] = Standard(Replace<&CompositeIndexItems>(), [](int ADataId, const std::string& AItemId,
                                                          TItemChangeType AChangeType, const TJson& AItemJA) {
-        if (AChangeType != icRemove)
+        // Every quote of every sector index, a thousand and more a second at market rate: the
+        // detailed level only, like the other per-change lines.
+        if (AChangeType != icRemove && VerboseLog())
             MyDebug().DebugOutput("업종지수|%s", {JsonExcerpt(AItemJA)}, true, true, "업종지수");
         AddRemove<&CompositeIndexItems>()(ADataId, AItemId, AChangeType, AItemJA);
     });

@@ -23,6 +23,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
+#include "sessions/SocketReadAhead.h"
 
 namespace varnok {
 
@@ -59,6 +60,10 @@ constexpr int kMiscIntervalMs = 1000;
 // How long one readiness of the socket may read and handle publishes before the main loop's other work
 // gets its turn; the socket stays readable, so the rest follows at the loop's next turn.
 constexpr auto kReadBudget = std::chrono::milliseconds(2);
+// While publishes keep coming, the socket is read again this long after it was found empty, rather than
+// at once for each publish: the main loop wakes a few hundred times a second under any stream, and a
+// publish waits this much longer at most.
+constexpr int kReadPauseMs = 2;
 
 }  // namespace
 
@@ -86,6 +91,7 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     size_t Head = 0;           // the next event to run
     int Busy = 0;              // handlers of the socket, the timer or the queue running (nested ones too)
     bool DrainPosted = false;  // a run of the queue is on its way to the main loop
+    bool ReadPosted = false;   // a read of the bytes read ahead is on its way to the main loop
 
     void Post(TProc AProc) { Pending.emplace_back().Proc = std::move(AProc); }
 
@@ -136,9 +142,10 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
         TSink& Sink;
     };
 
-    // The socket has bytes to read: reads packet by packet, running the events of each at once, until the
-    // socket is empty or the time for one turn is used up.
-    void Readable();
+    // The socket has bytes to read (AReady), or bytes read ahead wait in the connection's buffer: reads
+    // packet by packet, running the events of each at once, until the socket is empty or the time for
+    // one turn is used up.
+    void Readable(bool AReady);
     // The socket takes bytes again: writes what the library holds back.
     void Writable();
 };
@@ -150,6 +157,10 @@ struct TMQTTClientBase::THandle {
     uint64_t Generation = 0;
     std::shared_ptr<TSink> Sink;
     int Socket = -1;  // the socket the notifiers watch
+    // The socket read in large pieces while the library reads it: a publish costs no system call of its
+    // own, a burst one read.
+    TSocketReadAhead ReadAhead;
+    bool Paused = false;  // the reader is off until the pause after a read of a stream is over
     QSocketNotifier* Reader = nullptr;
     QSocketNotifier* Writer = nullptr;
 
@@ -182,26 +193,64 @@ struct TMQTTClientBase::THandle {
     }
 };
 
-// The socket has bytes to read: reads packet by packet, running the events of each at once, until the
-// socket is empty or the time for one turn is used up.
-void TMQTTClientBase::TSink::Readable() {
+// The socket has bytes to read (AReady), or bytes read ahead wait in the connection's buffer: reads
+// packet by packet, running the events of each at once, until the socket is empty or the time for one
+// turn is used up.
+void TMQTTClientBase::TSink::Readable(bool AReady) {
     const auto keep = shared_from_this();
     TBusy busy(*this);
     const auto deadline = std::chrono::steady_clock::now() + kReadBudget;
+    if (AReady && Owner && Owner->FHandle) Owner->FHandle->ReadAhead.Armed();
+    int packets = 0;
+    bool empty = false;
     for (int round = 1;; ++round) {
         TMQTTClientBase* owner = Owner;
         if (!owner || !owner->FHandle) return;
         mosquitto* mosq = owner->FHandle->Mosq;
         // The library reads one packet a call and tells an empty socket only by errno.
         errno = 0;
-        const int rc = mosquitto_loop_read(mosq, 1);
-        const bool empty = errno == EAGAIN || errno == EWOULDBLOCK;
+        int rc;
+        {
+            TSocketReadAhead::TScope scope(owner->FHandle->ReadAhead);
+            rc = mosquitto_loop_read(mosq, 1);
+        }
+        empty = errno == EAGAIN || errno == EWOULDBLOCK;
         owner->WatchSocket();  // a lost connection has closed it
         Drain();
         if (rc != MOSQ_ERR_SUCCESS || empty) break;
+        ++packets;
         if (round % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
     }
-    if (Owner) Owner->WatchSocket();
+    TMQTTClientBase* owner = Owner;
+    if (!owner) return;
+    owner->WatchSocket();
+    THandle* handle = owner->FHandle.get();
+    if (!handle) return;
+    if (AReady && empty && packets > 0 && handle->Reader && !handle->Paused) {
+        // Publishes are coming: the next ones are read together after a short pause. A turn that ran
+        // out of time leaves the socket on, so that a backlog is read at full speed.
+        handle->Paused = true;
+        handle->Reader->setEnabled(false);
+        QTimer::singleShot(kReadPauseMs, owner->FRelay.get(),
+                           [sink = shared_from_this(), generation = handle->Generation] {
+                               TMQTTClientBase* current = sink->Owner;
+                               if (!current || !current->IsCurrent(generation)) return;
+                               current->FHandle->Paused = false;
+                               if (current->FHandle->Reader) current->FHandle->Reader->setEnabled(true);
+                               sink->Readable(true);
+                           });
+    }
+    // Bytes already taken from the socket wake no notifier: their turn comes from the main loop.
+    if (handle->ReadAhead.Buffered() > 0 && !ReadPosted) {
+        ReadPosted = true;
+        QMetaObject::invokeMethod(
+            owner->FRelay.get(),
+            [sink = shared_from_this()] {
+                sink->ReadPosted = false;
+                sink->Readable(false);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // The socket takes bytes again: writes what the library holds back.
@@ -299,11 +348,12 @@ void TMQTTClientBase::WatchSocket() {
         const int socket = mosquitto_socket(h.Mosq);
         if (socket != h.Socket) {
             h.DropNotifiers();
+            h.ReadAhead.Reset(socket);
             if (socket >= 0) {
                 h.Socket = socket;
                 TSink* sink = FSink.get();
                 h.Reader = new QSocketNotifier(socket, QSocketNotifier::Read);
-                QObject::connect(h.Reader, &QSocketNotifier::activated, [sink] { sink->Readable(); });
+                QObject::connect(h.Reader, &QSocketNotifier::activated, [sink] { sink->Readable(true); });
                 h.Writer = new QSocketNotifier(socket, QSocketNotifier::Write);
                 h.Writer->setEnabled(false);
                 QObject::connect(h.Writer, &QSocketNotifier::activated, [sink] { sink->Writable(); });

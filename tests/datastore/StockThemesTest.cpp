@@ -5,6 +5,7 @@
 #include "datastore/StockItems.h"
 #include "datastore/StockThemes.h"
 #include "datastore/StockThemesTimer.h"
+#include "foundation/LogDetail.h"
 #include "foundation/ProtocolMessages.h"
 #include "kit/Kit.h"
 
@@ -153,6 +154,21 @@ TEST_F(StockThemesTest, PayloadShapes) {
     TStockThemesCore core;
     EXPECT_FALSE(core.FromJA(TJson()));
     EXPECT_EQ(Rec.Count(), 0u);
+}
+
+TEST_F(StockThemesTest, EachThemesLineOfALoadIsWrittenAtTheDetailedLevelOnly) {
+    const TJson payload = TJson::array(
+        {Group("g1", "Themes", 1, TJson::array({Theme("AI", {"000001"}), Theme("BIO", {"000002"})}))});
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        SetVerboseLog(verbose);
+        Log.Clear();
+        TStockThemesCore core;
+        ASSERT_TRUE(core.FromJA(payload));
+        EXPECT_EQ(Log.CountPrefix("DEBUG2>테마|Id=g1|Name=Themes|"), 1);  // the group's line stays
+        EXPECT_EQ(Log.CountPrefix("DEBUG2>===>테마|Id="), verbose ? 2 : 0);
+    }
+    SetVerboseLog(false);
 }
 
 TEST_F(StockThemesTest, MessagesComeInOrderAroundTheReplacement) {

@@ -203,7 +203,9 @@ TEST_F(DispatchTest, ListRowsSortAfterTheirChange) {
 
 TEST_F(DispatchTest, ChangeLogLinesOfIndexQuotesAndResultsCapture) {
     // The results-capture lists log their changes at the detailed level only.
+    // So do the sector index quotes, a thousand and more a second at market rate.
     Plain(196, TJson::array({152, "005930|0|", 0, J(R"(["005930",0,0])")}));
+    Plain(196, TJson::array({90, "0002", 0, J(R"(["0002",1,2,0.5,1.5,45000.5,1.25,0.75,"KOSDAQ",900])")}));
     EXPECT_EQ(LogLines(), Strings{});
     SetVerboseLog(true);
     Plain(196, TJson::array({90, "0001", 0, J(R"(["0001",1,2,0.5,1.5,45000.5,1.25,0.75,"KOSPI",900])")}));

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +460,81 @@ TEST_F(MQTTClientBaseTest, PublishesArrivingWhileTheMainThreadIsBusyAllComeInOrd
         ASSERT_EQ(sub.Arrays[i].Text, sub.Texts[i].Text);
     }
     EXPECT_TRUE(sub.Got("busy", "[" + std::to_string(sent) + "]"));
+}
+
+// A steady stream is read in turns some milliseconds apart, several publishes a turn: none may wait for
+// a later one to be handed over, be lost or come out of order, also when the stream stops.
+TEST_F(MQTTClientBaseTest, AStreamOfPublishesArrivesWholeAndInOrderAlsoAfterItStops) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "stream");
+    if (HasFatalFailure()) return;
+    sub.Texts.clear();
+    int sent = 0;
+    for (const int count : {200, 1, 30}) {  // a stream, a single publish, a short one
+        QTimer ticker;
+        ticker.setInterval(1);
+        const int last = sent + count;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (sent < last) pub.Mq->Publish("stream", "[" + std::to_string(++sent) + "]");
+        });
+        ticker.start();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Texts.size() >= static_cast<size_t>(last); }, 20000))
+            << sub.Texts.size() << " of " << last;
+    }
+    ProcessEventsUntil([] { return false; }, 100);  // nothing more may follow
+    ASSERT_EQ(sub.Texts.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i) ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
+}
+
+// The read(2) calls of this process so far (the kernel's count; -1 where it keeps none).
+long long ReadCalls() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+TEST_F(MQTTClientBaseTest, PublishesWaitingInTheSocketTogetherAreReadInAFewCalls) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "calls");
+    if (HasFatalFailure()) return;
+    sub.Texts.clear();
+    constexpr int kCount = 400;
+    for (int i = 1; i <= kCount; ++i) pub.Mq->Publish("calls", "[" + std::to_string(i) + "]");
+    QThread::msleep(300);  // they wait in the subscriber's socket together
+    const long long before = ReadCalls();
+    if (before < 0) GTEST_SKIP() << "no read counts in /proc/self/io";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Texts.size() >= kCount; }, 10000)) << sub.Texts.size();
+    // The library reads three times a publish of its own; the socket's pieces take a few calls in all
+    // (each turn of the main loop reads a little of its own besides).
+    EXPECT_LT(ReadCalls() - before, kCount / 2);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
+}
+
+// The socket is read in large pieces: publishes that wait in it together, small ones and ones larger
+// than a piece, end and begin inside pieces; each must come out whole, once and in order.
+TEST_F(MQTTClientBaseTest, PublishesOfMixedSizesReadInPiecesComeWholeAndInOrder) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "mixed");
+    if (HasFatalFailure()) return;
+    sub.Texts.clear();
+    const size_t sizes[] = {3, 90, 130, 20000, 65535, 65536, 65537, 150000, 7};
+    std::vector<std::string> sent;
+    for (int i = 0; i < 180; ++i) {
+        const size_t size = sizes[static_cast<size_t>(i) % std::size(sizes)];
+        std::string text = "[" + std::to_string(i) + ",\"";
+        text.append(size, static_cast<char>('a' + i % 26));
+        sent.push_back(text + "\"]");
+        pub.Mq->Publish("mixed", sent.back());
+    }
+    QThread::msleep(300);  // they wait in the socket together
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sub.Texts.size() >= sent.size(); }, 20000))
+        << sub.Texts.size() << " of " << sent.size();
+    ProcessEventsUntil([] { return false; }, 100);  // nothing more may follow
+    ASSERT_EQ(sub.Texts.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) ASSERT_TRUE(sub.Texts[i].Text == sent[i]) << "publish " << i;
+    EXPECT_TRUE(sub.Echoes("mixed", "[\"after\"]"));
 }
 
 TEST_F(MQTTClientBaseTest, AHandlerRunningAnEventLoopOfItsOwnDoesNotHoldUpLaterPublishes) {

@@ -1,0 +1,148 @@
+// The socket read ahead in large pieces: what read(2) hands out under a scope is the socket's byte stream
+// exactly, whatever the sizes asked for and the pieces it comes in.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "sessions/SocketReadAhead.h"
+
+using namespace varnok;
+
+namespace {
+
+struct SocketPair {
+    int Reader = -1, Writer = -1;
+    SocketPair() {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+        Reader = fds[0];
+        Writer = fds[1];
+        fcntl(Reader, F_SETFL, fcntl(Reader, F_GETFL) | O_NONBLOCK);
+    }
+    ~SocketPair() {
+        if (Reader >= 0) close(Reader);
+        if (Writer >= 0) close(Writer);
+    }
+    void Send(const std::string& AText) const {
+        ASSERT_EQ(write(Writer, AText.data(), AText.size()), static_cast<ssize_t>(AText.size()));
+    }
+};
+
+// Reads the way libmosquitto does, under the scope: ASizes in turn, until read fails or ends.
+// Gives what came out; AErrno the errno of the last read (0 at the end of the socket).
+std::string ReadInSteps(TSocketReadAhead& AAhead, const std::vector<size_t>& ASizes, int& AErrno) {
+    std::string out;
+    TSocketReadAhead::TScope scope(AAhead);
+    for (size_t i = 0;; ++i) {
+        std::vector<char> buf(ASizes[i % ASizes.size()]);
+        errno = 0;
+        const ssize_t n = read(AAhead.Socket(), buf.data(), buf.size());
+        if (n <= 0) {
+            AErrno = n == 0 ? 0 : errno;
+            return out;
+        }
+        out.append(buf.data(), static_cast<size_t>(n));
+    }
+}
+
+std::string Stream(size_t ALength, size_t ASeed) {
+    std::string s(ALength, '\0');
+    for (size_t i = 0; i < ALength; ++i) s[i] = static_cast<char>((i * 131 + ASeed) % 251);
+    return s;
+}
+
+}  // namespace
+
+TEST(SocketReadAheadTest, HandsOutTheStreamInOrderWhateverTheSizesAskedFor) {
+    struct Case {
+        const char* Name;
+        size_t Piece;
+        std::vector<size_t> Sizes;   // what the reader asks for, in turn
+        std::vector<size_t> Chunks;  // what arrives between readinesses
+    };
+    const Case cases[] = {
+        {"one byte at a time", 64, {1}, {1000}},
+        {"packet-like steps", 64, {1, 1, 37}, {500, 3, 700}},
+        {"asks for more than a piece", 64, {1, 200}, {1000, 64, 65}},
+        {"pieces end inside a request", 50, {30}, {49, 51, 100}},
+        {"large piece, many small writes", TSocketReadAhead::kPiece, {1, 2, 100}, {7, 7, 7, 7, 70000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SocketPair pair;
+        ASSERT_GE(pair.Reader, 0);
+        TSocketReadAhead ahead(c.Piece);
+        ahead.Reset(pair.Reader);
+        std::string sent, got;
+        for (size_t i = 0; i < c.Chunks.size(); ++i) {
+            const std::string chunk = Stream(c.Chunks[i], i);
+            pair.Send(chunk);
+            sent += chunk;
+            ahead.Armed();
+            int err = 0;
+            got += ReadInSteps(ahead, c.Sizes, err);
+            EXPECT_EQ(err, EAGAIN);
+        }
+        EXPECT_EQ(got.size(), sent.size());
+        EXPECT_TRUE(got == sent) << "bytes reordered, lost or doubled";
+        EXPECT_EQ(ahead.Buffered(), 0u);
+    }
+}
+
+TEST(SocketReadAheadTest, AnEmptiedSocketWaitsForItsNextReadinessAndItsEndIsPassedOn) {
+    SocketPair pair;
+    ASSERT_GE(pair.Reader, 0);
+    TSocketReadAhead ahead(64);
+    ahead.Reset(pair.Reader);
+    pair.Send("abc");
+    ahead.Armed();
+    {
+        TSocketReadAhead::TScope scope(ahead);
+        char buf[2];
+        ASSERT_EQ(read(pair.Reader, buf, 2), 2);
+        EXPECT_EQ(std::string(buf, 2), "ab");
+        EXPECT_EQ(ahead.Buffered(), 1u);
+        pair.Send("de");  // arrives after the socket was taken as empty
+        ASSERT_EQ(read(pair.Reader, buf, 2), 1);
+        EXPECT_EQ(buf[0], 'c');
+        errno = 0;
+        EXPECT_EQ(read(pair.Reader, buf, 2), -1);  // until the next readiness, without asking the system
+        EXPECT_EQ(errno, EAGAIN);
+        ahead.Armed();
+        ASSERT_EQ(read(pair.Reader, buf, 2), 2);
+        EXPECT_EQ(std::string(buf, 2), "de");
+        close(pair.Writer);
+        pair.Writer = -1;
+        ahead.Armed();
+        EXPECT_EQ(read(pair.Reader, buf, 2), 0);  // the end of the socket
+    }
+    // Outside the scope the socket is the system's again.
+    char c;
+    EXPECT_EQ(read(pair.Reader, &c, 1), 0);
+}
+
+TEST(SocketReadAheadTest, ANewSocketStartsWithNothingOfTheOld) {
+    SocketPair first, second;
+    ASSERT_GE(first.Reader, 0);
+    ASSERT_GE(second.Reader, 0);
+    TSocketReadAhead ahead(64);
+    ahead.Reset(first.Reader);
+    first.Send("old bytes");
+    ahead.Armed();
+    {
+        TSocketReadAhead::TScope scope(ahead);
+        char c;
+        ASSERT_EQ(read(first.Reader, &c, 1), 1);
+    }
+    ASSERT_GT(ahead.Buffered(), 0u);
+    ahead.Reset(second.Reader);
+    EXPECT_EQ(ahead.Buffered(), 0u);
+    second.Send("new");
+    int err = 0;
+    EXPECT_EQ(ReadInSteps(ahead, {1}, err), "new");
+}
