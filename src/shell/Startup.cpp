@@ -101,6 +101,12 @@ int RunStartup(const TStartupServices& AServices) {
     // 6: the application's title.
     QCoreApplication::setApplicationName(QString::fromUtf8(kProjectTitle));
 
+    if (AServices.SettingsProblem) {
+        const std::string problem = AServices.SettingsProblem();
+        if (!problem.empty())
+            if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->MessageDlg(problem, "알림", kNoTimeOut);
+    }
+
     // 7: the login; any end but OK ends the program.
     if (!AServices.RunLogin || AServices.RunLogin() != mrOk) return 0;
     if (AServices.StartMarketSession)
@@ -148,6 +154,7 @@ TStartupServices DefaultStartupServices() {
     TStartupServices services;
     services.CheckForUpdate = CheckForUpdateWithClient;
     services.IsInternetConnected = NetworkReachable;
+    services.SettingsProblem = [] { return SettingsLoadNotice(MySettings()); };
     services.RunLogin = RunLoginForm;
     services.StartMarketSession = [] {
         JOClientCore().SendLoginInfoSavePC();
@@ -187,6 +194,23 @@ QPoint BrokerChoicePosition(const QRect& ABar, const QSize& AForm, const QRect& 
                        std::max(AScreen.top() + AFrameExtra, AScreen.bottom() + 1 - AForm.height()));
     }
     return {x, y};
+}
+
+std::string SettingsLoadNotice(const TMySettings& ASettings) {
+    std::string text;
+    switch (ASettings.Source()) {
+        case TSettingsSource::ssBackup:
+            text = "설정 파일을 읽을 수 없어 백업 파일의 설정으로 시작합니다.";
+            break;
+        case TSettingsSource::ssDefaults:
+            text = "설정 파일을 읽을 수 없어 기본 설정으로 시작합니다.";
+            break;
+        default:
+            return {};
+    }
+    text += "\n" + ASettings.FileName() + "\n(" + TextExcerpt(ASettings.FileError()) + ")";
+    if (ASettings.Source() == TSettingsSource::ssBackup) text += "\n백업: " + ASettings.BackupFileName();
+    return text;
 }
 
 int RunStartupEndingOnSignals(const TStartupServices& AServices) {

@@ -20,6 +20,8 @@ class QWidget;
 
 namespace varnok {
 
+class TMySettings;
+
 // The product title (trailing blank included): the application's title, the login window's and the
 // update window's captions.
 inline constexpr char kProjectTitle[] = "Varnok ";
@@ -42,6 +44,10 @@ struct TStartupServices {
     std::function<TUpdateCheckResult()> CheckForUpdate;
     // Whether the computer is online; chooses the text of a failed check. Unknown counts as online.
     std::function<bool()> IsInternetConnected;
+    // Words for the user when the settings file could not be read (which file, why, what the program
+    // uses instead); empty when it was read or there was none. Said before the login, whose saved id
+    // the file may have held.
+    std::function<std::string()> SettingsProblem;
     // Runs the login window modally; mrOk when the user has logged in.
     std::function<int()> RunLogin;
     // After the login: the account server stores the login information and the market-data session
@@ -65,6 +71,9 @@ struct TStartupServices {
 // manager's title bar not yet counted): under the bar when it fits on the bar's screen AScreen (its
 // available area), else over it, always inside the screen.
 QPoint BrokerChoicePosition(const QRect& ABar, const QSize& AForm, const QRect& AScreen, int AFrameExtra);
+
+// The user's words for a settings file that could not be read; empty when it was read or there was none.
+std::string SettingsLoadNotice(const TMySettings& ASettings);
 
 // The sequence; gives the exit code (0). Message boxes go through MyMessageDlg().
 int RunStartup(const TStartupServices& AServices);

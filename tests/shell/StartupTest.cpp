@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/MessageDialogs.h"
+#include "foundation/MySettings.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "shell/Startup.h"
@@ -151,3 +152,52 @@ TEST(StartupBrokerChoice, OpensUnderTheBarOrOverItWhenTheBarSitsLowAndStaysOnThe
 
 }  // namespace
 }  // namespace varnok
+
+// A settings file that does not read is said in a box before the login, naming the file, why, and
+// whether the backup or the defaults are used; a file that reads, or none, says nothing.
+TEST(StartupSettingsNotice, AnUnreadableSettingsFileIsSaidBeforeTheLogin) {
+    struct Case {
+        const char* Name;
+        const char* Main;
+        const char* Backup;
+        std::vector<std::string> Words;
+    };
+    const Case cases[] = {
+        {"cut, no backup",
+         "{\"Forms\": {\"Main",
+         nullptr,
+         {"기본 설정으로 시작합니다", ".settings.json", "line "}},
+        {"cut, good backup",
+         "{\"Forms\": {\"Main",
+         "{}",
+         {"백업 파일의 설정으로 시작합니다", ".settings.json", "백업: ", ".backup.json"}},
+        {"read", "{}", nullptr, {}},
+        {"no file", nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testkit::TempBaseDir base;
+        if (c.Main) testkit::WriteFile(base.File(ModuleName() + ".settings.json"), c.Main);
+        if (c.Backup) testkit::WriteFile(base.File(ModuleName() + ".backup.json"), c.Backup);
+        TMySettings settings;
+        testkit::FakeDialogs dialogs;
+        std::vector<std::string> steps;
+        TStartupServices services;
+        services.CheckForUpdate = [] { return TUpdateCheckResult::ucCurrent; };
+        services.SettingsProblem = [&] { return SettingsLoadNotice(settings); };
+        services.RunLogin = [&] {
+            steps.push_back(dialogs.Boxes.empty() ? "login" : "login after the box");
+            return mrCancel;
+        };
+        EXPECT_EQ(RunStartup(services), 0);
+        if (c.Words.empty()) {
+            EXPECT_TRUE(dialogs.Boxes.empty());
+            EXPECT_EQ(steps, std::vector<std::string>{"login"});
+            continue;
+        }
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(steps, std::vector<std::string>{"login after the box"});
+        for (const std::string& w : c.Words)
+            EXPECT_NE(dialogs.Boxes[0].Msg.find(w), std::string::npos) << w << ": " << dialogs.Boxes[0].Msg;
+    }
+}
