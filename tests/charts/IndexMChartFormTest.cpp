@@ -36,7 +36,7 @@ void AddInvestorMinute(TIndexSPMChartItems& AItems, const std::string& ATime, in
 }
 
 void SendLoaded(int ADataId) {
-    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCustomItemsLoaded(ADataId));
+    SendListSignal(nullptr, TMsgCustomItemsLoaded(ADataId));
 }
 
 class IndexMChartFormTest : public IndexFixture {
