@@ -10,6 +10,21 @@ namespace varnok {
 
 namespace {
 
+// Copies of a session list's items as one account's figures, each naming the account where its record
+// has one.
+template <class TItems>
+auto AccountCopies(const TItems& AItems, const std::string& AAcctNo) {
+    using TItem = typename TItems::TItemPtr::element_type;
+    std::vector<std::shared_ptr<TItem>> copies;
+    for (const auto& item : AItems.List()) {
+        if (!item) continue;
+        auto copy = std::make_shared<TItem>(*item);
+        if constexpr (requires { copy->AcctNo = AAcctNo; }) copy->AcctNo = AAcctNo;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
 // Every broker takes prices and quantities as 32-bit numbers.
 constexpr int64_t kMaxOrderValue = std::numeric_limits<int32_t>::max();
 
@@ -241,29 +256,15 @@ void TOpenApiCore::KeepList(TAccountList AList, const std::string& AAcctNo) {
     switch (AList) {
         case TAccountList::alJango:
             kept.HasJango = true;
-            kept.Jango.clear();
-            for (const auto& item : FJangoItems->List()) {
-                if (!item) continue;
-                auto copy = std::make_shared<TJangoItem>(*item);
-                copy->AcctNo = AAcctNo;
-                kept.Jango.push_back(std::move(copy));
-            }
+            kept.Jango = AccountCopies(*FJangoItems, AAcctNo);
             break;
         case TAccountList::alMiche:
             kept.HasMiche = true;
-            kept.Miche.clear();
-            for (const auto& item : FMicheItems->List()) {
-                if (!item) continue;
-                auto copy = std::make_shared<TMicheItem>(*item);
-                copy->AcctNo = AAcctNo;
-                kept.Miche.push_back(std::move(copy));
-            }
+            kept.Miche = AccountCopies(*FMicheItems, AAcctNo);
             break;
         case TAccountList::alTodayOrders:
             kept.HasTodayOrders = true;
-            kept.TodayOrders.clear();
-            for (const auto& item : FTodayOrderItems->List())
-                if (item) kept.TodayOrders.push_back(std::make_shared<TTodayOrderItem>(*item));
+            kept.TodayOrders = AccountCopies(*FTodayOrderItems, AAcctNo);
             break;
     }
 }
