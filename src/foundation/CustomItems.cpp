@@ -1,9 +1,9 @@
 #include "foundation/CustomItems.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "foundation/FileReplace.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok::custom_items {
@@ -43,21 +43,21 @@ bool SaveArrayFile(const std::string& AFileName, const TJson& AJA, bool ACompact
             if (!fs::is_directory(folder))
                 throw std::runtime_error("cannot create the folder " + folder.string());
         }
+        const std::string text = ACompact ? JsonToText(AJA) : JsonToPrettyText(AJA);
         if (fs::exists(file, ec)) {
+            // The backup is the file as it was: a second name for it, since the new text goes in under a
+            // new file of its own; a copy where the folder takes no second name.
             const std::string backup = fs::path(file).replace_extension(".backup").string();
             try {
                 fs::remove(backup);
-                fs::rename(file, backup, ec);  // a move that fails leaves the old file to be overwritten
+                fs::create_hard_link(file, backup, ec);
+                if (ec) fs::copy_file(file, backup, fs::copy_options::overwrite_existing);
             } catch (const std::exception& e) {
                 LogBoth("[%s] Save|백업실패|백업파일명=%s|Exception=%s ", {AClassName, backup, e.what()});
             }
         }
-        const std::string text = ACompact ? JsonToText(AJA) : JsonToPrettyText(AJA);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot create the file " + AFileName);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) throw std::runtime_error("cannot write the file " + AFileName);
+        // Whole or not at all: a kill or a full disk while it writes leaves the list's file as it was.
+        ReplaceFileWhole(AFileName, text);
         return true;
     } catch (const std::exception& e) {
         LogSaveException(AClassName, e.what());

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "foundation/CustomItems.h"
+#include "foundation/FileReplace.h"
 #include "foundation/MyDebug.h"
 #include "kit/Kit.h"
 
@@ -553,6 +554,31 @@ TEST_F(CustomItemsTest, SaveWritesTheCacheFileAndRotatesTheBackup) {
     fs::remove(copy.FileName());
     copy.CheckSave(false);
     EXPECT_FALSE(fs::exists(copy.FileName()));
+}
+
+// A save that is stopped after writing its new text and before putting it in place (a kill, a full disk)
+// leaves the list's file as it was, whole, and the next save writes it anew.
+TEST_F(CustomItemsTest, AStoppedSaveLeavesTheCacheFileWhole) {
+    TTestItems store;
+    store.AddOrUpdate(TRec{"A", 1, "가"});
+    store.Save(true);
+    const std::string before = testkit::ReadFile(store.FileName());
+    store.AddOrUpdate(TRec{"B", 2, "b"});
+    {
+        TInstallScope<TFileReplaceStepHook> stop(
+            [](const std::string&, const std::string&) { throw std::runtime_error("stopped"); });
+        LogCapture log;
+        store.CheckSave(true);
+        EXPECT_TRUE(store.IsChanged()) << "the save failed and is tried again";
+    }
+    EXPECT_EQ(testkit::ReadFile(store.FileName()), before);
+    TTestItems copy;
+    copy.Load();
+    EXPECT_EQ(Codes(copy), Strings{"A=1"});
+    store.CheckSave(true);
+    EXPECT_FALSE(store.IsChanged());
+    EXPECT_EQ(ParseJson(testkit::ReadFile(store.FileName())), store.ToJA());
+    EXPECT_EQ(testkit::ReadFile(Base.File("data/136.backup")), before) << "the backup is the file as it was";
 }
 
 TEST_F(CustomItemsTest, SaveFailureIsLoggedAndRetried) {
