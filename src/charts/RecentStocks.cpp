@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 
 #include "foundation/Core.h"
+#include "foundation/FileReplace.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok {
@@ -26,10 +26,9 @@ bool WriteFile(const std::string& AFileName, const std::string& AText) {
     try {
         const std::filesystem::path path(AFileName);
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << AText;
-        return static_cast<bool>(out.flush());
+        // Whole or not at all: a kill while it writes leaves the user's recent stocks as they were.
+        ReplaceFileWhole(AFileName, AText);
+        return true;
     } catch (const std::exception& e) {
         LogException("WriteFile|" + AFileName, e.what());
         return false;

@@ -1,10 +1,10 @@
 #include "datastore/StoreFiles.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "foundation/FileReplace.h"
 #include "foundation/MyDebug.h"
 
 namespace varnok {
@@ -21,11 +21,7 @@ bool EnsureFolderOf(const std::string& AFileName) {
 }
 
 void WriteTextFile(const std::string& AFileName, const std::string& AText) {
-    std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot create " + AFileName);
-    out.write(AText.data(), static_cast<std::streamsize>(AText.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + AFileName);
+    ReplaceFileWhole(AFileName, AText);
 }
 
 void LoadJsonFile(const std::string& AFileName, const std::string& AOperation, bool& ABusy,

@@ -11,6 +11,7 @@
 #include "charts/ChartHeader.h"
 #include "charts/RecentStocks.h"
 #include "foundation/Core.h"
+#include "foundation/FileReplace.h"
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
 #include "uikit/ScreenMessages.h"
@@ -133,6 +134,25 @@ TEST_F(ChartFormTest, PageSettingsAreKeptAsAnArrayAndABadFileNeverFreezesTheChar
         EXPECT_EQ(LastPayload(host, 232)["#"], "005930") << bad;
     }
     EXPECT_GE(log.Count("ChartUiSettings|not an array"), 4);
+}
+
+// A save of the recent stocks or of the page settings that is stopped before its new text is in place
+// (a kill) leaves the file as it was, whole.
+TEST(ChartFiles, AStoppedSaveLeavesTheFileAsItWas) {
+    testkit::TempBaseDir base;
+    const std::string recent = base.File("data/recent.txt");
+    const std::string ui = base.File("data/ui.json");
+    ASSERT_TRUE(recentstocks::Save(recent, {"005930", "000660"}));
+    ASSERT_TRUE(chartui::Save(ui, TJson::array({1, 2})));
+    {
+        TInstallScope<TFileReplaceStepHook> stop(
+            [](const std::string&, const std::string&) { throw std::runtime_error("stopped"); });
+        testkit::LogCapture log;
+        EXPECT_FALSE(recentstocks::Save(recent, {"035720"}));
+        EXPECT_FALSE(chartui::Save(ui, TJson::array({3})));
+    }
+    EXPECT_EQ(recentstocks::Load(recent), (std::vector<std::string>{"005930", "000660"}));
+    EXPECT_EQ(chartui::Load(ui), TJson::array({1, 2}));
 }
 
 TEST_F(ChartFormTest, RecentStocksKeepTwentyMostRecentFirstAndReloadInOrder) {
