@@ -15,10 +15,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <memory>
 #include <utility>
 
 #include "foundation/Format.h"
 #include "foundation/HttpHelpers.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 
@@ -169,8 +171,10 @@ struct TAnswer {
     QByteArray Body;
 };
 
+// AMaxBytes (> 0): an answer larger than that, by its announced length or by what came so far, is read
+// no further and answers as a failed transfer.
 void Send(const QByteArray& AVerb, const std::string& AURL, int ATimeoutMs, bool AHtml, QObject* AContext,
-          std::function<void(const TAnswer&)> ADone) {
+          qint64 AMaxBytes, std::function<void(const TAnswer&)> ADone) {
     QPointer<QObject> context(AContext);
     const bool guarded = AContext != nullptr;
     auto* manager = new QNetworkAccessManager();
@@ -181,24 +185,35 @@ void Send(const QByteArray& AVerb, const std::string& AURL, int ATimeoutMs, bool
     request.setRawHeader("Pragma", "no-cache");
     request.setRawHeader("Expires", "0");
     QNetworkReply* reply = AVerb == "HEAD" ? manager->head(request) : manager->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, context, guarded, ADone] {
-        TAnswer answer;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const auto error = reply->error();
-        const bool transferFailed =
-            error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-        if (status.isValid() && !transferFailed) {
-            answer.Ok = true;
-            answer.Status = status.toInt();
-            answer.ContentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-            if (answer.ContentType.isEmpty()) answer.ContentType = reply->rawHeader("Content-Type");
-            answer.Body = reply->readAll();
-        }
-        reply->deleteLater();
-        manager->deleteLater();
-        if (guarded && !context) return;
-        ADone(answer);
-    });
+    auto tooLarge = std::make_shared<bool>(false);
+    if (AMaxBytes > 0)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, tooLarge, AMaxBytes, AURL](qint64 AReceived, qint64 ATotal) {
+                             if (*tooLarge || (AReceived <= AMaxBytes && ATotal <= AMaxBytes)) return;
+                             *tooLarge = true;
+                             MyDebug().DebugOutput("MessengerHtml|answer over %d bytes, not read|%s",
+                                                   {AMaxBytes, TextExcerpt(AURL)}, true);
+                             reply->abort();
+                         });
+    QObject::connect(
+        reply, &QNetworkReply::finished, manager, [reply, manager, context, guarded, tooLarge, ADone] {
+            TAnswer answer;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const auto error = reply->error();
+            const bool transferFailed =
+                error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+            if (status.isValid() && !transferFailed && !*tooLarge) {
+                answer.Ok = true;
+                answer.Status = status.toInt();
+                answer.ContentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+                if (answer.ContentType.isEmpty()) answer.ContentType = reply->rawHeader("Content-Type");
+                answer.Body = reply->readAll();
+            }
+            reply->deleteLater();
+            manager->deleteLater();
+            if (guarded && !context) return;
+            ADone(answer);
+        });
 }
 
 // The PDF component (Qt 6.4) keeps a few small blocks of a document it fails to load: a cost of the
@@ -379,13 +394,14 @@ TMessengerMsgOGTagData ReadOGTags(const std::string& AHtml) {
 
 void FetchOGTags(const std::string& AURL, int ATimeoutMS, QObject* AContext,
                  std::function<void(const TMessengerMsgOGTagData& AOGTag)> ADone) {
-    Send("GET", AURL, ATimeoutMS, true, AContext, [ADone = std::move(ADone)](const TAnswer& AAnswer) {
-        if (!AAnswer.Ok || AAnswer.Status != 200) {
-            ADone(TMessengerMsgOGTagData());
-            return;
-        }
-        ADone(ReadOGTags(DecodeHttpText(AAnswer.Body, kEncodingUtf8)));
-    });
+    Send("GET", AURL, ATimeoutMS, true, AContext, kMaxPreviewPageBytes,
+         [ADone = std::move(ADone)](const TAnswer& AAnswer) {
+             if (!AAnswer.Ok || AAnswer.Status != 200) {
+                 ADone(TMessengerMsgOGTagData());
+                 return;
+             }
+             ADone(ReadOGTags(DecodeHttpText(AAnswer.Body, kEncodingUtf8)));
+         });
 }
 
 void IsPdfLink(const std::string& AURL, QObject* AContext, std::function<void(bool AIsPdf)> ADone) {
@@ -400,7 +416,7 @@ void IsPdfLink(const std::string& AURL, QObject* AContext, std::function<void(bo
             Qt::QueuedConnection);
         return;
     }
-    Send("HEAD", AURL, kPdfProbeTimeoutMs, false, AContext,
+    Send("HEAD", AURL, kPdfProbeTimeoutMs, false, AContext, 0,
          [ADone = std::move(ADone)](const TAnswer& AAnswer) {
              ADone(AAnswer.Ok && AAnswer.Status == 200 && AAnswer.ContentType.toLower().contains("/pdf"));
          });
@@ -445,24 +461,25 @@ void DownloadPdfToTempFile(const std::string& AURL, QObject* AContext,
             Qt::QueuedConnection);
         return;
     }
-    Send("GET", AURL, -1, false, AContext, [AURL, ADone = std::move(ADone)](const TAnswer& AAnswer) {
-        if (!AAnswer.Ok || AAnswer.Status != 200) {
-            ADone(std::string());
-            return;
-        }
-        // A name nobody else can take or foresee, in a folder of the user's own.
-        QTemporaryFile file(Q(MessengerPdfFolder()) + "/tmpXXXXXX.pdf");
-        file.setAutoRemove(false);
-        if (!file.open() || file.write(AAnswer.Body) != AAnswer.Body.size() || !file.flush()) {
-            MyDebug().DebugOutput("DownloadPdfToTempFile|cannot write|%s", {AURL}, true);
-            file.remove();
-            ADone(std::string());
-            return;
-        }
-        const std::string name = S(file.fileName());
-        file.close();
-        ADone(name);
-    });
+    Send("GET", AURL, -1, false, AContext, kMaxPdfBytes,
+         [AURL, ADone = std::move(ADone)](const TAnswer& AAnswer) {
+             if (!AAnswer.Ok || AAnswer.Status != 200) {
+                 ADone(std::string());
+                 return;
+             }
+             // A name nobody else can take or foresee, in a folder of the user's own.
+             QTemporaryFile file(Q(MessengerPdfFolder()) + "/tmpXXXXXX.pdf");
+             file.setAutoRemove(false);
+             if (!file.open() || file.write(AAnswer.Body) != AAnswer.Body.size() || !file.flush()) {
+                 MyDebug().DebugOutput("DownloadPdfToTempFile|cannot write|%s", {AURL}, true);
+                 file.remove();
+                 ADone(std::string());
+                 return;
+             }
+             const std::string name = S(file.fileName());
+             file.close();
+             ADone(name);
+         });
 }
 
 void GetPdfLinkThumbnail(const std::string& AURL, QObject* AContext,

@@ -8,6 +8,7 @@
 // not called. A failed transfer gives the empty result.
 
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,10 @@ namespace varnok {
 // Time-out of the preview fetch and of the PDF probe (connection, sending and answer each).
 constexpr int kOGTagTimeoutMs = 3000;
 constexpr int kPdfProbeTimeoutMs = 3000;
+// The largest linked page read for its preview, and the largest PDF taken: a larger answer is read no
+// further and is a failed fetch, with a log line.
+constexpr int64_t kMaxPreviewPageBytes = 2 * 1024 * 1024;
+constexpr int64_t kMaxPdfBytes = 64 * 1024 * 1024;
 
 // Makes the web addresses of AText links. Only addresses with "http://" or "https://" and addresses
 // without a scheme (which get "http://" in their link) become links; anything else a scheme-like

@@ -10,12 +10,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
+#include "kit/TinyHttpServer.h"
 #include "messenger/MessengerHtml.h"
 
 using namespace varnok;
@@ -281,6 +283,31 @@ TEST_F(MessengerHtmlServerTest, AnswerIsDroppedWhenItsWindowIsGone) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return later; }, 10000));
     RunEventsFor(50);
     EXPECT_FALSE(called);
+}
+
+// A linked page or a PDF larger than its bound is read no further: no preview, no file, a log line;
+// one within its bound is read as before.
+TEST(MessengerHtmlBounds, AnAnswerOverItsBoundIsReadNoFurther) {
+    testkit::TinyHttpServer server;
+    const QByteArray head =
+        R"(<html><head><meta property="og:title" content="큰 페이지"><meta property="og:url" )"
+        R"(content="https://varnok.example/big"></head><body>)";
+    server.Bodies["/small.html"] = head + "</body></html>";
+    server.Bodies["/big.html"] =
+        head + QByteArray(static_cast<int>(kMaxPreviewPageBytes) + 1, 'x') + "</body></html>";
+    const auto fetch = [&](const std::string& APath) {
+        std::optional<TMessengerMsgOGTagData> result;
+        FetchOGTags(server.Url() + APath, kOGTagTimeoutMs, nullptr,
+                    [&](const TMessengerMsgOGTagData& ATag) { result = ATag; });
+        EXPECT_TRUE(ProcessEventsUntil([&] { return result.has_value(); }, 10000)) << APath;
+        return result.value_or(TMessengerMsgOGTagData());
+    };
+    EXPECT_EQ(fetch("/small.html").Title, "큰 페이지");
+    testkit::LogCapture log;
+    EXPECT_EQ(fetch("/big.html").Title, "") << "no preview of a page over the bound";
+    EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const std::string& ALine) {
+        return ALine.find("MessengerHtml|answer over") != std::string::npos;
+    })) << "a log line says why";
 }
 
 TEST_F(MessengerHtmlServerTest, PdfProbe) {
