@@ -150,7 +150,9 @@ TEST(ProgramTest, AnUnreadableSettingsFileIsSaidSo) {
         EXPECT_NE(run.Err.find("varnok.settings.json"), std::string::npos) << run.Err;
         for (const std::string& w : c.Words)
             EXPECT_NE(run.Err.find(w), std::string::npos) << w << ": " << run.Err;
-        if (!c.Backup) EXPECT_EQ(run.Err.find("it needs"), std::string::npos) << run.Err;
+        if (!c.Backup) {
+            EXPECT_EQ(run.Err.find("it needs"), std::string::npos) << run.Err;
+        }
     }
 }
 

@@ -370,7 +370,9 @@ TEST(JsonRW, ExcerptsEndOnACharacterBoundaryAtEveryLength) {
                 EXPECT_EQ(cut, whole.size() > limit);
                 EXPECT_EQ(whole.compare(0, shown.size(), shown), 0);
                 EXPECT_LE(shown.size(), limit);
-                if (cut) EXPECT_GT(shown.size() + 4, limit);
+                if (cut) {
+                    EXPECT_GT(shown.size() + 4, limit);
+                }
             }
         }
         if (text.find('\n') != std::string::npos) continue;  // shown as an escape: see below
@@ -381,7 +383,9 @@ TEST(JsonRW, ExcerptsEndOnACharacterBoundaryAtEveryLength) {
             EXPECT_EQ(cut, text.size() > limit);
             EXPECT_EQ(text.compare(0, shown.size(), shown), 0);
             EXPECT_LE(shown.size(), limit);
-            if (cut) EXPECT_GT(shown.size() + 4, limit);
+            if (cut) {
+                EXPECT_GT(shown.size() + 4, limit);
+            }
         }
     }
 }

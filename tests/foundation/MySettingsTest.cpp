@@ -198,7 +198,9 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
         EXPECT_NE(problem.find(SettingsFile(base)), std::string::npos) << problem;
         for (const std::string& w : c.Words)
             EXPECT_NE(problem.find(w), std::string::npos) << w << ": " << problem;
-        if (c.Backup) EXPECT_NE(problem.find(BackupFile(base)), std::string::npos) << problem;
+        if (c.Backup) {
+            EXPECT_NE(problem.find(BackupFile(base)), std::string::npos) << problem;
+        }
         EXPECT_EQ(settings.VuzizuUserId(), "");
         EXPECT_EQ(settings.StockInfoWidth(), c.Backup && TryParseJson(c.Backup).is_object() ? 500 : 370);
         bool logged = false;
@@ -259,9 +261,10 @@ TEST(MySettings, AStoppedSaveLeavesAReadableFileOrBackup) {
                 EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), c.Main);
             }
             if (c.Backup && TryParseJson(c.Backup).is_object() &&
-                !TryParseJson(c.Main ? c.Main : "").is_object())
+                !TryParseJson(c.Main ? c.Main : "").is_object()) {
                 EXPECT_EQ(testkit::ReadFile(BackupFile(base)), c.Backup)
                     << "a sound backup is never replaced by a broken file";
+            }
             // no temporary file is left behind
             for (const auto& e : fs::directory_iterator(base.Path()))
                 EXPECT_EQ(e.path().filename().string().find(".settings.json."), std::string::npos)
