@@ -238,8 +238,8 @@ class TBrokerListFeed {
     }
 
     // The list ACurrent names at each event. A session that reloads the whole list posts the set
-    // (TOpenApiEvent<const TSet*>, or TSet*; null when it holds none now), sent by the session or by the
-    // list: AReloaded gets it.
+    // (TOpenApiEvent<const TSet*>; null when it holds none now), sent by the session or by the list:
+    // AReloaded gets it.
     template <class TSet>
     void FollowCurrent(std::function<TCurrent()> ACurrent, const std::string& AName,
                        TFeedReactions<TItemPtr> AReactions, std::function<void(const TSet* ASet)> AReloaded,
@@ -252,8 +252,7 @@ class TBrokerListFeed {
             },
             AName, std::make_shared<const TFeedReactions<TItemPtr>>(std::move(AReactions)), AHub);
         if (!AReloaded) return;
-        FollowReloads<const TSet*>(ACurrent, AName, AReloaded, AHub);
-        FollowReloads<TSet*>(ACurrent, AName, AReloaded, AHub);
+        FollowReloads<TSet>(ACurrent, AName, AReloaded, AHub);
     }
 
     void Stop() { FSubscriptions.clear(); }
@@ -291,11 +290,12 @@ class TBrokerListFeed {
                 });
             }));
     }
-    template <class TSetPtr, class TSet>
+    template <class TSet>
     void FollowReloads(const std::function<TCurrent()>& ACurrent, const std::string& AName,
                        const std::function<void(const TSet*)>& AReloaded, TOpenApiEvents& AHub) {
-        FSubscriptions.push_back(AHub.Subscribe<TOpenApiEvent<TSetPtr>>(
-            this, [ACurrent, name = AName + ".Reloaded", AReloaded](const TOpenApiEvent<TSetPtr>& AEvent) {
+        using TReloaded = TOpenApiEvent<const TSet*>;
+        FSubscriptions.push_back(AHub.Subscribe<TReloaded>(
+            this, [ACurrent, name = AName + ".Reloaded", AReloaded](const TReloaded& AEvent) {
                 // Another session's set is not the follower's business.
                 const TCurrent current = ACurrent();
                 if (!current.List || (AEvent.Sender() != current.Session && AEvent.Sender() != current.List))

@@ -381,9 +381,6 @@ void TTorvTradingForm::SubscribeHub() {
     using TJangoSetEvent = TOpenApiEvent<const TJangoItems*>;
     FHubEvents.push_back(hub.Subscribe<TJangoSetEvent, TTorvTradingForm>(
         this, [refreshSellable](const TJangoSetEvent&) { refreshSellable(); }));
-    using TJangoSetEventMutable = TOpenApiEvent<TJangoItems*>;
-    FHubEvents.push_back(hub.Subscribe<TJangoSetEventMutable, TTorvTradingForm>(
-        this, [refreshSellable](const TJangoSetEventMutable&) { refreshSellable(); }));
     using TFiguresEvent = TOpenApiEvent<TAccountFiguresChanged>;
     FHubEvents.push_back(
         hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this](const TFiguresEvent& AEvent) {

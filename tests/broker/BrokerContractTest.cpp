@@ -93,7 +93,7 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
                                             TMoneyTypeHelper::ToString(A.MoneyType) + "|" + A.ItemCode + "|" +
                                             std::to_string(A.CheQty) + "@" + std::to_string(A.ChePrice);
                                  })
-            .Watch<TTodayOrderItems*>("Today")
+            .Watch<const TTodayOrderItems*>("Today")
             .Watch<TCheItem>("Tick", [](const TCheItem& A) { return A.ItemCode; })
             .Watch<std::shared_ptr<THogaLines>>("Book", [](const std::shared_ptr<THogaLines>& A) {
                 return A ? A->ItemCode() : std::string();

@@ -307,7 +307,7 @@ TEST(BrokerListFeedTest, FollowsOneListOfTheBrokerHub) {
 
 // A grid that follows the current session's list: the list is asked at each event, so a session change
 // moves the feed over; additions apart from updates where the grid asks for them; a reload posted by the
-// session or by its list (either constness, with the set or without one) reaches the grid, that of
+// session or by its list (with the set or without one) reaches the grid, that of
 // another session does not, nor anything while there is no session.
 struct TBrokerRecords {};
 
@@ -332,15 +332,15 @@ TEST(BrokerListFeedTest, FollowsTheCurrentListWithItsReloads) {
     hub.Post(&listA, TOpenApiEventType::etUpdate, item);  // no Changed: updates left to the grid's repaint
     hub.Post(&listB, TOpenApiEventType::etAdd, item);
     hub.Post(&sessionA, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(&listA));
-    hub.Post(&sessionB, TOpenApiEventType::etNone, &listB);
+    hub.Post(&sessionB, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(&listB));
     current = {&sessionB, &listB};
     hub.Post(&listA, TOpenApiEventType::etDelete, item);
     hub.Post(&listB, TOpenApiEventType::etDelete, item);
-    hub.Post(&listB, TOpenApiEventType::etNone, &listB);
+    hub.Post(&listB, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(&listB));
     hub.Post(&sessionB, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(nullptr));
     current = {};  // no session: nothing followed
     hub.Post(&listB, TOpenApiEventType::etAdd, item);
-    hub.Post(&sessionB, TOpenApiEventType::etNone, &listB);
+    hub.Post(&sessionB, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(&listB));
     EXPECT_EQ(events, (std::vector<std::string>{"added 005930", "reloaded A", "removed 005930", "reloaded B",
                                                 "reloaded none"}));
 
@@ -350,7 +350,7 @@ TEST(BrokerListFeedTest, FollowsTheCurrentListWithItsReloads) {
     current = {&sessionA, &listA};
     feed.FollowCurrent<TBrokerRecords>([&] { return current; }, "TAccountGrid", reactions, nullptr, hub);
     hub.Post(&listA, TOpenApiEventType::etAdd, item);
-    hub.Post(&sessionA, TOpenApiEventType::etNone, &listA);
+    hub.Post(&sessionA, TOpenApiEventType::etNone, static_cast<const TBrokerRecords*>(&listA));
     EXPECT_EQ(events.back(), "changed 005930");
     EXPECT_EQ(events.size(), 6u) << "following again ends the earlier subscriptions";
 }

@@ -442,7 +442,8 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
                         if (ReportFailure("RequestJango", AJango)) return;
                         ApplyJangos();
                         if (done) done(this);
-                        OpenApiEvents().Post(this, TOpenApiEventType::etNone, &JangoItems());
+                        OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                                             static_cast<const TJangoItems*>(&JangoItems()));
                     }));
         }));
 }
@@ -523,7 +524,8 @@ void TOpenApiKyobo::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
                                         if (ReportFailure("RequestMiche", ARequest)) return;
                                         ApplyMiches();
                                         if (done) done(this);
-                                        OpenApiEvents().Post(this, TOpenApiEventType::etNone, &MicheItems());
+                                        OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                                                             static_cast<const TMicheItems*>(&MicheItems()));
                                     }));
 }
 

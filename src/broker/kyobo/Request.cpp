@@ -309,7 +309,7 @@ void TRequestTRSACA073Q2TodayTrade::FillTodayOrders(TTodayOrderItems& ASet, cons
             ASet.Updated(item);
     }
     ASet.ClearItemsByTimeStamp();
-    OpenApiEvents().Post(ASender, TOpenApiEventType::etNone, &ASet);
+    OpenApiEvents().Post(ASender, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&ASet));
     if (!ASet.EventEnabled()) ASet.SetEventEnabled(true);
 }
 

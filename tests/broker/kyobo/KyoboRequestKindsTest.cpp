@@ -196,8 +196,8 @@ TEST(KyoboRequestKinds, TodaysOrdersFollowEachReplyInTheAskingSet) {
     int posted = 0;
     const void* sender = nullptr;
     const int me = 0;
-    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<TTodayOrderItems*>>(
-        &posted, [&](const TOpenApiEvent<TTodayOrderItems*>& e) {
+    OpenApiEvents().RegisterSubscriber<TOpenApiEvent<const TTodayOrderItems*>>(
+        &posted, [&](const TOpenApiEvent<const TTodayOrderItems*>& e) {
             ++posted;
             sender = e.Sender();
             EXPECT_EQ(e.Data(), &set);

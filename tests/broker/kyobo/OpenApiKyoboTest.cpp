@@ -50,8 +50,8 @@ struct Session {
             .Watch<TDisplayLog>("Display",
                                 [](const TDisplayLog& A) { return (A.IsError ? "!" : "") + A.FinalMsg(); })
             .Watch<TRTOrderData>("Execution")
-            .Watch<TJangoItems*>("Jangos")
-            .Watch<TTodayOrderItems*>("Today");
+            .Watch<const TJangoItems*>("Jangos")
+            .Watch<const TTodayOrderItems*>("Today");
     }
     ~Session() {
         Core.reset();
