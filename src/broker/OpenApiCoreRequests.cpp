@@ -494,6 +494,7 @@ void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TO
 // ---- refresh ----
 
 void TOpenApiCore::RequestAccountTrs() {
+    EndLending();
     if (!IsDefaultAcctPwdVerified()) return;
     FJangoMicheTimerLong.start();
     RequestTodaySummary(nullptr);
@@ -501,6 +502,88 @@ void TOpenApiCore::RequestAccountTrs() {
     CheckStartJangoMicheTimer();
     if (FOpenApiType == TOpenApiType::oatKiwoom) RequestJango(nullptr);
     RequestTodayOrderItems(nullptr);
+}
+
+void TOpenApiCore::AccountNoticeArrived(const std::string& AAcctNo) {
+    const std::string defaultAcctNo = FAccounts->DefaultAcctNo();
+    if (AAcctNo.empty() || AAcctNo == defaultAcctNo) {
+        CheckStartJangoMicheTimer();
+        // Lent to this account: its queries may already have been answered before this notice.
+        if (!AAcctNo.empty() && AAcctNo == FLentTo) FStaleAccounts.insert(AAcctNo);
+        return;
+    }
+    if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    // The default account lent out: its lists are asked again when it comes back.
+    if (AAcctNo == FLentFrom) return;
+    FStaleAccounts.insert(AAcctNo);
+    if (FLentTo.empty() && !FOtherAccountsTimer.isActive()) FOtherAccountsTimer.start();
+}
+
+void TOpenApiCore::DoOtherAccountsTimer() {
+    if (!FLentTo.empty() || FShutDown) return;
+    while (!FStaleAccounts.empty()) {
+        const std::string acctNo = *FStaleAccounts.begin();
+        FStaleAccounts.erase(FStaleAccounts.begin());
+        if (acctNo == FAccounts->DefaultAcctNo()) {
+            CheckStartJangoMicheTimer();
+            continue;
+        }
+        if (!FAccounts->IsAcctPwdVerified(acctNo) || FIsLinkKnownDown) continue;
+        RefreshOtherAccount(acctNo);
+        return;
+    }
+}
+
+void TOpenApiCore::RefreshOtherAccount(const std::string& AAcctNo) {
+    MyDebug().DebugOutput("다른 계좌 갱신|%s", {AAcctNo}, false, true, "계좌");
+    FLentFrom = FAccounts->DefaultAcctNo();
+    FLentTo = AAcctNo;
+    FAccounts->SetDefaultAcctNo(AAcctNo);
+    const uint64_t lending = ++FLendSeq;
+    // One count for the issuing itself, so that an answer given at once cannot end the lending early.
+    auto waiting = std::make_shared<int>(1);
+    const TOpenApiSimpleEvent answered = [this, lending, waiting](const void*) {
+        if (--*waiting == 0 && lending == FLendSeq) GiveDefaultBack();
+    };
+    FLentDefaultTimer.start();
+    ++*waiting;
+    RequestJango(answered);
+    ++*waiting;
+    RequestDepositInfo(answered);
+    if (FIsTrTradeHistoryEnabled) {
+        ++*waiting;
+        RequestTodayOrderItems(answered);
+    }
+    if (FIsTrMicheEnabled) {
+        ++*waiting;
+        RequestMiche(answered);
+    }
+    answered(this);
+}
+
+void TOpenApiCore::GiveDefaultBack() {
+    if (FLentTo.empty()) return;
+    const std::string from = std::exchange(FLentFrom, {});
+    const std::string to = std::exchange(FLentTo, {});
+    FLentDefaultTimer.stop();
+    // Answers of the lending that come later change nothing more.
+    ++FLendSeq;
+    if (FAccounts->DefaultAcctNo() == to && !from.empty()) {
+        FAccounts->SetDefaultAcctNo(from);
+        if (const auto it = FDeposits.find(from); it != FDeposits.end()) LibData().SetDepositInfo(it->second);
+        // The session's lists hold the default account's figures again, its notices included.
+        RefreshAccountData();
+    }
+    if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
+}
+
+void TOpenApiCore::EndLending() {
+    if (FLentTo.empty()) return;
+    FLentFrom.clear();
+    FLentTo.clear();
+    FLentDefaultTimer.stop();
+    ++FLendSeq;
+    if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
 }
 
 void TOpenApiCore::CheckStartJangoMicheTimer() {

@@ -806,12 +806,25 @@ void TOpenApiKyobo::DoRealData(int AEventId, const TJson& AData) {
             case 14:
             case 16:
             case 18:
-                CheckStartJangoMicheTimer();
+                AccountNoticeArrived(NoticeAccount(AData));
                 break;
             default:
                 break;
         }
     });
+}
+
+std::string TOpenApiKyobo::NoticeAccount(const TJson& AData) {
+    // The notices carry the account as the broker writes it, which may lead with more than the number:
+    // the user's account it ends with. None found is the default account's, as before notices named one.
+    const std::string text = AData.is_object() ? TrimText(JsonS(AData, "an")) : std::string();
+    if (text.empty()) return {};
+    for (const auto& account : Accounts().List()) {
+        if (!account || account->AcctNo.empty() || text.size() < account->AcctNo.size()) continue;
+        if (text.compare(text.size() - account->AcctNo.size(), account->AcctNo.size(), account->AcctNo) == 0)
+            return account->AcctNo;
+    }
+    return {};
 }
 
 openapi::TOrderType TOpenApiKyobo::OrderTypeOfLetter(const std::string& ALetter) {
