@@ -548,8 +548,11 @@ void TOpenApiCore::RefreshOtherAccount(const std::string& AAcctNo) {
     FLentDefaultTimer.start();
     ++*waiting;
     RequestJango(answered);
-    ++*waiting;
-    RequestDepositInfo(answered);
+    // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
+    if (FOpenApiType != TOpenApiType::oatKyobo) {
+        ++*waiting;
+        RequestDepositInfo(answered);
+    }
     if (FIsTrTradeHistoryEnabled) {
         ++*waiting;
         RequestTodayOrderItems(answered);

@@ -504,6 +504,8 @@ void TOpenApiKyobo::ApplyJangos() {
     set.Summary.TotalEvalAmt = set.TotalEvalAmtCalc();
     set.Summary.TotalCreditAmt = set.TotalCreditBuyAmtCalc();
     set.Summary.TotalAssetAmt = set.Summary.Dpo_D2 + set.Summary.TotalEvalAmt - set.Summary.TotalCreditAmt;
+    // The summary is of the account asked about, as its holdings are.
+    set.Summary.AcctNo = acct;
     MyDebug().DebugOutput("잔고|요약|%s",
                           {JsonToText(TJson{{"AcctNo", set.Summary.AcctNo},
                                             {"Dpo", set.Summary.Dpo},
