@@ -513,8 +513,11 @@ void TOpenApiCore::AccountNoticeArrived(const std::string& AAcctNo) {
         return;
     }
     if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
-    // The default account lent out: its lists are asked again when it comes back.
-    if (AAcctNo == FLentFrom) return;
+    // The default account lent out: its figures are asked again when it comes back.
+    if (AAcctNo == FLentFrom) {
+        FStaleAccounts.insert(AAcctNo);
+        return;
+    }
     FStaleAccounts.insert(AAcctNo);
     if (FLentTo.empty() && !FOtherAccountsTimer.isActive()) FOtherAccountsTimer.start();
 }
@@ -574,8 +577,18 @@ void TOpenApiCore::GiveDefaultBack() {
     if (FAccounts->DefaultAcctNo() == to && !from.empty()) {
         FAccounts->SetDefaultAcctNo(from);
         if (const auto it = FDeposits.find(from); it != FDeposits.end()) LibData().SetDepositInfo(it->second);
-        // The session's lists hold the default account's figures again, its notices included.
-        RefreshAccountData();
+        // The lists become the default account's again; until its next answers its screens show the
+        // figures kept when it was lent, which nothing changed unless a notice of it came meanwhile.
+        FollowFiguresOf(from);
+        const auto kept = FKeptFigures.find(from);
+        const bool keptWhole = kept != FKeptFigures.end() && kept->second.HasJango &&
+                               (!FIsTrMicheEnabled || kept->second.HasMiche) &&
+                               (!FIsTrTradeHistoryEnabled || kept->second.HasTodayOrders);
+        const bool noticed = FStaleAccounts.erase(from) > 0;
+        if (!keptWhole)
+            RefreshAccountData();
+        else if (noticed)
+            CheckStartJangoMicheTimer();
     }
     if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
 }
