@@ -508,8 +508,6 @@ void TOpenApiCore::AccountNoticeArrived(const std::string& AAcctNo) {
     const std::string defaultAcctNo = FAccounts->DefaultAcctNo();
     if (AAcctNo.empty() || AAcctNo == defaultAcctNo) {
         CheckStartJangoMicheTimer();
-        // Lent to this account: its queries may already have been answered before this notice.
-        if (!AAcctNo.empty() && AAcctNo == FLentTo) FStaleAccounts.insert(AAcctNo);
         return;
     }
     if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
@@ -603,6 +601,13 @@ void TOpenApiCore::EndLending() {
 }
 
 void TOpenApiCore::CheckStartJangoMicheTimer() {
+    // A notice while the default is lent is of the account it is lent to, whose queries may already
+    // have been answered: that account is asked again once the default is back, and the short refresh,
+    // which would ask the default account, stays off.
+    if (!FLentTo.empty()) {
+        FStaleAccounts.insert(FLentTo);
+        return;
+    }
     if (FJangoMicheTimer.isActive()) return;
     FLastJangoMicheCheckTime = Now();
     if (FOpenApiType == TOpenApiType::oatVuzizu)
