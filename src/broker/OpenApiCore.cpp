@@ -86,6 +86,12 @@ void TOpenApiCore::InitTimers() {
     FBuyingAmtClearTimer.setTimerType(Qt::PreciseTimer);
     FBuyingAmtClearTimer.setInterval(FIntervals.BuyingAmtClearMs);
     FCloseCheItemsTimer.setInterval(FIntervals.CloseCheItemsMs);
+    // Another account's notices are gathered as the default account's are, then asked about once.
+    FOtherAccountsTimer.setSingleShot(true);
+    FOtherAccountsTimer.setTimerType(Qt::PreciseTimer);
+    FOtherAccountsTimer.setInterval(shortMs);
+    FLentDefaultTimer.setSingleShot(true);
+    FLentDefaultTimer.setInterval(FIntervals.JangoMicheLongMs);
 
     QObject::connect(&FJangoMicheTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoJangoMicheTimer", [this] { DoJangoMicheTimer(); });
@@ -99,6 +105,11 @@ void TOpenApiCore::InitTimers() {
     QObject::connect(&FCloseCheItemsTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoCloseCheItemsTimer", [this] { DoCloseCheItemsTimer(); });
     });
+    QObject::connect(&FOtherAccountsTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiCore.DoOtherAccountsTimer", [this] { DoOtherAccountsTimer(); });
+    });
+    QObject::connect(&FLentDefaultTimer, &QTimer::timeout,
+                     [this] { RunLogged("TOpenApiCore.GiveDefaultBack", [this] { GiveDefaultBack(); }); });
 }
 
 // ---- destruction ----
@@ -131,6 +142,8 @@ void TOpenApiCore::DisconnectFromCore() {
     FJangoMicheTimerLong.stop();
     FBuyingAmtClearTimer.stop();
     FCloseCheItemsTimer.stop();
+    FOtherAccountsTimer.stop();
+    FLentDefaultTimer.stop();
     if (FLocalMarketStatusSchedules) FLocalMarketStatusSchedules->Stop();
 }
 

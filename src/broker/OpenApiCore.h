@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -313,6 +314,13 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Arms the short refresh; the broker calls it when order or execution notices arrive. While it runs,
     // further arming does nothing, so a burst of notices gives one refresh.
     void CheckStartJangoMicheTimer();
+    // An order or execution notice of AAcctNo, one of the user's accounts. The default account's figures
+    // come with the short refresh; another account whose password has passed is asked with queries of
+    // its own, on its own account and password, so that the screen showing it does not wait for a click.
+    void AccountNoticeArrived(const std::string& AAcctNo);
+    // While another account's figures are asked, the session's queries go to it: the account they were
+    // taken from; empty otherwise.
+    const std::string& DefaultLentFrom() const { return FLentFrom; }
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
     int64_t GetStockHoldAmt(const std::string& AItemCode) const;
@@ -335,6 +343,7 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     QTimer& JangoMicheTimerLong() { return FJangoMicheTimerLong; }
     QTimer& BuyingAmtClearTimer() { return FBuyingAmtClearTimer; }
     QTimer& CloseCheItemsTimer() { return FCloseCheItemsTimer; }
+    QTimer& OtherAccountsTimer() { return FOtherAccountsTimer; }
     TDateTime LastJangoMicheCheckTime() const { return FLastJangoMicheCheckTime; }
     int CloseCheItemsIdx() const { return FCloseCheItemsIdx; }
 
@@ -468,6 +477,14 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void KeepList(TAccountList AList, const std::string& AAcctNo);
     void DropAccountFigures(const std::string& AAcctNo);
     void PostAccountFiguresChanged(const std::string& AAcctNo);
+    void DoOtherAccountsTimer();
+    // The session's queries of another account go out on it as the default account (each broker asks
+    // about the default account); the default goes back once all are answered, or after the long
+    // refresh's interval at the latest, and the session's lists follow it back.
+    void RefreshOtherAccount(const std::string& AAcctNo);
+    void GiveDefaultBack();
+    // A screen chose the default account: that choice holds over a lending under way.
+    void EndLending();
     void AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent);
     // Why an order cannot go to the broker; empty when it may.
     static std::string OrderRefusal(const TOrderParams& AOrderParams);
@@ -493,6 +510,13 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     };
     std::map<std::string, TKeptFigures> FKeptFigures;
     std::map<std::string, TDepositInfo> FDeposits;
+    // Accounts other than the default whose notices came since their figures were last asked.
+    std::set<std::string> FStaleAccounts;
+    std::string FLentFrom;
+    std::string FLentTo;
+    uint64_t FLendSeq = 0;
+    QTimer FOtherAccountsTimer;
+    QTimer FLentDefaultTimer;
     // The account the session's lists hold, and which of them hold its answered figures.
     std::string FFiguresAcctNo;
     std::map<TAccountList, bool> FListLoaded;

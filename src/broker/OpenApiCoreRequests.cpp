@@ -494,6 +494,7 @@ void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TO
 // ---- refresh ----
 
 void TOpenApiCore::RequestAccountTrs() {
+    EndLending();
     if (!IsDefaultAcctPwdVerified()) return;
     FJangoMicheTimerLong.start();
     RequestTodaySummary(nullptr);
@@ -503,7 +504,110 @@ void TOpenApiCore::RequestAccountTrs() {
     RequestTodayOrderItems(nullptr);
 }
 
+void TOpenApiCore::AccountNoticeArrived(const std::string& AAcctNo) {
+    const std::string defaultAcctNo = FAccounts->DefaultAcctNo();
+    if (AAcctNo.empty() || AAcctNo == defaultAcctNo) {
+        CheckStartJangoMicheTimer();
+        return;
+    }
+    if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    // The default account lent out: its figures are asked again when it comes back.
+    if (AAcctNo == FLentFrom) {
+        FStaleAccounts.insert(AAcctNo);
+        return;
+    }
+    FStaleAccounts.insert(AAcctNo);
+    if (FLentTo.empty() && !FOtherAccountsTimer.isActive()) FOtherAccountsTimer.start();
+}
+
+void TOpenApiCore::DoOtherAccountsTimer() {
+    if (!FLentTo.empty() || FShutDown) return;
+    while (!FStaleAccounts.empty()) {
+        const std::string acctNo = *FStaleAccounts.begin();
+        FStaleAccounts.erase(FStaleAccounts.begin());
+        if (acctNo == FAccounts->DefaultAcctNo()) {
+            CheckStartJangoMicheTimer();
+            continue;
+        }
+        if (!FAccounts->IsAcctPwdVerified(acctNo) || FIsLinkKnownDown) continue;
+        RefreshOtherAccount(acctNo);
+        return;
+    }
+}
+
+void TOpenApiCore::RefreshOtherAccount(const std::string& AAcctNo) {
+    MyDebug().DebugOutput("다른 계좌 갱신|%s", {AAcctNo}, false, true, "계좌");
+    FLentFrom = FAccounts->DefaultAcctNo();
+    FLentTo = AAcctNo;
+    FAccounts->SetDefaultAcctNo(AAcctNo);
+    const uint64_t lending = ++FLendSeq;
+    // One count for the issuing itself, so that an answer given at once cannot end the lending early.
+    auto waiting = std::make_shared<int>(1);
+    const TOpenApiSimpleEvent answered = [this, lending, waiting](const void*) {
+        if (--*waiting == 0 && lending == FLendSeq) GiveDefaultBack();
+    };
+    FLentDefaultTimer.start();
+    ++*waiting;
+    RequestJango(answered);
+    // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
+    if (FOpenApiType != TOpenApiType::oatKyobo) {
+        ++*waiting;
+        RequestDepositInfo(answered);
+    }
+    if (FIsTrTradeHistoryEnabled) {
+        ++*waiting;
+        RequestTodayOrderItems(answered);
+    }
+    if (FIsTrMicheEnabled) {
+        ++*waiting;
+        RequestMiche(answered);
+    }
+    answered(this);
+}
+
+void TOpenApiCore::GiveDefaultBack() {
+    if (FLentTo.empty()) return;
+    const std::string from = std::exchange(FLentFrom, {});
+    const std::string to = std::exchange(FLentTo, {});
+    FLentDefaultTimer.stop();
+    // Answers of the lending that come later change nothing more.
+    ++FLendSeq;
+    if (FAccounts->DefaultAcctNo() == to && !from.empty()) {
+        FAccounts->SetDefaultAcctNo(from);
+        if (const auto it = FDeposits.find(from); it != FDeposits.end()) LibData().SetDepositInfo(it->second);
+        // The lists become the default account's again; until its next answers its screens show the
+        // figures kept when it was lent, which nothing changed unless a notice of it came meanwhile.
+        FollowFiguresOf(from);
+        const auto kept = FKeptFigures.find(from);
+        const bool keptWhole = kept != FKeptFigures.end() && kept->second.HasJango &&
+                               (!FIsTrMicheEnabled || kept->second.HasMiche) &&
+                               (!FIsTrTradeHistoryEnabled || kept->second.HasTodayOrders);
+        const bool noticed = FStaleAccounts.erase(from) > 0;
+        if (!keptWhole)
+            RefreshAccountData();
+        else if (noticed)
+            CheckStartJangoMicheTimer();
+    }
+    if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
+}
+
+void TOpenApiCore::EndLending() {
+    if (FLentTo.empty()) return;
+    FLentFrom.clear();
+    FLentTo.clear();
+    FLentDefaultTimer.stop();
+    ++FLendSeq;
+    if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
+}
+
 void TOpenApiCore::CheckStartJangoMicheTimer() {
+    // A notice while the default is lent is of the account it is lent to, whose queries may already
+    // have been answered: that account is asked again once the default is back, and the short refresh,
+    // which would ask the default account, stays off.
+    if (!FLentTo.empty()) {
+        FStaleAccounts.insert(FLentTo);
+        return;
+    }
     if (FJangoMicheTimer.isActive()) return;
     FLastJangoMicheCheckTime = Now();
     if (FOpenApiType == TOpenApiType::oatVuzizu)

@@ -500,9 +500,11 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
             FollowCurrentCore();
             if (seen != FAccountLine->CoreSeen()) UpdateTradeUI();
             // The session's queries go to the account of the screen in use; each screen shows its own.
+            // The default lent for another account's queries is no choice of the user's.
             const auto core = CurrentCore();
             const std::string acctNo = SelectedAcctNo();
-            if (core && !acctNo.empty() && acctNo != core->Accounts().DefaultAcctNo() &&
+            if (core && !acctNo.empty() &&
+                (acctNo != core->Accounts().DefaultAcctNo() || !core->DefaultLentFrom().empty()) &&
                 core->Accounts().IsAcctPwdVerified(acctNo))
                 ApplySelectedAccount();
         });

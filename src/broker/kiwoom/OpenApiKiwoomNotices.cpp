@@ -51,11 +51,13 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     if (!IsUsersAccount(acctNo)) return;
     if (acctNo != Accounts().DefaultAcctNo()) {
         // Another account of the user's: its executions reach the screen that shows it; the session's
-        // lists hold the default account's figures and stay as they are.
+        // lists hold the default account's figures and stay as they are, and that account's own figures
+        // are asked again.
         if (sGubun == "0") {
             const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
             if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
         }
+        if (sGubun == "0" || sGubun == "1") AccountNoticeArrived(acctNo);
         return;
     }
     if (sGubun == "0") {

@@ -505,6 +505,8 @@ void TOpenApiKyobo::ApplyJangos() {
     set.Summary.TotalEvalAmt = set.TotalEvalAmtCalc();
     set.Summary.TotalCreditAmt = set.TotalCreditBuyAmtCalc();
     set.Summary.TotalAssetAmt = set.Summary.Dpo_D2 + set.Summary.TotalEvalAmt - set.Summary.TotalCreditAmt;
+    // The summary is of the account asked about, as its holdings are.
+    set.Summary.AcctNo = acct;
     MyDebug().DebugOutput("잔고|요약|%s",
                           {JsonToText(TJson{{"AcctNo", set.Summary.AcctNo},
                                             {"Dpo", set.Summary.Dpo},
@@ -808,12 +810,25 @@ void TOpenApiKyobo::DoRealData(int AEventId, const TJson& AData) {
             case 14:
             case 16:
             case 18:
-                CheckStartJangoMicheTimer();
+                AccountNoticeArrived(NoticeAccount(AData));
                 break;
             default:
                 break;
         }
     });
+}
+
+std::string TOpenApiKyobo::NoticeAccount(const TJson& AData) {
+    // The notices carry the account as the broker writes it, which may lead with more than the number:
+    // the user's account it ends with. None found is the default account's, as before notices named one.
+    const std::string text = AData.is_object() ? TrimText(JsonS(AData, "an")) : std::string();
+    if (text.empty()) return {};
+    for (const auto& account : Accounts().List()) {
+        if (!account || account->AcctNo.empty() || text.size() < account->AcctNo.size()) continue;
+        if (text.compare(text.size() - account->AcctNo.size(), account->AcctNo.size(), account->AcctNo) == 0)
+            return account->AcctNo;
+    }
+    return {};
 }
 
 openapi::TOrderType TOpenApiKyobo::OrderTypeOfLetter(const std::string& ALetter) {

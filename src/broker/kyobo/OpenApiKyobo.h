@@ -98,6 +98,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void DoConnected();
     void DoDisconnected();
     void DoRealData(int AEventId, const TJson& AData);
+    // The user's account a notice names; empty when it names none of them.
+    std::string NoticeAccount(const TJson& AData);
     void DoRealDataChekyeol(const std::string& AItemCode, const kyobo::TChekyeol& AChekyeol);
     void DoRealDataOrderRequest(const std::string& AAcctText, const std::string& AItemCode,
                                 const TJson& AData);

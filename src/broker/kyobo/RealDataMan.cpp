@@ -261,6 +261,7 @@ void TRealDataMan::ProcessExecuted(const std::string& AData) {
     MyDebug().DebugOutput(LogLine(lines), true);
     RequestMan().AddRefreshTRs();
     TJson jo = NewNotice(kRealEventExecuted);
+    jo["an"] = r.acno;
     jo["#"] = r.itms_code;
     jo["@"] = "";
     jo["on"] = orderNo;
@@ -292,6 +293,7 @@ void TRealDataMan::ProcessConfirmed(const std::string& AData) {
     RequestMan().AddRefreshTRs();
     MyDebug().DebugOutput(LogLine(lines), true);
     TJson jo = NewNotice(eventId);
+    jo["an"] = r.acno;
     jo["#"] = r.itms_code;
     jo["on"] = r.ODER_ID;
     jo["oon"] = r.OROR_ID;

@@ -255,7 +255,11 @@ void TOpenApiVuzizu::InternalProcessRTOrderData(const TJson& ANotice, openapi::T
 
 void TOpenApiVuzizu::DoRealtimeAcctChanged(const std::string& AAcctNo, const std::string& AText) {
     MyDebug().DebugOutput("실시간 잔고 갱신|전체|%s|%s", {AAcctNo, AText}, false, true, "부지주_실시간계좌");
-    if (AAcctNo != Accounts().DefaultAcctNo()) return;
+    if (AAcctNo != Accounts().DefaultAcctNo()) {
+        // Another of the user's accounts: its own figures are asked again for the screen showing it.
+        AccountNoticeArrived(AAcctNo);
+        return;
+    }
     PostSimpleEvent(104, false);
     CheckStartJangoMicheTimer();
     MyDebug().DebugOutput("---> 실시간 잔고 갱신|선택|%s|%s", {AAcctNo, AText}, false, true,

@@ -382,6 +382,46 @@ TEST_P(TwoOrderScreens, AFillOnEitherShownAccountRaisesItsNotice) {
     NotificationStack().CloseAll(false);
 }
 
+// A resting buy of the screen not in use fills: that screen drops the order from its unfilled orders
+// and shows the shares and the cash of the fill without being clicked, and the screen in use keeps its
+// own account's figures and the session's queries.
+TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
+    LogInAndOpenBoth();
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    for (TTorvTradingForm* form : {Complex, Simple}) form->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
+    EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+    if (HasFatalFailure()) return;
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Cash > 0; })) << Shown(*Simple);
+    B->Pump([] { return false; }, 300);
+    const TShown before = Shown(*Simple);
+    BuyArrivesOn(*Simple, a2, a1, 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Unfilled == before.Unfilled + 1; })) << Shown(*Simple);
+
+    // The first screen comes into use, as a click on it does.
+    Complex->ApplySelectedAccount();
+    ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
+    ASSERT_TRUE(B->Pump([&] { return Shown(*Complex).Cash > 0; })) << Shown(*Complex);
+    B->Pump([] { return false; }, 300);
+    const TShown first = Shown(*Complex);
+
+    B->OtherSells(brokers::kRestPrice, 3);
+    EXPECT_TRUE(B->Pump([&] {
+        const TShown shown = Shown(*Simple);
+        return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
+    })) << "the screen not in use still shows "
+        << Shown(*Simple) << ", before the order " << before;
+    if (GetParam() != TOpenApiType::oatKiwoom)
+        EXPECT_TRUE(B->Pump([&] { return Shown(*Simple).Cash < before.Cash; })) << Shown(*Simple);
+    B->Pump([&] { return CurrentCore()->DefaultLentFrom().empty(); });
+    EXPECT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1)
+        << "the screen in use lost the session's queries";
+    EXPECT_TRUE(B->Pump([&] { return Shown(*Complex) == first; })) << Shown(*Complex) << " was " << first;
+}
+
 INSTANTIATE_TEST_SUITE_P(Brokers, TwoOrderScreens, brokers::ThreeBrokers(), brokers::BrokerCaseName);
 
 // At a restart the start-up opens the broker choice, and the saved window set reopens the order screens
