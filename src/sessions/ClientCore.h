@@ -25,7 +25,7 @@
 #include "foundation/JsonRW.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MessageManager.h"
-#include "sessions/MyWebSocketClient.h"
+#include "sessions/DataWebSocketClient.h"
 
 namespace varnok {
 

@@ -166,9 +166,9 @@ void TClientChannel::Iterate(const TClientChannelIterate& AIter) const {
     for (auto it = ids.rbegin(); it != ids.rend() && !stop; ++it) AIter(*it, stop);
 }
 
-// ---- TMyWebSocketClient ----
+// ---- TJOWebSocketClient ----
 
-TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
+TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
     : FTimings(ATimings),
       FClient(std::make_unique<QWebSocket>()),
       FReconnectTimer(std::make_unique<QTimer>()),
@@ -215,7 +215,7 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
                      });
 }
 
-TMyWebSocketClient::~TMyWebSocketClient() {
+TJOWebSocketClient::~TJOWebSocketClient() {
     FClientChannel.OnChange = nullptr;
     FActive = false;
     FReconnectTimer->stop();
@@ -225,19 +225,19 @@ TMyWebSocketClient::~TMyWebSocketClient() {
     FClient->abort();
 }
 
-void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
+void TJOWebSocketClient::SetServerAddress(const std::string& AHostPort) {
     const TServerEndpoint endpoint = ServerEndpointOrDefault("AccountServer", AHostPort);
     FServerHost = endpoint.Host;
     FServerPort = endpoint.Port;
 }
 
-std::string TMyWebSocketClient::Url() const {
+std::string TJOWebSocketClient::Url() const {
     std::string path = FURLParameterText;
     if (path.empty() || path.front() != '/') path.insert(0, "/");
     return "ws://" + TServerEndpoint{FServerHost, FServerPort}.Text() + path;
 }
 
-void TMyWebSocketClient::SetActive(bool AValue) {
+void TJOWebSocketClient::SetActive(bool AValue) {
     if (AValue == FActive) return;
     if (AValue)
         Start();
@@ -245,21 +245,21 @@ void TMyWebSocketClient::SetActive(bool AValue) {
         Stop();
 }
 
-bool TMyWebSocketClient::IsConnnected() const {
+bool TJOWebSocketClient::IsConnnected() const {
     return FActive && FClient && FClient->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TMyWebSocketClient::Reconnecting() const {
+bool TJOWebSocketClient::Reconnecting() const {
     return FReconnectTimer->isActive();
 }
 
-void TMyWebSocketClient::Start() {
+void TJOWebSocketClient::Start() {
     if (FActive) return;
     FActive = true;
     Open();
 }
 
-void TMyWebSocketClient::Stop() {
+void TJOWebSocketClient::Stop() {
     if (!FActive) return;
     FActive = false;
     FPingTimer->stop();
@@ -269,22 +269,22 @@ void TMyWebSocketClient::Stop() {
     FClient->abort();
 }
 
-void TMyWebSocketClient::Open() {
+void TJOWebSocketClient::Open() {
     FClient->open(QUrl(QString::fromStdString(Url())));
     FConnectTimer->start();
 }
 
-void TMyWebSocketClient::StartReconnectTimer() {
+void TJOWebSocketClient::StartReconnectTimer() {
     if (FAutoReconnectEnabled && FActive && !FReconnectTimer->isActive()) FReconnectTimer->start();
 }
 
-void TMyWebSocketClient::ConnectTimedOut() {
+void TJOWebSocketClient::ConnectTimedOut() {
     if (FClient->state() == QAbstractSocket::ConnectedState) return;
     FClient->abort();
     StartReconnectTimer();
 }
 
-void TMyWebSocketClient::DoConnect() {
+void TJOWebSocketClient::DoConnect() {
     FConnectTimer->stop();
     FIsConnected = true;
     FReconnectTimer->stop();
@@ -295,7 +295,7 @@ void TMyWebSocketClient::DoConnect() {
     CheckSubscribeChannels();
 }
 
-void TMyWebSocketClient::DoDisconnect() {
+void TJOWebSocketClient::DoDisconnect() {
     FPingTimer->stop();
     FConnectTimer->stop();
     const int code = static_cast<int>(FClient->closeCode());
@@ -309,7 +309,7 @@ void TMyWebSocketClient::DoDisconnect() {
     StartReconnectTimer();
 }
 
-void TMyWebSocketClient::DoError(const std::string& AError) {
+void TJOWebSocketClient::DoError(const std::string& AError) {
     RunLogged("TMyWebSocketClient.OnError", [this, &AError] {
         if (OnError) OnError(AError);
     });
@@ -317,11 +317,11 @@ void TMyWebSocketClient::DoError(const std::string& AError) {
     if (FClient->state() == QAbstractSocket::UnconnectedState) StartReconnectTimer();
 }
 
-void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
+void TJOWebSocketClient::DoBinary(const QByteArray& AData) {
     if (FActive && OnBinary) OnBinary(AData);
 }
 
-void TMyWebSocketClient::Reconnect() {
+void TJOWebSocketClient::Reconnect() {
     if (FIsConnected || !FActive) {
         FReconnectTimer->stop();
         return;
@@ -331,24 +331,24 @@ void TMyWebSocketClient::Reconnect() {
     if (FActive) Open();
 }
 
-void TMyWebSocketClient::PingTick() {
+void TJOWebSocketClient::PingTick() {
     if (IsConnnected()) SendPing();
 }
 
-void TMyWebSocketClient::CheckSubscribeChannels() {
+void TJOWebSocketClient::CheckSubscribeChannels() {
     FClientChannel.Iterate(
         [this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
 }
 
-void TMyWebSocketClient::DoMessage(const std::string& AText) {
+void TJOWebSocketClient::DoMessage(const std::string& AText) {
     if (FActive) DoMessageText(AText);
 }
 
-void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
+void TJOWebSocketClient::ProcessFrameText(const std::string& AText) {
     RunLogged("TMyWebSocketClient.DoMessage", [this, &AText] { DoMessageText(AText); });
 }
 
-void TMyWebSocketClient::DoMessageText(const std::string& AText) {
+void TJOWebSocketClient::DoMessageText(const std::string& AText) {
     if (!TJsonUtil::IsJson(AText)) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
         return;
@@ -367,7 +367,7 @@ void TMyWebSocketClient::DoMessageText(const std::string& AText) {
     ProcessProtocol(frame);
 }
 
-void TMyWebSocketClient::ProcessProtocol(TJson& AJO) {
+void TJOWebSocketClient::ProcessProtocol(TJson& AJO) {
     TMyWebSocketProtocol protocol;
     protocol.FromJO(AJO);
     switch (protocol.MainCmd) {
@@ -381,7 +381,7 @@ void TMyWebSocketClient::ProcessProtocol(TJson& AJO) {
     }
 }
 
-void TMyWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
+void TJOWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
                                            const TMyWebSocketProtocol& AProtocol) {
     if (AProtocol.MainCmd == kCmdChannelSubscribe)
         FClientChannel.Add(AChannelId);
@@ -390,7 +390,7 @@ void TMyWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChann
     DoCmdChannel(AJO, AProtocol, AChannelId);
 }
 
-void TMyWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+void TJOWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
     try {
         if (const auto proc = FCmdProcDic.find(AProtocol.MainCmd); proc != FCmdProcDic.end()) {
             proc->second(AJO, AProtocol);
@@ -407,55 +407,55 @@ void TMyWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& APro
     }
 }
 
-void TMyWebSocketClient::DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+void TJOWebSocketClient::DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
     if (OnCmd) OnCmd(AJO, AProtocol);
 }
 
-void TMyWebSocketClient::DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
+void TJOWebSocketClient::DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
                                       const std::string& AChannelId) {
     if (OnCmdChannel) OnCmdChannel(AJO, AProtocol, AChannelId);
 }
 
 // ---- sending ----
 
-void TMyWebSocketClient::SendCmd(TJson& AJO) {
+void TJOWebSocketClient::SendCmd(TJson& AJO) {
     if (!IsConnnected() || !AJO.is_object()) return;
     AJO["u"] = FUserId;
     AJO["g"] = "";
     SendText(JsonToText(AJO));
 }
 
-void TMyWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
+void TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
     if (!IsConnnected()) return;
     TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ADataJO);
     SendCmd(jo);
 }
 
-void TMyWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+void TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
                                  const std::string& ACmdParamText, const TJson* ADataJO) {
     if (!IsConnnected()) return;
     TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ACmdWParam, ACmdLParam, ACmdParamText, ADataJO);
     SendCmd(jo);
 }
 
-void TMyWebSocketClient::SendChannelSubscribe(const std::string& AChannelId) {
+void TJOWebSocketClient::SendChannelSubscribe(const std::string& AChannelId) {
     SendCmd(kCmdChannelSubscribe, 0, 0, 0, AChannelId, nullptr);
 }
 
-void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId) {
+void TJOWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId) {
     SendCmd(kCmdChannelUnsubscribe, 0, 0, 0, AChannelId, nullptr);
 }
 
-void TMyWebSocketClient::SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
+void TJOWebSocketClient::SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
                                             int ACmdLParam, const TJson* ADataJO) {
     SendCmd(kCmdChannelPublish, ASubCmd, ACmdWParam, ACmdLParam, AChannelId, ADataJO);
 }
 
-void TMyWebSocketClient::SendPing() {
+void TJOWebSocketClient::SendPing() {
     SendCmd(kCmdPing, 0, 0, 0, "", nullptr);
 }
 
-void TMyWebSocketClient::SendText(const std::string& AText) {
+void TJOWebSocketClient::SendText(const std::string& AText) {
     if (!IsConnnected()) return;
     FClient->sendTextMessage(QString::fromStdString(AText));
 }

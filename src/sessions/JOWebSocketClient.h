@@ -1,7 +1,8 @@
 #pragma once
 // The client of the account server's WebSocket protocol: every text frame is one JSON object with the
-// short keys "c", "s", "w", "l", "t", "d", "u", "g". The data server's client has classes of the same
-// names for its own array protocol; these live in namespace jo.
+// short keys "c", "s", "w", "l", "t", "d", "u", "g". The data server's client has frame builders of the
+// same names for its own array protocol; these live in namespace jo. Its log lines keep the name
+// "TMyWebSocketClient" that both links have always logged under.
 //
 // Everything runs on the thread that created the client (the main thread): the socket's signals, the
 // connect time-out, the application ping and the reconnect timer. Nothing is queued while the link is
@@ -113,27 +114,27 @@ class TClientChannel {
 };
 
 // The intervals of the link; tests shorten them.
-struct TMyWebSocketClientTimings {
+struct TJOWebSocketClientTimings {
     int ConnectTimeoutMs = 2000;
     int PingIntervalMs = 30000;
     int ReconnectIntervalMs = 5000;
 };
 
-class TMyWebSocketClient {
+class TJOWebSocketClient {
   public:
     // A frame for one command; AJO is the whole received frame (the handler may add to it).
     using TCmdProc = std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol)>;
     // A frame for one command with its array "+" of "d" (created empty in the frame when missing).
     using TCmdJAProc =
         std::function<void(TJson& AJO, TJson& AJA, int ACmd, const TMyWebSocketProtocol& AProtocol)>;
-    using TMyWebSocketClientCmd = TCmdProc;
-    using TMyWebSocketClientCmdChannel =
+    using TJOWebSocketClientCmd = TCmdProc;
+    using TJOWebSocketClientCmdChannel =
         std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol, const std::string& AChannelId)>;
 
-    explicit TMyWebSocketClient(TMyWebSocketClientTimings ATimings = {});
-    virtual ~TMyWebSocketClient();
-    TMyWebSocketClient(const TMyWebSocketClient&) = delete;
-    TMyWebSocketClient& operator=(const TMyWebSocketClient&) = delete;
+    explicit TJOWebSocketClient(TJOWebSocketClientTimings ATimings = {});
+    virtual ~TJOWebSocketClient();
+    TJOWebSocketClient(const TJOWebSocketClient&) = delete;
+    TJOWebSocketClient& operator=(const TJOWebSocketClient&) = delete;
 
     // Written before activation.
     const std::string& ServerHost() const { return FServerHost; }
@@ -185,8 +186,8 @@ class TMyWebSocketClient {
     std::function<void(int ACloseCode)> OnDisconnect;
     std::function<void(const std::string& AError)> OnError;
     std::function<void(const QByteArray& AData)> OnBinary;
-    TMyWebSocketClientCmd OnCmd;
-    TMyWebSocketClientCmdChannel OnCmdChannel;
+    TJOWebSocketClientCmd OnCmd;
+    TJOWebSocketClientCmdChannel OnCmdChannel;
 
   protected:
     virtual void DoBinary(const QByteArray& AData);
@@ -213,7 +214,7 @@ class TMyWebSocketClient {
     void PingTick();
     void ConnectTimedOut();
 
-    TMyWebSocketClientTimings FTimings;
+    TJOWebSocketClientTimings FTimings;
     bool FActive = false;
     std::unique_ptr<QWebSocket> FClient;
     std::unique_ptr<QTimer> FReconnectTimer;

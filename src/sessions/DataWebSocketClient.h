@@ -2,7 +2,8 @@
 // The transport of the data-server link: one WebSocket client that connects to the configured
 // host, port and resource, sends frames as text messages, turns every received text into a frame
 // and hands it to its owner by kind (plain command, channel command, channel publish), and keeps a
-// registry of subscribed channels that it subscribes again after every connect.
+// registry of subscribed channels that it subscribes again after every connect. Its log lines keep the
+// name "TMyWebSocketClient" that the link has always logged under.
 //
 // Everything runs on the main thread. The socket itself has no connect time-out, keep-alive or
 // reconnection; they are built here with timers (intervals in Timings):
@@ -62,20 +63,20 @@ struct TWebSocketTimings {
     int ReconnectIntervalMs = 3000;
 };
 
-class TMyWebSocketClient : public QObject {
+class TDataWebSocketClient : public QObject {
   public:
     // The arrays handed to the handlers belong to the client and live only during the call.
-    using TMyWebSocketClientCmd = std::function<void(const std::string& AText, const TJson& AProtocolJA,
-                                                     int32_t ACmd, const TJson& ADataJA)>;
-    using TMyWebSocketClientCmdChannel =
+    using TDataWebSocketClientCmd = std::function<void(const std::string& AText, const TJson& AProtocolJA,
+                                                       int32_t ACmd, const TJson& ADataJA)>;
+    using TDataWebSocketClientCmdChannel =
         std::function<void(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
                            const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA)>;
-    using TMyWebSocketClientCmdChannelPublish =
+    using TDataWebSocketClientCmdChannelPublish =
         std::function<void(const std::string& AText, const TJson& AProtocolJA, const std::string& AChannelId,
                            int32_t ADataCmd, const TJson& ADataJA)>;
 
-    explicit TMyWebSocketClient(QObject* AParent = nullptr);
-    ~TMyWebSocketClient() override;
+    explicit TDataWebSocketClient(QObject* AParent = nullptr);
+    ~TDataWebSocketClient() override;
 
     // The owner wants the link up. Setting the value it already has does nothing.
     bool Active() const { return FActive; }
@@ -126,9 +127,9 @@ class TMyWebSocketClient : public QObject {
     std::function<void(const std::string& AMessage)> OnException;
     std::function<void(const QByteArray& AData)> OnBinary;
     std::function<void(const std::string& AText)> OnMessage;
-    TMyWebSocketClientCmd OnCmd;
-    TMyWebSocketClientCmdChannel OnCmdChannel;
-    TMyWebSocketClientCmdChannelPublish OnCmdChannelPublish;
+    TDataWebSocketClientCmd OnCmd;
+    TDataWebSocketClientCmdChannel OnCmdChannel;
+    TDataWebSocketClientCmdChannelPublish OnCmdChannelPublish;
 
   protected:
     virtual void DoConnect();
