@@ -345,7 +345,7 @@ void TDataWebSocketClient::ProcessProtocol(const std::string& AText, const TJson
         const TProtocolFrame f = TMyProtocols::ClassifyProtocol(AProtocolJA);
         switch (f.Kind) {
             case TProtocolFrame::TKind::fkCmd:
-                ProcessCmd(AText, AProtocolJA, f.Cmd, *f.DataJA);
+                DoCmd(AText, AProtocolJA, f.Cmd, *f.DataJA);
                 break;
             case TProtocolFrame::TKind::fkChannel:
                 ProcessCmdChannel(AText, AProtocolJA, f.ChannelCmd, f.ChannelId, f.DataCmd, *f.DataJA);
@@ -356,11 +356,6 @@ void TDataWebSocketClient::ProcessProtocol(const std::string& AText, const TJson
     } catch (...) {
         LogCaughtException("TMyWebSocketClient.ProcessProtocol", TCaughtForm::Plain);
     }
-}
-
-void TDataWebSocketClient::ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                                      const TJson& ADataJA) {
-    DoCmd(AText, AProtocolJA, ACmd, ADataJA);
 }
 
 void TDataWebSocketClient::ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA,

@@ -151,8 +151,6 @@ class TDataWebSocketClient : public QObject {
     virtual void DoCmdChannelPublish(const std::string& AText, const TJson& AProtocolJA,
                                      const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
     virtual void CheckSubscribeChannels();
-    virtual void ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                            const TJson& ADataJA);
     virtual void ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
                                    const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
     virtual void ProcessProtocol(const std::string& AText, const TJson& AProtocolJA);
