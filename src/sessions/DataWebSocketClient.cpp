@@ -1,5 +1,6 @@
 #include "sessions/DataWebSocketClient.h"
 
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <exception>
@@ -9,48 +10,6 @@
 #include "sessions/Protocols.h"
 
 namespace varnok {
-
-// ---- TClientChannel ----
-
-void TClientChannel::Add(const std::string& AChannelId) {
-    if (Exists(AChannelId)) return;
-    FList.push_back(AChannelId);
-    FDic.insert(AChannelId);
-    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caAdd);
-}
-
-void TClientChannel::Remove(const std::string& AChannelId) {
-    for (size_t i = 0; i < FList.size(); ++i) {
-        if (FList[i] == AChannelId) {
-            RemoveAt(i);
-            return;
-        }
-    }
-}
-
-void TClientChannel::RemoveAt(size_t AIndex) {
-    const std::string id = FList[AIndex];
-    FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(AIndex));
-    FDic.erase(id);
-    if (OnChange) OnChange(id, TClientChannelChangeAction::caRemove);
-}
-
-void TClientChannel::Clear() {
-    while (!FList.empty()) RemoveAt(FList.size() - 1);
-}
-
-void TClientChannel::Iterate(const TClientChannelIterate& AIter) {
-    bool stop = false;
-    for (size_t i = FList.size(); i-- > 0 && !stop;) {
-        if (i >= FList.size()) continue;  // the iterator removed entries
-        const std::string id = FList[i];
-        try {
-            AIter(id, stop);
-        } catch (...) {
-            if (i < FList.size() && FList[i] == id) RemoveAt(i);
-        }
-    }
-}
 
 // ---- TDataWebSocketClient ----
 
@@ -62,37 +21,31 @@ TDataWebSocketClient::TDataWebSocketClient(QObject* AParent) : QObject(AParent) 
     connect(FClient, &QWebSocket::connected, this, [this] { SocketConnected(); });
     connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
     connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
-        FPongTimer.stop();
+        FUpkeep.SignOfLife();
         DoMessage(AText.toStdString());
     });
     connect(FClient, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& AData) {
-        FPongTimer.stop();
+        FUpkeep.SignOfLife();
         DoBinary(AData);
     });
-    connect(FClient, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { FPongTimer.stop(); });
+    connect(FClient, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { FUpkeep.SignOfLife(); });
     connect(FClient, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError) {
                 DoError(FClient->errorString().toStdString());
                 if (FClient->state() == QAbstractSocket::UnconnectedState) SocketClosed();
             });
 
-    FConnectTimer.setSingleShot(true);
-    FReconnectTimer.setSingleShot(true);
-    FPongTimer.setSingleShot(true);
-    connect(&FConnectTimer, &QTimer::timeout, this, [this] { ConnectTimedOut(); });
-    connect(&FReconnectTimer, &QTimer::timeout, this, [this] {
+    FUpkeep.OnConnectTimeout = [this] { ConnectTimedOut(); };
+    FUpkeep.OnReconnect = [this] {
         if (FClient->state() == QAbstractSocket::UnconnectedState) OpenSocket();
-    });
-    connect(&FHeartBeatTimer, &QTimer::timeout, this, [this] { HeartBeat(); });
-    connect(&FPongTimer, &QTimer::timeout, this, [this] { HeartBeatTimedOut(); });
+    };
+    FUpkeep.OnHeartBeat = [this] { HeartBeat(); };
+    FUpkeep.OnHeartBeatTimeout = [this] { HeartBeatTimedOut(); };
 }
 
 TDataWebSocketClient::~TDataWebSocketClient() {
     FActive = false;
-    FConnectTimer.stop();
-    FReconnectTimer.stop();
-    FHeartBeatTimer.stop();
-    FPongTimer.stop();
+    FUpkeep.StopAll();
     try {
         disconnect(FClient, nullptr, this, nullptr);
         FClient->abort();
@@ -112,7 +65,7 @@ void TDataWebSocketClient::SetActive(bool AValue) {
 
 void TDataWebSocketClient::SetWatchDogEnabled(bool AValue) {
     FWatchDogEnabled = AValue;
-    if (!AValue) FReconnectTimer.stop();
+    if (!AValue) FUpkeep.CancelReconnect();
 }
 
 void TDataWebSocketClient::SetServerAddress(const std::string& AHostPort) {
@@ -136,10 +89,7 @@ void TDataWebSocketClient::Start() {
 void TDataWebSocketClient::Stop() {
     if (!FActive) return;
     FActive = false;
-    FConnectTimer.stop();
-    FReconnectTimer.stop();
-    FHeartBeatTimer.stop();
-    FPongTimer.stop();
+    FUpkeep.StopAll();
     if (FClient->state() == QAbstractSocket::ConnectedState) {
         // A clean close; the disconnection is reported when the socket has closed. A peer that never
         // answers the close does not keep the socket open.
@@ -154,10 +104,10 @@ void TDataWebSocketClient::Stop() {
 
 void TDataWebSocketClient::OpenSocket() {
     if (!FActive) return;
-    FReconnectTimer.stop();
+    FUpkeep.CancelReconnect();
     if (FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
     FClient->open(QUrl(QString::fromStdString(URL())));
-    FConnectTimer.start(Timings.ConnectTimeoutMs);
+    FUpkeep.AttemptStarted();
 }
 
 // Ends the connection or attempt at once and reports it; schedules no new attempt (the callers that
@@ -170,25 +120,22 @@ void TDataWebSocketClient::AbortSocket() {
 }
 
 void TDataWebSocketClient::ScheduleReconnect() {
-    if (FActive && FWatchDogEnabled && !FAborting && !FReconnectTimer.isActive())
-        FReconnectTimer.start(Timings.ReconnectIntervalMs);
+    if (FActive && FWatchDogEnabled && !FAborting) FUpkeep.ScheduleReconnect();
 }
 
 void TDataWebSocketClient::SocketConnected() {
-    FConnectTimer.stop();
+    FUpkeep.AttemptAnswered();
     if (!FActive) {
         AbortSocket();
         return;
     }
-    FHeartBeatTimer.start(Timings.HeartBeatIntervalMs);
+    FUpkeep.Connected();
     DoConnect();
 }
 
 // Runs for every end of a connection or attempt; reports a disconnection once per connection.
 void TDataWebSocketClient::SocketClosed() {
-    FConnectTimer.stop();
-    FHeartBeatTimer.stop();
-    FPongTimer.stop();
+    FUpkeep.AttemptEnded();
     if (FIsConnected && FClient->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
         MyDebug().DebugOutput(
             "%s|%s",
@@ -209,7 +156,7 @@ void TDataWebSocketClient::ConnectTimedOut() {
 void TDataWebSocketClient::HeartBeat() {
     if (!FIsConnected) return;
     FClient->ping();
-    if (!FPongTimer.isActive()) FPongTimer.start(Timings.HeartBeatTimeoutMs);
+    FUpkeep.HeartBeatSent();
 }
 
 void TDataWebSocketClient::HeartBeatTimedOut() {

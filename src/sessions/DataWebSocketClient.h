@@ -15,53 +15,20 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "sessions/LinkUpkeep.h"
 
 class QWebSocket;
 
 namespace varnok {
 
-enum class TClientChannelChangeAction { caAdd, caRemove };
-
-// The channels this client has subscribed, in the order they were added.
-class TClientChannel {
-  public:
-    using TClientChannelChange =
-        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
-    using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
-
-    void Add(const std::string& AChannelId);     // nothing when present
-    void Remove(const std::string& AChannelId);  // nothing when absent
-    bool Exists(const std::string& AChannelId) const { return FDic.count(AChannelId) > 0; }
-    void Clear();
-    // From the newest id to the oldest. When the iterator raises for an id, that id is removed and
-    // the walk goes on with the one before it.
-    void Iterate(const TClientChannelIterate& AIter);
-    const std::vector<std::string>& List() const { return FList; }
-    size_t Count() const { return FList.size(); }
-
-    TClientChannelChange OnChange;
-
-  private:
-    void RemoveAt(size_t AIndex);
-
-    std::vector<std::string> FList;
-    std::unordered_set<std::string> FDic;
-};
-
-struct TWebSocketTimings {
-    int ConnectTimeoutMs = 5000;
-    int HeartBeatIntervalMs = 30000;
-    int HeartBeatTimeoutMs = 15000;
-    int ReconnectIntervalMs = 3000;
-};
+// The data-server link's connect time-out, keep-alive and reconnection (the shared upkeep's defaults).
+using TWebSocketTimings = TLinkUpkeepTimings;
 
 class TDataWebSocketClient : public QObject {
   public:
@@ -169,10 +136,7 @@ class TDataWebSocketClient : public QObject {
     void HeartBeatTimedOut();
 
     QWebSocket* FClient = nullptr;
-    QTimer FConnectTimer;
-    QTimer FReconnectTimer;
-    QTimer FHeartBeatTimer;
-    QTimer FPongTimer;
+    TLinkUpkeep FUpkeep{Timings, TReconnectMode::rmOnce};
     bool FActive = false;
     bool FIsConnected = false;
     bool FWatchDogEnabled = true;

@@ -142,49 +142,15 @@ TJson* TJsonUtil::SetJO(TJson* AParentJO, const std::string& AKey, const TJson& 
     return child;
 }
 
-// ---- TClientChannel ----
-
-void TClientChannel::Add(const std::string& AChannelId) {
-    if (!FDic.insert(AChannelId).second) return;
-    FList.push_back(AChannelId);
-    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caAdd);
-}
-
-void TClientChannel::Remove(const std::string& AChannelId) {
-    if (FDic.erase(AChannelId) == 0) return;
-    FList.erase(std::find(FList.begin(), FList.end(), AChannelId));
-    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caRemove);
-}
-
-void TClientChannel::Clear() {
-    while (!FList.empty()) Remove(FList.back());
-}
-
-void TClientChannel::Iterate(const TClientChannelIterate& AIter) const {
-    const std::vector<std::string> ids = FList;
-    bool stop = false;
-    for (auto it = ids.rbegin(); it != ids.rend() && !stop; ++it) AIter(*it, stop);
-}
-
 // ---- TJOWebSocketClient ----
 
 TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
-    : FTimings(ATimings),
-      FClient(std::make_unique<QWebSocket>()),
-      FReconnectTimer(std::make_unique<QTimer>()),
-      FPingTimer(std::make_unique<QTimer>()),
-      FConnectTimer(std::make_unique<QTimer>()) {
-    FReconnectTimer->setInterval(FTimings.ReconnectIntervalMs);
-    FPingTimer->setInterval(FTimings.PingIntervalMs);
-    FConnectTimer->setInterval(FTimings.ConnectTimeoutMs);
-    FConnectTimer->setSingleShot(true);
-    QObject::connect(FReconnectTimer.get(), &QTimer::timeout,
-                     [this] { RunLogged("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
-    QObject::connect(FPingTimer.get(), &QTimer::timeout,
-                     [this] { RunLogged("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
-    QObject::connect(FConnectTimer.get(), &QTimer::timeout, [this] {
+    : FTimings(ATimings), FClient(std::make_unique<QWebSocket>()) {
+    FUpkeep.OnReconnect = [this] { RunLogged("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); };
+    FUpkeep.OnHeartBeat = [this] { RunLogged("TMyWebSocketClient.Ping", [this] { PingTick(); }); };
+    FUpkeep.OnConnectTimeout = [this] {
         RunLogged("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); });
-    });
+    };
 
     // Registry changes come from the server's 12 and 14 and are answered at once.
     FClientChannel.OnChange = [this](const std::string& AChannelId, TClientChannelChangeAction AAction) {
@@ -218,9 +184,7 @@ TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
 TJOWebSocketClient::~TJOWebSocketClient() {
     FClientChannel.OnChange = nullptr;
     FActive = false;
-    FReconnectTimer->stop();
-    FPingTimer->stop();
-    FConnectTimer->stop();
+    FUpkeep.StopAll();
     QObject::disconnect(FClient.get(), nullptr, nullptr, nullptr);
     FClient->abort();
 }
@@ -250,7 +214,7 @@ bool TJOWebSocketClient::IsConnnected() const {
 }
 
 bool TJOWebSocketClient::Reconnecting() const {
-    return FReconnectTimer->isActive();
+    return FUpkeep.ReconnectScheduled();
 }
 
 void TJOWebSocketClient::Start() {
@@ -262,20 +226,18 @@ void TJOWebSocketClient::Start() {
 void TJOWebSocketClient::Stop() {
     if (!FActive) return;
     FActive = false;
-    FPingTimer->stop();
     // A reconnect timer left running would open the link again after the owner closed it.
-    FReconnectTimer->stop();
-    FConnectTimer->stop();
+    FUpkeep.StopAll();
     FClient->abort();
 }
 
 void TJOWebSocketClient::Open() {
     FClient->open(QUrl(QString::fromStdString(Url())));
-    FConnectTimer->start();
+    FUpkeep.AttemptStarted();
 }
 
 void TJOWebSocketClient::StartReconnectTimer() {
-    if (FAutoReconnectEnabled && FActive && !FReconnectTimer->isActive()) FReconnectTimer->start();
+    if (FAutoReconnectEnabled && FActive) FUpkeep.ScheduleReconnect();
 }
 
 void TJOWebSocketClient::ConnectTimedOut() {
@@ -285,10 +247,9 @@ void TJOWebSocketClient::ConnectTimedOut() {
 }
 
 void TJOWebSocketClient::DoConnect() {
-    FConnectTimer->stop();
     FIsConnected = true;
-    FReconnectTimer->stop();
-    FPingTimer->start();
+    FUpkeep.CancelReconnect();
+    FUpkeep.Connected();
     RunLogged("TMyWebSocketClient.OnConnect", [this] {
         if (OnConnect) OnConnect();
     });
@@ -296,8 +257,7 @@ void TJOWebSocketClient::DoConnect() {
 }
 
 void TJOWebSocketClient::DoDisconnect() {
-    FPingTimer->stop();
-    FConnectTimer->stop();
+    FUpkeep.AttemptEnded();
     const int code = static_cast<int>(FClient->closeCode());
     if (code == QWebSocketProtocol::CloseCodeTooMuchData)
         LogException("TMyWebSocketClient.DoMessage",
@@ -323,7 +283,7 @@ void TJOWebSocketClient::DoBinary(const QByteArray& AData) {
 
 void TJOWebSocketClient::Reconnect() {
     if (FIsConnected || !FActive) {
-        FReconnectTimer->stop();
+        FUpkeep.CancelReconnect();
         return;
     }
     if (FClient->state() != QAbstractSocket::UnconnectedState) FClient->abort();

@@ -14,13 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "sessions/LinkUpkeep.h"
 
 class QWebSocket;
-class QTimer;
 
 namespace varnok::jo {
 
@@ -85,32 +84,11 @@ class TJsonUtil {
     static TJson* SetJO(TJson* AParentJO, const std::string& AKey, const TJson& AValueJO);
 };
 
-enum class TClientChannelChangeAction { caAdd, caRemove };
-
-// The registry of subscribed channel ids, in the order they were added.
-class TClientChannel {
+// The account server's registry of subscribed channel ids: an exception of a walk's iterator ends the
+// walk and reaches the caller.
+class TClientChannel : public varnok::TClientChannel {
   public:
-    using TClientChannelChange =
-        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
-    using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
-
-    // Nothing when present; otherwise adds and raises OnChange(caAdd).
-    void Add(const std::string& AChannelId);
-    // Nothing when absent; otherwise removes and raises OnChange(caRemove).
-    void Remove(const std::string& AChannelId);
-    bool Exists(const std::string& AChannelId) const { return FDic.count(AChannelId) > 0; }
-    // Removes every id, each removal announced.
-    void Clear();
-    // Walks a copy of the ids from the last added to the first, until the iterator sets its stop flag.
-    // An exception of the iterator ends the walk and reaches the caller.
-    void Iterate(const TClientChannelIterate& AIter) const;
-    size_t Count() const { return FList.size(); }
-
-    TClientChannelChange OnChange;
-
-  private:
-    std::vector<std::string> FList;
-    std::unordered_set<std::string> FDic;
+    TClientChannel() : varnok::TClientChannel(TIterateFailure::ifRaise) {}
 };
 
 // The intervals of the link; tests shorten them.
@@ -215,11 +193,13 @@ class TJOWebSocketClient {
     void ConnectTimedOut();
 
     TJOWebSocketClientTimings FTimings;
+    // The application ping awaits no answer; a lost connection is tried again every interval until
+    // one is up.
+    TLinkUpkeepTimings FUpkeepTimings{FTimings.ConnectTimeoutMs, FTimings.PingIntervalMs, 0,
+                                      FTimings.ReconnectIntervalMs};
+    TLinkUpkeep FUpkeep{FUpkeepTimings, TReconnectMode::rmRepeat};
     bool FActive = false;
     std::unique_ptr<QWebSocket> FClient;
-    std::unique_ptr<QTimer> FReconnectTimer;
-    std::unique_ptr<QTimer> FPingTimer;
-    std::unique_ptr<QTimer> FConnectTimer;
     uint16_t FServerPort = 80;
     std::string FServerHost = "127.0.0.1";
     std::string FURLParameterText = "test";
