@@ -6,7 +6,7 @@
 // name "TMyWebSocketClient" that the link has always logged under.
 //
 // Everything runs on the main thread. The socket itself has no connect time-out, keep-alive or
-// reconnection; they are built here with timers (intervals in Timings):
+// reconnection; the links' shared upkeep (LinkUpkeep.h) times them with the intervals in Timings:
 //  - a connect attempt that has not connected after ConnectTimeoutMs is aborted;
 //  - while connected a ping goes out every HeartBeatIntervalMs; when neither a pong nor any frame
 //    arrives within HeartBeatTimeoutMs after it, the link is taken as dead and dropped;
