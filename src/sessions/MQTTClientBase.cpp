@@ -651,26 +651,26 @@ void TMQTTClientBase::Reconnect(int ADelayMS) {
 void TMQTTClientBase::DoSubscribeAll() {
     std::vector<std::string> topics = RegisteredTopics();
     for (const auto& [topic, count] : FChannelIdRefCountDic)
-        if (count > 0 && !FSubDic.count(topic)) topics.push_back(topic);
+        if (count > 0 && !FSubDic.Exists(topic)) topics.push_back(topic);
     for (const auto& topic : topics) Subscribe(topic, true);
 }
 
 std::vector<std::string> TMQTTClientBase::RegisteredTopics() const {
-    std::vector<std::string> topics;
-    topics.reserve(FSubDic.size());
-    for (const auto& entry : FSubDic) topics.push_back(entry.first);
+    // In the order of their names, which is also the order they are subscribed again in.
+    std::vector<std::string> topics = FSubDic.List();
+    std::sort(topics.begin(), topics.end());
     return topics;
 }
 
 void TMQTTClientBase::Subscribe(const std::string& ATopic, bool AForce) {
     if (FIsDestroying || !FIsConnected || ATopic.empty()) return;
-    if (!AForce && FSubDic.count(ATopic)) return;
+    if (!AForce && FSubDic.Exists(ATopic)) return;
     if (mosquitto_sub_topic_check(ATopic.c_str()) != MOSQ_ERR_SUCCESS) {
         Log("[%s][%s] Subscribe|ServerHost=%s|ServerPort=%d|Invalid topic=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), ATopic});
         return;
     }
-    FSubDic[ATopic] = Now();
+    FSubDic.Add(ATopic);
     SendSubscribe(ATopic);
 }
 
@@ -685,9 +685,8 @@ void TMQTTClientBase::SendSubscribe(const std::string& ATopic) {
 
 void TMQTTClientBase::UnSubscribe(const std::string& ATopic) {
     if (FIsDestroying || !FIsConnected) return;
-    auto it = FSubDic.find(ATopic);
-    if (it == FSubDic.end()) return;
-    FSubDic.erase(it);
+    if (!FSubDic.Exists(ATopic)) return;
+    FSubDic.Remove(ATopic);
     if (!FHandle) return;
     mosquitto_unsubscribe_v5(FHandle->Mosq, nullptr, ATopic.c_str(), nullptr);
     WatchSocket();
@@ -706,7 +705,7 @@ void TMQTTClientBase::RemoveChannelRefCount(const std::string& AChannelId) {
     if (FIsConnected)
         UnSubscribe(AChannelId);
     else
-        FSubDic.erase(AChannelId);  // nobody uses it any more: not to be replayed at the next connection
+        FSubDic.Remove(AChannelId);  // nobody uses it any more: not to be replayed at the next connection
 }
 
 int TMQTTClientBase::ChannelRefCount(const std::string& AChannelId) const {

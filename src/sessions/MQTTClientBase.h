@@ -92,7 +92,7 @@ class TMQTTClientBase {
     // count falls from 1 to 0; a topic that is not counted is left alone.
     void RemoveChannelRefCount(const std::string& AChannelId);
     int ChannelRefCount(const std::string& AChannelId) const;
-    bool IsRegistered(const std::string& ATopic) const { return FSubDic.count(ATopic) > 0; }
+    bool IsRegistered(const std::string& ATopic) const { return FSubDic.Exists(ATopic); }
     std::vector<std::string> RegisteredTopics() const;
 
     // Sends a PUBLISH (QoS 0, no retain) when connected and ATopic is not empty.
@@ -173,8 +173,8 @@ class TMQTTClientBase {
     int FKeepAlive = 300;
     std::string FName;
     std::string FClientId;
-    // topic -> local time of its last SUBSCRIBE
-    std::map<std::string, TDateTime> FSubDic;
+    // The topics subscribed, to subscribe again at every connection.
+    TClientChannel FSubDic;
     std::map<std::string, int> FChannelIdRefCountDic;
 
     // The CONNACK's time-out and the watchdog, which tries again every interval until a connection is
