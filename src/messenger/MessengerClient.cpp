@@ -66,7 +66,7 @@ void ForEachRow(const TJson& AParentJO, const char* AOperation, F AProc) {
 // ---- life ----
 
 TMessengerClientBase::TMessengerClientBase(TMessengerClientTimings ATimings)
-    : FWebSocketClient(std::make_unique<jo::TMyWebSocketClient>(jo::TMyWebSocketClientTimings{
+    : FWebSocketClient(std::make_unique<jo::TJOWebSocketClient>(jo::TJOWebSocketClientTimings{
           ATimings.ConnectTimeoutMs, ATimings.PingIntervalMs, ATimings.ReconnectIntervalMs})) {
     FWebSocketClient->OnConnect = [this] { DoConnect(); };
     FWebSocketClient->OnDisconnect = [this](int) { DoDisconnect(); };

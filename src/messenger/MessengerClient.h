@@ -24,7 +24,7 @@
 namespace varnok {
 
 namespace jo {
-class TMyWebSocketClient;
+class TJOWebSocketClient;
 struct TMyWebSocketProtocol;
 }  // namespace jo
 
@@ -160,7 +160,7 @@ class TMessengerClientBase {
     std::string GetExpertIconLinkFinal(const std::string& ACpId, const std::string& AExpId);
 
     // The connection itself (tests look at its state).
-    jo::TMyWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
+    jo::TJOWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
 
   protected:
     virtual void Start();
@@ -192,7 +192,7 @@ class TMessengerClientBase {
     bool FWasConnected = false;
     std::map<std::string, std::string> FIconLinkDic;
     std::map<std::string, std::string> FCpLinkDic;
-    std::unique_ptr<jo::TMyWebSocketClient> FWebSocketClient;
+    std::unique_ptr<jo::TJOWebSocketClient> FWebSocketClient;
     // Answers of the icon checks must not reach a client that has gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -87,7 +88,6 @@ TClientCore::~TClientCore() {
     mq.OnProcessChannelPublish = nullptr;
     mq.OnConnect = nullptr;
     mq.OnDisconnect = nullptr;
-    mq.OnPublish = nullptr;
     mq.OnGetUserId = nullptr;
     mq.SetActive(false);
     TWSClient& ws = ProtoClient().WSClient();
@@ -119,15 +119,11 @@ void TClientCore::ConfigureDataServerLink() {
     ws.OnDisconnect = [this](int) { DoClientDisconnect(); };
     ws.OnError = [this](const std::string& AError) { DoClientError(AError); };
     ws.OnException = [this](const std::string& AMessage) { DoClientException(AMessage); };
-    ws.OnCmd = [this](const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                      const TJson& ADataJA) { ProcessCmd(AText, AProtocolJA, ACmd, ADataJA); };
-    ws.OnCmdChannelPublish = [this](const std::string& AText, const TJson& AProtocolJA,
-                                    const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA) {
-        ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
-    };
-    // The server's confirmations of subscribe and unsubscribe need nothing.
-    ws.OnCmdChannel = [](const std::string&, const TJson&, int32_t, const std::string&, int32_t,
-                         const TJson&) {};
+    // Frames go straight to the data command dispatch; the server's confirmations of subscribe and
+    // unsubscribe need nothing.
+    TDataDispatch& dispatch = DataDispatch();
+    ws.OnCmd = std::bind_front(&TDataDispatch::ProcessCmd, &dispatch);
+    ws.OnCmdChannelPublish = std::bind_front(&TDataDispatch::ProcessChannelPublish, &dispatch);
 }
 
 void TClientCore::ConfigureMainMQ() {
@@ -139,14 +135,9 @@ void TClientCore::ConfigureMainMQ() {
     mq.SetWatchDogInterval(FTimings.MQTTWatchDogMs);
     mq.OnConnect = [this](TMQTTClientBase& ASender) { DoMQTTConnect(ASender); };
     mq.OnDisconnect = [this](TMQTTClientBase& ASender) { DoMQTTDisconnect(ASender); };
-    mq.OnPublish = [](const std::string&, const std::string&) {};
-    mq.OnProcessCmd = [this](const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                             const TJson& ADataJA) { ProcessCmd(AText, AProtocolJA, ACmd, ADataJA); };
-    mq.OnProcessChannelPublish = [this](const std::string& AText, const TJson& AProtocolJA,
-                                        const std::string& AChannelId, int32_t ADataCmd,
-                                        const TJson& ADataJA) {
-        ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
-    };
+    TDataDispatch& dispatch = DataDispatch();
+    mq.OnProcessCmd = std::bind_front(&TDataDispatch::ProcessCmd, &dispatch);
+    mq.OnProcessChannelPublish = std::bind_front(&TDataDispatch::ProcessChannelPublish, &dispatch);
     // The user's own channel is part of the topics the connection subscribes at every connect.
     mq.OnGetUserId = [] { return ExtraDataCore().UserInfoData().UserId; };
 }
@@ -166,15 +157,6 @@ void TClientCore::ConnectDataDispatch() {
             dialogs->MessageDlg(AText, ACaption, static_cast<uint32_t>(std::max(0, AMilliseconds)));
     };
     dispatch.Hooks.OnTerminate = [] { AppExit().Terminate(); };
-    FDispatch.ProcessCmd = [&dispatch](const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                                       const TJson& ADataJA) {
-        dispatch.ProcessCmd(AText, AProtocolJA, ACmd, ADataJA);
-    };
-    FDispatch.ProcessChannelPublish = [&dispatch](const std::string& AText, const TJson& AProtocolJA,
-                                                  const std::string& AChannelId, int32_t ADataCmd,
-                                                  const TJson& ADataJA) {
-        dispatch.ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
-    };
 }
 
 // What the request senders read of the stores of their own accord.
@@ -294,7 +276,6 @@ void TClientCore::Stop() {
     mq.SetActive(false);
     mq.OnConnect = nullptr;
     mq.OnDisconnect = nullptr;
-    mq.OnPublish = nullptr;
 }
 
 // ---- requests ----
@@ -393,19 +374,7 @@ void TClientCore::ProcessReqSequence() {
     ++FReqSequence;
 }
 
-// ---- dispatch ----
-
-void TClientCore::ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                             const TJson& ADataJA) {
-    if (FDispatch.ProcessCmd) FDispatch.ProcessCmd(AText, AProtocolJA, ACmd, ADataJA);
-}
-
-void TClientCore::ProcessChannelPublish(const std::string& AText, const TJson& AProtocolJA,
-                                        const std::string& AChannelId, int32_t ADataCmd,
-                                        const TJson& ADataJA) {
-    if (FDispatch.ProcessChannelPublish)
-        FDispatch.ProcessChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
-}
+// ---- what the dispatch hands back ----
 
 void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
     if (ADataJA.is_null()) return;

@@ -5,10 +5,9 @@
 // schedules, the connection state for the screens, and the terms on which the program ends (the
 // server's kick-out, a lasting loss of the data server, midnight, a change of date).
 //
-// Every data frame of either link reaches ProcessCmd or ProcessChannelPublish, which hand it to the
-// data command dispatch (DataDispatch(), connected at creation; SetDispatch puts another in its
-// place); the dispatch calls back into the core for what the core does itself (the login answer, the
-// kick-out, the request sequence, the server's end of the program).
+// Both links hand every data frame straight to the data command dispatch (DataDispatch(), connected at
+// creation); the dispatch calls back into the core for what the core does itself (the login answer,
+// the kick-out, the request sequence, the server's end of the program).
 //
 // Everything runs on the main thread. Message boxes go through MyMessageDlg() and the end of the
 // program through AppExit(), which the shell installs and tests replace. All intervals come from
@@ -25,7 +24,7 @@
 #include "foundation/JsonRW.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MessageManager.h"
-#include "sessions/MyWebSocketClient.h"
+#include "sessions/DataWebSocketClient.h"
 
 namespace varnok {
 
@@ -51,17 +50,6 @@ struct TClientCoreTimings {
     TWebSocketTimings WebSocket;
     // MainMQ's watchdog (restart of a lost or refused connection).
     int MQTTWatchDogMs = 5000;
-};
-
-// The two entries of the data command dispatch (the plain-command table and the channel-publish
-// table). The arrays belong to the frame and live only during the call.
-struct TClientCoreDispatch {
-    std::function<void(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                       const TJson& ADataJA)>
-        ProcessCmd;
-    std::function<void(const std::string& AText, const TJson& AProtocolJA, const std::string& AChannelId,
-                       int32_t ADataCmd, const TJson& ADataJA)>
-        ProcessChannelPublish;
 };
 
 class TClientCore {
@@ -111,12 +99,6 @@ class TClientCore {
     void StopReqSequence();
     bool ReqSequenceRunning() const { return FReqSequenceTimer.isActive(); }
     int ReqSequence() const { return FReqSequence; }
-
-    // --- the data command dispatch (DataDispatch() unless replaced) ---
-    void SetDispatch(TClientCoreDispatch ADispatch) { FDispatch = std::move(ADispatch); }
-    void ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd, const TJson& ADataJA);
-    void ProcessChannelPublish(const std::string& AText, const TJson& AProtocolJA,
-                               const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
 
     // --- what the dispatch hands back to the core ---
     // 292: the answer to the login.
@@ -182,7 +164,6 @@ class TClientCore {
     bool FIsKWFilterStockSubscribed = false;
 
     std::vector<std::shared_ptr<TScheduledEvent>> FSchedules;
-    TClientCoreDispatch FDispatch;
     std::vector<TMessageSubscription> FSubscriptions;
     // Settles the first-connect step queued by a connect once the core has gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -56,8 +56,8 @@ class TBatchScope {
 
 // ---- life ----
 
-TJOClientCore::TJOClientCore(jo::TMyWebSocketClientTimings ATimings)
-    : FWebSocketClient(std::make_unique<jo::TMyWebSocketClient>(ATimings)) {
+TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
+    : FWebSocketClient(std::make_unique<jo::TJOWebSocketClient>(ATimings)) {
     FWebSocketClient->SetServerAddress(MySettings().AccountServer().Text());
     FWebSocketClient->SetURLParameterText(jo::kAccountServerURLParameterText);
     InstallCmdHandler();

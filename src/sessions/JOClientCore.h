@@ -121,7 +121,7 @@ class TJOClientCore {
     using TJOClientCoreActiveEvent = std::function<void(bool AActive)>;
 
     // Creates the link to the account server of the settings ("Servers"."AccountServer"), inactive.
-    explicit TJOClientCore(jo::TMyWebSocketClientTimings ATimings = {});
+    explicit TJOClientCore(jo::TJOWebSocketClientTimings ATimings = {});
     ~TJOClientCore();
     TJOClientCore(const TJOClientCore&) = delete;
     TJOClientCore& operator=(const TJOClientCore&) = delete;
@@ -131,7 +131,7 @@ class TJOClientCore {
     void SetActive(bool AValue);
     bool IsConnected() const;
     // The account-server link itself (its address, its state).
-    jo::TMyWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
+    jo::TJOWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
 
     // Fired after every activation and deactivation with the new state.
     TJOClientCoreActiveEvent OnActive;
@@ -239,7 +239,7 @@ class TJOClientCore {
     void ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProtocol);
 
     bool FActive = false;
-    std::unique_ptr<jo::TMyWebSocketClient> FWebSocketClient;
+    std::unique_ptr<jo::TJOWebSocketClient> FWebSocketClient;
     TLoginReq FLoginReq;
     TLoginResp FLoginResp;
     TLoginInfoSave FLoginInfoSave;

@@ -142,49 +142,15 @@ TJson* TJsonUtil::SetJO(TJson* AParentJO, const std::string& AKey, const TJson& 
     return child;
 }
 
-// ---- TClientChannel ----
+// ---- TJOWebSocketClient ----
 
-void TClientChannel::Add(const std::string& AChannelId) {
-    if (!FDic.insert(AChannelId).second) return;
-    FList.push_back(AChannelId);
-    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caAdd);
-}
-
-void TClientChannel::Remove(const std::string& AChannelId) {
-    if (FDic.erase(AChannelId) == 0) return;
-    FList.erase(std::find(FList.begin(), FList.end(), AChannelId));
-    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caRemove);
-}
-
-void TClientChannel::Clear() {
-    while (!FList.empty()) Remove(FList.back());
-}
-
-void TClientChannel::Iterate(const TClientChannelIterate& AIter) const {
-    const std::vector<std::string> ids = FList;
-    bool stop = false;
-    for (auto it = ids.rbegin(); it != ids.rend() && !stop; ++it) AIter(*it, stop);
-}
-
-// ---- TMyWebSocketClient ----
-
-TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
-    : FTimings(ATimings),
-      FClient(std::make_unique<QWebSocket>()),
-      FReconnectTimer(std::make_unique<QTimer>()),
-      FPingTimer(std::make_unique<QTimer>()),
-      FConnectTimer(std::make_unique<QTimer>()) {
-    FReconnectTimer->setInterval(FTimings.ReconnectIntervalMs);
-    FPingTimer->setInterval(FTimings.PingIntervalMs);
-    FConnectTimer->setInterval(FTimings.ConnectTimeoutMs);
-    FConnectTimer->setSingleShot(true);
-    QObject::connect(FReconnectTimer.get(), &QTimer::timeout,
-                     [this] { RunLogged("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); });
-    QObject::connect(FPingTimer.get(), &QTimer::timeout,
-                     [this] { RunLogged("TMyWebSocketClient.Ping", [this] { PingTick(); }); });
-    QObject::connect(FConnectTimer.get(), &QTimer::timeout, [this] {
+TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
+    : FTimings(ATimings), FClient(std::make_unique<QWebSocket>()) {
+    FUpkeep.OnReconnect = [this] { RunLogged("TMyWebSocketClient.Reconnect", [this] { Reconnect(); }); };
+    FUpkeep.OnHeartBeat = [this] { RunLogged("TMyWebSocketClient.Ping", [this] { PingTick(); }); };
+    FUpkeep.OnConnectTimeout = [this] {
         RunLogged("TMyWebSocketClient.ConnectTimeout", [this] { ConnectTimedOut(); });
-    });
+    };
 
     // Registry changes come from the server's 12 and 14 and are answered at once.
     FClientChannel.OnChange = [this](const std::string& AChannelId, TClientChannelChangeAction AAction) {
@@ -215,29 +181,27 @@ TMyWebSocketClient::TMyWebSocketClient(TMyWebSocketClientTimings ATimings)
                      });
 }
 
-TMyWebSocketClient::~TMyWebSocketClient() {
+TJOWebSocketClient::~TJOWebSocketClient() {
     FClientChannel.OnChange = nullptr;
     FActive = false;
-    FReconnectTimer->stop();
-    FPingTimer->stop();
-    FConnectTimer->stop();
+    FUpkeep.StopAll();
     QObject::disconnect(FClient.get(), nullptr, nullptr, nullptr);
     FClient->abort();
 }
 
-void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
+void TJOWebSocketClient::SetServerAddress(const std::string& AHostPort) {
     const TServerEndpoint endpoint = ServerEndpointOrDefault("AccountServer", AHostPort);
     FServerHost = endpoint.Host;
     FServerPort = endpoint.Port;
 }
 
-std::string TMyWebSocketClient::Url() const {
+std::string TJOWebSocketClient::Url() const {
     std::string path = FURLParameterText;
     if (path.empty() || path.front() != '/') path.insert(0, "/");
     return "ws://" + TServerEndpoint{FServerHost, FServerPort}.Text() + path;
 }
 
-void TMyWebSocketClient::SetActive(bool AValue) {
+void TJOWebSocketClient::SetActive(bool AValue) {
     if (AValue == FActive) return;
     if (AValue)
         Start();
@@ -245,59 +209,55 @@ void TMyWebSocketClient::SetActive(bool AValue) {
         Stop();
 }
 
-bool TMyWebSocketClient::IsConnnected() const {
+bool TJOWebSocketClient::IsConnnected() const {
     return FActive && FClient && FClient->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TMyWebSocketClient::Reconnecting() const {
-    return FReconnectTimer->isActive();
+bool TJOWebSocketClient::Reconnecting() const {
+    return FUpkeep.ReconnectScheduled();
 }
 
-void TMyWebSocketClient::Start() {
+void TJOWebSocketClient::Start() {
     if (FActive) return;
     FActive = true;
     Open();
 }
 
-void TMyWebSocketClient::Stop() {
+void TJOWebSocketClient::Stop() {
     if (!FActive) return;
     FActive = false;
-    FPingTimer->stop();
     // A reconnect timer left running would open the link again after the owner closed it.
-    FReconnectTimer->stop();
-    FConnectTimer->stop();
+    FUpkeep.StopAll();
     FClient->abort();
 }
 
-void TMyWebSocketClient::Open() {
+void TJOWebSocketClient::Open() {
     FClient->open(QUrl(QString::fromStdString(Url())));
-    FConnectTimer->start();
+    FUpkeep.AttemptStarted();
 }
 
-void TMyWebSocketClient::StartReconnectTimer() {
-    if (FAutoReconnectEnabled && FActive && !FReconnectTimer->isActive()) FReconnectTimer->start();
+void TJOWebSocketClient::StartReconnectTimer() {
+    if (FAutoReconnectEnabled && FActive) FUpkeep.ScheduleReconnect();
 }
 
-void TMyWebSocketClient::ConnectTimedOut() {
+void TJOWebSocketClient::ConnectTimedOut() {
     if (FClient->state() == QAbstractSocket::ConnectedState) return;
     FClient->abort();
     StartReconnectTimer();
 }
 
-void TMyWebSocketClient::DoConnect() {
-    FConnectTimer->stop();
+void TJOWebSocketClient::DoConnect() {
     FIsConnected = true;
-    FReconnectTimer->stop();
-    FPingTimer->start();
+    FUpkeep.CancelReconnect();
+    FUpkeep.Connected();
     RunLogged("TMyWebSocketClient.OnConnect", [this] {
         if (OnConnect) OnConnect();
     });
     CheckSubscribeChannels();
 }
 
-void TMyWebSocketClient::DoDisconnect() {
-    FPingTimer->stop();
-    FConnectTimer->stop();
+void TJOWebSocketClient::DoDisconnect() {
+    FUpkeep.AttemptEnded();
     const int code = static_cast<int>(FClient->closeCode());
     if (code == QWebSocketProtocol::CloseCodeTooMuchData)
         LogException("TMyWebSocketClient.DoMessage",
@@ -309,7 +269,7 @@ void TMyWebSocketClient::DoDisconnect() {
     StartReconnectTimer();
 }
 
-void TMyWebSocketClient::DoError(const std::string& AError) {
+void TJOWebSocketClient::DoError(const std::string& AError) {
     RunLogged("TMyWebSocketClient.OnError", [this, &AError] {
         if (OnError) OnError(AError);
     });
@@ -317,13 +277,13 @@ void TMyWebSocketClient::DoError(const std::string& AError) {
     if (FClient->state() == QAbstractSocket::UnconnectedState) StartReconnectTimer();
 }
 
-void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
+void TJOWebSocketClient::DoBinary(const QByteArray& AData) {
     if (FActive && OnBinary) OnBinary(AData);
 }
 
-void TMyWebSocketClient::Reconnect() {
+void TJOWebSocketClient::Reconnect() {
     if (FIsConnected || !FActive) {
-        FReconnectTimer->stop();
+        FUpkeep.CancelReconnect();
         return;
     }
     if (FClient->state() != QAbstractSocket::UnconnectedState) FClient->abort();
@@ -331,24 +291,24 @@ void TMyWebSocketClient::Reconnect() {
     if (FActive) Open();
 }
 
-void TMyWebSocketClient::PingTick() {
+void TJOWebSocketClient::PingTick() {
     if (IsConnnected()) SendPing();
 }
 
-void TMyWebSocketClient::CheckSubscribeChannels() {
+void TJOWebSocketClient::CheckSubscribeChannels() {
     FClientChannel.Iterate(
         [this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
 }
 
-void TMyWebSocketClient::DoMessage(const std::string& AText) {
+void TJOWebSocketClient::DoMessage(const std::string& AText) {
     if (FActive) DoMessageText(AText);
 }
 
-void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
+void TJOWebSocketClient::ProcessFrameText(const std::string& AText) {
     RunLogged("TMyWebSocketClient.DoMessage", [this, &AText] { DoMessageText(AText); });
 }
 
-void TMyWebSocketClient::DoMessageText(const std::string& AText) {
+void TJOWebSocketClient::DoMessageText(const std::string& AText) {
     if (!TJsonUtil::IsJson(AText)) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
         return;
@@ -367,7 +327,7 @@ void TMyWebSocketClient::DoMessageText(const std::string& AText) {
     ProcessProtocol(frame);
 }
 
-void TMyWebSocketClient::ProcessProtocol(TJson& AJO) {
+void TJOWebSocketClient::ProcessProtocol(TJson& AJO) {
     TMyWebSocketProtocol protocol;
     protocol.FromJO(AJO);
     switch (protocol.MainCmd) {
@@ -381,7 +341,7 @@ void TMyWebSocketClient::ProcessProtocol(TJson& AJO) {
     }
 }
 
-void TMyWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
+void TJOWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
                                            const TMyWebSocketProtocol& AProtocol) {
     if (AProtocol.MainCmd == kCmdChannelSubscribe)
         FClientChannel.Add(AChannelId);
@@ -390,7 +350,7 @@ void TMyWebSocketClient::ProcessCmdChannel(TJson& AJO, const std::string& AChann
     DoCmdChannel(AJO, AProtocol, AChannelId);
 }
 
-void TMyWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+void TJOWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
     try {
         if (const auto proc = FCmdProcDic.find(AProtocol.MainCmd); proc != FCmdProcDic.end()) {
             proc->second(AJO, AProtocol);
@@ -407,55 +367,55 @@ void TMyWebSocketClient::ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& APro
     }
 }
 
-void TMyWebSocketClient::DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+void TJOWebSocketClient::DoCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
     if (OnCmd) OnCmd(AJO, AProtocol);
 }
 
-void TMyWebSocketClient::DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
+void TJOWebSocketClient::DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AProtocol,
                                       const std::string& AChannelId) {
     if (OnCmdChannel) OnCmdChannel(AJO, AProtocol, AChannelId);
 }
 
 // ---- sending ----
 
-void TMyWebSocketClient::SendCmd(TJson& AJO) {
+void TJOWebSocketClient::SendCmd(TJson& AJO) {
     if (!IsConnnected() || !AJO.is_object()) return;
     AJO["u"] = FUserId;
     AJO["g"] = "";
     SendText(JsonToText(AJO));
 }
 
-void TMyWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
+void TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
     if (!IsConnnected()) return;
     TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ADataJO);
     SendCmd(jo);
 }
 
-void TMyWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+void TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
                                  const std::string& ACmdParamText, const TJson* ADataJO) {
     if (!IsConnnected()) return;
     TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ACmdWParam, ACmdLParam, ACmdParamText, ADataJO);
     SendCmd(jo);
 }
 
-void TMyWebSocketClient::SendChannelSubscribe(const std::string& AChannelId) {
+void TJOWebSocketClient::SendChannelSubscribe(const std::string& AChannelId) {
     SendCmd(kCmdChannelSubscribe, 0, 0, 0, AChannelId, nullptr);
 }
 
-void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId) {
+void TJOWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId) {
     SendCmd(kCmdChannelUnsubscribe, 0, 0, 0, AChannelId, nullptr);
 }
 
-void TMyWebSocketClient::SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
+void TJOWebSocketClient::SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam,
                                             int ACmdLParam, const TJson* ADataJO) {
     SendCmd(kCmdChannelPublish, ASubCmd, ACmdWParam, ACmdLParam, AChannelId, ADataJO);
 }
 
-void TMyWebSocketClient::SendPing() {
+void TJOWebSocketClient::SendPing() {
     SendCmd(kCmdPing, 0, 0, 0, "", nullptr);
 }
 
-void TMyWebSocketClient::SendText(const std::string& AText) {
+void TJOWebSocketClient::SendText(const std::string& AText) {
     if (!IsConnnected()) return;
     FClient->sendTextMessage(QString::fromStdString(AText));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The client of the account server's WebSocket protocol: every text frame is one JSON object with the
-// short keys "c", "s", "w", "l", "t", "d", "u", "g". The data server's client has classes of the same
-// names for its own array protocol; these live in namespace jo.
+// short keys "c", "s", "w", "l", "t", "d", "u", "g". The data server's client has frame builders of the
+// same names for its own array protocol; these live in namespace jo. Its log lines keep the name
+// "TMyWebSocketClient" that both links have always logged under.
 //
 // Everything runs on the thread that created the client (the main thread): the socket's signals, the
 // connect time-out, the application ping and the reconnect timer. Nothing is queued while the link is
@@ -13,13 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "sessions/LinkUpkeep.h"
 
 class QWebSocket;
-class QTimer;
 
 namespace varnok::jo {
 
@@ -84,56 +84,35 @@ class TJsonUtil {
     static TJson* SetJO(TJson* AParentJO, const std::string& AKey, const TJson& AValueJO);
 };
 
-enum class TClientChannelChangeAction { caAdd, caRemove };
-
-// The registry of subscribed channel ids, in the order they were added.
-class TClientChannel {
+// The account server's registry of subscribed channel ids: an exception of a walk's iterator ends the
+// walk and reaches the caller.
+class TClientChannel : public varnok::TClientChannel {
   public:
-    using TClientChannelChange =
-        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
-    using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
-
-    // Nothing when present; otherwise adds and raises OnChange(caAdd).
-    void Add(const std::string& AChannelId);
-    // Nothing when absent; otherwise removes and raises OnChange(caRemove).
-    void Remove(const std::string& AChannelId);
-    bool Exists(const std::string& AChannelId) const { return FDic.count(AChannelId) > 0; }
-    // Removes every id, each removal announced.
-    void Clear();
-    // Walks a copy of the ids from the last added to the first, until the iterator sets its stop flag.
-    // An exception of the iterator ends the walk and reaches the caller.
-    void Iterate(const TClientChannelIterate& AIter) const;
-    size_t Count() const { return FList.size(); }
-
-    TClientChannelChange OnChange;
-
-  private:
-    std::vector<std::string> FList;
-    std::unordered_set<std::string> FDic;
+    TClientChannel() : varnok::TClientChannel(TIterateFailure::ifRaise) {}
 };
 
 // The intervals of the link; tests shorten them.
-struct TMyWebSocketClientTimings {
+struct TJOWebSocketClientTimings {
     int ConnectTimeoutMs = 2000;
     int PingIntervalMs = 30000;
     int ReconnectIntervalMs = 5000;
 };
 
-class TMyWebSocketClient {
+class TJOWebSocketClient {
   public:
     // A frame for one command; AJO is the whole received frame (the handler may add to it).
     using TCmdProc = std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol)>;
     // A frame for one command with its array "+" of "d" (created empty in the frame when missing).
     using TCmdJAProc =
         std::function<void(TJson& AJO, TJson& AJA, int ACmd, const TMyWebSocketProtocol& AProtocol)>;
-    using TMyWebSocketClientCmd = TCmdProc;
-    using TMyWebSocketClientCmdChannel =
+    using TJOWebSocketClientCmd = TCmdProc;
+    using TJOWebSocketClientCmdChannel =
         std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol, const std::string& AChannelId)>;
 
-    explicit TMyWebSocketClient(TMyWebSocketClientTimings ATimings = {});
-    virtual ~TMyWebSocketClient();
-    TMyWebSocketClient(const TMyWebSocketClient&) = delete;
-    TMyWebSocketClient& operator=(const TMyWebSocketClient&) = delete;
+    explicit TJOWebSocketClient(TJOWebSocketClientTimings ATimings = {});
+    virtual ~TJOWebSocketClient();
+    TJOWebSocketClient(const TJOWebSocketClient&) = delete;
+    TJOWebSocketClient& operator=(const TJOWebSocketClient&) = delete;
 
     // Written before activation.
     const std::string& ServerHost() const { return FServerHost; }
@@ -185,8 +164,8 @@ class TMyWebSocketClient {
     std::function<void(int ACloseCode)> OnDisconnect;
     std::function<void(const std::string& AError)> OnError;
     std::function<void(const QByteArray& AData)> OnBinary;
-    TMyWebSocketClientCmd OnCmd;
-    TMyWebSocketClientCmdChannel OnCmdChannel;
+    TJOWebSocketClientCmd OnCmd;
+    TJOWebSocketClientCmdChannel OnCmdChannel;
 
   protected:
     virtual void DoBinary(const QByteArray& AData);
@@ -213,12 +192,14 @@ class TMyWebSocketClient {
     void PingTick();
     void ConnectTimedOut();
 
-    TMyWebSocketClientTimings FTimings;
+    TJOWebSocketClientTimings FTimings;
+    // The application ping awaits no answer; a lost connection is tried again every interval until
+    // one is up.
+    TLinkUpkeepTimings FUpkeepTimings{FTimings.ConnectTimeoutMs, FTimings.PingIntervalMs, 0,
+                                      FTimings.ReconnectIntervalMs};
+    TLinkUpkeep FUpkeep{FUpkeepTimings, TReconnectMode::rmRepeat};
     bool FActive = false;
     std::unique_ptr<QWebSocket> FClient;
-    std::unique_ptr<QTimer> FReconnectTimer;
-    std::unique_ptr<QTimer> FPingTimer;
-    std::unique_ptr<QTimer> FConnectTimer;
     uint16_t FServerPort = 80;
     std::string FServerHost = "127.0.0.1";
     std::string FURLParameterText = "test";

@@ -91,9 +91,9 @@ void TMQTTClient::DoConnected() {
     for (const auto& topic : DataTopicsAfterIndex()) SendChannelSubscribe(topic);
 }
 
-void TMQTTClient::ProcessPublish(const std::string& ATopic, const std::string& AText) {
-    if (!IsConnected()) return;
-    TMQTTClientBase::ProcessPublish(ATopic, AText);
+void TMQTTClient::DoMQTTPublish(const std::string& ATopic, const std::string& AText) {
+    if (IsDestroying() || !IsConnected()) return;
+    ProcessPublish(ATopic, AText);
 }
 
 // An exception here (a wrongly typed element, a failing handler of the session core) reaches the

@@ -104,8 +104,8 @@ class TMQTTClient : public TMQTTClientBase {
   protected:
     std::string ClassName() const override { return "TMQTTClient"; }
     void DoConnected() override;
-    // Publishes that arrive while not connected are ignored.
-    void ProcessPublish(const std::string& ATopic, const std::string& AText) override;
+    // Straight to ProcessPublish, and only while connected: OnPublish is not raised.
+    void DoMQTTPublish(const std::string& ATopic, const std::string& AText) override;
     void ProcessProtocolJA(const std::string& ATopic, const std::string& AText, const TJson& AJA) override;
 
   private:

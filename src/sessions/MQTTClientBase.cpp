@@ -318,12 +318,8 @@ TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
     InitLibrary();
     SetServer(AServer);
     FSink->Owner = this;
-    FWatchDogTimer = new QTimer(FRelay.get());
-    FWatchDogTimer->setInterval(FWatchDogInterval);
-    QObject::connect(FWatchDogTimer, &QTimer::timeout, FRelay.get(), [this] { DoWatchdogTimer(); });
-    FConnectTimer = new QTimer(FRelay.get());
-    FConnectTimer->setSingleShot(true);
-    QObject::connect(FConnectTimer, &QTimer::timeout, FRelay.get(), [this] { DoConnectTimeout(); });
+    FUpkeep.OnReconnect = [this] { DoWatchdogTimer(); };
+    FUpkeep.OnConnectTimeout = [this] { DoConnectTimeout(); };
     FMiscTimer = new QTimer(FRelay.get());
     FMiscTimer->setInterval(kMiscIntervalMs);
     QObject::connect(FMiscTimer, &QTimer::timeout, FRelay.get(), [this] { DoMiscTimer(); });
@@ -331,8 +327,7 @@ TMQTTClientBase::TMQTTClientBase(const std::string& AServer)
 
 TMQTTClientBase::~TMQTTClientBase() {
     FIsDestroying = true;
-    StopWatchDog();
-    FConnectTimer->stop();
+    FUpkeep.StopAll();
     FMiscTimer->stop();
     FSink->Detach();
     FHandle.reset();
@@ -390,8 +385,8 @@ void TMQTTClientBase::SetServer(const std::string& AHostPort) {
 }
 
 void TMQTTClientBase::SetWatchDogInterval(int AMs) {
-    FWatchDogInterval = std::max(1, AMs);
-    FWatchDogTimer->setInterval(FWatchDogInterval);
+    FUpkeepTimings.ReconnectIntervalMs = std::max(1, AMs);
+    FUpkeep.ReconnectIntervalChanged();
 }
 
 void TMQTTClientBase::Log(const std::string& AFormat, std::initializer_list<TVarRec> AArgs,
@@ -466,7 +461,7 @@ void TMQTTClientBase::Activate() {
     mosquitto_disconnect_v5_callback_set(handle->Mosq, &TMQTTCallbacks::OnDisconnect);
     mosquitto_message_v5_callback_set(handle->Mosq, &TMQTTCallbacks::OnMessage);
     FHandle = std::move(handle);
-    FConnectTimer->start(std::max(1, FConnectTimeout));
+    FUpkeep.AttemptStarted();
 
     // The library resolves a name with the system's blocking lookup: a name is looked up beside the
     // main loop first, and the library only ever connects to an address.
@@ -509,7 +504,7 @@ void TMQTTClientBase::Connect(const std::string& AAddress) {
 }
 
 void TMQTTClientBase::Deactivate() {
-    FConnectTimer->stop();
+    FUpkeep.AttemptEnded();
     FMiscTimer->stop();
     if (!FHandle) return;
     const bool wasConnected = FIsConnected;
@@ -528,14 +523,14 @@ void TMQTTClientBase::HandleStopped() {
 
 void TMQTTClientBase::HandleConnect(uint64_t AGeneration, int AReasonCode, const std::string& AReasonName) {
     if (!IsCurrent(AGeneration)) return;
-    FConnectTimer->stop();
+    FUpkeep.AttemptAnswered();
     SafeCall("DoMQTTConnect", [&] { DoMQTTConnect(AReasonCode, AReasonName); });
 }
 
 void TMQTTClientBase::HandleDisconnect(uint64_t AGeneration, int AReasonCode,
                                        const std::string& AReasonName) {
     if (!IsCurrent(AGeneration)) return;
-    FConnectTimer->stop();
+    FUpkeep.AttemptEnded();
     SafeCall("DoMQTTDisconnect", [&] { DoMQTTDisconnect(AReasonCode, AReasonName); });
 }
 
@@ -609,11 +604,11 @@ void TMQTTClientBase::StartWatchDog() {
 }
 
 void TMQTTClientBase::StopWatchDog() {
-    FWatchDogTimer->stop();
+    FUpkeep.CancelReconnect();
 }
 
 void TMQTTClientBase::EnableWatchDog() {
-    if (!FWatchDogTimer->isActive()) FWatchDogTimer->start();
+    FUpkeep.ScheduleReconnect();
 }
 
 void TMQTTClientBase::DoWatchdogTimer() {
@@ -656,26 +651,26 @@ void TMQTTClientBase::Reconnect(int ADelayMS) {
 void TMQTTClientBase::DoSubscribeAll() {
     std::vector<std::string> topics = RegisteredTopics();
     for (const auto& [topic, count] : FChannelIdRefCountDic)
-        if (count > 0 && !FSubDic.count(topic)) topics.push_back(topic);
+        if (count > 0 && !FSubDic.Exists(topic)) topics.push_back(topic);
     for (const auto& topic : topics) Subscribe(topic, true);
 }
 
 std::vector<std::string> TMQTTClientBase::RegisteredTopics() const {
-    std::vector<std::string> topics;
-    topics.reserve(FSubDic.size());
-    for (const auto& entry : FSubDic) topics.push_back(entry.first);
+    // In the order of their names, which is also the order they are subscribed again in.
+    std::vector<std::string> topics = FSubDic.List();
+    std::sort(topics.begin(), topics.end());
     return topics;
 }
 
 void TMQTTClientBase::Subscribe(const std::string& ATopic, bool AForce) {
     if (FIsDestroying || !FIsConnected || ATopic.empty()) return;
-    if (!AForce && FSubDic.count(ATopic)) return;
+    if (!AForce && FSubDic.Exists(ATopic)) return;
     if (mosquitto_sub_topic_check(ATopic.c_str()) != MOSQ_ERR_SUCCESS) {
         Log("[%s][%s] Subscribe|ServerHost=%s|ServerPort=%d|Invalid topic=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), ATopic});
         return;
     }
-    FSubDic[ATopic] = Now();
+    FSubDic.Add(ATopic);
     SendSubscribe(ATopic);
 }
 
@@ -690,9 +685,8 @@ void TMQTTClientBase::SendSubscribe(const std::string& ATopic) {
 
 void TMQTTClientBase::UnSubscribe(const std::string& ATopic) {
     if (FIsDestroying || !FIsConnected) return;
-    auto it = FSubDic.find(ATopic);
-    if (it == FSubDic.end()) return;
-    FSubDic.erase(it);
+    if (!FSubDic.Exists(ATopic)) return;
+    FSubDic.Remove(ATopic);
     if (!FHandle) return;
     mosquitto_unsubscribe_v5(FHandle->Mosq, nullptr, ATopic.c_str(), nullptr);
     WatchSocket();
@@ -711,7 +705,7 @@ void TMQTTClientBase::RemoveChannelRefCount(const std::string& AChannelId) {
     if (FIsConnected)
         UnSubscribe(AChannelId);
     else
-        FSubDic.erase(AChannelId);  // nobody uses it any more: not to be replayed at the next connection
+        FSubDic.Remove(AChannelId);  // nobody uses it any more: not to be replayed at the next connection
 }
 
 int TMQTTClientBase::ChannelRefCount(const std::string& AChannelId) const {

@@ -9,6 +9,7 @@
 // (keep-alive) on a timer. The library's events are queued inside its calls and run as soon as the call
 // has returned, in order; events of a connection that has since been replaced or stopped are dropped.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "foundation/Core.h"
 #include "foundation/Format.h"
 #include "foundation/JsonRW.h"
+#include "sessions/LinkUpkeep.h"
 
 class QObject;
 class QTimer;
@@ -55,9 +57,9 @@ class TMQTTClientBase {
     void SetUserName(const std::string& AValue) { FUserName = AValue; }
     void SetPassword(const std::string& AValue) { FPassword = AValue; }
     // Watchdog period (5000 ms), time allowed for a CONNACK (3000 ms), MQTT keep-alive (300 s).
-    int WatchDogInterval() const { return FWatchDogInterval; }
+    int WatchDogInterval() const { return FUpkeepTimings.ReconnectIntervalMs; }
     void SetWatchDogInterval(int AMs);
-    void SetConnectTimeout(int AMs) { FConnectTimeout = AMs; }
+    void SetConnectTimeout(int AMs) { FUpkeepTimings.ConnectTimeoutMs = std::max(1, AMs); }
     void SetKeepAlive(int ASeconds) { FKeepAlive = ASeconds; }
     // The market-data link announces its connection state with TMsgPubSubClientConnected (after an
     // accepted CONNACK only) and TMsgPubSubClientDisconnected (after every disconnection), sent on
@@ -90,7 +92,7 @@ class TMQTTClientBase {
     // count falls from 1 to 0; a topic that is not counted is left alone.
     void RemoveChannelRefCount(const std::string& AChannelId);
     int ChannelRefCount(const std::string& AChannelId) const;
-    bool IsRegistered(const std::string& ATopic) const { return FSubDic.count(ATopic) > 0; }
+    bool IsRegistered(const std::string& ATopic) const { return FSubDic.Exists(ATopic); }
     std::vector<std::string> RegisteredTopics() const;
 
     // Sends a PUBLISH (QoS 0, no retain) when connected and ATopic is not empty.
@@ -168,19 +170,19 @@ class TMQTTClientBase {
     bool FIsDestroying = false;
     bool FHasClient = false;  // the connection has been started at least once
     bool FSendPubSubMessages = false;
-    int FWatchDogInterval = 5000;
-    int FConnectTimeout = 3000;
     int FKeepAlive = 300;
     std::string FName;
     std::string FClientId;
-    // topic -> local time of its last SUBSCRIBE
-    std::map<std::string, TDateTime> FSubDic;
+    // The topics subscribed, to subscribe again at every connection.
+    TClientChannel FSubDic;
     std::map<std::string, int> FChannelIdRefCountDic;
 
-    std::unique_ptr<QObject> FRelay;  // the context of the client's timers and deferred calls
-    QTimer* FWatchDogTimer = nullptr;
-    QTimer* FConnectTimer = nullptr;
-    QTimer* FMiscTimer = nullptr;  // the library's housekeeping while a connection is started
+    // The CONNACK's time-out and the watchdog, which tries again every interval until a connection is
+    // up; the library keeps a connection alive by itself (FKeepAlive).
+    TLinkUpkeepTimings FUpkeepTimings{3000, 0, 0, 5000};
+    TLinkUpkeep FUpkeep{FUpkeepTimings, TReconnectMode::rmRepeat};
+    std::unique_ptr<QObject> FRelay;  // the context of the client's deferred calls and housekeeping timer
+    QTimer* FMiscTimer = nullptr;     // the library's housekeeping while a connection is started
     std::shared_ptr<TSink> FSink;
     std::unique_ptr<THandle> FHandle;  // the current connection's library handle
     uint64_t FGeneration = 0;

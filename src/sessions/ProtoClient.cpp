@@ -238,7 +238,7 @@ void TProtoRequests::SendMarketTimeTypeUpdateFrame(int32_t AMarketTimeType, cons
 
 // ---- TWSClient ----
 
-TWSClient::TWSClient(QObject* AParent) : TMyWebSocketClient(AParent) {
+TWSClient::TWSClient(QObject* AParent) : TDataWebSocketClient(AParent) {
     // The data server's own port and resource; the owner sets the host from the settings.
     FServerPort = 19011;
     FURLParameterText = "$Varnok$";

@@ -21,7 +21,7 @@
 #include "foundation/JsonRW.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MessageManager.h"
-#include "sessions/MyWebSocketClient.h"
+#include "sessions/DataWebSocketClient.h"
 
 namespace varnok {
 
@@ -120,7 +120,7 @@ class TProtoRequests {
     void SendMarketTimeTypeUpdateFrame(int32_t AMarketTimeType, const TJson& AMarketTimeDataJA);  // 342
 };
 
-class TWSClient : public TMyWebSocketClient, public TProtoRequests {
+class TWSClient : public TDataWebSocketClient, public TProtoRequests {
   public:
     explicit TWSClient(QObject* AParent = nullptr);
     ~TWSClient() override;

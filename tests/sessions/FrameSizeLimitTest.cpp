@@ -12,8 +12,8 @@
 
 #include "foundation/MyDebug.h"
 #include "kit/Kit.h"
+#include "sessions/DataWebSocketClient.h"
 #include "sessions/JOWebSocketClient.h"
-#include "sessions/MyWebSocketClient.h"
 
 using namespace varnok;
 using testkit::ProcessEventsUntil;
@@ -48,7 +48,7 @@ std::string Padded(const std::string& AHead, const std::string& ATail, size_t AS
 TEST(FrameSizeLimit, DataServerLink) {
     testkit::LogCapture log;
     FrameServer server;
-    TMyWebSocketClient client;
+    TDataWebSocketClient client;
     client.Timings.ReconnectIntervalMs = 100;
     // Only the frame limit may drop this link: on a loaded machine a 16 MB frame can take longer than
     // a heartbeat's answer, and a link dropped for that would lose the oversized frame unlogged.
@@ -79,7 +79,7 @@ TEST(FrameSizeLimit, DataServerLink) {
 TEST(FrameSizeLimit, AccountServerLink) {
     testkit::LogCapture log;
     FrameServer server;
-    jo::TMyWebSocketClient client(
+    jo::TJOWebSocketClient client(
         {.ConnectTimeoutMs = 2000, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
     client.SetServerAddress(server.Address());
     std::vector<size_t> handled;  // sizes of the texts of the frames that reached the handler

@@ -71,7 +71,7 @@ class JOClientCoreTest : public testkit::AccountServerSuite {
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             FLog.push_back(ATag + ">" + AMessage);
         };
-        FCore = std::make_unique<TJOClientCore>(jo::TMyWebSocketClientTimings{
+        FCore = std::make_unique<TJOClientCore>(jo::TJOWebSocketClientTimings{
             .ConnectTimeoutMs = 2000, .PingIntervalMs = 30000, .ReconnectIntervalMs = 150});
         FCore->OnActive = [this](bool AActive) { FActiveEvents.push_back(AActive); };
     }

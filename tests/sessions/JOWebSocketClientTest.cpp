@@ -87,7 +87,7 @@ TEST(JOFrameTest, JsonUtil) {
 }
 
 TEST(JOFrameTest, ServerAddressAndUrl) {
-    TMyWebSocketClient client;
+    TJOWebSocketClient client;
     client.SetServerAddress("account.local:8080");
     EXPECT_EQ(client.Url(), "ws://account.local:8080/test");
     client.SetServerAddress("127.0.0.1:80");
@@ -154,10 +154,10 @@ class JOLinkTest : public testkit::AccountServerSuite {
     }
 
     // A client on the local server, with the events recorded.
-    TMyWebSocketClient& NewClient(TMyWebSocketClientTimings ATimings = {.ConnectTimeoutMs = 2000,
+    TJOWebSocketClient& NewClient(TJOWebSocketClientTimings ATimings = {.ConnectTimeoutMs = 2000,
                                                                         .PingIntervalMs = 30000,
                                                                         .ReconnectIntervalMs = 150}) {
-        FClient = std::make_unique<TMyWebSocketClient>(ATimings);
+        FClient = std::make_unique<TJOWebSocketClient>(ATimings);
         FClient->SetServerAddress(FServer->Address());
         FClient->SetURLParameterText(kAccountServerURLParameterText);
         FClient->OnConnect = [this] { FEvents.push_back("connect"); };
@@ -173,10 +173,10 @@ class JOLinkTest : public testkit::AccountServerSuite {
         return *FClient;
     }
 
-    TMyWebSocketClient& Connected(TMyWebSocketClientTimings ATimings = {.ConnectTimeoutMs = 2000,
+    TJOWebSocketClient& Connected(TJOWebSocketClientTimings ATimings = {.ConnectTimeoutMs = 2000,
                                                                         .PingIntervalMs = 30000,
                                                                         .ReconnectIntervalMs = 150}) {
-        TMyWebSocketClient& client = NewClient(ATimings);
+        TJOWebSocketClient& client = NewClient(ATimings);
         client.SetActive(true);
         EXPECT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }));
         return client;
@@ -201,7 +201,7 @@ class JOLinkTest : public testkit::AccountServerSuite {
     // Runs the loop for a while so that anything still in flight arrives.
     static void Settle(int AMs = 200) { RunEventsFor(AMs); }
 
-    std::unique_ptr<TMyWebSocketClient> FClient;
+    std::unique_ptr<TJOWebSocketClient> FClient;
     std::vector<std::string> FEvents;
     std::vector<TMyWebSocketProtocol> FCmds;
     std::vector<TJson> FFrames;
@@ -211,7 +211,7 @@ class JOLinkTest : public testkit::AccountServerSuite {
 };
 
 TEST_F(JOLinkTest, ConnectsOnTheParameterPathAndWritesFramesInKeyOrder) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
 
     client.SendCmd(1001, 0, nullptr);
@@ -241,7 +241,7 @@ TEST_F(JOLinkTest, PingGoesOutOnItsIntervalWhileConnected) {
 }
 
 TEST_F(JOLinkTest, AReplyReachesTheCommandHandlerWithItsRecordAndData) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     client.SendCmd(125, 0, 0, 0, JORecordToJson(TSelectUserInfoReq{.UserId = "demo"}), nullptr);
     ASSERT_TRUE(WaitCmd(125));
     const TMyWebSocketProtocol& reply = FCmds.back();
@@ -253,7 +253,7 @@ TEST_F(JOLinkTest, AReplyReachesTheCommandHandlerWithItsRecordAndData) {
 }
 
 TEST_F(JOLinkTest, HandlersByCommandComeBeforeTheCommandEvent) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     std::vector<std::string> calls;
     client.AddCmdProc(500, [&](TJson&, const TMyWebSocketProtocol&) { calls.push_back("proc500"); });
     client.AddCmdJAProc(500,
@@ -283,7 +283,7 @@ TEST_F(JOLinkTest, HandlersByCommandComeBeforeTheCommandEvent) {
 }
 
 TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     int thrown = 0;
     client.AddCmdProc(600, [&](TJson&, const TMyWebSocketProtocol&) {
         ++thrown;
@@ -315,7 +315,7 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
 }
 
 TEST_F(JOLinkTest, TheServersSubscribeAndUnsubscribeAreEchoedOnce) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     FServer->Push({{"c", 12}, {"t", "A"}});
     FServer->Push({{"c", 12}, {"t", "B"}});
     FServer->Push({{"c", 14}, {"t", "B"}});
@@ -331,7 +331,7 @@ TEST_F(JOLinkTest, TheServersSubscribeAndUnsubscribeAreEchoedOnce) {
 }
 
 TEST_F(JOLinkTest, APublishGoesToTheChannelsSubscribers) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     FServer->Push({{"c", 12}, {"t", "room"}});
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return FServer->Clients()[0]["channels"] == TJson::array({"room"}); }));
@@ -345,7 +345,7 @@ TEST_F(JOLinkTest, APublishGoesToTheChannelsSubscribers) {
 }
 
 TEST_F(JOLinkTest, AfterALostLinkItReconnectsAndSubscribesTheRegistryAgain) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     // The owner's connect handler runs before the registry is subscribed again.
     client.OnConnect = [&] {
         FEvents.push_back("connect");
@@ -374,7 +374,7 @@ TEST_F(JOLinkTest, AfterALostLinkItReconnectsAndSubscribesTheRegistryAgain) {
 }
 
 TEST_F(JOLinkTest, StopEndsTheLinkForGoodEvenWhileReconnecting) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     ASSERT_EQ(FServer->Drop(true), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return client.Reconnecting(); }));
     client.SetActive(false);
@@ -393,7 +393,7 @@ TEST_F(JOLinkTest, StopEndsTheLinkForGoodEvenWhileReconnecting) {
 }
 
 TEST_F(JOLinkTest, AHandlerMayStopTheClientWhileItsFrameIsHandled) {
-    TMyWebSocketClient& client = Connected();
+    TJOWebSocketClient& client = Connected();
     client.AddCmdProc(102, [&](TJson&, const TMyWebSocketProtocol&) { client.SetActive(false); });
     FServer->Push({{"c", 102}});
     FServer->Push({{"c", 88}});
@@ -416,7 +416,7 @@ TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* s = silent.nextPendingConnection()) accepted.emplace_back(s);
     });
-    TMyWebSocketClient client({.ConnectTimeoutMs = 150, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
+    TJOWebSocketClient client({.ConnectTimeoutMs = 150, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
     client.SetServerAddress("127.0.0.1:" + std::to_string(silent.serverPort()));
     int disconnects = 0;
     client.OnDisconnect = [&](int) { ++disconnects; };
@@ -437,7 +437,7 @@ TEST(JOConnectTest, AServerThatIsDownAtTheStartIsConnectedOnceItComesUp) {
     const uint16_t port = probe.serverPort();
     probe.close();
 
-    TMyWebSocketClient client({.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
+    TJOWebSocketClient client({.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
     client.SetServerAddress("127.0.0.1:" + std::to_string(port));
     client.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return client.Reconnecting(); }, 2000));

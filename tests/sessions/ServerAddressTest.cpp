@@ -9,10 +9,10 @@
 #include "foundation/HostPort.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
+#include "sessions/DataWebSocketClient.h"
 #include "sessions/JOWebSocketClient.h"
 #include "sessions/MQTTClient.h"
 #include "sessions/MQTTCmdClient.h"
-#include "sessions/MyWebSocketClient.h"
 
 using namespace varnok;
 
@@ -39,13 +39,13 @@ const std::vector<Link>& Links() {
     static const std::vector<Link> links = {
         {"DataServer",
          [](const std::string& AText) {
-             TMyWebSocketClient ws;
+             TDataWebSocketClient ws;
              ws.SetServerAddress(AText);
              return TServerEndpoint{ws.FServerHost, ws.FServerPort};
          }},
         {"AccountServer",
          [](const std::string& AText) {
-             jo::TMyWebSocketClient ws;
+             jo::TJOWebSocketClient ws;
              ws.SetServerAddress(AText);
              return TServerEndpoint{ws.ServerHost(), ws.ServerPort()};
          }},
@@ -102,10 +102,10 @@ TEST(ServerAddressTest, TextAndUrlsBracketAnIPv6Host) {
     EXPECT_FALSE(ReadHostPort("[::1]"));
     EXPECT_FALSE(ReadHostPort(":19013"));
 
-    TMyWebSocketClient data;
+    TDataWebSocketClient data;
     data.SetServerAddress("[::1]:19011");
     EXPECT_EQ(data.URL().rfind("ws://[::1]:19011/", 0), 0u) << data.URL();
-    jo::TMyWebSocketClient account;
+    jo::TJOWebSocketClient account;
     account.SetServerAddress("[::1]:80");
     EXPECT_EQ(account.Url().rfind("ws://[::1]:80/", 0), 0u) << account.Url();
 }

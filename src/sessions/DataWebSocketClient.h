@@ -2,10 +2,11 @@
 // The transport of the data-server link: one WebSocket client that connects to the configured
 // host, port and resource, sends frames as text messages, turns every received text into a frame
 // and hands it to its owner by kind (plain command, channel command, channel publish), and keeps a
-// registry of subscribed channels that it subscribes again after every connect.
+// registry of subscribed channels that it subscribes again after every connect. Its log lines keep the
+// name "TMyWebSocketClient" that the link has always logged under.
 //
 // Everything runs on the main thread. The socket itself has no connect time-out, keep-alive or
-// reconnection; they are built here with timers (intervals in Timings):
+// reconnection; the links' shared upkeep (LinkUpkeep.h) times them with the intervals in Timings:
 //  - a connect attempt that has not connected after ConnectTimeoutMs is aborted;
 //  - while connected a ping goes out every HeartBeatIntervalMs; when neither a pong nor any frame
 //    arrives within HeartBeatTimeoutMs after it, the link is taken as dead and dropped;
@@ -14,68 +15,35 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "sessions/LinkUpkeep.h"
 
 class QWebSocket;
 
 namespace varnok {
 
-enum class TClientChannelChangeAction { caAdd, caRemove };
+// The data-server link's connect time-out, keep-alive and reconnection (the shared upkeep's defaults).
+using TWebSocketTimings = TLinkUpkeepTimings;
 
-// The channels this client has subscribed, in the order they were added.
-class TClientChannel {
-  public:
-    using TClientChannelChange =
-        std::function<void(const std::string& AChannelId, TClientChannelChangeAction)>;
-    using TClientChannelIterate = std::function<void(const std::string& AChannelId, bool& AStop)>;
-
-    void Add(const std::string& AChannelId);     // nothing when present
-    void Remove(const std::string& AChannelId);  // nothing when absent
-    bool Exists(const std::string& AChannelId) const { return FDic.count(AChannelId) > 0; }
-    void Clear();
-    // From the newest id to the oldest. When the iterator raises for an id, that id is removed and
-    // the walk goes on with the one before it.
-    void Iterate(const TClientChannelIterate& AIter);
-    const std::vector<std::string>& List() const { return FList; }
-    size_t Count() const { return FList.size(); }
-
-    TClientChannelChange OnChange;
-
-  private:
-    void RemoveAt(size_t AIndex);
-
-    std::vector<std::string> FList;
-    std::unordered_set<std::string> FDic;
-};
-
-struct TWebSocketTimings {
-    int ConnectTimeoutMs = 5000;
-    int HeartBeatIntervalMs = 30000;
-    int HeartBeatTimeoutMs = 15000;
-    int ReconnectIntervalMs = 3000;
-};
-
-class TMyWebSocketClient : public QObject {
+class TDataWebSocketClient : public QObject {
   public:
     // The arrays handed to the handlers belong to the client and live only during the call.
-    using TMyWebSocketClientCmd = std::function<void(const std::string& AText, const TJson& AProtocolJA,
-                                                     int32_t ACmd, const TJson& ADataJA)>;
-    using TMyWebSocketClientCmdChannel =
+    using TDataWebSocketClientCmd = std::function<void(const std::string& AText, const TJson& AProtocolJA,
+                                                       int32_t ACmd, const TJson& ADataJA)>;
+    using TDataWebSocketClientCmdChannel =
         std::function<void(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
                            const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA)>;
-    using TMyWebSocketClientCmdChannelPublish =
+    using TDataWebSocketClientCmdChannelPublish =
         std::function<void(const std::string& AText, const TJson& AProtocolJA, const std::string& AChannelId,
                            int32_t ADataCmd, const TJson& ADataJA)>;
 
-    explicit TMyWebSocketClient(QObject* AParent = nullptr);
-    ~TMyWebSocketClient() override;
+    explicit TDataWebSocketClient(QObject* AParent = nullptr);
+    ~TDataWebSocketClient() override;
 
     // The owner wants the link up. Setting the value it already has does nothing.
     bool Active() const { return FActive; }
@@ -126,9 +94,9 @@ class TMyWebSocketClient : public QObject {
     std::function<void(const std::string& AMessage)> OnException;
     std::function<void(const QByteArray& AData)> OnBinary;
     std::function<void(const std::string& AText)> OnMessage;
-    TMyWebSocketClientCmd OnCmd;
-    TMyWebSocketClientCmdChannel OnCmdChannel;
-    TMyWebSocketClientCmdChannelPublish OnCmdChannelPublish;
+    TDataWebSocketClientCmd OnCmd;
+    TDataWebSocketClientCmdChannel OnCmdChannel;
+    TDataWebSocketClientCmdChannelPublish OnCmdChannelPublish;
 
   protected:
     virtual void DoConnect();
@@ -150,8 +118,6 @@ class TMyWebSocketClient : public QObject {
     virtual void DoCmdChannelPublish(const std::string& AText, const TJson& AProtocolJA,
                                      const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
     virtual void CheckSubscribeChannels();
-    virtual void ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                            const TJson& ADataJA);
     virtual void ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
                                    const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA);
     virtual void ProcessProtocol(const std::string& AText, const TJson& AProtocolJA);
@@ -170,10 +136,7 @@ class TMyWebSocketClient : public QObject {
     void HeartBeatTimedOut();
 
     QWebSocket* FClient = nullptr;
-    QTimer FConnectTimer;
-    QTimer FReconnectTimer;
-    QTimer FHeartBeatTimer;
-    QTimer FPongTimer;
+    TLinkUpkeep FUpkeep{Timings, TReconnectMode::rmOnce};
     bool FActive = false;
     bool FIsConnected = false;
     bool FWatchDogEnabled = true;

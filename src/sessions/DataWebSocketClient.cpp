@@ -1,5 +1,6 @@
-#include "sessions/MyWebSocketClient.h"
+#include "sessions/DataWebSocketClient.h"
 
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <exception>
@@ -10,51 +11,9 @@
 
 namespace varnok {
 
-// ---- TClientChannel ----
+// ---- TDataWebSocketClient ----
 
-void TClientChannel::Add(const std::string& AChannelId) {
-    if (Exists(AChannelId)) return;
-    FList.push_back(AChannelId);
-    FDic.insert(AChannelId);
-    if (OnChange) OnChange(AChannelId, TClientChannelChangeAction::caAdd);
-}
-
-void TClientChannel::Remove(const std::string& AChannelId) {
-    for (size_t i = 0; i < FList.size(); ++i) {
-        if (FList[i] == AChannelId) {
-            RemoveAt(i);
-            return;
-        }
-    }
-}
-
-void TClientChannel::RemoveAt(size_t AIndex) {
-    const std::string id = FList[AIndex];
-    FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(AIndex));
-    FDic.erase(id);
-    if (OnChange) OnChange(id, TClientChannelChangeAction::caRemove);
-}
-
-void TClientChannel::Clear() {
-    while (!FList.empty()) RemoveAt(FList.size() - 1);
-}
-
-void TClientChannel::Iterate(const TClientChannelIterate& AIter) {
-    bool stop = false;
-    for (size_t i = FList.size(); i-- > 0 && !stop;) {
-        if (i >= FList.size()) continue;  // the iterator removed entries
-        const std::string id = FList[i];
-        try {
-            AIter(id, stop);
-        } catch (...) {
-            if (i < FList.size() && FList[i] == id) RemoveAt(i);
-        }
-    }
-}
-
-// ---- TMyWebSocketClient ----
-
-TMyWebSocketClient::TMyWebSocketClient(QObject* AParent) : QObject(AParent) {
+TDataWebSocketClient::TDataWebSocketClient(QObject* AParent) : QObject(AParent) {
     FClient = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     // A frame over the limit makes the socket close the connection with 1009; the watchdog reconnects.
     FClient->setMaxAllowedIncomingMessageSize(kMaxFrameSize);
@@ -62,37 +21,31 @@ TMyWebSocketClient::TMyWebSocketClient(QObject* AParent) : QObject(AParent) {
     connect(FClient, &QWebSocket::connected, this, [this] { SocketConnected(); });
     connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
     connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
-        FPongTimer.stop();
+        FUpkeep.SignOfLife();
         DoMessage(AText.toStdString());
     });
     connect(FClient, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& AData) {
-        FPongTimer.stop();
+        FUpkeep.SignOfLife();
         DoBinary(AData);
     });
-    connect(FClient, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { FPongTimer.stop(); });
+    connect(FClient, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { FUpkeep.SignOfLife(); });
     connect(FClient, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError) {
                 DoError(FClient->errorString().toStdString());
                 if (FClient->state() == QAbstractSocket::UnconnectedState) SocketClosed();
             });
 
-    FConnectTimer.setSingleShot(true);
-    FReconnectTimer.setSingleShot(true);
-    FPongTimer.setSingleShot(true);
-    connect(&FConnectTimer, &QTimer::timeout, this, [this] { ConnectTimedOut(); });
-    connect(&FReconnectTimer, &QTimer::timeout, this, [this] {
+    FUpkeep.OnConnectTimeout = [this] { ConnectTimedOut(); };
+    FUpkeep.OnReconnect = [this] {
         if (FClient->state() == QAbstractSocket::UnconnectedState) OpenSocket();
-    });
-    connect(&FHeartBeatTimer, &QTimer::timeout, this, [this] { HeartBeat(); });
-    connect(&FPongTimer, &QTimer::timeout, this, [this] { HeartBeatTimedOut(); });
+    };
+    FUpkeep.OnHeartBeat = [this] { HeartBeat(); };
+    FUpkeep.OnHeartBeatTimeout = [this] { HeartBeatTimedOut(); };
 }
 
-TMyWebSocketClient::~TMyWebSocketClient() {
+TDataWebSocketClient::~TDataWebSocketClient() {
     FActive = false;
-    FConnectTimer.stop();
-    FReconnectTimer.stop();
-    FHeartBeatTimer.stop();
-    FPongTimer.stop();
+    FUpkeep.StopAll();
     try {
         disconnect(FClient, nullptr, this, nullptr);
         FClient->abort();
@@ -102,7 +55,7 @@ TMyWebSocketClient::~TMyWebSocketClient() {
     FClient = nullptr;
 }
 
-void TMyWebSocketClient::SetActive(bool AValue) {
+void TDataWebSocketClient::SetActive(bool AValue) {
     if (AValue == FActive) return;
     if (AValue)
         Start();
@@ -110,36 +63,33 @@ void TMyWebSocketClient::SetActive(bool AValue) {
         Stop();
 }
 
-void TMyWebSocketClient::SetWatchDogEnabled(bool AValue) {
+void TDataWebSocketClient::SetWatchDogEnabled(bool AValue) {
     FWatchDogEnabled = AValue;
-    if (!AValue) FReconnectTimer.stop();
+    if (!AValue) FUpkeep.CancelReconnect();
 }
 
-void TMyWebSocketClient::SetServerAddress(const std::string& AHostPort) {
+void TDataWebSocketClient::SetServerAddress(const std::string& AHostPort) {
     const TServerEndpoint endpoint = ServerEndpointOrDefault("DataServer", AHostPort);
     FServerHost = endpoint.Host;
     FServerPort = endpoint.Port;
 }
 
-std::string TMyWebSocketClient::URL() const {
+std::string TDataWebSocketClient::URL() const {
     std::string resource = FURLParameterText;
     if (resource.empty() || resource.front() != '/') resource.insert(resource.begin(), '/');
     return "ws://" + TServerEndpoint{FServerHost, FServerPort}.Text() + resource;
 }
 
-void TMyWebSocketClient::Start() {
+void TDataWebSocketClient::Start() {
     if (FActive) return;
     FActive = true;
     OpenSocket();
 }
 
-void TMyWebSocketClient::Stop() {
+void TDataWebSocketClient::Stop() {
     if (!FActive) return;
     FActive = false;
-    FConnectTimer.stop();
-    FReconnectTimer.stop();
-    FHeartBeatTimer.stop();
-    FPongTimer.stop();
+    FUpkeep.StopAll();
     if (FClient->state() == QAbstractSocket::ConnectedState) {
         // A clean close; the disconnection is reported when the socket has closed. A peer that never
         // answers the close does not keep the socket open.
@@ -152,43 +102,40 @@ void TMyWebSocketClient::Stop() {
     }
 }
 
-void TMyWebSocketClient::OpenSocket() {
+void TDataWebSocketClient::OpenSocket() {
     if (!FActive) return;
-    FReconnectTimer.stop();
+    FUpkeep.CancelReconnect();
     if (FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
     FClient->open(QUrl(QString::fromStdString(URL())));
-    FConnectTimer.start(Timings.ConnectTimeoutMs);
+    FUpkeep.AttemptStarted();
 }
 
 // Ends the connection or attempt at once and reports it; schedules no new attempt (the callers that
 // want one ask for it).
-void TMyWebSocketClient::AbortSocket() {
+void TDataWebSocketClient::AbortSocket() {
     FAborting = true;
     FClient->abort();
     SocketClosed();  // the socket does not report every abort
     FAborting = false;
 }
 
-void TMyWebSocketClient::ScheduleReconnect() {
-    if (FActive && FWatchDogEnabled && !FAborting && !FReconnectTimer.isActive())
-        FReconnectTimer.start(Timings.ReconnectIntervalMs);
+void TDataWebSocketClient::ScheduleReconnect() {
+    if (FActive && FWatchDogEnabled && !FAborting) FUpkeep.ScheduleReconnect();
 }
 
-void TMyWebSocketClient::SocketConnected() {
-    FConnectTimer.stop();
+void TDataWebSocketClient::SocketConnected() {
+    FUpkeep.AttemptAnswered();
     if (!FActive) {
         AbortSocket();
         return;
     }
-    FHeartBeatTimer.start(Timings.HeartBeatIntervalMs);
+    FUpkeep.Connected();
     DoConnect();
 }
 
 // Runs for every end of a connection or attempt; reports a disconnection once per connection.
-void TMyWebSocketClient::SocketClosed() {
-    FConnectTimer.stop();
-    FHeartBeatTimer.stop();
-    FPongTimer.stop();
+void TDataWebSocketClient::SocketClosed() {
+    FUpkeep.AttemptEnded();
     if (FIsConnected && FClient->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
         MyDebug().DebugOutput(
             "%s|%s",
@@ -199,20 +146,20 @@ void TMyWebSocketClient::SocketClosed() {
     ScheduleReconnect();
 }
 
-void TMyWebSocketClient::ConnectTimedOut() {
+void TDataWebSocketClient::ConnectTimedOut() {
     if (FIsConnected) return;
     DoError("connect time-out");
     AbortSocket();
     ScheduleReconnect();
 }
 
-void TMyWebSocketClient::HeartBeat() {
+void TDataWebSocketClient::HeartBeat() {
     if (!FIsConnected) return;
     FClient->ping();
-    if (!FPongTimer.isActive()) FPongTimer.start(Timings.HeartBeatTimeoutMs);
+    FUpkeep.HeartBeatSent();
 }
 
-void TMyWebSocketClient::HeartBeatTimedOut() {
+void TDataWebSocketClient::HeartBeatTimedOut() {
     if (!FIsConnected) return;
     DoError("keep-alive time-out");
     AbortSocket();
@@ -221,7 +168,7 @@ void TMyWebSocketClient::HeartBeatTimedOut() {
 
 // ---- events ----
 
-void TMyWebSocketClient::DoConnect() {
+void TDataWebSocketClient::DoConnect() {
     FIsConnected = true;
     MyDebug().DebugOutput("=======> 소켓 연결", true);
     try {
@@ -236,7 +183,7 @@ void TMyWebSocketClient::DoConnect() {
     }
 }
 
-void TMyWebSocketClient::DoDisconnect(int ACode) {
+void TDataWebSocketClient::DoDisconnect(int ACode) {
     FIsConnected = false;
     MyDebug().DebugOutput("=======> 소켓 연결 해제|Code=%d", {ACode}, true);
     try {
@@ -246,7 +193,7 @@ void TMyWebSocketClient::DoDisconnect(int ACode) {
     }
 }
 
-void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
+void TDataWebSocketClient::DoBinary(const QByteArray& AData) {
     if (!FActive) return;
     try {
         FireBinary(AData);
@@ -255,7 +202,7 @@ void TMyWebSocketClient::DoBinary(const QByteArray& AData) {
     }
 }
 
-void TMyWebSocketClient::DoError(const std::string& AError) {
+void TDataWebSocketClient::DoError(const std::string& AError) {
     MyDebug().DebugOutput("=======> 소켓 에러|Error=%s", {AError}, true);
     try {
         FireError(AError);
@@ -264,7 +211,7 @@ void TMyWebSocketClient::DoError(const std::string& AError) {
     }
 }
 
-void TMyWebSocketClient::DoException(const std::string& AMessage) {
+void TDataWebSocketClient::DoException(const std::string& AMessage) {
     MyDebug().DebugOutput("=======> 소켓 에러|Exception=%s", {AMessage}, true);
     try {
         FireException(AMessage);
@@ -273,7 +220,7 @@ void TMyWebSocketClient::DoException(const std::string& AMessage) {
     }
 }
 
-void TMyWebSocketClient::DoMessage(const std::string& AText) {
+void TDataWebSocketClient::DoMessage(const std::string& AText) {
     if (!FActive) return;
     // A frame is handled in a later turn of the loop than the socket event that brought it, in
     // arrival order; one that arrives for a link stopped meanwhile is dropped.
@@ -285,48 +232,49 @@ void TMyWebSocketClient::DoMessage(const std::string& AText) {
         Qt::QueuedConnection);
 }
 
-void TMyWebSocketClient::FireConnect() {
+void TDataWebSocketClient::FireConnect() {
     if (OnConnect) OnConnect();
 }
-void TMyWebSocketClient::FireDisconnect(int ACode) {
+void TDataWebSocketClient::FireDisconnect(int ACode) {
     if (OnDisconnect) OnDisconnect(ACode);
 }
-void TMyWebSocketClient::FireError(const std::string& AError) {
+void TDataWebSocketClient::FireError(const std::string& AError) {
     if (OnError) OnError(AError);
 }
-void TMyWebSocketClient::FireException(const std::string& AMessage) {
+void TDataWebSocketClient::FireException(const std::string& AMessage) {
     if (OnException) OnException(AMessage);
 }
-void TMyWebSocketClient::FireBinary(const QByteArray& AData) {
+void TDataWebSocketClient::FireBinary(const QByteArray& AData) {
     if (OnBinary) OnBinary(AData);
 }
-void TMyWebSocketClient::FireMessage(const std::string& AText) {
+void TDataWebSocketClient::FireMessage(const std::string& AText) {
     if (OnMessage) OnMessage(AText);
 }
 
-void TMyWebSocketClient::DoCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                               const TJson& ADataJA) {
+void TDataWebSocketClient::DoCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
+                                 const TJson& ADataJA) {
     if (OnCmd) OnCmd(AText, AProtocolJA, ACmd, ADataJA);
 }
 
-void TMyWebSocketClient::DoCmdChannel(const std::string& AText, const TJson& AProtocolJA, int32_t AChannelCmd,
-                                      const std::string& AChannelId, int32_t ADataCmd, const TJson& ADataJA) {
+void TDataWebSocketClient::DoCmdChannel(const std::string& AText, const TJson& AProtocolJA,
+                                        int32_t AChannelCmd, const std::string& AChannelId, int32_t ADataCmd,
+                                        const TJson& ADataJA) {
     if (OnCmdChannel) OnCmdChannel(AText, AProtocolJA, AChannelCmd, AChannelId, ADataCmd, ADataJA);
 }
 
-void TMyWebSocketClient::DoCmdChannelPublish(const std::string& AText, const TJson& AProtocolJA,
-                                             const std::string& AChannelId, int32_t ADataCmd,
-                                             const TJson& ADataJA) {
+void TDataWebSocketClient::DoCmdChannelPublish(const std::string& AText, const TJson& AProtocolJA,
+                                               const std::string& AChannelId, int32_t ADataCmd,
+                                               const TJson& ADataJA) {
     if (OnCmdChannelPublish) OnCmdChannelPublish(AText, AProtocolJA, AChannelId, ADataCmd, ADataJA);
 }
 
 // ---- receiving ----
 
-void TMyWebSocketClient::ProcessRecvText(const std::string& AText) {
+void TDataWebSocketClient::ProcessRecvText(const std::string& AText) {
     if (FActive) ProcessFrameText(AText);
 }
 
-void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
+void TDataWebSocketClient::ProcessFrameText(const std::string& AText) {
     if (!TMyProtocols::IsProtocolText(AText)) return;
     TJson protocolJA;
     try {
@@ -339,12 +287,12 @@ void TMyWebSocketClient::ProcessFrameText(const std::string& AText) {
     ProcessProtocol(AText, protocolJA);
 }
 
-void TMyWebSocketClient::ProcessProtocol(const std::string& AText, const TJson& AProtocolJA) {
+void TDataWebSocketClient::ProcessProtocol(const std::string& AText, const TJson& AProtocolJA) {
     try {
         const TProtocolFrame f = TMyProtocols::ClassifyProtocol(AProtocolJA);
         switch (f.Kind) {
             case TProtocolFrame::TKind::fkCmd:
-                ProcessCmd(AText, AProtocolJA, f.Cmd, *f.DataJA);
+                DoCmd(AText, AProtocolJA, f.Cmd, *f.DataJA);
                 break;
             case TProtocolFrame::TKind::fkChannel:
                 ProcessCmdChannel(AText, AProtocolJA, f.ChannelCmd, f.ChannelId, f.DataCmd, *f.DataJA);
@@ -357,14 +305,9 @@ void TMyWebSocketClient::ProcessProtocol(const std::string& AText, const TJson& 
     }
 }
 
-void TMyWebSocketClient::ProcessCmd(const std::string& AText, const TJson& AProtocolJA, int32_t ACmd,
-                                    const TJson& ADataJA) {
-    DoCmd(AText, AProtocolJA, ACmd, ADataJA);
-}
-
-void TMyWebSocketClient::ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA,
-                                           int32_t AChannelCmd, const std::string& AChannelId,
-                                           int32_t ADataCmd, const TJson& ADataJA) {
+void TDataWebSocketClient::ProcessCmdChannel(const std::string& AText, const TJson& AProtocolJA,
+                                             int32_t AChannelCmd, const std::string& AChannelId,
+                                             int32_t ADataCmd, const TJson& ADataJA) {
     // The server's confirmations keep the registry in step with what it has subscribed.
     if (AChannelCmd == ProtoCmd::ChannelSubscribe)
         FClientChannel.Add(AChannelId);
@@ -375,14 +318,14 @@ void TMyWebSocketClient::ProcessCmdChannel(const std::string& AText, const TJson
     DoCmdChannel(AText, AProtocolJA, AChannelCmd, AChannelId, ADataCmd, ADataJA);
 }
 
-void TMyWebSocketClient::CheckSubscribeChannels() {
+void TDataWebSocketClient::CheckSubscribeChannels() {
     FClientChannel.Iterate(
         [this](const std::string& AChannelId, bool&) { SendChannelSubscribe(AChannelId); });
 }
 
 // ---- sending ----
 
-void TMyWebSocketClient::SendText(const std::string& AText) {
+void TDataWebSocketClient::SendText(const std::string& AText) {
     if (!IsConnnected()) return;
     try {
         FClient->sendTextMessage(QString::fromStdString(AText));
@@ -391,36 +334,36 @@ void TMyWebSocketClient::SendText(const std::string& AText) {
     }
 }
 
-void TMyWebSocketClient::SendCmd(const TJson& AProtocolJA) {
+void TDataWebSocketClient::SendCmd(const TJson& AProtocolJA) {
     if (!IsConnnected() || AProtocolJA.is_null()) return;
     SendText(JsonToText(AProtocolJA));
 }
 
-void TMyWebSocketClient::SendCmd(int32_t ACmd, const TJson& ADataJA) {
+void TDataWebSocketClient::SendCmd(int32_t ACmd, const TJson& ADataJA) {
     if (!IsConnnected()) return;
     SendCmd(TMyProtocols::NewCmdJA(ACmd, ADataJA));
 }
 
-void TMyWebSocketClient::SendChannelCmd(int32_t AMainCmd, const std::string& AChannelId, int32_t ADataCmd,
-                                        const TJson& ADataJA) {
+void TDataWebSocketClient::SendChannelCmd(int32_t AMainCmd, const std::string& AChannelId, int32_t ADataCmd,
+                                          const TJson& ADataJA) {
     if (!IsConnnected()) return;
     SendCmd(TMyProtocols::NewCmdChannelJA(AMainCmd, AChannelId, ADataCmd, ADataJA));
 }
 
-void TMyWebSocketClient::SendChannelSubscribe(const std::string& AChannelId, int32_t ADataCmd,
-                                              const TJson& ADataJA) {
+void TDataWebSocketClient::SendChannelSubscribe(const std::string& AChannelId, int32_t ADataCmd,
+                                                const TJson& ADataJA) {
     FClientChannel.Add(AChannelId);
     SendChannelCmd(ProtoCmd::ChannelSubscribe, AChannelId, ADataCmd, ADataJA);
 }
 
-void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId, int32_t ADataCmd,
-                                                const TJson& ADataJA) {
+void TDataWebSocketClient::SendChannelUnsubscribe(const std::string& AChannelId, int32_t ADataCmd,
+                                                  const TJson& ADataJA) {
     FClientChannel.Remove(AChannelId);
     SendChannelCmd(ProtoCmd::ChannelUnsubscribe, AChannelId, ADataCmd, ADataJA);
 }
 
-void TMyWebSocketClient::SendChannelPublish(const std::string& AChannelId, int32_t ADataCmd,
-                                            const TJson& ADataJA) {
+void TDataWebSocketClient::SendChannelPublish(const std::string& AChannelId, int32_t ADataCmd,
+                                              const TJson& ADataJA) {
     SendChannelCmd(ProtoCmd::ChannelPublish, AChannelId, ADataCmd, ADataJA);
 }
 

@@ -29,7 +29,7 @@ struct ClientEvents {
     TStrings Errors;
     TJson LastLoginResp;
 
-    void Attach(TMyWebSocketClient& AClient) {
+    void Attach(TDataWebSocketClient& AClient) {
         AClient.OnConnect = [this] {
             ++Connects;
             List.push_back("connect");
@@ -91,7 +91,7 @@ class DataServerTest : public ::testing::Test {
         ASSERT_TRUE(FControl.Open(FServer.Port()));
     }
 
-    void Configure(TMyWebSocketClient& AClient) {
+    void Configure(TDataWebSocketClient& AClient) {
         AClient.SetServerAddress("127.0.0.1:" + std::to_string(FServer.Port()));
         AClient.FURLParameterText = "$Varnok$";
         AClient.Timings = FastTimings();
@@ -293,7 +293,7 @@ TEST_F(DataServerTest, KeepAliveDropsAHangingLink) {
 
 TEST_F(DataServerTest, StartStopAndFramesQueuedBeforeAStop) {
     struct Exposed : TWSClient {
-        using TMyWebSocketClient::DoMessage;
+        using TDataWebSocketClient::DoMessage;
     };
     ClientEvents ev;
     Exposed client;
