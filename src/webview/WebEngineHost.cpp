@@ -160,8 +160,8 @@ class TWebEnginePage final : public QWebEnginePage {
   protected:
     bool acceptNavigationRequest(const QUrl& AUrl, NavigationType, bool AIsMainFrame) override {
         const QString url = AUrl.toString();
-        // A parked page goes nowhere.
-        if (!FHost) return false;
+        // A parked page goes nowhere but to the empty document that ends what it showed.
+        if (!FHost) return AIsMainFrame && AUrl == QUrl(QStringLiteral("about:blank"));
         if (AIsMainFrame) {
             if (FHost->IsOwnAddress(url)) return true;
             Log("navigation cancelled|" + url.toStdString());
@@ -316,8 +316,10 @@ void TWebEnginePageHost::ParkPage() {
     FPage->setParent(nullptr);
     // The view lets go of a page it does not own.
     delete FView.data();
-    // The document goes at once: nothing of the closed window shows in the next one.
+    // The document goes at once (a script before the next host's own): nothing of the closed window
+    // shows in the next one. An empty document then ends the old page's scripts, in the same process.
     FPage->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+    FPage->load(QUrl(QStringLiteral("about:blank")));
     TPagePark& park = PagePark();
     park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(FPage)});
     while (park.Pages.size() > static_cast<size_t>(kMaxParkedPages)) park.Pages.pop_front();
