@@ -3,7 +3,8 @@
 // anew, the sector's candles handed over once the window asked for them (as a data server on the same
 // host would) and the real page on the local content server, which reports its drawn frame. Every
 // round closes the window (which frees it) and opens it again; the sector's candles stay known between
-// rounds, as in the program. Prints p50 and p99 and the goal.
+// rounds, as in the program. Prints p50 and p99, where the time went (the window made and shown, the
+// chart page loaded) and the goal.
 //   IndexChartShowBench [rounds]      (QT_QPA_PLATFORM=offscreen; QTWEBENGINE_DISABLE_SANDBOX=1 as root)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,16 +72,22 @@ int main(int argc, char** argv) {
         // One round: ShowForm, the candles once the window asked for them, then the drawn report.
         int drawn232 = 0;
         QPointer<TCompIndexChartForm2> form;
+        std::vector<double> shownMs, loadedMs;
+        QElapsedTimer t;
         auto show = [&](double& AMs) {
             session.Requests.clear();
             drawn232 = 0;
-            QElapsedTimer t;
             t.start();
             form = ShowCompIndexChartForm(TMarketType::mtKOSPI);
+            shownMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
             IPageHost* host = form->PageHost();
             if (!host) return false;
             // The page reports its drawn frames once told to, on its load, before the chart arrives.
             pagebench::CountDrawn(host, 232, drawn232);
+            host->OnLoaded = [loaded = host->OnLoaded, &loadedMs, &t](bool AOk) {
+                loadedMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+                if (loaded) loaded(AOk);
+            };
             const std::string asked =
                 "DataItems|" + std::to_string(TUpjongChartCore::GetDataId("01", TMarketType::mtKOSPI)) + "|0";
             if (!pagebench::WaitAsked(session.Requests, asked)) return false;
@@ -93,6 +100,8 @@ int main(int argc, char** argv) {
         double first = 0, ms = 0;
         std::vector<double> times;
         if (!show(first)) rc = 1;  // the engine's start and the pages' first loads
+        shownMs.clear();
+        loadedMs.clear();
         for (int i = 1; i < rounds && rc == 0; ++i) {
             form->close();  // frees the window
             if (!testkit::ProcessEventsUntil(
@@ -113,7 +122,9 @@ int main(int argc, char** argv) {
                 kCandles, rounds);
             std::printf("  first window of the run (engine start): %.1f ms\n", first);
             pagebench::PrintTimes("window made and shown, pages load", times);
-            pagebench::PrintGoal("index chart ShowForm to drawn", times, 500);
+            pagebench::PrintTimes("  of which ShowForm's return (the window and its pages made)", shownMs);
+            pagebench::PrintTimes("  of which the chart page's load", loadedMs);
+            pagebench::PrintGoal("index chart ShowForm to drawn", times, 300);
         }
         if (form) delete form.data();
         EndProcessContext();

@@ -7,6 +7,7 @@
 #include "datastore/DaySeries.h"
 #include "foundation/Format.h"
 #include "foundation/JsonUtil.h"
+#include "foundation/LogDetail.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 
@@ -80,8 +81,11 @@ void TCompositeIndexChartItems::ToChartJA(TJson& AJA) {
         const TDateTime today = Today();
         for (const TItemPtr& item : Snapshot()) {
             const TCandle& candle = item->Data().Candle;
-            MyDebug().DebugOutput("%s|%d", {DateToText(candle.T, true), candle.C}, false, true,
-                                  "지수차트_데이터");
+            // A line for every candle of every chart the window builds (hundreds at each sector pick):
+            // the detailed level only.
+            if (VerboseLog())
+                MyDebug().DebugOutput("%s|%d", {DateToText(candle.T, true), candle.C}, false, true,
+                                      "지수차트_데이터");
             if (candle.T <= today) ToItemChartItemJA(item->Data(), AJA);
         }
     } catch (...) {

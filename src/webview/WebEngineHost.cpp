@@ -1,6 +1,7 @@
 #include "webview/WebEngineHost.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -11,6 +12,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <deque>
+#include <iterator>
 #include <stdexcept>
 
 #include "foundation/JsonRW.h"
@@ -94,8 +97,8 @@ const char* const kShim = R"JS(
 )JS";
 
 // Every page of the program runs in one profile: the engine never lets two profiles share a renderer
-// process, so a profile per page meant a process per page. The hosts own it together; it ends with the
-// last of them, after its pages, and the next host makes it anew.
+// process, so a profile per page meant a process per page. The hosts and the kept pages own it together;
+// it ends with the last of them, after its pages, and the next host makes it anew.
 struct TSharedProfile {
     std::weak_ptr<QWebEngineProfile> Profile;
 };
@@ -146,19 +149,26 @@ void TPageBridge::web2app(int ACmd, const QString& AParams) {
 
 class TWebEnginePage final : public QWebEnginePage {
   public:
-    TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost& AHost, QObject* AParent)
+    TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost* AHost, QObject* AParent)
         : QWebEnginePage(AProfile, AParent), FHost(AHost) {}
+
+    // The host the page serves; null while it is parked.
+    void SetHost(TWebEnginePageHost* AHost) { FHost = AHost; }
+    TPageBridge* Bridge = nullptr;
+    bool EmbeddedPath = false;
 
   protected:
     bool acceptNavigationRequest(const QUrl& AUrl, NavigationType, bool AIsMainFrame) override {
         const QString url = AUrl.toString();
+        // A parked page goes nowhere but to the empty document that ends what it showed.
+        if (!FHost) return AIsMainFrame && AUrl == QUrl(QStringLiteral("about:blank"));
         if (AIsMainFrame) {
-            if (FHost.IsOwnAddress(url)) return true;
+            if (FHost->IsOwnAddress(url)) return true;
             Log("navigation cancelled|" + url.toStdString());
             return false;
         }
         // A frame inside the page may show the page's own site or an empty document, nothing else.
-        if (FHost.IsFrameAllowed(AUrl)) return true;
+        if (FHost->IsFrameAllowed(AUrl)) return true;
         Log("frame navigation cancelled|" + url.toStdString());
         return false;
     }
@@ -181,11 +191,78 @@ class TWebEnginePage final : public QWebEnginePage {
     }
 
   private:
-    TWebEnginePageHost& FHost;
+    TWebEnginePageHost* FHost;
 };
+
+namespace {
+
+// A freed host's page, kept a while for the next host: a page of the content server keeps the renderer
+// process of its site running, and starting that process anew is most of what a window that is closed
+// and opened again waits for. The next host takes the page in a view of its own and loads its own
+// address in it, so what it shows comes fresh as before. The newest few are kept, each for a few
+// minutes; they end with the context, before their profile.
+struct TParkedPage {
+    std::shared_ptr<QWebEngineProfile> Profile;  // after the page
+    std::unique_ptr<TWebEnginePage> Page;
+};
+
+struct TPagePark {
+    std::deque<TParkedPage> Pages;
+
+    ~TPagePark() {
+        while (!Pages.empty()) Pages.pop_back();
+    }
+    void Remove(const TWebEnginePage* APage) {
+        for (auto it = Pages.begin(); it != Pages.end(); ++it)
+            if (it->Page.get() == APage) {
+                Pages.erase(it);
+                return;
+            }
+    }
+};
+
+TPagePark& PagePark() {
+    return ContextOwned<TPagePark>();
+}
+
+}  // namespace
 
 TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
     : FProfile(SharedProfile()), FEmbeddedPath(UseCEFBrowser()) {
+    FView = new QWebEngineView(AParent);
+    FView->setContextMenuPolicy(Qt::NoContextMenu);
+    if (!TakeParkedPage()) MakePage();
+    FPage->SetHost(this);
+    FPage->Bridge->OnPost = [this](const std::string& AJson, bool AAsString) {
+        if (OnWebMessage) OnWebMessage(AJson, AAsString);
+    };
+    FPage->Bridge->OnWeb2App = [this](int ACmd, const std::string& AParams) {
+        if (FEmbeddedPath && OnWeb2App) OnWeb2App(ACmd, AParams);
+    };
+    FConnections.push_back(QObject::connect(
+        FPage, &QWebEnginePage::newWindowRequested, FPage, [this](QWebEngineNewWindowRequest& ARequest) {
+            // Not opening it in a page refuses it.
+            const QUrl url = ARequest.requestedUrl();
+            const std::string text = url.toString().toStdString();
+            Log("new window refused|" + text);
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                ShellOpener().Open(text);
+            if (OnNewWindow) OnNewWindow(text);
+        }));
+    FConnections.push_back(QObject::connect(
+        FPage, &QWebEnginePage::loadingChanged, FPage, [this](const QWebEngineLoadingInfo& AInfo) {
+            if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+            if (!IsOwnAddress(AInfo.url().toString())) return;
+            const bool ok = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+            if (!ok)
+                Log("page load failed|" + AInfo.url().toString().toStdString() + "|" +
+                    AInfo.errorString().toStdString());
+            if (OnLoaded) OnLoaded(ok);
+        }));
+    FView->setPage(FPage);
+}
+
+void TWebEnginePageHost::MakePage() {
     QWebEngineScript shim;
     shim.setName(QStringLiteral("varnok-webview"));
     shim.setSourceCode(PageShimScript(FEmbeddedPath));
@@ -193,9 +270,8 @@ TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
     shim.setWorldId(QWebEngineScript::MainWorld);
     shim.setRunsOnSubFrames(false);
 
-    FView = new QWebEngineView(AParent);
-    FView->setContextMenuPolicy(Qt::NoContextMenu);
-    FPage = new TWebEnginePage(FProfile.get(), *this, FView);
+    FPage = new TWebEnginePage(FProfile.get(), this, FView);
+    FPage->EmbeddedPath = FEmbeddedPath;
     FPage->scripts().insert(shim);
     QWebEngineSettings* s = FPage->settings();
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
@@ -207,42 +283,55 @@ TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
         FPage->action(a)->setEnabled(false);
 
     auto* channel = new QWebChannel(FPage);
-    auto* bridge = new TPageBridge(channel);
-    bridge->OnPost = [this](const std::string& AJson, bool AAsString) {
-        if (OnWebMessage) OnWebMessage(AJson, AAsString);
-    };
-    bridge->OnWeb2App = [this](int ACmd, const std::string& AParams) {
-        if (FEmbeddedPath && OnWeb2App) OnWeb2App(ACmd, AParams);
-    };
-    channel->registerObject(QStringLiteral("varnokBridge"), bridge);
+    FPage->Bridge = new TPageBridge(channel);
+    channel->registerObject(QStringLiteral("varnokBridge"), FPage->Bridge);
     FPage->setWebChannel(channel, QWebEngineScript::MainWorld);
+}
 
-    QObject::connect(FPage, &QWebEnginePage::newWindowRequested, FPage,
-                     [this](QWebEngineNewWindowRequest& ARequest) {
-                         // Not opening it in a page refuses it.
-                         const QUrl url = ARequest.requestedUrl();
-                         const std::string text = url.toString().toStdString();
-                         Log("new window refused|" + text);
-                         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-                             ShellOpener().Open(text);
-                         if (OnNewWindow) OnNewWindow(text);
-                     });
-    QObject::connect(FPage, &QWebEnginePage::loadingChanged, FPage,
-                     [this](const QWebEngineLoadingInfo& AInfo) {
-                         if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-                         if (!IsOwnAddress(AInfo.url().toString())) return;
-                         const bool ok = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-                         if (!ok)
-                             Log("page load failed|" + AInfo.url().toString().toStdString() + "|" +
-                                 AInfo.errorString().toStdString());
-                         if (OnLoaded) OnLoaded(ok);
-                     });
-    FView->setPage(FPage);
+bool TWebEnginePageHost::TakeParkedPage() {
+    TPagePark* park = ContextExisting<TPagePark>();
+    if (!park) return false;
+    for (auto it = park->Pages.rbegin(); it != park->Pages.rend(); ++it) {
+        if (it->Profile != FProfile || it->Page->EmbeddedPath != FEmbeddedPath) continue;
+        FPage = it->Page.release();
+        park->Pages.erase(std::next(it).base());
+        FPage->setParent(FView);
+        return true;
+    }
+    return false;
+}
+
+void TWebEnginePageHost::ParkPage() {
+    for (const auto& c : FConnections) QObject::disconnect(c);
+    FConnections.clear();
+    FPage->SetHost(nullptr);
+    FPage->Bridge->OnPost = nullptr;
+    FPage->Bridge->OnWeb2App = nullptr;
+    // Only a page that has a renderer process is worth keeping, and only while its context has hosts (a
+    // host freed after its context ended makes nothing anew).
+    if (FPage->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>()) {
+        delete FView.data();
+        return;
+    }
+    FPage->setParent(nullptr);
+    // The view lets go of a page it does not own.
+    delete FView.data();
+    // The document goes at once (a script before the next host's own): nothing of the closed window
+    // shows in the next one. An empty document then ends the old page's scripts, in the same process.
+    FPage->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+    FPage->load(QUrl(QStringLiteral("about:blank")));
+    TPagePark& park = PagePark();
+    park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(FPage)});
+    while (park.Pages.size() > static_cast<size_t>(kMaxParkedPages)) park.Pages.pop_front();
+    TWebEnginePage* page = FPage;
+    QTimer::singleShot(kParkedPageMs, page, [page] {
+        if (TPagePark* p = ContextExisting<TPagePark>()) p->Remove(page);
+    });
 }
 
 TWebEnginePageHost::~TWebEnginePageHost() {
-    // The page (a child of the view) goes before its profile.
-    delete FView.data();
+    // The page (a child of the view) goes before its profile, unless it is kept for the next host.
+    if (FView) ParkPage();
 }
 
 QWidget* TWebEnginePageHost::Widget() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webview/PageHost.h"
 
@@ -42,7 +43,13 @@ class TPageBridge : public QObject {
 
 class TWebEnginePageHost final : public IPageHost {
   public:
+    // How many freed hosts' pages are kept for the next hosts, and for how long (ms).
+    static constexpr int kMaxParkedPages = 2;
+    static constexpr int kParkedPageMs = 5 * 60 * 1000;
+
+    // Takes the newest kept page of a freed host when there is one, else makes a page.
     explicit TWebEnginePageHost(QWidget* AParent);
+    // Keeps the page for the next host (its document emptied) when it has a renderer process.
     ~TWebEnginePageHost() override;
 
     QWidget* Widget() override;
@@ -61,11 +68,16 @@ class TWebEnginePageHost final : public IPageHost {
     bool IsFrameAllowed(const QUrl& AUrl) const;
 
   private:
+    void MakePage();
+    bool TakeParkedPage();
+    void ParkPage();
+
     std::shared_ptr<QWebEngineProfile> FProfile;
     QPointer<QWebEngineView> FView;
     TWebEnginePage* FPage = nullptr;
     std::string FUrl;
     bool FEmbeddedPath = false;
+    std::vector<QMetaObject::Connection> FConnections;
 };
 
 // The script the host puts into every page at document creation (the web channel's client included).

@@ -5,6 +5,7 @@
 #include "datastore/DataItems.h"
 #include "datastore/IndexChartItems.h"
 #include "foundation/JsonUtil.h"
+#include "foundation/LogDetail.h"
 #include "kit/Kit.h"
 
 using namespace varnok;
@@ -73,6 +74,11 @@ TEST_F(IndexChart, ChartArraysRunOldestFirstInIndexPoints) {
     EXPECT_EQ(chart[1][0], DateToUnix(kToday - 1));
     EXPECT_DOUBLE_EQ(chart[1][4].get<double>(), 860.0);
     EXPECT_EQ(Keys(items), (std::vector<std::string>{"2024-03-05", "2024-03-07", "2024-03-08"}));
+    // A line a candle at the detailed level only.
+    EXPECT_EQ(Log.CountPrefix("지수차트_데이터>"), 0);
+    SetVerboseLog(true);
+    EXPECT_EQ(items.ToChartJA(), chart);
+    SetVerboseLog(false);
     EXPECT_EQ(Log.CountPrefix("지수차트_데이터>"), 3);
     EXPECT_TRUE(Log.Has("지수차트_데이터>2024-03-05|85012"));
 

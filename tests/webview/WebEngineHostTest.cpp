@@ -206,6 +206,42 @@ TEST_F(WebEngineHost, PagesOfOneSiteShareTheirRendererProcess) {
     EXPECT_EQ(first->RenderProcessId(), other->RenderProcessId());
 }
 
+// A closed window's page serves the next window: the next host finds the site's renderer process still
+// running, nothing of the old document shows, the new host's own address loads, and what the page posts
+// goes to the new host alone.
+TEST_F(WebEngineHost, TheNextHostTakesAFreedHostsPageWithItsRunningProcess) {
+    Start();
+    const auto* first = static_cast<TWebEnginePageHost*>(FHost.get());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return first->RenderProcessId() > 0; }, 10000));
+    const qint64 pid = first->RenderProcessId();
+    FHost.reset();
+    const size_t oldMessages = Messages.size();
+
+    QWidget window;
+    auto next = MakeWebEnginePageHost(&window);
+    ASSERT_NE(next, nullptr);
+    window.resize(400, 300);
+    window.show();
+    next->Widget()->resize(400, 300);
+    EXPECT_EQ(static_cast<TWebEnginePageHost*>(next.get())->RenderProcessId(), pid);
+    std::vector<std::string> posts;
+    std::vector<bool> loads;
+    next->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
+    next->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+    next->RunScript("window.chrome.webview.postMessage({text: document.documentElement.textContent});");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !posts.empty(); }, 10000));
+    EXPECT_EQ(posts.front(), R"({"text":""})");
+
+    testkit::WriteFile(
+        FDir.filePath("second.html").toStdString(),
+        "<html><body><script>window.chrome.webview.postMessage({page: 2});</script></body></html>");
+    next->Navigate(QUrl::fromLocalFile(FDir.filePath("second.html")).toString().toStdString());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !loads.empty() && posts.size() >= 2; }, 30000));
+    EXPECT_EQ(loads, std::vector<bool>{true});
+    EXPECT_EQ(posts.back(), R"({"page":2})");
+    EXPECT_EQ(Messages.size(), oldMessages);
+}
+
 // A page the user cannot see draws nothing (no frames, no animation frames) until it shows again.
 TEST_F(WebEngineHost, AMinimisedOrHiddenWindowsPageIsHiddenFromThePageUntilItShowsAgain) {
     Start();

@@ -136,8 +136,12 @@
     };
   }
 
-  // Oldest first with one entry a day (the later of two for the same day), as the chart requires.
+  // Oldest first with one entry a day (the later of two for the same day), as the chart requires. The
+  // program sends its days in that order already: those are taken as they are, without a sort.
   function byDay(items) {
+    var ordered = true;
+    for (var k = 1; k < items.length && ordered; k++) ordered = items[k].time > items[k - 1].time;
+    if (ordered) return items;
     var indexed = items.map(function (item, i) {
       return {item: item, i: i};
     });
@@ -271,12 +275,9 @@
     var list = [];
     var h = state.highs;
     if (h.code === state.code && state.candles.length) {
-      var days = {};
-      state.candles.forEach(function (c) {
-        days[c.time] = true;
-      });
-      var w26 = h.w26 && days[h.w26] ? h.w26 : 0;
-      var w52 = h.w52 && days[h.w52] ? h.w52 : 0;
+      // The days of the candles are the keys of candleIndex.
+      var w26 = h.w26 && candleIndex[h.w26] !== undefined ? h.w26 : 0;
+      var w52 = h.w52 && candleIndex[h.w52] !== undefined ? h.w52 : 0;
       if (w26 && w26 === w52) {
         list.push({time: w26, position: "aboveBar", color: "#c92a2a", shape: "arrowDown", text: "26·52주 신고가"});
       } else {
