@@ -39,11 +39,12 @@ struct TPoint {
 // font are the same as before is drawn from its laid-out glyphs instead of shaped anew, and its width
 // and elided form are not measured anew. Each table holds at most two generations of ACapacity entries
 // (a full generation becomes the old one, the older one is dropped; an old entry that is used again
-// moves to the new one), so a grid whose texts keep changing holds no more than that. For the
-// painting thread only.
+// moves to the new one), so a grid whose texts keep changing holds no more than that: a laid-out short
+// text takes some 1.2 KB, the default bound some 2.5 MB a grid, and a generation holds more texts than
+// a grid shows at once. For the painting thread only.
 class TTextLayoutCache {
   public:
-    static constexpr size_t kDefaultCapacity = 2048;
+    static constexpr size_t kDefaultCapacity = 1024;
     explicit TTextLayoutCache(size_t ACapacity = kDefaultCapacity);
     ~TTextLayoutCache();
     TTextLayoutCache(const TTextLayoutCache&) = delete;
