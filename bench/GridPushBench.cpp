@@ -19,17 +19,20 @@
 // First it prints the stock picker's filter pass over the same 2,700 stocks (goal: under 16 ms), alone
 // and with the repaint that follows it; --picker-only 1 stops after that figure.
 //
+// Then the grid's whole-view repaint with nothing changed (--repaints passes, 200): the time of a pass
+// and of one cell in it.
+//
 // Then, with the grid's own timers running, the paced figures, fed as the market feeds the list: the
 // list holds --members (60) signals, as the market's does; besides the value changes of its members,
 // members leave and other stocks enter, each at --market-churn (160) a second at the market rate
 // (--market-rate, 2,000 changes/s) and ten times that at 20,000 changes/s. Printed for both rates, each
 // over --paced-seconds (10) after a second of warming up: the process CPU (share of one core) and the
 // paint passes per second of the grid (goals: market rate at most 10 % of a core and 30 paints/s;
-// 20,000/s at most 60 paints/s and 40 % of a core); and the cost of reading the changed element from a
-// change message typed against reading it back from the message's JSON form, and how many feed handlers
-// one element change reaches with eight lists open (goal: its own list's only). The latency run then
-// loads every stock's signal into the list. --paced-only 1 prints only the paced figures; --latency 0
-// leaves out the latency run.
+// 20,000/s at most 60 paints/s and 40 % of a core), with the time of a paint pass; and the cost of reading
+// the changed element from a change message typed against reading it back from the message's JSON form, and
+// how many feed handlers one element change reaches with eight lists open (goal: its own list's only). The
+// latency run then loads every stock's signal into the list. --paced-only 1 prints only the paced figures;
+// --latency 0 leaves out the latency run.
 #include <time.h>
 
 #include <QApplication>
@@ -174,7 +177,11 @@ struct TListMembers {
 void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
                  TListMembers& AList) {
     long passes = 0;
-    ATree.OnPass = [&](double, double) { ++passes; };
+    std::vector<double> passMs;
+    ATree.OnPass = [&](double AStart, double AEnd) {
+        ++passes;
+        passMs.push_back(AEnd - AStart);
+    };
     const auto runFor = [](int AMs) {
         QEventLoop loop;
         QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
@@ -209,6 +216,7 @@ void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchT
     });
     sender.start();
     runFor(1000);  // warming up
+    passMs.clear();
     const long sent0 = sent, churned0 = churned, passes0 = passes;
     const double cpu0 = CpuSeconds(), wall0 = NowMs();
     runFor(ASeconds * 1000);
@@ -222,12 +230,39 @@ void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchT
         "of a core, %.1f paints/s\n",
         AName, static_cast<double>(sent - sent0) / wall, static_cast<double>(churned - churned0) / wall, wall,
         cpu * 100, paints);
+    std::printf("  paint pass p50 %.3f ms, p99 %.3f ms, %.1f ms of painting a second\n",
+                Percentile(passMs, 0.5), Percentile(passMs, 0.99), Mean(passMs) * paints);
     if (ARate >= 20000)
         std::printf("  goal: at most 60 paints/s and 40 %% of a core: %s\n",
                     paints <= 60 && cpu <= 0.40 ? "met" : "NOT met");
     else
         std::printf("  goal: at most 10 %% of a core and 30 paints/s: %s\n",
                     cpu <= 0.10 && paints <= 30 ? "met" : "NOT met");
+}
+
+// Whole-view repaints of the signal grid with nothing changed in between (the grid's refresh tick on a
+// quiet list): AReps paint passes, each timed from the paint event to its end; printed per pass and per
+// cell painted (rows painted times columns shown).
+void RepaintFigure(int AReps, TBenchTree& ATree, TSPLogicVST& AGrid) {
+    long rows = 0;
+    AGrid.OnNodePainted = [&](PVirtualNode) { ++rows; };
+    std::vector<double> passes;
+    ATree.OnPass = [&](double AStart, double AEnd) { passes.push_back(AEnd - AStart); };
+    QApplication::processEvents();
+    rows = 0;
+    passes.clear();
+    for (int i = 0; i < AReps; ++i) ATree.viewport()->repaint();
+    ATree.OnPass = nullptr;
+    AGrid.OnNodePainted = nullptr;
+    int columns = 0;
+    for (int c = 0; c < ATree.ColumnCount(); ++c)
+        if (ATree.ColumnVisible(c)) ++columns;
+    const double cells = passes.empty() ? 0 : static_cast<double>(rows) * columns / passes.size();
+    std::printf(
+        "whole-view repaint, nothing changed: %zu passes of %.0f cells (%d columns): pass p50 %.3f ms, "
+        "p99 %.3f ms; %.2f us per cell\n",
+        passes.size(), cells, columns, Percentile(passes, 0.5), Percentile(passes, 0.99),
+        cells > 0 ? Percentile(passes, 0.5) * 1000.0 / cells : 0.0);
 }
 
 // The changed element as a grid handler reads it: typed from the message, or back from its JSON form.
@@ -354,6 +389,7 @@ int main(int argc, char** argv) {
         const int marketRate = ArgInt(argc, argv, "--market-rate", 2000);
         const int churn = ArgInt(argc, argv, "--market-churn", 160);
         QApplication::processEvents();
+        RepaintFigure(ArgInt(argc, argv, "--repaints", 200), tree, grid);
         PacedFigure("market rate", marketRate, churn, pacedSeconds, tree, list);
         PacedFigure("20000/s", 20000,
                     static_cast<int>(static_cast<long>(churn) * 20000 / std::max(1, marketRate)),

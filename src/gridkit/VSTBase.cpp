@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -102,7 +101,7 @@ void TVSTBase::InstallRowHooks() {
             if (!node || !APainter) return;
             APainter->save();
             RunLogged("TVSTBase.ItemPaint", [&] {
-                TCanvas canvas(APainter);
+                TCanvas canvas(APainter, &FTextLayouts);
                 canvas.Font = FVST->font();
                 const TRect rect = TRect::FromQRect(ARowRect);
                 if (AAfter)
@@ -947,7 +946,7 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
     RunLogged("TVSTBase.PaintCell", [&] {
         const int column = AIndex.column();
         const TRect cell = TRect::FromQRect(AOption.rect);
-        TCanvas canvas(APainter);
+        TCanvas canvas(APainter, &FTextLayouts);
         const bool selected = AOption.state & QStyle::State_Selected;
         canvas.BrushColor = selected ? RGBColor(0xCC, 0xE8, 0xFF) : clWhite;
         canvas.FillRect(cell);
@@ -963,17 +962,16 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
         // In a left-aligned column the static text follows the cell text.
         int staticLeft = textRect.Left;
         if (!text.empty()) {
-            TCanvas textCanvas(APainter);
+            TCanvas textCanvas(APainter, &FTextLayouts);
             textCanvas.Font = FVST->font();
             textCanvas.FontColor = clBlack;
             VSTPaintText(textCanvas, node, column, TVSTTextType::ttNormal);
             const QString q = FitCellText(node, column, text, textCanvas.Font, textRect.Width());
             textCanvas.TextRect(textRect, q, col.Alignment);
-            if (col.Alignment & Qt::AlignLeft)
-                staticLeft += QFontMetrics(textCanvas.Font).horizontalAdvance(q);
+            if (col.Alignment & Qt::AlignLeft) staticLeft += FTextLayouts.Advance(textCanvas.Font, q);
         }
         if (!staticText.empty()) {
-            TCanvas staticCanvas(APainter);
+            TCanvas staticCanvas(APainter, &FTextLayouts);
             staticCanvas.Font = FVST->font();
             staticCanvas.FontColor = 0x00AAAAAA;
             VSTPaintText(staticCanvas, node, column, TVSTTextType::ttStatic);
@@ -988,14 +986,13 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
 QString TVSTBase::FitCellText(PVirtualNode ANode, int AColumn, const std::string& AText, const QFont& AFont,
                               int AWidth) {
     const QString text = QString::fromStdString(AText);
-    const QFontMetrics metrics(AFont);
-    if (AWidth <= 0 || metrics.horizontalAdvance(text) <= AWidth) return text;
+    if (AWidth <= 0 || FTextLayouts.Advance(AFont, text) <= AWidth) return text;
     // A text wider than its cell: the grid may shorten it itself; else it ends in an ellipsis, so that
     // no text runs past its column and a number keeps its sign and first figures.
     std::string shortened = AText;
     bool done = false;
     VSTShortenString(ANode, AColumn, AText, shortened, done);
-    return done ? QString::fromStdString(shortened) : metrics.elidedText(text, Qt::ElideRight, AWidth);
+    return done ? QString::fromStdString(shortened) : FTextLayouts.ElidedRight(AFont, text, AWidth);
 }
 
 // ---- handlers: the base behaviour

@@ -377,6 +377,8 @@ class TVSTBase {
     QModelIndex IndexOf(PVirtualNode ANode, int AColumn = 0) const;
 
     QPointer<TVirtualStringTree> FVST;
+    // The cells' texts as laid out and measured in the last paint passes (outlives the painting parts).
+    TTextLayoutCache FTextLayouts;
     std::unique_ptr<TVSTModel> FModel;
     std::unique_ptr<TVSTDelegate> FDelegate;
     std::unique_ptr<TVSTEventFilter> FEvents;
