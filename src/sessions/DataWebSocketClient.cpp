@@ -168,47 +168,35 @@ void TDataWebSocketClient::HeartBeatTimedOut() {
 
 // ---- events ----
 
+void TDataWebSocketClient::Guarded(const std::function<void()>& AStep) {
+    try {
+        AStep();
+    } catch (...) {
+        DoException(CaughtExceptionText());
+    }
+}
+
 void TDataWebSocketClient::DoConnect() {
     FIsConnected = true;
     MyDebug().DebugOutput("=======> 소켓 연결", true);
-    try {
-        FireConnect();
-    } catch (...) {
-        DoException(CaughtExceptionText());
-    }
-    try {
-        CheckSubscribeChannels();
-    } catch (...) {
-        DoException(CaughtExceptionText());
-    }
+    Guarded([&] { FireConnect(); });
+    Guarded([&] { CheckSubscribeChannels(); });
 }
 
 void TDataWebSocketClient::DoDisconnect(int ACode) {
     FIsConnected = false;
     MyDebug().DebugOutput("=======> 소켓 연결 해제|Code=%d", {ACode}, true);
-    try {
-        FireDisconnect(ACode);
-    } catch (...) {
-        DoException(CaughtExceptionText());
-    }
+    Guarded([&] { FireDisconnect(ACode); });
 }
 
 void TDataWebSocketClient::DoBinary(const QByteArray& AData) {
     if (!FActive) return;
-    try {
-        FireBinary(AData);
-    } catch (...) {
-        DoException(CaughtExceptionText());
-    }
+    Guarded([&] { FireBinary(AData); });
 }
 
 void TDataWebSocketClient::DoError(const std::string& AError) {
     MyDebug().DebugOutput("=======> 소켓 에러|Error=%s", {AError}, true);
-    try {
-        FireError(AError);
-    } catch (...) {
-        DoException(CaughtExceptionText());
-    }
+    Guarded([&] { FireError(AError); });
 }
 
 void TDataWebSocketClient::DoException(const std::string& AMessage) {

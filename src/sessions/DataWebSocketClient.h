@@ -126,6 +126,8 @@ class TDataWebSocketClient : public QObject {
     void ProcessRecvText(const std::string& AText);
 
   private:
+    // A step whose throw is reported as the link's exception instead of ending the caller.
+    void Guarded(const std::function<void()>& AStep);
     void OpenSocket();
     void AbortSocket();
     void ScheduleReconnect();

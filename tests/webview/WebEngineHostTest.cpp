@@ -36,17 +36,24 @@ class TRecordingOpener : public IShellOpener {
     std::vector<std::string> Opened;
 };
 
+// A host shown in AWindow, both 400 x 300, as a window shows its page.
+std::unique_ptr<IPageHost> ShownHost(QWidget& AWindow) {
+    auto host = MakeWebEnginePageHost(&AWindow);
+    if (!host) return host;
+    AWindow.resize(400, 300);
+    AWindow.show();
+    host->Widget()->resize(400, 300);
+    return host;
+}
+
 class WebEngineHost : public testing::Test {
   protected:
     void Start() {
         ASSERT_TRUE(FDir.isValid());
         testkit::WriteFile(FDir.filePath("page.html").toStdString(), kPage);
         FUrl = QUrl::fromLocalFile(FDir.filePath("page.html")).toString().toStdString();
-        FHost = MakeWebEnginePageHost(&FWindow);
+        FHost = ShownHost(FWindow);
         ASSERT_NE(FHost, nullptr);
-        FWindow.resize(400, 300);
-        FWindow.show();
-        FHost->Widget()->resize(400, 300);
         FHost->OnLoaded = [this](bool AOk) { Loads.push_back(AOk); };
         FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
             Messages.emplace_back(AJson, AAsString);
@@ -190,11 +197,8 @@ TEST_F(WebEngineHost, PagesOfOneSiteShareTheirRendererProcess) {
     Start();
     testkit::WriteFile(FDir.filePath("second.html").toStdString(), "<html><body>second</body></html>");
     QWidget window;
-    auto second = MakeWebEnginePageHost(&window);
+    auto second = ShownHost(window);
     ASSERT_NE(second, nullptr);
-    window.resize(400, 300);
-    window.show();
-    second->Widget()->resize(400, 300);
     bool loaded = false;
     second->OnLoaded = [&](bool AOk) { loaded = AOk; };
     second->Navigate(QUrl::fromLocalFile(FDir.filePath("second.html")).toString().toStdString());
@@ -218,11 +222,8 @@ TEST_F(WebEngineHost, TheNextHostTakesAFreedHostsPageWithItsRunningProcess) {
     const size_t oldMessages = Messages.size();
 
     QWidget window;
-    auto next = MakeWebEnginePageHost(&window);
+    auto next = ShownHost(window);
     ASSERT_NE(next, nullptr);
-    window.resize(400, 300);
-    window.show();
-    next->Widget()->resize(400, 300);
     EXPECT_EQ(static_cast<TWebEnginePageHost*>(next.get())->RenderProcessId(), pid);
     std::vector<std::string> posts;
     std::vector<bool> loads;
