@@ -414,8 +414,9 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
         return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
     })) << "the screen not in use still shows "
         << Shown(*Simple) << ", before the order " << before;
-    if (GetParam() != TOpenApiType::oatKiwoom)
+    if (GetParam() != TOpenApiType::oatKiwoom) {
         EXPECT_TRUE(B->Pump([&] { return Shown(*Simple).Cash < before.Cash; })) << Shown(*Simple);
+    }
     B->Pump([&] { return CurrentCore()->DefaultLentFrom().empty(); });
     EXPECT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1)
         << "the screen in use lost the session's queries";
