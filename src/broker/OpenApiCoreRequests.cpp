@@ -567,11 +567,9 @@ void TOpenApiCore::RefreshOtherAccount(const std::string& AAcctNo) {
 
 void TOpenApiCore::GiveDefaultBack() {
     if (FLentTo.empty()) return;
-    const std::string from = std::exchange(FLentFrom, {});
-    const std::string to = std::exchange(FLentTo, {});
-    FLentDefaultTimer.stop();
-    // Answers of the lending that come later change nothing more.
-    ++FLendSeq;
+    const std::string from = FLentFrom;
+    const std::string to = FLentTo;
+    EndLending();
     if (FAccounts->DefaultAcctNo() == to && !from.empty()) {
         FAccounts->SetDefaultAcctNo(from);
         if (const auto it = FDeposits.find(from); it != FDeposits.end()) LibData().SetDepositInfo(it->second);
@@ -588,7 +586,6 @@ void TOpenApiCore::GiveDefaultBack() {
         else if (noticed)
             CheckStartJangoMicheTimer();
     }
-    if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
 }
 
 void TOpenApiCore::EndLending() {
@@ -596,6 +593,7 @@ void TOpenApiCore::EndLending() {
     FLentFrom.clear();
     FLentTo.clear();
     FLentDefaultTimer.stop();
+    // Answers of the lending that come later change nothing more.
     ++FLendSeq;
     if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
 }
