@@ -77,7 +77,7 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     // A settings file that cannot be read as the page's array is left out (and logged): the chart of
     // the new stock still goes to the page.
     hooks.UiSettings = [] { return chartui::Load(ChartSettingsFileName()); };
-    hooks.Traded = [this] { FUpdateStockItemUITimer.start(); };
+    hooks.Traded = [this] { RefreshStockItemUISoon(); };
     hooks.CanReload = [this] { return !FStockCode.empty() && StockItems().Find(FStockCode) != nullptr; };
     hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
     hooks.Reload = [this] { ChangeStockCode(FStockCode, true); };
@@ -99,7 +99,7 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     FApplyStockInfoTimer.start();
     FUpdateStockItemUITimer.setSingleShot(true);
     FUpdateStockItemUITimer.setInterval(kUpdateStockItemUIMs);
-    connect(&FUpdateStockItemUITimer, &QTimer::timeout, this, [this] { ApplyStockInfo(); });
+    connect(&FUpdateStockItemUITimer, &QTimer::timeout, this, [this] { RefreshStockItemUI(); });
     // The company panel starts closed and opens as saved a little later.
     FShowStockInfoTimer.setSingleShot(true);
     FShowStockInfoTimer.setInterval(kShowStockInfoMs);
@@ -275,7 +275,7 @@ void TChartForm::Subscribe() {
         }));
     subs.push_back(
         varnok::Subscribe<TMsgStockSPItemChanged>([this](const void*, const TMsgStockSPItemChanged& AMsg) {
-            if (FStockItem && AMsg.Value() == FStockItem) FUpdateStockItemUITimer.start();
+            if (FStockItem && AMsg.Value() == FStockItem) RefreshStockItemUISoon();
         }));
     subs.push_back(
         varnok::Subscribe<TMsgStockScoreChanged>([this](const void*, const TMsgStockScoreChanged& AMsg) {
@@ -419,6 +419,17 @@ void TChartForm::Activated() {
 
 void TChartForm::ApplyStockInfo() {
     FApplyStockInfoTimer.stop();
+    RefreshStockItemUI();
+    if (FStockItem) AddRecentStock(FStockCode);
+}
+
+void TChartForm::RefreshStockItemUISoon() {
+    // A refresh already pending takes this change along: restarting it would put it off for as long
+    // as the stock keeps trading faster than the refresh's delay.
+    if (!FUpdateStockItemUITimer.isActive()) FUpdateStockItemUITimer.start();
+}
+
+void TChartForm::RefreshStockItemUI() {
     FUpdateStockItemUITimer.stop();
     if (FStockItem) {
         const std::string name = FStockItem->StockName();
@@ -427,7 +438,6 @@ void TChartForm::ApplyStockInfo() {
         FStockStateLabel->setText(QString::fromStdString(state));
         const QString caption = QString::fromStdString(name + "(" + FStockCode + ")");
         if (windowTitle() != caption) setWindowTitle(caption);
-        AddRecentStock(FStockCode);
     } else {
         FStockNameLabel->clear();
         FStockStateLabel->clear();
@@ -482,13 +492,25 @@ void TChartForm::SaveRecentStocks() {
 
 void TChartForm::FillSearchBox() {
     TFlagHold hold(FDisableEvent);
+    // What the user has typed since the window last wrote the box stays as typed: only a switch of the
+    // stock writes it, never the refill of the list that follows the stock's facts or a reload.
+    QLineEdit* edit = FStockComboBox->lineEdit();
+    const bool typed = edit->isModified();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
     std::vector<std::pair<std::string, std::string>> rows;
     for (const std::string& code : FRecentStocks) rows.emplace_back(code, StockItems().StockName(code));
     FStockComboBox->Fill(rows);
     const auto it = std::find(FRecentStocks.begin(), FRecentStocks.end(), FStockCode);
     FStockComboBox->setCurrentIndex(it == FRecentStocks.end() ? -1
                                                               : static_cast<int>(it - FRecentStocks.begin()));
-    FStockComboBox->setEditText(QString::fromStdString(FStockCode));
+    if (!typed) {
+        FStockComboBox->setEditText(QString::fromStdString(FStockCode));
+        return;
+    }
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+    edit->setModified(true);
 }
 
 void TChartForm::PutStockCodeInSearchBox() {

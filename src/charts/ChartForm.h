@@ -82,6 +82,9 @@ class TChartForm : public QWidget {
     void Activated();
     // The stock's name, state and caption; the stock goes on top of the recent list.
     void ApplyStockInfo();
+    // The stock's name, state, caption and figures as they are now (a trade, a supply/demand change);
+    // the recent list and the search box stay as they are.
+    void RefreshStockItemUI();
     void LoadRecentStocks();
     void AddRecentStock(const std::string& AStockCode);
 
@@ -104,6 +107,7 @@ class TChartForm : public QWidget {
     QPushButton* SearchButton() const { return FSearchButton; }
     TStockListForm* StockListForm() const;
     bool ApplyStockInfoPending() const { return FApplyStockInfoTimer.isActive(); }
+    bool StockItemUIPending() const { return FUpdateStockItemUITimer.isActive(); }
     TChartHeader* Header() const { return FHeader; }
     TCompanyPanel* CompanyPanel() const { return FCompanyPanel; }
     TSPDetailPanel* SPDetailPanel() const { return FSPDetailPanel; }
@@ -131,6 +135,8 @@ class TChartForm : public QWidget {
     void FreeStockListForm();
     void PutStockCodeInSearchBox();
     void FillSearchBox();
+    // The refresh after a trade or a supply/demand change, started unless one is pending.
+    void RefreshStockItemUISoon();
     void SaveRecentStocks();
     void WebMessageReceived(const std::string& AJson, bool AAsString);
 

@@ -40,6 +40,23 @@ void SetSigned(QLabel* ALabel, double AValue) {
     SetUpDownLabelValue(ALabel, GetUpDownType(AValue), 0, false, true, "", false, true, AValue);
 }
 
+// A figure reads whole or not at all: the label never takes less room than its text (nor than its
+// least width), so the layout, and with it the window's least width, makes room for the whole figure
+// instead of cutting off its left end.
+class TFigureLabel final : public QLabel {
+  public:
+    TFigureLabel(int ALeastWidth, QWidget* AParent) : QLabel(AParent), FLeastWidth(ALeastWidth) {}
+    QSize minimumSizeHint() const override { return AtLeast(QLabel::minimumSizeHint()); }
+    QSize sizeHint() const override { return AtLeast(QLabel::sizeHint()); }
+
+  private:
+    QSize AtLeast(QSize ASize) const {
+        ASize.setWidth(std::max(ASize.width(), FLeastWidth));
+        return ASize;
+    }
+    int FLeastWidth;
+};
+
 }  // namespace
 
 TChartHeader::TChartHeader(QWidget* ATopInfoParent, QWidget* AValuationParent) : QObject(ATopInfoParent) {
@@ -53,10 +70,9 @@ TChartHeader::TChartHeader(QWidget* ATopInfoParent, QWidget* AValuationParent) :
     for (int i = 0; i < kFigureCount; ++i) {
         auto* caption = new QLabel(QString::fromUtf8(kCaptions[i]), FTopInfoPanel);
         caption->setStyleSheet(QStringLiteral("color: #737373;"));
-        auto* value = new QLabel(FTopInfoPanel);
+        auto* value = new TFigureLabel(i >= kScoreFirst ? 52 : 84, FTopInfoPanel);
         value->setObjectName(QStringLiteral("V%1Label").arg(i + 1));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(i >= kScoreFirst ? 52 : 84);
         QFont font = value->font();
         font.setBold(true);
         value->setFont(font);
@@ -86,9 +102,8 @@ TChartHeader::TChartHeader(QWidget* ATopInfoParent, QWidget* AValuationParent) :
     row->addWidget(FWatchStar);
     for (int i = 0; i < 4; ++i) {
         row->addWidget(new QLabel(QString::fromUtf8(kValuationCaptions[i]), FValuationPanel));
-        auto* value = new QLabel(FValuationPanel);
+        auto* value = new TFigureLabel(44, FValuationPanel);
         value->setObjectName(kValuationNames[i]);
-        value->setMinimumWidth(44);
         FValuation[static_cast<size_t>(i)] = value;
         row->addWidget(value);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -276,6 +277,13 @@ int LabelNumber(const QLabel* ALabel) {
     return digits.toInt();
 }
 
+// A trade of the stock at APrice as the data session passes it on: into the stock master, then told.
+void Trade(const std::string& ACode, int APrice) {
+    const TNetCheData tick = TNetCheData::Create(ACode, Now(), 70000, 71000, 69000, APrice, 20, 2);
+    StockItems().UpdateCheData(tick);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));
+}
+
 // The header's price and the chart's last candle are one price, whichever comes first: the day candles'
 // answer (older than the quote), a trade, the page's load or a quote that moves without a trade.
 TEST_F(ChartFormTest, TheChartsLastCandleClosesAtTheHeadersPrice) {
@@ -306,14 +314,10 @@ TEST_F(ChartFormTest, TheChartsLastCandleClosesAtTheHeadersPrice) {
         int price = 70500;
         for (const TStep step : c.Steps) {
             switch (step) {
-                case TStep::Trade: {
+                case TStep::Trade:
                     price -= 300;
-                    const TNetCheData tick =
-                        TNetCheData::Create("005930", Now(), 70000, 71000, 69000, price, 20, 2);
-                    StockItems().UpdateCheData(tick);
-                    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));
+                    Trade("005930", price);
                     break;
-                }
                 case TStep::LoadPage:
                     host.Load(true);
                     break;
@@ -332,6 +336,104 @@ TEST_F(ChartFormTest, TheChartsLastCandleClosesAtTheHeadersPrice) {
         form->ApplyStockInfo();
         EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), price);
         EXPECT_EQ(PageLastClose(host, "005930"), price);
+    }
+}
+
+// What a user types in the window's own box stays while the shown stock lives on (a trade, a
+// supply/demand change, the stock's facts that follow a switch, a reload of the recent list): only a
+// switch of the window's stock writes the box, so the typed code ends on its own stock.
+TEST_F(ChartFormTest, WhatTheUserTypesInTheBoxOutlivesTheShownStocksRefreshes) {
+    enum class TRefresh { Trade, SupplyDemand, FactsAfterSwitch, RecentListReload };
+    const struct {
+        const char* Name;
+        TRefresh Refresh;
+    } cases[] = {
+        {"a trade of the shown stock", TRefresh::Trade},
+        {"a supply/demand change of the shown stock", TRefresh::SupplyDemand},
+        {"the shown stock's facts after its switch", TRefresh::FactsAfterSwitch},
+        {"the recent list reloaded", TRefresh::RecentListReload},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Forms.clear();
+        TChartForm* form = MakeForm();
+        form->ShowForm("005930", true);
+        SendCandles("005930");
+        if (c.Refresh != TRefresh::FactsAfterSwitch)
+            ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        ASSERT_TRUE(form->isVisible());
+        Flush();
+        TStockCodeBox* box = form->StockComboBox();
+        QLineEdit* edit = box->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, "00");
+        ASSERT_EQ(box->currentText().toStdString(), "00");
+
+        switch (c.Refresh) {
+            case TRefresh::Trade:
+                Trade("005930", 70100);
+                ASSERT_TRUE(form->StockItemUIPending());
+                break;
+            case TRefresh::SupplyDemand:
+                TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                              TMsgStockSPItemChanged(form->StockItem()));
+                ASSERT_TRUE(form->StockItemUIPending());
+                break;
+            case TRefresh::FactsAfterSwitch:
+                ASSERT_TRUE(form->ApplyStockInfoPending());
+                break;
+            case TRefresh::RecentListReload:
+                TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
+                break;
+        }
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return !form->StockItemUIPending() && !form->ApplyStockInfoPending(); }));
+        EXPECT_EQ(box->currentText().toStdString(), "00");
+        EXPECT_EQ(form->StockCode(), "005930");
+        if (c.Refresh == TRefresh::Trade) EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), 70100);
+
+        QTest::keyClicks(edit, "0660");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(form->StockCode(), "000660");
+        EXPECT_EQ(Flush(), StockRequests("000660")) << "nothing asks for the stock shown before";
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        EXPECT_EQ(box->currentText().toStdString(), "000660");
+        EXPECT_EQ(form->RecentStocks().front(), "000660");
+    }
+}
+
+// A stock trading faster than the header's refresh delay: the header follows it at that delay instead
+// of waiting for a pause in the trades that may never come.
+TEST_F(ChartFormTest, TheHeaderKeepsUpWithAStockTradingSeveralTimesASecond) {
+    TChartForm* form = MakeForm();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+    // Twenty trades 100 ms apart, each dearer than the one before: a price shown names the trades it
+    // has taken in.
+    constexpr int kTrades = 20, kEveryMs = 100;
+    const auto price = [](int ATrade) { return 71000 + 100 * ATrade; };
+    const int bound = testkit::ScaledMs(300);
+    std::vector<qint64> tradedAt, shownAt(kTrades, -1);
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 now = 0;; now = clock.elapsed()) {
+        if (static_cast<int>(tradedAt.size()) < kTrades &&
+            now >= kEveryMs * static_cast<qint64>(tradedAt.size())) {
+            Trade("005930", price(static_cast<int>(tradedAt.size())));
+            tradedAt.push_back(now);
+        }
+        const int shown = LabelNumber(form->Header()->ValueLabel(1));
+        for (size_t i = 0; i < tradedAt.size(); ++i)
+            if (shownAt[i] < 0 && shown >= price(static_cast<int>(i))) shownAt[i] = now;
+        if (shownAt.back() >= 0 || (tradedAt.size() == kTrades && now > tradedAt.back() + bound)) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Each trade's price, each second's last among them, is in the header within the bound.
+    for (int i = 0; i < kTrades; ++i) {
+        SCOPED_TRACE("trade " + std::to_string(i));
+        ASSERT_GE(shownAt[i], 0) << "never shown";
+        EXPECT_LE(shownAt[i] - tradedAt[i], bound);
     }
 }
 

@@ -129,6 +129,32 @@ TEST_F(ChartHeader, FigureLabelsFollowTheFormatsAndBlankZeros) {
     }
 }
 
+// At the chart window's least width every figure reads whole: a label is never narrower than its text,
+// which it shows right-aligned and would otherwise lose from its left end.
+TEST_F(ChartHeader, AtTheWindowsLeastWidthEveryFigureReadsWhole) {
+    TStockSetup dear{605000, 612000,   123456789, -1234567, -987654, 2345678, 26609,
+                     1234,   12345.67, 123.45,    12.34,    1234.56, -12.34,  12.34};
+    dear.MT = TMarketType::mtKOSDAQ;
+    MakeStock("086520", dear);
+    TChartForm* form = MakeForm();
+    form->ChangeStockCode("086520", false);
+    form->ApplyStockInfo();
+    TChartHeader* header = form->Header();
+    ASSERT_EQ(Text(header->ValueLabel(1)), "612,000");
+    ASSERT_EQ(Text(header->ValueLabel(2)), "+7,000(1.16%)");
+    form->show();
+    form->resize(1, form->height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->width(), form->minimumWidth());
+    std::vector<QLabel*> labels = {header->PBRLabel(), header->PERLabel(), header->ROELabel(),
+                                   header->ShortSellingLabel()};
+    for (int i = 1; i <= TChartHeader::kFigureCount; ++i) labels.push_back(header->ValueLabel(i));
+    for (QLabel* label : labels) {
+        SCOPED_TRACE(label->objectName().toStdString() + " " + Text(label));
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
+}
+
 TEST_F(ChartHeader, AStockWithoutStandardPriceBlanksEveryLabelButKeepsScoreColours) {
     QWidget top, valuation;
     TChartHeader header(&top, &valuation);
