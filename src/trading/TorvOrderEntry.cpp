@@ -175,6 +175,8 @@ struct TTorvOrderEntry::TImpl {
     std::shared_ptr<int> Alive = std::make_shared<int>(0);
 
     std::shared_ptr<TTradeItem> TradeItem() const { return Host.TradeItem ? Host.TradeItem() : nullptr; }
+    // The account the screen names; empty: the session's default.
+    std::string AcctNo() const { return Host.Account ? Host.Account->SelectedAcctNo() : std::string(); }
 
     void Build(QWidget* AParent, TSide& ASide, bool AIsBuy);
     void BuildMessageLine(QWidget* AParent);
@@ -464,7 +466,7 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
         Owner->ShowTradeMsg(kNoTradeItemMsg, true);
         return;
     }
-    if (!Host.CheckAcctPwdVerified || !Host.CheckAcctPwdVerified(true)) {
+    if (!Host.Account || !Host.Account->CheckAcctPwdVerified(true)) {
         Owner->ShowTradeMsg(kOrderAcctNotVerifiedMsg, true);
         return;
     }
@@ -484,7 +486,7 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
     params.OrderContractType = ContractType(S);
     params.OrderPrice = S.PriceEdit->Value();
     params.OrderQty = S.QtyEdit->Value();
-    params.AcctNo = Host.AcctNo ? Host.AcctNo() : std::string();
+    params.AcctNo = AcctNo();
     S.QtyEdit->SetValue(0);
 
     const uint64_t seq = ++OrderSeq;
@@ -548,7 +550,7 @@ TTorvOrderEntry::TTorvOrderEntry(QWidget* AParent, THost AHost)
         this, [this](const TOpenApiEvent<TDisplayLog>& AEvent) {
             // The line speaks of this screen's account only (a screen without one hears every word).
             const std::string& acctNo = AEvent.Data().AcctNo;
-            const std::string own = FImpl->Host.AcctNo ? FImpl->Host.AcctNo() : std::string();
+            const std::string own = FImpl->AcctNo();
             if (!acctNo.empty() && !own.empty() && acctNo != own) return;
             RunLogged("TTorvOrderEntry.OnDisplayLog",
                       [&] { ShowTradeMsg(AEvent.Data().FinalMsg(), AEvent.Data().IsError); });
@@ -584,7 +586,8 @@ void TTorvOrderEntry::ResetSellPanel(bool AWithPrice) {
         return;
     }
     // The holdings of the account the screen names.
-    const std::string acctNo = FImpl->Host.AcctNo ? FImpl->Host.AcctNo() : core->Accounts().DefaultAcctNo();
+    std::string acctNo = FImpl->AcctNo();
+    if (acctNo.empty()) acctNo = core->Accounts().DefaultAcctNo();
     SetSellAvailable(core->AccountJangoAvailQty(acctNo, code));
 }
 void TTorvOrderEntry::SetBuyPrice(bool AForce, int64_t APrice) {

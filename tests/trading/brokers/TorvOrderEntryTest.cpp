@@ -44,7 +44,9 @@ QString P(Side ASide) {
     return ASide == Side::Buy ? QStringLiteral("Buy") : QStringLiteral("Sell");
 }
 
-struct OrderEntryTest : ::testing::Test {
+// The fixture is the panels' account line too: no account named (the session's default), its password
+// verified or not as a case says.
+struct OrderEntryTest : ::testing::Test, IOrderAccount {
     std::shared_ptr<testkit::FakeBroker> Broker = std::make_shared<testkit::FakeBroker>();
     std::shared_ptr<testkit::FakeOpenApiCore> Core;
     std::unique_ptr<testkit::FakeDialogs> Dialogs;
@@ -67,12 +69,7 @@ struct OrderEntryTest : ::testing::Test {
         TTorvOrderEntry::THost host;
         host.TradeItem = [this] { return HasItem ? Item : nullptr; };
         host.StockCode = [this] { return Item->Code; };
-        host.CheckAcctPwdVerified = [this](bool AShowMsg) {
-            if (!Verified && AShowMsg)
-                MyMessageDlg()->MessageDlg(kPwdMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
-                                           TMsgDlgBtn::mbOK);
-            return Verified;
-        };
+        host.Account = this;
         host.ChangeStockCode = [this](const std::string& ACode) { StockChanges.push_back(ACode); };
         Entry = new TTorvOrderEntry(Host.get(), host);
         auto* layout = new QVBoxLayout(Host.get());
@@ -81,6 +78,13 @@ struct OrderEntryTest : ::testing::Test {
         layout->addWidget(Entry->MessageLine());
         Entry->ResetBuyPanel(true);
         Entry->ResetSellPanel(true);
+    }
+    std::string SelectedAcctNo() const override { return {}; }
+    bool CheckAcctPwdVerified(bool AShowMsg) override {
+        if (!Verified && AShowMsg)
+            MyMessageDlg()->MessageDlg(kPwdMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
+                                       TMsgDlgBtn::mbOK);
+        return Verified;
     }
     void TearDown() override {
         Host.reset();
