@@ -910,6 +910,7 @@ void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {
     FQuoteView->UpdateConnStatus(AStatus);
     // A session's word that its link is up (Vuzizu's comes after the accounts) is no answer for the
     // user: the line of a screen whose account waits for its password goes on asking for it.
+    if (AStatus == TConnOpenApiStatus::oasConnected) ShowPasswordAsk();
 }
 
 void TTorvTradingForm::VerifyAcctPwdFromUI() {
