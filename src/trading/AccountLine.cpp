@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "broker/OpenApiCore.h"
+#include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "trading/BrokerConnectForm.h"
 #include "uikit/Colors.h"
@@ -235,6 +236,15 @@ void TAccountLine::ShowCheckAnswer(bool AVerified) {
     // Both screens show the password the session now holds.
     if (const auto core = CurrentCore())
         FAcctPwdEdit->setText(QString::fromStdString(core->Accounts().GetAcctPwd(SelectedAcctNo())));
+}
+
+bool TAccountLine::CheckAcctPwdVerified(bool AShowMsg) {
+    const bool verified = ShowVerified();
+    if (!verified && AShowMsg)
+        if (IMessageDialogs* dialogs = MyMessageDlg())
+            dialogs->MessageDlg(kEnterPwdText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
+                                TMsgDlgBtn::mbOK);
+    return verified;
 }
 
 bool TAccountLine::ShowVerified() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "broker/OpenApiCoreTypes.h"
+#include "trading/OrderAccount.h"
 
 class QComboBox;
 class QLabel;
@@ -25,16 +26,19 @@ namespace varnok {
 
 class TOpenApiCore;
 
-class TAccountLine : public QWidget {
+class TAccountLine : public QWidget, public IOrderAccount {
   public:
     // The password panel: verified and not verified ($00BBGGRR).
     static constexpr uint32_t kVerifiedColor = 0x00FEE3B8, kNotVerifiedColor = 0x0095F3FE;
+    static constexpr char kEnterPwdText[] = "계좌 비밀번호를 입력하십시오.";
 
     // AConnStatusLabel stands in the line between the password controls and the broker button.
     TAccountLine(QWidget* AParent, QLabel* AConnStatusLabel);
 
     // The account box's text, trimmed, without "-".
-    std::string SelectedAcctNo() const;
+    std::string SelectedAcctNo() const override;
+    // ShowVerified; with AShowMsg an unverified account's box asks for the password.
+    bool CheckAcctPwdVerified(bool AShowMsg) override;
 
     // What FollowCurrentCore found: the session it followed before, the first one it looks at, another.
     enum class TFollow { Same, First, Other };

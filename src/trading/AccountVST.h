@@ -66,7 +66,6 @@ class TAccountVST : public TVSTBase {
     }
     ~TAccountVST() override {
         FFeed.Stop();
-        FFiguresEvents.Reset();
         FIsDestroying = true;
         Clear();
         FDic.clear();
@@ -80,7 +79,8 @@ class TAccountVST : public TVSTBase {
     bool IsFirstTime() const { return FIsFirstTime; }
 
     // The grid of an order screen shows the account the screen names (AAcctNo gives it), never the
-    // figures of another account the session's lists may hold meanwhile.
+    // figures of another account the session's lists may hold meanwhile. The screen reloads it
+    // (LoadData) when that account's figures change.
     void FollowAccount(std::function<std::string()> AAcctNo) { FAcctNo = std::move(AAcctNo); }
     bool FollowsAccount() const { return static_cast<bool>(FAcctNo); }
     std::string FollowedAcctNo() const { return FAcctNo ? FAcctNo() : std::string(); }
@@ -234,11 +234,6 @@ class TAccountVST : public TVSTBase {
                 else
                     LoadData(ASet ? ASet->List() : std::vector<TItemPtr>{});
             });
-        FFiguresEvents = OpenApiEvents().Subscribe<TOpenApiEvent<TAccountFiguresChanged>>(
-            this, [this](const TOpenApiEvent<TAccountFiguresChanged>& AEvent) {
-                if (!FollowsAccount() || AEvent.Data().AcctNo != FollowedAcctNo()) return;
-                RunLogged("TAccountVST.AccountFiguresChanged", [this] { LoadData(); });
-            });
     }
 
     // A click that hit the row's check box toggles it and is no click on the item.
@@ -271,7 +266,6 @@ class TAccountVST : public TVSTBase {
     QPoint FLastMouseDownPos{-1, -1};
     std::unordered_map<std::string, PVirtualNode> FDic;
     std::function<std::string()> FAcctNo;
-    TEventSubscription FFiguresEvents;
     TBrokerListFeed<TItem> FFeed;
 };
 

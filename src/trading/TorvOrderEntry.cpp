@@ -64,7 +64,9 @@ class TOrderNumEdit final : public QLineEdit {
         connect(this, &QLineEdit::textEdited, this, [this](const QString& AText) { Edited(AText); });
     }
 
+    // 0 while the box holds a refused text: a press never sends a number the user did not type.
     int64_t Value() const {
+        if (FRefused) return 0;
         int64_t v = 0;
         for (QChar c : text())
             if (c.isDigit()) v = v * 10 + c.digitValue();
@@ -74,19 +76,37 @@ class TOrderNumEdit final : public QLineEdit {
     // A value beyond 64 bits (a total) as its digits.
     void SetDigits(const QString& ADigits) {
         const QString shown = Thousands(ADigits);
-        if (shown == text()) return;
+        if (shown == text() && !FRefused) return;
+        SetRefused(false);
         setText(shown);
         if (OnChange) OnChange();
     }
+    // Whether the box holds a text it refused (shown as typed, in the error colour).
+    bool IsRefused() const { return FRefused; }
 
     std::function<void()> OnChange;
-    // A minus sign typed or pasted: the box keeps only the digits, so the user must be told why.
+    // A minus sign typed or pasted: the box keeps the text as typed, marked, and holds no number; the
+    // user must be told why.
     std::function<void()> OnMinusRefused;
 
   private:
+    void SetRefused(bool ARefused) {
+        if (FRefused == ARefused) return;
+        FRefused = ARefused;
+        setProperty("Refused", ARefused);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Text, ARefused ? ToQColor(kErrorColor) : QPalette().color(QPalette::Text));
+        setPalette(pal);
+    }
     void Edited(const QString& AText) {
-        if (OnMinusRefused && (AText.contains(QLatin1Char('-')) || AText.contains(QChar(0x2212))))
-            OnMinusRefused();
+        // Dropping the sign would turn "-5" into an order of 5 shares that nobody typed.
+        if (AText.contains(QLatin1Char('-')) || AText.contains(QChar(0x2212))) {
+            SetRefused(true);
+            if (OnMinusRefused) OnMinusRefused();
+            if (OnChange) OnChange();
+            return;
+        }
+        SetRefused(false);
         int digitsBefore = 0;
         for (int i = 0; i < cursorPosition() && i < AText.size(); ++i)
             if (AText[i].isDigit()) ++digitsBefore;
@@ -109,6 +129,8 @@ class TOrderNumEdit final : public QLineEdit {
         setCursorPosition(pos);
         if (OnChange) OnChange();
     }
+
+    bool FRefused = false;
 };
 
 // The digits of APrice × AQty (both non-negative and below 10^13), exact beyond 64 bits.
@@ -175,6 +197,8 @@ struct TTorvOrderEntry::TImpl {
     std::shared_ptr<int> Alive = std::make_shared<int>(0);
 
     std::shared_ptr<TTradeItem> TradeItem() const { return Host.TradeItem ? Host.TradeItem() : nullptr; }
+    // The account the screen names; empty: the session's default.
+    std::string AcctNo() const { return Host.Account ? Host.Account->SelectedAcctNo() : std::string(); }
 
     void Build(QWidget* AParent, TSide& ASide, bool AIsBuy);
     void BuildMessageLine(QWidget* AParent);
@@ -464,7 +488,7 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
         Owner->ShowTradeMsg(kNoTradeItemMsg, true);
         return;
     }
-    if (!Host.CheckAcctPwdVerified || !Host.CheckAcctPwdVerified(true)) {
+    if (!Host.Account || !Host.Account->CheckAcctPwdVerified(true)) {
         Owner->ShowTradeMsg(kOrderAcctNotVerifiedMsg, true);
         return;
     }
@@ -484,7 +508,7 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
     params.OrderContractType = ContractType(S);
     params.OrderPrice = S.PriceEdit->Value();
     params.OrderQty = S.QtyEdit->Value();
-    params.AcctNo = Host.AcctNo ? Host.AcctNo() : std::string();
+    params.AcctNo = AcctNo();
     S.QtyEdit->SetValue(0);
 
     const uint64_t seq = ++OrderSeq;
@@ -548,7 +572,7 @@ TTorvOrderEntry::TTorvOrderEntry(QWidget* AParent, THost AHost)
         this, [this](const TOpenApiEvent<TDisplayLog>& AEvent) {
             // The line speaks of this screen's account only (a screen without one hears every word).
             const std::string& acctNo = AEvent.Data().AcctNo;
-            const std::string own = FImpl->Host.AcctNo ? FImpl->Host.AcctNo() : std::string();
+            const std::string own = FImpl->AcctNo();
             if (!acctNo.empty() && !own.empty() && acctNo != own) return;
             RunLogged("TTorvOrderEntry.OnDisplayLog",
                       [&] { ShowTradeMsg(AEvent.Data().FinalMsg(), AEvent.Data().IsError); });
@@ -584,7 +608,8 @@ void TTorvOrderEntry::ResetSellPanel(bool AWithPrice) {
         return;
     }
     // The holdings of the account the screen names.
-    const std::string acctNo = FImpl->Host.AcctNo ? FImpl->Host.AcctNo() : core->Accounts().DefaultAcctNo();
+    std::string acctNo = FImpl->AcctNo();
+    if (acctNo.empty()) acctNo = core->Accounts().DefaultAcctNo();
     SetSellAvailable(core->AccountJangoAvailQty(acctNo, code));
 }
 void TTorvOrderEntry::SetBuyPrice(bool AForce, int64_t APrice) {
@@ -612,7 +637,7 @@ void TTorvOrderEntry::SetSellAvailable(int64_t AQty) {
 }
 void TTorvOrderEntry::FillEmptyPrices(int64_t ACurrPrice) {
     for (TImpl::TSide* side : {&FImpl->Buy, &FImpl->Sell})
-        if (side->PriceEdit->isEnabled() && side->PriceEdit->Value() == 0)
+        if (side->PriceEdit->isEnabled() && side->PriceEdit->Value() == 0 && !side->PriceEdit->IsRefused())
             side->PriceEdit->SetValue(ACurrPrice);
 }
 void TTorvOrderEntry::CancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "broker/OpenApiEnums.h"
+#include "trading/OrderAccount.h"
 
 class QLabel;
 class QWidget;
@@ -33,13 +34,11 @@ class TTorvOrderEntry : public QObject {
         std::function<std::shared_ptr<TTradeItem>()> TradeItem;
         // The shown stock's code.
         std::function<std::string()> StockCode;
-        // Whether the selected account's password is verified; with AShowMsg a refusal tells the user.
-        std::function<bool(bool AShowMsg)> CheckAcctPwdVerified;
         // Switches the screen to a stock (a cancelled order's stock).
         std::function<void(const std::string& AStockCode)> ChangeStockCode;
-        // The account the screen shows, which its orders go out on; empty (or unset): the session's
-        // default account.
-        std::function<std::string()> AcctNo;
+        // The screen's account line: the account its orders go out on and its password state. It
+        // outlives the panels.
+        IOrderAccount* Account = nullptr;
     };
 
     // The widgets are made with AParent as parent; the screen lays them out.

@@ -334,10 +334,10 @@ void TTorvTradingForm::SubscribeHub() {
                 return;
             RunLogged("TTorvTradingForm.OnTradeItemEvent", [&] {
                 // A stock the session learns of after it was chosen becomes the screen's from then on.
-                if (!FTradeItem) FTradeItem = item;
-                const auto core = CurrentCore();
-                FOrderEntry->SetSellAvailable(core ? core->AccountJangoAvailQty(SelectedAcctNo(), FStockCode)
-                                                   : 0);
+                if (!FTradeItem) {
+                    FTradeItem = item;
+                    ShowAccountFigures();
+                }
                 FQuoteView->UpdateTradeItemUI(FTradeItem.get(), FStockItem.get(), item->CheItem());
                 if (FTradeItem) FOrderEntry->FillEmptyPrices(FTradeItem->CurrPrice);
             });
@@ -355,43 +355,31 @@ void TTorvTradingForm::SubscribeHub() {
         RunLogged("TTorvTradingForm.OnHogaLinesEvent",
                   [&] { FQuoteView->UpdateDongsiHoga(*lines, FTradeItem.get()); });
     }));
+    // Every event that may change the account's figures reaches the one step that shows them: the
+    // step, not the event, knows whose figures the screen shows.
+    const auto figures = [this](const char* AOperation) {
+        RunLogged(AOperation, [this] { ShowAccountFigures(); });
+    };
     using TDepositEvent = TOpenApiEvent<TDepositInfo>;
-    FHubEvents.push_back(hub.Subscribe<TDepositEvent, TTorvTradingForm>(this, [this](const TDepositEvent&) {
-        if (!isVisible()) return;
-        RunLogged("TTorvTradingForm.OnDepositInfoEvent", [this] {
-            const auto core = CurrentCore();
-            FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(SelectedAcctNo()).CashAmt : 0);
-        });
-    }));
+    FHubEvents.push_back(
+        hub.Subscribe<TDepositEvent, TTorvTradingForm>(this, [this, figures](const TDepositEvent&) {
+            if (isVisible()) figures("TTorvTradingForm.OnDepositInfoEvent");
+        }));
     // The sellable quantity follows the holdings as they load and change, not only the stock's quote:
     // a holding that arrives after the stock was chosen would otherwise read 0 until the next tick.
-    auto refreshSellable = [this] {
-        if (FStockCode.empty()) return;
-        RunLogged("TTorvTradingForm.OnJangoEvent", [this] {
-            const auto core = CurrentCore();
-            FOrderEntry->SetSellAvailable(core ? core->AccountJangoAvailQty(SelectedAcctNo(), FStockCode)
-                                               : 0);
-        });
-    };
     using TJangoEvent = TOpenApiEvent<std::shared_ptr<TJangoItem>>;
-    FHubEvents.push_back(hub.Subscribe<TJangoEvent, TTorvTradingForm>(
-        this, [this, refreshSellable](const TJangoEvent& AEvent) {
-            if (AEvent.Data() && AEvent.Data()->ItemCode == FStockCode) refreshSellable();
+    FHubEvents.push_back(
+        hub.Subscribe<TJangoEvent, TTorvTradingForm>(this, [this, figures](const TJangoEvent& AEvent) {
+            if (AEvent.Data() && !FStockCode.empty() && AEvent.Data()->ItemCode == FStockCode)
+                figures("TTorvTradingForm.OnJangoEvent");
         }));
     using TJangoSetEvent = TOpenApiEvent<const TJangoItems*>;
     FHubEvents.push_back(hub.Subscribe<TJangoSetEvent, TTorvTradingForm>(
-        this, [refreshSellable](const TJangoSetEvent&) { refreshSellable(); }));
+        this, [figures](const TJangoSetEvent&) { figures("TTorvTradingForm.OnJangoEvent"); }));
     using TFiguresEvent = TOpenApiEvent<TAccountFiguresChanged>;
     FHubEvents.push_back(
-        hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this](const TFiguresEvent& AEvent) {
-            if (AEvent.Data().AcctNo != SelectedAcctNo()) return;
-            RunLogged("TTorvTradingForm.OnAccountFigures", [this] {
-                const auto core = CurrentCore();
-                const std::string acctNo = SelectedAcctNo();
-                FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(acctNo).CashAmt : 0);
-                FOrderEntry->SetSellAvailable(
-                    core && !FStockCode.empty() ? core->AccountJangoAvailQty(acctNo, FStockCode) : 0);
-            });
+        hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this, figures](const TFiguresEvent& AEvent) {
+            if (AEvent.Data().AcctNo == SelectedAcctNo()) figures("TTorvTradingForm.OnAccountFigures");
         }));
     using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
     FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
@@ -872,8 +860,8 @@ void TTorvTradingForm::FollowCurrentCore() {
 void TTorvTradingForm::UpdateTradeUI() {
     FollowCurrentCore();
     const auto core = CurrentCore();
+    // The line's accounts, and through the account it names (OnAccountShown) the figures.
     FAccountLine->ShowSession();
-    FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(SelectedAcctNo()).CashAmt : 0);
     if (!core || core->AccountJango(SelectedAcctNo()).empty()) FOrderEntry->ResetSellPanel(true);
     ShowConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
 }
@@ -885,9 +873,20 @@ void TTorvTradingForm::ShowAccountFigures() {
     FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(acctNo).CashAmt : 0);
     FOrderEntry->SetSellAvailable(core && !FStockCode.empty() ? core->AccountJangoAvailQty(acctNo, FStockCode)
                                                               : 0);
+    // The grids take the lists of the account they follow, SelectedAcctNo.
     if (FMicheVST) FMicheVST->LoadData();
     if (FJangoVST) FJangoVST->LoadData();
     if (FTodayTradeVST) FTodayTradeVST->LoadData();
+}
+
+void TTorvTradingForm::ShowAccountState() {
+    ShowAccountFigures();
+    ShowPasswordAsk();
+}
+
+void TTorvTradingForm::ShowPasswordAsk() {
+    const auto core = CurrentCore();
+    const std::string acctNo = SelectedAcctNo();
     const bool loggedIn = core && core->OpenApiType() != TOpenApiType::oatNone && core->IsHTSLoginSuccess();
     if (loggedIn && !acctNo.empty() && !core->Accounts().IsAcctPwdVerified(acctNo))
         FOrderEntry->ShowTradeMsg(kEnterPwdText, false);
@@ -909,6 +908,9 @@ void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {
     }
     if (line->text() == QString::fromUtf8(kNoBrokerText)) line->clear();
     FQuoteView->UpdateConnStatus(AStatus);
+    // A session's word that its link is up (Vuzizu's comes after the accounts) is no answer for the
+    // user: the line of a screen whose account waits for its password goes on asking for it.
+    if (AStatus == TConnOpenApiStatus::oasConnected) ShowPasswordAsk();
 }
 
 void TTorvTradingForm::VerifyAcctPwdFromUI() {
@@ -946,9 +948,7 @@ void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
 }
 
 bool TTorvTradingForm::CheckAcctPwdVerified(bool AShowMsg) {
-    const bool verified = FAccountLine->ShowVerified();
-    if (!verified && AShowMsg) ShowInfoBox(kEnterPwdText);
-    return verified;
+    return FAccountLine->CheckAcctPwdVerified(AShowMsg);
 }
 
 void TTorvTradingForm::ShowInfoBox(const std::string& AText) {

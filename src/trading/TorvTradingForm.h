@@ -77,7 +77,7 @@ class TTorvTradingForm : public QWidget {
                               kTabInactiveColor = 0x00EFEFEF, kTabInactiveFontColor = 0x00666666;
     static constexpr char kWrongPwdText[] = "계좌 비밀번호가 일치하지 않습니다.";
     static constexpr char kWrongPwdCountText[] = "계좌 비밀번호가 일치하지 않습니다(오류 횟수: %d)";
-    static constexpr char kEnterPwdText[] = "계좌 비밀번호를 입력하십시오.";
+    static constexpr const char* kEnterPwdText = TAccountLine::kEnterPwdText;
     static constexpr char kNoBrokerText[] =
         "연결된 증권사가 없습니다. 계좌 줄의 '증권사 연결'에서 증권사를 선택하여 로그인하십시오.";
 
@@ -117,8 +117,9 @@ class TTorvTradingForm : public QWidget {
     // The account line.
     TAccountLine& AccountLine() const { return *FAccountLine; }
     void UpdateTradeUI();
-    // The figures of the account the screen names: its cash, sellable quantity and grids; none of an
-    // account whose password has not passed (the line asks for it).
+    // The one step that gives the screen the figures of the account it names: its cash, the sellable
+    // quantity of the shown stock and the three grids (holdings, unfilled orders, today's trades); none
+    // of an account whose password has not passed. Every event that may change them reaches it.
     void ShowAccountFigures();
     void UpdateAcctNoComboBox() { FAccountLine->UpdateAcctNoComboBox(); }
     void ApplySelectedAccount() { FAccountLine->ApplySelectedAccount(); }
@@ -221,6 +222,11 @@ class TTorvTradingForm : public QWidget {
     // The connection labels and, before any broker login, the message line's word that no broker is
     // connected.
     void ShowConnStatus(TConnOpenApiStatus AStatus);
+    // The account the line names was shown: its figures, and the password ask while it waits for one.
+    void ShowAccountState();
+    // While the named account waits for its password the message line asks for it; once it passed the
+    // ask goes.
+    void ShowPasswordAsk();
     void ApplyTopMiddleState(bool AResize);
     void ApplyTopRightState(bool AResize);
     void ApplyFilter();

@@ -112,13 +112,17 @@ void TTorvTradingForm::CreateControls() {
 
     FQuoteView = std::make_unique<TTorvQuoteView>(this);
     FQuoteView->LastActivateTime = [this] { return FLastActivateTime; };
+    // Before the panels, which send on the account it names.
+    QLabel* conn = FQuoteView->ConnStatusLabel();
+    conn->setObjectName("ConnStatusLabel");
+    conn->hide();
+    FAccountLine = new TAccountLine(this, conn);
     FOrderEntry = std::make_unique<TTorvOrderEntry>(
         this, TTorvOrderEntry::THost{
                   .TradeItem = [this] { return FTradeItem; },
                   .StockCode = [this] { return FStockCode; },
-                  .CheckAcctPwdVerified = [this](bool AShowMsg) { return CheckAcctPwdVerified(AShowMsg); },
                   .ChangeStockCode = [this](const std::string& ACode) { ChangeStockCode(ACode, false); },
-                  .AcctNo = [this] { return SelectedAcctNo(); },
+                  .Account = FAccountLine,
               });
     FInfoPage = std::make_unique<TTorvInfoPage>(this);
     FInfoPage->OnStockClick = [this](const std::string& ACode) { ChangeStockCode(ACode, false); };
@@ -289,12 +293,8 @@ void TTorvTradingForm::PlaceHogaOverlays() {
 }
 
 QWidget* TTorvTradingForm::CreateAccountLine() {
-    QLabel* conn = FQuoteView->ConnStatusLabel();
-    conn->setObjectName("ConnStatusLabel");
-    conn->hide();
-    FAccountLine = new TAccountLine(this, conn);
     FAccountLine->OnVerifyAsked = [this] { VerifyAcctPwdFromUI(); };
-    FAccountLine->OnAccountShown = [this] { ShowAccountFigures(); };
+    FAccountLine->OnAccountShown = [this] { ShowAccountState(); };
     return FAccountLine;
 }
 

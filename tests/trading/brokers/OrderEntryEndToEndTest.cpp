@@ -263,6 +263,38 @@ TEST_P(OrderPanelsEndToEnd,
     EXPECT_NE(last.find(kOrderOutcomeUnknownMsg), std::string::npos) << last;
 }
 
+// A typed minus sign is refused and the press that follows reaches no broker: "-5" once left as an
+// order of 5 shares under the words that refused it.
+TEST_P(OrderPanelsEndToEnd, ARefusedNumberReachesNoBrokerAndThePressSaysWhy) {
+    testkit::FakeDialogs dialogs;
+    const struct {
+        TSide S;
+        const char* Price;
+        const char* Qty;
+        const char* Says;  // a part of the line after the press
+    } cases[] = {
+        {TSide::Buy, "60000", "-5", "주문 수량이 없어 주문이 전송되지 않았습니다."},
+        {TSide::Sell, "71000", "-1", "주문 수량이 없어 주문이 전송되지 않았습니다."},
+        {TSide::Buy, "-60000", "5", "주문 가격은 0원보다 커야 합니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Price) + " " + c.Qty);
+        ASSERT_TRUE(FillPanel(*Screen, c.S, TKind::Limit, 0, 0));
+        for (const auto& [row, text] : {std::pair{"PriceEdit", c.Price}, std::pair{"QtyEdit", c.Qty}}) {
+            QLineEdit* box = Widget<QLineEdit>(*Screen, SideName(c.S) + row);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, QString::fromUtf8(text));
+        }
+        QTest::mouseClick(OrderButton(*Screen, c.S), Qt::LeftButton);
+        Wait(500);
+        EXPECT_TRUE(Arrived().empty()) << testing::PrintToString(Arrived());
+        EXPECT_NE(MessageText(*Screen).find(c.Says), std::string::npos) << MessageText(*Screen);
+        EXPECT_EQ(Widget<QLineEdit>(*Screen, SideName(c.S) + "QtyEdit")->text().toStdString(), c.Qty);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Brokers, OrderPanelsEndToEnd,
                          testing::Values(TOpenApiType::oatVuzizu, TOpenApiType::oatKiwoom,
                                          TOpenApiType::oatKyobo),

@@ -51,17 +51,16 @@ class IOrderScreen {
 // screen's part of the panels' host (the shown stock's trade item, the selected account's verified
 // state, a switch of stock), the cancel cell of the unfilled grid leading to the panels' cancel, and
 // the tabs' account queries.
-class TOrderEntryHost final : public QWidget, public IOrderScreen {
+class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrderAccount {
   public:
     TOrderEntryHost() {
         setWindowTitle(QStringLiteral("주문"));
-        FEntry =
-            new TTorvOrderEntry(this, TTorvOrderEntry::THost{
-                                          [this] { return TradeItem(); },
-                                          [this] { return FCode; },
-                                          [this](bool AShowMsg) { return CheckAcctPwdVerified(AShowMsg); },
-                                          [this](const std::string& ACode) { ShowStock(ACode); },
-                                      });
+        FEntry = new TTorvOrderEntry(this, TTorvOrderEntry::THost{
+                                               [this] { return TradeItem(); },
+                                               [this] { return FCode; },
+                                               [this](const std::string& ACode) { ShowStock(ACode); },
+                                               this,
+                                           });
         FMicheTree = new TVirtualStringTree(TCustomMicheVST::Columns());
         FJangoTree = new TVirtualStringTree(TCustomJangoVST::Columns());
         FTodayTradeTree = new TVirtualStringTree(TCustomTodayTradeVST::Columns());
@@ -130,7 +129,9 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen {
         const auto core = CurrentCore();
         return core && core->TradeItems() ? core->TradeItems()->Find(FCode) : nullptr;
     }
-    bool CheckAcctPwdVerified(bool AShowMsg) const {
+    // The session's default account is the one the panels send on.
+    std::string SelectedAcctNo() const override { return {}; }
+    bool CheckAcctPwdVerified(bool AShowMsg) override {
         const auto core = CurrentCore();
         const bool verified = core && core->IsDefaultAcctPwdVerified();
         if (!verified && AShowMsg)

@@ -44,7 +44,9 @@ QString P(Side ASide) {
     return ASide == Side::Buy ? QStringLiteral("Buy") : QStringLiteral("Sell");
 }
 
-struct OrderEntryTest : ::testing::Test {
+// The fixture is the panels' account line too: no account named (the session's default), its password
+// verified or not as a case says.
+struct OrderEntryTest : ::testing::Test, IOrderAccount {
     std::shared_ptr<testkit::FakeBroker> Broker = std::make_shared<testkit::FakeBroker>();
     std::shared_ptr<testkit::FakeOpenApiCore> Core;
     std::unique_ptr<testkit::FakeDialogs> Dialogs;
@@ -67,12 +69,7 @@ struct OrderEntryTest : ::testing::Test {
         TTorvOrderEntry::THost host;
         host.TradeItem = [this] { return HasItem ? Item : nullptr; };
         host.StockCode = [this] { return Item->Code; };
-        host.CheckAcctPwdVerified = [this](bool AShowMsg) {
-            if (!Verified && AShowMsg)
-                MyMessageDlg()->MessageDlg(kPwdMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
-                                           TMsgDlgBtn::mbOK);
-            return Verified;
-        };
+        host.Account = this;
         host.ChangeStockCode = [this](const std::string& ACode) { StockChanges.push_back(ACode); };
         Entry = new TTorvOrderEntry(Host.get(), host);
         auto* layout = new QVBoxLayout(Host.get());
@@ -81,6 +78,13 @@ struct OrderEntryTest : ::testing::Test {
         layout->addWidget(Entry->MessageLine());
         Entry->ResetBuyPanel(true);
         Entry->ResetSellPanel(true);
+    }
+    std::string SelectedAcctNo() const override { return {}; }
+    bool CheckAcctPwdVerified(bool AShowMsg) override {
+        if (!Verified && AShowMsg)
+            MyMessageDlg()->MessageDlg(kPwdMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
+                                       TMsgDlgBtn::mbOK);
+        return Verified;
     }
     void TearDown() override {
         Host.reset();
@@ -609,7 +613,7 @@ TEST_F(OrderEntryTest, StepsPercentagesAndTotals) {
 
 TEST_F(OrderEntryTest, BoxesShowSeparatorsAndTakeDigitsOnly) {
     QLineEdit* qty = Edit(Side::Buy, "Qty");
-    Type(qty, "12a34-567");
+    Type(qty, "12a34.567");
     EXPECT_EQ(qty->text(), "1,234,567");
     Type(Edit(Side::Buy, "Price"), "70000");
     EXPECT_EQ(Edit(Side::Buy, "Total")->text(), "86,419,690,000");
@@ -617,26 +621,58 @@ TEST_F(OrderEntryTest, BoxesShowSeparatorsAndTakeDigitsOnly) {
     EXPECT_TRUE(Edit(Side::Sell, "Total")->isReadOnly());
 }
 
-// A minus sign is not taken silently: the box keeps the digits and the message line says why.
-TEST_F(OrderEntryTest, AMinusSignIsRefusedAndTheLineSaysTheNumberIsPositive) {
+// A minus sign is refused, never dropped: the box keeps the text as typed, marked, and holds no number,
+// so that a press sends nothing and says why ("-5" once left as an order of 5 shares); a tick does not
+// fill a refused price either. Digits typed again take the mark away.
+TEST_F(OrderEntryTest, ARefusedNumberLeavesNothingAPressCanSend) {
+    const char* const qtyRefused = "주문 수량은 1주 이상이어야 합니다.";
+    const char* const priceRefused = "주문 가격은 0원보다 커야 합니다.";
+    const char* const noQty = "주문 수량이 없어 주문이 전송되지 않았습니다.";
     const struct {
         Side S;
-        const char* Row;
-        const char* Typed;
-        const char* Shown;
-        const char* Says;
+        const char* Price;
+        const char* Qty;
+        const char* Refused;  // the row of the refused box
+        const char* Says;     // when typed
+        const char* Pressed;  // a part of the line after the press
     } cases[] = {
-        {Side::Buy, "Qty", "-5", "5", "주문 수량은 1주 이상이어야 합니다."},
-        {Side::Sell, "Qty", "1-0", "10", "주문 수량은 1주 이상이어야 합니다."},
-        {Side::Buy, "Price", "-70000", "70,000", "주문 가격은 0원보다 커야 합니다."},
+        {Side::Buy, "70000", "-5", "Qty", qtyRefused, noQty},
+        {Side::Sell, "70000", "1-0", "Qty", qtyRefused, noQty},
+        {Side::Buy, "70000", "5\u2212", "Qty", qtyRefused, noQty},
+        {Side::Buy, "-70000", "5", "Price", priceRefused, priceRefused},
+        {Side::Sell, "-69900", "5", "Price", priceRefused, priceRefused},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Row) + " " + c.Typed);
+        SCOPED_TRACE(std::string(c.Refused) + " " + c.Price + " " + c.Qty);
+        Entry->ResetBuyPanel(true);
+        Entry->ResetSellPanel(true);
+        Dialogs->Boxes.clear();
         Entry->ShowTradeMsg("이전 메시지", false);
-        Type(Edit(c.S, c.Row), QString::fromUtf8(c.Typed));
-        EXPECT_EQ(Edit(c.S, c.Row)->text().toStdString(), c.Shown);
+        Type(Edit(c.S, "Price"), QString::fromUtf8(c.Price));
+        Type(Edit(c.S, "Qty"), QString::fromUtf8(c.Qty));
+        QLineEdit* refused = Edit(c.S, c.Refused);
+        const QString typed = QString::fromUtf8(std::string(c.Refused) == "Qty" ? c.Qty : c.Price);
         EXPECT_EQ(Line(), c.Says);
         EXPECT_EQ(LineColour(), kErrorColour);
+        EXPECT_EQ(refused->text(), typed);
+        EXPECT_TRUE(refused->property("Refused").toBool());
+        EXPECT_EQ(refused->palette().color(QPalette::Text), kErrorColour);
+        EXPECT_EQ(Value(c.S, "Total"), 0);
+        Entry->FillEmptyPrices(70500);
+        EXPECT_EQ(refused->text(), typed) << "a tick wrote into the refused box";
+
+        Send(c.S);
+        EXPECT_TRUE(Broker->Orders.empty()) << "an order of " << Broker->Orders.front().OrderQty << " at "
+                                            << Broker->Orders.front().OrderPrice;
+        EXPECT_NE(Line().find(c.Pressed), std::string::npos) << Line();
+        EXPECT_EQ(refused->text(), typed) << "the press changed what was typed";
+        EXPECT_TRUE(Button(c.S, "Order")->isEnabled());
+        Broker->Orders.clear();
+
+        Type(refused, "7");
+        EXPECT_EQ(refused->text(), "7");
+        EXPECT_FALSE(refused->property("Refused").toBool());
+        EXPECT_NE(refused->palette().color(QPalette::Text), kErrorColour);
     }
     // Digits alone say nothing.
     Entry->ShowTradeMsg("이전 메시지", false);

@@ -20,6 +20,7 @@
 #include "trading/CheVST.h"
 #include "trading/HogaVST.h"
 #include "trading/JangoVST.h"
+#include "trading/TorvOrderEntry.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/brokers/BrokerLogin.h"
 #include "uikit/FormHolders.h"
@@ -121,6 +122,22 @@ TEST_P(TorvTradingOverBroker, AScreenOpenedBeforeTheLoginGetsTheFeedsOfItsStockA
     EXPECT_TRUE(B->Pump([&] { return BookFilled(*form); })) << "the order book";
     EXPECT_TRUE(B->Pump([&] { return form->Che().NodeCount() > 0; })) << "the ticks";
     EXPECT_TRUE(B->Pump([&] { return form->TradeItem()->StdPrice > 0; })) << "the stock's quote";
+}
+
+// Right after the broker login a screen whose account waits for its password asks for it on its line,
+// whatever the session says of its link meanwhile (Vuzizu's "HTS 연결이 되었습니다." once took the line).
+TEST_P(TorvTradingOverBroker, RightAfterTheLoginAnUnverifiedScreenAsksForThePassword) {
+    B = brokers::MakeBroker(GetParam());
+    ASSERT_NE(UseOpenApiCore(GetParam(), TOpenApiServerType::stMock), nullptr);
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(B->Pump([&] { return ListsAccount(*form, B->DisplayedAccount()); }));
+    // What the session says after its accounts has had its time.
+    B->Pump([] { return false; }, 500);
+    ASSERT_FALSE(CurrentCore()->Accounts().IsAcctPwdVerified(form->SelectedAcctNo()));
+    EXPECT_EQ(form->OrderEntry().TradeMsgLabel()->text().toStdString(), TTorvTradingForm::kEnterPwdText);
 }
 
 // Kiwoom keeps the account passwords in its own account window: choosing the second account asks for
