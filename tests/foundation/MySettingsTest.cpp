@@ -239,6 +239,26 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
     }
 }
 
+// A settings file without read rights (a user's chmod, a restore from elsewhere) is saved as one the
+// program can read: the next start reads what was saved, not the old backup again.
+TEST(MySettings, ASaveOverAFileWithoutRightsIsReadByTheNextStart) {
+    testkit::TempBaseDir base;
+    testkit::WriteFile(SettingsFile(base), R"({"StockCode": "111111"})");
+    testkit::WriteFile(BackupFile(base), R"({"StockCode": "222222"})");
+    fs::permissions(SettingsFile(base), fs::perms::none);
+    const testkit::UserFileRights user;
+    {
+        testkit::LogCapture log;
+        TMySettings settings;
+        ASSERT_EQ(settings.Source(), TSettingsSource::ssBackup);
+        settings.SetLastStockCode("333333");
+        settings.SaveToFile();
+    }
+    TMySettings next;
+    EXPECT_EQ(next.Source(), TSettingsSource::ssFile) << next.LoadProblem();
+    EXPECT_EQ(next.LastStockCode(), "333333");
+}
+
 // Whenever the writer stops (a kill, a full disk) between writing the new text and putting it in
 // place, the settings file or its backup reads, and the file is never cut.
 TEST(MySettings, AStoppedSaveLeavesAReadableFileOrBackup) {
