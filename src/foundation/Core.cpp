@@ -1,18 +1,20 @@
 #include "foundation/Core.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 
 namespace varnok {
@@ -309,12 +311,28 @@ std::string ModuleName() {
 }
 
 std::string ReadWholeFile(const std::string& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + APath);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + APath);
-    return ss.str();
+    // Not blocking: a pipe in the file's place must not hold the reader until a writer comes.
+    const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw std::runtime_error("cannot open " + APath + ": " + std::strerror(errno));
+    const struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw std::runtime_error("cannot read " + APath + ": " + std::strerror(errno));
+    // A folder opens like a file and reads as nothing, which a reader would take for an empty file.
+    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot read " + APath + ": a folder, not a file");
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error("cannot read " + APath + ": not a regular file");
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + APath + ": " + std::strerror(errno));
+        text.append(buf, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 void SetModuleName(const std::string& AName) {

@@ -1,14 +1,21 @@
 #include "foundation/FileReplace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <vector>
+
+#include "foundation/MyDebug.h"
 
 namespace varnok {
 
@@ -16,24 +23,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kTempMarkLength = sizeof(kReplaceTempMark) - 1;
+// mkstemp's part of the name: six letters or digits.
+constexpr size_t kTempUniqueLength = 6;
+
 std::string Reason(const std::string& AWhat, const std::string& AFileName, int AErrno) {
     return AWhat + " " + AFileName + ": " + std::strerror(AErrno);
 }
 
-// Closes and removes the temporary file unless it was renamed over the target.
+// Closes and removes the temporary file unless it was renamed over the target. The file is locked from
+// its making until it is closed, so that a sweep of leftovers never takes a file still being written.
 class TTempFile {
   public:
     explicit TTempFile(const std::string& AFileName) {
-        std::string pattern = AFileName + ".XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        FFd = ::mkstemp(name.data());
-        if (FFd < 0) throw EFileReplace(Reason("cannot create a temporary file beside", AFileName, errno));
-        FName = name.data();
+        // A sweep may take the file between its making and its lock: then it is gone, and a new one is
+        // made.
+        for (int attempt = 0; attempt < 3 && FFd < 0; ++attempt) {
+            std::string pattern = AFileName + kReplaceTempMark + "XXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            FFd = ::mkstemp(name.data());
+            if (FFd < 0)
+                throw EFileReplace(Reason("cannot create a temporary file beside", AFileName, errno));
+            FName = name.data();
+            // Where the file system keeps no locks, no sweep can take the file either.
+            while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            struct stat st {};
+            if (::fstat(FFd, &st) == 0 && st.st_nlink == 0) Close();
+        }
+        if (FFd < 0) throw EFileReplace("cannot keep a temporary file beside " + AFileName);
     }
     ~TTempFile() {
-        Close();
         if (!FKept) ::unlink(FName.c_str());
+        Close();
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -49,9 +72,13 @@ class TTempFile {
             left -= static_cast<size_t>(n);
         }
         if (::fsync(FFd) != 0) throw EFileReplace(Reason("cannot flush", FName, errno));
-        const int fd = FFd;
-        FFd = -1;
-        if (::close(fd) != 0) throw EFileReplace(Reason("cannot close", FName, errno));
+    }
+    // The rights of the file it replaces, or those of a new file; its owner can read and write it in
+    // either case, or the program could not read back what it saved.
+    void SetRightsAfter(const std::string& AFileName) {
+        struct stat old {};
+        const mode_t mode = ::stat(AFileName.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+        ::fchmod(FFd, mode | S_IRUSR | S_IWUSR);
     }
     void Close() {
         if (FFd >= 0) ::close(FFd);
@@ -76,22 +103,74 @@ void SyncFolderOf(const std::string& AFileName) {
     ::close(fd);
 }
 
+bool IsTempName(const std::string& AName) {
+    const size_t mark = AName.rfind(kReplaceTempMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    if (AName.size() != mark + kTempMarkLength + kTempUniqueLength) return false;
+    for (size_t i = mark + kTempMarkLength; i < AName.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(AName[i]))) return false;
+    return true;
+}
+
+// Removes APath when it is a regular file that no writer holds; a link, a folder or anything else of
+// that name is left alone.
+bool RemoveIfLeftOver(const std::string& APath) {
+    const int fd = ::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(APath.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = ::unlink(APath.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+std::string FolderOf(const std::string& AFileName) {
+    const fs::path folder = fs::path(AFileName).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// A folder is swept at its first replacement of a run, not at each: the day series' folder holds a file
+// per stock, saved one after the other.
+void RemoveLeftoversOnce(const std::string& AFolder) {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    std::error_code ec;
+    const std::string key = fs::absolute(AFolder, ec).lexically_normal().string();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!swept.insert(key).second) return;
+    }
+    RemoveReplaceLeftovers(AFolder);
+}
+
 }  // namespace
 
+int RemoveReplaceLeftovers(const std::string& AFolder) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(AFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTempName(name) || !RemoveIfLeftOver(it->path().string())) continue;
+        ++removed;
+        MyDebug().DebugOutput(
+            "ReplaceFileWhole|removed " + it->path().string() + ", left by a save that stopped", true);
+    }
+    return removed;
+}
+
 void ReplaceFileWhole(const std::string& AFileName, const std::string& AText) {
+    RemoveLeftoversOnce(FolderOf(AFileName));
     TTempFile temp(AFileName);
     temp.Write(AText);
-    // A file made by mkstemp is readable by its owner only; the file it replaces keeps its own rights.
-    std::error_code ec;
-    const fs::file_status old = fs::status(AFileName, ec);
-    const fs::perms perms = !ec && fs::exists(old) ? old.permissions()
-                                                   : fs::perms::owner_read | fs::perms::owner_write |
-                                                         fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(temp.Name(), perms, ec);
+    temp.SetRightsAfter(AFileName);
     if (const TFileReplaceStep step = TFileReplaceStepHook::Installed()) step(temp.Name(), AFileName);
     if (::rename(temp.Name().c_str(), AFileName.c_str()) != 0)
         throw EFileReplace(Reason("cannot rename the new file over", AFileName, errno));
     temp.Keep();
+    temp.Close();
     SyncFolderOf(AFileName);
 }
 

@@ -158,6 +158,8 @@ TMySettings::TMySettings() {
     FFilePath = BaseDir();
     FFileName = FFilePath + ModuleName() + ".settings.json";
     FBackupFileName = FFilePath + ModuleName() + ".backup.json";
+    // A save that a kill stopped left its temporary file beside the settings, as large as them.
+    RemoveReplaceLeftovers(FFilePath);
     LoadFromFile();
     for (const auto& section : kSections) Section(section[0], section[1][0] == 'a');
     ReadValues();

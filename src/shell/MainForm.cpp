@@ -1,27 +1,26 @@
 #include "shell/MainForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <filesystem>
 
+#include "charts/RecentStocks.h"
 #include "datastore/StockItems.h"
 #include "foundation/Core.h"
 #include "foundation/CustomItems.h"
 #include "foundation/DataTypes.h"
 #include "foundation/Events.h"
 #include "foundation/ExtraData.h"
+#include "foundation/FlagHold.h"
 #include "foundation/Format.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageDialogs.h"
@@ -685,49 +684,41 @@ void TMainForm::SetStockCode(const std::string& AStockCode) {
     if (!StockItems().Exists(AStockCode)) return;
     ShowChartForm(AStockCode);
     AddStockCodeToMRU(AStockCode);
-    SaveStockCodeMRU();
     if (!FDisableEvent) Messages().SendMessage(this, TMsgStockCodeChanged(AStockCode));
 }
 
+bool TMainForm::PutStockCodeFirst(const std::string& AStockCode) {
+    FStockCodeBox->setToolTip(QString());
+    if (!StockItems().Exists(AStockCode)) return false;
+    const std::string name = StockItems().StockName(AStockCode);
+    if (FStockCodeBox->PutFirst(AStockCode, name, kMaxMRUCount))
+        FStockCodeBox->setToolTip(QString::fromStdString(name));
+    MySettings().SetLastStockCode(AStockCode);
+    return true;
+}
+
 void TMainForm::AddStockCodeToMRU(const std::string& AStockCode) {
-    const bool previous = FDisableEvent;
-    FDisableEvent = true;
+    const TFlagHold disabled(FDisableEvent);
     RunLogged("TMainForm.AddStockCodeToMRU", [&] {
-        FStockCodeBox->setToolTip(QString());
-        if (!StockItems().Exists(AStockCode)) return;
-        const std::string name = StockItems().StockName(AStockCode);
-        if (FStockCodeBox->PutFirst(AStockCode, name, kMaxMRUCount))
-            FStockCodeBox->setToolTip(QString::fromStdString(name));
-        MySettings().SetLastStockCode(AStockCode);
-        SaveStockCodeMRU();
+        if (PutStockCodeFirst(AStockCode)) SaveStockCodeMRU();
     });
-    FDisableEvent = previous;
 }
 
 void TMainForm::SaveStockCodeMRU() {
-    const QFileInfo info(QString::fromStdString(FStockCodeMRUFileName));
-    if (!QDir().mkpath(info.absolutePath())) return;
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        MyDebug().DebugOutput("TMainForm.SaveStockCodeMRU|%s", {file.errorString().toStdString()}, true);
-        return;
-    }
-    QTextStream out(&file);
-    for (const std::string& code : MRUCodes()) out << QString::fromStdString(code) << '\n';
+    // Replaced whole like the chart windows' list: a kill or a full disk while it writes leaves the
+    // list as it was (the save logs why it failed).
+    recentstocks::Save(FStockCodeMRUFileName, MRUCodes());
 }
 
 void TMainForm::LoadStockCodeMRU() {
-    QFile file(QString::fromStdString(FStockCodeMRUFileName));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    const bool previous = FDisableEvent;
-    FDisableEvent = true;
+    std::error_code ec;
+    if (!std::filesystem::exists(FStockCodeMRUFileName, ec)) return;
+    const std::vector<std::string> codes = recentstocks::Load(FStockCodeMRUFileName);
+    const TFlagHold disabled(FDisableEvent);
     FStockCodeBox->Fill({});
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const QString code = it->trimmed();
-        if (!code.isEmpty()) AddStockCodeToMRU(code.toStdString());
-    }
-    FDisableEvent = previous;
+    // The last line first, so that the first ends on top. The file stays as it is: a kill while the
+    // list loads must not cut it, and a code the stock list lacks today may be back tomorrow.
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) PutStockCodeFirst(*it);
 }
 
 void TMainForm::SearchButtonClick() {

@@ -122,6 +122,8 @@ class TMainForm : public QWidget {
     void ShowAdminForm();
     void PlayMessengerSound();
     void ApplicationDeactivated();
+    // The box's part of AddStockCodeToMRU, without the file; false for a code the stock list lacks.
+    bool PutStockCodeFirst(const std::string& AStockCode);
     QToolButton* AddButton(const QString& AName, const QString& ACaption, int AWidth);
 
     TMainFormOptions FOptions;

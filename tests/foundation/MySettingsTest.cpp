@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "foundation/FileReplace.h"
+#include "foundation/FileRights.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -147,8 +151,8 @@ TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
     }
 }
 
-// A start that could not read the settings file says which file, why (the reader's line and column),
-// and what the program uses instead.
+// A start that could not read the settings file says which file, why (the reader's line and column; a
+// folder in its place; the system's reason it could not be opened), and what the program uses instead.
 TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
     const std::string whole = R"({
   "Forms": {},
@@ -157,11 +161,14 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
   "StockInfoWidth": 410
 })";
     const std::string cut = whole.substr(0, whole.size() / 2);
+    enum TMain { kText, kFolder, kNoReadRights };
     struct Case {
         const char* Name;
         std::string Main;
         const char* Backup;
         std::vector<std::string> Words;
+        TMain Kind = kText;
+        std::vector<std::string> WrongWords = {};
     };
     const Case cases[] = {
         {"cut, no backup",
@@ -176,6 +183,22 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
          cut,
          "{\"StockInfo",
          {"could not be read", "nor its backup", "every setting takes its default"}},
+        {"a folder in its place, no backup",
+         "",
+         nullptr,
+         {"could not be read", "a folder, not a file", "there is no backup"},
+         kFolder,
+         {"parse error", "end of input"}},
+        {"a folder in its place, good backup",
+         "",
+         R"({"StockInfoWidth": 500})",
+         {"could not be read", "a folder, not a file", "uses its backup"},
+         kFolder},
+        {"no read rights, good backup",
+         whole,
+         R"({"StockInfoWidth": 500})",
+         {"could not be read", "cannot open", std::strerror(EACCES), "uses its backup"},
+         kNoReadRights},
         {"read", whole, nullptr, {}},
         {"no file", "", nullptr, {}},
     };
@@ -183,12 +206,17 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
         SCOPED_TRACE(c.Name);
         testkit::TempBaseDir base;
         if (!c.Main.empty()) testkit::WriteFile(SettingsFile(base), c.Main);
+        if (c.Kind == kFolder) fs::create_directories(SettingsFile(base));
+        if (c.Kind == kNoReadRights) fs::permissions(SettingsFile(base), fs::perms::none);
         if (c.Backup) testkit::WriteFile(BackupFile(base), c.Backup);
         std::vector<std::string> lines;
         MyDebug().OnLog = [&](const void*, int, const std::string& m, const std::string&) {
             lines.push_back(m);
         };
+        std::optional<testkit::UserFileRights> user;
+        if (c.Kind == kNoReadRights) user.emplace();
         TMySettings settings;
+        user.reset();
         MyDebug().OnLog = nullptr;
         const std::string problem = settings.LoadProblem();
         if (c.Words.empty()) {
@@ -198,6 +226,8 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
         EXPECT_NE(problem.find(SettingsFile(base)), std::string::npos) << problem;
         for (const std::string& w : c.Words)
             EXPECT_NE(problem.find(w), std::string::npos) << w << ": " << problem;
+        for (const std::string& w : c.WrongWords)
+            EXPECT_EQ(problem.find(w), std::string::npos) << w << ": " << problem;
         if (c.Backup) {
             EXPECT_NE(problem.find(BackupFile(base)), std::string::npos) << problem;
         }
@@ -207,6 +237,26 @@ TEST(MySettings, AnUnreadableFileIsReportedWithWhereAndWhatWasUsed) {
         for (const auto& l : lines) logged = logged || l.find(problem) != std::string::npos;
         EXPECT_TRUE(logged) << "the log says it too";
     }
+}
+
+// A settings file without read rights (a user's chmod, a restore from elsewhere) is saved as one the
+// program can read: the next start reads what was saved, not the old backup again.
+TEST(MySettings, ASaveOverAFileWithoutRightsIsReadByTheNextStart) {
+    testkit::TempBaseDir base;
+    testkit::WriteFile(SettingsFile(base), R"({"StockCode": "111111"})");
+    testkit::WriteFile(BackupFile(base), R"({"StockCode": "222222"})");
+    fs::permissions(SettingsFile(base), fs::perms::none);
+    const testkit::UserFileRights user;
+    {
+        testkit::LogCapture log;
+        TMySettings settings;
+        ASSERT_EQ(settings.Source(), TSettingsSource::ssBackup);
+        settings.SetLastStockCode("333333");
+        settings.SaveToFile();
+    }
+    TMySettings next;
+    EXPECT_EQ(next.Source(), TSettingsSource::ssFile) << next.LoadProblem();
+    EXPECT_EQ(next.LastStockCode(), "333333");
 }
 
 // Whenever the writer stops (a kill, a full disk) between writing the new text and putting it in

@@ -16,6 +16,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/Events.h"
 #include "foundation/ExtraData.h"
+#include "foundation/FileReplace.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MakerSite.h"
 #include "foundation/MySettings.h"
@@ -599,6 +600,37 @@ TEST_F(MainFormTest, TheHistoryLoadsWithoutUnknownCodesFirstLineOnTop) {
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
     EXPECT_EQ(bar->MRUCodes(), (std::vector<std::string>{"000030", "000010", "000250"}));
     EXPECT_TRUE(Charts.Shown.empty()) << "loading opens no chart";
+}
+
+// The history file is replaced whole, as the chart windows' list is: a save stopped before its new
+// text is in place (a kill, a full disk) leaves the list as it was, and loading the list writes nothing,
+// so that a kill while it loads cannot cut it.
+TEST_F(MainFormTest, TheHistoryFileIsReplacedWholeAndItsLoadWritesNothing) {
+    const std::string file = Base.File("data/stock_history_main.data");
+    const std::string saved = "000030\r\n 999999 \n000010\n";
+    testkit::WriteFile(file, saved);
+    TMainForm* bar = NewBar();
+    int writes = 0;
+    {
+        TInstallScope<TFileReplaceStepHook> count([&](const std::string&, const std::string& AFile) {
+            if (AFile == file) ++writes;
+        });
+        TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
+    }
+    EXPECT_EQ(bar->MRUCodes(), (std::vector<std::string>{"000030", "000010"}));
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(testkit::ReadFile(file), saved) << "the load leaves the file as it was";
+    {
+        TInstallScope<TFileReplaceStepHook> stop(
+            [](const std::string&, const std::string&) { throw std::runtime_error("stopped"); });
+        testkit::LogCapture log;
+        bar->AddStockCodeToMRU("000020");
+        EXPECT_GE(log.Count("stopped"), 1);
+    }
+    EXPECT_EQ(bar->MRUCodes().front(), "000020");
+    EXPECT_EQ(testkit::ReadFile(file), saved) << "a stopped save leaves the list as it was";
+    bar->AddStockCodeToMRU("000020");
+    EXPECT_EQ(testkit::ReadFile(file), "000020\n000030\n000010\n");
 }
 
 TEST_F(MainFormTest, FiveDigitsOpenThePickerAndEnterWithoutAMatchOnlyClosesIt) {
