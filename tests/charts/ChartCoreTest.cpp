@@ -49,6 +49,34 @@ TEST_F(ChartCoreTest, ShowFormTakesTheLastActivatedShowingWindowElseTheFirstHidd
     EXPECT_EQ(b->StockCode(), "000660");
 }
 
+// A window of the pool closed and opened again for another stock starts from an empty page: its page
+// is emptied as it closes, and the page it loads when it shows again gets the new stock's chart only.
+TEST_F(ChartCoreTest, AReopenedWindowStartsFromAnEmptyPage) {
+    TChartForm* a = MakeForm();
+    test::TFakePageHost& host = HostOf(0);
+    Core.ShowForm("005930");
+    Flush();
+    SendCandles("005930");
+    host.Load(true);
+    ASSERT_EQ(LastPayload(host, 232)["#"], "005930");
+
+    a->close();
+    EXPECT_EQ(host.Url(), "about:blank") << "the drawing goes with the stock";
+    host.Scripts.clear();
+    host.Load(true);
+    EXPECT_TRUE(host.Scripts.empty()) << "the empty page gets nothing";
+
+    Core.ShowForm("000660");
+    Flush();
+    EXPECT_FALSE(a->isVisible());
+    SendCandles("000660", "SK하이닉스");
+    ASSERT_TRUE(a->isVisible());
+    EXPECT_EQ(host.Url(), a->WebChartURL());
+    host.Load(true);
+    EXPECT_EQ(Cmds(host), (std::vector<int>{232, 228, 260}));
+    EXPECT_EQ(LastPayload(host, 232)["#"], "000660");
+}
+
 TEST_F(ChartCoreTest, WithFourShowingANewWindowIsRefusedAndNothingChanges) {
     for (int i = 0; i < 4; ++i) MakeForm();
     const std::vector<std::string> codes = {"005930", "000660", "035420"};
