@@ -4,6 +4,7 @@
 
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
+#include "charts/ChartHeader.h"
 #include "kit/ChartTestKit.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
@@ -62,6 +63,9 @@ TEST_F(ChartCoreTest, AReopenedWindowStartsFromAnEmptyPage) {
 
     a->close();
     EXPECT_EQ(host.Url(), "about:blank") << "the drawing goes with the stock";
+    EXPECT_EQ(a->windowTitle(), "");
+    EXPECT_EQ(a->StockNameLabel()->text(), "") << "the header too";
+    EXPECT_EQ(a->Header()->ValueLabel(1)->text(), "");
     host.Scripts.clear();
     host.Load(true);
     EXPECT_TRUE(host.Scripts.empty()) << "the empty page gets nothing";
