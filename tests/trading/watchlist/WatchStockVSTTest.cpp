@@ -63,6 +63,16 @@ class WatchStockVSTTest : public testing::Test {
         return v;
     }
     QPoint RowPoint(int ARow) const { return Tree->visualRect(Tree->model()->index(ARow, 0)).center(); }
+    // A left press on a row that becomes a drag of it, dropped over another row.
+    void PressAndDrop(int AFrom, int ATo) {
+        QWidget* viewport = Tree->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(AFrom));
+        std::unique_ptr<QMimeData> mime(Tree->model()->mimeData({Tree->model()->index(AFrom, 0)}));
+        QDragEnterEvent enter(RowPoint(ATo), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(RowPoint(ATo), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+    }
 
     testkit::FakeClock Clock;
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
@@ -201,12 +211,7 @@ TEST_F(WatchStockVSTTest, ARowIsChosenByTheClickNotByThePressThatMayStartADrag) 
 
     // A press that starts a drag: the row is moved where it is dropped, nothing is chosen.
     Clicks.clear();
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(2));
-    std::unique_ptr<QMimeData> mime(Tree->model()->mimeData({Tree->model()->index(2, 0)}));
-    QDragEnterEvent enter(RowPoint(0), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(RowPoint(0), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    PressAndDrop(2, 0);
     EXPECT_EQ(Session.Requests, (std::vector<std::string>{"WatchGroupMove|5100|2|0"}));
     EXPECT_TRUE(Clicks.empty()) << "a drag chooses nothing";
 
@@ -234,12 +239,7 @@ TEST_F(WatchStockVSTTest, AClickOnTheChosenRowChoosesItAgain) {
     EXPECT_EQ(std::count(Clicks.begin(), Clicks.end(), "000660|1|0"), 0) << "a right click chooses nothing";
 
     Clicks.clear();
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
-    std::unique_ptr<QMimeData> mime(Tree->model()->mimeData({Tree->model()->index(1, 0)}));
-    QDragEnterEvent enter(RowPoint(2), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(RowPoint(2), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    PressAndDrop(1, 2);
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
     EXPECT_EQ(std::count(Clicks.begin(), Clicks.end(), "000660|1|0"), 0) << "a drag chooses nothing";
 }
