@@ -550,11 +550,14 @@ void TChartForm::showEvent(QShowEvent* AEvent) {
 }
 
 void TChartForm::closeEvent(QCloseEvent* AEvent) {
-    // The window is only hidden; it forgets its stock, so the next request switches in full.
+    // The window is only hidden; it forgets its stock, so the next request switches in full, and what
+    // it showed of it, so that it opens on an empty page and header and not on the last stock's.
     AEvent->accept();
     FreeStockListForm();
     FStockCode.clear();
     FStockItem.reset();
+    ApplyStockInfo();
+    FFeed->Push().ClearPage();
     hide();
 }
 

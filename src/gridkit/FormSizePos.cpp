@@ -53,10 +53,6 @@ QScreen* ScreenOf(const QWidget* AForm) {
     return QGuiApplication::primaryScreen();
 }
 
-// Room for the window manager's title bar above a window's client area: its frame is not known before
-// the window first shows.
-constexpr int kTitleRoom = 30;
-
 // The place moved, where needed, into the available area (without panels and docks) of the monitor it
 // is on, with its title bar in reach: a window whose saved place lay partly beyond an edge (a monitor
 // since removed, a taller window saved low on the screen) opens whole. A window larger than the area
@@ -66,8 +62,11 @@ QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
     if (!screen) screen = QGuiApplication::screenAt(ABounds.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return ABounds;
-    // A window without the manager's frame (the main bar) needs no room for a title bar.
-    QMargins frame(0, AForm->windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : kTitleRoom, 0, 0);
+    // Only the frame the window manager drew counts. Before the window first shows its frame is not
+    // known, and a guessed title bar taller than the manager's would put a window saved at the top of
+    // the screen lower than the user left it; a frame that would end above the area is brought inside
+    // by the keeper below, once the manager has drawn it.
+    QMargins frame;
     if (AForm->isWindow() && AForm->isVisible() && AForm->frameGeometry() != AForm->geometry()) {
         const QRect outer = AForm->frameGeometry(), inner = AForm->geometry();
         frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),

@@ -49,6 +49,7 @@
 #include "shell/ProdDM.h"
 #include "shell/PushNoticeForm.h"
 #include "shell/SavedForms.h"
+#include "trading/BrokerConnectForm.h"
 #include "uikit/ChartForms.h"
 #include "uikit/Fonts.h"
 #include "uikit/FormCatalogue.h"
@@ -594,6 +595,12 @@ void TMainForm::LoadOpenedForms() {
         } else {
             continue;
         }
+        // The broker choice opened before the set came back, and waits for the user: a window of the
+        // set opens behind it, not over it.
+        run = [run = std::move(run)] {
+            run();
+            KeepBrokerChoiceInFront(nullptr);
+        };
         if (step.DelayMs > 0)
             DelayedCall(step.DelayMs, run);
         else

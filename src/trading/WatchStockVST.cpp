@@ -371,7 +371,11 @@ void TWatchStockVST::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode AMode, Q
     ScreenSession().RequestWatchGroupMove(FDataId, sourceItem->Data().Idx, targetIdx);
 }
 
-void TWatchStockVST::VSTNodeClick(PVirtualNode, int) {}
+// A click that ends on the focused row chooses it again: the user brings back its chart after it moved
+// to another stock, without going through another row.
+void TWatchStockVST::VSTNodeClick(PVirtualNode ANode, int) {
+    if (FLeftPressHeld && ANode && ANode == FocusedNode()) FRowChoiceHeld = true;
+}
 
 void TWatchStockVST::VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) {
     TStockListVST::VSTMouseDown(AButton, AShift, APos);

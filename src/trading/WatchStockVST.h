@@ -32,8 +32,8 @@ TVirtualStringTree* NewWatchStockTree(QWidget* AParent = nullptr);
 class TWatchStockVST : public TStockRecordVST<TStockListVST, TWatchStockItem> {
   public:
     // OnClick gets the row's stock (null for a blank row or an unknown code), the row's entry, and true
-    // for a click (or Enter, Space) or false for a focus change (nulls when no row is focused); never
-    // while the grid's events are off.
+    // for a click (or Enter, Space) or false for a choice of the row: a focus change (nulls when no row
+    // is focused) or a click that ends on the focused row; never while the grid's events are off.
     TWatchStockVST(TVirtualStringTree* AVST, int ADataId);
     ~TWatchStockVST() override;
 
@@ -89,8 +89,8 @@ class TWatchStockVST : public TStockRecordVST<TStockListVST, TWatchStockItem> {
     // Runs AProc with the grid's events off (no click callback).
     void WithoutEvents(const std::function<void()>& AProc);
 
-    // A left press that focused a row chooses it only at the release: a press that becomes a drag must
-    // not raise the chart over the rows it is moving among.
+    // A left press chooses its row only at the release, whether it focused the row or found it focused:
+    // a press that becomes a drag must not raise the chart over the rows it is moving among.
     bool FLeftPressHeld = false;
     bool FRowChoiceHeld = false;
 

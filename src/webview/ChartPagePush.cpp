@@ -46,6 +46,12 @@ void TChartPagePush::ClearKept() {
     FExtChartJsonText.clear();
 }
 
+void TChartPagePush::ClearPage() {
+    ClearKept();
+    FRetryTimer.stop();
+    Navigate(kBlankPageUrl);
+}
+
 void TChartPagePush::Push() {
     if (!FHost) return;
     if (!FPageLoaded) {

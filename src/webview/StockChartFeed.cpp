@@ -14,7 +14,8 @@ namespace varnok {
 TStockChartFeed::TStockChartFeed(IPageHost* AHost, THooks AHooks) : FHooks(std::move(AHooks)) {
     FPush = std::make_unique<TChartPagePush>(AHost);
     FPush->Companions.push_back({chartpage::kCmdNewHigh, [this] { return NewHighText(); }});
-    FPush->Companions.push_back({chartpage::kCmdStockInfo, [this] { return StockInfoText(); }});
+    FPush->Companions.push_back(
+        {chartpage::kCmdStockInfo, [this] { return FSentStockInfo = StockInfoText(); }});
     // The kept candles are as old as their answer: the quote since then closes the pushed chart.
     FPush->Companions.push_back({chartpage::kCmdLiveCandle, [this] { return QuoteCandleText(); }});
     Subscribe();
@@ -35,6 +36,7 @@ void TStockChartFeed::Subscribe() {
         if (!Showing() || code.empty() || AMsg.Value().SC != code) return;
         if (FHooks.Traded) FHooks.Traded();
         SendQuoteCandle();
+        SendChangedStockInfo();
     }));
     subs.push_back(
         varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
@@ -57,6 +59,7 @@ void TStockChartFeed::Subscribe() {
             const auto item = FHooks.StockItem ? FHooks.StockItem() : nullptr;
             if (!item || AMsg.StockItem != item || !FHooks.StockItemChanged) return;
             FHooks.StockItemChanged(AMsg.ChangeType);
+            if (AMsg.ChangeType == icUpdate) SendChangedStockInfo();
         }));
 }
 
@@ -128,6 +131,15 @@ std::string TStockChartFeed::NewHighText() const {
     const TNewHighPriceData data = item->NewHighPriceData();
     auto jo = chartpage::NewHighJO(code, &data);
     return jo ? JsonToText(*jo) : std::string();
+}
+
+void TStockChartFeed::SendChangedStockInfo() {
+    // The facts follow the quote the header shows (the market value moves with every price), so that
+    // the page and the header never show two figures of one value.
+    if (!FPush->HasBrowser() || !FPush->PageLoaded() || FPush->ChartText().empty()) return;
+    std::string text = StockInfoText();
+    if (text == FSentStockInfo) return;
+    if (FPush->Send(chartpage::kCmdStockInfo, text)) FSentStockInfo = std::move(text);
 }
 
 std::string TStockChartFeed::StockInfoText() const {

@@ -67,6 +67,8 @@ class TStockChartFeed {
     void UpdateExtChart(const std::string& AStockCode, const std::vector<TExtChartValue>& AArrays);
     std::string NewHighText() const;
     std::string StockInfoText() const;
+    // 260 again when the page is ready and the stock's facts changed since the last one sent.
+    void SendChangedStockInfo();
 
   private:
     void Subscribe();
@@ -78,6 +80,7 @@ class TStockChartFeed {
     std::vector<TMessageSubscription> FSubscriptions;
     // Guards the delayed reload after a data clear against an owner gone meanwhile.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    std::string FSentStockInfo;
 };
 
 }  // namespace varnok

@@ -4,6 +4,7 @@
 
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
+#include "charts/ChartHeader.h"
 #include "kit/ChartTestKit.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
@@ -47,6 +48,37 @@ TEST_F(ChartCoreTest, ShowFormTakesTheLastActivatedShowingWindowElseTheFirstHidd
     Core.ShowForm("035420");
     EXPECT_EQ(a->StockCode(), "035420");
     EXPECT_EQ(b->StockCode(), "000660");
+}
+
+// A window of the pool closed and opened again for another stock starts from an empty page: its page
+// is emptied as it closes, and the page it loads when it shows again gets the new stock's chart only.
+TEST_F(ChartCoreTest, AReopenedWindowStartsFromAnEmptyPage) {
+    TChartForm* a = MakeForm();
+    test::TFakePageHost& host = HostOf(0);
+    Core.ShowForm("005930");
+    Flush();
+    SendCandles("005930");
+    host.Load(true);
+    ASSERT_EQ(LastPayload(host, 232)["#"], "005930");
+
+    a->close();
+    EXPECT_EQ(host.Url(), "about:blank") << "the drawing goes with the stock";
+    EXPECT_EQ(a->windowTitle(), "");
+    EXPECT_EQ(a->StockNameLabel()->text(), "") << "the header too";
+    EXPECT_EQ(a->Header()->ValueLabel(1)->text(), "");
+    host.Scripts.clear();
+    host.Load(true);
+    EXPECT_TRUE(host.Scripts.empty()) << "the empty page gets nothing";
+
+    Core.ShowForm("000660");
+    Flush();
+    EXPECT_FALSE(a->isVisible());
+    SendCandles("000660", "SK하이닉스");
+    ASSERT_TRUE(a->isVisible());
+    EXPECT_EQ(host.Url(), a->WebChartURL());
+    host.Load(true);
+    EXPECT_EQ(Cmds(host), (std::vector<int>{232, 228, 260}));
+    EXPECT_EQ(LastPayload(host, 232)["#"], "000660");
 }
 
 TEST_F(ChartCoreTest, WithFourShowingANewWindowIsRefusedAndNothingChanges) {

@@ -18,9 +18,9 @@ namespace {
 TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
     const QRect desk = TFormSizePos::DesktopRect();
     ASSERT_FALSE(desk.isEmpty());
-    // An accepted place is brought inside the monitor's free area, with room for the title bar.
+    // An accepted place is brought inside the monitor's free area. The window manager's frame is not
+    // known before the window shows: a saved place below the top keeps its height whatever the title bar.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    constexpr int kTitle = 30;
     const auto text = [](int l, int t, int w, int h) {
         return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(l + w) + "," +
                std::to_string(t + h);
@@ -32,14 +32,18 @@ TEST(FormSizePosTest, LoadAndSetAcceptDifferentBounds) {
         bool LoadAccepts, SetAccepts;
         QRect LoadResult;  // the window afterwards (when Load accepts)
     } cases[] = {
-        {"5 px left of the desktop", text(desk.left() - 5, 20, 300, 200), false, true, false,
-         QRect(area.left(), area.top() + kTitle, 300, 200)},
+        {"5 px left of the desktop", text(desk.left() - 5, area.top() + 20, 300, 200), false, true, false,
+         QRect(area.left(), area.top() + 20, 300, 200)},
         {"partly below the bottom", text(30, area.bottom() - 100, 300, 200), false, true, true,
          QRect(30, area.bottom() + 1 - 200, 300, 200)},
         {"partly right of the edge, position only", text(area.right() - 100, 40, 300, 200), true, true, true,
          QRect(area.right() + 1 - 400, 40, 400, 300)},
-        {"the title bar above the top", text(30, area.top() + 5, 300, 200), false, true, true,
-         QRect(30, area.top() + kTitle, 300, 200)},
+        {"saved at the top under a 21 px title bar", text(30, area.top() + 21, 300, 200), false, true, true,
+         QRect(30, area.top() + 21, 300, 200)},
+        {"saved at the top, position only", text(30, area.top() + 22, 300, 200), true, true, true,
+         QRect(30, area.top() + 22, 400, 300)},
+        {"above the free area", text(30, area.top() - 8, 300, 200), false, true, false,
+         QRect(30, area.top(), 300, 200)},
         {"40 wide", text(30, 40, 40, 200), false, true, false, QRect(30, 40, 40, 200)},
         {"on the desktop", text(30, 40, 300, 200), false, true, true, QRect(30, 40, 300, 200)},
         {"position only", text(30, 40, 300, 200), true, true, true, QRect(30, 40, 400, 300)},

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@
 #include "shell/PushListForm.h"
 #include "shell/PushNoticeForm.h"
 #include "shell/SavedForms.h"
+#include "trading/BrokerConnectForm.h"
 #include "trading/TorvTradingForm.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
@@ -515,6 +517,48 @@ TEST_F(MainFormTest, ShowingReopensTheSetAfterwardsAndIndexWindowsComeLater) {
     EXPECT_NE(CatalogueFormIfAny("acIndexChartKosdaq"), nullptr);
     EXPECT_EQ(CatalogueFormIfAny("acIndexChartKospi"), nullptr);
     EXPECT_NE(CatalogueFormIfAny("acIndexMChart"), nullptr);
+}
+
+// After a restart the broker choice opens with the bar and the saved set comes back later: the user
+// finds the choice in front of the restored windows, those that come late included, though the window
+// manager gives each new window the focus as it maps it.
+TEST_F(MainFormTest, TheBrokerChoiceStaysInFrontOfTheRestoredWindows) {
+    // The window manager's part: a window that shows is given the focus as the manager maps it, after
+    // the show and before what the program asks after the show. It counts the windows it focused.
+    class TFocusNewWindows final : public QObject {
+      public:
+        int Focused = 0;
+
+      protected:
+        bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+            auto* w = qobject_cast<QWidget*>(AWatched);
+            if (!w || !w->isWindow()) return false;
+            if (AEvent->type() == QEvent::Show) QTimer::singleShot(0, w, [w] { w->activateWindow(); });
+            if (AEvent->type() == QEvent::WindowActivate) ++Focused;
+            return false;
+        }
+    } manager;
+    MySettings().OpenFormsJA() = TJson::array({"vplogicform", "IndexMChartForm"});
+    TMainForm* bar = NewBar();
+    bar->show();
+    TBrokerConnectForm* choice = ShowBrokerConnectForm();
+    Activate(choice);
+    qApp->installEventFilter(&manager);
+    // Once the manager has focused the restored window, the choice comes back in front.
+    const auto choiceInFront = [&manager, choice] {
+        const int focused = manager.Focused;
+        return testkit::ProcessEventsUntil([&] { return manager.Focused > focused; }, 1000) &&
+               testkit::ProcessEventsUntil([choice] { return QApplication::activeWindow() == choice; }, 1000);
+    };
+    RunQueue();
+    ASSERT_NE(VPLogicFormIfAny(), nullptr);
+    EXPECT_TRUE(choiceInFront()) << "in front of the set";
+    ASSERT_EQ(Queue.size(), 1u);
+    RunQueue();
+    ASSERT_NE(CatalogueFormIfAny("acIndexMChart"), nullptr);
+    EXPECT_TRUE(choiceInFront()) << "in front of the index window that came later";
+    qApp->removeEventFilter(&manager);
+    choice->close();
 }
 
 // A user who follows several partners: each partner's chat comes back for that partner, a partner no

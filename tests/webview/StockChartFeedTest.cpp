@@ -94,6 +94,34 @@ TEST_F(StockChartFeedTest, TradesOfTheOwnersStockGoToThePageOnlyWhileItShowsAndT
     }
 }
 
+// The page's market value and the header's are one figure: a trade that moves the value sends the
+// stock's facts again, as the stock master has them; one that leaves it alone sends nothing more.
+TEST_F(StockChartFeedTest, ThePagesMarketValueFollowsTheTradedPrice) {
+    TStockExtra extra;
+    extra.CS = 5969783;  // thousands of shares
+    Item->SetStockExtra(extra);
+    Host.Load(true);
+    Feed->SetChart(Code, "종목005930", TJson::array());
+    const auto sentCaps = [this] {
+        std::vector<uint64_t> caps;
+        const std::string head = "processApp2Web(260,";
+        for (const auto& s : Host.Scripts) {
+            if (s.rfind(head, 0) != 0) continue;
+            const TJson jo = ParseJson(s.substr(head.size(), s.rfind(')') - head.size()));
+            caps.push_back(jo["SI"][6].get<uint64_t>());
+        }
+        return caps;
+    };
+    const uint64_t atOpen = Item->MarketCap();
+    ASSERT_EQ(sentCaps(), std::vector<uint64_t>{atOpen});
+    for (const int price : {71300, 71300, 71500}) {
+        Item->SetCandle(TCandle::Create(Now(), 70000, 71500, 69000, price, 100, 200));
+        Trade(Code);
+    }
+    EXPECT_EQ(sentCaps(), (std::vector<uint64_t>{atOpen, 71300ull * 5969783 / 100000, Item->MarketCap()}))
+        << "the figure the header shows, once for each value";
+}
+
 TEST_F(StockChartFeedTest, CandlesNewHighsAndItemChangesReachTheOwner) {
     Host.Load(true);
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgDayCandles("000660", "x", TJson::array()));

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "itemlists/WatchStockLists.h"
@@ -62,6 +63,16 @@ class WatchStockVSTTest : public testing::Test {
         return v;
     }
     QPoint RowPoint(int ARow) const { return Tree->visualRect(Tree->model()->index(ARow, 0)).center(); }
+    // A left press on a row that becomes a drag of it, dropped over another row.
+    void PressAndDrop(int AFrom, int ATo) {
+        QWidget* viewport = Tree->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(AFrom));
+        std::unique_ptr<QMimeData> mime(Tree->model()->mimeData({Tree->model()->index(AFrom, 0)}));
+        QDragEnterEvent enter(RowPoint(ATo), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(RowPoint(ATo), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+    }
 
     testkit::FakeClock Clock;
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
@@ -200,12 +211,7 @@ TEST_F(WatchStockVSTTest, ARowIsChosenByTheClickNotByThePressThatMayStartADrag) 
 
     // A press that starts a drag: the row is moved where it is dropped, nothing is chosen.
     Clicks.clear();
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(2));
-    std::unique_ptr<QMimeData> mime(Tree->model()->mimeData({Tree->model()->index(2, 0)}));
-    QDragEnterEvent enter(RowPoint(0), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(RowPoint(0), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    PressAndDrop(2, 0);
     EXPECT_EQ(Session.Requests, (std::vector<std::string>{"WatchGroupMove|5100|2|0"}));
     EXPECT_TRUE(Clicks.empty()) << "a drag chooses nothing";
 
@@ -213,6 +219,29 @@ TEST_F(WatchStockVSTTest, ARowIsChosenByTheClickNotByThePressThatMayStartADrag) 
     QTest::keyClick(Tree.get(), Qt::Key_Down);
     ASSERT_FALSE(Clicks.empty());
     EXPECT_EQ(Clicks.front(), "035720|3|0");
+}
+
+// The chart moved to another stock meanwhile: a click on the row already chosen chooses it again, as a
+// click on any other row would; a drag that starts on it still chooses nothing.
+TEST_F(WatchStockVSTTest, AClickOnTheChosenRowChoosesItAgain) {
+    Tree->SetDragMode(dmAutomatic);
+    Feed(TJson::array({Row(0, "005930"), Row(1, "000660"), Row(2, "035420")}));
+    Tree->show();
+    QApplication::processEvents();
+    QWidget* viewport = Tree->viewport();
+    for (int round = 1; round <= 3; ++round) {
+        Clicks.clear();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+        EXPECT_EQ(Clicks, (std::vector<std::string>{"000660|1|0", "000660|1|1"})) << "click " << round;
+    }
+    Clicks.clear();
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, RowPoint(1));
+    EXPECT_EQ(std::count(Clicks.begin(), Clicks.end(), "000660|1|0"), 0) << "a right click chooses nothing";
+
+    Clicks.clear();
+    PressAndDrop(1, 2);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+    EXPECT_EQ(std::count(Clicks.begin(), Clicks.end(), "000660|1|0"), 0) << "a drag chooses nothing";
 }
 
 TEST_F(WatchStockVSTTest, ClicksAndKeys) {

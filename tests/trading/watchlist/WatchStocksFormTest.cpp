@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -125,6 +126,20 @@ TEST_F(WatchStocksFormTest, TheCatalogueRowOpensTheOneWindowAndTheKeysAreTheDesi
     Form->Action("acToggleVSTHeader")->trigger();
     EXPECT_TRUE(Form->Tree()->ColumnVisible(9));
     EXPECT_EQ(Form->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+// The chart went to another stock from the bar: a click on the highlighted row brings its chart back,
+// every time, without a detour through another row.
+TEST_F(WatchStocksFormTest, AClickOnTheChosenRowShowsItsChartAgain) {
+    Form->VST()->FlushRowChanges();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    QWidget* viewport = Form->Tree()->viewport();
+    const QPoint row1 = Form->Tree()->visualRect(Form->Tree()->model()->index(1, 0)).center();
+    ASSERT_TRUE(viewport->rect().contains(row1));
+    for (int round = 1; round <= 3; ++round) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, row1);
+        EXPECT_EQ(Charts.Shown, std::vector<std::string>(static_cast<size_t>(round), "000660")) << round;
+    }
 }
 
 TEST_F(WatchStocksFormTest, CommandsCarryTheRecords) {
