@@ -409,7 +409,9 @@ TEST_P(BrokerContract, AnAnswerIsOfTheAccountItsQueryNamedWhateverTheDefaultIsWh
     Core->Accounts().SetDefaultAcctNo(a2);
     ASSERT_TRUE(B->Pump([&] { return done >= 3; })) << done << " of 3 answered";
     EXPECT_GE(labels.size(), 3u) << "the first account's holding and resting order";
-    for (const std::string& label : labels) EXPECT_EQ(label.substr(label.rfind(' ') + 1), a1) << label;
+    for (const std::string& label : labels) {
+        EXPECT_EQ(label.substr(label.rfind(' ') + 1), a1) << label;
+    }
     EXPECT_FALSE(Core->UserValues().AcctNo == a2 && Core->UserValues().TotalAssetAmt == firstTotal)
         << "the first account's total asset as the second's";
     EXPECT_EQ(Core->AccountJangoAvailQty(a2, kCode), 0);
