@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -386,6 +387,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     virtual void InternalRequestCloseCheItem(int AIndex) = 0;
     virtual void InternalRequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
                                                 int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) = 0;
+    // Replaces the session's today's orders with the default account's, as the broker answers them (an
+    // order the answer lacks is gone); completes once the answer is in, or with a null sender when the
+    // query got none.
     virtual void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual THTSLoginInfo GetHTSLoginInfo() = 0;
     virtual void SetStaleRequestsInterval(int AMs) = 0;
@@ -485,7 +489,7 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void GiveDefaultBack();
     // A screen chose the default account: that choice holds over a lending under way.
     void EndLending();
-    void AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent);
+    void AfterJango(const void* ASender, const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent);
     // Why an order cannot go to the broker; empty when it may.
     static std::string OrderRefusal(const TOrderParams& AOrderParams);
     void AddBuyingAmt(const TOrderParams& AOrderParams);
@@ -514,6 +518,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     std::set<std::string> FStaleAccounts;
     std::string FLentFrom;
     std::string FLentTo;
+    // The cash of the account lent to, answered during the lending: it shows with the account's lists.
+    std::optional<TDepositInfo> FLentDeposit;
     uint64_t FLendSeq = 0;
     QTimer FOtherAccountsTimer;
     QTimer FLentDefaultTimer;

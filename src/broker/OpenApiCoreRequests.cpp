@@ -133,26 +133,33 @@ void TOpenApiCore::RequestJango(TOpenApiSimpleEvent ADoneEvent) {
     InternalRequestJango(Completion<const void*>(
         "RequestJango", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
             ListAnswered(TAccountList::alJango, acctNo);
-            AfterJango(ASender, done);
+            AfterJango(ASender, acctNo, done);
         }));
 }
 
-void TOpenApiCore::AfterJango(const void* ASender, const TOpenApiSimpleEvent& ADoneEvent) {
+void TOpenApiCore::AfterJango(const void* ASender, const std::string& AAcctNo,
+                              const TOpenApiSimpleEvent& ADoneEvent) {
     MyDebug().DebugOutput("잔고|%s", {FJangoItems->ToJson()}, false, true, "계좌");
     for (const auto& item : FJangoItems->List())
         RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
     PostSimpleEvent(10, true);
+    // The user values are the default account's: the answer of an account the default has left since
+    // its query went out is that account's only.
+    const bool ofDefault = AAcctNo == FAccounts->DefaultAcctNo();
     // The Kiwoom core learns the D+2 deposit from its own balance query.
-    if (FOpenApiType != TOpenApiType::oatKiwoom && FUserValues.DpoD2 != FJangoItems->Summary.Dpo_D2)
+    if (ofDefault && FOpenApiType != TOpenApiType::oatKiwoom &&
+        FUserValues.DpoD2 != FJangoItems->Summary.Dpo_D2)
         FUserValues.DpoD2 = FJangoItems->Summary.Dpo_D2;
     if (!FIsJangoLoaded) {
         FIsJangoLoaded = true;
         PostSimpleEvent(80, true);
     }
-    FUserValues.FullUserId = FullUserId();
-    FUserValues.AcctNo = FAccounts->DefaultAcctNo();
-    FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
-    PostSimpleEvent(34, false);
+    if (ofDefault) {
+        FUserValues.FullUserId = FullUserId();
+        FUserValues.AcctNo = AAcctNo;
+        FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+        PostSimpleEvent(34, false);
+    }
     PostSimpleEvent(24, false);
     if (ADoneEvent) ADoneEvent(ASender);
 }
@@ -166,11 +173,12 @@ void TOpenApiCore::UpdateUserValues() {
 
 void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsDefaultAcctPwdVerified()) return;
+    const std::string acctNo = FAccounts->DefaultAcctNo();
     InternalRequestTodaySummary(Completion<const void*>(
-        "RequestTodaySummary", [this, done = std::move(ADoneEvent)](const void* ASender) {
+        "RequestTodaySummary", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
             TTodaySummary& summary = FTodaySummaryItem->TradeSummary;
             summary.FullUserId = FullUserId();
-            summary.AcctNo = FAccounts->DefaultAcctNo();
+            summary.AcctNo = acctNo;
             summary.OpenApiType = FOpenApiType;
             OpenApiEvents().Post(this, TOpenApiEventType::etUpdate, FTodaySummaryItem);
             if (done) done(ASender);
@@ -211,7 +219,9 @@ void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
     const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
     InternalRequestTodayOrderItems(Completion<const void*>(
         "RequestTodayOrderItems", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
-            ListAnswered(TAccountList::alTodayOrders, acctNo);
+            // A query that got no answer completes without a sender: the list still holds what it
+            // held, which may be another account's orders.
+            if (ASender) ListAnswered(TAccountList::alTodayOrders, acctNo);
             if (done) done(ASender);
         }));
 }
@@ -241,6 +251,8 @@ const std::string& TOpenApiCore::FollowFiguresOf(const std::string& AAcctNo) {
 void TOpenApiCore::ListAnswered(TAccountList AList, const std::string& AAcctNo) {
     if (AAcctNo == FFiguresAcctNo) {
         FListLoaded[AList] = true;
+        // The account lent to shows its answers all at once, when the lending ends.
+        if (AAcctNo == FLentTo) return;
     } else {
         // An answer of the account the lists held before: it is that account's, and the lists hold
         // none of the current account's until its own answer.
@@ -272,6 +284,7 @@ void TOpenApiCore::KeepList(TAccountList AList, const std::string& AAcctNo) {
 void TOpenApiCore::DropAccountFigures(const std::string& AAcctNo) {
     FKeptFigures.erase(AAcctNo);
     FDeposits.erase(AAcctNo);
+    if (AAcctNo == FLentTo) FLentDeposit.reset();
     if (AAcctNo == FFiguresAcctNo) FListLoaded.clear();
     PostAccountFiguresChanged(AAcctNo);
 }
@@ -282,6 +295,8 @@ void TOpenApiCore::PostAccountFiguresChanged(const std::string& AAcctNo) {
 
 bool TOpenApiCore::ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const {
     if (AAcctNo.empty() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return false;
+    // While its figures are asked, a screen showing the account lent to keeps what it showed.
+    if (AAcctNo == FLentTo) return false;
     if (FFiguresAcctNo.empty()) return AAcctNo == FAccounts->DefaultAcctNo();
     if (AAcctNo != FFiguresAcctNo) return false;
     const auto it = FListLoaded.find(AList);
@@ -328,8 +343,12 @@ void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositI
     deposit.TimeStamp = Now();
     // Stamped even on a clock at 0: the record holds an answer.
     if (deposit.TimeStamp <= 0) deposit.TimeStamp = 1;
-    FDeposits[AAcctNo] = deposit;
     if (AAcctNo == FAccounts->DefaultAcctNo()) LibData().SetDepositInfo(ADeposit);
+    if (AAcctNo == FLentTo) {
+        FLentDeposit = deposit;
+        return;
+    }
+    FDeposits[AAcctNo] = deposit;
     LibData().PostDepositInfoEvent(deposit);
     PostAccountFiguresChanged(AAcctNo);
 }
@@ -416,7 +435,10 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
             else if (answer.Outcome == TOrderOutcome::ooAccepted)
                 answer.Outcome = TOrderOutcome::ooRefused;
             NameChangeOrder(order, answer);
-            PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.ErrorMsg, order.AcctNo);
+            // An accepted order is said in its answer's words alone, as FinalMsg reads it: some brokers
+            // put their own "done" text beside it, which would run on after the program's sentence.
+            PostDisplayMainLog(answer.Msg, !answer.IsSuccess, answer.IsSuccess ? "" : answer.ErrorMsg,
+                               order.AcctNo);
             MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
                                   false, true, "주문");
             if (done) done(ASender, answer);
@@ -590,11 +612,20 @@ void TOpenApiCore::GiveDefaultBack() {
 
 void TOpenApiCore::EndLending() {
     if (FLentTo.empty()) return;
+    const std::string lentTo = FLentTo;
     FLentFrom.clear();
     FLentTo.clear();
     FLentDefaultTimer.stop();
     // Answers of the lending that come later change nothing more.
     ++FLendSeq;
+    // What the lending's answers brought of the account shows in one step: a fill on the screen not in
+    // use changes its unfilled orders, shares and cash together.
+    if (FLentDeposit) {
+        FDeposits[lentTo] = *FLentDeposit;
+        LibData().PostDepositInfoEvent(*FLentDeposit);
+        FLentDeposit.reset();
+    }
+    PostAccountFiguresChanged(lentTo);
     if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
 }
 

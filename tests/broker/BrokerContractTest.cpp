@@ -311,10 +311,12 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     } else {
         EXPECT_TRUE(Of("Execution").empty()) << Gap("execution.notice")->Reason;
     }
-    // Today's orders list it (not every broker calls back when they have come).
-    Core->RequestTodayOrderItems(nullptr);
-    ASSERT_TRUE(
-        B->Pump([&] { return Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)) != nullptr; }));
+    // Today's orders list it, and the query completes with its answer.
+    int answered = 0;
+    Core->RequestTodayOrderItems([&](const void* ASender) { answered += ASender ? 1 : 100; });
+    ASSERT_TRUE(B->Pump([&] { return answered > 0; })) << "today's orders never completed";
+    EXPECT_EQ(answered, 1);
+    EXPECT_NE(Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)), nullptr);
     // They land in this session's set, posted with the session as sender.
     for (const auto& e : Events.Entries()) {
         if (e.Class == "Today") {
@@ -366,6 +368,54 @@ TEST_P(BrokerContract, EachAccountsFiguresStayItsOwnAndExecutionsOnEitherAreAnno
         return false;
     })) << "no execution notice of the first account's order; before: "
         << executions;
+}
+
+// The default account changes while queries of the first account are on their way (a click on the
+// other account's screen, or the session lending its queries to another account for a moment): each
+// answer is still the first account's, in the session's lists and their summary, and the user values,
+// which are the default account's, do not take it as the second's.
+TEST_P(BrokerContract, AnAnswerIsOfTheAccountItsQueryNamedWhateverTheDefaultIsWhenItComes) {
+    Ready();
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    const auto resting = Order(Buy(kRestPrice, 1));
+    ASSERT_TRUE(resting.IsSuccess) << resting.FinalMsg();
+    const size_t checks = Of("Pwd").size();
+    B->BeforeVerifyOf(a2, B->Password2(true));
+    Core->VerifyAcctPwd(TAcctPwdInParams{a2, B->Password2(true), false, false});
+    ASSERT_TRUE(B->Pump([&] { return Of("Pwd").size() > checks; }));
+    ASSERT_TRUE(Core->Accounts().IsAcctPwdVerified(a2));
+    // The first account in use again, as a click on its screen makes it; the session's timers quiet.
+    Core->Accounts().SetDefaultAcctNo(a1);
+    B->Quiet();
+    ASSERT_TRUE(Refresh());
+
+    std::vector<std::string> labels;
+    int64_t firstTotal = -1;
+    int done = 0;
+    Core->RequestJango([&](const void*) {
+        labels.push_back("holdings summary " + Core->JangoItems().Summary.AcctNo);
+        for (const auto& j : Core->JangoItems().List()) labels.push_back("holding " + j->AcctNo);
+        firstTotal = Core->JangoItems().Summary.TotalAssetAmt;
+        ++done;
+    });
+    Core->RequestMiche([&](const void*) {
+        for (const auto& m : Core->MicheItems().List()) labels.push_back("unfilled " + m->AcctNo);
+        ++done;
+    });
+    Core->RequestTodaySummary([&](const void*) {
+        labels.push_back("today's profit " + Core->TodaySummaryItem()->TradeSummary.AcctNo);
+        ++done;
+    });
+    Core->Accounts().SetDefaultAcctNo(a2);
+    ASSERT_TRUE(B->Pump([&] { return done >= 3; })) << done << " of 3 answered";
+    EXPECT_GE(labels.size(), 3u) << "the first account's holding and resting order";
+    for (const std::string& label : labels) {
+        EXPECT_EQ(label.substr(label.rfind(' ') + 1), a1) << label;
+    }
+    EXPECT_FALSE(Core->UserValues().AcctNo == a2 && Core->UserValues().TotalAssetAmt == firstTotal)
+        << "the first account's total asset as the second's";
+    EXPECT_EQ(Core->AccountJangoAvailQty(a2, kCode), 0);
+    EXPECT_EQ(Core->AccountJangoAvailQty(a1, kCode), kHeld);
 }
 
 TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {

@@ -556,26 +556,26 @@ void TOpenApiKiwoom::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
 void TOpenApiKiwoom::ProcessInternalRequestJango(TOpenApiSimpleEvent ADoneEvent,
                                                  std::function<void(TRequest&)> AAfter) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequestOPW00018(
-        Accounts().DefaultAcctNo(), "2",
-        Completion<TRequest&>("RequestJango",
-                              [this, done = std::move(ADoneEvent), after = std::move(AAfter)](TRequest& R) {
-                                  ProcessOPW00018_Jango(R);
-                                  if (after) after(R);
-                                  if (done) done(this);
-                                  OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                                       static_cast<const TJangoItems*>(&JangoItems()));
-                              }));
+        acctNo, "2",
+        Completion<TRequest&>("RequestJango", [this, acctNo, done = std::move(ADoneEvent),
+                                               after = std::move(AAfter)](TRequest& R) {
+            ProcessOPW00018_Jango(R, acctNo);
+            if (after) after(R);
+            if (done) done(this);
+            OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                                 static_cast<const TJangoItems*>(&JangoItems()));
+        }));
 }
 
-void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R) {
+void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string& AAcctNo) {
     if (!Answered(R)) return;
     const TJson& resp = R.RespJO();
     const TDateTime pass = PassTime();
     TJangoItems& items = JangoItems();
-    const std::string acctNo = Accounts().DefaultAcctNo();
     TJangoItemSummary& sum = items.Summary;
-    sum.AcctNo = acctNo;
+    sum.AcctNo = AAcctNo;
     sum.Dpo_D2 = JInt(resp, "D+2추정예수금");
     sum.TotalEvalAmt = JInt(resp, "총평가금액");
     sum.TotalMesuAmt = JInt(resp, "총매입금액");
@@ -611,7 +611,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R) {
         if (isNew) item = std::make_shared<TJangoItem>();
         TJangoItem& j = *item;
         j.FullUserId = FullUserId();
-        j.AcctNo = acctNo;
+        j.AcctNo = AAcctNo;
         j.ItemCode = code;
         j.ItemName = JText(row, "종목명");
         j.MesuPrice = JInt(row, "매입가");
@@ -653,21 +653,21 @@ void TOpenApiKiwoom::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
 
 void TOpenApiKiwoom::ProcessInternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequestOPT10075_Miche(
-        Accounts().DefaultAcctNo(),
-        Completion<TRequest&>("RequestMiche", [this, done = std::move(ADoneEvent)](TRequest& R) {
-            ProcessOPT10075_Miche(R);
+        acctNo,
+        Completion<TRequest&>("RequestMiche", [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+            ProcessOPT10075_Miche(R, acctNo);
             if (done) done(this);
             OpenApiEvents().Post(this, TOpenApiEventType::etNone,
                                  static_cast<const TMicheItems*>(&MicheItems()));
         }));
 }
 
-void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R) {
+void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string& AAcctNo) {
     if (!Answered(R)) return;
     const TDateTime pass = PassTime();
     TMicheItems& items = MicheItems();
-    const std::string acctNo = Accounts().DefaultAcctNo();
     const TJson& rows = Rows(R);
     for (size_t i = 0; i < rows.size(); ++i) {
         const TJson& row = rows[i];
@@ -684,7 +684,7 @@ void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R) {
         m.SeqNo = static_cast<int32_t>(i);
         m.LocalTimeStamp = pass;
         m.FullUserId = FullUserId();
-        m.AcctNo = acctNo;
+        m.AcctNo = AAcctNo;
         m.ItemCode = TKHOpenApiLib::GetSimpleItemCode(JText(row, "종목코드"));
         m.ItemName = TradeItemName(m.ItemCode);
         m.OrderNo = static_cast<int32_t>(orderNo);
@@ -728,19 +728,21 @@ void TOpenApiKiwoom::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent)
 
 void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequesttOPT10074(
-        Accounts().DefaultAcctNo(), AReq.BeginDate, AReq.EndDate,
-        Completion<TRequest&>("RequestUserPLRate", [this, AReq, done = std::move(ADoneEvent)](TRequest& R) {
-            if (Answered(R)) {
-                const TJson& resp = R.RespJO();
-                TPLRateSummaryItem& s = *PLRateSummaryItem();
-                s.ReqParams = AReq;
-                s.FullUserId = FullUserId();
-                s.AcctNo = Accounts().DefaultAcctNo();
-                ReadProfit(resp, s);
-            }
-            if (done) done(this);
-        }));
+        acctNo, AReq.BeginDate, AReq.EndDate,
+        Completion<TRequest&>("RequestUserPLRate",
+                              [this, AReq, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                  if (Answered(R)) {
+                                      const TJson& resp = R.RespJO();
+                                      TPLRateSummaryItem& s = *PLRateSummaryItem();
+                                      s.ReqParams = AReq;
+                                      s.FullUserId = FullUserId();
+                                      s.AcctNo = acctNo;
+                                      ReadProfit(resp, s);
+                                  }
+                                  if (done) done(this);
+                              }));
     FDelayedD2DepositTimer.start();
 }
 
@@ -757,9 +759,12 @@ void TOpenApiKiwoom::RequestOPW00004(TOpenApiSimpleEvent ADoneEvent) {
                                           // A failed query keeps the deposit last known rather than zero.
                                           if (Answered(R)) {
                                               const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                                              MutableUserValues().DpoD2 = dpoD2;
-                                              PostSimpleEvent(24, false);
-                                              UpdateUserValues();
+                                              // The user values are the default account's.
+                                              if (acctNo == Accounts().DefaultAcctNo()) {
+                                                  MutableUserValues().DpoD2 = dpoD2;
+                                                  PostSimpleEvent(24, false);
+                                                  UpdateUserValues();
+                                              }
                                               SetAccountDeposit(acctNo, TDepositInfo::Create(dpoD2, dpoD2));
                                           }
                                           if (done) done(this);
@@ -850,66 +855,76 @@ void TOpenApiKiwoom::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEve
     Requests().RequestOPW00007(
         Accounts().DefaultAcctNo(),
         Completion<TRequest&>("RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TRequest& R) {
-            ProcessTodayOrders(R);
-            if (done) done(this);
+            const bool answered = ProcessTodayOrders(R);
+            if (done) done(answered ? this : nullptr);
         }));
 }
 
-void TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R) {
+bool TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R) {
     using openapi::TOrderType;
-    if (!Answered(R)) return;
+    if (!Answered(R)) return false;
     TTodayOrderItems& items = TodayOrderItems();
     const TJson& resp = R.RespJO();
-    if (resp.is_object() && resp.contains("+") && resp["+"].is_array()) {
-        const TJson& rows = resp["+"];
-        for (size_t n = rows.size(); n-- > 0;) {
-            const TJson& row = rows[n];
-            const std::string orderNoText = JText(row, "주문번호");
-            if (orderNoText.empty()) continue;
-            const std::string key = std::to_string(JInt(row, "주문번호"));
-            auto item = items.Find(key);
-            const bool isNew = !item;
-            const int32_t remaining = static_cast<int32_t>(JInt(row, "주문잔량"));
-            if (!isNew && item->non_contract_cnt == remaining) continue;
-            if (isNew) item = std::make_shared<TTodayOrderItem>();
-            TTodayOrderItem& o = *item;
-            const std::string code = JText(row, "종목번호");
-            o.ItemCode = TKHOpenApiLib::GetSimpleItemCode(code);
-            o.ItemName = JText(row, "종목명");
-            o.org_order_no = static_cast<int32_t>(JInt(row, "원주문"));
-            o.order_no = static_cast<int32_t>(JInt(row, "주문번호"));
-            o.jong_code = code;
-            o.meme_gubun = JText(row, "매매구분");
-            o.order_gubun = JText(row, "주문구분");
-            o.order_cnt = static_cast<int32_t>(JInt(row, "주문수량"));
-            o.order_price = static_cast<int32_t>(JInt(row, "주문단가"));
-            o.contract_cnt = static_cast<int32_t>(JInt(row, "체결수량"));
-            o.contract_price = static_cast<int32_t>(JInt(row, "체결단가"));
-            o.mod_can_gubun = JText(row, "정정취소");
-            o.order_proc_gubun = JText(row, "접수구분");
-            o.non_contract_cnt = remaining;
-            o.credit_gubun = JText(row, "신용구분");
-            o.jong_code_hide = code;
-            const std::string modCan = o.mod_can_gubun;
-            if (modCan.empty() || Contains(modCan, "일반")) {
-                o.OrderType = OrderKindOf(o.order_gubun);
-                o.OrgOrderType = TOrderType::otNone;
-            } else {
-                o.OrderType = Contains(modCan, "취소")   ? TOrderType::otCancel
-                              : Contains(modCan, "정정") ? TOrderType::otModify
-                                                         : TOrderType::otNone;
-                o.OrgOrderType = OrderKindOf(o.order_gubun);
-            }
-            o.OrderContractType = ContractTypeOf(o.meme_gubun);
-            o.MoneyType = Contains(o.credit_gubun, "보통매매") ? TMoneyType::mCash : TMoneyType::mCredit;
-            if (isNew)
-                items.Add(item);
-            else
-                items.Updated(item);
-        }
-        OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&items));
+    if (!resp.is_object() || !resp.contains("+") || !resp["+"].is_array()) {
+        items.SetDisableEvent(false);
+        return false;
     }
+    // An answer is the account's whole day: whatever it lacks (an order of the account asked before)
+    // is not this account's.
+    items.ClearTimeStamps();
+    const TDateTime stamp = std::max<TDateTime>(Now(), 1);
+    const TJson& rows = resp["+"];
+    for (size_t n = rows.size(); n-- > 0;) {
+        const TJson& row = rows[n];
+        const std::string orderNoText = JText(row, "주문번호");
+        if (orderNoText.empty()) continue;
+        const std::string key = std::to_string(JInt(row, "주문번호"));
+        auto item = items.Find(key);
+        const bool isNew = !item;
+        const int32_t remaining = static_cast<int32_t>(JInt(row, "주문잔량"));
+        if (!isNew) item->TimeStamp = stamp;
+        if (!isNew && item->non_contract_cnt == remaining) continue;
+        if (isNew) item = std::make_shared<TTodayOrderItem>();
+        TTodayOrderItem& o = *item;
+        o.TimeStamp = stamp;
+        const std::string code = JText(row, "종목번호");
+        o.ItemCode = TKHOpenApiLib::GetSimpleItemCode(code);
+        o.ItemName = JText(row, "종목명");
+        o.org_order_no = static_cast<int32_t>(JInt(row, "원주문"));
+        o.order_no = static_cast<int32_t>(JInt(row, "주문번호"));
+        o.jong_code = code;
+        o.meme_gubun = JText(row, "매매구분");
+        o.order_gubun = JText(row, "주문구분");
+        o.order_cnt = static_cast<int32_t>(JInt(row, "주문수량"));
+        o.order_price = static_cast<int32_t>(JInt(row, "주문단가"));
+        o.contract_cnt = static_cast<int32_t>(JInt(row, "체결수량"));
+        o.contract_price = static_cast<int32_t>(JInt(row, "체결단가"));
+        o.mod_can_gubun = JText(row, "정정취소");
+        o.order_proc_gubun = JText(row, "접수구분");
+        o.non_contract_cnt = remaining;
+        o.credit_gubun = JText(row, "신용구분");
+        o.jong_code_hide = code;
+        const std::string modCan = o.mod_can_gubun;
+        if (modCan.empty() || Contains(modCan, "일반")) {
+            o.OrderType = OrderKindOf(o.order_gubun);
+            o.OrgOrderType = TOrderType::otNone;
+        } else {
+            o.OrderType = Contains(modCan, "취소")   ? TOrderType::otCancel
+                          : Contains(modCan, "정정") ? TOrderType::otModify
+                                                     : TOrderType::otNone;
+            o.OrgOrderType = OrderKindOf(o.order_gubun);
+        }
+        o.OrderContractType = ContractTypeOf(o.meme_gubun);
+        o.MoneyType = Contains(o.credit_gubun, "보통매매") ? TMoneyType::mCash : TMoneyType::mCredit;
+        if (isNew)
+            items.Add(item);
+        else
+            items.Updated(item);
+    }
+    items.ClearItemsByTimeStamp();
+    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&items));
     items.SetDisableEvent(false);
+    return true;
 }
 
 }  // namespace varnok

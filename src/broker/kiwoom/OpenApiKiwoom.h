@@ -114,10 +114,12 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void ProcessInternalRequestJango(TOpenApiSimpleEvent ADoneEvent,
                                      std::function<void(kiwoom::TRequest&)> AAfter = nullptr);
     void ProcessInternalRequestMiche(TOpenApiSimpleEvent ADoneEvent);
-    void ProcessOPW00018_Jango(const kiwoom::TRequest& ARequest);
-    void ProcessOPT10075_Miche(const kiwoom::TRequest& ARequest);
+    // Each answer is of the account its query named, whatever the default account is when it comes.
+    void ProcessOPW00018_Jango(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
+    void ProcessOPT10075_Miche(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     void RequestOPW00004(TOpenApiSimpleEvent ADoneEvent);
-    void ProcessTodayOrders(const kiwoom::TRequest& ARequest);
+    // False when the query brought no answer: the list is as it was.
+    bool ProcessTodayOrders(const kiwoom::TRequest& ARequest);
     // A time stamp later than every earlier pass, for the removal of rows a refresh no longer lists.
     TDateTime PassTime();
 

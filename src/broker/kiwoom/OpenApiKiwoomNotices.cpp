@@ -68,7 +68,8 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     } else if (sGubun == "1") {
         ProcessBalanceNotice(AJO);
         CheckStartJangoMicheTimer();
-        InternalRequestTodayOrderItems(nullptr);
+        // Through the session, so that the answer is kept as the account's it asked about.
+        RequestTodayOrderItems(nullptr);
     }
 }
 

@@ -438,9 +438,9 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
             RequestMan().AddTRSACA609Q1Jango(
                 acct, pwd, "0", "", "", "", "", "",
                 Completion<TCustomRequest&>(
-                    "RequestJango", [this, done = std::move(done)](TCustomRequest& AJango) {
+                    "RequestJango", [this, acct, done = std::move(done)](TCustomRequest& AJango) {
                         if (ReportFailure("RequestJango", AJango)) return;
-                        ApplyJangos();
+                        ApplyJangos(acct);
                         if (done) done(this);
                         OpenApiEvents().Post(this, TOpenApiEventType::etNone,
                                              static_cast<const TJangoItems*>(&JangoItems()));
@@ -448,10 +448,10 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
         }));
 }
 
-void TOpenApiKyobo::ApplyJangos() {
+void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
     TJangoItems& set = JangoItems();
     const TDateTime stamp = FPasses.Next();
-    const std::string acct = Accounts().DefaultAcctNo();
+    const std::string& acct = AAcctNo;
     int i = -1;
     for (const auto& jango : kyobo::Jangos().List()) {
         ++i;
@@ -519,12 +519,13 @@ void TOpenApiKyobo::ApplyJangos() {
 }
 
 void TOpenApiKyobo::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
+    const std::string acct = Accounts().DefaultAcctNo();
     RequestMan().AddTRSACA073Q2Miche(
-        Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), "0", "",
+        acct, Accounts().DefaultAcctPwd(), "0", "",
         Completion<TCustomRequest&>("RequestMiche",
-                                    [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                                    [this, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                                         if (ReportFailure("RequestMiche", ARequest)) return;
-                                        ApplyMiches();
+                                        ApplyMiches(acct);
                                         if (done) done(this);
                                         OpenApiEvents().Post(this, TOpenApiEventType::etNone,
                                                              static_cast<const TMicheItems*>(&MicheItems()));
@@ -537,10 +538,10 @@ TOrderContractType TOpenApiKyobo::ContractTypeOf(int AJangTimeGb, const std::str
     return it == FOrderContractTypeDic.end() ? TOrderContractType::ctLimit : it->second;
 }
 
-void TOpenApiKyobo::ApplyMiches() {
+void TOpenApiKyobo::ApplyMiches(const std::string& AAcctNo) {
     TMicheItems& set = MicheItems();
     const TDateTime stamp = FPasses.Next();
-    const std::string acct = Accounts().DefaultAcctNo();
+    const std::string& acct = AAcctNo;
     int i = -1;
     for (const auto& miche : kyobo::Miches().List()) {
         ++i;
@@ -607,23 +608,24 @@ void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) 
 }
 
 void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
+    const std::string acct = Accounts().DefaultAcctNo();
     RequestMan().AddTRSACZ118Q1(
-        Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
-        Completion<TCustomRequest&>("RequestUserPLRate",
-                                    [this, AReq, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                                        if (ReportFailure("RequestUserPLRate", ARequest)) return;
-                                        const TJson& jo = ARequest.RespJO();
-                                        TPLRateSummaryItem& summary = *PLRateSummaryItem();
-                                        summary.ReqParams = AReq;
-                                        summary.FullUserId = FullUserId();
-                                        summary.AcctNo = Accounts().DefaultAcctNo();
-                                        summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
-                                        summary.PLRate = JsonD(jo, "slby_bnrt");
-                                        summary.FeeAmt = 0;
-                                        summary.TaxAmt = 0;
-                                        summary.TotalFeeTaxAmt = JsonI(jo, "xpen_tamt");
-                                        if (done) done(this);
-                                    }));
+        acct, Accounts().DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
+        Completion<TCustomRequest&>(
+            "RequestUserPLRate", [this, AReq, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                if (ReportFailure("RequestUserPLRate", ARequest)) return;
+                const TJson& jo = ARequest.RespJO();
+                TPLRateSummaryItem& summary = *PLRateSummaryItem();
+                summary.ReqParams = AReq;
+                summary.FullUserId = FullUserId();
+                summary.AcctNo = acct;
+                summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
+                summary.PLRate = JsonD(jo, "slby_bnrt");
+                summary.FeeAmt = 0;
+                summary.TaxAmt = 0;
+                summary.TotalFeeTaxAmt = JsonI(jo, "xpen_tamt");
+                if (done) done(this);
+            }));
 }
 
 void TOpenApiKyobo::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
@@ -631,8 +633,11 @@ void TOpenApiKyobo::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEven
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), "", "",
         Completion<TCustomRequest&>(
             "RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                // A reply without orders is not an empty day: the set keeps its rows.
-                if (ReportFailure("RequestTodayOrderItems", ARequest)) return;
+                // A failed query is not an empty day: the set keeps its rows.
+                if (ReportFailure("RequestTodayOrderItems", ARequest)) {
+                    if (done) done(nullptr);
+                    return;
+                }
                 if (auto* today = dynamic_cast<kyobo::TRequestTRSACA073Q2TodayTrade*>(&ARequest))
                     today->FillTodayOrders(TodayOrderItems(), this);
                 if (done) done(this);

@@ -92,10 +92,14 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void Request210016(const std::string& AAcctNo, int AOrderNo, const std::string& AItemCode,
                        TAnswerEvent ADoneEvent);
 
-    // What the session makes of the answers of its queries (the request callbacks hand them over).
-    void ProcessJangoAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent);
-    void ProcessMicheAnswer(bool AIsError, const TJson& AResp, const TOpenApiSimpleEvent& ADoneEvent);
-    void ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp);
+    // What the session makes of the answers of its queries (the request callbacks hand them over), each
+    // of the account its query named, whatever the default account is by the time it comes.
+    void ProcessJangoAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,
+                            const TOpenApiSimpleEvent& ADoneEvent);
+    void ProcessMicheAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,
+                            const TOpenApiSimpleEvent& ADoneEvent);
+    // False when the answer was refused: the list is as it was.
+    bool ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp);
     // The library's feeds.
     void DoRealtimeChekyeol(const std::string& AItemCode, const TJson& AData);
     void DoRealtimeMyChekyeol(const std::string& AItemCode, const TJson& AData);

@@ -96,22 +96,24 @@ int32_t TVuzizuConvert::PrefixedCount(const std::string& AText) {
 void TOpenApiVuzizu::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
     if (!accounts.IsDefaultAcctPwdVerified()) return;
+    const std::string acctNo = accounts.DefaultAcctNo();
     vuzizu::Requests().Request202021(
-        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), Options().IncludeFee,
+        acctNo, accounts.DefaultAcctPwd(), Options().IncludeFee,
         Completion<vuzizu::TRequest&>("RequestJango",
-                                      [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-                                          ProcessJangoAnswer(R.IsError(), R.RespJO(), done);
+                                      [this, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          ProcessJangoAnswer(R.IsError(), R.RespJO(), acctNo, done);
                                       }));
 }
 
 void TOpenApiVuzizu::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
     if (!accounts.IsDefaultAcctPwdVerified()) return;
+    const std::string acctNo = accounts.DefaultAcctNo();
     vuzizu::Requests().Request210006(
-        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(),
+        acctNo, accounts.DefaultAcctPwd(),
         Completion<vuzizu::TRequest&>("RequestMiche",
-                                      [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-                                          ProcessMicheAnswer(R.IsError(), R.RespJO(), done);
+                                      [this, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                                          ProcessMicheAnswer(R.IsError(), R.RespJO(), acctNo, done);
                                       }));
 }
 
@@ -134,20 +136,21 @@ void TOpenApiVuzizu::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent)
 
 void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
+    const std::string acctNo = accounts.DefaultAcctNo();
     vuzizu::Requests().Request205020(
-        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
-        Completion<vuzizu::TRequest&>("RequestUserPLRate",
-                                      [this, AReq, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-                                          if (!R.IsError()) {
-                                              const TJson& resp = R.RespJO();
-                                              TPLRateSummaryItem& item = *PLRateSummaryItem();
-                                              item.ReqParams = AReq;
-                                              item.FullUserId = FullUserId();
-                                              item.AcctNo = Accounts().DefaultAcctNo();
-                                              ReadProfit(resp, item);
-                                          }
-                                          if (done) done(this);
-                                      }));
+        acctNo, accounts.DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
+        Completion<vuzizu::TRequest&>(
+            "RequestUserPLRate", [this, AReq, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                if (!R.IsError()) {
+                    const TJson& resp = R.RespJO();
+                    TPLRateSummaryItem& item = *PLRateSummaryItem();
+                    item.ReqParams = AReq;
+                    item.FullUserId = FullUserId();
+                    item.AcctNo = acctNo;
+                    ReadProfit(resp, item);
+                }
+                if (done) done(this);
+            }));
 }
 
 void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
@@ -170,14 +173,16 @@ void TOpenApiVuzizu::InternalRequestItemBuyAvailAmt(const std::string&, int64_t,
     // The library has no such query: the order screen takes the orderable cash instead.
 }
 
-void TOpenApiVuzizu::InternalRequestTodayOrderItems(TOpenApiSimpleEvent) {
+void TOpenApiVuzizu::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
     if (!Accounts().IsDefaultAcctPwdVerified()) return;
     TAccounts& accounts = Accounts();
     vuzizu::Requests().Request210016(
         accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0, 0, "", Today(), 0, nullptr,
-        Completion<vuzizu::TRequest&>("RequestTodayOrderItems", [this](vuzizu::TRequest& R) {
-            ProcessTodayOrdersAnswer(R.IsError(), R.RespJO());
-        }));
+        Completion<vuzizu::TRequest&>(
+            "RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                const bool answered = ProcessTodayOrdersAnswer(R.IsError(), R.RespJO());
+                if (done) done(answered ? this : nullptr);
+            }));
 }
 
 void TOpenApiVuzizu::Request201001(TOpenApiSimpleEvent) {
@@ -197,14 +202,14 @@ void TOpenApiVuzizu::Request201007(TOpenApiSimpleEvent) {
 
 // ---- answers ----
 
-void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp,
+void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,
                                         const TOpenApiSimpleEvent& ADoneEvent) {
     TJangoItems& items = JangoItems();
     const TDateTime stamp = Now();
     if (!AIsError) {
         TJangoItemSummary& sum = items.Summary;
         sum = TJangoItemSummary{};
-        sum.AcctNo = Accounts().DefaultAcctNo();
+        sum.AcctNo = AAcctNo;
         sum.Dpo = Int64Of(AResp, "dpo");
         sum.Dpo_D2 = Int64Of(AResp, "d2_dpo");
         sum.TotalEvalAmt = Int64Of(AResp, "tot_eval_amt");
@@ -239,7 +244,7 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp,
             if (isNew) item = std::make_shared<TJangoItem>();
             TJangoItem& j = *item;
             j.FullUserId = FullUserId();
-            j.AcctNo = Accounts().DefaultAcctNo();
+            j.AcctNo = AAcctNo;
             j.ItemCode = code;
             j.ItemName = TradeItemName(code);
             j.StdPrice = TradeItemStdPrice(code);
@@ -283,7 +288,7 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp,
     OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TJangoItems*>(&items));
 }
 
-void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp,
+void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,
                                         const TOpenApiSimpleEvent& ADoneEvent) {
     TMicheItems& items = MicheItems();
     const TDateTime stamp = Now();
@@ -305,7 +310,7 @@ void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp,
             m.SeqNo = static_cast<int32_t>(i);
             m.LocalTimeStamp = stamp;
             m.FullUserId = FullUserId();
-            m.AcctNo = Accounts().DefaultAcctNo();
+            m.AcctNo = AAcctNo;
             m.ItemCode = code;
             m.ItemName = TradeItemName(code);
             m.OrderNo = orderNo;
@@ -330,9 +335,13 @@ void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp,
     OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TMicheItems*>(&items));
 }
 
-void TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp) {
-    if (AIsError) return;
+bool TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp) {
+    if (AIsError) return false;
     TTodayOrderItems& items = TodayOrderItems();
+    // An answer is the account's whole day: whatever it lacks (an order of the account asked before)
+    // is not this account's.
+    items.ClearTimeStamps();
+    const TDateTime stamp = std::max<TDateTime>(Now(), 1);
     const auto rows = RowsOf(AResp, "+");
     for (size_t n = rows.size(); n-- > 0;) {
         const TJson& row = *rows[n];
@@ -342,9 +351,11 @@ void TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp)
         auto item = items.Find(std::to_string(orderNo));
         const bool isNew = !item;
         const int32_t nonContract = IntOf(row, "non_contract_cnt");
+        if (!isNew) item->TimeStamp = stamp;
         if (!isNew && item->non_contract_cnt == nonContract) continue;
         if (isNew) item = std::make_shared<TTodayOrderItem>();
         TTodayOrderItem& t = *item;
+        t.TimeStamp = stamp;
         const std::string code = TextOf(row, "#");
         t.ItemCode = code;
         t.ItemName = TradeItemName(code);
@@ -378,8 +389,10 @@ void TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp)
         else
             items.Updated(item);
     }
+    items.ClearItemsByTimeStamp();
     OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&items));
     if (items.DisableEvent()) items.SetDisableEvent(false);
+    return true;
 }
 
 }  // namespace varnok

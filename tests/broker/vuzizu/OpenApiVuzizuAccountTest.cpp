@@ -142,7 +142,7 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
     V->ProcessJangoAnswer(false,
                           HoldingsAnswer({Holding("005930", 10), Holding("005930", 5, "유통융자", "20260301"),
                                           Holding("091990", 3)}),
-                          [&](const void*) { ++Done; });
+                          kAccount1, [&](const void*) { ++Done; });
     const std::string credit = KeyForJango("005930", TMoneyType::mCredit, EncodeDateTime(2026, 3, 1));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"005930|0|0.00=10", credit + "=5", "091990|0|0.00=3"}));
     const auto cash = V->JangoItems().FindCash("005930");
@@ -165,7 +165,7 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
     V->ProcessJangoAnswer(false,
                           HoldingsAnswer({Holding("005930", 12), Holding("005930", 0, "유통융자", "20260301"),
                                           Holding("000660", 0)}),
-                          [&](const void*) { ++Done; });
+                          kAccount1, [&](const void*) { ++Done; });
     EXPECT_EQ(Keys(), (std::vector<std::string>{"005930|0|0.00=12"}));
     EXPECT_EQ(Lists.Texts(),
               (std::vector<std::string>{"Jango|etUpdate|005930|0|0.00", "Jango|etDelete|" + credit,
@@ -173,14 +173,14 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
 
     // A refused answer removes nothing, yet completes and announces the set.
     Lists.Clear();
-    V->ProcessJangoAnswer(true, TJson::object(), [&](const void*) { ++Done; });
+    V->ProcessJangoAnswer(true, TJson::object(), kAccount1, [&](const void*) { ++Done; });
     EXPECT_EQ(Keys(), (std::vector<std::string>{"005930|0|0.00=12"}));
     EXPECT_EQ(sum.TotalAssetAmt, 2800000) << "the summary stays too";
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"JangoSet|etNone|1"}));
     EXPECT_EQ(Done, 3);
 
     // An answer without rows: nothing is held any more. Fields of the wrong kind read as 0.
-    V->ProcessJangoAnswer(false, {{"dpo", "많이"}, {"+", TJson::array({1, "x"})}}, nullptr);
+    V->ProcessJangoAnswer(false, {{"dpo", "많이"}, {"+", TJson::array({1, "x"})}}, kAccount1, nullptr);
     EXPECT_TRUE(Keys().empty());
     EXPECT_EQ(sum.Dpo, 0);
 }
@@ -193,7 +193,7 @@ TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
     };
     V->ProcessMicheAnswer(
         false, {{"+", {order("101", "매수", 10, 10), order("102", "매도", 5, 5), order("", "매수", 1, 1)}}},
-        [&](const void*) { ++Done; });
+        kAccount1, [&](const void*) { ++Done; });
     ASSERT_EQ(V->MicheItems().Count(), 2) << "a row without an order number is left out";
     const auto first = V->MicheItems().Find("101");
     ASSERT_NE(first, nullptr);
@@ -203,16 +203,17 @@ TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
     EXPECT_EQ(V->MicheItems().Find("102")->OrderType, TOrderType::otSell);
 
     Lists.Clear();
-    V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, [&](const void*) { ++Done; });
+    V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, kAccount1,
+                          [&](const void*) { ++Done; });
     EXPECT_EQ(Lists.Texts(),
               (std::vector<std::string>{"Miche|etUpdate|101", "Miche|etDelete|102", "MicheSet|etNone|1"}));
     EXPECT_TRUE(first->IsMicheQtyChanged);
     EXPECT_EQ(first->MicheQty, 4);
-    V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, nullptr);
+    V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, kAccount1, nullptr);
     EXPECT_FALSE(first->IsMicheQtyChanged);
 
     Lists.Clear();
-    V->ProcessMicheAnswer(true, TJson::object(), [&](const void*) { ++Done; });
+    V->ProcessMicheAnswer(true, TJson::object(), kAccount1, [&](const void*) { ++Done; });
     EXPECT_EQ(V->MicheItems().Count(), 1);
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"MicheSet|etNone|1"}));
     EXPECT_EQ(Done, 3);

@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
@@ -50,6 +54,13 @@ std::string Line(const TTorvTradingForm& AForm) {
 bool SaysTwice(const std::string& AText) {
     const size_t n = AText.size();
     return n % 2 == 1 && AText[n / 2] == ' ' && AText.substr(0, n / 2) == AText.substr(n / 2 + 1);
+}
+
+// The sentences of a line ("…니다." ends one).
+int Sentences(const std::string& AText) {
+    int count = 0;
+    for (size_t at = AText.find("니다"); at != std::string::npos; at = AText.find("니다", at + 1)) ++count;
+    return count;
 }
 
 template <class T>
@@ -238,6 +249,8 @@ TEST_P(TwoOrderScreens, ANewOrderHasNoOriginalAndItsCancellationIsAnswered) {
     EXPECT_TRUE(B->Pump([&] { return !Line(*Complex).empty() && Line(*Complex) != "-"; }))
         << "the cancellation's answer never reached the line";
     EXPECT_FALSE(SaysTwice(Line(*Complex))) << Line(*Complex);
+    // One sentence: the program's words of the cancellation, not run together with the broker's own.
+    EXPECT_LE(Sentences(Line(*Complex)), 1) << Line(*Complex);
 }
 
 // Before the broker login the screens say that no broker is connected; only a link that was up and
@@ -408,19 +421,117 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
     B->Pump([] { return false; }, 300);
     const TShown first = Shown(*Complex);
 
+    // Every state the screen not in use passes through, from the resting order on.
+    std::vector<TShown> seen{Shown(*Simple)};
+    const auto watch = [&] {
+        const TShown shown = Shown(*Simple);
+        if (!(shown == seen.back())) seen.push_back(shown);
+        return shown;
+    };
     B->OtherSells(brokers::kRestPrice, 3);
     EXPECT_TRUE(B->Pump([&] {
-        const TShown shown = Shown(*Simple);
+        const TShown shown = watch();
         return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
     })) << "the screen not in use still shows "
         << Shown(*Simple) << ", before the order " << before;
     if (GetParam() != TOpenApiType::oatKiwoom) {
-        EXPECT_TRUE(B->Pump([&] { return Shown(*Simple).Cash < before.Cash; })) << Shown(*Simple);
+        EXPECT_TRUE(B->Pump([&] { return watch().Cash < before.Cash; })) << Shown(*Simple);
     }
+    B->Pump(
+        [&] {
+            watch();
+            return false;
+        },
+        3000);
+    // The fill shows in one step: the order leaves the unfilled orders as its shares and cash arrive.
+    std::ostringstream steps;
+    for (const TShown& shown : seen) steps << " " << shown;
+    EXPECT_LE(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
     B->Pump([&] { return CurrentCore()->DefaultLentFrom().empty(); });
     EXPECT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1)
         << "the screen in use lost the session's queries";
     EXPECT_TRUE(B->Pump([&] { return Shown(*Complex) == first; })) << Shown(*Complex) << " was " << first;
+}
+
+// The orders a screen's today's-trades grid lists, by order number: filled and left unfilled.
+std::map<int64_t, std::pair<int, int>> TodaysTrades(const TTorvTradingForm& AForm) {
+    std::map<int64_t, std::pair<int, int>> rows;
+    AForm.TodayTrade().Iterate([&](const std::shared_ptr<TTodayOrderItem>& AItem, PVirtualNode, bool&) {
+        if (AItem) rows[AItem->order_no] = {AItem->contract_cnt, AItem->non_contract_cnt};
+    });
+    return rows;
+}
+std::string Describe(const std::map<int64_t, std::pair<int, int>>& ARows) {
+    std::string text;
+    for (const auto& [no, state] : ARows)
+        text +=
+            " " + std::to_string(no) + ":" + std::to_string(state.first) + "/" + std::to_string(state.second);
+    return text.empty() ? " none" : text;
+}
+
+// With the today's-trades tab shown on both screens, each lists exactly the orders its own account
+// placed today, each as it ended (the filled one filled, the cancelled one with nothing left), although
+// the session's queries went from one account to the other meanwhile.
+TEST_P(TwoOrderScreens, EachScreensTodaysTradesAreItsOwnAccountsOrdersAsTheyEnded) {
+    LogInAndOpenBoth();
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    Complex->ChangeTradeInfoTabs(TTradeInfoTabType::tiTodayTrade);
+    // The second screen cancels from its unfilled orders, then turns to its today's trades.
+    Simple->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
+    EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+    if (HasFatalFailure()) return;
+    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+    if (HasFatalFailure()) return;
+
+    // The first account's buy fills; the second account's rests and is cancelled from its screen.
+    BuyArrivesOn(*Complex, a1, a2, 1);
+    if (HasFatalFailure()) return;
+    const int64_t filled = LastOrderNo;
+    B->OtherSells(brokers::kRestPrice, 1);
+    BuyArrivesOn(*Simple, a2, a1, 2);
+    if (HasFatalFailure()) return;
+    const int64_t cancelled = LastOrderNo;
+    std::shared_ptr<TMicheItem> order;
+    ASSERT_TRUE(B->Pump([&] {
+        for (const auto& m : CurrentCore()->AccountMiche(a2))
+            if (m && m->OrderNo == cancelled) order = m;
+        return order != nullptr;
+    })) << "the resting order never showed as unfilled";
+    Simple->OrderEntry().CancelOrder(order);
+    ASSERT_TRUE(B->Pump([&] {
+        const auto open = B->OpenOrderNos();
+        return std::find(open.begin(), open.end(), cancelled) == open.end();
+    })) << "the cancellation never reached the exchange";
+    Simple->ChangeTradeInfoTabs(TTradeInfoTabType::tiTodayTrade);
+
+    // What the exchange numbered on each account: the orders and the cancellation.
+    const auto placed = [&](const std::string& AAccount) {
+        std::set<int64_t> numbers;
+        for (const TReceived& r : B->ReceivedOn(AAccount))
+            if (r.OrderNo > 0) numbers.insert(r.OrderNo);
+        return numbers;
+    };
+    const auto listed = [](const std::map<int64_t, std::pair<int, int>>& ARows) {
+        std::set<int64_t> numbers;
+        for (const auto& [no, state] : ARows) numbers.insert(no);
+        return numbers;
+    };
+    const auto asEnded = [&] {
+        const auto first = TodaysTrades(*Complex), second = TodaysTrades(*Simple);
+        return listed(first) == placed(a1) && listed(second) == placed(a2) && first.count(filled) &&
+               first.at(filled) == std::pair{1, 0} && second.count(cancelled) &&
+               second.at(cancelled) == std::pair{0, 0};
+    };
+    const auto numbers = [](const std::set<int64_t>& ANumbers) {
+        std::string text;
+        for (int64_t no : ANumbers) text += " " + std::to_string(no);
+        return text;
+    };
+    EXPECT_TRUE(B->Pump(asEnded)) << a1 << " lists" << Describe(TodaysTrades(*Complex)) << ", placed"
+                                  << numbers(placed(a1)) << "; " << a2 << " lists"
+                                  << Describe(TodaysTrades(*Simple)) << ", placed" << numbers(placed(a2))
+                                  << " (filled " << filled << ", cancelled " << cancelled << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Brokers, TwoOrderScreens, brokers::ThreeBrokers(), brokers::BrokerCaseName);
