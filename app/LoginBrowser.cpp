@@ -1,19 +1,15 @@
 #include "app/LoginBrowser.h"
 
-#include "shell/LoginFormEx.h"
-
-#ifdef VARNOK_WEBENGINE
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
-#endif
+#include "shell/LoginFormEx.h"
 
 namespace varnok {
 
-#ifdef VARNOK_WEBENGINE
 namespace {
 
 // A page that shows no script dialogs: an alert is dropped, a question answered with no.
@@ -28,10 +24,8 @@ class TQuietPage final : public QWebEnginePage {
 };
 
 }  // namespace
-#endif
 
 void InstallLoginBrowser() {
-#ifdef VARNOK_WEBENGINE
     // The engine's command line and drawing are set up at the program's start (PrepareBrowserEngine).
     SetLoginBrowserMaker([](QWidget* AParent, const QString& AUrl) -> QWidget* {
         auto* view = new QWebEngineView(AParent);
@@ -41,7 +35,6 @@ void InstallLoginBrowser() {
         MyDebug().DebugOutput("LoginBrowser|%s", {TextExcerpt(AUrl.toStdString())}, false, true, "");
         return view;
     });
-#endif
 }
 
 }  // namespace varnok

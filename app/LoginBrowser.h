@@ -1,10 +1,9 @@
 #pragma once
-// The login window's browser panel over QtWebEngine, where the build has it.
+// The login window's browser panel over QtWebEngine.
 
 namespace varnok {
 
-// Installs the browser maker of the login window (no context menus, no script dialogs). Nothing when
-// the build has no QtWebEngine: the panel stays a placeholder.
+// Installs the browser maker of the login window (no context menus, no script dialogs).
 void InstallLoginBrowser();
 
 }  // namespace varnok

@@ -120,6 +120,9 @@ def frame(cmd, text="", data=None, sub=0, wparam=0, lparam=0):
     return result
 
 
+# The stocks the stand-in knows without a simulated market: code -> name. With one (--seed), the market's
+# stocks take their place, and the seeds below (demo watch groups, partner lists) name their stocks as the
+# server's stocks do: a seed row holds the code, its name comes from named_rows.
 STOCKS = {
     "005930": "삼성전자",
     "005935": "삼성전자우",
@@ -135,17 +138,33 @@ EXPERTS = [
     {"ti": "exp02", "tn": "최분석", "cp": "cp01", "cn": "바르녹투자연구소"},
 ]
 
+
+
+def named_rows(rows, code_at, name_at, names):
+    """Copies of seed rows, each stock's name (at name_at) the one names gives its code (at code_at); a row
+    without a code (a watch group's title) stays as it is."""
+    result = []
+    for row in rows:
+        row = list(row)
+        if row[code_at]:
+            row[name_at] = names[row[code_at]]
+        result.append(row)
+    return result
+
+
 # Partner lists: [ExpId, RegDate, StockCode, StockName, Idx], [ExpId, StockCode, StockName,
 # StopLossPrice, Idx] and [PushTime, GroupId, GroupName, Title, BodyText, Idx].
-STOCK_COMP = [
-    ["exp01", serial(2024, 3, 4), "005930", "삼성전자", 1],
-    ["exp01", serial(2024, 3, 4), "000660", "SK하이닉스", 2],
-    ["exp02", serial(2024, 3, 5), "035420", "NAVER", 3],
+STOCK_COMP_SEED = [
+    ["exp01", serial(2024, 3, 4), "005930", "", 1],
+    ["exp01", serial(2024, 3, 4), "000660", "", 2],
+    ["exp02", serial(2024, 3, 5), "035420", "", 3],
 ]
-TOP_PICKS = [
-    ["exp01", "005380", "현대차", 235000, 1],
-    ["exp02", "051910", "LG화학", 410000, 2],
+TOP_PICKS_SEED = [
+    ["exp01", "005380", "", 235000, 1],
+    ["exp02", "051910", "", 410000, 2],
 ]
+STOCK_COMP = named_rows(STOCK_COMP_SEED, 2, 3, STOCKS)
+TOP_PICKS = named_rows(TOP_PICKS_SEED, 1, 2, STOCKS)
 PUSHES = [
     [serial(2024, 3, 5, 8, 50), "g1", "이전문 회원방", "장 시작 전 점검", "반도체 업종을 주목하세요.", 1],
     [serial(2024, 3, 5, 15, 40), "g2", "최분석 회원방", "마감 시황", "코스피가 1% 올랐습니다.", 2],
@@ -286,7 +305,21 @@ class MessengerBroker:
         return self.client.publish(topic, dumps(value), qos=0).rc == 0
 
 
-def new_user(user_id, password, name, level_id, exp_id):
+# A new user's watch groups by data id: [Idx, StockCode, Price, StockName, ..., Title].
+WATCH_SEED = {
+    5100: [
+        [0, "005930", 71000, "", 0, 0, ""],
+        [1, "000660", 0, "", 1, 0, ""],
+        [2, "", 0, "", 0, 1, "반도체"],
+        [3, "035420", 0, "", 0, 0, ""],
+    ],
+    5101: [[0, "035720", 0, "", 0, 0, ""]],
+    5102: [],
+}
+
+
+def new_user(user_id, password, name, level_id, exp_id, names=STOCKS):
+    """A user with the demo watch groups, their stocks named by names (code -> name)."""
     return {
         "password": password,
         "info": {
@@ -298,16 +331,7 @@ def new_user(user_id, password, name, level_id, exp_id):
         "level_id": level_id,
         "point": 15000,
         "history": [],
-        "watch": {
-            5100: [
-                [0, "005930", 71000, "삼성전자", 0, 0, ""],
-                [1, "000660", 0, "SK하이닉스", 1, 0, ""],
-                [2, "", 0, "", 0, 1, "반도체"],
-                [3, "035420", 0, "NAVER", 0, 0, ""],
-            ],
-            5101: [[0, "035720", 0, "카카오", 0, 0, ""]],
-            5102: [],
-        },
+        "watch": {data_id: named_rows(rows, 1, 3, names) for data_id, rows in WATCH_SEED.items()},
         "data": {},
     }
 
@@ -332,14 +356,17 @@ class AccountServer:
         # The stocks the keyword search and the stock details know: code -> (name, industry).
         self.stocks = {code: (name, "") for code, name in STOCKS.items()} if market is None else {
             s.code: (s.name, s.industry or "") for s in market.stocks}
+        self.names = {code: name for code, (name, _) in self.stocks.items()}
+        self.stock_comp = named_rows(STOCK_COMP_SEED, 2, 3, self.names)
+        self.top_picks = named_rows(TOP_PICKS_SEED, 1, 2, self.names)
         self.broker = MessengerBroker(broker) if broker else None
         self.messages = seed_messages(content)
         self.next_msg_id = MSG_FIRST_ID + len(self.messages)
         self.published = []
         self.watch_file = watch_file
         self.users = {
-            "demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02"),
-            "guest": new_user("guest", "guest1234", "손님", 0, ""),
+            "demo": new_user("demo", "demo1234", "김데모", 0, "exp01,exp02", self.names),
+            "guest": new_user("guest", "guest1234", "손님", 0, "", self.names),
         }
         self.users["guest"]["info"]["EXP_NM"] = ""
         self.conns = {}
@@ -380,7 +407,7 @@ class AccountServer:
         for user_id, watch in groups.items():
             user = self.users.get(user_id)
             if user is None:
-                user = self.users[user_id] = new_user(user_id, "", user_id, 0, "")
+                user = self.users[user_id] = new_user(user_id, "", user_id, 0, "", self.names)
             user["watch"] = watch
 
     def save_watch(self):
@@ -523,10 +550,10 @@ class AccountServer:
         elif cmd in (2100, 2102, 2110, 2114):
             await self.messenger(conn, cmd, data or {})
         elif cmd == 2140:
-            rows = [r for r in STOCK_COMP if not param or r[0] == param]
+            rows = [r for r in self.stock_comp if not param or r[0] == param]
             await self.send(conn, frame(2141, data={"+": rows}))
         elif cmd == 2145:
-            await self.send(conn, frame(2146, data={"+": TOP_PICKS}))
+            await self.send(conn, frame(2146, data={"+": self.top_picks}))
         elif cmd == 2150:
             await self.send(conn, frame(2151, data={"+": PUSHES}))
 
@@ -689,7 +716,7 @@ class AccountServer:
         data_id = req.get("did", 0)
         user = self.users.get(user_id)
         if user is None:
-            user = self.users[user_id] = new_user(user_id, "", user_id, 0, "")
+            user = self.users[user_id] = new_user(user_id, "", user_id, 0, "", self.names)
             for rows in user["watch"].values():
                 rows.clear()
         conn.watch_users.add(user_id)

@@ -52,7 +52,6 @@ namespace varnok {
 
 namespace {
 
-constexpr int kUpjongListDataId = 120;
 constexpr TColor kTabOnColor = 0x00FF860D;
 constexpr TColor kTabOffFontColor = 0x00666666;
 constexpr TColor kTabOffFrameColor = 0x00F4F4F4;
@@ -154,6 +153,8 @@ TCompIndexChartForm2::~TCompIndexChartForm2() {
     FAutoChartDataLoadTimer.stop();
     FPageReloadTimer.stop();
     FSubscriptions.clear();
+    FFeed.Stop();
+    FUpjongChartFeed.Stop();
     FreeUpjongListForm();
     if (FMarketType != TMarketType::mtNone) {
         TFormSizePos::SaveFormSizePos(this, MarketTypeToEngName(FMarketType) + "_ChartForm",
@@ -328,11 +329,36 @@ void TCompIndexChartForm2::BuildLayout() {
 }
 
 void TCompIndexChartForm2::Subscribe() {
+    // Each market's composite candles: today's candle of the KOSPI composite "01", the KOSDAQ's "001".
+    const auto followComposite = [this](TCompositeIndexChartItems& AItems, const std::string& AUpCode) {
+        TFeedReactions<std::shared_ptr<TCustomItem<TCompositeIndexChartData>>> candles;
+        candles.Changed = [this, &AItems, AUpCode](const auto& AItem) {
+            if (ShowsUpjong(AUpCode)) UpdateRealtimeCandle(AItems, AItem->Data());
+        };
+        FFeed.FollowDataId<TCompositeIndexChartData>(AItems.DataId(), "TCompIndexChartForm2.Composite",
+                                                     std::move(candles));
+    };
+    followComposite(CompositeIndexChartItemsKospi(), "01");
+    followComposite(CompositeIndexChartItemsKosdaq(), "001");
+    // The index quotes and today's rising and falling counts are keyed by index code.
+    TFeedReactions<std::string> quotes;
+    quotes.Changed = [this](const std::string& AJisuCode) {
+        if (ShowsUpjong(JisuCodeToUpjongCode(AJisuCode))) UpdateCompositeIndex();
+    };
+    FFeed.FollowDataIdKeys(CompositeIndexItems().DataId(), "TCompIndexChartForm2.Quotes", std::move(quotes));
+    TFeedReactions<std::string> counts;
+    counts.Changed = [this](const std::string& AJisuCode) {
+        if (ShowsUpjong(JisuCodeToUpjongCode(AJisuCode))) UpdateUpDownStocks();
+    };
+    counts.Removed = counts.Changed;
+    FFeed.FollowDataIdKeys(TodayCompIndexItems().DataId(), "TCompIndexChartForm2.UpDown", std::move(counts));
+    // The sectors' daily supply/demand, keyed by sector code, feeds the page's second chart.
+    TFeedReactions<std::string> days;
+    days.Changed = [this](const std::string& AUpCode) {
+        if (ShowsUpjong(AUpCode) && FWebView2Enabled && FPush->PageLoaded()) SendExtChartData(AUpCode);
+    };
+    FFeed.FollowDataIdKeys(kDailyJisuSPDataId, "TCompIndexChartForm2.DailySP", std::move(days));
     auto& subs = FSubscriptions;
-    subs.push_back(varnok::Subscribe<TMsgCustomItemChange>(
-        [this](const void*, const TMsgCustomItemChange& AMsg) { ItemChanged(AMsg); }));
-    subs.push_back(varnok::Subscribe<TMsgCustomItemsLoaded>(
-        [this](const void*, const TMsgCustomItemsLoaded& AMsg) { ItemsLoaded(AMsg.Value()); }));
     subs.push_back(varnok::Subscribe<TMsgWeb2App>(
         [this](const void*, const TMsgWeb2App& AMsg) {
             if (AMsg.Cmd != 60 || !AMsg.ParamJO.is_object()) return;
@@ -412,9 +438,11 @@ void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
     FReqUpjongItem = AUpjongItem;
     const std::string code = AUpjongItem->Data().Code;
     const int dataId = TUpjongChartCore::GetDataId(code, AUpjongItem->Data().MarketType);
+    FUpjongChartFeed.Stop();
     if (dataId <= 0) return;
+    FollowUpjongChart(dataId);
     ScreenSession().RequestDataItems(dataId, 0);
-    ScreenSession().RequestDataItems(kUpjongListDataId, 400);
+    ScreenSession().RequestDataItems(kDailyJisuSPDataId, 400);
     FDailyJisuSPVST->SetUpjongCode(code);
     UpdateUpDownStocks();
     if (!FLastJisuUpCode.empty()) ScreenSession().RemoveTopicRef(FLastJisuUpCode);
@@ -422,14 +450,31 @@ void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
     ScreenSession().AddTopicRef(FLastJisuUpCode);
 }
 
-void TCompIndexChartForm2::ItemsLoaded(int ADataId) {
+void TCompIndexChartForm2::FollowUpjongChart(int ADataId) {
+    TFeedReactions<std::shared_ptr<TCustomItem<TCompositeIndexChartData>>> candles;
+    candles.Loaded = [this, ADataId] { UpjongChartLoaded(ADataId); };
+    candles.Changed = [this, ADataId](const std::shared_ptr<TCustomItem<TCompositeIndexChartData>>& AItem) {
+        if (!ShowsUpjong(TUpjongChartCore::GetUpCode(ADataId))) return;
+        if (auto items = UpjongChartCore().ChartItems(ADataId)) UpdateRealtimeCandle(*items, AItem->Data());
+    };
+    FUpjongChartFeed.FollowDataId<TCompositeIndexChartData>(ADataId, "TCompIndexChartForm2.UpjongChart",
+                                                            std::move(candles));
+}
+
+void TCompIndexChartForm2::UpjongChartLoaded(int ADataId) {
     if (!FReqUpjongItem || TUpjongChartCore::GetUpCode(ADataId) != FReqUpjongItem->Data().Code) return;
     FRespUpjongItem = FReqUpjongItem;
-    if (ADataId < 10000 || ADataId > 20000) return;
     LoadChartByDataId(ADataId);
     UpdateCompositeIndex();
     FUpjongNameLabel->setText(QString::fromStdString(FReqUpjongItem->Data().Name).trimmed());
     AddUpjongCodeMRU(FReqUpjongItem->Data().Code);
+}
+
+bool TCompIndexChartForm2::ShowsUpjong(const std::string& AUpCode) const {
+    // Between a new sector's request and its candles the window shows neither sector's live changes.
+    return !AUpCode.empty() && FReqUpjongItem && FRespUpjongItem &&
+           FReqUpjongItem->Data().Code == FRespUpjongItem->Data().Code &&
+           FReqUpjongItem->Data().Code == AUpCode;
 }
 
 void TCompIndexChartForm2::LoadChartByDataId(int ADataId) {
@@ -439,35 +484,6 @@ void TCompIndexChartForm2::LoadChartByDataId(int ADataId) {
     if (auto known = UpjongItems().Item(items->Upcode())) {
         FRespUpjongItem = known;
         UpdateCaption();
-    }
-}
-
-void TCompIndexChartForm2::ItemChanged(const TMsgCustomItemChange& AMsg) {
-    if (!FReqUpjongItem || !FRespUpjongItem || FReqUpjongItem->Data().Code != FRespUpjongItem->Data().Code)
-        return;
-    const std::string req = FReqUpjongItem->Data().Code;
-    const bool addOrUpdate = AMsg.ChangeType == icAdd || AMsg.ChangeType == icUpdate;
-    const int id = AMsg.DataId;
-    try {
-        if (id == 80) {
-            if (req == "01" && addOrUpdate)
-                UpdateRealtimeCandle(CompositeIndexChartItemsKospi(), AMsg.ItemJA());
-        } else if (id == 82) {
-            if (req == "001" && addOrUpdate)
-                UpdateRealtimeCandle(CompositeIndexChartItemsKosdaq(), AMsg.ItemJA());
-        } else if (id == 90) {
-            if (JisuCodeToUpjongCode(AMsg.ItemId) == req && addOrUpdate) UpdateCompositeIndex();
-        } else if (id == kUpjongListDataId) {
-            if (addOrUpdate && FWebView2Enabled && FPush->PageLoaded() && AMsg.ItemId == req)
-                SendExtChartData(req);
-        } else if (id == 200) {
-            if (JisuCodeToUpjongCode(AMsg.ItemId) == req) UpdateUpDownStocks();
-        } else if (id >= 10000 && id <= 20000) {
-            if (TUpjongChartCore::GetUpCode(id) != req) return;
-            if (auto items = UpjongChartCore().ChartItems(id)) UpdateRealtimeCandle(*items, AMsg.ItemJA());
-        }
-    } catch (const std::exception& e) {
-        LogException("TCompIndexChartForm2.ItemChange", e.what());
     }
 }
 
@@ -485,10 +501,9 @@ void TCompIndexChartForm2::LoadChartJA(const TJson& ACandlesJA) {
 }
 
 void TCompIndexChartForm2::UpdateRealtimeCandle(const TCompositeIndexChartItems& AItems,
-                                                const TJson& AItemJA) {
-    const TCompositeIndexChartData data = AItems.ItemFromJA(AItemJA);
+                                                const TCompositeIndexChartData& AData) {
     TJson ja = TJson::array();
-    AItems.ToItemChartItemJA(data, ja);
+    AItems.ToItemChartItemJA(AData, ja);
     if (!ja.empty()) SendRealtimeCandle(ja[0]);
 }
 

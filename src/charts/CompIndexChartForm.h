@@ -20,6 +20,7 @@
 #include "foundation/DataTypes.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
+#include "gridkit/ListFeed.h"
 #include "webview/ChartPagePush.h"
 #include "webview/PageHost.h"
 
@@ -36,7 +37,6 @@ class TTreeMapChartData;
 class TTreeMapChartForm;
 class TStockIndexDataVST;
 class TVirtualStringTree;
-class TMsgCustomItemChange;
 class TFormCatalogue;
 
 class TCompIndexChartForm2 : public QWidget {
@@ -67,7 +67,7 @@ class TCompIndexChartForm2 : public QWidget {
     void LoadChartJA(const TJson& ACandlesJA);
     void LoadChartByDataId(int ADataId);
     // Today's candle from a changed element of a candle list.
-    void UpdateRealtimeCandle(const TCompositeIndexChartItems& AItems, const TJson& AItemJA);
+    void UpdateRealtimeCandle(const TCompositeIndexChartItems& AItems, const TCompositeIndexChartData& AData);
     void SendRealtimeCandle(const TJson& ACandleJA);
     // The institutions' daily net amounts of the sector (nothing for an empty code).
     void SendExtChartData(const std::string& AUpjongCode);
@@ -128,8 +128,11 @@ class TCompIndexChartForm2 : public QWidget {
   private:
     void BuildLayout();
     void Subscribe();
-    void ItemChanged(const TMsgCustomItemChange& AMsg);
-    void ItemsLoaded(int ADataId);
+    // The candles of the requested sector, followed from its request on.
+    void FollowUpjongChart(int ADataId);
+    void UpjongChartLoaded(int ADataId);
+    // Whether the window shows the sector AUpCode: its candles asked for and received.
+    bool ShowsUpjong(const std::string& AUpCode) const;
     void LoadUpjongChart();
     void LoadPage();
     void LoadTreeMapChart();
@@ -186,6 +189,9 @@ class TCompIndexChartForm2 : public QWidget {
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TChartPagePush> FPush;
     std::vector<TMessageSubscription> FSubscriptions;
+    // The lists the window shows, by data id; the requested sector's candles apart, as they change with it.
+    TListFeed FFeed;
+    TListFeed FUpjongChartFeed;
 };
 
 // Shows the market's window, made when none is open.

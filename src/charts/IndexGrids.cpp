@@ -122,9 +122,8 @@ TDailyJisuSPVST::TDailyJisuSPVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     };
     days.Loaded = [this] { LoadData(); };
     days.Cleared = [this] {
-        BeginUpdate();
+        const TVSTUpdateScope update(*this);
         ClearRows();
-        EndUpdate();
     };
     FFeed.FollowDataIdKeys(kDailyJisuSPDataId, "TDailyJisuSPVST", std::move(days));
     // A sector that leaves the sector list takes the grid's rows with it.
@@ -203,16 +202,16 @@ void TDailyJisuSPVST::Remove(TDate ADate) {
 }
 
 void TDailyJisuSPVST::LoadData() {
-    BeginUpdate();
-    for (PVirtualNode node : Nodes()) NodeData<TJisuRow>(node)->TimeStamp = 0;
-    if (!FUpjongCode.empty()) AddOrUpdate(DailyJisuSPItems().Item(FUpjongCode), true);
-    for (PVirtualNode node : Nodes()) {
-        TJisuRow* row = NodeData<TJisuRow>(node);
-        row->HighlightTimeStamp = 0;
-        if (row->TimeStamp == 0) Remove(row->Data.T);
+    {
+        const TVSTUpdateScope update(*this);
+        ReloadStampedRows(
+            &TJisuRow::TimeStamp,
+            [this] {
+                if (!FUpjongCode.empty()) AddOrUpdate(DailyJisuSPItems().Item(FUpjongCode), true);
+            },
+            &TJisuRow::HighlightTimeStamp);
+        SortVST(true);
     }
-    SortVST(true);
-    EndUpdate();
     RefreshTreeview();
 }
 
@@ -371,9 +370,8 @@ void TStockIndexDataVST::FollowMarket() {
     };
     days.Loaded = [this] { LoadData(); };
     days.Cleared = [this] {
-        BeginUpdate();
+        const TVSTUpdateScope update(*this);
         ClearRows();
-        EndUpdate();
     };
     FFeed.FollowDataId<TStockIndexData>(DataId(), "TStockIndexDataVST", std::move(days));
 }
@@ -450,20 +448,20 @@ void TStockIndexDataVST::Remove(const std::string& AKey) {
 }
 
 void TStockIndexDataVST::LoadData() {
-    BeginUpdate();
-    for (PVirtualNode node : Nodes()) NodeData<TIndexRow>(node)->TimeStamp = 0;
-    TStockIndexDataItems* items = nullptr;
-    if (FMarketType == TMarketType::mtKOSPI) items = &StockIndexDataItemsKospi();
-    if (FMarketType == TMarketType::mtKOSDAQ) items = &StockIndexDataItemsKosdaq();
-    if (items)
-        for (const auto& item : items->ToArray()) AddOrUpdate(item, true);
-    for (PVirtualNode node : Nodes()) {
-        TIndexRow* row = NodeData<TIndexRow>(node);
-        row->HighlightTimeStamp = 0;
-        if (row->TimeStamp == 0) Remove(row->Data.Key());
+    {
+        const TVSTUpdateScope update(*this);
+        ReloadStampedRows(
+            &TIndexRow::TimeStamp,
+            [this] {
+                TStockIndexDataItems* items = nullptr;
+                if (FMarketType == TMarketType::mtKOSPI) items = &StockIndexDataItemsKospi();
+                if (FMarketType == TMarketType::mtKOSDAQ) items = &StockIndexDataItemsKosdaq();
+                if (items)
+                    for (const auto& item : items->ToArray()) AddOrUpdate(item, true);
+            },
+            &TIndexRow::HighlightTimeStamp);
+        SortVST(true);
     }
-    SortVST(true);
-    EndUpdate();
     RefreshTreeview();
 }
 

@@ -77,7 +77,7 @@ void TUpjongListVST::LoadData(TMarketType fMarketType) {
     const TVSTUpdateScope update(*this);
     Clear();
     FDic.clear();
-    BeginBulkAdd();
+    const TVSTBulkAddScope bulk(*this);
     for (const TUpjongItemPtr& item : UpjongItems().ToArray()) {
         if (!item) continue;
         const TUpjongData& d = item->Data();
@@ -87,7 +87,6 @@ void TUpjongListVST::LoadData(TMarketType fMarketType) {
         if (FDic.count(d.Code)) continue;
         FDic[d.Code] = AddChild(std::make_shared<TUpjongNode>(TUpjongNode{item}));
     }
-    EndBulkAdd();
 }
 
 void TUpjongListVST::Filter(const std::string& AFilterText) {
@@ -101,20 +100,21 @@ void TUpjongListVST::SetFilterText(const std::string& AFilterText) {
 }
 
 void TUpjongListVST::Filter() {
-    BeginUpdate();
-    SetFocusedNode(nullptr);
     PVirtualNode first = nullptr;
-    for (PVirtualNode node : Nodes()) {
-        bool shown = true;
-        if (!FFilterText.empty()) {
-            const TUpjongItemPtr item = NodeItem(node);
-            shown = item && (item->Data().Code.find(FFilterText) != std::string::npos ||
-                             UpperText(item->Data().Name).find(FFilterText) != std::string::npos);
+    {
+        const TVSTUpdateScope update(*this);
+        SetFocusedNode(nullptr);
+        for (PVirtualNode node : Nodes()) {
+            bool shown = true;
+            if (!FFilterText.empty()) {
+                const TUpjongItemPtr item = NodeItem(node);
+                shown = item && (item->Data().Code.find(FFilterText) != std::string::npos ||
+                                 UpperText(item->Data().Name).find(FFilterText) != std::string::npos);
+            }
+            SetFiltered(node, !shown);
+            if (shown && !first) first = node;
         }
-        SetFiltered(node, !shown);
-        if (shown && !first) first = node;
     }
-    EndUpdate();
     if (first) SetFocusedNode(first);
 }
 

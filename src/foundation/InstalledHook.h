@@ -7,15 +7,16 @@
 //
 // A hook is one line beside its interface:
 //
-//     struct TLoggingChartCore final : IChartCore {
-//         static constexpr char kHookName[] = "chart core";   // how the test kit names it
-//         void ShowForm(...) override { MyDebug().DebugOutput(...); }
+//     class TLoggingMessageDialogs final : public IMessageDialogs {
+//       public:
+//         static constexpr char kHookName[] = "message dialogs";   // how the test kit names it
+//         int MessageDlg(...) override;                            // logs the box's text
 //     };
-//     using TChartCoreHook = THook<IChartCore, TLoggingChartCore>;
+//     using TMessageDialogsHook = THook<IMessageDialogs, TLoggingMessageDialogs>;
 //
-//     TChartCoreHook::Get().ShowForm("005930");      // the installed registry, else the stand-in
-//     TChartCoreHook::Install(&registry);            // the caller keeps it alive; null removes it
-//     TInstallScope<TChartCoreHook> scope(recorder);  // a test's: installed while the scope lives
+//     TMessageDialogsHook::Get().MessageDlg(...);          // the shell's boxes, else the stand-in
+//     TMessageDialogsHook::Install(&dialogs);              // the caller keeps it alive; null removes it
+//     TInstallScope<TMessageDialogsHook> scope(recorder);  // a test's: installed while the scope lives
 //
 // A hook may also hold a function instead of an interface (THook<std::function<void(int)>, TStandIn>,
 // the stand-in then being callable with the same arguments; Get() gives the installed function, else

@@ -275,26 +275,9 @@ void TStockListVST::RemoveStockRow(const std::string& AStockCode) {
     FilterDelayed();
 }
 
-void TStockListVST::MarkRows() {
-    IterateBase(true, false, [](PVirtualNode ANode, bool&) {
-        if (TStockRow* row = Row(ANode)) row->TimeStamp = 0;
-    });
-}
-
-void TStockListVST::SweepRows() {
-    IterateBase(true, false, [this](PVirtualNode ANode, bool&) {
-        TStockRow* row = Row(ANode);
-        if (!row) return;
-        row->HighlightTimeStamp = 0;
-        if (row->TimeStamp == 0) DeleteNode(ANode);  // the free-node handler drops the dictionary entry
-    });
-}
-
 void TStockListVST::ReloadRows(const std::function<void()>& ARefill) {
     const TVSTUpdateScope update(*this);
-    MarkRows();
-    ARefill();
-    SweepRows();
+    ReloadStampedRows(&TStockRow::TimeStamp, ARefill, &TStockRow::HighlightTimeStamp);
     Filter();
     SortVST(true);
     RefreshTreeview();

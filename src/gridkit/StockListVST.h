@@ -156,13 +156,9 @@ class TStockListVST : public TVSTBase {
     // Adds a row (highlighted when AHighlight), records it, starts the filter timer and sorts.
     PVirtualNode AddRow(const std::string& AStockCode, std::shared_ptr<TStockItem> AStockItem,
                         std::shared_ptr<void> AItem, bool AHighlight);
-    // A whole reload in one update bracket: mark every row, ARefill adds or updates the rows of the
-    // list, sweep the rows it did not reach (and every highlight), filter, sort, repaint.
+    // A whole reload in one update bracket: the rows' stamps go to zero, ARefill adds or updates the
+    // rows of the list, the rows it did not reach go (every highlight too), then filter, sort, repaint.
     void ReloadRows(const std::function<void()>& ARefill);
-    // Every row's TimeStamp := 0, last to first.
-    void MarkRows();
-    // Last to first: clears each highlight and deletes the rows whose TimeStamp is still 0.
-    void SweepRows();
     // Empties the dictionary and the grid inside one update bracket.
     void ClearRows();
     // The reaction of every stock list to a removed stock: its row goes, the filter timer starts.

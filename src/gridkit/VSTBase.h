@@ -243,6 +243,14 @@ class TVSTBase {
     size_t RefreshNodeCount() const { return FRefreshNodeDic.size(); }
     void IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTBaseIterate& AIter);
     void IterateCheckedBase(bool ABeginEndUpdate, const TVSTBaseIterate& AIter);
+    // The reload that keeps the rows still wanted where they stand, in one update bracket: every row's
+    // stamp (the member AStamp of its record, a TRow) goes to zero, ARefill adds or updates the rows
+    // still wanted and stamps them again, and the rows left unstamped go, last to first (the free-node
+    // handler drops what the grid keeps of them). With AHighlight, each row that stays puts out its
+    // highlight: what a reload brings is no news. A row without a record is left alone.
+    template <class TRow, class TStamp>
+    void ReloadStampedRows(TStamp TRow::*AStamp, const std::function<void()>& ARefill,
+                           TStamp TRow::*AHighlight = nullptr);
     int GetVisibleChildCount(PVirtualNode AParentNode) const;
     bool IsFiltered(PVirtualNode ANode) const { return ANode && ANode->Filtered; }
     // Hides or shows the row; the view is told only when the flag changes.
@@ -426,17 +434,40 @@ class TVSTBase {
 // flips to the other, then the sort mark goes; the rows are sorted at once.
 void CycleSortColumn(TVSTBase& AGrid, int AColumn, TSortDirection AFirst = sdAscending);
 
-// Holds the grid's painting from its making to its end, however the block is left: the bracket of a
-// reload, a filter pass or a batch of row changes.
-class TVSTUpdateScope {
+// One of the grid's brackets, open from the scope's making to its end, however the block is left: a
+// throw inside never leaves the grid without its painting or its view without the rows.
+template <void (TVSTBase::*ABegin)(), void (TVSTBase::*AEnd)()>
+class TVSTBracketScope {
   public:
-    explicit TVSTUpdateScope(TVSTBase& AGrid) : FGrid(AGrid) { FGrid.BeginUpdate(); }
-    ~TVSTUpdateScope() { FGrid.EndUpdate(); }
-    TVSTUpdateScope(const TVSTUpdateScope&) = delete;
-    TVSTUpdateScope& operator=(const TVSTUpdateScope&) = delete;
+    explicit TVSTBracketScope(TVSTBase& AGrid) : FGrid(AGrid) { (FGrid.*ABegin)(); }
+    ~TVSTBracketScope() { (FGrid.*AEnd)(); }
+    TVSTBracketScope(const TVSTBracketScope&) = delete;
+    TVSTBracketScope& operator=(const TVSTBracketScope&) = delete;
 
   private:
     TVSTBase& FGrid;
 };
+// Holds the grid's painting: the bracket of a reload, a filter pass or a batch of row changes.
+using TVSTUpdateScope = TVSTBracketScope<&TVSTBase::BeginUpdate, &TVSTBase::EndUpdate>;
+// Many rows added at once, which the view learns of as one reset at the scope's end.
+using TVSTBulkAddScope = TVSTBracketScope<&TVSTBase::BeginBulkAdd, &TVSTBase::EndBulkAdd>;
+
+template <class TRow, class TStamp>
+void TVSTBase::ReloadStampedRows(TStamp TRow::*AStamp, const std::function<void()>& ARefill,
+                                 TStamp TRow::*AHighlight) {
+    const TVSTUpdateScope update(*this);
+    IterateBase(true, false, [AStamp](PVirtualNode ANode, bool&) {
+        if (TRow* row = NodeData<TRow>(ANode)) row->*AStamp = TStamp{};
+    });
+    if (ARefill) ARefill();
+    IterateBase(true, false, [this, AStamp, AHighlight](PVirtualNode ANode, bool&) {
+        TRow* row = NodeData<TRow>(ANode);
+        if (!row) return;
+        if (row->*AStamp == TStamp{})
+            DeleteNode(ANode);
+        else if (AHighlight)
+            row->*AHighlight = TStamp{};
+    });
+}
 
 }  // namespace varnok

@@ -119,23 +119,21 @@ class TCompanyKeyedVST : public TCompanyVST {
     void ClearKeys() override { FDic.clear(); }
     // Mark, refill (only with a stock), sweep, sort and repaint, in one update bracket.
     void Reload(const std::function<void()>& ARefill) {
-        BeginUpdate();
-        try {
-            for (PVirtualNode node : Nodes()) Row(node)->TimeStamp = 0;
-            if (!FStockCode.empty()) ARefill();
-            const std::vector<PVirtualNode> nodes = Nodes();
-            for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-                TNode* row = Row(*it);
-                row->HighlightTimeStamp = 0;
-                if (row->TimeStamp == 0) RemoveKey(row->Key);
-            }
-            SortVST(true);
-            RefreshTreeview();
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        const TVSTUpdateScope update(*this);
+        ReloadStampedRows(
+            &TNode::TimeStamp,
+            [&] {
+                if (!FStockCode.empty()) ARefill();
+            },
+            &TNode::HighlightTimeStamp);
+        SortVST(true);
+        RefreshTreeview();
+    }
+    // A row that goes takes its key with it.
+    void VSTFreeNode(PVirtualNode ANode) override {
+        if (const TNode* row = Row(ANode))
+            if (const auto it = FDic.find(row->Key); it != FDic.end() && it->second == ANode) FDic.erase(it);
+        TCompanyVST::VSTFreeNode(ANode);
     }
 
     std::map<TKey, PVirtualNode> FDic;

@@ -1,6 +1,7 @@
 #include "listscreens/PickListVST.h"
 
 #include "datastore/StockItem.h"
+#include "foundation/FlagHold.h"
 #include "gridkit/VSTPaint.h"
 
 namespace varnok {
@@ -77,17 +78,11 @@ void TPickListVST::ClearAll() {
 void TPickListVST::RebuildRows(const std::function<void()>& AFill, const std::function<void()>& AAfterSort) {
     const TVSTUpdateScope update(*this);
     ClearAll();
-    BeginBulkAdd();
-    FLoading = true;
-    try {
+    {
+        const TVSTBulkAddScope bulk(*this);
+        const TFlagHold loading(FLoading);
         AFill();
-    } catch (...) {
-        FLoading = false;
-        EndBulkAdd();
-        throw;
     }
-    FLoading = false;
-    EndBulkAdd();
     FullExpand();
     Filter();
     SortVST(true);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datastore/StockItems.h"
+#include "foundation/FlagHold.h"
 #include "foundation/Format.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
@@ -95,38 +96,25 @@ void TStockThemeVST::ClearAll() {
 
 void TStockThemeVST::LoadData() {
     if (FIsDestroying) return;
-    BeginUpdate();
-    FLoading = true;
-    try {
+    const TVSTUpdateScope update(*this);
+    {
+        const TFlagHold loading(FLoading);
         ClearAll();
         FStockThemes = StockThemesCore().Item(FStockThemesId);
         // The view learns of the whole tree at once; one filter pass and one expansion for the load.
-        BeginBulkAdd();
-        try {
-            if (FStockThemes) {
-                FStockThemes->Iterate([this](const TStockThemes::TThemePtr& ATheme) {
-                    ATheme->Iterate(
-                        [this](const TStockTheme::TItemPtr& AItem) { AddOrUpdate(AItem, false); });
-                });
-            }
-        } catch (...) {
-            EndBulkAdd();
-            throw;
+        const TVSTBulkAddScope bulk(*this);
+        if (FStockThemes) {
+            FStockThemes->Iterate([this](const TStockThemes::TThemePtr& ATheme) {
+                ATheme->Iterate([this](const TStockTheme::TItemPtr& AItem) { AddOrUpdate(AItem, false); });
+            });
         }
-        EndBulkAdd();
-        FLoading = false;
-        for (PVirtualNode title : Nodes()) SpanTitle(title);
-        Filter();
-        FullExpand();
-        SortVST(true);
-        FocusTheme();
-        RefreshTreeview();
-    } catch (...) {
-        FLoading = false;
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
+    for (PVirtualNode title : Nodes()) SpanTitle(title);
+    Filter();
+    FullExpand();
+    SortVST(true);
+    FocusTheme();
+    RefreshTreeview();
 }
 
 void TStockThemeVST::AddOrUpdate(const std::shared_ptr<TStockThemeItem>& AItem,

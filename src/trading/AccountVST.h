@@ -133,13 +133,9 @@ class TAccountVST : public TVSTBase {
 
     // A full reload: rows of items no longer in the set go, the others stay where they are.
     void LoadData(const std::vector<TItemPtr>& AItems) {
-        BeginUpdate();
-        for (PVirtualNode n : Nodes())
-            if (TRow* row = Row(n)) row->Mark = 0;
-        for (const TItemPtr& item : AItems) AddOrUpdate(item, false);
-        for (PVirtualNode n : Nodes())
-            if (const TRow* row = Row(n); !row || row->Mark == 0) DeleteNode(n);
-        EndUpdate();
+        ReloadStampedRows(&TRow::Mark, [&] {
+            for (const TItemPtr& item : AItems) AddOrUpdate(item, false);
+        });
         FIsFirstTime = false;
     }
     // The current session's set.

@@ -51,18 +51,18 @@ void TCheVST::SetItemCode(const std::string& AValue) {
 
 void TCheVST::AddItem(const TCheItem& ACheItem) {
     if (FMaxCount == 0) return;
-    BeginUpdate();
+    const TVSTUpdateScope update(*this);
     while (static_cast<unsigned>(NodeCount()) >= FMaxCount) DeleteNode(Nodes().back());
     InsertChild(nullptr, 0, std::make_shared<TNodeData>(TNodeData{ACheItem}));
-    EndUpdate();
 }
 
 void TCheVST::LoadItems(const TCheItemsData& AData) {
     if (FItemCode.empty() || AData.StockCode != FItemCode) return;
-    BeginUpdate();
-    Clear();
-    for (auto it = AData.Arrays.rbegin(); it != AData.Arrays.rend(); ++it) AddItem(*it);
-    EndUpdate();
+    {
+        const TVSTUpdateScope update(*this);
+        Clear();
+        for (auto it = AData.Arrays.rbegin(); it != AData.Arrays.rend(); ++it) AddItem(*it);
+    }
     RefreshTreeview();
 }
 

@@ -135,22 +135,24 @@ void THogaVST::SetShowChangeRate(bool AValue) {
 }
 
 void THogaVST::BuildNodes() {
-    BeginUpdate();
-    FFooterNode1 = nullptr;
-    FHogaLines = FItemCode.empty() ? nullptr : HogaMan().HogaLines(FItemCode);
-    Clear();
-    const bool konex = FTradeItem && FTradeItem->IsKonex();
-    if (FHogaLines && FTradeItem && !konex) {
-        const int levels = std::min(FMaxHogaLines, FHogaLines->MaxHogaLines());
-        for (int i = levels - 1; i >= 0; --i)
-            AddChild(std::make_shared<TRow>(TRow{TRowKind::rkLevel, THogaLineType::htSell, i}));
-        for (int i = 0; i < levels; ++i)
-            AddChild(std::make_shared<TRow>(TRow{TRowKind::rkLevel, THogaLineType::htBuy, i}));
-        FFooterNode1 = AddChild(std::make_shared<TRow>(TRow{TRowKind::rkTotals, THogaLineType::htNone, 0}));
+    {
+        const TVSTUpdateScope update(*this);
+        FFooterNode1 = nullptr;
+        FHogaLines = FItemCode.empty() ? nullptr : HogaMan().HogaLines(FItemCode);
+        Clear();
+        const bool konex = FTradeItem && FTradeItem->IsKonex();
+        if (FHogaLines && FTradeItem && !konex) {
+            const int levels = std::min(FMaxHogaLines, FHogaLines->MaxHogaLines());
+            for (int i = levels - 1; i >= 0; --i)
+                AddChild(std::make_shared<TRow>(TRow{TRowKind::rkLevel, THogaLineType::htSell, i}));
+            for (int i = 0; i < levels; ++i)
+                AddChild(std::make_shared<TRow>(TRow{TRowKind::rkLevel, THogaLineType::htBuy, i}));
+            FFooterNode1 =
+                AddChild(std::make_shared<TRow>(TRow{TRowKind::rkTotals, THogaLineType::htNone, 0}));
+        }
+        FEmptyListMessage = konex ? kKonexMessage : "";
+        ShowEmptyMessage(VST(), FEmptyListMessage, NodeCount() == 0);
     }
-    FEmptyListMessage = konex ? kKonexMessage : "";
-    ShowEmptyMessage(VST(), FEmptyListMessage, NodeCount() == 0);
-    EndUpdate();
     RefreshTreeview();
 }
 

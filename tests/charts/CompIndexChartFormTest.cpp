@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <map>
 
 #include "charts/CompIndexChartForm.h"
 #include "charts/IndexGrids.h"
@@ -234,6 +235,62 @@ TEST_F(CompIndexChartFormTest, LiveChangesReachThePageOnlyForTheShownSector) {
     form->SelectUpjong(UpjongItems().Item("05"));
     CompositeIndexChartItemsKospi().AddOrUpdate(d);
     EXPECT_EQ(ScriptsOf(host, 234).size(), 1u);
+}
+
+// The window takes the changes of its own lists, each by its data id: a change of any other list reaches
+// none of its handlers, and the sector's candles are followed from the sector's request on, the former
+// sector's no more. Each of its lists moves what it shows; the same lists' other keys move nothing.
+TEST_F(CompIndexChartFormTest, FollowsItsOwnListsAndNoOthers) {
+    TMessageManager& hub = TMessageManager::DefaultManager();
+    const auto reach = [&](int ADataId) {
+        return hub.ReceiverCount<TMsgCustomItemChange>(ADataId) +
+               hub.ReceiverCount<TMsgCustomItemsLoaded>(ADataId);
+    };
+    const int own[] = {80, 82, 90, kDailyJisuSPDataId, 200, 10001};
+    const int others[] = {14, 15, 10005, 11001, 5100};
+    std::map<int, size_t> before;
+    for (int id : own) before[id] = reach(id);
+    for (int id : others) before[id] = reach(id);
+    TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
+    for (int id : own) EXPECT_GT(reach(id), before[id]) << "its own list " << id;
+    for (int id : others) EXPECT_EQ(reach(id), before[id]) << "another list " << id;
+
+    test::TFakePageHost& host = HostOf(form);
+    host.Load(true);
+    LoadSectorCandles("01", TMarketType::mtKOSPI, 12, Today());
+    host.Scripts.clear();
+    TCompositeIndexData quote;
+    quote.Upcode = "0001";
+    quote.C = 2700.25;
+    CompositeIndexItems().AddOrUpdate(quote);
+    EXPECT_EQ(form->CompositeIndexValueLabel()->text().toStdString(), "2,700.25");
+    TTodayCompIndexData counts;
+    counts.Upcode = "0001";
+    counts.jisu = 2700.25;
+    counts.volume = 1;
+    counts.cntup = 77;
+    TodayCompIndexItems().AddOrUpdate(counts);
+    EXPECT_EQ(form->UpStocksLabel()->text().toStdString(), "상승 77(↑ 0)");
+    TDailyJisuSPData days;
+    days.FUpjongCode = "05";  // another sector
+    days.FDataArray.push_back(TJisuSPData{});
+    days.FDataArray.back().T = Today();
+    days.FDataArray.back().K = 5;
+    DailyJisuSPItems().AddOrUpdate(days);
+    EXPECT_TRUE(ScriptsOf(host, 236).empty());
+    days.FUpjongCode = "01";
+    DailyJisuSPItems().AddOrUpdate(days);
+    EXPECT_EQ(ScriptsOf(host, 236).size(), 1u);
+    TCompositeIndexChartData candle;
+    candle.Candle = TCandle::Create(Today(), 260000, 261000, 259000, 260500, 5, 0);
+    UpjongChartCore().AddOrUpdate("05", TMarketType::mtKOSPI)->AddOrUpdate(candle);
+    EXPECT_TRUE(ScriptsOf(host, 234).empty()) << "another sector's candle";
+    UpjongChartCore().AddOrUpdate("01", TMarketType::mtKOSPI)->AddOrUpdate(candle);
+    EXPECT_EQ(ScriptsOf(host, 234).size(), 1u);
+
+    form->SelectUpjong(UpjongItems().Item("05"));
+    EXPECT_EQ(reach(10001), before[10001]) << "the former sector's candles";
+    EXPECT_GT(reach(10005), before[10005]) << "the new sector's candles";
 }
 
 TEST_F(CompIndexChartFormTest, HeaderShowsTheIndexAndTheRisingAndFallingCounts) {

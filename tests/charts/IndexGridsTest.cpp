@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,14 @@
 #include "charts/IndexTestKit.h"
 #include "foundation/ProtocolMessages.h"
 #include "kit/widgets/TextRecorder.h"
+#include "kit/widgets/ThrowingGrid.h"
 
 namespace varnok {
 namespace {
 
 using namespace indextest;
 using testkit::TTextRecorder;
+using testkit::TThrowingRowsGrid;
 
 TJisuSPData JisuDay(TDateTime ADay, double AF = 1, double AK = -2, double AR = 3, double AMoney = 0) {
     TJisuSPData d;
@@ -234,6 +238,39 @@ TEST_F(IndexGridsTest, IndicatorGridRowsFollowTheMarketsList) {
     EXPECT_EQ(Cell(grid, row, 2), "") << "a zero amount is blank";
     EXPECT_EQ(Cell(grid, row, 5), "2,650.12");
     EXPECT_EQ(Cell(grid, row, 6), "");
+}
+
+// A throw in the middle of a reload ends its update bracket: the grid paints on, and the next reload
+// fills it.
+TEST_F(IndexGridsTest, AThrowInAReloadLeavesTheGridsPainting) {
+    PutSeries("01", {JisuDay(EncodeDateTime(2024, 3, 4)), JisuDay(EncodeDateTime(2024, 3, 5))});
+    std::unique_ptr<TVirtualStringTree> dailyTree(NewDailyJisuSPTree());
+    TThrowingRowsGrid<TDailyJisuSPVST> daily(dailyTree.get());
+    daily.SetUpjongCode("01");
+    StockIndexDataItemsKospi().AddOrUpdate(IndexDay(TMarketType::mtKOSPI, "2024-03-04", 512345, 0));
+    std::unique_ptr<TVirtualStringTree> indexTree(NewStockIndexDataTree());
+    TThrowingRowsGrid<TStockIndexDataVST> indicators(indexTree.get(), TMarketType::mtKOSPI);
+
+    struct Case {
+        const char* Name;
+        TVSTBase& Grid;
+        TVirtualStringTree& Tree;
+        bool& Throw;
+        std::function<void()> Reload;
+    };
+    const Case cases[] = {
+        {"daily", daily, *dailyTree, daily.Throw, [&] { daily.LoadData(); }},
+        {"indicators", indicators, *indexTree, indicators.Throw, [&] { indicators.LoadData(); }},
+    };
+    for (const Case& c : cases) {
+        c.Throw = true;
+        EXPECT_THROW(c.Reload(), std::runtime_error) << c.Name;
+        EXPECT_EQ(c.Grid.UpdateCount(), 0) << c.Name;
+        EXPECT_TRUE(c.Tree.viewport()->updatesEnabled()) << c.Name;
+        c.Throw = false;
+        c.Reload();
+        EXPECT_GT(c.Grid.NodeCount(), 0) << c.Name;
+    }
 }
 
 TEST_F(IndexGridsTest, IndicatorDateCell) {

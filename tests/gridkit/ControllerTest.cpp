@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
@@ -14,6 +16,8 @@ namespace {
 struct TNumberRow {
     int Value = 0;
     int Order = 0;  // the insertion order, to see that equal values keep it
+    double Stamp = 0;
+    double Highlight = 0;
 };
 
 class TNumberVST final : public TVSTBase {
@@ -27,7 +31,32 @@ class TNumberVST final : public TVSTBase {
         auto row = std::make_shared<TNumberRow>();
         row->Value = AValue;
         row->Order = static_cast<int>(NodeCount());
+        row->Stamp = 1;
+        row->Highlight = 1;
         AddChild(row);
+    }
+    // A reload of the values AValues: the rows of those values are stamped, a value without a row gets
+    // one; a row of a value not listed goes.
+    void Reload(const std::vector<int>& AValues) {
+        ReloadStampedRows(
+            &TNumberRow::Stamp,
+            [&] {
+                for (int v : AValues) {
+                    bool found = false;
+                    for (PVirtualNode n : Nodes())
+                        if (TNumberRow* row = NodeData<TNumberRow>(n); row->Value == v) {
+                            row->Stamp = 1;
+                            found = true;
+                        }
+                    if (!found) Add(v);
+                }
+            },
+            &TNumberRow::Highlight);
+    }
+    std::vector<double> Highlights() const {
+        std::vector<double> v;
+        for (PVirtualNode n : Nodes()) v.push_back(NodeData<TNumberRow>(n)->Highlight);
+        return v;
     }
     std::vector<int> Orders() const {
         std::vector<int> v;
@@ -110,6 +139,25 @@ TEST_F(ControllerTest, UpdatesNestAndRememberedRowsExpireAfterTwoSeconds) {
     Grid->DeleteNode(Grid->GetLast());
     EXPECT_EQ(Grid->RefreshNodeCount(), 0u) << "a deleted row is forgotten";
     EXPECT_EQ(Grid->Freed, 1);
+}
+
+// A reload keeps the rows still wanted where they stand (no new rows for them), drops the others through
+// the free-node handler and puts out every highlight; a refill that throws still ends the update bracket.
+TEST_F(ControllerTest, AReloadSweepsTheRowsItDidNotReach) {
+    Grid->Reload({1, 3, 7});
+    EXPECT_EQ(Grid->Orders(), (std::vector<int>{0, 1, 3, 4, 5})) << "the 2 went, the 7 came last";
+    EXPECT_EQ(Grid->Freed, 1);
+    EXPECT_EQ(Grid->Highlights(), (std::vector<double>(5, 0.0)));
+    EXPECT_EQ(Grid->UpdateCount(), 0);
+
+    Grid->BeginUpdate();
+    EXPECT_THROW(Grid->ReloadStampedRows(&TNumberRow::Stamp, [] { throw std::runtime_error("refill"); }),
+                 std::runtime_error);
+    EXPECT_EQ(Grid->UpdateCount(), 1) << "only the reload's own bracket ends";
+    Grid->EndUpdate();
+    EXPECT_TRUE(Tree->viewport()->updatesEnabled());
+    Grid->Reload({});
+    EXPECT_EQ(Grid->NodeCount(), 0);
 }
 
 TEST_F(ControllerTest, ColumnsSaveAndLoad) {

@@ -525,6 +525,35 @@ class StackTest(unittest.TestCase):
             self.assertEqual(answer["Req"]["SearchText"], text, name)
             self.assertEqual(answer["StockCodes"], codes, name)
 
+    def test_d_account_seeds_name_stocks_as_the_market_does(self):
+        # The demo watch groups and the partner lists name each stock as the data server's stock list
+        # does, so that a window shows one name per code.
+        names = {s.code: s.name for s in market.Market(seed=SEED).stocks}
+        requests = [(2001, "", {"uid": "demo", "did": 5100}), (2001, "", {"uid": "demo", "did": 5101}),
+                    (2140, "", None), (2145, "", None)]
+
+        async def run():
+            async with websockets.connect(self.url("AccountServer", "/_VarnokAdmin_", "ws")) as ws:
+                answers = []
+                for cmd, text, data in requests:
+                    request = {"c": cmd, "s": 0, "w": 0, "l": 0, "t": text}
+                    if data is not None:
+                        request["d"] = data
+                    await ws.send(json.dumps(request))
+                    answer = json.loads(await asyncio.wait_for(ws.recv(), 5))
+                    self.assertEqual(answer["c"], cmd + (1 if cmd in (2140, 2145) else 0))
+                    answers.append(answer["d"]["+"])
+                return answers
+
+        watch_5100, watch_5101, stock_comp, top_picks = asyncio.run(run())
+        # [Idx, StockCode, Price, StockName, ...]; a title row has no code.
+        named = [(r[1], r[3]) for r in watch_5100 + watch_5101 if r[1]]
+        named += [(r[2], r[3]) for r in stock_comp]  # [ExpId, RegDate, StockCode, StockName, Idx]
+        named += [(r[1], r[2]) for r in top_picks]  # [ExpId, StockCode, StockName, StopLossPrice, Idx]
+        self.assertEqual(len(named), 9)
+        for code, name in named:
+            self.assertEqual(name, names.get(code), code)
+
     def test_d_the_messengers_login_is_no_duplicate_of_the_programs(self):
         def login(force=False):
             req = {"UserId": "demo", "UserPwd": "demo1234", "ForceLogin": force, "OpenApiType": "oatNone"}

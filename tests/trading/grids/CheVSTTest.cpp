@@ -1,6 +1,10 @@
 // The tick grid.
 
+#include <functional>
+#include <stdexcept>
+
 #include "GridsFixture.h"
+#include "kit/widgets/ThrowingGrid.h"
 #include "trading/CheVST.h"
 
 namespace varnok::gridtests {
@@ -76,6 +80,32 @@ TEST_F(CheTest, ColoursFollowPriceAndSideAndAClickHandsTheTickOver) {
     Grid->OnCheItemClick = [&](const TCheItem& A) { clicked = A.CurrPrice; };
     Grid->VSTNodeClick(nodes[2], 1);
     EXPECT_EQ(clicked, 9900);
+}
+
+// A throw while ticks go in ends the update bracket: the grid paints on, and the next ticks show.
+TEST_F(CheTest, AThrowWhileTicksGoInLeavesTheGridPainting) {
+    TVirtualStringTree tree{TCheVST::Columns()};
+    testkit::TThrowingRowsGrid<TCheVST> grid(&tree, 24);
+    grid.SetItemCode("005930");
+    struct Step {
+        const char* Name;
+        std::function<void()> Run;
+        const char* TopVolume;  // the top row's volume once the step went through
+    };
+    const TCheItemsData list{"005930", {Tick("005930", 10200, 2)}};
+    const Step steps[] = {
+        {"one tick", [&] { grid.AddItem(Tick("005930", 10100, 1)); }, "1"},
+        {"a list", [&] { grid.LoadItems(list); }, "2"},
+    };
+    for (const Step& step : steps) {
+        grid.Throw = true;
+        EXPECT_THROW(step.Run(), std::runtime_error) << step.Name;
+        EXPECT_EQ(grid.UpdateCount(), 0) << step.Name;
+        EXPECT_TRUE(tree.viewport()->updatesEnabled()) << step.Name;
+        grid.Throw = false;
+        step.Run();
+        EXPECT_EQ(Cell(grid, grid.Nodes().front(), 1), step.TopVolume) << step.Name;
+    }
 }
 
 }  // namespace
