@@ -30,7 +30,10 @@
 // paint passes per second of the grid (goals: market rate at most 10 % of a core and 30 paints/s;
 // 20,000/s at most 60 paints/s and 40 % of a core), with the time of a paint pass; and the cost of reading
 // the changed element from a change message typed against reading it back from the message's JSON form, and
-// how many feed handlers one element change reaches with eight lists open (goal: its own list's only). The
+// how many feed handlers one element change reaches with eight lists open (goal: its own list's only).
+// Then the busy-machine figure: the market rate with the signal list's own churn (--signal-churn, 8
+// entries and as many removals a second), in the market's 50 ms bursts against the same spread out and
+// with the main loop slowed (goal: paints and layout changes a second at most 1.5 times). The
 // latency run then loads every stock's signal into the list. --paced-only 1 prints only the paced figures;
 // --latency 0 leaves out the latency run.
 #include <time.h>
@@ -171,11 +174,34 @@ struct TListMembers {
     }
 };
 
-// Sends ARate signal changes a second to the store for ASeconds (in batches every 5 ms, random members),
+// How the changes reach the grid: sent as they fall due every ASendEveryMs (5: a trickle, as a busy
+// machine reads a publisher's bursts in pieces; 50: the bursts of the market's 50 ms steps), and, with
+// ABusyMs, the main loop slowed by that much busy work every 10 ms, as a loaded machine slows it.
+struct TArrival {
+    int SendEveryMs = 5;
+    int BusyMs = 0;
+};
+struct TPacedResult {
+    double Paints = 0, Layouts = 0;
+};
+
+// Sends ARate signal changes a second to the store for ASeconds (random members, as AArrival says),
 // and, at AChurn a second each, takes a random member out of the list and puts a random other stock in;
-// prints the share of a core and the paint passes per second.
-void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
-                 TListMembers& AList) {
+// prints the share of a core, the paint passes and the layout changes per second (with the goals of the
+// two paced rates when AGoals).
+TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
+                         TListMembers& AList, TArrival AArrival = {}, bool AGoals = true) {
+    long layouts = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        ATree.model(), &QAbstractItemModel::layoutChanged, &ATree, [&layouts] { ++layouts; });
+    QTimer busy;
+    busy.setInterval(10);
+    QObject::connect(&busy, &QTimer::timeout, &busy, [&] {
+        const double until = NowMs() + AArrival.BusyMs;
+        while (NowMs() < until) {
+        }
+    });
+    if (AArrival.BusyMs > 0) busy.start();
     long passes = 0;
     std::vector<double> passMs;
     ATree.OnPass = [&](double AStart, double AEnd) {
@@ -194,7 +220,7 @@ void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchT
     long sent = 0, churned = 0;
     double start = NowMs();
     QTimer sender;
-    sender.setInterval(5);
+    sender.setInterval(AArrival.SendEveryMs);
     QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
         const double elapsed = NowMs() - start;
         const long due = static_cast<long>(elapsed * ARate / 1000.0);
@@ -217,27 +243,52 @@ void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchT
     sender.start();
     runFor(1000);  // warming up
     passMs.clear();
-    const long sent0 = sent, churned0 = churned, passes0 = passes;
+    const long sent0 = sent, churned0 = churned, passes0 = passes, layouts0 = layouts;
     const double cpu0 = CpuSeconds(), wall0 = NowMs();
     runFor(ASeconds * 1000);
     const double wall = (NowMs() - wall0) / 1000.0;
     const double cpu = (CpuSeconds() - cpu0) / wall;
     sender.stop();
+    busy.stop();
+    QObject::disconnect(counting);
     ATree.OnPass = nullptr;
     const double paints = static_cast<double>(passes - passes0) / wall;
+    const double layoutRate = static_cast<double>(layouts - layouts0) / wall;
     std::printf(
         "paced %s: %.0f changes/s, %.0f entries and as many removals a second, for %.1f s: CPU %.1f %% "
-        "of a core, %.1f paints/s\n",
+        "of a core, %.1f paints/s, %.1f layout changes/s\n",
         AName, static_cast<double>(sent - sent0) / wall, static_cast<double>(churned - churned0) / wall, wall,
-        cpu * 100, paints);
+        cpu * 100, paints, layoutRate);
     std::printf("  paint pass p50 %.3f ms, p99 %.3f ms, %.1f ms of painting a second\n",
                 Percentile(passMs, 0.5), Percentile(passMs, 0.99), Mean(passMs) * paints);
+    if (!AGoals) return {paints, layoutRate};
     if (ARate >= 20000)
         std::printf("  goal: at most 60 paints/s and 40 %% of a core: %s\n",
                     paints <= 60 && cpu <= 0.40 ? "met" : "NOT met");
     else
         std::printf("  goal: at most 10 %% of a core and 30 paints/s: %s\n",
                     cpu <= 0.10 && paints <= 30 ? "met" : "NOT met");
+    return {paints, layoutRate};
+}
+
+// The same market, its signal list's entries and removals at AChurn a second each among ARate value
+// changes, reaching the grid in the market's 50 ms bursts on a quiet machine, then as a busy machine
+// delivers it: the bursts in pieces (a trickle) and the main loop slowed to 40 %. Goal: the busy
+// machine's paints and layout changes a second at most 1.5 times the quiet one's.
+void BusyMachineFigure(int ARate, int AChurn, int ASeconds, TBenchTree& ATree, TListMembers& AList) {
+    const TPacedResult quiet =
+        PacedFigure("quiet machine (50 ms bursts)", ARate, AChurn, ASeconds, ATree, AList, {50, 0}, false);
+    const TPacedResult trickle =
+        PacedFigure("busy machine (a trickle)", ARate, AChurn, ASeconds, ATree, AList, {5, 0}, false);
+    const TPacedResult slowed = PacedFigure("busy machine (a trickle, main loop at 40 %)", ARate, AChurn,
+                                            ASeconds, ATree, AList, {5, 6}, false);
+    const double paints = std::max(trickle.Paints, slowed.Paints);
+    const double layouts = std::max(trickle.Layouts, slowed.Layouts);
+    const bool met = paints <= 1.5 * quiet.Paints + 1 && layouts <= 1.5 * quiet.Layouts + 1;
+    std::printf(
+        "  goal: on a busy machine at most 1.5 times the quiet machine's paints (%.1f against %.1f a "
+        "second) and layout changes (%.1f against %.1f): %s\n",
+        paints, quiet.Paints, layouts, quiet.Layouts, met ? "met" : "NOT met");
 }
 
 // Whole-view repaints of the signal grid with nothing changed in between (the grid's refresh tick on a
@@ -394,6 +445,7 @@ int main(int argc, char** argv) {
         PacedFigure("20000/s", 20000,
                     static_cast<int>(static_cast<long>(churn) * 20000 / std::max(1, marketRate)),
                     pacedSeconds, tree, list);
+        BusyMachineFigure(marketRate, ArgInt(argc, argv, "--signal-churn", 8), pacedSeconds, tree, list);
         if (!ArgInt(argc, argv, "--paced-only", 0)) {
             FeedCostFigure();
             FeedReachFigure();
