@@ -31,9 +31,11 @@
 // 20,000/s at most 60 paints/s and 40 % of a core), with the time of a paint pass; and the cost of reading
 // the changed element from a change message typed against reading it back from the message's JSON form, and
 // how many feed handlers one element change reaches with eight lists open (goal: its own list's only).
-// Then the busy-machine figure: the market rate with the signal list's own churn (--signal-churn, 8
-// entries and as many removals a second), in the market's 50 ms bursts against the same spread out and
-// with the main loop slowed (goal: paints and layout changes a second at most 1.5 times). The
+// Then the busy-machine figure: the market rate with the signal list's own churn (--signal-churn, 50
+// entries and as many removals a second, as the local stack's market at 1,000 events a second), in the
+// market's 50 ms bursts against the same spread out, with the main loop slowed, and handed on as posted
+// calls; each with the layout changes that a paint took (goal: paints and layout changes a second at
+// most 1.5 times). The
 // latency run then loads every stock's signal into the list. --paced-only 1 prints only the paced figures;
 // --latency 0 leaves out the latency run.
 #include <time.h>
@@ -119,22 +121,36 @@ struct TSample {
     double T0, T1, Tp, PassStart;
 };
 
-// The grid's tree, with the paint passes timed.
+// The grid's tree, with the paint passes timed, and whether a paint event is on its way to them (from
+// before the grid's own event filter takes the pending row changes for it to the end of the pass).
 class TBenchTree final : public TVirtualStringTree {
   public:
     using TVirtualStringTree::TVirtualStringTree;
     std::function<void(double AStart, double AEnd)> OnPass;
+    // Installed after the grid's own filter, so that it sees a paint event first.
+    void WatchPaintEvents() { viewport()->installEventFilter(&FPaintWatch); }
+    bool InPaintEvent() const { return FPaintWatch.InPaint; }
 
   protected:
     void paintEvent(QPaintEvent* AEvent) override {
         const double start = NowMs();
         PassStart = start;
         TVirtualStringTree::paintEvent(AEvent);
+        FPaintWatch.InPaint = false;
         if (OnPass) OnPass(start, NowMs());
     }
 
   public:
     double PassStart = 0;
+
+  private:
+    struct TPaintWatch final : QObject {
+        bool InPaint = false;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint) InPaint = true;
+            return false;
+        }
+    } FPaintWatch;
 };
 
 // The picker under a box being typed into: each text one filter pass over every stock.
@@ -176,14 +192,21 @@ struct TListMembers {
 
 // How the changes reach the grid: sent as they fall due every ASendEveryMs (5: a trickle, as a busy
 // machine reads a publisher's bursts in pieces; 50: the bursts of the market's 50 ms steps), and, with
-// ABusyMs, the main loop slowed by that much busy work every 10 ms, as a loaded machine slows it.
+// ABusyMs, the main loop slowed by that much busy work every 10 ms, as a loaded machine slows it. With
+// APosted each piece is handed to the main loop as a posted call, as the program's readers hand what
+// they read on: a late loop then runs it before the paint that a paint request posted earlier asks for
+// (Qt posts those behind every other event).
 struct TArrival {
     int SendEveryMs = 5;
     int BusyMs = 0;
+    bool Posted = false;
 };
 struct TPacedResult {
     double Paints = 0, Layouts = 0;
 };
+const char* BurstsText(const TArrival& AArrival) {
+    return AArrival.SendEveryMs >= 50 ? "50 ms bursts" : "a trickle";
+}
 
 // Sends ARate signal changes a second to the store for ASeconds (random members, as AArrival says),
 // and, at AChurn a second each, takes a random member out of the list and puts a random other stock in;
@@ -191,9 +214,12 @@ struct TPacedResult {
 // two paced rates when AGoals).
 TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
                          TListMembers& AList, TArrival AArrival = {}, bool AGoals = true) {
-    long layouts = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        ATree.model(), &QAbstractItemModel::layoutChanged, &ATree, [&layouts] { ++layouts; });
+    long layouts = 0, paintTaken = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(ATree.model(), &QAbstractItemModel::layoutChanged, &ATree, [&] {
+            ++layouts;
+            if (ATree.InPaintEvent()) ++paintTaken;
+        });
     QTimer busy;
     busy.setInterval(10);
     QObject::connect(&busy, &QTimer::timeout, &busy, [&] {
@@ -221,7 +247,7 @@ TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds,
     double start = NowMs();
     QTimer sender;
     sender.setInterval(AArrival.SendEveryMs);
-    QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
+    const auto sendDue = [&] {
         const double elapsed = NowMs() - start;
         const long due = static_cast<long>(elapsed * ARate / 1000.0);
         const long churnDue = static_cast<long>(elapsed * AChurn / 1000.0);
@@ -239,11 +265,18 @@ TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds,
                 ++sent;
             }
         }
+    };
+    QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
+        if (AArrival.Posted)
+            QMetaObject::invokeMethod(&sender, sendDue, Qt::QueuedConnection);
+        else
+            sendDue();
     });
     sender.start();
     runFor(1000);  // warming up
     passMs.clear();
-    const long sent0 = sent, churned0 = churned, passes0 = passes, layouts0 = layouts;
+    const long sent0 = sent, churned0 = churned, passes0 = passes, layouts0 = layouts,
+               paintTaken0 = paintTaken;
     const double cpu0 = CpuSeconds(), wall0 = NowMs();
     runFor(ASeconds * 1000);
     const double wall = (NowMs() - wall0) / 1000.0;
@@ -256,9 +289,9 @@ TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds,
     const double layoutRate = static_cast<double>(layouts - layouts0) / wall;
     std::printf(
         "paced %s: %.0f changes/s, %.0f entries and as many removals a second, for %.1f s: CPU %.1f %% "
-        "of a core, %.1f paints/s, %.1f layout changes/s\n",
+        "of a core, %.1f paints/s, %.1f layout changes/s (%.1f of them taken by a paint)\n",
         AName, static_cast<double>(sent - sent0) / wall, static_cast<double>(churned - churned0) / wall, wall,
-        cpu * 100, paints, layoutRate);
+        cpu * 100, paints, layoutRate, static_cast<double>(paintTaken - paintTaken0) / wall);
     std::printf("  paint pass p50 %.3f ms, p99 %.3f ms, %.1f ms of painting a second\n",
                 Percentile(passMs, 0.5), Percentile(passMs, 0.99), Mean(passMs) * paints);
     if (!AGoals) return {paints, layoutRate};
@@ -273,17 +306,23 @@ TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds,
 
 // The same market, its signal list's entries and removals at AChurn a second each among ARate value
 // changes, reaching the grid in the market's 50 ms bursts on a quiet machine, then as a busy machine
-// delivers it: the bursts in pieces (a trickle) and the main loop slowed to 40 %. Goal: the busy
-// machine's paints and layout changes a second at most 1.5 times the quiet one's.
+// delivers it: the bursts in pieces (a trickle), and with the main loop slowed to 40 %, the pieces
+// handed on as the program's readers hand them (posted calls), in bursts and in a trickle. Goal: the
+// busy machine's paints and layout changes a second at most 1.5 times the quiet one's.
 void BusyMachineFigure(int ARate, int AChurn, int ASeconds, TBenchTree& ATree, TListMembers& AList) {
     const TPacedResult quiet =
         PacedFigure("quiet machine (50 ms bursts)", ARate, AChurn, ASeconds, ATree, AList, {50, 0}, false);
-    const TPacedResult trickle =
-        PacedFigure("busy machine (a trickle)", ARate, AChurn, ASeconds, ATree, AList, {5, 0}, false);
-    const TPacedResult slowed = PacedFigure("busy machine (a trickle, main loop at 40 %)", ARate, AChurn,
-                                            ASeconds, ATree, AList, {5, 6}, false);
-    const double paints = std::max(trickle.Paints, slowed.Paints);
-    const double layouts = std::max(trickle.Layouts, slowed.Layouts);
+    double paints = 0, layouts = 0;
+    for (const TArrival arrival :
+         {TArrival{5, 0}, TArrival{5, 6}, TArrival{50, 6, true}, TArrival{5, 6, true}}) {
+        const std::string name = std::string("busy machine (") + BurstsText(arrival) +
+                                 (arrival.BusyMs ? ", main loop at 40 %" : "") +
+                                 (arrival.Posted ? ", posted" : "") + ")";
+        const TPacedResult busy =
+            PacedFigure(name.c_str(), ARate, AChurn, ASeconds, ATree, AList, arrival, false);
+        paints = std::max(paints, busy.Paints);
+        layouts = std::max(layouts, busy.Layouts);
+    }
     const bool met = paints <= 1.5 * quiet.Paints + 1 && layouts <= 1.5 * quiet.Layouts + 1;
     std::printf(
         "  goal: on a busy machine at most 1.5 times the quiet machine's paints (%.1f against %.1f a "
@@ -431,6 +470,7 @@ int main(int argc, char** argv) {
     tree.SetSortDirection(sdDescending);
     tree.resize(1000, 800);
     TSPLogicVST grid(&tree);
+    tree.WatchPaintEvents();
     grid.LoadData();
     tree.show();
     std::printf("GridPushBench: %d stocks, %d rows in the list, grid %dx%d\n", StockItems().Count(),
@@ -445,7 +485,7 @@ int main(int argc, char** argv) {
         PacedFigure("20000/s", 20000,
                     static_cast<int>(static_cast<long>(churn) * 20000 / std::max(1, marketRate)),
                     pacedSeconds, tree, list);
-        BusyMachineFigure(marketRate, ArgInt(argc, argv, "--signal-churn", 8), pacedSeconds, tree, list);
+        BusyMachineFigure(marketRate, ArgInt(argc, argv, "--signal-churn", 50), pacedSeconds, tree, list);
         if (!ArgInt(argc, argv, "--paced-only", 0)) {
             FeedCostFigure();
             FeedReachFigure();
