@@ -30,7 +30,12 @@
 // paint passes per second of the grid (goals: market rate at most 10 % of a core and 30 paints/s;
 // 20,000/s at most 60 paints/s and 40 % of a core), with the time of a paint pass; and the cost of reading
 // the changed element from a change message typed against reading it back from the message's JSON form, and
-// how many feed handlers one element change reaches with eight lists open (goal: its own list's only). The
+// how many feed handlers one element change reaches with eight lists open (goal: its own list's only).
+// Then the busy-machine figure: the market rate with the signal list's own churn (--signal-churn, 50
+// entries and as many removals a second, as the local stack's market at 1,000 events a second), in the
+// market's 50 ms bursts against the same spread out, with the main loop slowed, and handed on as posted
+// calls; each with the layout changes that a paint took (goal: paints and layout changes a second at
+// most 1.5 times). The
 // latency run then loads every stock's signal into the list. --paced-only 1 prints only the paced figures;
 // --latency 0 leaves out the latency run.
 #include <time.h>
@@ -116,22 +121,36 @@ struct TSample {
     double T0, T1, Tp, PassStart;
 };
 
-// The grid's tree, with the paint passes timed.
+// The grid's tree, with the paint passes timed, and whether a paint event is on its way to them (from
+// before the grid's own event filter takes the pending row changes for it to the end of the pass).
 class TBenchTree final : public TVirtualStringTree {
   public:
     using TVirtualStringTree::TVirtualStringTree;
     std::function<void(double AStart, double AEnd)> OnPass;
+    // Installed after the grid's own filter, so that it sees a paint event first.
+    void WatchPaintEvents() { viewport()->installEventFilter(&FPaintWatch); }
+    bool InPaintEvent() const { return FPaintWatch.InPaint; }
 
   protected:
     void paintEvent(QPaintEvent* AEvent) override {
         const double start = NowMs();
         PassStart = start;
         TVirtualStringTree::paintEvent(AEvent);
+        FPaintWatch.InPaint = false;
         if (OnPass) OnPass(start, NowMs());
     }
 
   public:
     double PassStart = 0;
+
+  private:
+    struct TPaintWatch final : QObject {
+        bool InPaint = false;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint) InPaint = true;
+            return false;
+        }
+    } FPaintWatch;
 };
 
 // The picker under a box being typed into: each text one filter pass over every stock.
@@ -171,11 +190,44 @@ struct TListMembers {
     }
 };
 
-// Sends ARate signal changes a second to the store for ASeconds (in batches every 5 ms, random members),
+// How the changes reach the grid: sent as they fall due every ASendEveryMs (5: a trickle, as a busy
+// machine reads a publisher's bursts in pieces; 50: the bursts of the market's 50 ms steps), and, with
+// ABusyMs, the main loop slowed by that much busy work every 10 ms, as a loaded machine slows it. With
+// APosted each piece is handed to the main loop as a posted call, as the program's readers hand what
+// they read on: a late loop then runs it before the paint that a paint request posted earlier asks for
+// (Qt posts those behind every other event).
+struct TArrival {
+    int SendEveryMs = 5;
+    int BusyMs = 0;
+    bool Posted = false;
+};
+struct TPacedResult {
+    double Paints = 0, Layouts = 0;
+};
+const char* BurstsText(const TArrival& AArrival) {
+    return AArrival.SendEveryMs >= 50 ? "50 ms bursts" : "a trickle";
+}
+
+// Sends ARate signal changes a second to the store for ASeconds (random members, as AArrival says),
 // and, at AChurn a second each, takes a random member out of the list and puts a random other stock in;
-// prints the share of a core and the paint passes per second.
-void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
-                 TListMembers& AList) {
+// prints the share of a core, the paint passes and the layout changes per second (with the goals of the
+// two paced rates when AGoals).
+TPacedResult PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchTree& ATree,
+                         TListMembers& AList, TArrival AArrival = {}, bool AGoals = true) {
+    long layouts = 0, paintTaken = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(ATree.model(), &QAbstractItemModel::layoutChanged, &ATree, [&] {
+            ++layouts;
+            if (ATree.InPaintEvent()) ++paintTaken;
+        });
+    QTimer busy;
+    busy.setInterval(10);
+    QObject::connect(&busy, &QTimer::timeout, &busy, [&] {
+        const double until = NowMs() + AArrival.BusyMs;
+        while (NowMs() < until) {
+        }
+    });
+    if (AArrival.BusyMs > 0) busy.start();
     long passes = 0;
     std::vector<double> passMs;
     ATree.OnPass = [&](double AStart, double AEnd) {
@@ -194,8 +246,8 @@ void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchT
     long sent = 0, churned = 0;
     double start = NowMs();
     QTimer sender;
-    sender.setInterval(5);
-    QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
+    sender.setInterval(AArrival.SendEveryMs);
+    const auto sendDue = [&] {
         const double elapsed = NowMs() - start;
         const long due = static_cast<long>(elapsed * ARate / 1000.0);
         const long churnDue = static_cast<long>(elapsed * AChurn / 1000.0);
@@ -213,31 +265,69 @@ void PacedFigure(const char* AName, int ARate, int AChurn, int ASeconds, TBenchT
                 ++sent;
             }
         }
+    };
+    QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
+        if (AArrival.Posted)
+            QMetaObject::invokeMethod(&sender, sendDue, Qt::QueuedConnection);
+        else
+            sendDue();
     });
     sender.start();
     runFor(1000);  // warming up
     passMs.clear();
-    const long sent0 = sent, churned0 = churned, passes0 = passes;
+    const long sent0 = sent, churned0 = churned, passes0 = passes, layouts0 = layouts,
+               paintTaken0 = paintTaken;
     const double cpu0 = CpuSeconds(), wall0 = NowMs();
     runFor(ASeconds * 1000);
     const double wall = (NowMs() - wall0) / 1000.0;
     const double cpu = (CpuSeconds() - cpu0) / wall;
     sender.stop();
+    busy.stop();
+    QObject::disconnect(counting);
     ATree.OnPass = nullptr;
     const double paints = static_cast<double>(passes - passes0) / wall;
+    const double layoutRate = static_cast<double>(layouts - layouts0) / wall;
     std::printf(
         "paced %s: %.0f changes/s, %.0f entries and as many removals a second, for %.1f s: CPU %.1f %% "
-        "of a core, %.1f paints/s\n",
+        "of a core, %.1f paints/s, %.1f layout changes/s (%.1f of them taken by a paint)\n",
         AName, static_cast<double>(sent - sent0) / wall, static_cast<double>(churned - churned0) / wall, wall,
-        cpu * 100, paints);
+        cpu * 100, paints, layoutRate, static_cast<double>(paintTaken - paintTaken0) / wall);
     std::printf("  paint pass p50 %.3f ms, p99 %.3f ms, %.1f ms of painting a second\n",
                 Percentile(passMs, 0.5), Percentile(passMs, 0.99), Mean(passMs) * paints);
+    if (!AGoals) return {paints, layoutRate};
     if (ARate >= 20000)
         std::printf("  goal: at most 60 paints/s and 40 %% of a core: %s\n",
                     paints <= 60 && cpu <= 0.40 ? "met" : "NOT met");
     else
         std::printf("  goal: at most 10 %% of a core and 30 paints/s: %s\n",
                     cpu <= 0.10 && paints <= 30 ? "met" : "NOT met");
+    return {paints, layoutRate};
+}
+
+// The same market, its signal list's entries and removals at AChurn a second each among ARate value
+// changes, reaching the grid in the market's 50 ms bursts on a quiet machine, then as a busy machine
+// delivers it: the bursts in pieces (a trickle), and with the main loop slowed to 40 %, the pieces
+// handed on as the program's readers hand them (posted calls), in bursts and in a trickle. Goal: the
+// busy machine's paints and layout changes a second at most 1.5 times the quiet one's.
+void BusyMachineFigure(int ARate, int AChurn, int ASeconds, TBenchTree& ATree, TListMembers& AList) {
+    const TPacedResult quiet =
+        PacedFigure("quiet machine (50 ms bursts)", ARate, AChurn, ASeconds, ATree, AList, {50, 0}, false);
+    double paints = 0, layouts = 0;
+    for (const TArrival arrival :
+         {TArrival{5, 0}, TArrival{5, 6}, TArrival{50, 6, true}, TArrival{5, 6, true}}) {
+        const std::string name = std::string("busy machine (") + BurstsText(arrival) +
+                                 (arrival.BusyMs ? ", main loop at 40 %" : "") +
+                                 (arrival.Posted ? ", posted" : "") + ")";
+        const TPacedResult busy =
+            PacedFigure(name.c_str(), ARate, AChurn, ASeconds, ATree, AList, arrival, false);
+        paints = std::max(paints, busy.Paints);
+        layouts = std::max(layouts, busy.Layouts);
+    }
+    const bool met = paints <= 1.5 * quiet.Paints + 1 && layouts <= 1.5 * quiet.Layouts + 1;
+    std::printf(
+        "  goal: on a busy machine at most 1.5 times the quiet machine's paints (%.1f against %.1f a "
+        "second) and layout changes (%.1f against %.1f): %s\n",
+        paints, quiet.Paints, layouts, quiet.Layouts, met ? "met" : "NOT met");
 }
 
 // Whole-view repaints of the signal grid with nothing changed in between (the grid's refresh tick on a
@@ -380,6 +470,7 @@ int main(int argc, char** argv) {
     tree.SetSortDirection(sdDescending);
     tree.resize(1000, 800);
     TSPLogicVST grid(&tree);
+    tree.WatchPaintEvents();
     grid.LoadData();
     tree.show();
     std::printf("GridPushBench: %d stocks, %d rows in the list, grid %dx%d\n", StockItems().Count(),
@@ -394,6 +485,7 @@ int main(int argc, char** argv) {
         PacedFigure("20000/s", 20000,
                     static_cast<int>(static_cast<long>(churn) * 20000 / std::max(1, marketRate)),
                     pacedSeconds, tree, list);
+        BusyMachineFigure(marketRate, ArgInt(argc, argv, "--signal-churn", 50), pacedSeconds, tree, list);
         if (!ArgInt(argc, argv, "--paced-only", 0)) {
             FeedCostFigure();
             FeedReachFigure();

@@ -5,8 +5,11 @@
 #                the market alone, then the market plus the extra frames of a publisher (--rate frames
 #                a second of item changes, command 196 on "CD", PushPathBench --publish).
 #   list-window  the program with windows under Xvfb, logged in, with the "수급포착" window open: its CPU
-#                and its grids' paint passes a second, the market alone and with the extra frames. With
-#                --baseline it first measures the program with the main bar alone the same way.
+#                and its grids' paint passes a second, the market alone and with the extra frames, then
+#                the market alone with the program's main loop slowed as on a busy machine (the program
+#                pinned to one core that SLOW_HOGS (2) busy loops share): its paints a second against the
+#                unslowed figure. With --baseline it first measures the program with the main bar alone
+#                the same way.
 #   windows      every window type open at once: memory, browser-engine processes, CPU.
 # Every part runs --runs times (3), each run a fresh stack and a fresh program, and prints each run's
 # figures, then min / median / max of each figure over the runs; a goal is judged on the median.
@@ -375,6 +378,22 @@ list_figures() {  # LABEL KEY DIR [FRAMES_PID]
     printf '    %-40s %5.1f a second; models a second: %.1f rows inserted, %.1f removed, %.1f layout changes, %.1f resets\n' \
         "  grid paints" "$paints" "$inserted" "$removed" "$layouts" "$resets"
     keep "$2-paints" "$paints"
+    keep "$2-layouts" "$layouts"
+}
+# The program's main loop slowed as a busy machine slows it: every thread of the program pinned to one
+# core of those this script may use, which SLOW_HOGS busy loops share with it. The scheduler then hands
+# the program the core in turns, its timers fire late and the market's frames reach it in bunches.
+SLOW_HOGS=${SLOW_HOGS:-2}
+slow_program() {  # PID
+    local core i
+    core=$(awk '$1 == "Cpus_allowed_list:" { print $2 }' /proc/self/status | tr ',' '\n' | tail -n1)
+    core=${core##*-}
+    taskset -a -p -c "$core" "$1" >/dev/null
+    for ((i = 0; i < SLOW_HOGS; i++)); do
+        taskset -c "$core" sh -c 'while :; do :; done' &
+        PIDS+=($!)
+    done
+    SLOWED_CORE=$core
 }
 list_run() {  # N NAME KEY FORMS TITLE
     local dir="$RUN_DIR/$3-$1"
@@ -393,6 +412,16 @@ list_run() {  # N NAME KEY FORMS TITLE
     sleep 2
     list_figures "$2, market + extra frames" "$3-loaded" "$dir" "$PUBLISHER_PID"
     kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
+    if [ "$3" = list ]; then
+        slow_program "$PROGRAM_PID"
+        sleep 2
+        list_figures "$2, main loop slowed" "$3-slowed" "$dir"
+        echo "      (the program on core $SLOWED_CORE with $SLOW_HOGS busy loops; load average $(load_average))"
+        keep "$3-slowed-ratio" "$(awk -v s="$(awk -v k="$3-slowed-paints" '$1 == k { v = $2 } END { print v }' "$FIGURES")" \
+            -v q="$(awk -v k="$3-paints" '$1 == k { v = $2 } END { print v }' "$FIGURES")" \
+            'BEGIN { printf "%.2f", (q > 0 ? s / q : 0) }')"
+        kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended during the run" >&2; exit 1; }
+    fi
     stop_pid "$PROGRAM_PID"
     stop_all_but_screen
 }
@@ -409,11 +438,20 @@ list_summary() {  # NAME KEY CPU_GOAL PAINT_GOAL CPU_GOAL_LOADED (goals empty: n
     summary_line "  market (events/s)" "$2-market" "%.0f"
     summary_line "  CPU ms per 1,000 events" "$2-per1000" "%.2f"
     summary_line "  grid paints a second" "$2-paints" "%.1f" "$4" "at most $4 a second"
+    summary_line "  grid layout changes a second" "$2-layouts" "%.1f"
     summary_line "CPU, market + $RATE frames/s (%)" "$2-loaded-cpu" "%.1f" "$5" "at most $5 % of one core"
     summary_line "  market (events/s)" "$2-loaded-market" "%.0f"
     summary_line "  extra frames (frames/s)" "$2-loaded-frames" "%.0f"
     summary_line "  CPU ms per 1,000 events and frames" "$2-loaded-per1000" "%.2f"
     summary_line "  grid paints a second" "$2-loaded-paints" "%.1f"
+    summary_line "  grid layout changes a second" "$2-loaded-layouts" "%.1f"
+    [ "$2" = list ] || return 0
+    summary_line "CPU, market alone, main loop slowed (%)" "$2-slowed-cpu" "%.1f"
+    summary_line "  market (events/s)" "$2-slowed-market" "%.0f"
+    summary_line "  grid paints a second" "$2-slowed-paints" "%.1f"
+    summary_line "  grid layout changes a second" "$2-slowed-layouts" "%.1f"
+    summary_line "  paints against the unslowed run's" "$2-slowed-ratio" "%.2f" 1.5 \
+        "at most 1.5 times the unslowed figure"
 }
 
 # ==== windows: every window type open at once ==========================================================

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "foundation/MyDebug.h"
@@ -515,7 +516,7 @@ void TVSTBase::OpenRowBatch() {
     SchedulePaint();
 }
 
-void TVSTBase::FlushRowChanges() {
+void TVSTBase::FlushRowChanges(bool ABeforePaint) {
     if (!FBatchOpen) return;
     FBatchOpen = false;
     std::vector<TRowInView> before;
@@ -535,6 +536,10 @@ void TVSTBase::FlushRowChanges() {
     if (quiet) viewport->setUpdatesEnabled(false);
     if (quietHeader) header->setUpdatesEnabled(false);
     FModel->EndLayout();
+    // A layout change the view asked for before its turn (a paint, a click) counts too: the next
+    // ones wait the longer.
+    FLayoutAllowance = std::max(-kLayoutBurst, LayoutAllowanceNow() - 1);
+    FLayoutAllowanceAt.start();
     ApplyHiddenToView();
     FVST->LayOutRows();
     if (quiet) EnableUpdatesWithoutRepaint(viewport);
@@ -555,7 +560,13 @@ void TVSTBase::FlushRowChanges() {
         if (i < before.size()) changed += lineRect(before, i);
         if (i < after.size()) changed += lineRect(after, i);
     }
-    if (!changed.isEmpty()) viewport->update(changed);
+    if (changed.isEmpty()) return;
+    if (ABeforePaint) {
+        FMovedLines += changed;
+        SchedulePaint();
+    } else {
+        viewport->update(changed);
+    }
 }
 
 std::vector<TVSTBase::TRowInView> TVSTBase::RowsInView() const {
@@ -618,20 +629,45 @@ void TVSTBase::MarkViewChanged() {
 
 void TVSTBase::SchedulePaint() {
     if (FUpdateCount > 0) return;
-    if (!FBatchOpen && FAutoRefreshTimer && FAutoRefreshTimer->isActive()) return;
+    if (!FBatchOpen && FMovedLines.isEmpty() && FAutoRefreshTimer && FAutoRefreshTimer->isActive()) return;
     if (!FPaintTimer) {
         FPaintTimer = std::make_unique<QTimer>();
         FPaintTimer->setSingleShot(true);
         FPaintTimer->setInterval(kPaintIntervalMs);
         QObject::connect(FPaintTimer.get(), &QTimer::timeout, FPaintTimer.get(),
-                         [this] { RunLogged("TVSTBase.PaintTimer", [this] { PaintChanged(); }); });
+                         [this] { RunLogged("TVSTBase.PaintTimer", [this] { PaintWhenDue(); }); });
     }
-    if (!FPaintTimer->isActive()) FPaintTimer->start();
+    if (!FPaintTimer->isActive()) FPaintTimer->start(FBatchOpen ? RowBatchDelayMs() : kPaintIntervalMs);
+}
+
+double TVSTBase::LayoutAllowanceNow() const {
+    if (!FLayoutAllowanceAt.isValid()) return kLayoutBurst;
+    return std::min(kLayoutBurst, FLayoutAllowance + static_cast<double>(FLayoutAllowanceAt.elapsed()) *
+                                                         kMaxLayoutsPerSecond / 1000.0);
+}
+
+int TVSTBase::RowBatchDelayMs() const {
+    const double allowance = LayoutAllowanceNow();
+    if (allowance >= 1) return kPaintIntervalMs;
+    return std::max(kPaintIntervalMs,
+                    static_cast<int>(std::ceil((1 - allowance) * 1000.0 / kMaxLayoutsPerSecond)));
+}
+
+void TVSTBase::PaintWhenDue() {
+    // Row changes whose turn has not come wait for it, and the marks with them: a paint would make the
+    // view take them now.
+    if (FBatchOpen && LayoutAllowanceNow() < 1) {
+        FPaintTimer->start(RowBatchDelayMs());
+        return;
+    }
+    PaintChanged();
 }
 
 void TVSTBase::PaintChanged() {
     if (FPaintTimer) FPaintTimer->stop();
     FlushRowChanges();
+    if (FVST && !FMovedLines.isEmpty() && !FViewChanged) FVST->viewport()->update(FMovedLines);
+    FMovedLines = QRegion();
     if (!FVST || (!FViewChanged && FChangedRows.empty())) {
         FChangedRows.clear();
         return;

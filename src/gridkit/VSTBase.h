@@ -19,8 +19,10 @@
 // asks the view about a row. Only the rows in view that changed are repainted; rows that entered or
 // left out of view cost no paint.
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -180,7 +182,11 @@ class TVSTBase {
     // Whether rows entered, left or moved since the view last learnt of the rows.
     bool RowChangesPending() const { return FBatchOpen; }
     // The view takes the pending row changes now, as one layout change (nothing when there are none).
-    void FlushRowChanges();
+    // Taken for a paint pass of the view (ABeforePaint), the lines it moved outside that pass are
+    // repainted with the kit's next paint, not by a paint request of their own: a paint that row changes
+    // keep arriving before (a busy machine) would otherwise take each of them at once in a chain of
+    // paints and layout changes.
+    void FlushRowChanges(bool ABeforePaint = false);
     // Runs AFilterPass, a pass that only hides and shows rows (the filter of a row that just entered),
     // as part of the pending row changes: the flags it changes reach the view with them, and its update
     // bracket asks for no paint of its own. Without pending changes the flags reach the view at once.
@@ -222,6 +228,15 @@ class TVSTBase {
     // kMaxPaintsPerSecond times a second. A value change never re-lays out the view.
     static constexpr int kMaxPaintsPerSecond = 30;
     static constexpr int kPaintIntervalMs = 1000 / kMaxPaintsPerSecond + 1;
+    // Rows that enter, leave or move reach the view as at most kMaxLayoutsPerSecond layout changes a
+    // second over any second of a stream, with a few more at once after a quiet spell
+    // (kLayoutBurst): a batch that opens after a quiet spell waits kPaintIntervalMs, one in a stream
+    // waits until its turn. Arrivals that spread out on a busy machine (a publisher's burst read in
+    // pieces) then cost no more layout changes and paints than the same market on a quiet one.
+    static constexpr int kMaxLayoutsPerSecond = 5;
+    static constexpr double kLayoutBurst = 3;
+    // How long the row changes pending now wait for the view from this moment on (ms).
+    int RowBatchDelayMs() const;
     // What the row shows has changed.
     void MarkRowChanged(PVirtualNode ANode);
     // What the whole view shows may have changed.
@@ -416,9 +431,18 @@ class TVSTBase {
     std::unordered_set<PVirtualNode> FChangedRows;
     bool FViewChanged = false;
     std::unique_ptr<QTimer> FPaintTimer;
+    // The layout changes the view may still take at once, refilled at kMaxLayoutsPerSecond, and the
+    // monotonic clock of their last refill (not the market clock: this is pacing, not time of day).
+    double FLayoutAllowance = kLayoutBurst;
+    QElapsedTimer FLayoutAllowanceAt;
+    // The lines that a layout change taken before a paint moved, painted with the kit's next paint.
+    QRegion FMovedLines;
     int FUpdateCount = 0;
     int FBulkCount = 0;
     bool FRemoving = false;
+    // The paint timer's tick: the marks now, or, while row changes wait for their turn, at that turn.
+    void PaintWhenDue();
+    double LayoutAllowanceNow() const;
     // A layout change is announced and not yet ended: the rows changed since then wait for the view.
     bool FBatchOpen = false;
     // The rows in view when the batch opened (their repaint is decided against them).

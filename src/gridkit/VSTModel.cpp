@@ -122,7 +122,8 @@ bool TVSTEventFilter::eventFilter(QObject* AWatched, QEvent* AEvent) {
         // The view acts on its rows (paints, lays out, hit-tests, scrolls) only once it knows of
         // every change of them. Its own timers are left out: they fire after every layout and would
         // take the rows out of the kit's pace, and what they do reads no row that left.
-        if (FOwner->FBatchOpen && ActsOnRows(AEvent->type())) FOwner->FlushRowChanges();
+        if (FOwner->FBatchOpen && ActsOnRows(AEvent->type()))
+            FOwner->FlushRowChanges(AEvent->type() == QEvent::Paint);
         consumed = Handle(AWatched, AEvent);
     });
     return consumed;

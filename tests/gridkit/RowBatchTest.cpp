@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <memory>
 #include <vector>
@@ -238,6 +239,28 @@ TEST_F(RowBatchTest, AFilterPassOverAnEntryJoinsIt) {
     EXPECT_TRUE(Tree->isRowHidden(another->Index, {}));
     EXPECT_TRUE(Tree->isRowHidden(entered->Index, {})) << "the flag moved with its row";
     Settle();
+}
+
+// Rows that trickle in, as a publisher's bursts arrive in pieces on a busy machine, reach the view in
+// no more layout changes than the kit's pace allows over the time they took, however many batches they
+// would otherwise open; none is lost, and the last ones are shown once their turn comes.
+TEST_F(RowBatchTest, ATrickleOfEntriesCostsNoMoreLayoutChangesThanThePaceAllows) {
+    QElapsedTimer clock;
+    clock.start();
+    int entered = 0;
+    // One row every 40 ms (longer than the kit's paint interval, so each would be a batch of its own)
+    // for about a second; a slower machine only spaces them further.
+    while (clock.elapsed() < 1000) {
+        Grid->Enter(1000 + entered++);
+        testkit::RunEventsFor(40);
+    }
+    Settle();
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    EXPECT_LE(Layouts, TVSTBase::kLayoutBurst + TVSTBase::kMaxLayoutsPerSecond * seconds + 1)
+        << entered << " entries in " << seconds << " s";
+    EXPECT_GE(entered, 2);
+    EXPECT_EQ(Grid->Values().size(), 200u + static_cast<size_t>(entered));
+    EXPECT_EQ(ShownValues().front(), 1000 + entered - 1) << "the last entry is shown at the top";
 }
 
 }  // namespace
