@@ -281,14 +281,28 @@ void TWebEnginePageHost::AttachPage() {
     FConnections.push_back(QObject::connect(
         FPage, &QWebEnginePage::loadingChanged, FPage, [this](const QWebEngineLoadingInfo& AInfo) {
             if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-            if (!IsOwnAddress(AInfo.url().toString())) return;
+            // The load of a kept page taken while it was still loading is this host's load.
+            const bool adopted = !FAdoptedLoad.isEmpty() && SamePageKey(AInfo.url()) == FAdoptedLoad;
+            if (!adopted && !IsOwnAddress(AInfo.url().toString())) return;
+            FAdoptedLoad.clear();
             const bool ok = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
             if (!ok)
                 Log("page load failed|" + AInfo.url().toString().toStdString() + "|" +
                     AInfo.errorString().toStdString());
             if (OnLoaded) OnLoaded(ok);
+            if (adopted) HandOverHeldPosts();
         }));
     FView->setPage(FPage);
+}
+
+void TWebEnginePageHost::HandOverHeldPosts() {
+    TPageBridge* bridge = FPage->Bridge;
+    bridge->HoldPosts = false;
+    auto held = std::move(bridge->HeldPosts);
+    bridge->HeldPosts.clear();
+    const int navigation = FNavigations;
+    for (const auto& [json, asString] : held)
+        if (OnWebMessage && navigation == FNavigations) OnWebMessage(json, asString);
 }
 
 void TWebEnginePageHost::MakePage() {
@@ -354,30 +368,31 @@ bool TWebEnginePageHost::TakeParkedPage() {
     return false;
 }
 
-bool TWebEnginePageHost::TakeLoadedPage() {
+TWebEnginePageHost::TTaken TWebEnginePageHost::TakeLoadedPage() {
     TPagePark* park = ContextExisting<TPagePark>();
-    if (!park) return false;
+    if (!park) return TTaken::None;
     const QUrl key = SamePageKey(QUrl(QString::fromStdString(FUrl)));
     for (auto it = park->Pages.rbegin(); it != park->Pages.rend(); ++it) {
         TWebEnginePage* page = it->Page.get();
-        if (it->Profile != FProfile || page->EmbeddedPath != FEmbeddedPath || !page->Loaded ||
-            page->LoadedUrl.isEmpty() || SamePageKey(page->LoadedUrl) != key)
+        // A page still on its way to the empty document is of no use yet; one loading its address is.
+        if (it->Profile != FProfile || page->EmbeddedPath != FEmbeddedPath || page->LoadedUrl.isEmpty() ||
+            !page->Bridge->HoldPosts || SamePageKey(page->LoadedUrl) != key)
             continue;
         it->Page.release();
         park->Pages.erase(std::next(it).base());
         // The page this host had goes back to the park (or away, once the view shows the loaded one).
         TWebEnginePage* old = FPage;
         const bool kept = ReleasePage(false);
+        const bool loaded = page->Loaded;
         FPage = page;
         FPage->LoadedUrl.clear();
         FPage->Loaded = false;
-        FPage->Bridge->HoldPosts = false;
         FPage->setParent(FView);
         AttachPage();
         if (!kept) delete old;
-        return true;
+        return loaded ? TTaken::Loaded : TTaken::Loading;
     }
-    return false;
+    return TTaken::None;
 }
 
 bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
@@ -461,17 +476,25 @@ void TWebEnginePageHost::Navigate(const std::string& AUrl) {
     FUrl = QString::fromStdString(AUrl).trimmed().toStdString();
     if (!FView) return;
     const int navigation = ++FNavigations;
-    if (TakeLoadedPage()) {
-        // Told as a load is, after this call has returned, with what the page posted as it loaded.
-        QTimer::singleShot(0, FView.data(), [this, navigation] {
-            if (navigation != FNavigations) return;
-            if (OnLoaded) OnLoaded(true);
-            auto held = std::move(FPage->Bridge->HeldPosts);
-            FPage->Bridge->HeldPosts.clear();
-            for (const auto& [json, asString] : held)
-                if (OnWebMessage && navigation == FNavigations) OnWebMessage(json, asString);
-        });
-        return;
+    // A load of a kept page that an earlier Navigate took is not this one's.
+    FAdoptedLoad.clear();
+    FPage->Bridge->HoldPosts = false;
+    FPage->Bridge->HeldPosts.clear();
+    switch (TakeLoadedPage()) {
+        case TTaken::Loaded:
+            // Told as a load is, after this call has returned, with what the page posted as it loaded.
+            QTimer::singleShot(0, FView.data(), [this, navigation] {
+                if (navigation != FNavigations) return;
+                if (OnLoaded) OnLoaded(true);
+                HandOverHeldPosts();
+            });
+            return;
+        case TTaken::Loading:
+            // Its load, when it ends, is told as this host's (the address differs in its ver only).
+            FAdoptedLoad = SamePageKey(QUrl(QString::fromStdString(FUrl)));
+            return;
+        case TTaken::None:
+            break;
     }
     FPage->load(QUrl(QString::fromStdString(FUrl)));
 }

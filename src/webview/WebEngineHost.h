@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,6 @@
 
 #include "webview/PageHost.h"
 
-class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -84,7 +84,11 @@ class TWebEnginePageHost final : public IPageHost {
     void MakePage();
     void AttachPage();
     bool TakeParkedPage();
-    bool TakeLoadedPage();
+    // Takes a kept page of this host's address that has loaded it, or is loading it.
+    enum class TTaken { None, Loaded, Loading };
+    TTaken TakeLoadedPage();
+    // Passes what the page posted while it was kept to OnWebMessage, and lets its posts through again.
+    void HandOverHeldPosts();
     // Parks the page for the next host (true), else leaves it to the caller to free (a child of the view).
     bool ReleasePage(bool AKeepLoaded);
 
@@ -96,6 +100,8 @@ class TWebEnginePageHost final : public IPageHost {
     bool FKeepLoaded = false;
     // Counts the navigations, so that a kept page's load told after one is not told after a later one.
     int FNavigations = 0;
+    // The address (its ver aside) of a kept page's load that this host took over; empty when none.
+    QUrl FAdoptedLoad;
     std::vector<QMetaObject::Connection> FConnections;
 };
 
