@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/TreeMapChart.h"
@@ -71,6 +72,24 @@ class WebEngineTreeMap : public ::testing::Test {
                 if (formHandler) formHandler(AJson, AAsString);
             };
         }
+        return form;
+    }
+
+    // A market-cap chart of the stocks (each with its size) shown, its page loaded and its first tree
+    // drawn; null when there is no browser engine here.
+    TTreeMapChartForm* ShowMarketCap(
+        const std::vector<std::pair<std::shared_ptr<TStockItem>, int>>& AStocks) {
+        TTreeMapChartForm* form = MakeForm();
+        if (!form->PageHost()) return nullptr;
+        form->ShowForm(
+            TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위",
+            TTreeMapChartGroupType::gtSingle, 14,
+            [AStocks](TTreeMapChartData& D, int) {
+                for (const auto& [stock, size] : AStocks) D.AddMarketCapData("시가총액 상위", stock, size);
+            },
+            nullptr, nullptr);
+        EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
+        EXPECT_EQ(LoadCalls(form, 1).size(), 1u);
         return form;
     }
 
@@ -192,20 +211,9 @@ TEST_F(WebEngineTreeMap, AReloadDrawsOnlyTheTilesThatChanged) {
     auto samsung = SetStock(StockItems().StockItem("005930", true), "005930", "삼성전자", 10300);
     auto hynix = SetStock(StockItems().StockItem("000660", true), "000660", "SK하이닉스", 9700);
     auto naver = SetStock(StockItems().StockItem("035420", true), "035420", "NAVER", 10100);
-    TTreeMapChartForm* form = MakeForm();
-    ASSERT_NE(form->PageHost(), nullptr);
     // Sizes by market capitalisation: a price that moves changes its tile's rate, not the layout.
-    form->ShowForm(
-        TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위", TTreeMapChartGroupType::gtSingle,
-        14,
-        [&](TTreeMapChartData& D, int) {
-            D.AddMarketCapData("시가총액 상위", samsung, 5000);
-            D.AddMarketCapData("시가총액 상위", hynix, 3000);
-            D.AddMarketCapData("시가총액 상위", naver, 2000);
-        },
-        nullptr, nullptr);
-    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
-    ASSERT_EQ(LoadCalls(form, 1).size(), 1u);
+    TTreeMapChartForm* form = ShowMarketCap({{samsung, 5000}, {hynix, 3000}, {naver, 2000}});
+    ASSERT_NE(form, nullptr);
     // Which tiles are still the ones drawn first, by stock code.
     Ask(form, "(document.querySelectorAll('.tile').forEach(function (e) { e.__first = true; }), 1)");
     const std::string kept =
@@ -237,18 +245,8 @@ TEST_F(WebEngineTreeMap, AReloadDrawsOnlyTheTilesThatChanged) {
 TEST_F(WebEngineTreeMap, AHiddenPageDrawsNoTreeUntilItShowsThenTheLastOne) {
     auto samsung = SetStock(StockItems().StockItem("005930", true), "005930", "삼성전자", 10300);
     auto hynix = SetStock(StockItems().StockItem("000660", true), "000660", "SK하이닉스", 9700);
-    TTreeMapChartForm* form = MakeForm();
-    ASSERT_NE(form->PageHost(), nullptr);
-    form->ShowForm(
-        TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위", TTreeMapChartGroupType::gtSingle,
-        14,
-        [&](TTreeMapChartData& D, int) {
-            D.AddMarketCapData("시가총액 상위", samsung, 5000);
-            D.AddMarketCapData("시가총액 상위", hynix, 3000);
-        },
-        nullptr, nullptr);
-    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
-    ASSERT_EQ(LoadCalls(form, 1).size(), 1u);
+    TTreeMapChartForm* form = ShowMarketCap({{samsung, 5000}, {hynix, 3000}});
+    ASSERT_NE(form, nullptr);
     const std::string rate = "document.querySelector('.tile[data-sc=\"000660\"] .rate').textContent";
     EXPECT_EQ(Ask(form, rate).get<std::string>(), "▼ -3.00%");
 
