@@ -359,6 +359,8 @@ test("with the draw report on, a drawn full chart or live candle is reported aft
   page.call(260, {"#": "005930", SI: []});
   assert.deepEqual(page.posted, []);
   page.flushFrames();
+  assert.deepEqual(page.posted.map((m) => m.drawn), [232], "the live candle is drawn in this frame, painted in the next");
+  page.flushFrames();
   assert.deepEqual(page.posted.map((m) => m.drawn), [232, 234]);
   assert.ok(page.posted.every((m) => typeof m.ms === "number" && m.ms >= 0));
 });

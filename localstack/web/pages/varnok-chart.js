@@ -479,7 +479,7 @@
     else state.candles[n - 1] = c;
     candleIndex[c.time] = state.candles.length - 1;
     if (!live) {
-      live = {times: [], added: false};
+      live = {times: [], added: false, reports: []};
       window.requestAnimationFrame(drawLive);
     }
     if (live.times[live.times.length - 1] !== c.time) live.times.push(c.time);
@@ -507,6 +507,10 @@
     });
     if (changed.added) applyMarkers();
     showNotice("");
+    // The chart paints in the frame after this one, which its updates here asked for.
+    changed.reports.forEach(function (started) {
+      drawnReport(234, started);
+    });
   }
 
   function newHighs(obj) {
@@ -702,7 +706,9 @@
         default:
           break;
       }
-      if (drawn) drawnReport(Number(cmd), started);
+      // A live candle is reported once the frame that draws it has asked for its paint.
+      if (drawn && Number(cmd) === 234) live.reports.push(started);
+      else if (drawn) drawnReport(Number(cmd), started);
     } catch (e) {
       if (window.console) window.console.error("processApp2Web(" + cmd + ")", e);
     }
