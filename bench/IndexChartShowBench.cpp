@@ -5,7 +5,10 @@
 // round closes the window (which frees it) and opens it again; the sector's candles stay known between
 // rounds, as in the program. Prints p50 and p99, where the time went (the window made and shown, the
 // chart page loaded) and the goal.
-//   IndexChartShowBench [rounds]      (QT_QPA_PLATFORM=offscreen; QTWEBENGINE_DISABLE_SANDBOX=1 as root)
+// PAUSE_MS waits that long between a window's close and the next opening (0: at once, as before); a
+// trader takes a moment before opening a window again, time a closed window's kept page uses.
+//   IndexChartShowBench [rounds] [pause_ms]      (QT_QPA_PLATFORM=offscreen; QTWEBENGINE_DISABLE_SANDBOX=1 as
+//   root)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -56,6 +59,7 @@ void LoadKospiCandles() {
 int main(int argc, char** argv) {
     if (!pagebench::Prepare()) return 2;
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
+    const int pauseMs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     int rc = 0;
     {
         QApplication app(argc, argv);
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
                     },
                     5000))
                 rc = 1;
+            if (pauseMs > 0) testkit::RunEventsFor(pauseMs);
             if (rc == 0 && !show(ms)) rc = 1;
             times.push_back(ms);
         }
@@ -118,8 +123,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the index chart page did not report a drawn chart\n");
         } else {
             std::printf(
-                "ShowForm to drawn index candles (%d day candles, the KOSPI window made anew), %d rounds\n",
-                kCandles, rounds);
+                "ShowForm to drawn index candles (%d day candles, the KOSPI window made anew), %d rounds, %d "
+                "ms "
+                "from a close to the next opening\n",
+                kCandles, rounds, pauseMs);
             std::printf("  first window of the run (engine start): %.1f ms\n", first);
             pagebench::PrintTimes("window made and shown, pages load", times);
             pagebench::PrintTimes("  of which ShowForm's return (the window and its pages made)", shownMs);

@@ -22,8 +22,10 @@
 #
 #   bench/ProgramCpu.sh [--rate 20000] [--seconds 20] [--market-rate 2000] [--runs 3]
 #                       [--parts headless,list-window,windows] [--baseline] [--windows-only]
-#                       [--screenshot FILE]
-# --windows-only is --parts windows. --screenshot FILE keeps one picture of the screen per window part
+#                       [--screenshot FILE] [--page-share]
+# --windows-only is --parts windows. --page-share adds each page's share of the browser engine's work to
+# the every-window part (bench/PageShare.py over the engine's remote-debugging port, which the program
+# then opens on 127.0.0.1). --screenshot FILE keeps one picture of the screen per window part
 # and run: FILE with "-list-window-N" or "-windows-N" before its extension.
 # Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
 # NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
@@ -38,6 +40,7 @@ RUNS=3
 PARTS=headless,list-window,windows
 BASELINE=
 SCREENSHOT=
+PAGE_SHARE=
 while [ $# -gt 0 ]; do
     case "$1" in
         --rate) RATE=$2; shift 2 ;;
@@ -48,6 +51,7 @@ while [ $# -gt 0 ]; do
         --baseline) BASELINE=1; shift ;;
         --windows-only) PARTS=windows; shift ;;
         --screenshot) SCREENSHOT=$(realpath -m "$2"); shift 2 ;;
+        --page-share) PAGE_SHARE=1; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -460,9 +464,11 @@ list_summary() {  # NAME KEY CPU_GOAL PAINT_GOAL CPU_GOAL_LOADED (goals empty: n
 # opens from the main bar's stock box. Once the pages have had time to draw it reads the program's
 # resident size, the proportional set size (PSS) of the program and every process under it, the number
 # of the browser engine's processes and the CPU of them all over W_SECONDS (30) seconds, and names the
-# threads that took most of it.
+# threads that took most of it; the tree's PSS again W_LATE (120) seconds after the last window opened,
+# since pages keep growing for a while.
 W_SECONDS=${W_SECONDS:-30}
 W_SETTLE=${W_SETTLE:-45}  # seconds from the last window's opening to the measurement
+W_LATE=${W_LATE:-120}     # seconds from the last window's opening to the second PSS figure
 pss_kb() {
     local pid
     for pid in $(tree "$1"); do cat /proc/"$pid"/smaps_rollup 2>/dev/null || true; done |
@@ -493,10 +499,15 @@ arrange() {
     place '^Varnok $' 2650 800
 }
 windows_run() {  # N
-    local dir="$RUN_DIR/windows-$1" bar cpu user sys rate per rss pss engines
+    local dir="$RUN_DIR/windows-$1" bar cpu user sys rate per rss pss pss_late engines opened left share_port= share_pid=
+    local -a env=()
     mkdir -p "$dir"
     start_stack "$dir"
-    start_program_with "$dir" '["SPLogicForm", "TorvTradingForm_0", "TreeMapChartsForm_A", "CompIndexChartForm2_1", "MsgForm_0"]'
+    if [ -n "$PAGE_SHARE" ]; then
+        share_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        env=(QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$share_port")
+    fi
+    start_program_with "$dir" '["SPLogicForm", "TorvTradingForm_0", "TreeMapChartsForm_A", "CompIndexChartForm2_1", "MsgForm_0"]' "${env[@]}"
     bar=$(find_window '^Varnok $' 10)
     sleep 5  # the saved window set opens 3 s after the bar
     xdotool windowactivate --sync "$bar" >/dev/null 2>&1 || xdotool windowfocus --sync "$bar" || true
@@ -506,20 +517,36 @@ windows_run() {  # N
     sleep 10  # the index window opens 10 s after the others
     find_window '^코스피 차트$' 20 >/dev/null || echo "    the index chart did not open" >&2
     arrange
+    opened=$(now)
     sleep "$W_SETTLE"
     kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
     echo "  run $1 (load average $(load_average)):"
-    screenshot windows "$1"
-    read -r cpu user sys rate per < <(measure "$PROGRAM_PID" "$dir" "$W_SECONDS")
     rss=$(awk '$1 == "VmRSS:" { print int($2 / 1024) }' /proc/"$PROGRAM_PID"/status)
     pss=$(($(pss_kb "$PROGRAM_PID") / 1024))
     engines=$(engine_count "$PROGRAM_PID")
-    printf '    program RSS %d MB, process tree PSS %d MB, %d browser-engine processes\n' "$rss" "$pss" "$engines"
+    printf '    at %d s: program RSS %d MB, process tree PSS %d MB, %d browser-engine processes\n' "$W_SETTLE" \
+        "$rss" "$pss" "$engines"
+    screenshot windows "$1"
+    if [ -n "$share_port" ]; then
+        /usr/bin/python3 bench/PageShare.py "$share_port" "$W_SECONDS" >"$dir/pages" 2>&1 &
+        share_pid=$!
+    fi
+    read -r cpu user sys rate per < <(measure "$PROGRAM_PID" "$dir" "$W_SECONDS")
     cpu_figure "CPU of the process tree" windows "$cpu" "$user" "$sys" "$rate" "$per"
     echo "    threads that took most of it (% of one core):"
     head -6 "$RUN_DIR/threads" | awk '{ printf "      %5.1f  %s\n", $1, substr($0, index($0, $2)) }'
+    if [ -n "$share_port" ]; then
+        wait "$share_pid" 2>/dev/null || true
+        cat "$dir/pages"
+    fi
+    left=$(awk -v o="$opened" -v n="$(now)" -v l="$W_LATE" 'BEGIN { d = l - (n - o); print (d > 0) ? d : 0 }')
+    sleep "$left"
+    kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "the program ended:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    pss_late=$(($(pss_kb "$PROGRAM_PID") / 1024))
+    printf '    at %d s: process tree PSS %d MB (load average %s)\n' "$W_LATE" "$pss_late" "$(load_average)"
     keep windows-rss "$rss"
     keep windows-pss "$pss"
+    keep windows-pss-late "$pss_late"
     keep windows-engines "$engines"
     stop_pid "$PROGRAM_PID"
     stop_all_but_screen
@@ -547,7 +574,8 @@ if has_part windows; then
     for n in $(seq 1 "$RUNS"); do windows_run "$n"; done
     echo "every window type open, min / median / max of $RUNS runs:"
     summary_line "program RSS (MB)" windows-rss "%.0f"
-    summary_line "process tree PSS (MB)" windows-pss "%.0f" "$WINDOWS_GOAL_PSS" "at most $WINDOWS_GOAL_PSS MB"
+    summary_line "process tree PSS at $W_SETTLE s (MB)" windows-pss "%.0f" "$WINDOWS_GOAL_PSS" "at most $WINDOWS_GOAL_PSS MB"
+    summary_line "process tree PSS at $W_LATE s (MB)" windows-pss-late "%.0f" "$WINDOWS_GOAL_PSS" "at most $WINDOWS_GOAL_PSS MB"
     summary_line "browser-engine processes" windows-engines "%.0f" "$WINDOWS_GOAL_ENGINES" "at most $WINDOWS_GOAL_ENGINES"
     summary_line "CPU of the process tree (%)" windows-cpu "%.1f" "$WINDOWS_GOAL_CPU" "at most $WINDOWS_GOAL_CPU % of one core"
     summary_line "  market (events/s)" windows-market "%.0f"

@@ -91,6 +91,9 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
         FHost.reset();
     }
     FWebView2Enabled = FHost != nullptr;
+    // Two thirds of what a trader waits for when this window opens again is the chart page's load: the
+    // closed window's page stays loaded a while for the next one.
+    if (FHost) FHost->KeepLoadedWhenFreed();
     FPush = std::make_unique<TChartPagePush>(FHost.get());
     // The chart stays blank until its page has loaded: how long that took goes to the log, and a failed
     // load is tried again a little later (longer each time), as the kept chart waits for the page.

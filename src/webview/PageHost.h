@@ -22,6 +22,11 @@ class IPageHost {
     virtual void Navigate(const std::string& AUrl) = 0;
     // The page's own address (the last one given to Navigate).
     virtual std::string Url() const = 0;
+    // Once this host is freed, its page is loaded again at its own address and kept a while, so that
+    // the next host sent to the same page (its "ver" aside) finds it loaded and need not wait for it: a
+    // window that opens again shows at once. The kept page is the page as served, nothing of what it
+    // was sent. A host that cannot keep pages ignores it.
+    virtual void KeepLoadedWhenFreed() {}
 
     // Runs script text in the page's main frame. A script error stays in the page.
     virtual void RunScript(const std::string& AScript) = 0;

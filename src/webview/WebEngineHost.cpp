@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -12,6 +13,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <stdexcept>
@@ -136,6 +138,10 @@ void TPageBridge::post(const QString& AText, bool AAsString) {
         Log("post refused|" + std::to_string(AText.size()) + " characters");
         return;
     }
+    if (HoldPosts) {
+        if (HeldPosts.size() < kMaxHeldPosts) HeldPosts.emplace_back(AText.toStdString(), AAsString);
+        return;
+    }
     if (OnPost) OnPost(AText.toStdString(), AAsString);
 }
 
@@ -154,14 +160,23 @@ class TWebEnginePage final : public QWebEnginePage {
 
     // The host the page serves; null while it is parked.
     void SetHost(TWebEnginePageHost* AHost) { FHost = AHost; }
+    bool Parked() const { return FHost == nullptr; }
     TPageBridge* Bridge = nullptr;
     bool EmbeddedPath = false;
+    // A parked page kept loaded: the address it loaded again, and whether that load has succeeded.
+    QUrl LoadedUrl;
+    bool Loaded = false;
+    // A parked page whose loads since it was parked have ended.
+    bool Settled = false;
 
   protected:
     bool acceptNavigationRequest(const QUrl& AUrl, NavigationType, bool AIsMainFrame) override {
         const QString url = AUrl.toString();
-        // A parked page goes nowhere but to the empty document that ends what it showed.
-        if (!FHost) return AIsMainFrame && AUrl == QUrl(QStringLiteral("about:blank"));
+        // A parked page goes nowhere but to the empty document that ends what it showed, or to its own
+        // address again when it is kept loaded.
+        if (!FHost)
+            return AIsMainFrame && (AUrl == QUrl(QStringLiteral("about:blank")) ||
+                                    (!LoadedUrl.isEmpty() && AUrl == LoadedUrl));
         if (AIsMainFrame) {
             if (FHost->IsOwnAddress(url)) return true;
             Log("navigation cancelled|" + url.toStdString());
@@ -225,6 +240,16 @@ TPagePark& PagePark() {
     return ContextOwned<TPagePark>();
 }
 
+// What makes two addresses the same page for a kept loaded page: all of the address but its "ver" (a
+// time that only keeps a cache from answering) and its fragment.
+QUrl SamePageKey(const QUrl& AUrl) {
+    QUrlQuery query(AUrl);
+    query.removeAllQueryItems(QStringLiteral("ver"));
+    QUrl key = AUrl.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+    key.setQuery(query);
+    return key;
+}
+
 }  // namespace
 
 TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
@@ -232,6 +257,10 @@ TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
     FView = new QWebEngineView(AParent);
     FView->setContextMenuPolicy(Qt::NoContextMenu);
     if (!TakeParkedPage()) MakePage();
+    AttachPage();
+}
+
+void TWebEnginePageHost::AttachPage() {
     FPage->SetHost(this);
     FPage->Bridge->OnPost = [this](const std::string& AJson, bool AAsString) {
         if (OnWebMessage) OnWebMessage(AJson, AAsString);
@@ -252,14 +281,28 @@ TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
     FConnections.push_back(QObject::connect(
         FPage, &QWebEnginePage::loadingChanged, FPage, [this](const QWebEngineLoadingInfo& AInfo) {
             if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-            if (!IsOwnAddress(AInfo.url().toString())) return;
+            // The load of a kept page taken while it was still loading is this host's load.
+            const bool adopted = !FAdoptedLoad.isEmpty() && SamePageKey(AInfo.url()) == FAdoptedLoad;
+            if (!adopted && !IsOwnAddress(AInfo.url().toString())) return;
+            FAdoptedLoad.clear();
             const bool ok = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
             if (!ok)
                 Log("page load failed|" + AInfo.url().toString().toStdString() + "|" +
                     AInfo.errorString().toStdString());
             if (OnLoaded) OnLoaded(ok);
+            if (adopted) HandOverHeldPosts();
         }));
     FView->setPage(FPage);
+}
+
+void TWebEnginePageHost::HandOverHeldPosts() {
+    TPageBridge* bridge = FPage->Bridge;
+    bridge->HoldPosts = false;
+    auto held = std::move(bridge->HeldPosts);
+    bridge->HeldPosts.clear();
+    const int navigation = FNavigations;
+    for (const auto& [json, asString] : held)
+        if (OnWebMessage && navigation == FNavigations) OnWebMessage(json, asString);
 }
 
 void TWebEnginePageHost::MakePage() {
@@ -273,6 +316,27 @@ void TWebEnginePageHost::MakePage() {
     FPage = new TWebEnginePage(FProfile.get(), this, FView);
     FPage->EmbeddedPath = FEmbeddedPath;
     FPage->scripts().insert(shim);
+    TWebEnginePage* page = FPage;
+    // A page kept loaded goes to the empty document first, which ends the old document and whatever it
+    // still had to post, then loads its address anew; what it posts from then on is held for the next
+    // host.
+    QObject::connect(FPage, &QWebEnginePage::loadFinished, FPage, [page](bool AOk) {
+        if (!page->Parked()) return;
+        const bool blank = page->url() == QUrl(QStringLiteral("about:blank"));
+        if (page->LoadedUrl.isEmpty()) {
+            page->Settled = page->Settled || blank;
+            return;
+        }
+        if (!page->Bridge->HoldPosts) {
+            if (!blank) return;
+            page->Bridge->HoldPosts = true;
+            page->Bridge->HeldPosts.clear();
+            page->load(page->LoadedUrl);
+        } else if (SamePageKey(page->url()) == SamePageKey(page->LoadedUrl)) {
+            page->Loaded = AOk;
+            page->Settled = true;
+        }
+    });
     QWebEngineSettings* s = FPage->settings();
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     // A script's window.open must reach the new-window handler to be refused there (and a web link
@@ -291,8 +355,11 @@ void TWebEnginePageHost::MakePage() {
 bool TWebEnginePageHost::TakeParkedPage() {
     TPagePark* park = ContextExisting<TPagePark>();
     if (!park) return false;
+    // A page kept loaded is left for a host of its own page (TakeLoadedPage).
     for (auto it = park->Pages.rbegin(); it != park->Pages.rend(); ++it) {
-        if (it->Profile != FProfile || it->Page->EmbeddedPath != FEmbeddedPath) continue;
+        if (it->Profile != FProfile || it->Page->EmbeddedPath != FEmbeddedPath ||
+            !it->Page->LoadedUrl.isEmpty())
+            continue;
         FPage = it->Page.release();
         park->Pages.erase(std::next(it).base());
         FPage->setParent(FView);
@@ -301,41 +368,89 @@ bool TWebEnginePageHost::TakeParkedPage() {
     return false;
 }
 
-void TWebEnginePageHost::ParkPage() {
+TWebEnginePageHost::TTaken TWebEnginePageHost::TakeLoadedPage() {
+    TPagePark* park = ContextExisting<TPagePark>();
+    if (!park) return TTaken::None;
+    const QUrl key = SamePageKey(QUrl(QString::fromStdString(FUrl)));
+    for (auto it = park->Pages.rbegin(); it != park->Pages.rend(); ++it) {
+        TWebEnginePage* page = it->Page.get();
+        // A page still on its way to the empty document is of no use yet; one loading its address is.
+        if (it->Profile != FProfile || page->EmbeddedPath != FEmbeddedPath || page->LoadedUrl.isEmpty() ||
+            !page->Bridge->HoldPosts || SamePageKey(page->LoadedUrl) != key)
+            continue;
+        it->Page.release();
+        park->Pages.erase(std::next(it).base());
+        // The page this host had goes back to the park (or away, once the view shows the loaded one).
+        TWebEnginePage* old = FPage;
+        const bool kept = ReleasePage(false);
+        const bool loaded = page->Loaded;
+        FPage = page;
+        FPage->LoadedUrl.clear();
+        FPage->Loaded = false;
+        FPage->setParent(FView);
+        AttachPage();
+        if (!kept) delete old;
+        return loaded ? TTaken::Loaded : TTaken::Loading;
+    }
+    return TTaken::None;
+}
+
+bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
     for (const auto& c : FConnections) QObject::disconnect(c);
     FConnections.clear();
-    FPage->SetHost(nullptr);
-    FPage->Bridge->OnPost = nullptr;
-    FPage->Bridge->OnWeb2App = nullptr;
+    TWebEnginePage* page = FPage;
+    FPage = nullptr;
+    page->SetHost(nullptr);
+    page->Bridge->OnPost = nullptr;
+    page->Bridge->OnWeb2App = nullptr;
     // Only a page that has a renderer process is worth keeping, and only while its context has hosts (a
     // host freed after its context ended makes nothing anew).
-    if (FPage->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>()) {
-        delete FView.data();
-        return;
-    }
-    FPage->setParent(nullptr);
+    if (page->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>()) return false;
     // The view lets go of a page it does not own.
-    delete FView.data();
+    page->setParent(nullptr);
     // The document goes at once (a script before the next host's own): nothing of the closed window
-    // shows in the next one. An empty document then ends the old page's scripts, in the same process.
-    FPage->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
-    FPage->load(QUrl(QStringLiteral("about:blank")));
+    // shows in the next one. An empty document then ends the old page's scripts, in the same process;
+    // a page kept loaded then loads its own address anew, as served (MakePage).
+    page->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+    page->Loaded = false;
+    page->Settled = false;
+    page->LoadedUrl = AKeepLoaded && !FUrl.empty() ? QUrl(QString::fromStdString(FUrl)) : QUrl();
+    page->Bridge->HoldPosts = false;
+    page->Bridge->HeldPosts.clear();
+    page->load(QUrl(QStringLiteral("about:blank")));
     TPagePark& park = PagePark();
-    park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(FPage)});
+    park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(page)});
     while (park.Pages.size() > static_cast<size_t>(kMaxParkedPages)) park.Pages.pop_front();
-    TWebEnginePage* page = FPage;
     QTimer::singleShot(kParkedPageMs, page, [page] {
         if (TPagePark* p = ContextExisting<TPagePark>()) p->Remove(page);
     });
+    return true;
 }
 
 TWebEnginePageHost::~TWebEnginePageHost() {
     // The page (a child of the view) goes before its profile, unless it is kept for the next host.
-    if (FView) ParkPage();
+    if (!FView) return;
+    // A page not kept is the view's child and goes with it.
+    ReleasePage(FKeepLoaded);
+    delete FView.data();
 }
 
 QWidget* TWebEnginePageHost::Widget() {
     return FView.data();
+}
+
+bool TWebEnginePageHost::KeptPagesSettled() {
+    const TPagePark* park = ContextExisting<TPagePark>();
+    return !park || std::all_of(park->Pages.begin(), park->Pages.end(),
+                                [](const TParkedPage& APage) { return APage.Page->Settled; });
+}
+
+int TWebEnginePageHost::LoadedPagesKept() {
+    const TPagePark* park = ContextExisting<TPagePark>();
+    if (!park) return 0;
+    return static_cast<int>(std::count_if(
+        park->Pages.begin(), park->Pages.end(),
+        [](const TParkedPage& APage) { return APage.Page->Loaded && !APage.Page->LoadedUrl.isEmpty(); }));
 }
 
 qint64 TWebEnginePageHost::RenderProcessId() const {
@@ -359,7 +474,29 @@ bool TWebEnginePageHost::IsFrameAllowed(const QUrl& AUrl) const {
 
 void TWebEnginePageHost::Navigate(const std::string& AUrl) {
     FUrl = QString::fromStdString(AUrl).trimmed().toStdString();
-    if (FView) FPage->load(QUrl(QString::fromStdString(FUrl)));
+    if (!FView) return;
+    const int navigation = ++FNavigations;
+    // A load of a kept page that an earlier Navigate took is not this one's.
+    FAdoptedLoad.clear();
+    FPage->Bridge->HoldPosts = false;
+    FPage->Bridge->HeldPosts.clear();
+    switch (TakeLoadedPage()) {
+        case TTaken::Loaded:
+            // Told as a load is, after this call has returned, with what the page posted as it loaded.
+            QTimer::singleShot(0, FView.data(), [this, navigation] {
+                if (navigation != FNavigations) return;
+                if (OnLoaded) OnLoaded(true);
+                HandOverHeldPosts();
+            });
+            return;
+        case TTaken::Loading:
+            // Its load, when it ends, is told as this host's (the address differs in its ver only).
+            FAdoptedLoad = SamePageKey(QUrl(QString::fromStdString(FUrl)));
+            return;
+        case TTaken::None:
+            break;
+    }
+    FPage->load(QUrl(QString::fromStdString(FUrl)));
 }
 
 void TWebEnginePageHost::RunScript(const std::string& AScript) {

@@ -9,14 +9,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "webview/PageHost.h"
 
-class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -32,8 +33,15 @@ class TPageBridge : public QObject {
     // is logged and dropped, so no page can hold the main loop with one.
     static constexpr qsizetype kMaxPagePost = 64 * 1024;
 
+    // The most posts a page kept loaded for the next host holds back for it.
+    static constexpr size_t kMaxHeldPosts = 64;
+
     explicit TPageBridge(QObject* AParent = nullptr) : QObject(AParent) {}
     std::function<void(const std::string& AJson, bool AAsString)> OnPost;
+    // While set (a page kept loaded, without a host), posts are held for the host that takes the page,
+    // which gets them after its load as if the page had loaded for it.
+    bool HoldPosts = false;
+    std::vector<std::pair<std::string, bool>> HeldPosts;
     std::function<void(int ACmd, const std::string& AParams)> OnWeb2App;
 
   public slots:
@@ -55,11 +63,16 @@ class TWebEnginePageHost final : public IPageHost {
     QWidget* Widget() override;
     void Navigate(const std::string& AUrl) override;
     std::string Url() const override { return FUrl; }
+    void KeepLoadedWhenFreed() override { FKeepLoaded = true; }
     void RunScript(const std::string& AScript) override;
     void ExecFunction(int ACmd, const std::string& AParams) override;
 
     // The process that renders the page (0 while there is none), which pages of one site share.
     qint64 RenderProcessId() const;
+    // How many freed hosts' pages are kept loaded and have finished their load; whether every kept page
+    // has finished the loads it was given when it was kept.
+    static int LoadedPagesKept();
+    static bool KeptPagesSettled();
 
     // Whether AUrl is the page's own address: the same address without regard to case, a fragment
     // (a place inside the page) aside.
@@ -69,14 +82,26 @@ class TWebEnginePageHost final : public IPageHost {
 
   private:
     void MakePage();
+    void AttachPage();
     bool TakeParkedPage();
-    void ParkPage();
+    // Takes a kept page of this host's address that has loaded it, or is loading it.
+    enum class TTaken { None, Loaded, Loading };
+    TTaken TakeLoadedPage();
+    // Passes what the page posted while it was kept to OnWebMessage, and lets its posts through again.
+    void HandOverHeldPosts();
+    // Parks the page for the next host (true), else leaves it to the caller to free (a child of the view).
+    bool ReleasePage(bool AKeepLoaded);
 
     std::shared_ptr<QWebEngineProfile> FProfile;
     QPointer<QWebEngineView> FView;
     TWebEnginePage* FPage = nullptr;
     std::string FUrl;
     bool FEmbeddedPath = false;
+    bool FKeepLoaded = false;
+    // Counts the navigations, so that a kept page's load told after one is not told after a later one.
+    int FNavigations = 0;
+    // The address (its ver aside) of a kept page's load that this host took over; empty when none.
+    QUrl FAdoptedLoad;
     std::vector<QMetaObject::Connection> FConnections;
 };
 

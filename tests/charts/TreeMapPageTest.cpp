@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/TreeMapChart.h"
@@ -71,6 +72,24 @@ class WebEngineTreeMap : public ::testing::Test {
                 if (formHandler) formHandler(AJson, AAsString);
             };
         }
+        return form;
+    }
+
+    // A market-cap chart of the stocks (each with its size) shown, its page loaded and its first tree
+    // drawn; null when there is no browser engine here.
+    TTreeMapChartForm* ShowMarketCap(
+        const std::vector<std::pair<std::shared_ptr<TStockItem>, int>>& AStocks) {
+        TTreeMapChartForm* form = MakeForm();
+        if (!form->PageHost()) return nullptr;
+        form->ShowForm(
+            TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위",
+            TTreeMapChartGroupType::gtSingle, 14,
+            [AStocks](TTreeMapChartData& D, int) {
+                for (const auto& [stock, size] : AStocks) D.AddMarketCapData("시가총액 상위", stock, size);
+            },
+            nullptr, nullptr);
+        EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
+        EXPECT_EQ(LoadCalls(form, 1).size(), 1u);
         return form;
     }
 
@@ -192,20 +211,9 @@ TEST_F(WebEngineTreeMap, AReloadDrawsOnlyTheTilesThatChanged) {
     auto samsung = SetStock(StockItems().StockItem("005930", true), "005930", "삼성전자", 10300);
     auto hynix = SetStock(StockItems().StockItem("000660", true), "000660", "SK하이닉스", 9700);
     auto naver = SetStock(StockItems().StockItem("035420", true), "035420", "NAVER", 10100);
-    TTreeMapChartForm* form = MakeForm();
-    ASSERT_NE(form->PageHost(), nullptr);
     // Sizes by market capitalisation: a price that moves changes its tile's rate, not the layout.
-    form->ShowForm(
-        TTreeMapChartType::ctMarketCap, "시가총액 상위", "시가총액 상위", TTreeMapChartGroupType::gtSingle,
-        14,
-        [&](TTreeMapChartData& D, int) {
-            D.AddMarketCapData("시가총액 상위", samsung, 5000);
-            D.AddMarketCapData("시가총액 상위", hynix, 3000);
-            D.AddMarketCapData("시가총액 상위", naver, 2000);
-        },
-        nullptr, nullptr);
-    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->WebView2PageLoaded(); }, 60000));
-    ASSERT_EQ(LoadCalls(form, 1).size(), 1u);
+    TTreeMapChartForm* form = ShowMarketCap({{samsung, 5000}, {hynix, 3000}, {naver, 2000}});
+    ASSERT_NE(form, nullptr);
     // Which tiles are still the ones drawn first, by stock code.
     Ask(form, "(document.querySelectorAll('.tile').forEach(function (e) { e.__first = true; }), 1)");
     const std::string kept =
@@ -230,6 +238,35 @@ TEST_F(WebEngineTreeMap, AReloadDrawsOnlyTheTilesThatChanged) {
         Ask(form, "document.querySelector('.tile[data-sc=\"000660\"] .rate').textContent").get<std::string>(),
         "▼ -5.00%");
     EXPECT_EQ(Ask(form, "document.querySelectorAll('.tile').length").get<int>(), 3);
+}
+
+// The board sends its trees every two seconds whether or not anybody sees them: a minimised window's page
+// neither reads nor lays out any, and draws the last one when it shows again.
+TEST_F(WebEngineTreeMap, AHiddenPageDrawsNoTreeUntilItShowsThenTheLastOne) {
+    auto samsung = SetStock(StockItems().StockItem("005930", true), "005930", "삼성전자", 10300);
+    auto hynix = SetStock(StockItems().StockItem("000660", true), "000660", "SK하이닉스", 9700);
+    TTreeMapChartForm* form = ShowMarketCap({{samsung, 5000}, {hynix, 3000}});
+    ASSERT_NE(form, nullptr);
+    const std::string rate = "document.querySelector('.tile[data-sc=\"000660\"] .rate').textContent";
+    EXPECT_EQ(Ask(form, rate).get<std::string>(), "▼ -3.00%");
+
+    form->showMinimized();
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Ask(form, "document.visibilityState").get<std::string>() == "hidden"; }, 10000));
+    for (const int price : {9600, 9500}) {
+        SetStock(hynix, "000660", "SK하이닉스", price);
+        form->LoadChartData();
+    }
+    TJson calls = LoadCalls(form, 3);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(calls[1].value("hidden", false) && calls[2].value("hidden", false)) << calls.dump();
+    EXPECT_EQ(Ask(form, rate).get<std::string>(), "▼ -3.00%") << "nothing drawn while hidden";
+
+    form->showNormal();
+    calls = LoadCalls(form, 4);
+    ASSERT_EQ(calls.size(), 4u) << "one draw when it shows, of the last tree";
+    EXPECT_FALSE(calls[3].value("hidden", false));
+    EXPECT_EQ(Ask(form, rate).get<std::string>(), "▼ -5.00%");
 }
 
 // Small tiles beside big ones: every label inside its tile reads whole, is a name shortened whole with

@@ -64,7 +64,9 @@ function fakeLibrary() {
         setData(d) {
           this.data = d.slice();
         },
+        updates: 0,
         update(p) {
+          this.updates++;
           const last = this.data[this.data.length - 1];
           if (last && last.time === p.time) this.data[this.data.length - 1] = p;
           else this.data.push(p);
@@ -185,6 +187,7 @@ test("every call is logged with its candle count, and the candles reach the char
   page.call(234, {"#": "005930", "+": candle(2, 1510, 300)});
   page.call(260, {"#": "005930", SI: new Array(15).fill(0)});
   page.call(999, null);
+  page.flushFrames();
   assert.deepEqual(page.calls().map(({cmd, n}) => [cmd, n]), [[232, 5], [234, 1], [260, 0], [999, 0]]);
   assert.ok(page.calls().every((c) => typeof c.t === "number"));
   assert.deepEqual(page.candles().map((c) => [c.time, c.close]), [[T0, 1100], [T0 + DAY, 1250], [T0 + 2 * DAY, 1510]]);
@@ -199,6 +202,7 @@ test("the call log keeps the newest entries of a long day", () => {
   const page = openPage("stock");
   page.call(232, {"#": "005930", "@": "x", "+": history(3)});
   for (let i = 0; i < 20000; i++) page.call(234, {"#": "005930", "+": candle(2, 1000 + i)});
+  page.flushFrames();
   const calls = page.window.__calls;
   assert.ok(calls.length <= 20000 && calls.length >= 10000, String(calls.length));
   assert.equal(calls[0].cmd, 234);
@@ -267,12 +271,43 @@ test("the live candle replaces today's, adds a new day, and is ignored when olde
   page.call(234, {"#": "005930", "+": candle(3, 1)});
   page.call(234, {"#": "000660", "+": candle(6, 1)});
   page.call(234, {"#": "005930", "+": [0, 1, 2, 3, 4]});
+  page.flushFrames();
   assert.deepEqual(page.candles().slice(-3).map((c) => [c.time, c.close]),
     [[T0 + 3 * DAY, 1030], [T0 + 4 * DAY, 2000], [T0 + 5 * DAY, 2100]]);
   const ma5 = page.averages()[0].data;
   assert.deepEqual(ma5.at(-1), {time: T0 + 5 * DAY, value: (1020 + 1030 + 2000 + 2100 + 1010) / 5});
   assert.equal(page.elements.price.textContent, "2,100");
   assert.match(page.elements.legend.textContent, /^2026-03-07시 2,090고 2,120저 2,080종 2,100거래량 1005일 1,432$/);
+});
+
+test("live candles draw once a frame with the latest, and not at all while no frame comes (a hidden page)", () => {
+  const page = openPage("stock");
+  page.call(232, {"#": "005930", "@": "x", "+": history(5)});
+  page.flushFrames();
+  const candles = page.window.LightweightCharts.chart.series[0];
+  const before = candles.updates;
+  for (let i = 0; i < 50; i++) page.call(234, {"#": "005930", "+": candle(4, 2000 + i)});
+  assert.equal(candles.updates, before, "nothing drawn before the frame");
+  assert.equal(page.elements.price.textContent, "1,040", "the header waits for the frame too");
+  page.flushFrames();
+  assert.equal(candles.updates - before, 1, "one draw for the frame's 50 candles");
+  assert.deepEqual(page.candles().at(-1).close, 2049);
+  assert.equal(page.elements.price.textContent, "2,049");
+  // A day's last candle and the next day's first in one frame: both days reach the chart, in order.
+  page.call(234, {"#": "005930", "+": candle(4, 2100)});
+  page.call(234, {"#": "005930", "+": candle(5, 2200)});
+  page.call(234, {"#": "005930", "+": candle(5, 2300)});
+  page.flushFrames();
+  assert.deepEqual(page.candles().slice(-2).map((c) => [c.time, c.close]), [[T0 + 4 * DAY, 2100], [T0 + 5 * DAY, 2300]]);
+  assert.equal(page.averages()[0].data.at(-1).time, T0 + 5 * DAY);
+  // A full chart after live candles of the same frame draws everything; the frame adds nothing stale.
+  page.call(234, {"#": "005930", "+": candle(5, 9999)});
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  const drawn = candles.updates;
+  page.flushFrames();
+  assert.equal(candles.updates, drawn);
+  assert.deepEqual(page.candles().map((c) => c.close), [1000, 1010, 1020]);
+  assert.equal(page.elements.price.textContent, "1,020");
 });
 
 test("the extra series fill a lower pane for the shown stock only", () => {
@@ -323,6 +358,8 @@ test("with the draw report on, a drawn full chart or live candle is reported aft
   page.call(234, {"#": "005930", "+": candle(3, 5)});
   page.call(260, {"#": "005930", SI: []});
   assert.deepEqual(page.posted, []);
+  page.flushFrames();
+  assert.deepEqual(page.posted.map((m) => m.drawn), [232], "the live candle is drawn in this frame, painted in the next");
   page.flushFrames();
   assert.deepEqual(page.posted.map((m) => m.drawn), [232, 234]);
   assert.ok(page.posted.every((m) => typeof m.ms === "number" && m.ms >= 0));

@@ -243,6 +243,65 @@ TEST_F(WebEngineHost, TheNextHostTakesAFreedHostsPageWithItsRunningProcess) {
     EXPECT_EQ(Messages.size(), oldMessages);
 }
 
+// A window that asks for it leaves its page loaded when it is freed: the next host sent to the same page
+// (another "ver") is told of the load at once, without loading it again, and finds the page as served
+// (nothing the freed window put into it); a host sent to another page loads it as before.
+TEST_F(WebEngineHost, AKeptLoadedPageServesTheNextHostOfTheSamePageWithoutALoad) {
+    ASSERT_TRUE(FDir.isValid());
+    testkit::WriteFile(FDir.filePath("counted.html").toStdString(),
+                       "<html><body><script>window.chrome.webview.postMessage({loaded: 1});</script>"
+                       "page</body></html>");
+    const std::string page = QUrl::fromLocalFile(FDir.filePath("counted.html")).toString().toStdString();
+    {
+        QWidget window;
+        auto first = ShownHost(window);
+        ASSERT_NE(first, nullptr);
+        std::vector<bool> loads;
+        first->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+        first->Navigate(page + "?ver=1");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !loads.empty(); }, 30000));
+        first->RunScript("window.mark = 1;");
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return static_cast<TWebEnginePageHost*>(first.get())->RenderProcessId() > 0; }, 10000));
+        first->KeepLoadedWhenFreed();
+    }
+    ASSERT_TRUE(
+        testkit::ProcessEventsUntil([] { return TWebEnginePageHost::LoadedPagesKept() == 1; }, 30000));
+
+    QWidget window;
+    auto next = ShownHost(window);
+    ASSERT_NE(next, nullptr);
+    std::vector<std::string> posts;
+    std::vector<bool> loads;
+    next->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
+    next->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+    next->Navigate(page + "?ver=2");
+    EXPECT_TRUE(loads.empty()) << "told after Navigate has returned, as a load is";
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !loads.empty(); }, 10000));
+    EXPECT_EQ(loads, std::vector<bool>{true});
+    EXPECT_EQ(TWebEnginePageHost::LoadedPagesKept(), 0);
+    next->RunScript(
+        "window.chrome.webview.postMessage({mark: window.mark === undefined ? 0 : 1, "
+        "text: document.body.innerText});");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return posts.size() >= 2; }, 10000));
+    // What the page posted as it loaded comes once, to this host, after its load: the page was not
+    // loaded again.
+    EXPECT_EQ(posts, (std::vector<std::string>{R"({"loaded":1})", R"({"mark":0,"text":"page"})"}));
+
+    // Another page loads as usual (and posts at its load).
+    testkit::WriteFile(
+        FDir.filePath("other.html").toStdString(),
+        "<html><body><script>window.chrome.webview.postMessage({other: 1});</script></body></html>");
+    next->Navigate(QUrl::fromLocalFile(FDir.filePath("other.html")).toString().toStdString());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return loads.size() >= 2 && posts.size() >= 3; }, 30000));
+    EXPECT_EQ(loads, (std::vector<bool>{true, true}));
+    EXPECT_EQ(posts.back(), R"({"other":1})");
+    // The case ends once the freed page's own loads have: a context that ends under a page still
+    // loading leaves the engine unable to load the next case's second page.
+    next.reset();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+}
+
 // A page the user cannot see draws nothing (no frames, no animation frames) until it shows again.
 TEST_F(WebEngineHost, AMinimisedOrHiddenWindowsPageIsHiddenFromThePageUntilItShowsAgain) {
     Start();

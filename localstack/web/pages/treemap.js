@@ -298,11 +298,21 @@
 
   // The texts of the tree drawn last: the same texts again change nothing on the map.
   var lastTexts = null;
+  // The tree that came while the page was hidden (a minimised window): the program sends its tree every
+  // few seconds, and a page nobody sees neither reads nor lays out any of them. The last one is drawn
+  // when the page shows again.
+  var hiddenArgs = null;
 
   window.loadData = function (treeText, optionsText) {
     var started = performance.now();
     var entry = {cmd: "loadData", t: started, n: 0, args: [typeof treeText, typeof optionsText]};
     record(entry);
+    if (document.hidden) {
+      hiddenArgs = [treeText, optionsText];
+      entry.hidden = true;
+      return;
+    }
+    hiddenArgs = null;
     if (lastTexts && typeof treeText === "string" && treeText === lastTexts[0] && optionsText === lastTexts[1]) {
       entry.n = drawnTiles;
       entry.name = text(current.root.name);
@@ -334,6 +344,13 @@
 
   header.addEventListener("click", function () {
     post(JSON.stringify({c: HEADER_CLICK, d: {name: current ? text(current.root.name) : ""}}));
+  });
+
+  document.addEventListener("visibilitychange", function () {
+    if (document.hidden || !hiddenArgs) return;
+    var args = hiddenArgs;
+    hiddenArgs = null;
+    window.loadData(args[0], args[1]);
   });
 
   var resizeTimer = 0;

@@ -438,6 +438,7 @@
     applySettings(obj[UI_KEY]);
     var rows = Array.isArray(obj["+"]) ? obj["+"] : [];
     state.candles = byDay(rows.map(toCandle).filter(Boolean));
+    live = null; // the candles waiting to be drawn are replaced with the rest
     reindex();
     if ("W26H" in obj || "W52H" in obj) takeHighs(code, obj);
     else if (state.highs.code !== code) state.highs = {code: code, w26: 0, w52: 0};
@@ -462,6 +463,12 @@
     return true;
   }
 
+  // A live candle comes with every trade, often many in one screen frame. Its data is taken at once;
+  // the chart, the header and the legend follow in the next animation frame, once for all the candles
+  // of that frame. A hidden page gets no animation frames: it draws nothing until it shows again, and
+  // then once with the latest candles.
+  var live = null; // {times: [the days changed, oldest first], added: a day was added}
+
   function liveCandle(obj) {
     if (!obj || typeof obj !== "object" || state.code === null || String(obj["#"]) !== state.code) return false;
     var c = toCandle(obj["+"]);
@@ -471,18 +478,39 @@
     if (added) state.candles.push(c);
     else state.candles[n - 1] = c;
     candleIndex[c.time] = state.candles.length - 1;
+    if (!live) {
+      live = {times: [], added: false, reports: []};
+      window.requestAnimationFrame(drawLive);
+    }
+    if (live.times[live.times.length - 1] !== c.time) live.times.push(c.time);
+    live.added = live.added || added;
+    return !!chart;
+  }
+
+  function drawLive() {
+    var changed = live;
+    live = null;
+    if (!changed) return; // a full chart came meanwhile and drew everything
     updateHeader();
     showLegend(hoverTime);
-    if (!chart) return false;
-    candleSeries.update(bar(c));
-    volumeSeries.update(volumeBar(c));
-    AVERAGES.forEach(function (a) {
-      var point = averageAt(state.candles.length - 1, a.days);
-      if (point) averageSeries[a.key].update(point);
+    if (!chart) return;
+    changed.times.forEach(function (time) {
+      var i = candleIndex[time];
+      var c = state.candles[i];
+      if (!c) return;
+      candleSeries.update(bar(c));
+      volumeSeries.update(volumeBar(c));
+      AVERAGES.forEach(function (a) {
+        var point = averageAt(i, a.days);
+        if (point) averageSeries[a.key].update(point);
+      });
     });
-    if (added) applyMarkers();
+    if (changed.added) applyMarkers();
     showNotice("");
-    return true;
+    // The chart paints in the frame after this one, which its updates here asked for.
+    changed.reports.forEach(function (started) {
+      drawnReport(234, started);
+    });
   }
 
   function newHighs(obj) {
@@ -638,7 +666,8 @@
 
   function drawnReport(cmd, started) {
     if (!window.__test || window.__test.reportDraw !== true) return;
-    // The chart paints in the animation frame its data change asked for, ahead of this one.
+    // The chart paints in the animation frame its data change asked for (a live candle's drawing is
+    // asked for before this), ahead of this one.
     window.requestAnimationFrame(function () {
       post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
     });
@@ -677,7 +706,9 @@
         default:
           break;
       }
-      if (drawn) drawnReport(Number(cmd), started);
+      // A live candle is reported once the frame that draws it has asked for its paint.
+      if (drawn && Number(cmd) === 234) live.reports.push(started);
+      else if (drawn) drawnReport(Number(cmd), started);
     } catch (e) {
       if (window.console) window.console.error("processApp2Web(" + cmd + ")", e);
     }
