@@ -15,6 +15,7 @@
 #include <deque>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
@@ -150,18 +151,40 @@ void TPageBridge::web2app(int ACmd, const QString& AParams) {
 class TWebEnginePage final : public QWebEnginePage {
   public:
     TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost* AHost, QObject* AParent)
-        : QWebEnginePage(AProfile, AParent), FHost(AHost) {}
+        : QWebEnginePage(AProfile, AParent), FHost(AHost) {
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& AInfo) {
+            if (AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus && AInfo.url() == BlankUrl())
+                EmptyDocumentCame();
+        });
+        // A process that ended finishes no load: the next load starts one anew.
+        connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { EmptyDocumentCame(); });
+    }
 
     // The host the page serves; null while it is parked.
     void SetHost(TWebEnginePageHost* AHost) { FHost = AHost; }
     TPageBridge* Bridge = nullptr;
     bool EmbeddedPath = false;
 
+    // Ends what the page showed: an empty document in the same process.
+    void LoadEmptyDocument() {
+        FEmptying = true;
+        FWaitingUrl.clear();
+        load(BlankUrl());
+    }
+    // Loads a host's own address, once the empty document the page was sent to has come: the engine
+    // lets that load, already under way, overtake a later one, which then never reports.
+    void LoadOwn(const QUrl& AUrl) {
+        if (FEmptying)
+            FWaitingUrl = AUrl;
+        else
+            load(AUrl);
+    }
+
   protected:
     bool acceptNavigationRequest(const QUrl& AUrl, NavigationType, bool AIsMainFrame) override {
         const QString url = AUrl.toString();
         // A parked page goes nowhere but to the empty document that ends what it showed.
-        if (!FHost) return AIsMainFrame && AUrl == QUrl(QStringLiteral("about:blank"));
+        if (!FHost) return AIsMainFrame && AUrl == BlankUrl();
         if (AIsMainFrame) {
             if (FHost->IsOwnAddress(url)) return true;
             Log("navigation cancelled|" + url.toStdString());
@@ -191,7 +214,19 @@ class TWebEnginePage final : public QWebEnginePage {
     }
 
   private:
+    static QUrl BlankUrl() { return QUrl(QStringLiteral("about:blank")); }
+    void EmptyDocumentCame() {
+        if (!FEmptying) return;
+        FEmptying = false;
+        if (FWaitingUrl.isEmpty()) return;
+        // Out of the engine's report of the finished load, which is no place to start another.
+        QMetaObject::invokeMethod(
+            this, [this, url = std::exchange(FWaitingUrl, QUrl())] { load(url); }, Qt::QueuedConnection);
+    }
+
     TWebEnginePageHost* FHost;
+    bool FEmptying = false;  // sent to the empty document, which has not come yet
+    QUrl FWaitingUrl;        // the host's address to load once it has
 };
 
 namespace {
@@ -319,7 +354,7 @@ void TWebEnginePageHost::ParkPage() {
     // The document goes at once (a script before the next host's own): nothing of the closed window
     // shows in the next one. An empty document then ends the old page's scripts, in the same process.
     FPage->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
-    FPage->load(QUrl(QStringLiteral("about:blank")));
+    FPage->LoadEmptyDocument();
     TPagePark& park = PagePark();
     park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(FPage)});
     while (park.Pages.size() > static_cast<size_t>(kMaxParkedPages)) park.Pages.pop_front();
@@ -359,7 +394,7 @@ bool TWebEnginePageHost::IsFrameAllowed(const QUrl& AUrl) const {
 
 void TWebEnginePageHost::Navigate(const std::string& AUrl) {
     FUrl = QString::fromStdString(AUrl).trimmed().toStdString();
-    if (FView) FPage->load(QUrl(QString::fromStdString(FUrl)));
+    if (FView) FPage->LoadOwn(QUrl(QString::fromStdString(FUrl)));
 }
 
 void TWebEnginePageHost::RunScript(const std::string& AScript) {
