@@ -20,9 +20,12 @@
 //             was held and no backlog built up at the broker.
 //   paced     a publisher at a steady 5000 and 20000 frames/s; each side alone (a fresh process, taking
 //             turns), a short and a long run; the marginal CPU per frame (long - short over the extra
-//             frames), context switches and read/write system calls per frame; the median of the
-//             repetitions, and the ratio pipeline / bare of each repetition's pair (the two sides one
-//             after the other), its median given with min and max and judged against the goal.
+//             frames), the long run's latency publish -> frame read (median, p99) beside it, context
+//             switches and read/write system calls per frame; the median of the repetitions, and the
+//             ratio pipeline / bare of each repetition's pair (the two sides one after the other), its
+//             median given with min and max and judged against the goal. The pipeline's latency holds
+//             the read pause of the program's broker links (MQTTClientBase.cpp), which the bare reader
+//             does not take: what its CPU saving costs a frame in time.
 //
 // Run (figures from a Release build; the ASan build only checks that it builds):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
@@ -734,6 +737,7 @@ struct TPacedFigures {
     std::string Fault;
     double CpuUs = 0, Switches = 0, IoCalls = 0;  // per frame
     double Achieved = 0;                          // the long run's publish rate
+    double LatencyP50Us = 0, LatencyP99Us = 0;    // the long run's frames, publish -> read
 };
 
 // ASide alone, in a fresh process: its subscription made live with slow probe frames, a warm-up at the
@@ -775,7 +779,7 @@ TPacedFigures PacedSide(const std::string& AName, const std::string& AExe, int A
     const int64_t counts[2] = {AShort, ALong};
     for (int k = 0; k < 2; ++k) {
         const int64_t first = ANextSeq;
-        side.Arm(first, counts[k]);
+        side.Arm(first, counts[k], k == 1);
         const TPublisher::TRun run = APublisher.Run(first, counts[k], ARate);
         ANextSeq += counts[k];
         const TReading r = Collect(side, counts[k], run.StartNs);
@@ -784,9 +788,13 @@ TPacedFigures PacedSide(const std::string& AName, const std::string& AExe, int A
             return f;
         }
         totals[k] = side.State();
-        if (k == 1)
+        if (k == 1) {
             f.Achieved = static_cast<double>(counts[k] - 1) * 1e9 /
                          static_cast<double>(ATimes.Get(first + counts[k] - 1) - ATimes.Get(first));
+            const TSide::TLatency l = side.Latency();
+            f.LatencyP50Us = static_cast<double>(l.P50) / 1e3;
+            f.LatencyP99Us = static_cast<double>(l.P99) / 1e3;
+        }
     }
     const double extra = static_cast<double>(ALong - AShort);
     f.CpuUs =
@@ -820,7 +828,7 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
     for (const double rate : kPacedRates) {
         const auto shortRun = static_cast<int64_t>(rate);
         const int64_t longRun = shortRun * ALongSeconds;
-        std::vector<double> cpu[2], switches[2], io[2];
+        std::vector<double> cpu[2], switches[2], io[2], p50[2], p99[2];
         std::vector<double> paired, pairedIo;  // pipeline / bare of the repetitions where both ran
         const char* names[2] = {"pipeline", "bare"};
         for (int64_t rep = 0; rep < AReps; ++rep) {
@@ -839,11 +847,14 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
                 cpu[i].push_back(f.CpuUs);
                 switches[i].push_back(f.Switches);
                 io[i].push_back(f.IoCalls);
+                p50[i].push_back(f.LatencyP50Us);
+                p99[i].push_back(f.LatencyP99Us);
                 std::printf(
-                    "  %5.0f/s  rep %lld  %-9s CPU %6.2f us/frame  context switches %5.2f/frame  read+write "
-                    "calls %5.2f/frame  (published at %.0f/s)\n",
-                    rate, static_cast<long long>(rep + 1), names[i], f.CpuUs, f.Switches, f.IoCalls,
-                    f.Achieved);
+                    "  %5.0f/s  rep %lld  %-9s CPU %6.2f us/frame  publish -> read median %6.0f us  p99 "
+                    "%7.0f "
+                    "us  context switches %5.2f/frame  read+write calls %5.2f/frame  (published at %.0f/s)\n",
+                    rate, static_cast<long long>(rep + 1), names[i], f.CpuUs, f.LatencyP50Us, f.LatencyP99Us,
+                    f.Switches, f.IoCalls, f.Achieved);
             }
             if (figures[0].Ok && figures[1].Ok && figures[1].CpuUs > 0) {
                 paired.push_back(figures[0].CpuUs / figures[1].CpuUs);
@@ -854,10 +865,11 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
         }
         for (int i = 0; i < 2; ++i)
             std::printf(
-                "  %5.0f/s  median    %-9s CPU %6.2f us/frame  context switches %5.2f/frame  read+write "
-                "calls "
-                "%5.2f/frame\n",
-                rate, names[i], Median(cpu[i]), Median(switches[i]), Median(io[i]));
+                "  %5.0f/s  median    %-9s CPU %6.2f us/frame  publish -> read median %6.0f us  p99 %7.0f us "
+                " "
+                "context switches %5.2f/frame  read+write calls %5.2f/frame\n",
+                rate, names[i], Median(cpu[i]), Median(p50[i]), Median(p99[i]), Median(switches[i]),
+                Median(io[i]));
         if (paired.empty()) {
             std::printf("ratio pipeline/bare paced %.0f/s: no figure\n", rate);
             std::printf(

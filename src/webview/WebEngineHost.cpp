@@ -17,6 +17,7 @@
 #include <deque>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
@@ -156,7 +157,14 @@ void TPageBridge::web2app(int ACmd, const QString& AParams) {
 class TWebEnginePage final : public QWebEnginePage {
   public:
     TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost* AHost, QObject* AParent)
-        : QWebEnginePage(AProfile, AParent), FHost(AHost) {}
+        : QWebEnginePage(AProfile, AParent), FHost(AHost) {
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& AInfo) {
+            if (AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus && AInfo.url() == BlankUrl())
+                EmptyDocumentCame();
+        });
+        // A process that ended finishes no load: the next load starts one anew.
+        connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { EmptyDocumentCame(); });
+    }
 
     // The host the page serves; null while it is parked.
     void SetHost(TWebEnginePageHost* AHost) { FHost = AHost; }
@@ -169,14 +177,28 @@ class TWebEnginePage final : public QWebEnginePage {
     // A parked page whose loads since it was parked have ended.
     bool Settled = false;
 
+    // Ends what the page showed: an empty document in the same process.
+    void LoadEmptyDocument() {
+        FEmptying = true;
+        FWaitingUrl.clear();
+        load(BlankUrl());
+    }
+    // Loads a host's own address, once the empty document the page was sent to has come: the engine
+    // lets that load, already under way, overtake a later one, which then never reports.
+    void LoadOwn(const QUrl& AUrl) {
+        if (FEmptying)
+            FWaitingUrl = AUrl;
+        else
+            load(AUrl);
+    }
+
   protected:
     bool acceptNavigationRequest(const QUrl& AUrl, NavigationType, bool AIsMainFrame) override {
         const QString url = AUrl.toString();
         // A parked page goes nowhere but to the empty document that ends what it showed, or to its own
         // address again when it is kept loaded.
         if (!FHost)
-            return AIsMainFrame && (AUrl == QUrl(QStringLiteral("about:blank")) ||
-                                    (!LoadedUrl.isEmpty() && AUrl == LoadedUrl));
+            return AIsMainFrame && (AUrl == BlankUrl() || (!LoadedUrl.isEmpty() && AUrl == LoadedUrl));
         if (AIsMainFrame) {
             if (FHost->IsOwnAddress(url)) return true;
             Log("navigation cancelled|" + url.toStdString());
@@ -206,7 +228,19 @@ class TWebEnginePage final : public QWebEnginePage {
     }
 
   private:
+    static QUrl BlankUrl() { return QUrl(QStringLiteral("about:blank")); }
+    void EmptyDocumentCame() {
+        if (!FEmptying) return;
+        FEmptying = false;
+        if (FWaitingUrl.isEmpty()) return;
+        // Out of the engine's report of the finished load, which is no place to start another.
+        QMetaObject::invokeMethod(
+            this, [this, url = std::exchange(FWaitingUrl, QUrl())] { load(url); }, Qt::QueuedConnection);
+    }
+
     TWebEnginePageHost* FHost;
+    bool FEmptying = false;  // sent to the empty document, which has not come yet
+    QUrl FWaitingUrl;        // the host's address to load once it has
 };
 
 namespace {
@@ -417,7 +451,7 @@ bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
     page->LoadedUrl = AKeepLoaded && !FUrl.empty() ? QUrl(QString::fromStdString(FUrl)) : QUrl();
     page->Bridge->HoldPosts = false;
     page->Bridge->HeldPosts.clear();
-    page->load(QUrl(QStringLiteral("about:blank")));
+    page->LoadEmptyDocument();
     TPagePark& park = PagePark();
     park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(page)});
     while (park.Pages.size() > static_cast<size_t>(kMaxParkedPages)) park.Pages.pop_front();
@@ -496,7 +530,7 @@ void TWebEnginePageHost::Navigate(const std::string& AUrl) {
         case TTaken::None:
             break;
     }
-    FPage->load(QUrl(QString::fromStdString(FUrl)));
+    FPage->LoadOwn(QUrl(QString::fromStdString(FUrl)));
 }
 
 void TWebEnginePageHost::RunScript(const std::string& AScript) {

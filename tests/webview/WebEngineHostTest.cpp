@@ -302,6 +302,41 @@ TEST_F(WebEngineHost, AKeptLoadedPageServesTheNextHostOfTheSamePageWithoutALoad)
     EXPECT_TRUE(testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
 }
 
+// However soon after a window closes the next one takes its page (at once, or after a script of its
+// own), the next host's address loads and its page's posts arrive: the empty document the kept page
+// was still on its way to never takes the next host's page's place. Several rounds, one page handed on.
+TEST_F(WebEngineHost, TheNextHostsAddressLoadsHoweverSoonItTakesAFreedHostsPage) {
+    Start();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        FHost.reset();
+        QWidget window;
+        auto next = ShownHost(window);
+        ASSERT_NE(next, nullptr);
+        std::vector<std::string> posts;
+        std::vector<bool> loads;
+        next->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
+        next->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+        if (round % 2 == 1) {
+            next->RunScript("window.chrome.webview.postMessage('first');");
+            ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !posts.empty(); }, 10000));
+            posts.clear();
+        }
+        const std::string name = "round" + std::to_string(round) + ".html";
+        testkit::WriteFile(FDir.filePath(QString::fromStdString(name)).toStdString(),
+                           "<html><body><script>window.chrome.webview.postMessage({round: " +
+                               std::to_string(round) + "});</script></body></html>");
+        next->Navigate(
+            QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString());
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !loads.empty() && !posts.empty(); }, 10000))
+            << loads.size() << " loads, " << posts.size() << " posts";
+        EXPECT_EQ(loads, std::vector<bool>{true});
+        EXPECT_EQ(posts, std::vector<std::string>{"{\"round\":" + std::to_string(round) + "}"});
+        // The host goes with its window, its page kept for the next round.
+        next.reset();
+    }
+}
+
 // A page the user cannot see draws nothing (no frames, no animation frames) until it shows again.
 TEST_F(WebEngineHost, AMinimisedOrHiddenWindowsPageIsHiddenFromThePageUntilItShowsAgain) {
     Start();
