@@ -185,6 +185,14 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     const std::shared_ptr<TTodaySummaryItem>& TodaySummaryItem() const { return FTodaySummaryItem; }
     const TUserValues& UserValues() const { return FUserValues; }
     const std::shared_ptr<TPLRateSummaryItem>& PLRateSummaryItem() const { return FPLRateSummaryItem; }
+    // The profit summary an answer fills: labelled with the request and the account its query named.
+    TPLRateSummaryItem& PLRateSummaryOf(const TUserPLRateReq& AReq, const std::string& AAcctNo) {
+        TPLRateSummaryItem& summary = *FPLRateSummaryItem;
+        summary.ReqParams = AReq;
+        summary.FullUserId = FullUserId();
+        summary.AcctNo = AAcctNo;
+        return summary;
+    }
     TPLRateDayItems& PLRateDayItems() { return *FPLRateDayItems; }
     TDepositInfo DepositInfo() const;
     TOpenApiLibData& LibData() const;
@@ -352,6 +360,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     static std::string RealTimeItemKey(TRealTimeItemDataType AType, const std::string& AItemCode);
 
   protected:
+    // The end of an answer that replaced today's orders: the orders it did not name go, and the list is
+    // announced once, whole.
+    void EndTodayOrdersReplacement(TTodayOrderItems& AItems);
     // --- what each broker implements ---
     // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;

@@ -766,4 +766,10 @@ int64_t TOpenApiCore::GetPriceByHogaOffset(const TTradeItem* ATradeItem, int64_t
     return THogaHelper::GetPriceByHogaOffset(ATradeItem, APrice, AHogaOffset);
 }
 
+void TOpenApiCore::EndTodayOrdersReplacement(TTodayOrderItems& AItems) {
+    AItems.ClearItemsByTimeStamp();
+    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&AItems));
+    AItems.SetDisableEvent(false);
+}
+
 }  // namespace varnok

@@ -36,6 +36,18 @@ class TRecordingOpener : public IShellOpener {
     std::vector<std::string> Opened;
 };
 
+// What a host's page posted and how its loads ended, in order.
+struct THostRecord {
+    std::vector<std::string> Posts;
+    std::vector<bool> Loads;
+    explicit THostRecord(IPageHost& AHost) {
+        AHost.OnWebMessage = [this](const std::string& AJson, bool) { Posts.push_back(AJson); };
+        AHost.OnLoaded = [this](bool AOk) { Loads.push_back(AOk); };
+    }
+    THostRecord(const THostRecord&) = delete;
+    THostRecord& operator=(const THostRecord&) = delete;
+};
+
 // A host shown in AWindow, both 400 x 300, as a window shows its page.
 std::unique_ptr<IPageHost> ShownHost(QWidget& AWindow) {
     auto host = MakeWebEnginePageHost(&AWindow);
@@ -225,10 +237,9 @@ TEST_F(WebEngineHost, TheNextHostTakesAFreedHostsPageWithItsRunningProcess) {
     auto next = ShownHost(window);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(static_cast<TWebEnginePageHost*>(next.get())->RenderProcessId(), pid);
-    std::vector<std::string> posts;
-    std::vector<bool> loads;
-    next->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
-    next->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+    THostRecord record(*next);
+    std::vector<std::string>& posts = record.Posts;
+    std::vector<bool>& loads = record.Loads;
     next->RunScript("window.chrome.webview.postMessage({text: document.documentElement.textContent});");
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !posts.empty(); }, 10000));
     EXPECT_EQ(posts.front(), R"({"text":""})");
@@ -271,10 +282,9 @@ TEST_F(WebEngineHost, AKeptLoadedPageServesTheNextHostOfTheSamePageWithoutALoad)
     QWidget window;
     auto next = ShownHost(window);
     ASSERT_NE(next, nullptr);
-    std::vector<std::string> posts;
-    std::vector<bool> loads;
-    next->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
-    next->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+    THostRecord record(*next);
+    std::vector<std::string>& posts = record.Posts;
+    std::vector<bool>& loads = record.Loads;
     next->Navigate(page + "?ver=2");
     EXPECT_TRUE(loads.empty()) << "told after Navigate has returned, as a load is";
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !loads.empty(); }, 10000));
@@ -313,10 +323,9 @@ TEST_F(WebEngineHost, TheNextHostsAddressLoadsHoweverSoonItTakesAFreedHostsPage)
         QWidget window;
         auto next = ShownHost(window);
         ASSERT_NE(next, nullptr);
-        std::vector<std::string> posts;
-        std::vector<bool> loads;
-        next->OnWebMessage = [&](const std::string& AJson, bool) { posts.push_back(AJson); };
-        next->OnLoaded = [&](bool AOk) { loads.push_back(AOk); };
+        THostRecord record(*next);
+        std::vector<std::string>& posts = record.Posts;
+        std::vector<bool>& loads = record.Loads;
         if (round % 2 == 1) {
             next->RunScript("window.chrome.webview.postMessage('first');");
             ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !posts.empty(); }, 10000));

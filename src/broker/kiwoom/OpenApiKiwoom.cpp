@@ -735,11 +735,7 @@ void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
                               [this, AReq, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
                                   if (Answered(R)) {
                                       const TJson& resp = R.RespJO();
-                                      TPLRateSummaryItem& s = *PLRateSummaryItem();
-                                      s.ReqParams = AReq;
-                                      s.FullUserId = FullUserId();
-                                      s.AcctNo = acctNo;
-                                      ReadProfit(resp, s);
+                                      ReadProfit(resp, PLRateSummaryOf(AReq, acctNo));
                                   }
                                   if (done) done(this);
                               }));
@@ -921,9 +917,7 @@ bool TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R) {
         else
             items.Updated(item);
     }
-    items.ClearItemsByTimeStamp();
-    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&items));
-    items.SetDisableEvent(false);
+    EndTodayOrdersReplacement(items);
     return true;
 }
 

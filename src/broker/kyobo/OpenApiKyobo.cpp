@@ -615,10 +615,7 @@ void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenA
             "RequestUserPLRate", [this, AReq, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                 if (ReportFailure("RequestUserPLRate", ARequest)) return;
                 const TJson& jo = ARequest.RespJO();
-                TPLRateSummaryItem& summary = *PLRateSummaryItem();
-                summary.ReqParams = AReq;
-                summary.FullUserId = FullUserId();
-                summary.AcctNo = acct;
+                TPLRateSummaryItem& summary = PLRateSummaryOf(AReq, acct);
                 summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
                 summary.PLRate = JsonD(jo, "slby_bnrt");
                 summary.FeeAmt = 0;

@@ -143,11 +143,7 @@ void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
             "RequestUserPLRate", [this, AReq, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
                 if (!R.IsError()) {
                     const TJson& resp = R.RespJO();
-                    TPLRateSummaryItem& item = *PLRateSummaryItem();
-                    item.ReqParams = AReq;
-                    item.FullUserId = FullUserId();
-                    item.AcctNo = acctNo;
-                    ReadProfit(resp, item);
+                    ReadProfit(resp, PLRateSummaryOf(AReq, acctNo));
                 }
                 if (done) done(this);
             }));
@@ -389,9 +385,7 @@ bool TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp)
         else
             items.Updated(item);
     }
-    items.ClearItemsByTimeStamp();
-    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TTodayOrderItems*>(&items));
-    if (items.DisableEvent()) items.SetDisableEvent(false);
+    EndTodayOrdersReplacement(items);
     return true;
 }
 
