@@ -109,6 +109,11 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
 }
 
 TChartForm::~TChartForm() {
+    // QWidget's destructor closes a window still shown, after this one has freed the members: the focus
+    // leaves the search box, which ends its edit by picking the recent row its text names. Neither that
+    // pick nor the box's hooks may reach this window any more.
+    FStockComboBox->Detach();
+    FStockComboBox->disconnect(this);
     FSubscriptions.clear();
     TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
     MySettings().SaveToFile();

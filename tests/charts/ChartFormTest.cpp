@@ -2,6 +2,7 @@
 // recent-stock file and the page settings file, and which windows follow the program's stock.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -248,6 +249,35 @@ TEST_F(ChartFormTest, ACodeSwitchedFromTheBarIsInTheBoxAtOnceAndAnEnterKeepsIt) 
         EXPECT_EQ(form->StockCode(), "000660");
         EXPECT_EQ(form->StockComboBox()->currentText(), QStringLiteral("000660"));
     }
+}
+
+// A window freed while it is active with the focus in its box, and the box showing a recent stock that is
+// not its current row (a switch whose facts have not come yet): the window's close in the freeing takes
+// the focus away, and the box ends its edit by picking that row. The freed window must not hear it.
+TEST_F(ChartFormTest, AWindowFreedWithTheFocusInItsBoxTakesNoPickFromIt) {
+    TChartForm* form = MakeForm();
+    for (const std::string code : {"000660", "005930"}) {
+        form->ShowForm(code, true);
+        form->ApplyStockInfo();
+    }
+    SendCandles("005930");
+    ASSERT_TRUE(form->isVisible());
+    Core.ShowForm("000660");
+    ASSERT_TRUE(form->ApplyStockInfoPending());
+    TStockCodeBox* box = form->StockComboBox();
+    ASSERT_EQ(box->currentText(), QStringLiteral("000660"));
+    ASSERT_EQ(box->itemText(box->currentIndex()), QStringLiteral("005930"));
+    ASSERT_NE(box->findText(QStringLiteral("000660")), -1);
+    QApplication::setActiveWindow(form);
+    box->lineEdit()->setFocus();
+    ASSERT_TRUE(box->lineEdit()->hasFocus());
+    Flush();
+
+    testkit::MessageRecorder told;
+    told.Watch<TMsgStockCodeChanged>([](const TMsgStockCodeChanged& M) { return M.Value(); });
+    Forms.clear();
+    EXPECT_TRUE(told.Texts().empty()) << "a window being freed switched the program's stock";
+    EXPECT_TRUE(Flush().empty()) << "a window being freed asked for a stock";
 }
 
 // The close of the last candle the page holds for the stock, as its chart commands leave it: a full
