@@ -185,8 +185,12 @@ class TWebEnginePage final : public QWebEnginePage {
     }
     // Loads a host's own address, once the empty document the page was sent to has come: the engine
     // lets that load, already under way, overtake a later one, which then never reports.
+    // A host that empties its page itself (a chart window that closes) and loads its address again at
+    // once meets the same race: its empty document is waited for alike.
     void LoadOwn(const QUrl& AUrl) {
-        if (FEmptying)
+        if (AUrl == BlankUrl())
+            LoadEmptyDocument();
+        else if (FEmptying)
             FWaitingUrl = AUrl;
         else
             load(AUrl);

@@ -389,8 +389,9 @@ TEST_F(ChartFormTest, WhatTheUserTypesInTheBoxOutlivesTheShownStocksRefreshes) {
         TChartForm* form = MakeForm();
         form->ShowForm("005930", true);
         SendCandles("005930");
-        if (c.Refresh != TRefresh::FactsAfterSwitch)
+        if (c.Refresh != TRefresh::FactsAfterSwitch) {
             ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        }
         ASSERT_TRUE(form->isVisible());
         Flush();
         TStockCodeBox* box = form->StockComboBox();
@@ -420,7 +421,9 @@ TEST_F(ChartFormTest, WhatTheUserTypesInTheBoxOutlivesTheShownStocksRefreshes) {
             [&] { return !form->StockItemUIPending() && !form->ApplyStockInfoPending(); }));
         EXPECT_EQ(box->currentText().toStdString(), "00");
         EXPECT_EQ(form->StockCode(), "005930");
-        if (c.Refresh == TRefresh::Trade) EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), 70100);
+        if (c.Refresh == TRefresh::Trade) {
+            EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), 70100);
+        }
 
         QTest::keyClicks(edit, "0660");
         QTest::keyClick(edit, Qt::Key_Return);

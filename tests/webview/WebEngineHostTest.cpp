@@ -312,6 +312,29 @@ TEST_F(WebEngineHost, AKeptLoadedPageServesTheNextHostOfTheSamePageWithoutALoad)
     EXPECT_TRUE(testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
 }
 
+// A host that sends its own page to the empty document and at once back to an address of its own (a
+// chart window closed and shown again) gets that address loaded and its posts, every time.
+TEST_F(WebEngineHost, AnAddressRightAfterTheEmptyDocumentLoads) {
+    Start();
+    THostRecord record(*FHost);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        record.Posts.clear();
+        record.Loads.clear();
+        const std::string name = "again" + std::to_string(round) + ".html";
+        testkit::WriteFile(FDir.filePath(QString::fromStdString(name)).toStdString(),
+                           "<html><body><script>window.chrome.webview.postMessage({again: " +
+                               std::to_string(round) + "});</script></body></html>");
+        FHost->Navigate("about:blank");
+        FHost->Navigate(
+            QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString());
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Posts.empty(); }, 10000))
+            << record.Loads.size() << " loads";
+        EXPECT_EQ(record.Posts, std::vector<std::string>{"{\"again\":" + std::to_string(round) + "}"});
+        EXPECT_EQ(record.Loads.back(), true);
+    }
+}
+
 // However soon after a window closes the next one takes its page (at once, or after a script of its
 // own), the next host's address loads and its page's posts arrive: the empty document the kept page
 // was still on its way to never takes the next host's page's place. Several rounds, one page handed on.
