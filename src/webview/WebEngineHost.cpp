@@ -154,6 +154,13 @@ void TPageBridge::web2app(int ACmd, const QString& AParams) {
     if (OnWeb2App) OnWeb2App(ACmd, AParams.toStdString());
 }
 
+namespace {
+// The empty document a page is sent to when what it showed must end.
+QUrl BlankUrl() {
+    return QUrl(QStringLiteral("about:blank"));
+}
+}  // namespace
+
 class TWebEnginePage final : public QWebEnginePage {
   public:
     TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost* AHost, QObject* AParent)
@@ -232,7 +239,6 @@ class TWebEnginePage final : public QWebEnginePage {
     }
 
   private:
-    static QUrl BlankUrl() { return QUrl(QStringLiteral("about:blank")); }
     void EmptyDocumentCame() {
         if (!FEmptying) return;
         FEmptying = false;
@@ -360,7 +366,7 @@ void TWebEnginePageHost::MakePage() {
     // host.
     QObject::connect(FPage, &QWebEnginePage::loadFinished, FPage, [page](bool AOk) {
         if (!page->Parked()) return;
-        const bool blank = page->url() == QUrl(QStringLiteral("about:blank"));
+        const bool blank = page->url() == BlankUrl();
         if (page->LoadedUrl.isEmpty()) {
             page->Settled = page->Settled || blank;
             return;
