@@ -69,6 +69,11 @@ class ProgramRun {
     bool NormalExit() const { return FProcess->exitStatus() == QProcess::NormalExit; }
     int ExitCode() const { return FProcess->exitCode(); }
     bool Running() const { return FProcess && FProcess->state() == QProcess::Running; }
+    // The program's own end when the date changed under it (its date check runs every 10 s).
+    bool EndedAtTheDayChange() {
+        Read();
+        return !Running() && Err.find("날짜가 변경되어 종료합니다.") != std::string::npos;
+    }
 
     // Takes in what the program wrote so far.
     void Read() {
@@ -247,14 +252,16 @@ TEST_F(ProgramLoginTest, ServerEndOfTheProgramEndsIt) {
     EXPECT_NE(run.Err.find("end|the session ends the program|exit code 0"), std::string::npos) << run.Err;
 }
 
-TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
+// One run against the whole stack: false when the program ended itself because the day changed under it.
+bool RunAgainstTheLocalStackUntilSigint() {
     ProgramRun run;
     std::unique_ptr<QProcess> stack = testkit::StartProcess(
         "/usr/bin/python3",
         {QString::fromStdString(testkit::SourceDir() + "/localstack/stack.py"), "--base-port", "0",
          "--settings-out", QString::fromStdString(run.SettingsFile())},
         5000);
-    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack);
+    if (!stack) return true;
     std::string stackOutput;
     ProcessEventsUntil(
         [&] {
@@ -262,10 +269,21 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
             return stackOutput.find("\nREADY") != std::string::npos || stack->state() != QProcess::Running;
         },
         8000);
-    ASSERT_NE(stackOutput.find("\nREADY"), std::string::npos) << stackOutput;
+    EXPECT_NE(stackOutput.find("\nREADY"), std::string::npos) << stackOutput;
+    if (stackOutput.find("\nREADY") == std::string::npos) return true;
+    std::string ignored;
+    struct StopStack {
+        std::unique_ptr<QProcess>& Stack;
+        std::string& Output;
+        ~StopStack() { testkit::StopProcess(Stack, Output); }
+    } stopStack{stack, ignored};
 
-    ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.WaitErr("정상적으로 로그인하였습니다.")) << run.Err;
+    EXPECT_TRUE(run.Start());
+    if (!run.WaitErr("정상적으로 로그인하였습니다.")) {
+        if (run.EndedAtTheDayChange()) return false;
+        ADD_FAILURE() << "no login: " << run.Err;
+        return true;
+    }
     // The first summary line after the login, with the publisher's ticks and item changes in it, the
     // changes by the lists' names ("거랭 상위 100종목:104, 종합점수:23"), not by bare data ids.
     const std::regex summary(
@@ -277,12 +295,14 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
             return std::regex_search(run.Out, summary) || !run.Running();
         },
         8000);
-    ASSERT_TRUE(std::regex_search(run.Out, summary)) << run.Out << run.Err;
+    if (!std::regex_search(run.Out, summary) && run.EndedAtTheDayChange()) return false;
+    EXPECT_TRUE(std::regex_search(run.Out, summary)) << run.Out << run.Err;
     EXPECT_FALSE(std::regex_search(run.Out, bareId)) << run.Out;
     EXPECT_NE(run.Out.find("거랭 상위 100종목:"), std::string::npos) << run.Out;
 
     run.Signal(SIGINT);
-    ASSERT_TRUE(run.WaitFinished()) << run.Err;
+    EXPECT_TRUE(run.WaitFinished()) << run.Err;
+    if (run.EndedAtTheDayChange()) return false;
     EXPECT_TRUE(run.NormalExit());
     EXPECT_EQ(run.ExitCode(), 0) << run.Err;
     EXPECT_NE(run.Err.find("end|SIGINT|exit code 0"), std::string::npos) << run.Err;
@@ -290,9 +310,15 @@ TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
     const std::string log = testkit::ReadFile(run.Dir() + "logs/varnok.00.log");
     EXPECT_NE(log.find("Headless|summary|"), std::string::npos);
     EXPECT_NE(log.find("Headless|end|SIGINT"), std::string::npos);
+    return true;
+}
 
-    std::string ignored;
-    testkit::StopProcess(stack, ignored);
+// The program ends itself when the day changes under it, so a run that starts in the last seconds of a
+// day in Seoul meets that end instead of its first summary; it runs once more, in the new day.
+TEST(ProgramTest, RunsAgainstTheLocalStackAndEndsOnSigint) {
+    if (!RunAgainstTheLocalStackUntilSigint()) {
+        EXPECT_TRUE(RunAgainstTheLocalStackUntilSigint()) << "the day changed under two runs";
+    }
 }
 
 }  // namespace
