@@ -43,7 +43,7 @@ if [ "$BUILD_DIR" = build-clock ]; then
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 fi
 if [ ! -f "$BUILD_DIR/CTestTestfile.cmake" ]; then
-  echo "no build in $BUILD_DIR: build the tests first (VARNOK_TEST_CXX=g++ BUILD_DIR=$BUILD_DIR bash scripts/test.sh)" >&2
+  echo "no build in $BUILD_DIR: build the tests first (VARNOK_TEST_CXX=g++ VARNOK_TEST_BUILD_TYPE=Debug BUILD_DIR=$BUILD_DIR bash scripts/test.sh)" >&2
   exit 2
 fi
 if grep -q '^CMAKE_CXX_COMPILER_ID:.*Clang\|^CMAKE_CXX_COMPILER:.*clang' "$BUILD_DIR/CMakeCache.txt"; then

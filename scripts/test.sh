@@ -11,7 +11,13 @@ bash scripts/check-includes.sh
 BUILD_DIR=${BUILD_DIR:-build-asan}
 # clang: the sanitizer build compiles in about two thirds of GCC's time, which keeps a two-core CI run
 # within its half hour. VARNOK_TEST_CXX=g++ builds the same tests with GCC.
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=OFF \
+# The program's code optimised, under the sanitizers: a fault that only the optimised program shows (an
+# order of events that its speed changes, code the optimiser drops) fails here too. -O1 rather than the
+# users' -O2 (scripts/run.sh): with the sanitizers clang takes about three times as long at -O2 as
+# unoptimised, and -O1 is what keeps a two-core CI run within its half hour. VARNOK_TEST_BUILD_TYPE=Debug
+# builds the tests unoptimised.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VARNOK_TEST_BUILD_TYPE:-RelWithDebInfo}" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DVARNOK_SANITIZE=ON -DVARNOK_BENCH=OFF \
   -DCMAKE_CXX_COMPILER="${VARNOK_TEST_CXX:-clang++}"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

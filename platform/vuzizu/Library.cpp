@@ -1550,6 +1550,13 @@ int GetLoose(const char16_t* AField, T* AOut, int ARow) {
 
 }  // namespace
 
+// Exported from SetTimeout.cpp, which the variant without this export leaves out.
+int VuzizuSetTimeout(int nInterval) {
+    TCall c;
+    c.L().Timeout = nInterval;
+    return kOk;
+}
+
 extern "C" {
 
 int YOA_Initial(const char16_t* szURL, YOA_HWND hWnd, const char16_t* szPath, int nStartMsgID, int bUnicode) {
@@ -2012,14 +2019,6 @@ int YOA_GetCodeInfo(int nMerketType, int nInfoType, const char16_t* pszCode, cha
     if (!s) return c.L().Fail(kNoStock);
     return PutText(TLibrary::CodeInfo(*s, nInfoType), pszCodeInfoBuf, nCodeInfoBufSize);
 }
-
-#ifndef VARNOK_VUZIZU_WITHOUT_SETTIMEOUT
-int YOA_SetTimeout(int nInterval) {
-    TCall c;
-    c.L().Timeout = nInterval;
-    return kOk;
-}
-#endif
 
 int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
     TCall c;
