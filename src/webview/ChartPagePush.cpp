@@ -24,6 +24,7 @@ TChartPagePush::~TChartPagePush() {
 void TChartPagePush::Navigate(const std::string& AUrl) {
     if (!FHost) return;
     FPageLoaded = false;
+    FLiveCandleSent.clear();
     try {
         FHost->Navigate(AUrl);
     } catch (const std::exception& e) {
@@ -71,8 +72,16 @@ void TChartPagePush::Push() {
 
 bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {
     if (!FHost || !FPageLoaded) return false;
+    // Today's candle comes with every trade and again with the quote's refresh: the same candle twice
+    // would cost the page a call for nothing.
+    const bool live = ACmd == chartpage::kCmdLiveCandle;
+    if (live && AJsonText == FLiveCandleSent) return true;
     try {
         FHost->RunScript(chartpage::App2WebScript(ACmd, AJsonText));
+        if (live)
+            FLiveCandleSent = AJsonText;
+        else if (ACmd == chartpage::kCmdChart)
+            FLiveCandleSent.clear();
         return true;
     } catch (const std::exception& e) {
         MyDebug().DebugOutput(
@@ -84,6 +93,7 @@ bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {
 
 void TChartPagePush::PageLoadedChanged(bool AOk) {
     FPageLoaded = AOk;
+    FLiveCandleSent.clear();
     if (OnPageLoaded) OnPageLoaded(AOk);
     if (AOk) Push();
 }

@@ -54,7 +54,8 @@ class TChartPagePush : public QObject {
     void Push();
 
     // Runs processApp2Web(ACmd, AJsonText) when the page is ready; false when nothing was sent. A failing
-    // call is logged and the retry restarts, so the full push comes again.
+    // call is logged and the retry restarts, so the full push comes again. A live candle (234) the same
+    // as the last one sent since the page's last full chart is not sent again (true: the page has it).
     bool Send(int ACmd, const std::string& AJsonText);
 
     // The payloads sent right after a kept 232, in this order, built at the push; an empty text sends
@@ -74,6 +75,8 @@ class TChartPagePush : public QObject {
     bool FPageLoaded = false;
     std::string FChartJsonText;
     std::string FExtChartJsonText;
+    // The last live candle the page got since its last full chart and load; empty when none.
+    std::string FLiveCandleSent;
     QTimer FRetryTimer;
 };
 

@@ -67,5 +67,61 @@ TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
     }
 }
 
+// The page draws the older days and the live day in series of their own: the real library takes the
+// window's live candles (the quote's candle with every trade, one that changes nothing, the next day)
+// and its series, each pair taken as one, hold what a full chart of the same days gives them.
+TEST_F(WebEngineChartForm, LiveCandlesLeaveTheRealChartAsAFullChartOfTheSameDays) {
+    const auto item = StockItems().Find("005930");
+    ASSERT_NE(item, nullptr);
+    Form = std::make_unique<TChartForm>(nullptr, 0, &Core);
+    Core.AddForm(Form.get());
+    Form->resize(900, 560);
+    ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
+    Probe.Attach(Form->PageHost());
+    Form->ShowForm("005930", false);
+    const TJson days = testkit::ChartDayCandles(150);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgDayCandles("005930", "삼성전자", days));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            return Ask("window.__calls.filter(function (c) { return c.cmd === 232; }).length").get<int>() ==
+                   1;
+        },
+        30000));
+
+    const TJson& last = days.back();
+    const int open = last[1].get<int>();
+    int high = last[2].get<int>();
+    int low = last[3].get<int>();
+    uint64_t volume = last[5].get<uint64_t>();
+    for (const int close : {70100, 70100, 69500, 71900, 71900, 70000}) {
+        high = std::max(high, close);
+        low = std::min(low, close);
+        volume += 1000;
+        item->SetCandle(TCandle::Create(Now(), open, high, low, close, volume, volume * close));
+        TMessageManager::DefaultManager().SendMessage(
+            nullptr, TMsgCheDataRemote(TNetCheData::Create("005930", Now(), close, 1000, 1, 1, 1, 1)));
+        testkit::RunEventsFor(40);
+    }
+    // The day after: the live day moves to the older days.
+    const int64_t next = (static_cast<int64_t>(DateToUnix(Today())) + 3 * 86400) * 1000;
+    Form->PageHost()->RunScript(R"(processApp2Web(234, {"#":"005930","+":[)" + std::to_string(next) +
+                                ",70000,70500,69900,70400,500,35200000]})");
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Ask("document.getElementById('price').textContent").get<std::string>() == "70,400"; },
+        30000));
+    // One series at a time: a page's message has a size bound.
+    for (const std::string series : {"candles", "volume", "MA5", "MA20", "MA60", "MA120"}) {
+        SCOPED_TRACE(series);
+        const TJson chart = Ask("window.__test.shown().chart." + series);
+        EXPECT_EQ(chart, Ask("window.__test.shown().full." + series));
+        ASSERT_GE(chart.size(), 151u - (series[0] == 'M' ? std::stoul(series.substr(2)) - 1 : 0));
+        if (series == "candles") {
+            EXPECT_EQ(chart[chart.size() - 2][4], 70000);  // [time, open, high, low, close]
+            EXPECT_EQ(chart.back()[4], 70400);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnok

@@ -24,6 +24,7 @@ class Element {
     this.checked = false;
     this.listeners = {};
     this.text = "";
+    this.writes = 0;
     const classes = new Set();
     this.classList = {
       toggle: (name, on) => (on ? classes.add(name) : classes.delete(name)),
@@ -34,6 +35,7 @@ class Element {
     return this.text + this.children.map((c) => c.textContent).join("");
   }
   set textContent(value) {
+    this.writes++;
     this.text = String(value);
     this.children = [];
   }
@@ -55,6 +57,8 @@ function fakeLibrary() {
   const chart = {
     series,
     removed: [],
+    // Every data call: the series' number, the call, the points handed over and the series' points after.
+    log: [],
     addSeries(kind, options, pane) {
       const s = {
         kind,
@@ -63,13 +67,16 @@ function fakeLibrary() {
         data: [],
         setData(d) {
           this.data = d.slice();
+          chart.log.push({series: series.indexOf(this), fn: "setData", points: d.length, size: this.data.length});
         },
         updates: 0,
         update(p) {
           this.updates++;
           const last = this.data[this.data.length - 1];
+          if (last && p.time < last.time) throw new Error("Cannot update oldest data");
           if (last && last.time === p.time) this.data[this.data.length - 1] = p;
           else this.data.push(p);
+          chart.log.push({series: series.indexOf(this), fn: "update", points: 1, size: this.data.length});
         },
         applyOptions(o) {
           Object.assign(this.options, o);
@@ -95,11 +102,13 @@ function fakeLibrary() {
     LineSeries: "line",
     HistogramSeries: "histogram",
     createChart: () => chart,
+    markerSets: [],
     createSeriesMarkers() {
-      library.markers = {list: [], setMarkers(list) {
+      const set = {list: [], setMarkers(list) {
         this.list = list;
       }};
-      return library.markers;
+      library.markerSets.push(set);
+      return set;
     }
   };
   return library;
@@ -107,6 +116,14 @@ function fakeLibrary() {
 
 // The page's values live in its own realm; compared here as plain data.
 const plain = (value) => JSON.parse(JSON.stringify(value));
+
+// What a user sees of series drawn as one (the page draws the older days and the live day apart): their
+// points by day, oldest first; of two for one day, the later series'.
+function asShown(seriesList) {
+  const byTime = new Map();
+  for (const s of seriesList) for (const p of s.data) byTime.set(p.time, p);
+  return [...byTime.values()].sort((a, b) => a.time - b.time);
+}
 
 function find(nodes, id) {
   for (const node of nodes) {
@@ -166,12 +183,22 @@ function openPage(kind, {library = true, webview = true, embedded = false} = {})
     registered: () => registered,
     call: (cmd, obj) => window.processApp2Web(cmd, obj),
     flushFrames: () => frames.splice(0).forEach((fn) => fn()),
+    pendingFrames: () => frames.length,
+    // The chart's data calls since the last look.
+    dataCalls: () => plain(lib.chart.log.splice(0)),
     calls: () => plain(window.__calls),
-    candles: () => plain(bySeries("candles", 0)[0].data),
-    volume: () => plain(bySeries("histogram", 1)[0].data),
-    averages: () => plain(bySeries("line", 0)),
+    candles: () => plain(asShown(bySeries("candles", 0))),
+    volume: () => plain(asShown(bySeries("histogram", 1))),
+    // One line an average (the series of one colour), with the options of its live day's series.
+    averages: () => {
+      const lines = new Map();
+      for (const s of bySeries("line", 0)) lines.set(s.options.color, [...(lines.get(s.options.color) || []), s]);
+      return plain([...lines.values()].map((pair) => ({options: pair.at(-1).options, data: asShown(pair)})));
+    },
+    // Live updates the candles got, over their series.
+    candleUpdates: () => bySeries("candles", 0).reduce((sum, s) => sum + s.updates, 0),
     ext: () => plain(lib.chart.series.filter((s) => s.pane === 2)),
-    markers: () => plain(lib.markers.list),
+    markers: () => plain(lib.markerSets.flatMap((set) => set.list).sort((a, b) => a.time - b.time)),
     info: () => elements.info.children.map((c) => c.children.map((s) => s.textContent).join("="))
   };
 }
@@ -284,13 +311,12 @@ test("live candles draw once a frame with the latest, and not at all while no fr
   const page = openPage("stock");
   page.call(232, {"#": "005930", "@": "x", "+": history(5)});
   page.flushFrames();
-  const candles = page.window.LightweightCharts.chart.series[0];
-  const before = candles.updates;
+  const before = page.candleUpdates();
   for (let i = 0; i < 50; i++) page.call(234, {"#": "005930", "+": candle(4, 2000 + i)});
-  assert.equal(candles.updates, before, "nothing drawn before the frame");
+  assert.equal(page.candleUpdates(), before, "nothing drawn before the frame");
   assert.equal(page.elements.price.textContent, "1,040", "the header waits for the frame too");
   page.flushFrames();
-  assert.equal(candles.updates - before, 1, "one draw for the frame's 50 candles");
+  assert.equal(page.candleUpdates() - before, 1, "one draw for the frame's 50 candles");
   assert.deepEqual(page.candles().at(-1).close, 2049);
   assert.equal(page.elements.price.textContent, "2,049");
   // A day's last candle and the next day's first in one frame: both days reach the chart, in order.
@@ -303,11 +329,53 @@ test("live candles draw once a frame with the latest, and not at all while no fr
   // A full chart after live candles of the same frame draws everything; the frame adds nothing stale.
   page.call(234, {"#": "005930", "+": candle(5, 9999)});
   page.call(232, {"#": "005930", "@": "x", "+": history(3)});
-  const drawn = candles.updates;
+  const drawn = page.candleUpdates();
   page.flushFrames();
-  assert.equal(candles.updates, drawn);
+  assert.equal(page.candleUpdates(), drawn);
   assert.deepEqual(page.candles().map((c) => c.close), [1000, 1010, 1020]);
   assert.equal(page.elements.price.textContent, "1,020");
+});
+
+test("a live candle hands the chart only the live day: no series of the older days is set or updated", () => {
+  const page = openPage("stock");
+  const days = history(300);
+  page.call(232, {"#": "005930", "@": "x", "+": days});
+  page.flushFrames();
+  page.dataCalls();
+  const header = ["name", "code"].map((id) => page.elements[id].writes);
+  const legendParts = page.elements.legend.children.slice();
+  const live = (close, volume, day = 299) => {
+    page.call(234, {"#": "005930", "+": candle(day, close, volume)});
+    page.flushFrames();
+    return page.dataCalls();
+  };
+  // Trades of the live day: only series of at most the live day and the day before, by updates.
+  for (let i = 0; i < 20; i++) {
+    const calls = live(3990 + (i % 5) * 10, 1000 + i);
+    assert.ok(calls.length > 0 && calls.length <= 6, JSON.stringify(calls));
+    for (const c of calls) assert.ok(c.fn === "update" && c.size <= 2, JSON.stringify(c));
+  }
+  // A trade at the same price moves the volume bar alone; the same candle again draws nothing.
+  live(4020, 5000);
+  assert.equal(live(4020, 6000).length, 1, "the volume bar alone");
+  page.call(234, {"#": "005930", "+": candle(299, 4020, 6000)});
+  assert.equal(page.pendingFrames(), 0);
+  // The next day: each older series takes the day that ended with one update, and the live series
+  // start the new day with at most two points.
+  const calls = live(4100, 10, 300);
+  for (const c of calls) {
+    assert.ok(c.fn === "update" ? c.points === 1 : c.size <= 2, JSON.stringify(c));
+  }
+  // The header's name and code and the legend's parts stayed as they were made.
+  assert.deepEqual(["name", "code"].map((id) => page.elements[id].writes), header);
+  assert.ok(page.elements.legend.children.every((span, k) => span === legendParts[k]));
+  // What the chart shows is what a full chart of the same days shows.
+  const full = openPage("stock");
+  full.call(232, {"#": "005930", "@": "x", "+": [...days.slice(0, 299), candle(299, 4020, 6000), candle(300, 4100, 10)]});
+  assert.deepEqual(page.candles(), full.candles());
+  assert.deepEqual(page.volume(), full.volume());
+  assert.deepEqual(page.averages(), full.averages());
+  assert.equal(page.elements.legend.textContent, full.elements.legend.textContent);
 });
 
 test("the extra series fill a lower pane for the shown stock only", () => {

@@ -90,6 +90,32 @@ TEST_F(ChartPagePush, CompanionsOnlyWithAKeptChart) {
     EXPECT_TRUE(push.Send(234, R"({"#":"A"})"));
 }
 
+// Today's candle comes with every trade and again with the quote's refresh: the page gets a candle only
+// when it differs from the last one it got since its last full chart and load.
+TEST_F(ChartPagePush, ALiveCandleThePageAlreadyHasIsNotSentAgain) {
+    TChartPagePush push(&Host);
+    Host.Load(true);
+    push.SetChart(R"({"#":"A","+":[[1]]})");
+    const std::string a = R"({"#":"A","+":[1,2,3,1,2,10]})";
+    const std::string b = R"({"#":"A","+":[1,2,3,1,3,11]})";
+    for (const auto& text : {a, a, b, b, a}) EXPECT_TRUE(push.Send(234, text));
+    EXPECT_EQ(Cmds(Host), (std::vector<int>{232, 234, 234, 234}));
+    EXPECT_EQ(Host.Scripts[2], "processApp2Web(234, " + b + ")");
+    // A full chart, a load of the page or a new address: the page has forgotten it.
+    push.Push();
+    EXPECT_TRUE(push.Send(234, a));
+    Host.Load(true);
+    EXPECT_TRUE(push.Send(234, a));
+    push.Navigate("http://127.0.0.1/page.html?ver=2");
+    Host.Load(true);
+    EXPECT_TRUE(push.Send(234, a));
+    EXPECT_EQ(Cmds(Host), (std::vector<int>{232, 234, 234, 234, 232, 234, 232, 234, 232, 234}));
+    // Other commands go each time.
+    EXPECT_TRUE(push.Send(260, "{}"));
+    EXPECT_TRUE(push.Send(260, "{}"));
+    EXPECT_EQ(Cmds(Host).size(), 12u);
+}
+
 TEST_F(ChartPagePush, NoBrowserKeepsThePayloadsAndSendsNothing) {
     TChartPagePush push(nullptr);
     Companion(push);

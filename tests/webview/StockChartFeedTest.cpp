@@ -94,6 +94,22 @@ TEST_F(StockChartFeedTest, TradesOfTheOwnersStockGoToThePageOnlyWhileItShowsAndT
     }
 }
 
+// A trade sends today's candle as the quote has it; a second send of the same candle (the window's quote
+// refresh after the trade, a trade that moved nothing the chart shows) does not reach the page.
+TEST_F(StockChartFeedTest, TodaysCandleReachesThePageOnceForEachChange) {
+    Host.Load(true);
+    Feed->SetChart(Code, "종목005930", TJson::array());
+    ASSERT_EQ(Sent(234), 1);  // with the full chart
+    Trade(Code);
+    Feed->SendQuoteCandle();
+    EXPECT_EQ(Sent(234), 1);
+    Item->SetCandle(TCandle::Create(Now(), 70000, 71000, 69000, 70600, 100, 300));
+    Trade(Code);
+    Feed->SendQuoteCandle();
+    Trade(Code);
+    EXPECT_EQ(Sent(234), 2);
+}
+
 // The page's market value and the header's are one figure: a trade that moves the value sends the
 // stock's facts again, as the stock master has them; one that leaves it alone sends nothing more.
 TEST_F(StockChartFeedTest, ThePagesMarketValueFollowsTheTradedPrice) {

@@ -86,8 +86,15 @@
     return document.getElementById(id);
   }
 
+  // Text and classes are written only when they change: a write of the same text still costs the
+  // page a layout and a repaint of the header on every live candle.
   function setText(node, text) {
-    if (node) node.textContent = text == null ? "" : String(text);
+    var value = text == null ? "" : String(text);
+    if (node && node.textContent !== value) node.textContent = value;
+  }
+
+  function setClass(node, name) {
+    if (node && node.className !== name) node.className = name;
   }
 
   function num(value) {
@@ -164,16 +171,32 @@
 
   var L = window.LightweightCharts;
   var chart = null;
-  var candleSeries = null;
-  var volumeSeries = null;
-  var markers = null;
-  var averageSeries = {};
+  // The candles, the volume and each average, each as a pair of series (see addPair).
+  var candlePair = null;
+  var volumePair = null;
+  var averagePairs = {};
+  var markers = null; // {older, live}: the new-high marks of the days each candle series holds
   var extSeries = null;
+  // The days the older series of each pair hold: every day but the live (last) one.
+  var split = 0;
+  // The live day as its series show it; a live candle that changes nothing there draws nothing.
+  var shownLive = null;
 
   function showNotice(text) {
     var notice = el("notice");
     setText(notice, text);
     if (notice) notice.classList.toggle("hidden", !text);
+  }
+
+  // The library draws a series from items it rebuilds over all of the series' bars whenever one bar
+  // changes, so with five years of days a live candle would cost every day of the candles, the volume
+  // and each average, however small the change. Each of them is therefore two series that look as
+  // one: the older days, which live candles leave alone, and the live day's own series, the only one a
+  // live candle updates. An average's live series also holds the day before, so that its line goes on
+  // from the older line's last point. The older series keep no last-value label or price line.
+  function addPair(kind, options, pane) {
+    var older = chart.addSeries(kind, Object.assign({}, options, {priceLineVisible: false, lastValueVisible: false, title: ""}), pane);
+    return {older: older, live: chart.addSeries(kind, options, pane)};
   }
 
   function makeChart() {
@@ -197,7 +220,7 @@
       timeScale: {borderColor: "#e5e7eb", rightOffset: 3, barSpacing: KIND === "torv" ? 5 : 7},
       localization: {locale: "ko-KR", dateFormat: "yyyy-MM-dd"}
     });
-    candleSeries = chart.addSeries(L.CandlestickSeries, {
+    candlePair = addPair(L.CandlestickSeries, {
       upColor: UP,
       downColor: DOWN,
       borderUpColor: UP,
@@ -207,7 +230,7 @@
       priceFormat: PRICE_FORMAT
     }, 0);
     AVERAGES.forEach(function (a) {
-      averageSeries[a.key] = chart.addSeries(L.LineSeries, {
+      averagePairs[a.key] = addPair(L.LineSeries, {
         color: a.color,
         lineWidth: 1,
         priceFormat: PRICE_FORMAT,
@@ -217,12 +240,12 @@
         visible: a.on
       }, 0);
     });
-    volumeSeries = chart.addSeries(L.HistogramSeries, {
+    volumePair = addPair(L.HistogramSeries, {
       priceFormat: {type: "volume"},
       priceLineVisible: false,
       title: "거래량"
     }, 1);
-    markers = L.createSeriesMarkers(candleSeries, []);
+    markers = {older: L.createSeriesMarkers(candlePair.older, []), live: L.createSeriesMarkers(candlePair.live, [])};
     var panes = chart.panes();
     panes[0].setStretchFactor(4);
     panes[1].setStretchFactor(1);
@@ -259,6 +282,98 @@
     return {time: c.time, open: c.open, high: c.high, low: c.low, close: c.close};
   }
 
+  // Every day to the chart: the older series take all days but the last, the live series the last.
+  function setAllData() {
+    var n = state.candles.length;
+    split = Math.max(0, n - 1);
+    var older = state.candles.slice(0, split);
+    var live = state.candles.slice(split);
+    candlePair.older.setData(older.map(bar));
+    candlePair.live.setData(live.map(bar));
+    volumePair.older.setData(older.map(volumeBar));
+    volumePair.live.setData(live.map(volumeBar));
+    AVERAGES.forEach(function (a) {
+      var points = movingAverage(state.candles, a.days); // point k is day k + days - 1
+      var cut = Math.max(0, split - a.days + 1);
+      averagePairs[a.key].older.setData(points.slice(0, cut));
+      averagePairs[a.key].live.setData(points.slice(Math.max(0, cut - 1)));
+    });
+    shownLive = n ? state.candles[n - 1] : null;
+  }
+
+  // The live day's series after live candles. Days that came since move to the older series (once a
+  // day); otherwise only what changed is updated: the candle and the averages with its prices, the
+  // volume bar with its volume or its colour.
+  function drawLiveDay() {
+    var n = state.candles.length;
+    if (!n) return;
+    var c = state.candles[n - 1];
+    if (n - 1 > split) {
+      for (var i = split; i < n - 1; i++) {
+        var day = state.candles[i];
+        candlePair.older.update(bar(day));
+        volumePair.older.update(volumeBar(day));
+        AVERAGES.forEach(function (a) {
+          var point = averageAt(i, a.days);
+          if (point) averagePairs[a.key].older.update(point);
+        });
+      }
+      split = n - 1;
+      candlePair.live.setData([bar(c)]);
+      volumePair.live.setData([volumeBar(c)]);
+      AVERAGES.forEach(function (a) {
+        averagePairs[a.key].live.setData([averageAt(n - 2, a.days), averageAt(n - 1, a.days)].filter(Boolean));
+      });
+    } else {
+      var was = shownLive && shownLive.time === c.time ? shownLive : null;
+      if (!was || was.open !== c.open || was.high !== c.high || was.low !== c.low || was.close !== c.close) {
+        candlePair.live.update(bar(c));
+      }
+      if (!was || was.close !== c.close) {
+        AVERAGES.forEach(function (a) {
+          var point = averageAt(n - 1, a.days);
+          if (point) averagePairs[a.key].live.update(point);
+        });
+      }
+      if (!was || was.volume !== c.volume || (was.close >= was.open) !== (c.close >= c.open)) {
+        volumePair.live.update(volumeBar(c));
+      }
+    }
+    shownLive = c;
+  }
+
+  // For the tests on the real library: what the chart's series hold, each pair as the one series it
+  // shows (of two points of one day, the live series'), beside what a full chart of the page's days
+  // gives them; each point as [time, open, high, low, close, value, colour], what it has of them.
+  window.__test.shown = function () {
+    var FIELDS = ["time", "open", "high", "low", "close", "value", "color"];
+    function row(p) {
+      return FIELDS.filter(function (f) {
+        return p[f] !== undefined;
+      }).map(function (f) {
+        return p[f];
+      });
+    }
+    function asOne(pair) {
+      var byTime = {};
+      pair.older.data().concat(pair.live.data()).forEach(function (p) {
+        byTime[p.time] = p;
+      });
+      return Object.keys(byTime).map(Number).sort(function (a, b) {
+        return a - b;
+      }).map(function (t) {
+        return row(byTime[t]);
+      });
+    }
+    var chartHolds = {candles: asOne(candlePair), volume: asOne(volumePair)};
+    var fullGives = {candles: state.candles.map(bar).map(row), volume: state.candles.map(volumeBar).map(row)};
+    AVERAGES.forEach(function (a) {
+      chartHolds[a.key] = asOne(averagePairs[a.key]);
+      fullGives[a.key] = movingAverage(state.candles, a.days).map(row);
+    });
+    return {chart: chartHolds, full: fullGives};
+  };
+
   // ---- new-high marks ----
 
   function highDay(text) {
@@ -288,7 +403,13 @@
         });
       }
     }
-    markers.setMarkers(list);
+    // Each mark goes with the series that holds its day.
+    markers.older.setMarkers(list.filter(function (m) {
+      return candleIndex[m.time] < split;
+    }));
+    markers.live.setMarkers(list.filter(function (m) {
+      return candleIndex[m.time] >= split;
+    }));
   }
 
   // ---- header, legend and settings ----
@@ -312,8 +433,8 @@
     var rate = base ? (diff / base) * 100 : 0;
     setText(change, (diff > 0 ? "▲ " : diff < 0 ? "▼ " : "") + formatNumber(Math.abs(diff), DIGITS) + " (" +
       (rate > 0 ? "+" : "") + formatNumber(rate, 2) + "%)");
-    price.className = "price " + cls;
-    change.className = "change " + cls;
+    setClass(price, "price " + cls);
+    setClass(change, "change " + cls);
   }
 
   var candleIndex = {};
@@ -326,30 +447,44 @@
     });
   }
 
+  // The legend's parts as shown: [text, colour] each, in order.
+  var legendShown = [];
+
   // The day under the crosshair (or the last day) over the chart: prices, volume and the shown averages.
+  // Only the parts whose text or colour changed are written; the parts are made again only when their
+  // number changes.
   function showLegend(time) {
     var legend = el("legend");
     if (!legend) return;
     var i = time === null || candleIndex[time] === undefined ? state.candles.length - 1 : candleIndex[time];
     var c = i === undefined ? null : state.candles[i];
-    legend.textContent = "";
-    if (!c) return;
-    function part(text, color) {
-      var span = document.createElement("span");
-      span.textContent = text;
-      if (color) span.style.color = color;
-      legend.appendChild(span);
+    var parts = [];
+    if (c) {
+      var tone = c.close >= c.open ? UP : DOWN;
+      parts.push([formatDay(c.time), ""]);
+      parts.push(["시 " + formatNumber(c.open, DIGITS), tone]);
+      parts.push(["고 " + formatNumber(c.high, DIGITS), tone]);
+      parts.push(["저 " + formatNumber(c.low, DIGITS), tone]);
+      parts.push(["종 " + formatNumber(c.close, DIGITS), tone]);
+      parts.push(["거래량 " + formatNumber(c.volume, 0), ""]);
+      AVERAGES.forEach(function (a) {
+        var point = a.on ? averageAt(i, a.days) : null;
+        if (point) parts.push([a.days + "일 " + formatNumber(point.value, DIGITS), a.color]);
+      });
     }
-    var tone = c.close >= c.open ? UP : DOWN;
-    part(formatDay(c.time));
-    part("시 " + formatNumber(c.open, DIGITS), tone);
-    part("고 " + formatNumber(c.high, DIGITS), tone);
-    part("저 " + formatNumber(c.low, DIGITS), tone);
-    part("종 " + formatNumber(c.close, DIGITS), tone);
-    part("거래량 " + formatNumber(c.volume, 0));
-    AVERAGES.forEach(function (a) {
-      var point = a.on ? averageAt(i, a.days) : null;
-      if (point) part(a.days + "일 " + formatNumber(point.value, DIGITS), a.color);
+    if (parts.length !== legendShown.length) {
+      legend.textContent = "";
+      legendShown = [];
+      parts.forEach(function () {
+        legend.appendChild(document.createElement("span"));
+        legendShown.push(["", ""]);
+      });
+    }
+    parts.forEach(function (part, k) {
+      var span = legend.children[k];
+      if (legendShown[k][0] !== part[0]) span.textContent = part[0];
+      if (legendShown[k][1] !== part[1]) span.style.color = part[1];
+      legendShown[k] = part;
     });
   }
 
@@ -400,7 +535,11 @@
     AVERAGES.forEach(function (a) {
       var box = el("toggle-" + a.key);
       if (box) box.checked = a.on;
-      if (averageSeries[a.key]) averageSeries[a.key].applyOptions({visible: a.on});
+      var pair = averagePairs[a.key];
+      if (pair) {
+        pair.older.applyOptions({visible: a.on});
+        pair.live.applyOptions({visible: a.on});
+      }
     });
   }
 
@@ -446,11 +585,7 @@
     showLegend(hoverTime);
     document.title = (state.name ? state.name + " - " : "") + (IS_INDEX ? "지수 차트" : "차트");
     if (!chart) return false;
-    candleSeries.setData(state.candles.map(bar));
-    volumeSeries.setData(state.candles.map(volumeBar));
-    AVERAGES.forEach(function (a) {
-      averageSeries[a.key].setData(movingAverage(state.candles, a.days));
-    });
+    setAllData();
     applyMarkers();
     drawExt();
     showNotice(state.candles.length ? "" : "차트 데이터가 없습니다");
@@ -466,23 +601,29 @@
   // A live candle comes with every trade, often many in one screen frame. Its data is taken at once;
   // the chart, the header and the legend follow in the next animation frame, once for all the candles
   // of that frame. A hidden page gets no animation frames: it draws nothing until it shows again, and
-  // then once with the latest candles.
-  var live = null; // {times: [the days changed, oldest first], added: a day was added}
+  // then once with the latest candles. A candle the same as the shown one (the program sends today's
+  // candle again with its quote) changes nothing and asks for no frame.
+  var live = null; // {added: a day was added, reports: the calls' start times to report as drawn}
+
+  function sameCandle(a, b) {
+    return a.time === b.time && a.open === b.open && a.high === b.high && a.low === b.low && a.close === b.close &&
+      a.volume === b.volume;
+  }
 
   function liveCandle(obj) {
     if (!obj || typeof obj !== "object" || state.code === null || String(obj["#"]) !== state.code) return false;
     var c = toCandle(obj["+"]);
     var n = state.candles.length;
     if (!c || (n && c.time < state.candles[n - 1].time)) return false;
+    if (n && sameCandle(c, state.candles[n - 1])) return !!chart;
     var added = !n || c.time > state.candles[n - 1].time;
     if (added) state.candles.push(c);
     else state.candles[n - 1] = c;
     candleIndex[c.time] = state.candles.length - 1;
     if (!live) {
-      live = {times: [], added: false, reports: []};
+      live = {added: false, reports: []};
       window.requestAnimationFrame(drawLive);
     }
-    if (live.times[live.times.length - 1] !== c.time) live.times.push(c.time);
     live.added = live.added || added;
     return !!chart;
   }
@@ -494,17 +635,7 @@
     updateHeader();
     showLegend(hoverTime);
     if (!chart) return;
-    changed.times.forEach(function (time) {
-      var i = candleIndex[time];
-      var c = state.candles[i];
-      if (!c) return;
-      candleSeries.update(bar(c));
-      volumeSeries.update(volumeBar(c));
-      AVERAGES.forEach(function (a) {
-        var point = averageAt(i, a.days);
-        if (point) averageSeries[a.key].update(point);
-      });
-    });
+    drawLiveDay();
     if (changed.added) applyMarkers();
     showNotice("");
     // The chart paints in the frame after this one, which its updates here asked for.
@@ -641,28 +772,36 @@
     });
   }
 
+  // The figures' value cells, made once; a new block of figures writes only the values that changed.
+  var figureValues = null;
+
   function info(obj) {
     var block = el("info");
     if (!block || !obj || typeof obj !== "object") return;
     var code = obj["#"] == null ? "" : String(obj["#"]);
     var si = Array.isArray(obj.SI) ? obj.SI.map(num) : [];
     var empty = code === "";
-    block.textContent = "";
+    if (!figureValues) {
+      figureValues = FIGURES.map(function (f) {
+        var cell = document.createElement("div");
+        var label = document.createElement("span");
+        label.className = "label";
+        label.textContent = f.label;
+        var value = document.createElement("span");
+        value.className = "value";
+        cell.appendChild(label);
+        cell.appendChild(value);
+        block.appendChild(cell);
+        return value;
+      });
+    }
     block.classList.toggle("empty", empty);
-    FIGURES.forEach(function (f) {
-      var cell = document.createElement("div");
-      var label = document.createElement("span");
-      label.className = "label";
-      label.textContent = f.label;
-      var value = document.createElement("span");
-      value.className = "value";
+    FIGURES.forEach(function (f, k) {
       var v = f.at === undefined ? NaN : si[f.at];
-      value.textContent = empty ? "-" : f.at === undefined ? f.show(si, code) : isFinite(v) ? f.show(v) : "-";
-      cell.appendChild(label);
-      cell.appendChild(value);
-      block.appendChild(cell);
+      setText(figureValues[k], empty ? "-" : f.at === undefined ? f.show(si, code) : isFinite(v) ? f.show(v) : "-");
     });
   }
+
 
   function drawnReport(cmd, started) {
     if (!window.__test || window.__test.reportDraw !== true) return;
@@ -706,8 +845,9 @@
         default:
           break;
       }
-      // A live candle is reported once the frame that draws it has asked for its paint.
-      if (drawn && Number(cmd) === 234) live.reports.push(started);
+      // A live candle is reported once the frame that draws it has asked for its paint (one that
+      // changed nothing, after the next frame).
+      if (drawn && Number(cmd) === 234 && live) live.reports.push(started);
       else if (drawn) drawnReport(Number(cmd), started);
     } catch (e) {
       if (window.console) window.console.error("processApp2Web(" + cmd + ")", e);
