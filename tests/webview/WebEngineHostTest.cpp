@@ -356,9 +356,10 @@ TEST_F(WebEngineHost, AKeptPageThatResetsItselfServesTheNextHostAtOnceWithoutALo
             // Posted as the window goes: it belongs to the freed window.
             first->RunScript("window.chrome.webview.postMessage({stale: 1});");
         }
-        if (!c.AtOnce)
+        if (!c.AtOnce) {
             ASSERT_TRUE(
                 testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+        }
 
         QWidget window;
         auto next = ShownHost(window);
