@@ -15,6 +15,7 @@
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "webview/BrowserHelper.h"
+#include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
 #include "webview/WebEngineHost.h"
 
@@ -564,6 +565,30 @@ TEST_F(WebEngineChartPage, AResetPageShowsNothingOfTheLastChartAndDrawsTheNextOn
 
     FHost->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + Chart() + ");");
     EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+}
+
+// A full chart large enough to go as the text the page parses draws, and its name shows as sent.
+TEST_F(WebEngineChartPage, ALargeFullChartSentAsTextDrawsWithItsNameAsSent) {
+    Start();
+    TJson rows = TJson::array();
+    for (int i = 0; i < 400; ++i)
+        rows.push_back(TJson::array({(1600000000LL + i * 86400LL) * 1000, 100, 110, 95, 105, 1000, 0}));
+    const std::string name = "삼성\"전자\\</script>'\u2028";
+    const std::string text = JsonToText(TJson{{"#", "005930"}, {"@", name}, {"+", rows}});
+    ASSERT_GE(text.size(), chartpage::kParsedPayloadChars);
+    FHost->RunScript("window.__test.reportDraw = true;");
+    FHost->RunScript(chartpage::App2WebScript(232, text));
+    ASSERT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    FHost->RunScript("window.__test.post({shownName: document.getElementById('name').textContent});");
+    EXPECT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            for (const auto& m : Messages) {
+                const TJson jo = TryParseJson(m.first);
+                if (jo.is_object() && jo.contains("shownName")) return jo["shownName"] == name;
+            }
+            return false;
+        },
+        15000));
 }
 
 TEST_F(WebEngineChartPage, EmbeddedPathPageRegistersSaysReadyAndTakesExecFunction) {
