@@ -21,6 +21,7 @@
 #include "charts/CompIndexChartForm.h"
 #include "datastore/DataItems.h"
 #include "datastore/IndexChartItems.h"
+#include "foundation/CustomItems.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -50,8 +51,8 @@ void LoadKospiCandles() {
                                    std::min(open, close) - 300, close, 1000 + i, 0);
         items->AddOrUpdate(d);
     }
-    TMessageManager::DefaultManager().SendMessage(
-        nullptr, TMsgCustomItemsLoaded(TUpjongChartCore::GetDataId("01", TMarketType::mtKOSPI)));
+    // Announced under its data id, as a list's load is: the window's feed follows that id alone.
+    SendListSignal(nullptr, TMsgCustomItemsLoaded(TUpjongChartCore::GetDataId("01", TMarketType::mtKOSPI)));
 }
 
 }  // namespace
@@ -94,7 +95,10 @@ int main(int argc, char** argv) {
             };
             const std::string asked =
                 "DataItems|" + std::to_string(TUpjongChartCore::GetDataId("01", TMarketType::mtKOSPI)) + "|0";
-            if (!pagebench::WaitAsked(session.Requests, asked)) return false;
+            if (!pagebench::WaitAsked(session.Requests, asked)) {
+                std::fprintf(stderr, "the window did not ask for the index's candles\n");
+                return false;
+            }
             LoadKospiCandles();
             if (!testkit::ProcessEventsUntil([&] { return drawn232 > 0; }, 60000)) return false;
             AMs = static_cast<double>(t.nsecsElapsed()) / 1e6;

@@ -21,6 +21,7 @@
 #include "foundation/ProcessContext.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
+#include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
 
 namespace {
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
                       {"W26H", std::to_string(candles[kCandles - 40][0].get<int64_t>())},
                       {"W52H", std::to_string(candles[kCandles - 200][0].get<int64_t>())},
                       {"W00H", "0"}};
-        const std::string fullScript = "processApp2Web(232, " + full.dump() + ")";
+        // As the program hands it over.
+        const std::string fullScript = varnok::chartpage::App2WebScript(232, varnok::JsonToText(full));
 
         // One round: the script handed to the host, then the page's report of its drawn frame.
         auto round = [&](const std::string& AScript, double& APageMs, double& ATripMs) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/Format.h"
+#include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/MyDebug.h"
 #include "foundation/Utils.h"
@@ -60,7 +61,10 @@ void AddUi(TJson& AJO, const char* AKey, const TJson* AUiJA) {
 }  // namespace
 
 std::string App2WebScript(int ACmd, const std::string& AJsonText) {
-    return "processApp2Web(" + std::to_string(ACmd) + ", " + AJsonText + ")";
+    const std::string call = "processApp2Web(" + std::to_string(ACmd) + ", ";
+    if (AJsonText.size() < kParsedPayloadChars) return call + AJsonText + ")";
+    // A JSON string is a script's string literal too.
+    return call + JsonToText(TJson(AJsonText)) + ")";
 }
 
 TJson ChartCandlesJA(const TJson& ACandlesJA) {

@@ -29,7 +29,12 @@ inline constexpr size_t kMinIndexCandles = 11;
 // The number of values in the information block.
 inline constexpr size_t kStockInfoCount = 15;
 
-// The script that hands a payload to the page: "processApp2Web(<cmd>, <compact JSON>)".
+// The size (characters) from which a payload goes to the page as a string it parses (a full chart).
+inline constexpr size_t kParsedPayloadChars = 4096;
+// The script that hands a payload to the page: "processApp2Web(<cmd>, <compact JSON>)", or from
+// kParsedPayloadChars on "processApp2Web(<cmd>, "<the JSON as a string>")": the page's engine reads a
+// large payload much faster as the text JSON.parse takes than as a script's object literal, which it
+// compiles.
 std::string App2WebScript(int ACmd, const std::string& AJsonText);
 
 // The candle arrays [T, O, H, L, C, V, M, ...] in the given order, T (Unix seconds of the day) turned

@@ -44,6 +44,7 @@ const char* const kShim = R"JS(
   var bridge = null;
   function deliver(item) {
     if (item.kind === 'post') bridge.post(item.text, item.asString);
+    else if (item.kind === 'reset') bridge.resetDone(item.text === '1');
     else bridge.web2app(item.cmd, item.text);
   }
   function send(item) {
@@ -73,6 +74,21 @@ const char* const kShim = R"JS(
     removeEventListener: function () {}
   };
   Object.defineProperty(webview, '__varnok', {value: true});
+  // A page that can return to the state it loads in says how: a host that keeps it for the next
+  // window of the same page then keeps it as it is instead of loading it anew. The answer travels
+  // behind every post of the page before it, so the host tells those apart from the ones after.
+  var reset = null;
+  Object.defineProperty(webview, 'setReset', {
+    value: function (fn) { reset = typeof fn === 'function' ? fn : null; }
+  });
+  Object.defineProperty(window, '__varnokReset', {
+    value: function () {
+      var ok = false;
+      try { ok = reset !== null && reset() === true; } catch (e) { ok = false; }
+      send({kind: 'reset', text: ok ? '1' : '0'});
+      return true;
+    }
+  });
   window.chrome.webview = webview;
   if (EMBEDDED_PATH) {
     var app2web = null;
@@ -135,6 +151,7 @@ QString PageShimScript(bool AEmbeddedPath) {
 }
 
 void TPageBridge::post(const QString& AText, bool AAsString) {
+    if (DropPosts) return;
     if (AText.size() > kMaxPagePost) {
         Log("post refused|" + std::to_string(AText.size()) + " characters");
         return;
@@ -147,6 +164,7 @@ void TPageBridge::post(const QString& AText, bool AAsString) {
 }
 
 void TPageBridge::web2app(int ACmd, const QString& AParams) {
+    if (DropPosts) return;
     if (AParams.size() > kMaxPagePost) {
         Log("web2app refused|" + std::to_string(ACmd) + "|" + std::to_string(AParams.size()) + " characters");
         return;
@@ -154,10 +172,24 @@ void TPageBridge::web2app(int ACmd, const QString& AParams) {
     if (OnWeb2App) OnWeb2App(ACmd, AParams.toStdString());
 }
 
+void TPageBridge::resetDone(bool AOk) {
+    if (OnReset) OnReset(AOk);
+}
+
 namespace {
 // The empty document a page is sent to when what it showed must end.
 QUrl BlankUrl() {
     return QUrl(QStringLiteral("about:blank"));
+}
+
+// What makes two addresses the same page for a kept loaded page: all of the address but its "ver" (a
+// time that only keeps a cache from answering) and its fragment.
+QUrl SamePageKey(const QUrl& AUrl) {
+    QUrlQuery query(AUrl);
+    query.removeAllQueryItems(QStringLiteral("ver"));
+    QUrl key = AUrl.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+    key.setQuery(query);
+    return key;
 }
 }  // namespace
 
@@ -169,8 +201,15 @@ class TWebEnginePage final : public QWebEnginePage {
             if (AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus && AInfo.url() == BlankUrl())
                 EmptyDocumentCame();
         });
-        // A process that ended finishes no load: the next load starts one anew.
-        connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { EmptyDocumentCame(); });
+        // A process that ended finishes no load: the next load starts one anew, and answers no reset.
+        connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+            FShowsLoad = false;
+            EmptyDocumentCame();
+            ResetDone(false);
+        });
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& AInfo) {
+            FShowsLoad = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        });
     }
 
     // The host the page serves; null while it is parked.
@@ -183,6 +222,31 @@ class TWebEnginePage final : public QWebEnginePage {
     bool Loaded = false;
     // A parked page whose loads since it was parked have ended.
     bool Settled = false;
+
+    // Asks the page's document to return to the state it loads in, when it is the finished load of
+    // AUrl's page and has no other load under way; false when it is not (nothing was asked). The
+    // answer comes through the page's channel behind whatever the document posted before: those posts
+    // are dropped. A page that has taken the reset is kept loaded as it is; one that could not is
+    // emptied and loads the address anew (MakePage), as a page that cannot reset is.
+    bool AskReset(const QUrl& AUrl) {
+        if (!FShowsLoad || FEmptying || isLoading() || SamePageKey(url()) != SamePageKey(AUrl)) return false;
+        FResetting = true;
+        Bridge->DropPosts = true;
+        QPointer<TWebEnginePage> self(this);
+        runJavaScript(QStringLiteral("!!(window.__varnokReset && window.__varnokReset())"),
+                      QWebEngineScript::MainWorld, [self](const QVariant& AAsked) {
+                          if (self && !AAsked.toBool()) self->ResetDone(false);
+                      });
+        return true;
+    }
+    bool Resetting() const { return FResetting; }
+    // Ends a reset still waited for: the host goes on without it (it loads another address).
+    void ForgetReset() {
+        FResetting = false;
+        Bridge->DropPosts = false;
+    }
+    // The page's answer (or none coming): see AskReset.
+    void ResetDone(bool AOk);
 
     // Ends what the page showed: an empty document in the same process.
     void LoadEmptyDocument() {
@@ -249,8 +313,10 @@ class TWebEnginePage final : public QWebEnginePage {
     }
 
     TWebEnginePageHost* FHost;
-    bool FEmptying = false;  // sent to the empty document, which has not come yet
-    QUrl FWaitingUrl;        // the host's address to load once it has
+    bool FEmptying = false;   // sent to the empty document, which has not come yet
+    QUrl FWaitingUrl;         // the host's address to load once it has
+    bool FShowsLoad = false;  // the last load succeeded and no other has started since
+    bool FResetting = false;  // asked to reset, no answer yet
 };
 
 namespace {
@@ -284,17 +350,26 @@ TPagePark& PagePark() {
     return ContextOwned<TPagePark>();
 }
 
-// What makes two addresses the same page for a kept loaded page: all of the address but its "ver" (a
-// time that only keeps a cache from answering) and its fragment.
-QUrl SamePageKey(const QUrl& AUrl) {
-    QUrlQuery query(AUrl);
-    query.removeAllQueryItems(QStringLiteral("ver"));
-    QUrl key = AUrl.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
-    key.setQuery(query);
-    return key;
-}
-
 }  // namespace
+
+void TWebEnginePage::ResetDone(bool AOk) {
+    if (!FResetting) return;
+    ForgetReset();
+    if (FHost) {
+        FHost->KeptPageReset(AOk);
+        return;
+    }
+    if (AOk) {
+        Bridge->HoldPosts = true;
+        Bridge->HeldPosts.clear();
+        Loaded = true;
+        Settled = true;
+        return;
+    }
+    // The document goes at once, then the address loads anew (MakePage).
+    runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+    LoadEmptyDocument();
+}
 
 TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
     : FProfile(SharedProfile()), FEmbeddedPath(UseCEFBrowser()) {
@@ -392,6 +467,7 @@ void TWebEnginePageHost::MakePage() {
 
     auto* channel = new QWebChannel(FPage);
     FPage->Bridge = new TPageBridge(channel);
+    FPage->Bridge->OnReset = [page](bool AOk) { page->ResetDone(AOk); };
     channel->registerObject(QStringLiteral("varnokBridge"), FPage->Bridge);
     FPage->setWebChannel(channel, QWebEngineScript::MainWorld);
 }
@@ -418,9 +494,10 @@ TWebEnginePageHost::TTaken TWebEnginePageHost::TakeLoadedPage() {
     const QUrl key = SamePageKey(QUrl(QString::fromStdString(FUrl)));
     for (auto it = park->Pages.rbegin(); it != park->Pages.rend(); ++it) {
         TWebEnginePage* page = it->Page.get();
-        // A page still on its way to the empty document is of no use yet; one loading its address is.
+        // A page still on its way to the empty document is of no use yet; one loading its address is, and
+        // so is one whose reset has not answered yet.
         if (it->Profile != FProfile || page->EmbeddedPath != FEmbeddedPath || page->LoadedUrl.isEmpty() ||
-            !page->Bridge->HoldPosts || SamePageKey(page->LoadedUrl) != key)
+            !(page->Bridge->HoldPosts || page->Resetting()) || SamePageKey(page->LoadedUrl) != key)
             continue;
         it->Page.release();
         park->Pages.erase(std::next(it).base());
@@ -434,6 +511,7 @@ TWebEnginePageHost::TTaken TWebEnginePageHost::TakeLoadedPage() {
         FPage->setParent(FView);
         AttachPage();
         if (!kept) delete old;
+        if (FPage->Resetting()) return TTaken::Resetting;
         return loaded ? TTaken::Loaded : TTaken::Loading;
     }
     return TTaken::None;
@@ -452,16 +530,21 @@ bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
     if (page->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>()) return false;
     // The view lets go of a page it does not own.
     page->setParent(nullptr);
-    // The document goes at once (a script before the next host's own): nothing of the closed window
-    // shows in the next one. An empty document then ends the old page's scripts, in the same process;
-    // a page kept loaded then loads its own address anew, as served (MakePage).
-    page->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
     page->Loaded = false;
     page->Settled = false;
     page->LoadedUrl = AKeepLoaded && !FUrl.empty() ? QUrl(QString::fromStdString(FUrl)) : QUrl();
     page->Bridge->HoldPosts = false;
     page->Bridge->HeldPosts.clear();
-    page->LoadEmptyDocument();
+    // A page kept loaded that can return to the state it loads in is kept as it is: a window opened
+    // again at once then finds it ready instead of on its way to a load.
+    if (page->LoadedUrl.isEmpty() || !page->AskReset(page->LoadedUrl)) {
+        // The document goes at once (a script before the next host's own): nothing of the closed window
+        // shows in the next one. An empty document then ends the old page's scripts, in the same
+        // process; a page kept loaded then loads its own address anew, as served (MakePage).
+        page->runJavaScript(QStringLiteral("document.open(); document.close();"),
+                            QWebEngineScript::MainWorld);
+        page->LoadEmptyDocument();
+    }
     TPagePark& park = PagePark();
     park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(page)});
     while (park.Pages.size() > static_cast<size_t>(kMaxParkedPages)) park.Pages.pop_front();
@@ -522,6 +605,7 @@ void TWebEnginePageHost::Navigate(const std::string& AUrl) {
     const int navigation = ++FNavigations;
     // A load of a kept page that an earlier Navigate took is not this one's.
     FAdoptedLoad.clear();
+    FPage->ForgetReset();
     FPage->Bridge->HoldPosts = false;
     FPage->Bridge->HeldPosts.clear();
     switch (TakeLoadedPage()) {
@@ -537,9 +621,28 @@ void TWebEnginePageHost::Navigate(const std::string& AUrl) {
             // Its load, when it ends, is told as this host's (the address differs in its ver only).
             FAdoptedLoad = SamePageKey(QUrl(QString::fromStdString(FUrl)));
             return;
+        case TTaken::Resetting:
+            // Told with the page's answer (KeptPageReset).
+            return;
         case TTaken::None:
             break;
     }
+    FPage->LoadOwn(QUrl(QString::fromStdString(FUrl)));
+}
+
+void TWebEnginePageHost::KeptPageReset(bool AOk) {
+    if (AOk) {
+        // As a load is told: what the page posts from here on comes after it.
+        FPage->Bridge->HoldPosts = true;
+        QTimer::singleShot(0, FView.data(), [this, navigation = FNavigations] {
+            if (navigation != FNavigations) return;
+            if (OnLoaded) OnLoaded(true);
+            HandOverHeldPosts();
+        });
+        return;
+    }
+    // The page could not return to the state it loads in: it loads this host's address anew.
+    FPage->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
     FPage->LoadOwn(QUrl(QString::fromStdString(FUrl)));
 }
 

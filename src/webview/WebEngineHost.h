@@ -43,10 +43,14 @@ class TPageBridge : public QObject {
     bool HoldPosts = false;
     std::vector<std::pair<std::string, bool>> HeldPosts;
     std::function<void(int ACmd, const std::string& AParams)> OnWeb2App;
+    // While set (a page asked to reset, before its answer), what the page posts is dropped.
+    bool DropPosts = false;
+    std::function<void(bool AOk)> OnReset;
 
   public slots:
     void post(const QString& AText, bool AAsString);
     void web2app(int ACmd, const QString& AParams);
+    void resetDone(bool AOk);
 };
 
 class TWebEnginePageHost final : public IPageHost {
@@ -85,12 +89,15 @@ class TWebEnginePageHost final : public IPageHost {
     void AttachPage();
     bool TakeParkedPage();
     // Takes a kept page of this host's address that has loaded it, or is loading it.
-    enum class TTaken { None, Loaded, Loading };
+    enum class TTaken { None, Loaded, Loading, Resetting };
     TTaken TakeLoadedPage();
     // Passes what the page posted while it was kept to OnWebMessage, and lets its posts through again.
     void HandOverHeldPosts();
     // Parks the page for the next host (true), else leaves it to the caller to free (a child of the view).
     bool ReleasePage(bool AKeepLoaded);
+    // The answer of a kept page this host took while it was returning to the state it loads in.
+    friend class TWebEnginePage;
+    void KeptPageReset(bool AOk);
 
     std::shared_ptr<QWebEngineProfile> FProfile;
     QPointer<QWebEngineView> FView;

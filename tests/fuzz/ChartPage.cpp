@@ -18,8 +18,16 @@ void RequireScriptable(const TJson& AJO) {
     const TJson back = TryParseJson(text);
     fuzz::Require(!back.is_discarded() && back == AJO, "a payload's text reads back as itself");
     const std::string script = chartpage::App2WebScript(232, text);
-    fuzz::Require(script.size() == text.size() + 21 && script.back() == ')',
-                  "the script is the call with the text");
+    const std::string call = "processApp2Web(232, ";
+    fuzz::Require(script.rfind(call, 0) == 0 && script.back() == ')', "the script is the call");
+    const std::string argument = script.substr(call.size(), script.size() - call.size() - 1);
+    if (text.size() < chartpage::kParsedPayloadChars) {
+        fuzz::Require(argument == text, "a small payload is the call's object");
+    } else {
+        const TJson literal = TryParseJson(argument);
+        fuzz::Require(literal.is_string() && literal.get<std::string>() == text,
+                      "a large payload is the call's string of the text");
+    }
 }
 
 void RequireShownCandles(const TJson& ACandlesJA, size_t AInputCount) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "datastore/StockItems.h"
+#include "foundation/JsonRW.h"
 #include "foundation/JsonUtil.h"
 #include "kit/Kit.h"
 #include "webview/ChartPayloads.h"
@@ -162,6 +163,22 @@ TEST_F(ChartPayloads, StockInfoBlock) {
 
 TEST_F(ChartPayloads, ScriptTextAndPageMessages) {
     EXPECT_EQ(chartpage::App2WebScript(232, R"({"#":"A"})"), R"(processApp2Web(232, {"#":"A"}))");
+    // A full chart goes as the text the page parses: its quotes, backslashes, line ends and non-ASCII
+    // names come back as they were.
+    TJson rows = TJson::array();
+    for (int i = 0; i < 400; ++i)
+        rows.push_back(TJson::array({1700006400000LL + i * 86400000LL, 100 + i, 7}));
+    const TJson full = {{"#", "A"}, {"@", "삼성\"전자\\\n\u2028</script>'"}, {"+", rows}};
+    const std::string text = JsonToText(full);
+    ASSERT_GE(text.size(), chartpage::kParsedPayloadChars);
+    const std::string script = chartpage::App2WebScript(232, text);
+    const std::string call = "processApp2Web(232, \"";
+    ASSERT_EQ(script.rfind(call, 0), 0u);
+    ASSERT_EQ(script.substr(script.size() - 2), "\")");
+    const TJson literal = TryParseJson(script.substr(call.size() - 1, script.size() - call.size()));
+    ASSERT_TRUE(literal.is_string()) << script.substr(0, 80);
+    EXPECT_EQ(literal.get<std::string>(), text);
+    EXPECT_EQ(script.find('\n'), std::string::npos);
 
     EXPECT_FALSE(chartpage::WebMessageObject("[1,2]"));
     EXPECT_FALSE(chartpage::WebMessageObject("\"UI\""));

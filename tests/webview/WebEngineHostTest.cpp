@@ -15,6 +15,7 @@
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "webview/BrowserHelper.h"
+#include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
 #include "webview/WebEngineHost.h"
 
@@ -312,6 +313,79 @@ TEST_F(WebEngineHost, AKeptLoadedPageServesTheNextHostOfTheSamePageWithoutALoad)
     EXPECT_TRUE(testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
 }
 
+// A kept page that can return to the state it loads in (a chart page) is kept as it is: the next host
+// of the same page, taken at once or after a while, is told of a load without one, finds nothing the
+// freed window showed and gets none of what the page posted before its reset. A page whose reset
+// fails loads anew, as a page without one does.
+TEST_F(WebEngineHost, AKeptPageThatResetsItselfServesTheNextHostAtOnceWithoutALoad) {
+    ASSERT_TRUE(FDir.isValid());
+    struct TCase {
+        const char* Name;
+        bool AtOnce;
+        bool ResetWorks;
+    };
+    const std::vector<TCase> cases{{"at once", true, true},
+                                   {"later", false, true},
+                                   {"at once, reset fails", true, false},
+                                   {"later, reset fails", false, false}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        // A page of its own per case: the pages of the cases before stay kept.
+        const std::string name = "resets" + std::to_string(i) + ".html";
+        testkit::WriteFile(FDir.filePath(QString::fromStdString(name)).toStdString(),
+                           std::string("<html><body><div id='shown'></div><script>"
+                                       "window.chrome.webview.postMessage({loaded: 1});"
+                                       "window.chrome.webview.setReset(function () {"
+                                       "  document.getElementById('shown').textContent = '';"
+                                       "  window.chrome.webview.postMessage({reset: 1});") +
+                               (c.ResetWorks ? "  return true;" : "  throw new Error('no');") +
+                               "});</script></body></html>");
+        const std::string page =
+            QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString();
+        {
+            QWidget window;
+            auto first = ShownHost(window);
+            ASSERT_NE(first, nullptr);
+            THostRecord record(*first);
+            first->Navigate(page + "?ver=1");
+            ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Posts.empty(); }, 30000));
+            first->RunScript("window.mark = 1; document.getElementById('shown').textContent = 'old';");
+            ASSERT_TRUE(testkit::ProcessEventsUntil(
+                [&] { return static_cast<TWebEnginePageHost*>(first.get())->RenderProcessId() > 0; }, 10000));
+            first->KeepLoadedWhenFreed();
+            // Posted as the window goes: it belongs to the freed window.
+            first->RunScript("window.chrome.webview.postMessage({stale: 1});");
+        }
+        if (!c.AtOnce) {
+            ASSERT_TRUE(
+                testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+        }
+
+        QWidget window;
+        auto next = ShownHost(window);
+        ASSERT_NE(next, nullptr);
+        THostRecord record(*next);
+        next->Navigate(page + "?ver=2");
+        EXPECT_TRUE(record.Loads.empty()) << "told after Navigate has returned, as a load is";
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Loads.empty(); }, 30000));
+        EXPECT_EQ(record.Loads, std::vector<bool>{true});
+        next->RunScript(
+            "window.chrome.webview.postMessage({mark: window.mark === undefined ? 0 : 1, "
+            "text: document.body.innerText});");
+        const size_t expected = c.ResetWorks ? 1 : 2;
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return record.Posts.size() >= expected; }, 10000));
+        testkit::RunEventsFor(100);
+        if (c.ResetWorks)
+            EXPECT_EQ(record.Posts, std::vector<std::string>{R"({"mark":1,"text":""})"});
+        else
+            EXPECT_EQ(record.Posts, (std::vector<std::string>{R"({"loaded":1})", R"({"mark":0,"text":""})"}));
+        next.reset();
+        EXPECT_TRUE(
+            testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+    }
+}
+
 // A host that sends its own page to the empty document and at once back to an address of its own (a
 // chart window closed and shown again) gets that address loaded and its posts, every time.
 TEST_F(WebEngineHost, AnAddressRightAfterTheEmptyDocumentLoads) {
@@ -460,6 +534,61 @@ TEST_F(WebEngineChartPage, DrawsWhatTheProgramHandsItAndPostsInBothForms) {
     EXPECT_TRUE(WaitFor(R"({"UI":["x"]})", false));
     EXPECT_TRUE(WaitFor("text", true));
     EXPECT_TRUE(Calls.empty());  // the plain path has no page calls
+}
+
+// A chart page kept for the next window returns to the state it loads in: nothing of the last chart
+// (name, price, legend, figures, title) shows, the notice waits for data again, the switches are as
+// loaded, and its next full chart draws as a first one does.
+TEST_F(WebEngineChartPage, AResetPageShowsNothingOfTheLastChartAndDrawsTheNextOne) {
+    Start();
+    const char* const kShown =
+        "window.__test.post({name: document.getElementById('name').textContent,"
+        " price: document.getElementById('price').textContent,"
+        " legend: document.getElementById('legend').textContent,"
+        " notice: document.getElementById('notice').classList.contains('hidden') ? '' :"
+        " document.getElementById('notice').textContent,"
+        " boxes: Array.prototype.map.call(document.querySelectorAll('#toggles input'),"
+        " function (b) { return b.checked ? 1 : 0; }).join(''),"
+        " title: document.title, calls: window.__calls.length});";
+    FHost->RunScript(std::string(kShown));
+    ASSERT_TRUE(WaitFor("\"calls\":0", false));
+    const std::string atLoad = Messages.back().first;
+
+    TJson chart = TJson::parse(Chart());
+    chart["UI"] = TJson::array({"MA5"});
+    FHost->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + chart.dump() + ");");
+    ASSERT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    Messages.clear();
+    FHost->RunScript("window.__varnokReset();" + std::string(kShown));
+    ASSERT_TRUE(WaitFor("\"title\"", false));
+    EXPECT_EQ(Messages.back().first, atLoad);
+
+    FHost->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + Chart() + ");");
+    EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+}
+
+// A full chart large enough to go as the text the page parses draws, and its name shows as sent.
+TEST_F(WebEngineChartPage, ALargeFullChartSentAsTextDrawsWithItsNameAsSent) {
+    Start();
+    TJson rows = TJson::array();
+    for (int i = 0; i < 400; ++i)
+        rows.push_back(TJson::array({(1600000000LL + i * 86400LL) * 1000, 100, 110, 95, 105, 1000, 0}));
+    const std::string name = "삼성\"전자\\</script>'\u2028";
+    const std::string text = JsonToText(TJson{{"#", "005930"}, {"@", name}, {"+", rows}});
+    ASSERT_GE(text.size(), chartpage::kParsedPayloadChars);
+    FHost->RunScript("window.__test.reportDraw = true;");
+    FHost->RunScript(chartpage::App2WebScript(232, text));
+    ASSERT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+    FHost->RunScript("window.__test.post({shownName: document.getElementById('name').textContent});");
+    EXPECT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            for (const auto& m : Messages) {
+                const TJson jo = TryParseJson(m.first);
+                if (jo.is_object() && jo.contains("shownName")) return jo["shownName"] == name;
+            }
+            return false;
+        },
+        15000));
 }
 
 TEST_F(WebEngineChartPage, EmbeddedPathPageRegistersSaysReadyAndTakesExecFunction) {

@@ -854,6 +854,51 @@
     }
   };
 
+  // ---- a page kept for the next window ----
+
+  // Back to the state the page loads in, for a window that takes this page instead of loading it again:
+  // nothing the last window showed or chose stays. Its chart is kept, emptied.
+  var TITLE_AT_LOAD = document.title;
+  var NOTICE_AT_LOAD = el("notice") ? el("notice").textContent : "";
+  AVERAGES.forEach(function (a) {
+    a.onAtLoad = a.on;
+  });
+
+  function resetPage() {
+    state.code = null;
+    state.name = "";
+    state.candles = [];
+    state.highs = {code: null, w26: 0, w52: 0};
+    state.ext = null;
+    state.shownOnce = false;
+    state.uiOther = [];
+    live = null;
+    hoverTime = null;
+    reindex();
+    AVERAGES.forEach(function (a) {
+      a.on = a.onAtLoad;
+    });
+    if (chart) {
+      removeExt();
+      candleSeries.setData([]);
+      volumeSeries.setData([]);
+      AVERAGES.forEach(function (a) {
+        averageSeries[a.key].setData([]);
+      });
+      markers.setMarkers([]);
+      chart.clearCrosshairPosition();
+    }
+    syncToggles();
+    updateHeader();
+    showLegend(null);
+    info({"#": "", SI: []});
+    showNotice(chart ? NOTICE_AT_LOAD : "차트를 만들지 못했습니다");
+    document.title = TITLE_AT_LOAD;
+    calls.length = 0;
+    window.__test.reportDraw = false;
+    return true;
+  }
+
   // ---- start ----
 
   makeToggles();
@@ -865,6 +910,9 @@
     showNotice("차트를 만들지 못했습니다");
     if (window.console) window.console.error(e);
   }
+
+  if (window.chrome && window.chrome.webview && typeof window.chrome.webview.setReset === "function")
+    window.chrome.webview.setReset(resetPage);
 
   // The embedded-browser path: the host offers register() and web2app() before any page script runs.
   if (typeof window.register === "function") {

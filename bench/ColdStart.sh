@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The program's cold start to its main bar, as a trader with a saved log-in meets it: the program
+# started under Xvfb (with openbox when installed) against a local stack, its log-in window waiting with
+# the saved id and password, the Return key, the main bar. Each run starts the program anew in a fresh
+# base folder (the stack's settings, with the broker they name unless --broker names another; 0 names
+# none) and times, by polling the screen's windows:
+#   start to log-in window   from the exec to the log-in window shown
+#   Return to main bar       from the Return key on it to the main bar shown
+#   program's start          the two together: what the program takes, the user's moment aside
+# Prints each run, then p50 / p99 / max of each, and the goal (the program's start p99 at most 1 s),
+# with the load beside every run.
+#
+#   bench/ColdStart.sh [--runs 7] [--broker N]
+# Builds varnok in Release in $BUILD_DIR (default build-rel; NO_BUILD=1 takes it as it is); PROGRAM names
+# another build of the program to measure. Everything it starts it stops again; its files go to a
+# temporary folder that is removed at the end. Start it under "taskset -c CPUS" to pin what it starts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RUNS=7
+BROKER=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) RUNS=$2; shift 2 ;;
+        --broker) BROKER=$2; shift 2 ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[ "$RUNS" -ge 1 ] || { echo "--runs must be at least 1" >&2; exit 2; }
+GOAL_MS=1000
+
+BUILD_DIR=${BUILD_DIR:-build-rel}
+if [ -z "${NO_BUILD:-}" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON >/dev/null
+    cmake --build "$BUILD_DIR" -j3 --target varnok >/dev/null
+fi
+PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
+[ -x "$PROGRAM" ] || { echo "no $PROGRAM (build it, or unset NO_BUILD)" >&2; exit 1; }
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "this benchmark needs $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
+done
+
+RUN_DIR=$(mktemp -d)
+# Everything started, in order: stopped last first (SIGINT, then SIGKILL after 5 s).
+PIDS=()
+stop_pid() {  # PID
+    kill -0 "$1" 2>/dev/null || return 0
+    kill -INT "$1" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+cleanup() {
+    local i
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
+    [ -n "${KEEP_RUN_DIR:-}" ] && echo "kept: $RUN_DIR" || rm -rf "$RUN_DIR"
+}
+trap cleanup EXIT
+now_ms() { date +%s%3N; }
+
+# ---- the screen and the stack -------------------------------------------------------------------------
+display=${BENCH_DISPLAY:-}
+if [ -z "$display" ]; then
+    for n in $(seq 141 190); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+    done
+fi
+[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
+PIDS+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+if command -v openbox >/dev/null; then
+    openbox >"$RUN_DIR/openbox.log" 2>&1 &
+    PIDS+=($!)
+fi
+
+/usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$RUN_DIR/varnok.settings.json" \
+    >"$RUN_DIR/stack.log" 2>&1 &
+STACK_PID=$!
+PIDS+=("$STACK_PID")
+for _ in $(seq 1 300); do
+    grep -q '^READY' "$RUN_DIR/stack.log" 2>/dev/null && break
+    kill -0 "$STACK_PID" 2>/dev/null || { echo "the local stack did not start:" >&2; cat "$RUN_DIR/stack.log" >&2; exit 1; }
+    sleep 0.1
+done
+grep -q '^READY' "$RUN_DIR/stack.log" || { echo "the local stack is not ready" >&2; exit 1; }
+/usr/bin/python3 - "$RUN_DIR/varnok.settings.json" "$BROKER" <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    settings = json.load(f)
+if sys.argv[2]:
+    settings["OpenApiType"] = int(sys.argv[2])
+settings["OpenForms"] = []  # no saved window set
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(settings, f, ensure_ascii=False, indent=2)
+PY
+
+# The first shown window whose title matches, polled as often as xdotool answers, within SECONDS.
+wait_window() {  # NAME-REGEX SECONDS
+    local id end=$(($(now_ms) + $2 * 1000))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# ---- the runs ---------------------------------------------------------------------------------------------
+# The browser engine refuses its sandbox to root.
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+FIGURES=$RUN_DIR/figures
+: >"$FIGURES"
+echo "cold start to the main bar (saved log-in, broker ${BROKER:-as the settings name}), $RUNS runs"
+for run in $(seq 1 "$RUNS"); do
+    dir=$RUN_DIR/run$run
+    mkdir -p "$dir"
+    cp "$RUN_DIR/varnok.settings.json" "$dir/"
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    t0=$(now_ms)
+    VARNOK_BASE_DIR="$dir" "$PROGRAM" >"$dir/program.log" 2>&1 &
+    pid=$!
+    PIDS+=("$pid")
+    login=$(wait_window ' 로그인$' 60) || { echo "no log-in window:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    t1=$(now_ms)
+    xdotool windowactivate --sync "$login" >/dev/null 2>&1 || xdotool windowfocus --sync "$login" || true
+    t2=$(now_ms)
+    xdotool key --clearmodifiers Return
+    wait_window '^Varnok $' 60 >/dev/null || { echo "no main bar after the log-in:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    t3=$(now_ms)
+    printf '  run %d (load %s): start to log-in window %d ms, Return to main bar %d ms, program %d ms\n' \
+        "$run" "$load" $((t1 - t0)) $((t3 - t2)) $((t1 - t0 + t3 - t2))
+    echo "login $((t1 - t0))" >>"$FIGURES"
+    echo "bar $((t3 - t2))" >>"$FIGURES"
+    echo "total $((t1 - t0 + t3 - t2))" >>"$FIGURES"
+    stop_pid "$pid"
+    unset 'PIDS[${#PIDS[@]}-1]'
+done
+
+# p50 / p99 / max of KEY (nearest rank).
+stats() {
+    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END {
+        p50 = v[int(NR * 0.5 + 0.999999)]; p99 = v[int(NR * 0.99 + 0.999999)]
+        printf "p50 %d ms  p99 %d ms  max %d ms\n", p50, p99, v[NR] }'
+}
+p99_of() {
+    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END { print v[int(NR * 0.99 + 0.999999)] }'
+}
+echo "  start to log-in window: $(stats login)"
+echo "  Return to main bar: $(stats bar)"
+echo "  program's start: $(stats total)"
+p99=$(p99_of total)
+verdict=$([ "$p99" -le "$GOAL_MS" ] && echo met || echo "NOT met")
+echo "  goal: cold start to the main bar (the program's start) p99 at most $GOAL_MS ms: $verdict ($p99 ms)"
