@@ -572,17 +572,20 @@ void TStockListVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string&
 void TStockListVST::VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) {
     const TStockRow* row = Row(ANode);
     if (!row) return;
+    // Compared, never shown: the figures' bytes as they are.
     const auto add = [&ALook](double AValue) {
-        ALook += std::to_string(AValue);
-        ALook += ' ';
+        ALook.append(reinterpret_cast<const char*>(&AValue), sizeof AValue);
     };
     add(RowPaintable(*row) ? 1 : 0);
     add(HasFifthRowLine() && ANode->Index % 5 == 4 ? 1 : 0);
     if (!row->StockItem) return;
     const TStockItem& s = *row->StockItem;
-    const TStockData data = s.StockData();
-    const TCandle& candle = data.Candle();
     const int col = StdColumn(AColumn);
+    // The stock's figures are copied under its lock: only for the columns that paint from them.
+    const bool quote = col == stdcol::ChangeRate || col == stdcol::Close || col == stdcol::Volume ||
+                       col == stdcol::DayCandle || col == stdcol::W52Range;
+    const TStockData data = quote ? s.StockData() : TStockData();
+    const TCandle& candle = data.Candle();
     switch (col) {
         case stdcol::Name: {
             add(NameFontColor(s));
