@@ -132,6 +132,7 @@ TDailyJisuSPVST::TDailyJisuSPVST(TVirtualStringTree* AVST) : TVSTBase(AVST) {
     FFeed.FollowDataIdKeys(UpjongItems().DataId(), "TDailyJisuSPVST.Upjong", std::move(sectors));
     SetAutoRefreshSortInterval(10000);
     SetAutoRefreshInterval(500);
+    SetRepaintChangedOnly(true);
     SetAutoRefreshEnabled(true);
     SetAutoSortEnabled(true);
 }
@@ -167,9 +168,9 @@ void TDailyJisuSPVST::AddOrUpdate(const TJisuSPData& AJisuSPData, bool AIsBatch,
     const auto it = FDic.find(key);
     TJisuRow* row = nullptr;
     if (it != FDic.end()) {
+        // The refresh tick repaints the row when what it shows moved.
         row = NodeData<TJisuRow>(it->second);
         row->Data = AJisuSPData;
-        MarkRowChanged(it->second);
     } else {
         // The rows are kept in date order by the sort: where a new one goes first does not matter.
         auto data = std::make_shared<TJisuRow>();
@@ -292,6 +293,14 @@ void TDailyJisuSPVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, i
         default:
             break;
     }
+}
+
+void TDailyJisuSPVST::VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) {
+    const TJisuSPData* d = RowData(ANode);
+    if (!d || AColumn < 2 || AColumn > 4) return;
+    // The sign the text colour follows.
+    const double value = AColumn == 2 ? d->F : (AColumn == 3 ? d->K : d->R);
+    ALook += value > 0 ? "+" : (value < 0 ? "-" : "0");
 }
 
 void TDailyJisuSPVST::VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,

@@ -73,6 +73,7 @@ class TDailyJisuSPVST : public TVSTBase {
                         std::string& AStaticText) override;
     void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                       TVSTTextType ATextType) override;
+    void VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) override;
     void VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect,
                             TRect& AContentRect) override;
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;

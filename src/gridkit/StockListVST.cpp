@@ -569,6 +569,73 @@ void TStockListVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string&
     }
 }
 
+void TStockListVST::VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) {
+    const TStockRow* row = Row(ANode);
+    if (!row) return;
+    // Compared, never shown: the figures' bytes as they are.
+    const auto add = [&ALook](double AValue) {
+        ALook.append(reinterpret_cast<const char*>(&AValue), sizeof AValue);
+    };
+    add(RowPaintable(*row) ? 1 : 0);
+    add(HasFifthRowLine() && ANode->Index % 5 == 4 ? 1 : 0);
+    if (!row->StockItem) return;
+    const TStockItem& s = *row->StockItem;
+    const int col = StdColumn(AColumn);
+    // The stock's figures are copied under its lock: only for the columns that paint from them.
+    const bool quote = col == stdcol::ChangeRate || col == stdcol::Close || col == stdcol::Volume ||
+                       col == stdcol::DayCandle || col == stdcol::W52Range;
+    const TStockData data = quote ? s.StockData() : TStockData();
+    const TCandle& candle = data.Candle();
+    switch (col) {
+        case stdcol::Name: {
+            add(NameFontColor(s));
+            add(HasNameMark(*row) ? 1 : 0);
+            // The new-row highlight's step.
+            const double elapsed =
+                row->HighlightTimeStamp > 0 ? (Now() - row->HighlightTimeStamp) * kMsPerDay : -1;
+            if (elapsed >= 0 && elapsed <= kHighlightPeriodMs) {
+                add(GetFadeAlpha(static_cast<int>(elapsed), kHighlightPeriodMs, 100));
+                add(GetHighlightFontColor(static_cast<int>(elapsed), kHighlightPeriodMs, NameFontColor(s),
+                                          clWhite));
+            }
+            break;
+        }
+        case stdcol::FK:
+        case stdcol::M:
+        case stdcol::F:
+        case stdcol::K:
+            add(Sign(SPFigure(RowOrderSPData(*row), col)));
+            break;
+        case stdcol::ChangeRate:
+            add(data.IsULPrice() ? 1 : 0);
+            add(Sign(data.ChangeRate()));
+            add(data.IsCloseChanged(kQuoteFlashMs - 1, 1) ? 1 : 0);
+            break;
+        case stdcol::Close:
+            add(data.IsCloseChanged(kQuoteFlashMs - 1, 1) ? 1 : 0);
+            break;
+        case stdcol::Volume:
+            add(data.IsVolChanged(kQuoteFlashMs - 1, 1) ? 1 : 0);
+            break;
+        case stdcol::DayCandle:
+            for (double v :
+                 {static_cast<double>(candle.O), static_cast<double>(candle.H), static_cast<double>(candle.L),
+                  static_cast<double>(candle.C), static_cast<double>(data.DP), static_cast<double>(data.UP)})
+                add(v);
+            break;
+        case stdcol::W52Range: {
+            const TNewHighPriceData highs = s.NewHighPriceData();
+            for (double v : {static_cast<double>(candle.O), static_cast<double>(candle.H),
+                             static_cast<double>(candle.L), static_cast<double>(candle.C),
+                             static_cast<double>(highs.W52), static_cast<double>(highs.W52Low)})
+                add(v);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 void TStockListVST::VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                                  TVSTTextType ATextType) {
     const TStockRow* row = Row(ANode);

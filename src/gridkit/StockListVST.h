@@ -93,6 +93,9 @@ class TStockListVST : public TVSTBase {
     void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult) override;
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                         std::string& AStaticText) override;
+    // What the standard columns' painting reads beyond the texts (for a list that repaints only what
+    // changed; a list whose own paint handlers read more adds that before it turns it on).
+    void VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) override;
     void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                       TVSTTextType ATextType) override;
     void VSTBeforeCellPaint(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect,

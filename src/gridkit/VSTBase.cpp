@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -155,6 +156,7 @@ void TVSTBase::Detach() {
     FModel.reset();
     FVST = nullptr;
     FGoneNodes.clear();  // no view holds an index of them any more
+    FPaintedFigures.clear();
 }
 
 // ---- properties
@@ -330,6 +332,7 @@ void TVSTBase::FreeSubtree(PVirtualNode ANode) {
     for (auto it = ANode->Children.rbegin(); it != ANode->Children.rend(); ++it) FreeSubtree(it->get());
     FRefreshNodeDic.erase(ANode);
     FChangedRows.erase(ANode);
+    FPaintedFigures.erase(ANode);
     if (FDropTarget == ANode) FDropTarget = nullptr;
     VSTFreeNode(ANode);
 }
@@ -413,6 +416,7 @@ void TVSTBase::Clear() {
     }
     FRefreshNodeDic.clear();
     FChangedRows.clear();
+    FPaintedFigures.clear();
     if (reset) FModel->EndReset();
     FRemoving = wasRemoving;
     if (FVST && !FIsDestroying) VSTStructureChange(nullptr);
@@ -781,7 +785,9 @@ void TVSTBase::AutoRefreshTimerTimer() {
         FLastAutoSortTime = now;
         SortVST(false);
     }
-    if (!FAutoRefreshNodes) {
+    if (FRepaintChangedOnly) {
+        MarkRowsWhoseFiguresChanged();
+    } else if (!FAutoRefreshNodes) {
         // The whole view (its highlights fade with time), together with whatever was marked.
         MarkViewChanged();
     } else {
@@ -795,6 +801,56 @@ void TVSTBase::AutoRefreshTimerTimer() {
     // go with them, one paint pass instead of two.
     if (FBatchOpen && FPaintTimer && FPaintTimer->isActive()) return;
     PaintChanged();
+}
+
+void TVSTBase::SetRepaintChangedOnly(bool AValue) {
+    FRepaintChangedOnly = AValue;
+    FPaintedFigures.clear();
+}
+
+bool TVSTBase::ViewOnScreen() const {
+    if (!FVST || !FVST->isVisible()) return false;
+    const QWidget* window = FVST->window();
+    if (window->isMinimized()) return false;
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->isExposed();
+}
+
+std::string TVSTBase::CellFigures(PVirtualNode ANode, int AColumn, const std::string& AText,
+                                  const std::string& AStaticText) {
+    std::string figures = AText;
+    figures += '\x1f';
+    figures += AStaticText;
+    figures += '\x1f';
+    VSTCellLook(ANode, AColumn, figures);
+    return figures;
+}
+
+void TVSTBase::MarkRowsWhoseFiguresChanged() {
+    if (!FVST || FIsDestroying || FViewChanged || !ViewOnScreen()) return;
+    // With row changes pending the view still shows the rows of the batch's start; the lines that
+    // moved are repainted with the batch.
+    const std::vector<TRowInView> rows = FBatchOpen ? FRowsInViewAtOpen : RowsInView();
+    const int columns = FVST->ColumnCount();
+    std::string text, staticText;
+    for (const TRowInView& inView : rows) {
+        auto* node = const_cast<PVirtualNode>(static_cast<const TVirtualNode*>(inView.Node));
+        if (!IsNode(node)) continue;
+        const auto painted = FPaintedFigures.find(node);
+        if (painted == FPaintedFigures.end()) continue;  // not painted yet: its first paint shows it
+        const std::vector<std::string>& cells = painted->second;
+        for (int c = 0; c < columns && c < static_cast<int>(cells.size()); ++c) {
+            // A cell never painted (hidden, or out of view sideways) shows nothing to compare.
+            if (cells[static_cast<size_t>(c)].empty()) continue;
+            text.clear();
+            staticText.clear();
+            VSTGetCellText(node, c, text, staticText);
+            if (CellFigures(node, c, text, staticText) != cells[static_cast<size_t>(c)]) {
+                MarkRowChanged(node);
+                break;
+            }
+        }
+    }
 }
 
 void TVSTBase::IterateBase(bool AIsDescending, bool ABeginEndUpdate, const TVSTBaseIterate& AIter) {
@@ -993,6 +1049,11 @@ void TVSTBase::PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption
 
         std::string text, staticText;
         VSTGetCellText(node, column, text, staticText);
+        if (FRepaintChangedOnly && column >= 0) {
+            std::vector<std::string>& cells = FPaintedFigures[node];
+            if (cells.size() <= static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column) + 1);
+            cells[static_cast<size_t>(column)] = CellFigures(node, column, text, staticText);
+        }
         const TVSTColumn& col = FVST->Column(column);
         const TRect textRect{content.Left + 4, content.Top, content.Right - 4, content.Bottom};
         // In a left-aligned column the static text follows the cell text.
@@ -1037,6 +1098,7 @@ void TVSTBase::VSTInitNode(PVirtualNode) {}
 void TVSTBase::VSTFreeNode(PVirtualNode) {}
 void TVSTBase::VSTGetCellText(PVirtualNode, int, std::string&, std::string&) {}
 void TVSTBase::VSTGetHint(PVirtualNode, int, std::string&) {}
+void TVSTBase::VSTCellLook(PVirtualNode, int, std::string&) {}
 void TVSTBase::VSTCompareNodes(PVirtualNode, PVirtualNode, int, int& AResult) {
     AResult = 0;
 }

@@ -243,6 +243,17 @@ class TVSTBase {
     void MarkViewChanged();
     size_t ChangedRowCount() const { return FChangedRows.size(); }
     bool ViewChanged() const { return FViewChanged; }
+    // Repainting only what changed: with it on, the refresh timer's tick repaints the rows in view of
+    // which a cell would now show other figures than it was last painted with (its texts and
+    // VSTCellLook), instead of the whole view; and while the grid is not on screen (its window hidden or
+    // minimised) the tick compares nothing, the first tick after it shows again repaints what changed.
+    void SetRepaintChangedOnly(bool AValue);
+    bool RepaintChangedOnly() const { return FRepaintChangedOnly; }
+    // The tick's pass: marks the rows in view with a cell whose figures changed since it was painted.
+    void MarkRowsWhoseFiguresChanged();
+    // Whether the view is where the user can see it: shown, in a window that is neither minimised nor
+    // unmapped.
+    bool ViewOnScreen() const;
     // Asks for the paint of the marks now: the view takes the pending row changes, the marked rows that
     // are in view (or the whole view) are invalidated for the next paint pass, and the marks are
     // forgotten.
@@ -294,6 +305,10 @@ class TVSTBase {
                                 std::string& AStaticText);
     // The cell's tooltip; the grids that show one override it (empty: none).
     virtual void VSTGetHint(PVirtualNode ANode, int AColumn, std::string& AHintText);
+    // What a cell shows beyond its texts, for a grid that repaints only what changed: everything its
+    // paint handlers read that the cell texts do not show (a colour's source, a bar's figures, a mark, a
+    // highlight's step), written into ALook.
+    virtual void VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook);
     virtual void VSTCompareNodes(PVirtualNode ANode1, PVirtualNode ANode2, int AColumn, int& AResult);
     virtual void VSTPaintText(TCanvas& ATargetCanvas, PVirtualNode ANode, int AColumn,
                               TVSTTextType ATextType);
@@ -370,6 +385,9 @@ class TVSTBase {
     };
     // The rows in view from the top (none when the view is not shown).
     std::vector<TRowInView> RowsInView() const;
+    // What the cell shows: its texts and look, as kept for the cells painted.
+    std::string CellFigures(PVirtualNode ANode, int AColumn, const std::string& AText,
+                            const std::string& AStaticText);
     // The view's hidden rows after a layout change, kept by index.
     void ApplyHiddenToView();
     void PaintCell(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex);
@@ -452,6 +470,9 @@ class TVSTBase {
     bool FViewHasHidden = false;
     int FFilterWithRowChanges = 0;
     PVirtualNode FDropTarget = nullptr;
+    bool FRepaintChangedOnly = false;
+    // The figures each painted cell was last painted with, by row and column (empty: not painted).
+    std::unordered_map<const TVirtualNode*, std::vector<std::string>> FPaintedFigures;
 };
 
 // The header click of the sortable grids: a new column sorts in AFirst's direction, the same column

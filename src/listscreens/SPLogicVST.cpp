@@ -11,6 +11,8 @@ TSPLogicVST::TSPLogicVST(TVirtualStringTree* AVST) : TStockRecordVST(AVST, TStoc
                      TMsgSPLogicItemsEndUpdate>(this, "TSPLogicVST");
     SubscribeStockMessages(true);
     StartRefreshing();
+    // The standard columns alone: a tick repaints the rows whose figures moved, not the whole list.
+    SetRepaintChangedOnly(true);
 }
 
 void TSPLogicVST::AddOrUpdate(const std::shared_ptr<TSPLogicItem>& AItem, bool AUpdateHighlightTimeStamp) {

@@ -11,6 +11,8 @@ TVPLogicVST::TVPLogicVST(TVirtualStringTree* AVST) : TStockRecordVST(AVST, TStoc
                      TMsgVPLogicItemsEndUpdate>(this, "TVPLogicVST");
     SubscribeStockMessages(false);
     StartRefreshing();
+    // The standard columns alone: a tick repaints the rows whose figures moved, not the whole list.
+    SetRepaintChangedOnly(true);
 }
 
 void TVPLogicVST::AddOrUpdate(const std::shared_ptr<TVPLogicItem>& AItem, bool AUpdateHighlightTimeStamp) {

@@ -173,6 +173,15 @@ class TAccountVST : public TVSTBase {
                            const TRect& ACellRect) override {
         if (AColumn == 0) PaintCheckBox(ACanvas, IsNodeChecked(ANode), CheckBoxRect(ACellRect));
     }
+    // The check box and the new row's highlight step, for a grid that repaints only what changed.
+    void VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) override {
+        if (AColumn == 0) ALook += IsNodeChecked(ANode) ? "x " : "o ";
+        const TRow* row = Row(ANode);
+        if (AColumn != FHighlightColumn || FIsFirstTime || !row || row->HighlightTime <= 0) return;
+        const int elapsed = static_cast<int>((Now() - row->HighlightTime) * kMsPerDay);
+        if (elapsed < kNewRowHighlightMs)
+            ALook += std::to_string(GetFadeAlpha(elapsed, kNewRowHighlightMs, 100)) + ' ';
+    }
     void VSTMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) override {
         TVSTBase::VSTMouseDown(AButton, AShift, APos);
         FLastMouseDownPos = APos;

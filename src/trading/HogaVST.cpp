@@ -77,6 +77,7 @@ THogaVST::THogaVST(TVirtualStringTree* AVST, int AMaxHogaLines)
     if (AVST) AVST->setSelectionMode(QAbstractItemView::NoSelection);
     SetAutoSortEnabled(false);
     SetAutoRefreshInterval(50);
+    SetRepaintChangedOnly(true);
     SetAutoRefreshEnabled(true);
     Clear();
     FBookEvents = OpenApiEvents().Subscribe<TOpenApiEvent<std::shared_ptr<THogaLines>>>(
@@ -273,6 +274,37 @@ void THogaVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACel
             break;
         default:
             break;
+    }
+}
+
+void THogaVST::VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) {
+    const TRow* row = NodeData<TRow>(ANode);
+    if (!row) return;
+    const auto add = [&ALook](int64_t AValue) {
+        ALook += std::to_string(AValue);
+        ALook += ' ';
+    };
+    if (row->Kind == TRowKind::rkTotals) {
+        if (AColumn == kColPrice) ALook += TotalsTimeText();
+        return;
+    }
+    const THogaLine* line = LineOf(ANode);
+    if (!line || !FTradeItem || !FHogaLines) return;
+    const int64_t price = line->Data().Price;
+    const bool sell = row->Side == THogaLineType::htSell;
+    if (AColumn == kColPrice) {
+        // The colour of the price, its tag and the current-price frame.
+        add(FTradeItem->StdPrice);
+        QString tag;
+        TColor tagColor = clWhite;
+        if (PriceTag(price, tag, tagColor)) ALook += tag.toStdString();
+        add(FTradeItem->CurrPrice > 0 && FTradeItem->CurrPrice == price ? 1 : 0);
+    } else if ((sell && AColumn == kColVolSell) || (!sell && AColumn == kColVolBuy)) {
+        // The volume bar.
+        add(FHogaCellGraphEnabled ? 1 : 0);
+        ALook += std::to_string(FHogaCellGraphRatio) + ' ';
+        add(line->Data().Vol);
+        add(sell ? FHogaLines->Data.TotalVolSell : FHogaLines->Data.TotalVolBuy);
     }
 }
 

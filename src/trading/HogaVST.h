@@ -3,8 +3,9 @@
 // and a totals row; the volume of each level as a bar, the day's high, open and low tagged on the
 // price, the current price framed and the count of the user's own unfilled orders at each price.
 // The grid copies nothing of the book: every paint reads the session's live book, which the grid
-// shares ownership of, and the rows hold only their side and level index. The whole tree repaints
-// every 50 ms.
+// shares ownership of, and the rows hold only their side and level index. Every 50 ms the rows whose
+// figures changed are repainted: a tick of another stock, or a book with the same figures, paints
+// nothing.
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,7 @@ class THogaVST : public TVSTBase {
     // --- handlers
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                         std::string& AStaticText) override;
+    void VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) override;
     void VSTPaintText(TCanvas& ACanvas, PVirtualNode ANode, int AColumn, TVSTTextType ATextType) override;
     void VSTBeforeCellPaint(TCanvas& ACanvas, PVirtualNode ANode, int AColumn, const TRect& ACellRect,
                             TRect& AContentRect) override;

@@ -24,6 +24,8 @@ void TCustomJangoVST::ApplyColumnPositions(TVirtualStringTree* AVST) {
 TCustomJangoVST::TCustomJangoVST(TVirtualStringTree* AVST) : TAccountVST<TJangoItem>(AVST, 0) {
     Subscribe<TJangoItems>();
     LoadData();
+    // The holdings show live prices: a tick repaints the rows whose figures moved, not the whole grid.
+    SetRepaintChangedOnly(true);
 }
 
 TCustomJangoVST::~TCustomJangoVST() = default;
@@ -119,6 +121,31 @@ void TCustomJangoVST::VSTPaintText(TCanvas& ACanvas, PVirtualNode ANode, int ACo
             break;
         case 13:
             if (j.CurrPrice > 0) MyPaintTextAlpha(ACanvas, j.ChangeRate, 30);
+            break;
+        default:
+            break;
+    }
+}
+
+void TCustomJangoVST::VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) {
+    TAccountVST<TJangoItem>::VSTCellLook(ANode, AColumn, ALook);
+    const TItemPtr item = ItemOf(ANode);
+    if (!item) return;
+    // The signs the text colours follow.
+    const auto sign = [](double AValue) { return AValue > 0 ? "+" : (AValue < 0 ? "-" : "0"); };
+    const TJangoItem& j = *item;
+    switch (AColumn) {
+        case 1:
+            ALook += sign(static_cast<double>(j.PLChange));
+            break;
+        case 2:
+            ALook += sign(j.PLRate);
+            break;
+        case 6:
+            ALook += j.CurrPrice > 0 ? sign(static_cast<double>(j.CurrPrice - j.StdPrice)) : "";
+            break;
+        case 13:
+            ALook += j.CurrPrice > 0 ? sign(j.ChangeRate) : "";
             break;
         default:
             break;

@@ -23,6 +23,7 @@ class TCustomJangoVST : public TAccountVST<TJangoItem> {
     void VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,
                         std::string& AStaticText) override;
     void VSTPaintText(TCanvas& ACanvas, PVirtualNode ANode, int AColumn, TVSTTextType ATextType) override;
+    void VSTCellLook(PVirtualNode ANode, int AColumn, std::string& ALook) override;
 
   protected:
     std::string KeyOf(const TJangoItem& AItem) const override { return AItem.Key(); }

@@ -13,6 +13,7 @@
 #include "gridkit/ColorHeader.h"
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
+#include "kit/widgets/GridTestKit.h"
 
 using namespace varnok;
 using testkit::TValueRow;
@@ -131,6 +132,38 @@ TEST_F(PacingTest, WhileTheRefreshTimerRunsItsTickPaintsTheMarks) {
     QApplication::processEvents();
     EXPECT_EQ(Paints.Count, 1) << "one pass for the tick, the mark with it";
     Grid->SetAutoRefreshEnabled(false);
+}
+
+TEST_F(PacingTest, RepaintingOnlyWhatChangedTheTickPaintsTheRowsWhoseTextsMovedAndNothingElse) {
+    Grid->SetRepaintChangedOnly(true);
+    testkit::TPaintRegions paints(Tree->viewport());
+    Tree->viewport()->update();  // the cells are painted once with the figures the ticks compare against
+    Settle();
+    const auto tick = [&] {
+        paints.Reset();
+        Grid->AutoRefreshTimerTimer();
+        Settle();
+    };
+    tick();
+    EXPECT_EQ(paints.Passes, 0) << "nothing changed";
+    // A value in view changes without moving its row (the sort keeps it between its neighbours).
+    Grid->NodeData<TValueRow>(RowAt(2))->Value = 197;  // was 197: the same text
+    tick();
+    EXPECT_EQ(paints.Passes, 0) << "the same text again";
+    Grid->SetAutoSortEnabled(false);
+    Grid->NodeData<TValueRow>(RowAt(2))->Value = 5000;
+    tick();
+    const QRect row = Grid->CellRect(RowAt(2), 0);
+    EXPECT_EQ(paints.Painted, QRegion(0, row.top(), Tree->viewport()->width(), row.height()));
+    // A row out of view costs nothing; a hidden grid compares nothing.
+    Grid->NodeData<TValueRow>(RowAt(150))->Value = -1;
+    tick();
+    EXPECT_EQ(paints.Passes, 0);
+    Tree->hide();
+    Grid->NodeData<TValueRow>(RowAt(3))->Value = 4000;
+    Grid->AutoRefreshTimerTimer();
+    EXPECT_EQ(Grid->ChangedRowCount(), 0u);
+    EXPECT_FALSE(Grid->ViewChanged());
 }
 
 // The header's sort mark, in the header every grid gets and in the colour header: the rows of the section

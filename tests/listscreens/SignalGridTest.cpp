@@ -1,5 +1,6 @@
 // The signal grids over the real stores, fed as the session feeds them: rows, highlights, reloads,
 // sorting, filtering, and what a removed stock or a cleared data set does to them.
+#include <QApplication>
 #include <QHeaderView>
 #include <QTest>
 #include <memory>
@@ -69,6 +70,36 @@ TEST_F(SignalGridTest, PushedRowsHighlightAndUpdatesKeepOrRestartTheFade) {
 
 // A load marks every row, refills, sweeps what the set no longer holds and clears every highlight;
 // an item whose stock is unknown gets its row at a later load once the stock is known.
+// The list shows live prices that reach it without a message: its tick repaints the rows whose figures
+// moved (a new close, the quote flash ending), not the whole list.
+TEST_F(SignalGridTest, ATickRepaintsOnlyTheRowsWhoseFiguresMoved) {
+    for (const char* code : {"005930", "000660", "035720"}) PushSP(SPLogicJA(code, 100));
+    Clock.AdvanceMs(61000);  // the rows' highlight has faded
+    SPTree->resize(700, 24 * 8);
+    SPTree->show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return SP->ViewOnScreen(); }));
+    SP->SetAutoRefreshEnabled(false);  // the test ticks itself
+    testkit::TPaintRegions paints(SPTree->viewport());
+    SPTree->viewport()->update();
+    QApplication::processEvents();
+    const auto tick = [&] {
+        paints.Reset();
+        SP->AutoRefreshTimerTimer();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    tick();
+    EXPECT_EQ(paints.Passes, 0) << "nothing moved";
+
+    const auto stock = StockItems().StockItem("000660");
+    TCandle candle = stock->StockData().Candle();
+    candle.C += 100;
+    stock->SetCandle(candle);
+    tick();
+    const QRect cell = SP->CellRect(SP->NodeOfCode("000660"), 0);
+    EXPECT_EQ(paints.Painted, QRegion(0, cell.top(), SPTree->viewport()->width(), cell.height()));
+}
+
 TEST_F(SignalGridTest, LoadSweepsStaleRowsClearsFadesAndPicksUpLateStocks) {
     PushSP(SPLogicJA("005930"));
     PushSP(SPLogicJA("000660"));

@@ -2,7 +2,11 @@
 // Helpers of the widget tests: stocks for the stock master in the server's full form, signal items,
 // and pictures of widgets.
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -31,6 +35,33 @@ void LoadStocks(const std::vector<TestStock>& AStocks);
 TJson SPLogicJA(const std::string& ACode, double AF = 0, double AK = 0, double AM = 0, int AFilterMask = 2);
 // A chart-capture entry [code, verdict].
 TJson VPLogicJA(const std::string& ACode, int AFilterMask = 2);
+
+// The paint passes of a widget and the region they painted, from its making to its end.
+class TPaintRegions final : public QObject {
+  public:
+    explicit TPaintRegions(QWidget* AWidget) : FWidget(AWidget) { AWidget->installEventFilter(this); }
+    ~TPaintRegions() override {
+        if (FWidget) FWidget->removeEventFilter(this);
+    }
+    TPaintRegions(const TPaintRegions&) = delete;
+    TPaintRegions& operator=(const TPaintRegions&) = delete;
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Paint) {
+            ++Passes;
+            Painted += static_cast<QPaintEvent*>(AEvent)->region();
+        }
+        return false;
+    }
+    void Reset() {
+        Passes = 0;
+        Painted = QRegion();
+    }
+    int Passes = 0;
+    QRegion Painted;
+
+  private:
+    QWidget* FWidget;
+};
 
 // The widget painted into an image (after the pending events ran).
 QImage Grab(QWidget* AWidget);

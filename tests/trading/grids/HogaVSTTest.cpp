@@ -1,9 +1,11 @@
 // The order-book ladder over a scripted session.
 
+#include <QApplication>
 #include <QLabel>
 
 #include "GridsFixture.h"
 #include "broker/MicheItems.h"
+#include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "trading/HogaVST.h"
 
@@ -184,6 +186,63 @@ TEST_F(HogaTest, BarsStayInsideTheirCellAndASideWithoutVolumeHasNone) {
     for (size_t row : {size_t{10}, size_t{19}})
         EXPECT_EQ(testkit::CountInCell(image, Grid->CellRect(nodes[row], 3), ToQColor(THogaVST::kBuyBar), 0),
                   0);
+}
+
+TEST_F(HogaTest, ATickRepaintsOnlyTheLevelsWhoseFiguresChangedAndNothingWhileHidden) {
+    auto a = Core->TradeItems()->Find(kA);
+    a->CurrPrice = 70000;
+    Grid->SetItemCode(kA);
+    Grid->SetAutoRefreshEnabled(false);  // the test ticks itself
+    Tree->resize(560, 24 * 22 + 4);
+    THogaVST::ApplyColumnPositions(Tree.get());
+    Tree->show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Grid->ViewOnScreen(); }));
+    QApplication::processEvents();
+    testkit::TPaintRegions paints(Tree->viewport());
+    const auto nodes = Grid->Nodes();
+    const auto rowRect = [&](size_t ARow) {
+        const QRect cell = Grid->CellRect(nodes[ARow], 2);
+        return QRect(0, cell.top(), Tree->viewport()->width(), cell.height());
+    };
+    const auto tick = [&] {
+        paints.Reset();
+        Grid->AutoRefreshTimerTimer();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    tick();  // whatever the first paints left
+
+    // Another stock's book moves, this stock's book comes again with the same figures: nothing to paint.
+    FillBook(kB, 121000);
+    FillBook(kA);
+    tick();
+    EXPECT_EQ(paints.Passes, 0) << "painted " << paints.Painted.boundingRect().height() << " lines";
+
+    // One level's volume: that row alone.
+    HogaMan().HogaLines(kA)->Update(THogaLineType::htSell, 0, 70100, 0, 5555, 3);
+    tick();
+    EXPECT_EQ(paints.Painted, QRegion(rowRect(9)));
+
+    // A new current price moves the frame from one level to the next: the two rows.
+    a->CurrPrice = 70100;
+    tick();
+    EXPECT_EQ(paints.Painted, QRegion(rowRect(9)) + rowRect(10));
+
+    // The totals row's time follows the tick.
+    a->CheTime = EncodeDateTime(2026, 1, 5, 10, 0, 1);
+    tick();
+    EXPECT_EQ(paints.Painted, QRegion(rowRect(20)));
+
+    // A hidden ladder compares nothing; shown again it shows the book as it is now.
+    Tree->hide();
+    HogaMan().HogaLines(kA)->Update(THogaLineType::htBuy, 0, 70000, 0, 7777, 1);
+    Grid->AutoRefreshTimerTimer();
+    EXPECT_EQ(Grid->ChangedRowCount(), 0u);
+    Tree->show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Grid->ViewOnScreen(); }));
+    const QImage image = Tree->viewport()->grab().toImage();
+    EXPECT_GT(testkit::CountInCell(image, Grid->CellRect(nodes[10], 3), ToQColor(THogaVST::kBuyBar), 0), 0);
+    EXPECT_EQ(Cell(*Grid, nodes[10], 3), "7,777");
 }
 
 TEST_F(HogaTest, ClicksOnThePriceHandTheLevelOverAndNoRowTakesTheFocus) {
