@@ -13,7 +13,8 @@
 #   bench/ColdStart.sh [--runs 7] [--broker N]
 # Builds varnok in Release in $BUILD_DIR (default build-rel; NO_BUILD=1 takes it as it is); PROGRAM names
 # another build of the program to measure. Everything it starts it stops again; its files go to a
-# temporary folder that is removed at the end. Start it under "taskset -c CPUS" to pin what it starts.
+# temporary folder that is removed at the end (KEEP_RUN_DIR=1 keeps it, with each run's program log and
+# logs/, and names it). Start it under "taskset -c CPUS" to pin what it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=7
@@ -40,19 +41,11 @@ for tool in Xvfb xdotool; do
 done
 
 RUN_DIR=$(mktemp -d)
-# Everything started, in order: stopped last first (SIGINT, then SIGKILL after 5 s).
-PIDS=()
-stop_pid() {  # PID
-    kill -0 "$1" 2>/dev/null || return 0
-    kill -INT "$1" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
+# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+. bench/ProcessKit.sh
 cleanup() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
-    [ -n "${KEEP_RUN_DIR:-}" ] && echo "kept: $RUN_DIR" || rm -rf "$RUN_DIR"
+    stop_all
+    if [ -n "${KEEP_RUN_DIR:-}" ]; then echo "kept: $RUN_DIR"; else rm -rf "$RUN_DIR"; fi
 }
 trap cleanup EXIT
 now_ms() { date +%s%3N; }

@@ -79,22 +79,8 @@ for f in "$PROGRAM" "$PUBLISHER_EXE"; do [ -x "$f" ] || { echo "no $f (build it,
 
 RUN_DIR=$(mktemp -d)
 TICKS=$(getconf CLK_TCK)
-# Everything started, in order: stopped last first (SIGINT ends the program and the stack, SIGTERM the
-# rest; a process that does not end in 5 s is killed).
-PIDS=()
-stop_pid() {  # PID
-    local sig=INT
-    kill -0 "$1" 2>/dev/null || return 0
-    kill "-$sig" "$1" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-stop_all() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
-    PIDS=()
-}
+# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+. bench/ProcessKit.sh
 cleanup() {
     stop_all
     rm -rf "$RUN_DIR"
