@@ -51,32 +51,9 @@ trap cleanup EXIT
 now_ms() { date +%s%3N; }
 
 # ---- the screen and the stack -------------------------------------------------------------------------
-display=${BENCH_DISPLAY:-}
-if [ -z "$display" ]; then
-    for n in $(seq 141 190); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-    done
-fi
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-if command -v openbox >/dev/null; then
-    openbox >"$RUN_DIR/openbox.log" 2>&1 &
-    PIDS+=($!)
-fi
+start_virtual_screen 1920x1080x24 141 190
 
-/usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$RUN_DIR/varnok.settings.json" \
-    >"$RUN_DIR/stack.log" 2>&1 &
-STACK_PID=$!
-PIDS+=("$STACK_PID")
-for _ in $(seq 1 300); do
-    grep -q '^READY' "$RUN_DIR/stack.log" 2>/dev/null && break
-    kill -0 "$STACK_PID" 2>/dev/null || { echo "the local stack did not start:" >&2; cat "$RUN_DIR/stack.log" >&2; exit 1; }
-    sleep 0.1
-done
-grep -q '^READY' "$RUN_DIR/stack.log" || { echo "the local stack is not ready" >&2; exit 1; }
+start_local_stack "$RUN_DIR"
 /usr/bin/python3 - "$RUN_DIR/varnok.settings.json" "$BROKER" <<'PY'
 import json, sys
 with open(sys.argv[1], encoding="utf-8") as f:
