@@ -13,7 +13,8 @@
 #   bench/ColdStart.sh [--runs 7] [--broker N]
 # Builds varnok in Release in $BUILD_DIR (default build-rel; NO_BUILD=1 takes it as it is); PROGRAM names
 # another build of the program to measure. Everything it starts it stops again; its files go to a
-# temporary folder that is removed at the end. Start it under "taskset -c CPUS" to pin what it starts.
+# temporary folder that is removed at the end (KEEP_RUN_DIR=1 keeps it, with each run's program log and
+# logs/, and names it). Start it under "taskset -c CPUS" to pin what it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=7
@@ -40,50 +41,19 @@ for tool in Xvfb xdotool; do
 done
 
 RUN_DIR=$(mktemp -d)
-# Everything started, in order: stopped last first (SIGINT, then SIGKILL after 5 s).
-PIDS=()
-stop_pid() {  # PID
-    kill -0 "$1" 2>/dev/null || return 0
-    kill -INT "$1" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
+# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+. bench/ProcessKit.sh
 cleanup() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
-    [ -n "${KEEP_RUN_DIR:-}" ] && echo "kept: $RUN_DIR" || rm -rf "$RUN_DIR"
+    stop_all
+    if [ -n "${KEEP_RUN_DIR:-}" ]; then echo "kept: $RUN_DIR"; else rm -rf "$RUN_DIR"; fi
 }
 trap cleanup EXIT
 now_ms() { date +%s%3N; }
 
 # ---- the screen and the stack -------------------------------------------------------------------------
-display=${BENCH_DISPLAY:-}
-if [ -z "$display" ]; then
-    for n in $(seq 141 190); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-    done
-fi
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-if command -v openbox >/dev/null; then
-    openbox >"$RUN_DIR/openbox.log" 2>&1 &
-    PIDS+=($!)
-fi
+start_virtual_screen 1920x1080x24 141 190
 
-/usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$RUN_DIR/varnok.settings.json" \
-    >"$RUN_DIR/stack.log" 2>&1 &
-STACK_PID=$!
-PIDS+=("$STACK_PID")
-for _ in $(seq 1 300); do
-    grep -q '^READY' "$RUN_DIR/stack.log" 2>/dev/null && break
-    kill -0 "$STACK_PID" 2>/dev/null || { echo "the local stack did not start:" >&2; cat "$RUN_DIR/stack.log" >&2; exit 1; }
-    sleep 0.1
-done
-grep -q '^READY' "$RUN_DIR/stack.log" || { echo "the local stack is not ready" >&2; exit 1; }
+start_local_stack "$RUN_DIR"
 /usr/bin/python3 - "$RUN_DIR/varnok.settings.json" "$BROKER" <<'PY'
 import json, sys
 with open(sys.argv[1], encoding="utf-8") as f:

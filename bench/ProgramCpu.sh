@@ -79,22 +79,8 @@ for f in "$PROGRAM" "$PUBLISHER_EXE"; do [ -x "$f" ] || { echo "no $f (build it,
 
 RUN_DIR=$(mktemp -d)
 TICKS=$(getconf CLK_TCK)
-# Everything started, in order: stopped last first (SIGINT ends the program and the stack, SIGTERM the
-# rest; a process that does not end in 5 s is killed).
-PIDS=()
-stop_pid() {  # PID
-    local sig=INT
-    kill -0 "$1" 2>/dev/null || return 0
-    kill "-$sig" "$1" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-stop_all() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
-    PIDS=()
-}
+# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+. bench/ProcessKit.sh
 cleanup() {
     stop_all
     rm -rf "$RUN_DIR"
@@ -137,16 +123,8 @@ summary_line() {  # LABEL KEY FORMAT [GOAL GOAL_TEXT]
 # and market counts into DIR; sets STACK_BROKER to its broker's "host:port".
 STACK_BROKER=
 start_stack() {
-    local dir=$1 pid
-    /usr/bin/python3 localstack/stack.py --base-port 0 --settings-out "$dir/varnok.settings.json" \
-        --rate "$MARKET_RATE" --market-stats "$dir/market" >"$dir/stack.log" 2>&1 &
-    pid=$!
-    PIDS+=("$pid")
-    for _ in $(seq 1 300); do
-        grep -q '^READY' "$dir/stack.log" 2>/dev/null && break
-        kill -0 "$pid" 2>/dev/null || { echo "the local stack did not start:" >&2; cat "$dir/stack.log" >&2; exit 1; }
-        sleep 0.1
-    done
+    local dir=$1
+    start_local_stack "$dir" --rate "$MARKET_RATE" --market-stats "$dir/market"
     STACK_BROKER=$(awk '$1 == "ENDPOINT" && $2 == "MessageBroker" { print $3 }' "$dir/stack.log")
     [ -n "$STACK_BROKER" ] || { echo "the local stack did not start" >&2; cat "$dir/stack.log" >&2; exit 1; }
 }
@@ -288,24 +266,11 @@ fi
 # enough to lay every window type side by side.
 SCREEN=${W_SCREEN:-3840x2160x24}
 start_screen() {
-    local n display=${BENCH_DISPLAY:-}
+    local tool
     for tool in Xvfb xdotool; do
         command -v "$tool" >/dev/null || { echo "the window parts need $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
     done
-    if [ -z "$display" ]; then
-        for n in $(seq 91 140); do
-            if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-        done
-    fi
-    [ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-    Xvfb ":$display" -screen 0 "$SCREEN" -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
-    PIDS+=($!)
-    export DISPLAY=":$display"
-    for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-    if command -v openbox >/dev/null; then
-        openbox >"$RUN_DIR/openbox.log" 2>&1 &
-        PIDS+=($!)
-    fi
+    start_virtual_screen "$SCREEN" 91 140
 }
 # The screen's picture of a part's run, when asked for: FILE with "-PART-N" before its extension.
 screenshot() {  # PART N
