@@ -13,6 +13,8 @@ namespace varnok {
 namespace {
 
 std::atomic<bool> GPagesDrawnInSoftware{false};
+// The script engine's heap growth between collections (see BrowserEngineFlags).
+const char* const kScriptHeapFlags = "--js-flags=--heap-growing-percent=30";
 // What PrepareBrowserEngine set up, for the log; written once, before the first page.
 std::string GSetup;
 
@@ -40,6 +42,12 @@ std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox) {
     if (!HasSwitch(flags, "--single-process") && !HasSwitch(flags, "--process-per-tab"))
         add("--process-per-site");
     if (ANoSandbox) add("--no-zygote");
+    // The script engine lets its heaps (the scripts' and the documents') grow to up to four times what
+    // survived the last collection before it collects again, and what they grew to stays resident
+    // after it: the pages' live updates leave garbage every frame, so with every window open the one
+    // renderer held some 75 MB of heaps. Collected at 30 % growth they hold some 45 MB, for more but
+    // shorter collections. Flags the user gave for the script engine replace ours.
+    if (!HasSwitch(flags, "--js-flags")) add(kScriptHeapFlags);
     return flags;
 }
 

@@ -22,7 +22,8 @@ namespace varnok {
 void PrepareBrowserEngine();
 
 // The engine's command line: AGiven (the user's own QTWEBENGINE_CHROMIUM_FLAGS, kept as they are)
-// with the process model added, and --no-zygote without the sandbox.
+// with the process model added, --no-zygote without the sandbox, and the script engine's heap growth
+// unless AGiven has flags of its own for the script engine.
 std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox);
 
 // Whether OpenGL runs on a GPU here: ADriDir (the kernel's graphics devices, /dev/dri) holds a render

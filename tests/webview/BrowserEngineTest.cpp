@@ -11,25 +11,27 @@
 namespace varnok {
 namespace {
 
-TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndKeepsTheUsersSwitches) {
+TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndHeapGrowthAndKeepsTheUsersSwitches) {
     struct TCase {
         std::string Given;
         bool NoSandbox;
         std::string Flags;
     };
+    const std::string heap = " --js-flags=--heap-growing-percent=30";
     const TCase cases[] = {
-        {"", false, "--process-per-site"},
-        {"", true, "--process-per-site --no-zygote"},
+        {"", false, "--process-per-site" + heap},
+        {"", true, "--process-per-site --no-zygote" + heap},
+        // The user's own flags for the script engine replace ours.
         {"--js-flags=--max-old-space-size=64", false,
          "--js-flags=--max-old-space-size=64 --process-per-site"},
         // The user's own process model stays the only one.
-        {"--single-process", true, "--single-process --no-zygote"},
-        {"--process-per-tab", false, "--process-per-tab"},
+        {"--single-process", true, "--single-process --no-zygote" + heap},
+        {"--process-per-tab", false, "--process-per-tab" + heap},
         // Given already: nothing twice.
-        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site"},
+        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site" + heap},
         // A longer switch that only begins alike is another switch.
-        {"--no-zygotes --process-per-site-x", true,
-         "--no-zygotes --process-per-site-x --process-per-site --no-zygote"},
+        {"--no-zygotes --process-per-site-x --js-flagsx", true,
+         "--no-zygotes --process-per-site-x --js-flagsx --process-per-site --no-zygote" + heap},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BrowserEngineFlags(c.Given, c.NoSandbox), c.Flags) << c.Given << " " << c.NoSandbox;
