@@ -159,6 +159,17 @@ TEST_F(WebEngineMsgForm, TheCacheOrderLeavesTheMessagesShown) {
     EXPECT_EQ(Ask("document.getElementById('empty').hidden"), true);
 }
 
+// A channel left open all day: the page's record of what it was asked keeps the newest entries only.
+TEST_F(WebEngineMsgForm, ThePagesRecordOfCallsStaysBoundedThroughALongDay) {
+    GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", 1, "글"));
+    OpenLoaded();
+    Reload();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return ShownIds() == TJson({1}); }, 30000));
+    EXPECT_EQ(Ask("(function () { for (var i = 0; i < 20000; i++) torvMsg.scrollDown();"
+                  " var c = window.__calls; return c.length <= 5000 && c[c.length - 1].call; })()"),
+              "scrollDown");
+}
+
 TEST_F(WebEngineMsgForm, ALinkPreviewGoesThroughTheSanitiser) {
     OpenLoaded();
     // Every markup the sanitiser is given, in order.

@@ -7,14 +7,21 @@
 (function () {
   "use strict";
 
+  // What the page was asked and what it posted, read by the tests: the newest entries only, so that a
+  // channel left open all day does not keep one entry for every message it ever got.
+  var CALLS_KEPT = 5000;
   var calls = [];
   window.__calls = calls;
+  function record(entry) {
+    calls.push(entry);
+    if (calls.length > CALLS_KEPT) calls.splice(0, calls.length - CALLS_KEPT / 2);
+  }
 
   var messages = []; // the channel's messages, oldest first
   var updating = false;
 
   function post(m) {
-    calls.push({post: m});
+    record({post: m});
     var wv = window.chrome && window.chrome.webview;
     if (wv && typeof wv.postMessage === "function") wv.postMessage(m);
   }
@@ -305,16 +312,16 @@
 
   var torvMsg = {
     clear: function () {
-      calls.push({call: "clear"});
+      record({call: "clear"});
       messages = [];
       if (!updating) render();
     },
     beginUpdate: function () {
-      calls.push({call: "beginUpdate"});
+      record({call: "beginUpdate"});
       updating = true;
     },
     endUpdate: function () {
-      calls.push({call: "endUpdate"});
+      record({call: "endUpdate"});
       updating = false;
       render();
     },
@@ -323,10 +330,10 @@
       try {
         m = decodeObject(text);
       } catch (e) {
-        calls.push({call: "addMsg", error: true});
+        record({call: "addMsg", error: true});
         return;
       }
-      calls.push({call: "addMsg", msgId: idOf(m), reload: isReload ? 1 : 0});
+      record({call: "addMsg", msgId: idOf(m), reload: isReload ? 1 : 0});
       var atEnd = add(m);
       if (!updating) {
         renderAdded(atEnd);
@@ -338,10 +345,10 @@
       try {
         key = decodeObject(text);
       } catch (e) {
-        calls.push({call: "delMsg", error: true});
+        record({call: "delMsg", error: true});
         return;
       }
-      calls.push({call: "delMsg", msgId: Number(key.msgId) || 0});
+      record({call: "delMsg", msgId: Number(key.msgId) || 0});
       var before = messages.length;
       messages = messages.filter(function (m) {
         return !(idOf(m) === Number(key.msgId) && sameChannel(m.info || {}, key));
@@ -349,7 +356,7 @@
       if (messages.length !== before && !updating) render();
     },
     scrollDown: function () {
-      calls.push({call: "scrollDown"});
+      record({call: "scrollDown"});
       atBottom = true;
       var root = document.scrollingElement || document.documentElement;
       if (root) root.scrollTop = root.scrollHeight;
