@@ -4,7 +4,10 @@
 // when the price moved). The CPU of the engine's processes (the renderer's main thread, its compositor
 // and raster threads, the rest) and of this process (the view's drawing), from /proc, over a quiet spell
 // and over the stream; printed in % of one core and, for the stream less the quiet spell, in ms a trade.
-//   ChartLiveBench [--rate 10] [--seconds 20] [--candles 1250] [--page stock|torv|both]
+//   ChartLiveBench [--rate 10] [--seconds 20] [--candles 1250] [--page stock|torv|both] [--picture PREFIX]
+// --picture PREFIX measures nothing: after a fixed run of 40 trades it keeps a picture of each page as
+// PREFIX-stock.png and PREFIX-torv.png, the same on every run (to hold two versions of the page side by
+// side).
 //   (QTWEBENGINE_DISABLE_SANDBOX=1 as root; a display, or QT_QPA_PLATFORM=offscreen)
 #include <dirent.h>
 #include <unistd.h>
@@ -159,6 +162,7 @@ std::string LoadAverage() {
 
 struct TPage {
     const char* Name;
+    const char* Short;
     const char* Path;
     int Width;
     int Height;
@@ -174,13 +178,17 @@ int main(int argc, char** argv) {
     const int count =
         static_cast<int>(std::clamp(varnok::bench::ArgValue(argc, argv, "--candles", 1250), 2LL, 5000LL));
     std::string which = "both";
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string picture;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--page") == 0) which = argv[i + 1];
+        if (std::strcmp(argv[i], "--picture") == 0) picture = argv[i + 1];
+    }
     // The pages at about the sizes the chart window and the order screen give them.
     std::vector<TPage> kinds;
-    if (which != "torv") kinds.push_back({"stock chart", "/Varnok/Chart/real_index_Chart.html", 1100, 720});
+    if (which != "torv")
+        kinds.push_back({"stock chart", "stock", "/Varnok/Chart/real_index_Chart.html", 1100, 720});
     if (which != "stock")
-        kinds.push_back({"order screen chart", "/Varnok/Chart/real_index_Chart_torv.html", 560, 380});
+        kinds.push_back({"order screen chart", "torv", "/Varnok/Chart/real_index_Chart_torv.html", 560, 380});
     int rc = 0;
     {
         QApplication app(argc, argv);
@@ -241,6 +249,18 @@ int main(int argc, char** argv) {
         };
         // Settle, then the quiet spell, then the stream.
         wait(2000);
+        if (!picture.empty()) {
+            for (int i = 0; i < 40; ++i) {
+                trade();
+                wait(30);
+            }
+            wait(1500);
+            for (size_t i = 0; i < pages.size(); ++i) {
+                const QString file = QString::fromStdString(picture + "-" + kinds[i].Short + ".png");
+                if (!pages[i]->Window.grab().save(file, "PNG")) rc = 1;
+                std::printf("%s\n", file.toLocal8Bit().constData());
+            }
+        }
         auto measure = [&](bool AStream) {
             QTimer timer;
             timer.setTimerType(Qt::PreciseTimer);
@@ -257,29 +277,32 @@ int main(int argc, char** argv) {
             const auto spent = Spent(from, ReadCpu());
             return std::make_tuple(spent, elapsed, trades - before);
         };
-        const auto [quiet, quietSeconds, quietTrades] = measure(false);
-        const auto [stream, streamSeconds, streamTrades] = measure(true);
-        if (rc != 0) {
-            std::fprintf(stderr, "a page did not draw its full chart\n");
-        } else {
-            std::printf("load average %s", LoadAverage().c_str());
-            std::printf("pages:");
-            for (const TPage& kind : kinds) std::printf(" %s (%dx%d)", kind.Name, kind.Width, kind.Height);
-            std::printf("; %d day candles, then %d trades in %.1f s (%.1f a second)\n", count, streamTrades,
-                        streamSeconds, streamTrades / streamSeconds);
-            std::printf("  %-22s %9s %9s %12s\n", "CPU (% of one core)", "quiet", "stream", "ms a trade");
-            double totalQuiet = 0, totalStream = 0;
-            for (const auto& [group, s] : stream) {
-                const double q = quiet.count(group) ? quiet.at(group) / quietSeconds : 0;
-                const double l = s / streamSeconds;
-                totalQuiet += q;
-                totalStream += l;
-                std::printf("  %-22s %9.1f %9.1f %12.2f\n", group.c_str(), 100 * q, 100 * l,
-                            1000 * (l - q) * streamSeconds / std::max(1, streamTrades));
+        if (picture.empty()) {
+            const auto [quiet, quietSeconds, quietTrades] = measure(false);
+            const auto [stream, streamSeconds, streamTrades] = measure(true);
+            if (rc != 0) {
+                std::fprintf(stderr, "a page did not draw its full chart\n");
+            } else {
+                std::printf("load average %s", LoadAverage().c_str());
+                std::printf("pages:");
+                for (const TPage& kind : kinds)
+                    std::printf(" %s (%dx%d)", kind.Name, kind.Width, kind.Height);
+                std::printf("; %d day candles, then %d trades in %.1f s (%.1f a second)\n", count,
+                            streamTrades, streamSeconds, streamTrades / streamSeconds);
+                std::printf("  %-22s %9s %9s %12s\n", "CPU (% of one core)", "quiet", "stream", "ms a trade");
+                double totalQuiet = 0, totalStream = 0;
+                for (const auto& [group, s] : stream) {
+                    const double q = quiet.count(group) ? quiet.at(group) / quietSeconds : 0;
+                    const double l = s / streamSeconds;
+                    totalQuiet += q;
+                    totalStream += l;
+                    std::printf("  %-22s %9.1f %9.1f %12.2f\n", group.c_str(), 100 * q, 100 * l,
+                                1000 * (l - q) * streamSeconds / std::max(1, streamTrades));
+                }
+                std::printf("  %-22s %9.1f %9.1f %12.2f\n", "all", 100 * totalQuiet, 100 * totalStream,
+                            1000 * (totalStream - totalQuiet) * streamSeconds / std::max(1, streamTrades));
+                (void)quietTrades;
             }
-            std::printf("  %-22s %9.1f %9.1f %12.2f\n", "all", 100 * totalQuiet, 100 * totalStream,
-                        1000 * (totalStream - totalQuiet) * streamSeconds / std::max(1, streamTrades));
-            (void)quietTrades;
         }
         pages.clear();
         varnok::EndProcessContext();

@@ -195,6 +195,7 @@ function openPage(kind, {library = true, webview = true, embedded = false} = {})
       for (const s of bySeries("line", 0)) lines.set(s.options.color, [...(lines.get(s.options.color) || []), s]);
       return plain([...lines.values()].map((pair) => ({options: pair.at(-1).options, data: asShown(pair)})));
     },
+    volumeSeries: () => lib.chart.series.indexOf(bySeries("histogram", 1)[0]),
     // Live updates the candles got, over their series.
     candleUpdates: () => bySeries("candles", 0).reduce((sum, s) => sum + s.updates, 0),
     ext: () => plain(lib.chart.series.filter((s) => s.pane === 2)),
@@ -336,10 +337,11 @@ test("live candles draw once a frame with the latest, and not at all while no fr
   assert.equal(page.elements.price.textContent, "1,020");
 });
 
-test("a live candle hands the chart only the live day: no series of the older days is set or updated", () => {
+test("a live candle hands the chart only the live day: the older days' candles and averages are left alone", () => {
   const page = openPage("stock");
   const days = history(300);
-  page.call(232, {"#": "005930", "@": "x", "+": days});
+  const marked = String((T0 + 100 * DAY) * 1000);
+  page.call(232, {"#": "005930", "@": "x", "+": days, W26H: marked, W52H: "0", W00H: "0"});
   page.flushFrames();
   page.dataCalls();
   const header = ["name", "code"].map((id) => page.elements[id].writes);
@@ -349,11 +351,14 @@ test("a live candle hands the chart only the live day: no series of the older da
     page.flushFrames();
     return page.dataCalls();
   };
-  // Trades of the live day: only series of at most the live day and the day before, by updates.
+  // Trades of the live day: updates of the volume's last bar and of series of at most two days (the
+  // live day and the day before, or the marked day).
+  const volume = page.volumeSeries();
+  const small = (c) => (c.series === volume ? c.fn === "update" && c.points === 1 : c.fn === "update" && c.size <= 2);
   for (let i = 0; i < 20; i++) {
     const calls = live(3990 + (i % 5) * 10, 1000 + i);
     assert.ok(calls.length > 0 && calls.length <= 6, JSON.stringify(calls));
-    for (const c of calls) assert.ok(c.fn === "update" && c.size <= 2, JSON.stringify(c));
+    for (const c of calls) assert.ok(small(c), JSON.stringify(c));
   }
   // A trade at the same price moves the volume bar alone; the same candle again draws nothing.
   live(4020, 5000);
@@ -364,18 +369,21 @@ test("a live candle hands the chart only the live day: no series of the older da
   // start the new day with at most two points.
   const calls = live(4100, 10, 300);
   for (const c of calls) {
-    assert.ok(c.fn === "update" ? c.points === 1 : c.size <= 2, JSON.stringify(c));
+    assert.ok(c.fn === "update" ? c.points === 1 : c.series !== volume && c.size <= 2, JSON.stringify(c));
   }
+  assert.deepEqual(page.markers().map((m) => m.time), [T0 + 100 * DAY]);
   // The header's name and code and the legend's parts stayed as they were made.
   assert.deepEqual(["name", "code"].map((id) => page.elements[id].writes), header);
   assert.ok(page.elements.legend.children.every((span, k) => span === legendParts[k]));
   // What the chart shows is what a full chart of the same days shows.
   const full = openPage("stock");
-  full.call(232, {"#": "005930", "@": "x", "+": [...days.slice(0, 299), candle(299, 4020, 6000), candle(300, 4100, 10)]});
+  full.call(232, {"#": "005930", "@": "x", "+": [...days.slice(0, 299), candle(299, 4020, 6000), candle(300, 4100, 10)],
+    W26H: marked, W52H: "0", W00H: "0"});
   assert.deepEqual(page.candles(), full.candles());
   assert.deepEqual(page.volume(), full.volume());
   assert.deepEqual(page.averages(), full.averages());
   assert.equal(page.elements.legend.textContent, full.elements.legend.textContent);
+  assert.deepEqual(page.markers(), full.markers());
 });
 
 test("the extra series fill a lower pane for the shown stock only", () => {

@@ -171,11 +171,11 @@
 
   var L = window.LightweightCharts;
   var chart = null;
-  // The candles, the volume and each average, each as a pair of series (see addPair).
+  // The candles and each average as a pair of series (see addPair); the volume as one.
   var candlePair = null;
-  var volumePair = null;
+  var volumeSeries = null;
   var averagePairs = {};
-  var markers = null; // {older, live}: the new-high marks of the days each candle series holds
+  var markers = null; // the new-high marks, on the live candle series (see applyMarkers)
   var extSeries = null;
   // The days the older series of each pair hold: every day but the live (last) one.
   var split = 0;
@@ -189,11 +189,13 @@
   }
 
   // The library draws a series from items it rebuilds over all of the series' bars whenever one bar
-  // changes, so with five years of days a live candle would cost every day of the candles, the volume
-  // and each average, however small the change. Each of them is therefore two series that look as
-  // one: the older days, which live candles leave alone, and the live day's own series, the only one a
-  // live candle updates. An average's live series also holds the day before, so that its line goes on
-  // from the older line's last point. The older series keep no last-value label or price line.
+  // changes, so with five years of days a live candle would cost every day of the candles and of each
+  // average, however small the change. Each of them is therefore two series that look as one: the
+  // older days, which live candles leave alone, and the live day's own series, the only one a live
+  // candle updates. An average's live series also holds the day before, so that its line goes on from
+  // the older line's last point. The older series keep no last-value label or price line. The volume
+  // stays one series: the library lines each bar up with its neighbour in the same series, and a bar
+  // apart would move the live day's bar by a pixel.
   function addPair(kind, options, pane) {
     var older = chart.addSeries(kind, Object.assign({}, options, {priceLineVisible: false, lastValueVisible: false, title: ""}), pane);
     return {older: older, live: chart.addSeries(kind, options, pane)};
@@ -240,12 +242,12 @@
         visible: a.on
       }, 0);
     });
-    volumePair = addPair(L.HistogramSeries, {
+    volumeSeries = chart.addSeries(L.HistogramSeries, {
       priceFormat: {type: "volume"},
       priceLineVisible: false,
       title: "거래량"
     }, 1);
-    markers = {older: L.createSeriesMarkers(candlePair.older, []), live: L.createSeriesMarkers(candlePair.live, [])};
+    markers = L.createSeriesMarkers(candlePair.live, []);
     var panes = chart.panes();
     panes[0].setStretchFactor(4);
     panes[1].setStretchFactor(1);
@@ -282,16 +284,13 @@
     return {time: c.time, open: c.open, high: c.high, low: c.low, close: c.close};
   }
 
-  // Every day to the chart: the older series take all days but the last, the live series the last.
+  // Every day to the chart: the older series take all days but the last, the live series the last (the
+  // live candles with the marks, see applyMarkers, which follows).
   function setAllData() {
     var n = state.candles.length;
     split = Math.max(0, n - 1);
-    var older = state.candles.slice(0, split);
-    var live = state.candles.slice(split);
-    candlePair.older.setData(older.map(bar));
-    candlePair.live.setData(live.map(bar));
-    volumePair.older.setData(older.map(volumeBar));
-    volumePair.live.setData(live.map(volumeBar));
+    candlePair.older.setData(state.candles.slice(0, split).map(bar));
+    volumeSeries.setData(state.candles.map(volumeBar));
     AVERAGES.forEach(function (a) {
       var points = movingAverage(state.candles, a.days); // point k is day k + days - 1
       var cut = Math.max(0, split - a.days + 1);
@@ -309,18 +308,17 @@
     if (!n) return;
     var c = state.candles[n - 1];
     if (n - 1 > split) {
-      for (var i = split; i < n - 1; i++) {
+      for (var i = split; i < n; i++) {
         var day = state.candles[i];
-        candlePair.older.update(bar(day));
-        volumePair.older.update(volumeBar(day));
+        if (i < n - 1) candlePair.older.update(bar(day));
+        volumeSeries.update(volumeBar(day));
         AVERAGES.forEach(function (a) {
           var point = averageAt(i, a.days);
-          if (point) averagePairs[a.key].older.update(point);
+          if (point && i < n - 1) averagePairs[a.key].older.update(point);
         });
       }
       split = n - 1;
-      candlePair.live.setData([bar(c)]);
-      volumePair.live.setData([volumeBar(c)]);
+      applyMarkers();
       AVERAGES.forEach(function (a) {
         averagePairs[a.key].live.setData([averageAt(n - 2, a.days), averageAt(n - 1, a.days)].filter(Boolean));
       });
@@ -336,7 +334,7 @@
         });
       }
       if (!was || was.volume !== c.volume || (was.close >= was.open) !== (c.close >= c.open)) {
-        volumePair.live.update(volumeBar(c));
+        volumeSeries.update(volumeBar(c));
       }
     }
     shownLive = c;
@@ -365,7 +363,7 @@
         return row(byTime[t]);
       });
     }
-    var chartHolds = {candles: asOne(candlePair), volume: asOne(volumePair)};
+    var chartHolds = {candles: asOne(candlePair), volume: volumeSeries.data().map(row)};
     var fullGives = {candles: state.candles.map(bar).map(row), volume: state.candles.map(volumeBar).map(row)};
     AVERAGES.forEach(function (a) {
       chartHolds[a.key] = asOne(averagePairs[a.key]);
@@ -385,6 +383,9 @@
     state.highs = {code: code, w26: highDay(obj.W26H), w52: highDay(obj.W52H)};
   }
 
+  // The marks go with the live candle series, which also holds the marked older days (drawn twice, in
+  // the same pixels): the library draws a series' marks after its last-price line, and marks on the
+  // older series would go under the live series' line.
   function applyMarkers() {
     if (!markers) return;
     var list = [];
@@ -403,13 +404,15 @@
         });
       }
     }
-    // Each mark goes with the series that holds its day.
-    markers.older.setMarkers(list.filter(function (m) {
-      return candleIndex[m.time] < split;
-    }));
-    markers.live.setMarkers(list.filter(function (m) {
-      return candleIndex[m.time] >= split;
-    }));
+    var n = state.candles.length;
+    var bars = [];
+    list.forEach(function (m) {
+      var i = candleIndex[m.time];
+      if (i < n - 1 && !(bars.length && bars[bars.length - 1].time === m.time)) bars.push(bar(state.candles[i]));
+    });
+    if (n) bars.push(bar(state.candles[n - 1]));
+    candlePair.live.setData(bars);
+    markers.setMarkers(list);
   }
 
   // ---- header, legend and settings ----
@@ -603,7 +606,7 @@
   // of that frame. A hidden page gets no animation frames: it draws nothing until it shows again, and
   // then once with the latest candles. A candle the same as the shown one (the program sends today's
   // candle again with its quote) changes nothing and asks for no frame.
-  var live = null; // {added: a day was added, reports: the calls' start times to report as drawn}
+  var live = null; // {reports: the calls' start times to report as drawn}
 
   function sameCandle(a, b) {
     return a.time === b.time && a.open === b.open && a.high === b.high && a.low === b.low && a.close === b.close &&
@@ -616,15 +619,13 @@
     var n = state.candles.length;
     if (!c || (n && c.time < state.candles[n - 1].time)) return false;
     if (n && sameCandle(c, state.candles[n - 1])) return !!chart;
-    var added = !n || c.time > state.candles[n - 1].time;
-    if (added) state.candles.push(c);
+    if (!n || c.time > state.candles[n - 1].time) state.candles.push(c);
     else state.candles[n - 1] = c;
     candleIndex[c.time] = state.candles.length - 1;
     if (!live) {
-      live = {added: false, reports: []};
+      live = {reports: []};
       window.requestAnimationFrame(drawLive);
     }
-    live.added = live.added || added;
     return !!chart;
   }
 
@@ -636,7 +637,6 @@
     showLegend(hoverTime);
     if (!chart) return;
     drawLiveDay();
-    if (changed.added) applyMarkers();
     showNotice("");
     // The chart paints in the frame after this one, which its updates here asked for.
     changed.reports.forEach(function (started) {
