@@ -13,11 +13,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDate>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -39,31 +36,6 @@
 namespace {
 
 using varnok::TJson;
-
-int64_t DayMs(const QDate& ADay) {
-    return QDateTime(ADay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000;
-}
-
-// [T, O, H, L, C, V, M] of the trading days up to today, oldest first.
-TJson Candles(int ACount) {
-    std::vector<QDate> days;
-    for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < ACount; d = d.addDays(-1))
-        if (d.dayOfWeek() <= 5) days.push_back(d);
-    std::reverse(days.begin(), days.end());
-    TJson rows = TJson::array();
-    int64_t close = 70000;
-    uint32_t seed = 12345;
-    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
-    for (const QDate& d : days) {
-        const int64_t open = close;
-        close = std::max<int64_t>(1000, open + static_cast<int64_t>(next() % 2001) - 1000);
-        const int64_t high = std::max(open, close) + static_cast<int64_t>(next() % 500);
-        const int64_t low = std::min(open, close) - static_cast<int64_t>(next() % 500);
-        const int64_t volume = 1000000 + static_cast<int64_t>(next() % 5000000);
-        rows.push_back(TJson::array({DayMs(d), open, high, low, close, volume, close * volume / 1000000}));
-    }
-    return rows;
-}
 
 // CPU seconds (user and system) of each thread group of a process tree, read from /proc.
 struct TCpu {
@@ -200,7 +172,7 @@ int main(int argc, char** argv) {
             if (!page) return 1;
             pages.push_back(std::move(page));
         }
-        const TJson candles = Candles(count);
+        const TJson candles = varnok::pagebench::DayCandles(count);
         const TJson full = {{"#", "005930"},
                             {"@", "삼성전자"},
                             {"+", candles},

@@ -4,6 +4,9 @@
 // engine's own allocations left to it under the sanitizers, a page in a window of its own, the page's
 // drawn reports and their percentiles. Each benchmark is one file that includes this once.
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QWidget>
 #include <QtGlobal>
 #include <algorithm>
@@ -125,6 +128,29 @@ inline void CountDrawn(IPageHost* AHost, int ACmd, int& ACount) {
         AHost->RunScript("window.__test.reportDraw = true;");
         if (loaded) loaded(AOk);
     };
+}
+
+// [T (Unix milliseconds), O, H, L, C, V, M] of the ACount trading days up to today, oldest first: a
+// walk around 70,000 won, the same on every run.
+inline TJson DayCandles(int ACount) {
+    std::vector<QDate> days;
+    for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < ACount; d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5) days.push_back(d);
+    std::reverse(days.begin(), days.end());
+    TJson rows = TJson::array();
+    int64_t close = 70000;
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (const QDate& d : days) {
+        const int64_t open = close;
+        close = std::max<int64_t>(1000, open + static_cast<int64_t>(next() % 2001) - 1000);
+        const int64_t high = std::max(open, close) + static_cast<int64_t>(next() % 500);
+        const int64_t low = std::min(open, close) - static_cast<int64_t>(next() % 500);
+        const int64_t volume = 1000000 + static_cast<int64_t>(next() % 5000000);
+        const int64_t ms = QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000;
+        rows.push_back(TJson::array({ms, open, high, low, close, volume, close * volume / 1000000}));
+    }
+    return rows;
 }
 
 using bench::Percentile;

@@ -28,6 +28,15 @@ class WebEngineChartForm : public ::testing::Test {
     void TearDown() override { Form.reset(); }
 
     TJson Ask(const std::string& AExpression) { return Probe.Ask(AExpression); }
+    // A chart window of the pool with the probe on its page; false without a browser engine.
+    bool OpenForm() {
+        Form = std::make_unique<TChartForm>(nullptr, 0, &Core);
+        Core.AddForm(Form.get());
+        Form->resize(900, 560);
+        if (!Form->PageHost()) return false;
+        Probe.Attach(Form->PageHost());
+        return true;
+    }
 
     testkit::TempBaseDir Base;
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
@@ -38,11 +47,7 @@ class WebEngineChartForm : public ::testing::Test {
 };
 
 TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
-    Form = std::make_unique<TChartForm>(nullptr, 0, &Core);
-    Core.AddForm(Form.get());
-    Form->resize(900, 560);
-    ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
-    Probe.Attach(Form->PageHost());
+    ASSERT_TRUE(OpenForm()) << "no browser engine here";
 
     Form->ShowForm("005930", false);
     EXPECT_FALSE(Form->isVisible());
@@ -73,11 +78,7 @@ TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
 TEST_F(WebEngineChartForm, LiveCandlesLeaveTheRealChartAsAFullChartOfTheSameDays) {
     const auto item = StockItems().Find("005930");
     ASSERT_NE(item, nullptr);
-    Form = std::make_unique<TChartForm>(nullptr, 0, &Core);
-    Core.AddForm(Form.get());
-    Form->resize(900, 560);
-    ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
-    Probe.Attach(Form->PageHost());
+    ASSERT_TRUE(OpenForm()) << "no browser engine here";
     Form->ShowForm("005930", false);
     const TJson days = testkit::ChartDayCandles(150);
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgDayCandles("005930", "삼성전자", days));
