@@ -441,6 +441,18 @@ test("with the draw report on, a drawn full chart or live candle is reported aft
   assert.ok(page.posted.every((m) => typeof m.ms === "number" && m.ms >= 0));
 });
 
+test("live candles that came while no report was asked (a hidden page's) are neither kept nor reported", () => {
+  const page = openPage("stock");
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  page.flushFrames();
+  for (let i = 0; i < 200; i++) page.call(234, {"#": "005930", "+": candle(3, 100 + i)});
+  page.window.__test.reportDraw = true;
+  page.call(234, {"#": "005930", "+": candle(3, 999)});
+  page.flushFrames();
+  page.flushFrames();
+  assert.deepEqual(page.posted.map((m) => m.drawn), [234], "only the candle that came once reports were asked");
+});
+
 test("test posts go out as given, and a page without a channel or without the library still logs", () => {
   const page = openPage("stock");
   page.window.__test.post("plain text");

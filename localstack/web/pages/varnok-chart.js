@@ -803,8 +803,12 @@
   }
 
 
+  function reportsDraws() {
+    return !!window.__test && window.__test.reportDraw === true;
+  }
+
   function drawnReport(cmd, started) {
-    if (!window.__test || window.__test.reportDraw !== true) return;
+    if (!reportsDraws()) return;
     // The chart paints in the animation frame its data change asked for (a live candle's drawing is
     // asked for before this), ahead of this one.
     window.requestAnimationFrame(function () {
@@ -847,8 +851,10 @@
       }
       // A live candle is reported once the frame that draws it has asked for its paint (one that
       // changed nothing, after the next frame).
-      if (drawn && Number(cmd) === 234 && live) live.reports.push(started);
-      else if (drawn) drawnReport(Number(cmd), started);
+      // Only a page asked for reports keeps them: a hidden page gets no frame to send them in.
+      if (drawn && Number(cmd) === 234 && live) {
+        if (reportsDraws()) live.reports.push(started);
+      } else if (drawn) drawnReport(Number(cmd), started);
     } catch (e) {
       if (window.console) window.console.error("processApp2Web(" + cmd + ")", e);
     }
