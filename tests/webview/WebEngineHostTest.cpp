@@ -402,8 +402,11 @@ TEST_F(WebEngineHost, AnAddressRightAfterTheEmptyDocumentLoads) {
         FHost->Navigate("about:blank");
         FHost->Navigate(
             QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString());
-        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Posts.empty(); }, 10000))
-            << record.Loads.size() << " loads";
+        // The page posts as it loads, before its load is reported: both are waited for, and the next
+        // round starts on a page that has loaded.
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return !record.Posts.empty() && !record.Loads.empty(); }, 10000))
+            << record.Posts.size() << " posts, " << record.Loads.size() << " loads";
         EXPECT_EQ(record.Posts, std::vector<std::string>{"{\"again\":" + std::to_string(round) + "}"});
         EXPECT_EQ(record.Loads.back(), true);
     }
