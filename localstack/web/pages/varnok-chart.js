@@ -886,12 +886,8 @@
     });
     if (chart) {
       removeExt();
-      candleSeries.setData([]);
-      volumeSeries.setData([]);
-      AVERAGES.forEach(function (a) {
-        averageSeries[a.key].setData([]);
-      });
-      markers.setMarkers([]);
+      setAllData(); // no candles: every series empty
+      applyMarkers();
       chart.clearCrosshairPosition();
     }
     syncToggles();
