@@ -15,6 +15,8 @@ namespace {
 std::atomic<bool> GPagesDrawnInSoftware{false};
 // The script engine's heap growth between collections (see BrowserEngineFlags).
 const char* const kScriptHeapFlags = "--js-flags=--heap-growing-percent=30";
+// The C library's heaps (arenas) of each of the engine's processes (see PrepareBrowserEngine).
+const char* const kEngineMallocArenas = "2";
 // What PrepareBrowserEngine set up, for the log; written once, before the first page.
 std::string GSetup;
 
@@ -48,6 +50,11 @@ std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox) {
     // renderer held some 75 MB of heaps. Collected at 30 % growth they hold some 45 MB, for more but
     // shorter collections. Flags the user gave for the script engine replace ours.
     if (!HasSwitch(flags, "--js-flags")) add(kScriptHeapFlags);
+    // The engine sizes its caches and buffers for a desktop with memory to spare: with every
+    // window open the one renderer kept some 75 MB of anonymous memory beyond its heap. As on a small
+    // device it keeps some 55 MB, the pages draw the same pixels and the CPU over the same market
+    // stays within what runs on a shared machine vary by. A user who turned the mode off keeps it off.
+    if (!HasSwitch(flags, "--disable-low-end-device-mode")) add("--enable-low-end-device-mode");
     return flags;
 }
 
@@ -72,6 +79,12 @@ void PrepareBrowserEngine() {
             (!sandboxOff.isEmpty() && sandboxOff != "0") || HasSwitch(given, "--no-sandbox");
         const std::string flags = BrowserEngineFlags(given, noSandbox);
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+        // The engine's processes start with this environment (the program's own allocator read it at
+        // its start, before this). The C library gives each thread that allocates at once a heap of
+        // its own, up to eight a core, and keeps what each freed: the renderer's compositing and
+        // raster threads held some 17 MB in 14 of them. Two hold some 10 MB less at no cost seen in
+        // CPU. A value the user set stays.
+        if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) qputenv("MALLOC_ARENA_MAX", kEngineMallocArenas);
         // The user's own choice of Qt Quick's backend is kept.
         std::string drawing = "as QT_QUICK_BACKEND says";
         if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
@@ -87,7 +100,8 @@ void PrepareBrowserEngine() {
                 qputenv("QT_XCB_GL_INTEGRATION", "none");
             QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, !GPagesDrawnInSoftware);
         }
-        GSetup = flags + "|views drawn " + drawing;
+        GSetup =
+            flags + "|views drawn " + drawing + "|engine arenas " + qgetenv("MALLOC_ARENA_MAX").toStdString();
     });
 }
 

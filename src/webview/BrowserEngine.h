@@ -9,7 +9,8 @@
 // OpenGL at all: the software rasteriser, once loaded, stays in the program with some 50 MB of its
 // own. So the choice is made from the devices, not by opening an OpenGL context. Without the sandbox (the
 // engine refuses it to root) the engine needs no zygote helpers, which would otherwise stay for the whole
-// run.
+// run. The engine runs in its low-memory mode, and its processes with few heaps of the C library
+// (MALLOC_ARENA_MAX), unless the user chose otherwise.
 
 #include <string>
 
@@ -22,8 +23,9 @@ namespace varnok {
 void PrepareBrowserEngine();
 
 // The engine's command line: AGiven (the user's own QTWEBENGINE_CHROMIUM_FLAGS, kept as they are)
-// with the process model added, --no-zygote without the sandbox, and the script engine's heap growth
-// unless AGiven has flags of its own for the script engine.
+// with the process model added, --no-zygote without the sandbox, the script engine's heap growth
+// unless AGiven has flags of its own for the script engine, and the low-memory mode unless AGiven turns
+// it off.
 std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox);
 
 // Whether OpenGL runs on a GPU here: ADriDir (the kernel's graphics devices, /dev/dri) holds a render
@@ -32,7 +34,8 @@ bool GpuOpenGL(const std::string& ADriDir, bool ASoftwareForced);
 
 // Whether PrepareBrowserEngine chose to draw the pages' views without OpenGL.
 bool PagesDrawnInSoftware();
-// What PrepareBrowserEngine set up ("" before it ran): the engine's command line and the drawing.
+// What PrepareBrowserEngine set up ("" before it ran): the engine's command line, the drawing and the
+// engine processes' heaps.
 std::string BrowserEngineSetup();
 
 }  // namespace varnok

@@ -18,20 +18,26 @@ TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndHeapGrowthAndKeepsTheUse
         std::string Flags;
     };
     const std::string heap = " --js-flags=--heap-growing-percent=30";
+    const std::string small = " --enable-low-end-device-mode";
     const TCase cases[] = {
-        {"", false, "--process-per-site" + heap},
-        {"", true, "--process-per-site --no-zygote" + heap},
+        {"", false, "--process-per-site" + heap + small},
+        {"", true, "--process-per-site --no-zygote" + heap + small},
         // The user's own flags for the script engine replace ours.
         {"--js-flags=--max-old-space-size=64", false,
-         "--js-flags=--max-old-space-size=64 --process-per-site"},
+         "--js-flags=--max-old-space-size=64 --process-per-site" + small},
         // The user's own process model stays the only one.
-        {"--single-process", true, "--single-process --no-zygote" + heap},
-        {"--process-per-tab", false, "--process-per-tab" + heap},
+        {"--single-process", true, "--single-process --no-zygote" + heap + small},
+        {"--process-per-tab", false, "--process-per-tab" + heap + small},
         // Given already: nothing twice.
-        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site" + heap},
+        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site" + heap + small},
+        {"--enable-low-end-device-mode", false, "--enable-low-end-device-mode --process-per-site" + heap},
+        // The user's own choice of the memory mode stays.
+        {"--disable-low-end-device-mode", false, "--disable-low-end-device-mode --process-per-site" + heap},
         // A longer switch that only begins alike is another switch.
         {"--no-zygotes --process-per-site-x --js-flagsx", true,
-         "--no-zygotes --process-per-site-x --js-flagsx --process-per-site --no-zygote" + heap},
+         "--no-zygotes --process-per-site-x --js-flagsx --process-per-site --no-zygote" + heap + small},
+        {"--disable-low-end-device-modes", false,
+         "--disable-low-end-device-modes --process-per-site" + heap + small},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BrowserEngineFlags(c.Given, c.NoSandbox), c.Flags) << c.Given << " " << c.NoSandbox;

@@ -3,6 +3,7 @@
 // new windows and script dialogs go nowhere; the embedded-browser path's page functions.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
@@ -221,6 +222,19 @@ TEST_F(WebEngineHost, PagesOfOneSiteShareTheirRendererProcess) {
     ASSERT_TRUE(testkit::ProcessEventsUntil(
         [&] { return first->RenderProcessId() > 0 && other->RenderProcessId() > 0; }, 10000));
     EXPECT_EQ(first->RenderProcessId(), other->RenderProcessId());
+}
+
+// The renderer runs with the few C library heaps the engine set-up chose (the program's environment
+// when the engine started it).
+TEST_F(WebEngineHost, TheRendererProcessStartsWithTheEnginesFewMallocArenas) {
+    Start();
+    const auto* host = static_cast<TWebEnginePageHost*>(FHost.get());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return host->RenderProcessId() > 0; }, 10000));
+    const QByteArray arenas = qgetenv("MALLOC_ARENA_MAX");
+    ASSERT_FALSE(arenas.isEmpty()) << "the engine set-up leaves the engine's processes' heaps as they are";
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(host->RenderProcessId()));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(environ.readAll().split('\0').contains("MALLOC_ARENA_MAX=" + arenas));
 }
 
 // A closed window's page serves the next window: the next host finds the site's renderer process still
