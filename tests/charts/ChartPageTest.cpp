@@ -127,6 +127,7 @@ TEST_F(WebEngineChartForm, LiveCandlesLeaveTheRealChartAsAFullChartOfTheSameDays
 // Five years of days: the real library gets the recent days of a new stock, and the older ones once the
 // view is dragged near the first of them, with the view left on the days it showed.
 TEST_F(WebEngineChartForm, TheOlderDaysJoinTheChartBeforeTheViewReachesThem) {
+    MySettings().SetShowStockInfo(false);  // the company panel would narrow the chart while it runs
     ASSERT_TRUE(OpenForm()) << "no browser engine here";
     Form->ShowForm("005930", false);
     TMessageManager::DefaultManager().SendMessage(
@@ -156,6 +157,13 @@ TEST_F(WebEngineChartForm, TheOlderDaysJoinTheChartBeforeTheViewReachesThem) {
         EXPECT_EQ(view["first"], step.First);
         EXPECT_EQ(view["last"], step.Last);
         EXPECT_EQ(view["held"], step.Held);
+        // Pictures of the window at each step for a person to compare, when asked for.
+        const QByteArray png = qgetenv("VARNOK_CHART_FORM_PNG");
+        if (!png.isEmpty()) {
+            testkit::RunEventsFor(800);
+            EXPECT_TRUE(
+                Form->grab().save(QString::fromLocal8Bit(png) + QString("-%1.png").arg(step.Back), "PNG"));
+        }
         // What the series hold is what a full chart gives those days (compared in the page: five years
         // are more than a page's message holds).
         for (const std::string series : {"candles", "volume", "MA5", "MA120"}) {
