@@ -299,6 +299,26 @@ test("new-high days are marked on their candles; \"0\", an unknown day or anothe
   assert.deepEqual(page.markers(), []);
 });
 
+test("new highs the chart already marks leave the chart alone", () => {
+  const page = openPage("stock");
+  const day = (i) => String((T0 + i * DAY) * 1000);
+  // [the full chart's highs, the highs that follow it, whether the chart is touched]
+  const cases = [
+    [{W26H: day(8), W52H: day(3)}, {W26H: day(8), W52H: day(3)}, false],
+    [{W26H: "0", W52H: "0"}, {W26H: "0", W52H: "0"}, false],
+    [{W26H: day(8), W52H: day(3)}, {W26H: day(9), W52H: day(3)}, true],
+    [{W26H: "0", W52H: "0"}, {W26H: "0", W52H: day(3)}, true]
+  ];
+  for (const [first, next, touched] of cases) {
+    page.call(232, {"#": "005930", "@": "x", "+": history(10), W00H: "0", ...first});
+    const marked = page.markers();
+    page.dataCalls();
+    page.call(228, {"#": "005930", W00H: "0", ...next});
+    assert.equal(page.dataCalls().length > 0, touched, JSON.stringify([first, next]));
+    if (!touched) assert.deepEqual(page.markers(), marked);
+  }
+});
+
 test("the live candle replaces today's, adds a new day, and is ignored when older or of another stock", () => {
   const page = openPage("stock");
   page.call(234, {"#": "005930", "+": candle(0, 999)}); // nothing shown yet

@@ -716,7 +716,12 @@
 
   function newHighs(obj) {
     if (!obj || typeof obj !== "object") return;
+    var was = state.highs;
     takeHighs(obj["#"] == null ? "" : String(obj["#"]), obj);
+    var h = state.highs;
+    // The program sends the highs again right after every full chart, which had them: marking the same
+    // days again would cost the chart one more paint, often a frame after the chart's own.
+    if (h.code === was.code && h.w26 === was.w26 && h.w52 === was.w52) return;
     applyMarkers();
   }
 
