@@ -124,5 +124,56 @@ TEST_F(WebEngineChartForm, LiveCandlesLeaveTheRealChartAsAFullChartOfTheSameDays
     }
 }
 
+// Five years of days: the real library gets the recent days of a new stock, and the older ones once the
+// view is dragged near the first of them, with the view left on the days it showed.
+TEST_F(WebEngineChartForm, TheOlderDaysJoinTheChartBeforeTheViewReachesThem) {
+    MySettings().SetShowStockInfo(false);  // the company panel would narrow the chart while it runs
+    ASSERT_TRUE(OpenForm()) << "no browser engine here";
+    Form->ShowForm("005930", false);
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(1250)));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Ask("window.__calls.some(function (c) { return c.cmd === 232; })").get<bool>(); },
+        30000));
+    struct TStep {
+        int Back;  // days the view is dragged back first
+        int First, Last, Held;
+    };
+    // The view opens on the last 120 of the 480 days held; the older days join when it comes within 240
+    // days of the first held day.
+    for (const TStep& step : {TStep{0, 1130, 1249, 480}, TStep{100, 1030, 1152, 480},
+                              TStep{50, 980, 1102, 1250}, TStep{300, 680, 802, 1250}}) {
+        SCOPED_TRACE(step.Back);
+        if (step.Back) Ask("(window.__test.scrollBack(" + std::to_string(step.Back) + "), 0)");
+        // The window may still be laying itself out, which moves the view's first day.
+        TJson view;
+        testkit::ProcessEventsUntil(
+            [&] {
+                view = Ask("window.__test.view()");
+                return view["first"] == step.First && view["held"] == step.Held;
+            },
+            10000);
+        EXPECT_EQ(view["first"], step.First);
+        EXPECT_EQ(view["last"], step.Last);
+        EXPECT_EQ(view["held"], step.Held);
+        // Pictures of the window at each step for a person to compare, when asked for.
+        const QByteArray png = qgetenv("VARNOK_CHART_FORM_PNG");
+        if (!png.isEmpty()) {
+            testkit::RunEventsFor(800);
+            EXPECT_TRUE(
+                Form->grab().save(QString::fromLocal8Bit(png) + QString("-%1.png").arg(step.Back), "PNG"));
+        }
+        // What the series hold is what a full chart gives those days (compared in the page: five years
+        // are more than a page's message holds).
+        for (const std::string series : {"candles", "volume", "MA5", "MA120"}) {
+            EXPECT_TRUE(Ask("(function (s) { return JSON.stringify(s.chart." + series +
+                            ") === JSON.stringify(s.full." + series + "); })(window.__test.shown())")
+                            .get<bool>())
+                << series;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnok

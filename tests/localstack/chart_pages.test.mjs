@@ -52,11 +52,15 @@ class Element {
   }
 }
 
-function fakeLibrary() {
+// With viewEvents the chart's time scale tells where the view is (view(from) moves it there), as the
+// real library's does.
+function fakeLibrary({viewEvents = false} = {}) {
   const series = [];
+  const viewListeners = [];
   const chart = {
     series,
     removed: [],
+    view: (from) => viewListeners.forEach((fn) => fn({from, to: from + 120})),
     // Every data call: the series' number, the call, the points handed over and the series' points after.
     log: [],
     addSeries(kind, options, pane) {
@@ -91,7 +95,11 @@ function fakeLibrary() {
     },
     panes: () => [0, 1, 2].map(() => ({setStretchFactor() {}})),
     subscribeCrosshairMove() {},
-    timeScale: () => ({setVisibleLogicalRange() {}, fitContent() {}})
+    timeScale: () => ({
+      setVisibleLogicalRange() {},
+      fitContent() {},
+      ...(viewEvents ? {subscribeVisibleLogicalRangeChange: (fn) => viewListeners.push(fn)} : {})
+    })
   };
   const library = {
     chart,
@@ -136,7 +144,7 @@ function find(nodes, id) {
 
 // A page of the given kind with the library (or without it), a webview channel (or none) and the
 // embedded-browser functions when asked for.
-function openPage(kind, {library = true, webview = true, embedded = false} = {}) {
+function openPage(kind, {library = true, webview = true, embedded = false, viewEvents = false} = {}) {
   const ids = ["name", "code", "price", "change", "toggles", "legend", "chart", "notice"];
   if (kind !== "index") ids.push("info");
   const elements = Object.fromEntries(ids.map((id) => [id, new Element("div", id)]));
@@ -158,7 +166,7 @@ function openPage(kind, {library = true, webview = true, embedded = false} = {})
     createElement: (tag) => new Element(tag),
     createTextNode: (text) => ({textContent: String(text)})
   };
-  if (library) window.LightweightCharts = fakeLibrary();
+  if (library) window.LightweightCharts = fakeLibrary({viewEvents});
   if (webview) window.chrome = {webview: {postMessage: (m) => posted.push(m)}};
   let registered = null;
   if (embedded) {
@@ -183,6 +191,7 @@ function openPage(kind, {library = true, webview = true, embedded = false} = {})
     registered: () => registered,
     call: (cmd, obj) => window.processApp2Web(cmd, obj),
     flushFrames: () => frames.splice(0).forEach((fn) => fn()),
+    view: (from) => lib.chart.view(from),
     pendingFrames: () => frames.length,
     // The chart's data calls since the last look.
     dataCalls: () => plain(lib.chart.log.splice(0)),
@@ -288,6 +297,26 @@ test("new-high days are marked on their candles; \"0\", an unknown day or anothe
   assert.deepEqual(page.markers().map((m) => [m.time, m.text]), [[T0 + 5 * DAY, "26·52주 신고가"]]);
   page.call(228, {"#": "000660", W26H: day(6), W52H: "0", W00H: "0"});
   assert.deepEqual(page.markers(), []);
+});
+
+test("new highs the chart already marks leave the chart alone", () => {
+  const page = openPage("stock");
+  const day = (i) => String((T0 + i * DAY) * 1000);
+  // [the full chart's highs, the highs that follow it, whether the chart is touched]
+  const cases = [
+    [{W26H: day(8), W52H: day(3)}, {W26H: day(8), W52H: day(3)}, false],
+    [{W26H: "0", W52H: "0"}, {W26H: "0", W52H: "0"}, false],
+    [{W26H: day(8), W52H: day(3)}, {W26H: day(9), W52H: day(3)}, true],
+    [{W26H: "0", W52H: "0"}, {W26H: "0", W52H: day(3)}, true]
+  ];
+  for (const [first, next, touched] of cases) {
+    page.call(232, {"#": "005930", "@": "x", "+": history(10), W00H: "0", ...first});
+    const marked = page.markers();
+    page.dataCalls();
+    page.call(228, {"#": "005930", W00H: "0", ...next});
+    assert.equal(page.dataCalls().length > 0, touched, JSON.stringify([first, next]));
+    if (!touched) assert.deepEqual(page.markers(), marked);
+  }
 });
 
 test("the live candle replaces today's, adds a new day, and is ignored when older or of another stock", () => {
@@ -480,4 +509,49 @@ test("the embedded-browser path registers the page, says it is ready and sends i
   assert.deepEqual(page.posted, [{UIJISU: ["MA5", "MA120"]}]);
   const plain = openPage("stock");
   assert.deepEqual(plain.web2app, []);
+});
+
+test("a new stock's chart holds its recent days, and every day once the view nears the first of them", () => {
+  const days = 1250;
+  const dayOf = (i) => T0 + i * DAY;
+  // held: the first day the series hold after the chart; near: where the view must come to take the rest.
+  const cases = [
+    {kind: "stock", held: 770, stays: 240, near: 239},
+    {kind: "torv", held: 1010, stays: 120, near: 119},
+    {kind: "stock", mark: 600, held: 600, stays: 240, near: 239}, // a marked day before the last 480
+    {kind: "stock", mark: 1000, held: 770, stays: 240, near: 239}
+  ];
+  for (const c of cases) {
+    const what = JSON.stringify(c);
+    const page = openPage(c.kind, {viewEvents: true});
+    const highs = {W26H: c.mark ? String(dayOf(c.mark) * 1000) : "0", W52H: "0", W00H: "0"};
+    page.call(236, {"#": "A", "+": [[dayOf(100) * 1000, 1, 2, 3], [dayOf(1200) * 1000, 4, 5, 6]]});
+    page.call(232, {"#": "A", "@": "a", "+": history(days), ...highs});
+    assert.equal(page.candles()[0].time, dayOf(c.held), what);
+    assert.equal(page.volume()[0].time, dayOf(c.held), what);
+    assert.equal(page.candles().length, days - c.held, what);
+    for (const line of page.averages()) assert.equal(line.data[0].time, dayOf(c.held), what);
+    assert.deepEqual(page.ext()[0].data.map((p) => p.time), [dayOf(1200)], what); // none before the held days
+    page.view(c.stays);
+    assert.equal(page.candles().length, days - c.held, what);
+    page.view(c.near);
+    assert.equal(page.candles().length, days, what);
+    assert.equal(page.volume().length, days, what);
+    assert.deepEqual(page.averages().map((line) => line.data.length), [1246, 1231, 1191, 1131], what);
+    assert.deepEqual(page.ext()[0].data.map((p) => p.time), [dayOf(100), dayOf(1200)], what);
+  }
+});
+
+test("every day stays held for a chart of the stock it shows, and for a mark before the held days", () => {
+  const page = openPage("stock", {viewEvents: true});
+  page.call(232, {"#": "A", "@": "a", "+": history(1250)});
+  assert.equal(page.candles().length, 480);
+  // The same stock again (its data asked for anew): the view may be anywhere, on any day.
+  page.call(232, {"#": "A", "@": "a", "+": history(1250)});
+  assert.equal(page.candles().length, 1250);
+  page.call(232, {"#": "B", "@": "b", "+": history(1250)});
+  assert.equal(page.candles().length, 480);
+  page.call(228, {"#": "B", W26H: String((T0 + 300 * DAY) * 1000), W52H: "0", W00H: "0"});
+  assert.equal(page.candles().length, 1250);
+  assert.deepEqual(page.markers().map((m) => [m.time, m.text]), [[T0 + 300 * DAY, "26주 신고가"]]);
 });

@@ -33,6 +33,12 @@
     }
   };
   var SHOWN_BARS = KIND === "torv" ? 60 : 120;
+  // What the library does for a new chart grows with the days its series hold (its data calls, and its
+  // first paint builds its items over every bar), while a trader looks at the last months first. The
+  // chart of a new stock therefore holds its recent days only; the older ones join as soon as the view
+  // comes within HELD_MARGIN days of the first held day, before the library draws that far back.
+  var HELD_DAYS = 4 * SHOWN_BARS;
+  var HELD_MARGIN = 2 * SHOWN_BARS;
   var DAY = 86400;
 
   // The moving averages a trader can switch; their keys are what the saved settings array holds.
@@ -177,8 +183,12 @@
   var averagePairs = {};
   var markers = null; // the new-high marks, on the live candle series (see applyMarkers)
   var extSeries = null;
-  // The days the older series of each pair hold: every day but the live (last) one.
+  // The days the older series of each pair hold: from the first held day (see HELD_DAYS) to the live
+  // (last) day, which they leave out.
+  var held = 0;
   var split = 0;
+  // Whether the series hold every day: a chart given again for the stock it shows keeps what the view had.
+  var holdAll = true;
   // The live day as its series show it; a live candle that changes nothing there draws nothing.
   var shownLive = null;
 
@@ -251,6 +261,14 @@
     var panes = chart.panes();
     panes[0].setStretchFactor(4);
     panes[1].setStretchFactor(1);
+    var timeScale = chart.timeScale();
+    if (typeof timeScale.subscribeVisibleLogicalRangeChange === "function") {
+      timeScale.subscribeVisibleLogicalRangeChange(function (range) {
+        if (held > 0 && range && range.from < HELD_MARGIN) holdEveryDay();
+      });
+    } else {
+      HELD_DAYS = Infinity; // a library that cannot say where the view is gets every day at once
+    }
     chart.subscribeCrosshairMove(function (param) {
       hoverTime = param && param.time !== undefined ? param.time : null;
       showLegend(hoverTime);
@@ -289,15 +307,37 @@
   function setAllData() {
     var n = state.candles.length;
     split = Math.max(0, n - 1);
-    candlePair.older.setData(state.candles.slice(0, split).map(bar));
-    volumeSeries.setData(state.candles.map(volumeBar));
+    held = heldFrom();
+    candlePair.older.setData(state.candles.slice(held, split).map(bar));
+    volumeSeries.setData(state.candles.slice(held).map(volumeBar));
     AVERAGES.forEach(function (a) {
       var points = movingAverage(state.candles, a.days); // point k is day k + days - 1
       var cut = Math.max(0, split - a.days + 1);
-      averagePairs[a.key].older.setData(points.slice(0, cut));
+      averagePairs[a.key].older.setData(points.slice(Math.max(0, held - a.days + 1), cut));
       averagePairs[a.key].live.setData(points.slice(Math.max(0, cut - 1)));
     });
     shownLive = n ? state.candles[n - 1] : null;
+  }
+
+  // The first day the series hold: the last HELD_DAYS days and every marked day, or every day.
+  function heldFrom() {
+    var n = state.candles.length;
+    if (holdAll || n <= HELD_DAYS) return 0;
+    var from = n - HELD_DAYS;
+    [state.highs.w26, state.highs.w52].forEach(function (day) {
+      var i = state.highs.code === state.code ? candleIndex[day] : undefined;
+      if (i !== undefined && i < from) from = i;
+    });
+    return from;
+  }
+
+  // The view came near the first held day (or a mark before it came): the series take every day. The
+  // view stays on its days: the library keeps it where it was from the last day.
+  function holdEveryDay() {
+    holdAll = true;
+    setAllData();
+    applyMarkers();
+    drawExt();
   }
 
   // The live day's series after live candles. Days that came since move to the older series (once a
@@ -340,8 +380,23 @@
     shownLive = c;
   }
 
+  // For the tests on the real library: where the view is, as day indexes of the page's days, and the
+  // number of days the series hold; and the view moved back by a number of days, as a drag moves it.
+  window.__test.view = function () {
+    var range = chart.timeScale().getVisibleRange();
+    return {
+      first: range ? candleIndex[range.from] : null,
+      last: range ? candleIndex[range.to] : null,
+      held: volumeSeries.data().length
+    };
+  };
+  window.__test.scrollBack = function (days) {
+    var timeScale = chart.timeScale();
+    timeScale.scrollToPosition(timeScale.scrollPosition() - days, false);
+  };
+
   // For the tests on the real library: what the chart's series hold, each pair as the one series it
-  // shows (of two points of one day, the live series'), beside what a full chart of the page's days
+  // shows (of two points of one day, the live series'), beside what a full chart of the days they hold
   // gives them; each point as [time, open, high, low, close, value, colour], what it has of them.
   window.__test.shown = function () {
     var FIELDS = ["time", "open", "high", "low", "close", "value", "color"];
@@ -363,11 +418,18 @@
         return row(byTime[t]);
       });
     }
+    var first = held > 0 ? state.candles[held].time : -Infinity;
+    function isHeld(p) {
+      return p.time >= first;
+    }
     var chartHolds = {candles: asOne(candlePair), volume: volumeSeries.data().map(row)};
-    var fullGives = {candles: state.candles.map(bar).map(row), volume: state.candles.map(volumeBar).map(row)};
+    var fullGives = {
+      candles: state.candles.map(bar).filter(isHeld).map(row),
+      volume: state.candles.map(volumeBar).filter(isHeld).map(row)
+    };
     AVERAGES.forEach(function (a) {
       chartHolds[a.key] = asOne(averagePairs[a.key]);
-      fullGives[a.key] = movingAverage(state.candles, a.days).map(row);
+      fullGives[a.key] = movingAverage(state.candles, a.days).filter(isHeld).map(row);
     });
     return {chart: chartHolds, full: fullGives};
   };
@@ -405,6 +467,12 @@
       }
     }
     var n = state.candles.length;
+    if (list.some(function (m) {
+      return candleIndex[m.time] < held;
+    })) {
+      holdEveryDay();
+      return;
+    }
     var bars = [];
     list.forEach(function (m) {
       var i = candleIndex[m.time];
@@ -588,13 +656,15 @@
     showLegend(hoverTime);
     document.title = (state.name ? state.name + " - " : "") + (IS_INDEX ? "지수 차트" : "차트");
     if (!chart) return false;
+    var fresh = changed || !state.shownOnce;
+    holdAll = !fresh;
     setAllData();
     applyMarkers();
     drawExt();
     showNotice(state.candles.length ? "" : "차트 데이터가 없습니다");
-    if (changed || !state.shownOnce) {
+    if (fresh) {
       state.shownOnce = true;
-      var n = state.candles.length;
+      var n = state.candles.length - held;
       if (n > SHOWN_BARS) chart.timeScale().setVisibleLogicalRange({from: n - SHOWN_BARS, to: n + 2});
       else chart.timeScale().fitContent();
     }
@@ -646,7 +716,12 @@
 
   function newHighs(obj) {
     if (!obj || typeof obj !== "object") return;
+    var was = state.highs;
     takeHighs(obj["#"] == null ? "" : String(obj["#"]), obj);
+    var h = state.highs;
+    // The program sends the highs again right after every full chart, which had them: marking the same
+    // days again would cost the chart one more paint, often a frame after the chart's own.
+    if (h.code === was.code && h.w26 === was.w26 && h.w52 === was.w52) return;
     applyMarkers();
   }
 
@@ -710,16 +785,21 @@
       var panes = chart.panes();
       if (panes[2]) panes[2].setStretchFactor(1.3);
     }
-    extSeries.spk.setData(ext.rows.map(function (r) {
+    // Rows of days before the first held day would put those days on the time axis beside it.
+    var first = held > 0 ? state.candles[held].time : -Infinity;
+    var rows = ext.rows.filter(function (r) {
+      return r.time >= first;
+    });
+    extSeries.spk.setData(rows.map(function (r) {
       return {time: r.time, value: r.spk, color: r.spk >= 0 ? UP_SOFT : DOWN_SOFT};
     }));
     if (extSeries.acc) {
-      extSeries.acc.setData(ext.rows.map(function (r) {
+      extSeries.acc.setData(rows.map(function (r) {
         return {time: r.time, value: r.acc};
       }));
     }
     if (extSeries.holdings) {
-      extSeries.holdings.setData(ext.rows.map(function (r) {
+      extSeries.holdings.setData(rows.map(function (r) {
         return {time: r.time, value: r.holdings};
       }));
     }
