@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/LogExcerpt.h"
@@ -48,6 +49,27 @@ TEST(MyLog, RotatesBySizeKeepingTwoFiles) {
     // three lines pass 1 KB: the twelfth closed a file, the thirteenth began a new one
     EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "rot", "01")).find(line + "11"), std::string::npos);
     EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "rot", "00")).find(line + "12"), std::string::npos);
+}
+
+TEST(MyLog, ABurstLongerThanTheQueueReachesEachFileWholeAndInOrder) {
+    testkit::TempBaseDir base;
+    TMyLog log(base.Path(), 2, 100000);
+    // Far more lines than the writer's queue holds, faster than it writes them.
+    const int lines = 20001;
+    for (int i = 0; i < lines; ++i) log.Debug("n=" + std::to_string(i), i % 2 ? "odd" : "even");
+    log.Flush();
+    for (const char* tag : {"even", "odd"}) {
+        const std::string text = testkit::ReadFile(LogFile(base.Path(), tag));
+        int expected = std::string(tag) == "odd" ? 1 : 0;
+        size_t at = 0;
+        while ((at = text.find("] n=", at)) != std::string::npos) {
+            at += 4;
+            ASSERT_EQ(std::strtol(text.c_str() + at, nullptr, 10), expected) << tag;
+            expected += 2;
+        }
+        EXPECT_GE(expected, lines) << tag;
+        EXPECT_LT(expected, lines + 2) << tag;
+    }
 }
 
 TEST(MyLog, UserIdMovesTheFolder) {
