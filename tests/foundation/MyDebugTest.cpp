@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
@@ -54,21 +56,26 @@ TEST(MyLog, RotatesBySizeKeepingTwoFiles) {
 TEST(MyLog, ABurstLongerThanTheQueueReachesEachFileWholeAndInOrder) {
     testkit::TempBaseDir base;
     TMyLog log(base.Path(), 2, 100000);
-    // Far more lines than the writer's queue holds, faster than it writes them.
-    const int lines = 20001;
-    for (int i = 0; i < lines; ++i) log.Debug("n=" + std::to_string(i), i % 2 ? "odd" : "even");
+    // Far more lines than the writer's queue holds, from more threads than the one writer keeps up with.
+    const int lines = 20000;
+    const std::vector<std::string> tags{"a", "b", "c", "d"};
+    std::vector<std::thread> writers;
+    for (const std::string& tag : tags)
+        writers.emplace_back([&log, tag, lines] {
+            for (int i = 0; i < lines; ++i) log.Debug("n=" + std::to_string(i), tag);
+        });
+    for (std::thread& w : writers) w.join();
     log.Flush();
-    for (const char* tag : {"even", "odd"}) {
+    for (const std::string& tag : tags) {
         const std::string text = testkit::ReadFile(LogFile(base.Path(), tag));
-        int expected = std::string(tag) == "odd" ? 1 : 0;
+        int expected = 0;
         size_t at = 0;
         while ((at = text.find("] n=", at)) != std::string::npos) {
             at += 4;
             ASSERT_EQ(std::strtol(text.c_str() + at, nullptr, 10), expected) << tag;
-            expected += 2;
+            ++expected;
         }
-        EXPECT_GE(expected, lines) << tag;
-        EXPECT_LT(expected, lines + 2) << tag;
+        EXPECT_EQ(expected, lines) << tag;
     }
 }
 
