@@ -429,8 +429,8 @@ list_summary() {  # NAME KEY CPU_GOAL PAINT_GOAL CPU_GOAL_LOADED (goals empty: n
 # opens from the main bar's stock box. Once the pages have had time to draw it reads the program's
 # resident size, the proportional set size (PSS) of the program and every process under it, the number
 # of the browser engine's processes and the CPU of them all over W_SECONDS (30) seconds, and names the
-# threads that took most of it; the tree's PSS again W_LATE (120) seconds after the last window opened,
-# since pages keep growing for a while.
+# threads that took most of it (the program's own PSS it breaks down by the kind of mapping); the tree's
+# PSS again W_LATE (120) seconds after the last window opened, since pages keep growing for a while.
 W_SECONDS=${W_SECONDS:-30}
 W_SETTLE=${W_SETTLE:-45}  # seconds from the last window's opening to the measurement
 W_LATE=${W_LATE:-120}     # seconds from the last window's opening to the second PSS figure
@@ -438,6 +438,24 @@ pss_kb() {
     local pid
     for pid in $(tree "$1"); do cat /proc/"$pid"/smaps_rollup 2>/dev/null || true; done |
         awk '$1 == "Pss:" { s += $2 } END { print s + 0 }'
+}
+# The PSS of one process by the kind of its mappings, in MB: "heap anonymous shared-memory x-server
+# engine-library rest". Shared memory is what the program and the engine's processes hand pictures
+# through (half of it counts in each); the X server's part is the windows' backing stores it shares.
+pss_parts() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / {
+            n = $6
+            if (n == "") k = "anon"
+            else if (n == "[heap]") k = "heap"
+            else if (n ~ /^\/memfd:xorg/) k = "x"
+            else if (n ~ /^\/dev\/shm\// || n ~ /^\/memfd:/) k = "shm"
+            else if (n ~ /libQt6WebEngineCore/) k = "engine"
+            else k = "rest"
+            next
+        }
+        $1 == "Pss:" { s[k] += $2 }
+        END { printf "%.0f %.0f %.0f %.0f %.0f %.0f\n", s["heap"] / 1024, s["anon"] / 1024, s["shm"] / 1024,
+                  s["x"] / 1024, s["engine"] / 1024, s["rest"] / 1024 }' /proc/"$1"/smaps 2>/dev/null || echo "0 0 0 0 0 0"
 }
 engine_count() {
     local pid n=0
@@ -465,6 +483,7 @@ arrange() {
 }
 windows_run() {  # N
     local dir="$RUN_DIR/windows-$1" bar cpu user sys rate per rss pss pss_late engines opened left share_port= share_pid=
+    local heap anon shm xshared engine rest parts
     local -a env=()
     mkdir -p "$dir"
     start_stack "$dir"
@@ -491,6 +510,13 @@ windows_run() {  # N
     engines=$(engine_count "$PROGRAM_PID")
     printf '    at %d s: program RSS %d MB, process tree PSS %d MB, %d browser-engine processes\n' "$W_SETTLE" \
         "$rss" "$pss" "$engines"
+    read -r heap anon shm xshared engine rest < <(pss_parts "$PROGRAM_PID")
+    parts='      the program %d MB (heap %d, anonymous %d, shared with the engine %d, with the X server %d,'
+    parts+=' engine library %d, the rest %d); the engine processes %d MB\n'
+    printf "$parts" $((heap + anon + shm + xshared + engine + rest)) "$heap" "$anon" "$shm" "$xshared" "$engine" "$rest" \
+        $((pss - heap - anon - shm - xshared - engine - rest))
+    keep windows-program-pss $((heap + anon + shm + xshared + engine + rest))
+    keep windows-program-heap "$heap"
     screenshot windows "$1"
     if [ -n "$share_port" ]; then
         /usr/bin/python3 bench/PageShare.py "$share_port" "$W_SECONDS" >"$dir/pages" 2>&1 &
@@ -540,6 +566,8 @@ if has_part windows; then
     echo "every window type open, min / median / max of $RUNS runs:"
     summary_line "program RSS (MB)" windows-rss "%.0f"
     summary_line "process tree PSS at $W_SETTLE s (MB)" windows-pss "%.0f" "$WINDOWS_GOAL_PSS" "at most $WINDOWS_GOAL_PSS MB"
+    summary_line "  the program's own at $W_SETTLE s (MB)" windows-program-pss "%.0f"
+    summary_line "    its heap (MB)" windows-program-heap "%.0f"
     summary_line "process tree PSS at $W_LATE s (MB)" windows-pss-late "%.0f" "$WINDOWS_GOAL_PSS" "at most $WINDOWS_GOAL_PSS MB"
     summary_line "browser-engine processes" windows-engines "%.0f" "$WINDOWS_GOAL_ENGINES" "at most $WINDOWS_GOAL_ENGINES"
     summary_line "CPU of the process tree (%)" windows-cpu "%.1f" "$WINDOWS_GOAL_CPU" "at most $WINDOWS_GOAL_CPU % of one core"

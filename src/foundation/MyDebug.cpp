@@ -117,6 +117,11 @@ std::string RenderLine(TLogType AType, const std::string& AMessage) {
     return head + AMessage;
 }
 
+// Lines that wait for the writer thread. Every slot is built when the log starts and takes some 400
+// bytes whether used or not, so the whole queue stays resident for the run (16,384 slots were 6.7 MB);
+// a burst longer than the queue waits for the writer instead of dropping lines.
+constexpr size_t kLogQueueLines = 2048;
+
 std::mutex gGlobalMutex;
 std::unique_ptr<TMyLogEx> gMyLogEx;
 std::unique_ptr<TMyDebug> gMyDebug;
@@ -145,7 +150,7 @@ std::string TMyLog::LogFolder() const {
 
 void TMyLog::BuildWriter() {
     std::lock_guard<std::mutex> g(FMutex);
-    if (!FPool) FPool = std::make_shared<spdlog::details::thread_pool>(16384, 1);
+    if (!FPool) FPool = std::make_shared<spdlog::details::thread_pool>(kLogQueueLines, 1);
 }
 
 void TMyLog::DropWriter() {

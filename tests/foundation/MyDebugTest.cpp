@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
@@ -48,6 +51,32 @@ TEST(MyLog, RotatesBySizeKeepingTwoFiles) {
     // three lines pass 1 KB: the twelfth closed a file, the thirteenth began a new one
     EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "rot", "01")).find(line + "11"), std::string::npos);
     EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "rot", "00")).find(line + "12"), std::string::npos);
+}
+
+TEST(MyLog, ABurstLongerThanTheQueueReachesEachFileWholeAndInOrder) {
+    testkit::TempBaseDir base;
+    TMyLog log(base.Path(), 2, 100000);
+    // Far more lines than the writer's queue holds, from more threads than the one writer keeps up with.
+    const int lines = 20000;
+    const std::vector<std::string> tags{"a", "b", "c", "d"};
+    std::vector<std::thread> writers;
+    for (const std::string& tag : tags)
+        writers.emplace_back([&log, tag, lines] {
+            for (int i = 0; i < lines; ++i) log.Debug("n=" + std::to_string(i), tag);
+        });
+    for (std::thread& w : writers) w.join();
+    log.Flush();
+    for (const std::string& tag : tags) {
+        const std::string text = testkit::ReadFile(LogFile(base.Path(), tag));
+        int expected = 0;
+        size_t at = 0;
+        while ((at = text.find("] n=", at)) != std::string::npos) {
+            at += 4;
+            ASSERT_EQ(std::strtol(text.c_str() + at, nullptr, 10), expected) << tag;
+            ++expected;
+        }
+        EXPECT_EQ(expected, lines) << tag;
+    }
 }
 
 TEST(MyLog, UserIdMovesTheFolder) {
