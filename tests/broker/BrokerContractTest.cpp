@@ -68,6 +68,12 @@ struct TOrderAnswers {
     }
 };
 
+// Where the session's own queries stand when the link drops beside an order in flight.
+enum class TQueryAtDrop {
+    Waiting,      // asked in the same turn of the loop as the drop: not yet gone out
+    Outstanding,  // gone out before the drop, its reply held like the order's
+};
+
 class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
   protected:
     void SetUp() override {
@@ -105,6 +111,20 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
         Core.reset();
         B.reset();
     }
+
+    // Ready and quiet, then an order that reaches the exchange and whose reply is held.
+    void PlaceWithReplyHeld(TOrderAnswers& AAnswers) {
+        Ready();
+        B->Quiet();
+        ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+        B->Pump([&] { return false; }, 300);
+        B->HoldReplies(true);
+        Core->RequestOrder(Buy(kRestPrice, 1), AAnswers.Event());
+        ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 1; }))
+            << "the order reached the exchange";
+    }
+    // An order in flight and the session's queries, then the drop (below the cases it serves).
+    void DropBesideQueries(TQueryAtDrop AQueries);
 
     // The gap of this broker for a scenario; null when it does what the contract says.
     const TGap* Gap(const char* AScenario) const { return FindGap(GetParam(), AScenario); }
@@ -463,14 +483,8 @@ TEST_P(BrokerContract, TheTickAndBookOfARegisteredStockComeFromTheExchange) {
 }
 
 TEST_P(BrokerContract, ADroppedConnectionAnswersEachOrderInFlightOnceAndSendsNothingAgain) {
-    Ready();
-    B->Quiet();
-    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
-    B->Pump([&] { return false; }, 300);
-    B->HoldReplies(true);
     TOrderAnswers a;
-    Core->RequestOrder(Buy(kRestPrice, 1), a.Event());
-    ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 1; })) << "the order reached the exchange";
+    ASSERT_NO_FATAL_FAILURE(PlaceWithReplyHeld(a));
     RunEventsFor(20);
     ASSERT_TRUE(a.Answers.empty()) << "its reply is held";
     B->DropConnection();
@@ -491,6 +505,37 @@ TEST_P(BrokerContract, ADroppedConnectionAnswersEachOrderInFlightOnceAndSendsNot
     EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
     if (Gap("drop.outcome")) GTEST_SKIP() << Gap("drop.outcome")->Reason;
     EXPECT_EQ(a.Answers[0].Outcome, TOrderOutcome::ooUnknown) << "it may be live: the user must look";
+}
+
+// The queries that the drop ends, waiting or outstanding, end before the order: its outcome stays the
+// last line the user reads, and nothing waiting goes out on the dead link to fail after it.
+void BrokerContract::DropBesideQueries(TQueryAtDrop AQueries) {
+    TOrderAnswers a;
+    ASSERT_NO_FATAL_FAILURE(PlaceWithReplyHeld(a));
+    Core->RequestJango(nullptr);
+    Core->RequestDepositInfo(nullptr);
+    if (AQueries == TQueryAtDrop::Outstanding) B->Pump([&] { return false; }, 300);
+    ASSERT_TRUE(a.Answers.empty()) << "its reply is held";
+    B->DropConnection();
+    ASSERT_TRUE(B->Pump([&] { return !a.Answers.empty(); })) << "the drop answers it";
+    B->Pump([&] { return false; }, 500);
+    ASSERT_EQ(a.Answers.size(), 1u);
+    EXPECT_EQ(a.Answers[0].Outcome, TOrderOutcome::ooUnknown);
+    EXPECT_EQ(B->Received().size(), 1u) << "the exchange has the order once";
+    EXPECT_EQ(Core->OrdersInFlightCount(), 0u);
+    ASSERT_FALSE(RedLines().empty());
+    EXPECT_NE(RedLines().back().find(kOrderOutcomeUnknownMsg), std::string::npos)
+        << testing::PrintToString(RedLines());
+    EXPECT_NE(Of("Display").back().find(kOrderOutcomeUnknownMsg), std::string::npos)
+        << testing::PrintToString(Of("Display"));
+}
+
+TEST_P(BrokerContract, ADropKeepsTheOrdersOutcomeLastWhenQueriesWaitToGoOut) {
+    DropBesideQueries(TQueryAtDrop::Waiting);
+}
+
+TEST_P(BrokerContract, ADropKeepsTheOrdersOutcomeLastWhenQueriesAwaitTheirReplies) {
+    DropBesideQueries(TQueryAtDrop::Outstanding);
 }
 
 TEST_P(BrokerContract, AReplyHeldThenLostEndsAsOutcomeUnknown) {

@@ -118,6 +118,7 @@ void TCustomCommAgent::PollConnection() {
     if (connected == FIsConnected) return;
     FIsConnected = connected;
     if (connected) {
+        RequestMan().LinkRestored();
         if (OnConnect) OnConnect(this);
         return;
     }

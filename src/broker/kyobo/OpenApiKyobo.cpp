@@ -711,6 +711,8 @@ void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams,
             if (order && order->OutcomeUnknown()) {
                 // Sent, and its answer lost with the connection or never come.
                 SetOrderOutcomeUnknown(resp);
+            } else if (order && order->NotSent()) {
+                SetOrderNotSent(resp);
             } else if (!ARequest.IsFailed() && JsonS(jo, "ErrorCode").empty()) {
                 // The broker took it without an error: accepted with a readable number, else it may be
                 // live under a number nobody read (a truncated or garbled reply).

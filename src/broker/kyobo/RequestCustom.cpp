@@ -37,6 +37,10 @@ void TCustomRequest::ProcessUnanswered() {
     ProcessFailure(kErrUnanswered, "응답을 받지 못했습니다.");
 }
 
+void TCustomRequest::ProcessNotSent() {
+    ProcessFailure(kErrLostConnection, "접속이 끊어져 요청을 보내지 않았습니다.");
+}
+
 // ---- TCustomFIDRequest ----
 
 void TCustomFIDRequest::AddQueryPart(const std::string& AFID, const std::string& AValue) {
@@ -175,6 +179,11 @@ void TCustomOrderRequest::ProcessUnanswered() {
     ProcessFailure(kErrUnanswered, kOrderOutcomeUnknownMsg);
 }
 
+void TCustomOrderRequest::ProcessNotSent() {
+    FNotSent = true;
+    ProcessFailure(kErrLostConnection, kOrderNotSentMsg);
+}
+
 // ---- TCustomRequestMan ----
 
 TCustomRequestMan::TCustomRequestMan() {
@@ -211,11 +220,29 @@ void TCustomRequestMan::CheckSendRequest() {
         PostMessageCheckSendRequest();
 }
 
+bool TCustomRequestMan::IsLinkDown() {
+    // The control may have its link back before the next poll looks: then the request goes out.
+    if (!FLinkDown) return false;
+    const auto* host = ContextExisting<TCustomCommAgent>();
+    if (host && host->IsCommAgentConnected()) FLinkDown = false;
+    return FLinkDown;
+}
+
 void TCustomRequestMan::SendLoop() {
     while (!FIsDestroying && static_cast<int>(FActiveDics.size()) < FMaxConcurrentRequestCount &&
            !FIdleList.empty()) {
         std::unique_ptr<TCustomRequest> request = std::move(FIdleList.front());
         FIdleList.pop_front();
+        if (IsLinkDown()) {
+            // Sent on a dead link it would only fail, as a refusal of the control, after the drop's own
+            // ends; an order that never left must say so.
+            try {
+                request->ProcessNotSent();
+            } catch (...) {
+                LogCaughtException(request->ClassName() + ".ProcessNotSent");
+            }
+            continue;
+        }
         bool sent = false;
         try {
             sent = request->ProcessRequest();
@@ -317,15 +344,31 @@ void TCustomRequestMan::ProcessFIDResponse(const void*, int nRqID, const std::st
 void TCustomRequestMan::FailOutstanding(const std::string& AMessage) {
     MyDebug().DebugOutput("TCustomRequestMan.FailOutstanding|%s|Count=%d",
                           {AMessage, static_cast<int>(FActiveDics.size())}, true);
-    std::map<int, std::unique_ptr<TCustomRequest>> active;
-    active.swap(FActiveDics);
-    for (auto& [id, request] : active) {
+    FLinkDown = true;
+    // Sent ones in the order they went out, then the waiting ones; queries before orders, so that no
+    // query's failure pushes an order's outcome off the user's message line.
+    std::vector<std::pair<std::unique_ptr<TCustomRequest>, bool>> ends;
+    for (auto& [id, request] : FActiveDics) ends.emplace_back(std::move(request), true);
+    for (auto& request : FIdleList) ends.emplace_back(std::move(request), false);
+    FActiveDics.clear();
+    FIdleList.clear();
+    std::stable_partition(ends.begin(), ends.end(), [](const auto& AEnd) {
+        return dynamic_cast<const TCustomOrderRequest*>(AEnd.first.get()) == nullptr;
+    });
+    for (auto& [request, sent] : ends) {
         try {
-            request->ProcessLostConnection();
+            if (sent)
+                request->ProcessLostConnection();
+            else
+                request->ProcessNotSent();
         } catch (...) {
-            LogCaughtException(request->ClassName() + ".ProcessLostConnection");
+            LogCaughtException(request->ClassName() + (sent ? ".ProcessLostConnection" : ".ProcessNotSent"));
         }
     }
+}
+
+void TCustomRequestMan::LinkRestored() {
+    FLinkDown = false;
     if (!FIdleList.empty()) PostMessageCheckSendRequest();
 }
 

@@ -51,6 +51,8 @@ class TCustomRequest {
     virtual void ProcessFailure(const std::string& AErrorCode, const std::string& AMessage);
     // The connection went while the request was outstanding.
     virtual void ProcessLostConnection();
+    // The connection was known to be down when its turn came: it never went out.
+    virtual void ProcessNotSent();
     // No reply came within the manager's time limit (a reply lost while the link stayed up, or lost
     // in a blip too short for the connection poll to see).
     virtual void ProcessUnanswered();
@@ -162,8 +164,11 @@ class TCustomOrderRequest : public TCustomRequest {
     void ProcessLostConnection() override;
     // The same for an order whose answer never came.
     void ProcessUnanswered() override;
+    // An order that never left: the broker has not seen it.
+    void ProcessNotSent() override;
     std::string ClassName() const override { return "TCustomOrderRequest"; }
     bool OutcomeUnknown() const { return FOutcomeUnknown; }
+    bool NotSent() const { return FNotSent; }
 
     int Price;
     std::string StockCode, StockName;
@@ -179,6 +184,7 @@ class TCustomOrderRequest : public TCustomRequest {
 
   protected:
     bool FOutcomeUnknown = false;
+    bool FNotSent = false;
 };
 
 class TCustomRequestMan {
@@ -201,9 +207,12 @@ class TCustomRequestMan {
                             const platform::kyobo::TFidRows& pVarData, const std::string& sPreNext,
                             const std::string& sPreNextString, const std::string& sErrorCode,
                             const std::string& sMsg);
-    // The connection is gone: every sent request ends as failed and frees its slot; waiting ones go
-    // out in their turn.
+    // The connection is gone: every sent request ends as failed (an order as of unknown outcome) and
+    // every waiting one as not sent, the orders last, so that an order's end is the last word the user
+    // reads. Until the link is back nothing goes out: a request's turn ends it as not sent.
     void FailOutstanding(const std::string& AMessage);
+    // The connection poll sees the link up again.
+    void LinkRestored();
     // Ends every sent request older than the time limit as unanswered and frees its slot.
     void CheckAnswerTimeLimit();
     // How long a sent request waits for its reply: without a limit, lost replies would fill the
@@ -231,7 +240,12 @@ class TCustomRequestMan {
     void Finish(std::unique_ptr<TCustomRequest> ARequest, bool ANoData, const std::string& AReplyCode,
                 const std::string& AReplyMessage, const std::function<void()>& AHandle);
 
+    // Whether the link is known down: set when the connection poll saw it drop, cleared when the poll
+    // or the control says it is up again.
+    bool IsLinkDown();
+
     bool FIsDestroying = false;
+    bool FLinkDown = false;
     std::unique_ptr<QObject> FHandle = std::make_unique<QObject>();
     std::deque<std::unique_ptr<TCustomRequest>> FIdleList;
     std::map<int, std::unique_ptr<TCustomRequest>> FActiveDics;

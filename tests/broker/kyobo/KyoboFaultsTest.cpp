@@ -125,6 +125,38 @@ TEST_F(KyoboFaults, ADropRightAfterTheLoginIsNoticed) {
     Control().RestoreConnection();
 }
 
+TEST_F(KyoboFaults, NothingGoesOutWhileThePollKnowsTheLinkIsDown) {
+    Control().HoldReplies(true);
+    const int sent = Control().SentCount();
+    Buy(70000);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Control().SentCount() == sent + 1; }));
+    // Queued in the same turn of the loop as the drop: its send is still to run.
+    Buy(69900);
+    Control().DropConnection();
+    Host.PollConnection();
+    ASSERT_EQ(Answers.size(), 2u) << "the drop ends both at once";
+    EXPECT_EQ(Answers[0].Outcome, TOrderOutcome::ooUnknown) << "sent: it may be live";
+    EXPECT_EQ(Answers[1].Outcome, TOrderOutcome::ooNotSent) << Answers[1].ErrorCodeText;
+    EXPECT_EQ(Answers[1].ErrorMsg, kOrderNotSentMsg);
+    // Placed while the link is known down: it ends without a send.
+    Buy(69800);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Answers.size() == 3; }));
+    EXPECT_EQ(Answers[2].Outcome, TOrderOutcome::ooNotSent) << Answers[2].ErrorCodeText;
+    EXPECT_EQ(Answers[2].ErrorMsg, kOrderNotSentMsg);
+    RunEventsFor(50);
+    EXPECT_EQ(Answers.size(), 3u);
+    EXPECT_EQ(Control().SentCount(), sent + 1);
+    EXPECT_EQ(AtTheExchange(), 1u);
+    // The link back: the control says so before the next poll does, and orders go out again.
+    Control().HoldReplies(false);
+    Control().RestoreConnection();
+    Buy(69700);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Answers.size() == 4; }));
+    EXPECT_TRUE(Answers[3].IsSuccess) << Answers[3].ErrorMsg;
+    EXPECT_EQ(AtTheExchange(), 2u);
+    Host.PollConnection();
+}
+
 TEST(KyoboConnectionPoll, TheLoginItselfIsWhatThePollComparesWith) {
     kyobo::TCustomCommAgent& host = FreshHost();
     int connects = 0, disconnects = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "broker/kyobo/Request.h"
@@ -16,28 +18,47 @@ namespace {
 
 using namespace varnok::kyobo::testkit;
 
-// A TR request that goes out without the control: ids from a counter, in the order sent.
+// What went out without the control: the requests' tags in the order sent, their ids from a counter.
 struct TSentLog {
     std::vector<int> Order;  // the tags of the requests, as they went out
     int NextId = 100;
 };
 
-class TFakeTR : public TCustomTRRequest {
+// A request of the kind TBase that goes out that way.
+template <class TBase>
+class TLoggedSend : public TBase {
   public:
-    TFakeTR(TSentLog& ALog, int ATag, std::vector<int>& ADone)
-        : TCustomTRRequest(&RequestMan(), "FAKE", "1", "",
-                           [this, &ADone](TCustomRequest&) { ADone.push_back(FTag); }),
-          FLog(ALog),
-          FTag(ATag) {}
+    template <class... A>
+    TLoggedSend(TSentLog& ALog, int ATag, A&&... AArgs)
+        : TBase(std::forward<A>(AArgs)...), FLog(ALog), FTag(ATag) {}
     bool ProcessRequest() override {
         FLog.Order.push_back(FTag);
-        FReqId = FLog.NextId++;
+        this->FReqId = FLog.NextId++;
         return true;
     }
 
-  private:
+  protected:
     TSentLog& FLog;
     int FTag;
+};
+
+// A TR request; its end is logged as its tag.
+class TFakeTR : public TLoggedSend<TCustomTRRequest> {
+  public:
+    TFakeTR(TSentLog& ALog, int ATag, std::vector<int>& ADone)
+        : TLoggedSend(ALog, ATag, &RequestMan(), "FAKE", "1", "",
+                      [this, &ADone](TCustomRequest&) { ADone.push_back(FTag); }) {}
+};
+
+// An order that goes out the same way; its end is logged as the words of its outcome.
+class TFakeOrder : public TLoggedSend<TCustomOrderRequest> {
+  public:
+    TFakeOrder(TSentLog& ALog, int ATag, std::vector<int>& ADone, std::vector<std::string>& AEnds)
+        : TLoggedSend(ALog, ATag, &RequestMan(), "20012345601", "", "005930", 1, 1, "00", 0, 1, 70000, "",
+                      TOrderTriggerType{}, false, "", 0, "", [this, &ADone, &AEnds](TCustomRequest&) {
+                          ADone.push_back(FTag);
+                          AEnds.push_back(OutcomeUnknown() ? "unknown" : NotSent() ? "not sent" : "?");
+                      }) {}
 };
 
 void ReplyTr(int AId) {
@@ -93,6 +114,37 @@ TEST(KyoboRequestMan, ClearDropsWaitingAndSentRequestsAndLaterRepliesAreIgnored)
     RunEventsFor(10);
     EXPECT_TRUE(done.empty());
     EXPECT_EQ(log.Order.size(), 20u);
+}
+
+TEST(KyoboRequestMan, ADropEndsOrdersLastAndNothingGoesOutUntilTheLinkIsBack) {
+    TSentLog log;
+    std::vector<int> done;
+    std::vector<std::string> orderEnds;
+    auto query = [&](int ATag) { RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, ATag, done)); };
+    auto order = [&](int ATag) {
+        RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, ATag, done, orderEnds));
+    };
+    query(0);
+    order(1);
+    query(2);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.Order.size() == 3; }));
+    // Queued in the same turn of the loop as the drop: their sends are still to run.
+    order(3);
+    query(4);
+    RequestMan().FailOutstanding("drop");
+    EXPECT_EQ(done, (std::vector<int>{0, 2, 4, 1, 3})) << "queries first, then orders as they came";
+    EXPECT_EQ(orderEnds, (std::vector<std::string>{"unknown", "not sent"}));
+    EXPECT_EQ(RequestMan().Count() + RequestMan().ActiveCount(), 0);
+    // Asked while the link is known down: ended in its turn, never handed to the control.
+    query(5);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return done.size() == 6; }));
+    EXPECT_EQ(done.back(), 5);
+    EXPECT_EQ(log.Order, (std::vector<int>{0, 1, 2}));
+    RequestMan().LinkRestored();
+    query(6);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.Order.size() == 4; }));
+    EXPECT_EQ(log.Order.back(), 6);
+    EXPECT_EQ(done.size(), 6u) << "it waits for its reply";
 }
 
 TEST(KyoboRequestMan, AnExceptionInAReplyStillFreesTheRequestAndCompletesItAsFailed) {
