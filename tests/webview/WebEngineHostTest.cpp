@@ -400,6 +400,71 @@ TEST_F(WebEngineHost, AKeptPageThatResetsItselfServesTheNextHostAtOnceWithoutALo
     }
 }
 
+// A window that hides empties its page and shows again on its own page (another "ver"), at once or
+// later: a page that resets itself is ready without a load; one that cannot (it throws, or has no
+// reset) loads anew. Either way the host is told one good load, and nothing the page posted before it
+// was emptied, nor anything it showed, reaches the next showing.
+TEST_F(WebEngineHost, AnEmptiedPageThatResetsItselfIsReadyForItsNextNavigateWithoutALoad) {
+    Start();
+    THostRecord record(*FHost);
+    struct TCase {
+        const char* Name;
+        const char* Reset;  // the page's reset, or none
+        bool AtOnce;
+        bool Resets;
+    };
+    const std::vector<TCase> cases{
+        {"resets, at once", "return true;", true, true},
+        {"resets, later", "return true;", false, true},
+        {"reset fails, at once", "throw new Error('no');", true, false},
+        {"reset fails, later", "throw new Error('no');", false, false},
+        {"no reset, at once", nullptr, true, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const std::string name = "empties" + std::to_string(i) + ".html";
+        testkit::WriteFile(FDir.filePath(QString::fromStdString(name)).toStdString(),
+                           std::string("<html><body><div id='shown'></div><script>"
+                                       "window.chrome.webview.postMessage({loaded: 1});") +
+                               (c.Reset ? std::string("window.chrome.webview.setReset(function () {"
+                                                      "  document.getElementById('shown').textContent = '';"
+                                                      "  window.chrome.webview.postMessage({reset: 1});") +
+                                              c.Reset + "});"
+                                        : std::string()) +
+                               "</script></body></html>");
+        const std::string page =
+            QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString();
+        record.Posts.clear();
+        record.Loads.clear();
+        FHost->Navigate(page + "?ver=1");
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return !record.Posts.empty() && !record.Loads.empty(); }, 30000));
+        FHost->RunScript("window.mark = 1; document.getElementById('shown').textContent = 'old';");
+        // Posted as the window hides: it belongs to what the page showed.
+        FHost->RunScript("window.chrome.webview.postMessage({stale: 1});");
+        FHost->EmptyPage();
+        record.Posts.clear();
+        record.Loads.clear();
+        if (!c.AtOnce) testkit::RunEventsFor(testkit::ScaledMs(300));
+
+        FHost->Navigate(page + "?ver=2");
+        EXPECT_TRUE(record.Loads.empty()) << "told after Navigate has returned, as a load is";
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Loads.empty(); }, 30000));
+        FHost->RunScript(
+            "window.chrome.webview.postMessage({mark: window.mark === undefined ? 0 : 1, "
+            "text: document.body.innerText});");
+        const size_t expected = c.Resets ? 1 : 2;
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return record.Posts.size() >= expected; }, 10000));
+        testkit::RunEventsFor(100);
+        EXPECT_EQ(record.Loads, std::vector<bool>{true});
+        if (c.Resets)
+            EXPECT_EQ(record.Posts, std::vector<std::string>{R"({"mark":1,"text":""})"});
+        else
+            EXPECT_EQ(record.Posts, (std::vector<std::string>{R"({"loaded":1})", R"({"mark":0,"text":""})"}));
+    }
+}
+
 // A host that sends its own page to the empty document and at once back to an address of its own (a
 // chart window closed and shown again) gets that address loaded and its posts, every time.
 TEST_F(WebEngineHost, AnAddressRightAfterTheEmptyDocumentLoads) {

@@ -887,12 +887,17 @@
     return !!window.__test && window.__test.reportDraw === true;
   }
 
+  // Counts the resets: a report asked for before one belongs to the last window and is never sent to
+  // the next (a hidden page runs its frames only once it shows again, for the next window).
+  var resets = 0;
+
   function drawnReport(cmd, started) {
     if (!reportsDraws()) return;
+    var asked = resets;
     // The chart paints in the animation frame its data change asked for (a live candle's drawing is
     // asked for before this), ahead of this one.
     window.requestAnimationFrame(function () {
-      post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
+      if (asked === resets) post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
     });
   }
 
@@ -951,6 +956,7 @@
   });
 
   function resetPage() {
+    resets += 1;
     state.code = null;
     state.name = "";
     state.candles = [];
