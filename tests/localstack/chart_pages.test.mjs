@@ -60,6 +60,11 @@ function fakeLibrary({viewEvents = false} = {}) {
   const chart = {
     series,
     removed: [],
+    // The chart's own options as given, in order.
+    applied: [],
+    applyOptions(o) {
+      chart.applied.push(o);
+    },
     view: (from) => viewListeners.forEach((fn) => fn({from, to: from + 120})),
     // Every data call: the series' number, the call, the points handed over and the series' points after.
     log: [],
@@ -511,6 +516,23 @@ test("draws of the last window whose frames come only after a reset (a hidden pa
   page.call(232, {"#": "000660", "@": "y", "+": history(2)});
   page.flushFrames();
   assert.deepEqual(page.posted.map((m) => m.drawn), [232, 232], "the next window's draws are reported");
+});
+
+test("an emptied chart hides its scales' labels and grid lines until the next chart comes", () => {
+  const page = openPage("stock");
+  const lib = page.window.LightweightCharts;
+  const look = () => {
+    const last = plain(lib.chart.applied.at(-1) || {});
+    return last.layout ? [last.layout.textColor, last.grid.horzLines.color, last.grid.vertLines.color] : null;
+  };
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  assert.equal(look(), null, "a page as loaded shows its scales as made");
+  page.reset();
+  assert.deepEqual(look(), Array(3).fill("rgba(0, 0, 0, 0)"));
+  page.reset();
+  assert.equal(lib.chart.applied.length, 1, "hidden once");
+  page.call(232, {"#": "000660", "@": "y", "+": history(2)});
+  assert.deepEqual(look(), ["#374151", "#f3f4f6", "#f3f4f6"]);
 });
 
 test("test posts go out as given, and a page without a channel or without the library still logs", () => {
