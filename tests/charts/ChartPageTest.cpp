@@ -116,6 +116,13 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         EXPECT_EQ(Ask("window.__sameDocument === 1").get<bool>(), resets);
         const TJson shown = Ask(kShown);
         EXPECT_EQ(shown["calls"], 0);
+        // Pictures of the window shown again, before the next stock's candles, when asked for.
+        const QByteArray png = qgetenv("VARNOK_CHART_FORM_PNG");
+        if (!png.isEmpty()) {
+            testkit::RunEventsFor(800);
+            EXPECT_TRUE(Form->grab().save(
+                QString::fromLocal8Bit(png) + (resets ? "-reset.png" : "-loaded.png"), "PNG"));
+        }
         shownAgain.push_back(shown.dump());
         for (const char* old : {"005930", "삼성전자"})
             EXPECT_EQ(shownAgain.back().find(old), std::string::npos) << shownAgain.back();
