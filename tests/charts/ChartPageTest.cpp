@@ -76,13 +76,7 @@ TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
 // shown again, is the same document (no load) showing nothing of the last stock, then draws the next
 // stock only. A page that cannot empty itself loads anew and shows the same nothing.
 TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedPageWithoutALoad) {
-    auto hynix = StockItems().StockItem("000660", true);
-    TStockData data;
-    data.S = "000660";
-    data.N = "SK하이닉스";
-    data.MT = TMarketType::mtKOSPI;
-    data.SP = 120000;
-    hynix->SetStockData(data);
+    testkit::PutKospiStock("000660", "SK하이닉스", 120000);
     const std::string kShown =
         "{name: document.getElementById('name').textContent, code: "
         "document.getElementById('code').textContent,"
