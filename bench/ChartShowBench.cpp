@@ -1,7 +1,8 @@
 // How long a stock takes from the chart manager's ShowForm(code) to the chart window's page having
 // drawn its candles: the manager's batch, the day-candle answer (handed over at once, as a data server
 // on the same host would), the window's payload and the real page on the local content server, which
-// reports its drawn frame. Cold: a hidden window that shows itself and loads its page; warm: a stock
+// reports its drawn frame. Cold: a closed (hidden) window that shows itself again, on the page it
+// emptied as it closed, or on a page loaded anew where the page cannot empty itself; warm: a stock
 // switch in the open window, also timed from the candles' arrival to the drawn frame. Each with a
 // year of day candles (250) and with five years (1,250). Prints p50 and p99 over the stocks, and the
 // goals.
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
             if (rc != 0) break;
             std::printf("ShowForm to drawn candles (%d day candles), %d stocks\n", count, stocks);
             if (count == 250) std::printf("  first window of the run (engine start): %.1f ms\n", first);
-            pagebench::PrintTimes("cold (hidden window shows, page loads)", cold);
+            pagebench::PrintTimes("cold (closed window shows again)", cold);
             pagebench::PrintTimes("warm (stock switch in the open window)", warm);
             pagebench::PrintTimes("warm, from the candles' arrival to the drawn frame", warmFromAnswer);
             pagebench::PrintGoal("warm ShowForm to drawn", warm, 300);

@@ -549,14 +549,16 @@ void TChartForm::showEvent(QShowEvent* AEvent) {
     // A window shown comes to the front as the active one, also where the platform says nothing.
     Activated();
     LoadRecentStocks();
-    // Every show loads the page again; its load pushes the kept chart.
+    // Every show navigates to the page (a page emptied as the window closed is ready without a load);
+    // its load pushes the kept chart.
     FFeed->Push().Navigate(FWebChartURL);
     FSPDetailPanel->Grid()->ExecSpringColumnsFull();
 }
 
 void TChartForm::closeEvent(QCloseEvent* AEvent) {
     // The window is only hidden; it forgets its stock, so the next request switches in full, and what
-    // it showed of it, so that it opens on an empty page and header and not on the last stock's.
+    // it showed of it, so that it opens on an empty page and header and not on the last stock's. The
+    // page empties itself and stays loaded when it can: shown again, it takes the next stock at once.
     AEvent->accept();
     FreeStockListForm();
     FStockCode.clear();

@@ -50,7 +50,15 @@ void TChartPagePush::ClearKept() {
 void TChartPagePush::ClearPage() {
     ClearKept();
     FRetryTimer.stop();
-    Navigate(kBlankPageUrl);
+    if (!FHost) return;
+    // Nothing goes to the page until the next Navigate's load (or the reset page's answer to it).
+    FPageLoaded = false;
+    FLiveCandleSent.clear();
+    try {
+        FHost->EmptyPage();
+    } catch (const std::exception& e) {
+        LogException("TChartPagePush.ClearPage", e.what());
+    }
 }
 
 void TChartPagePush::Push() {

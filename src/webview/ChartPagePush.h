@@ -22,7 +22,6 @@ namespace varnok {
 class TChartPagePush : public QObject {
   public:
     static constexpr int kRetryMs = 100;
-    static constexpr char kBlankPageUrl[] = "about:blank";
 
     // AHost may be null; otherwise it outlives this object, which takes its OnLoaded hook.
     explicit TChartPagePush(IPageHost* AHost, QObject* AParent = nullptr);
@@ -45,8 +44,9 @@ class TChartPagePush : public QObject {
     const std::string& ExtChartText() const { return FExtChartJsonText; }
     // Forgets both kept texts (the window shows nothing any more).
     void ClearKept();
-    // Forgets the kept texts and empties the page (an empty document in place of the drawn one), so a
-    // window shown again never shows its last stock while its page loads anew.
+    // Forgets the kept texts and empties the page, so a window shown again never shows its last stock:
+    // a page that can reset itself stays loaded, emptied, and the next Navigate finds it ready; any
+    // other goes to the empty document and loads anew then. Nothing is sent until that Navigate.
     void ClearPage();
 
     // The full push: with the page ready 232, the companions (only with a kept 232), then 236; else

@@ -27,6 +27,11 @@ class IPageHost {
     // window that opens again shows at once. The kept page is the page as served, nothing of what it
     // was sent. A host that cannot keep pages ignores it.
     virtual void KeepLoadedWhenFreed() {}
+    // Ends what the page shows, for a window that hides and may show again. A page that can return to
+    // the state it loads in does so and stays loaded: the next Navigate to its own page (its "ver"
+    // aside) is told as a load without one, and nothing the page posted before reaches it. Any other
+    // page goes to the empty document and loads anew at the next Navigate.
+    virtual void EmptyPage() { Navigate("about:blank"); }
 
     // Runs script text in the page's main frame. A script error stays in the page.
     virtual void RunScript(const std::string& AScript) = 0;

@@ -240,6 +240,8 @@ class TWebEnginePage final : public QWebEnginePage {
         return true;
     }
     bool Resetting() const { return FResetting; }
+    // The last load succeeded, and no load or reset has begun since.
+    bool ShowsLoad() const { return FShowsLoad && !FResetting && !isLoading(); }
     // Ends a reset still waited for: the host goes on without it (it loads another address).
     void ForgetReset() {
         FResetting = false;
@@ -248,6 +250,12 @@ class TWebEnginePage final : public QWebEnginePage {
     // The page's answer (or none coming): see AskReset.
     void ResetDone(bool AOk);
 
+    // Ends the document at once (a script before any later one: nothing of it shows, whatever comes
+    // next), then loads the empty document, which ends its scripts, in the same process.
+    void DropDocument() {
+        runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
+        LoadEmptyDocument();
+    }
     // Ends what the page showed: an empty document in the same process.
     void LoadEmptyDocument() {
         FEmptying = true;
@@ -367,8 +375,7 @@ void TWebEnginePage::ResetDone(bool AOk) {
         return;
     }
     // The document goes at once, then the address loads anew (MakePage).
-    runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
-    LoadEmptyDocument();
+    DropDocument();
 }
 
 TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
@@ -541,9 +548,7 @@ bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
         // The document goes at once (a script before the next host's own): nothing of the closed window
         // shows in the next one. An empty document then ends the old page's scripts, in the same
         // process; a page kept loaded then loads its own address anew, as served (MakePage).
-        page->runJavaScript(QStringLiteral("document.open(); document.close();"),
-                            QWebEngineScript::MainWorld);
-        page->LoadEmptyDocument();
+        page->DropDocument();
     }
     TPagePark& park = PagePark();
     park.Pages.push_back(TParkedPage{FProfile, std::unique_ptr<TWebEnginePage>(page)});
@@ -599,23 +604,56 @@ bool TWebEnginePageHost::IsFrameAllowed(const QUrl& AUrl) const {
            AUrl.port() == own.port();
 }
 
+void TWebEnginePageHost::EmptyPage() {
+    if (!FView) return;
+    // A load told for an earlier Navigate is not told any more.
+    ++FNavigations;
+    FAdoptedLoad.clear();
+    FResetShown = false;
+    FPage->Bridge->HoldPosts = false;
+    FPage->Bridge->HeldPosts.clear();
+    // A reset already asked for (a kept page this host took) answers for this one too.
+    FEmptied = FPage->Resetting() || (!FUrl.empty() && FPage->AskReset(QUrl(QString::fromStdString(FUrl))));
+    if (FEmptied) return;
+    FPage->DropDocument();
+}
+
+void TWebEnginePageHost::TellLoadedWithoutALoad() {
+    QTimer::singleShot(0, FView.data(), [this, navigation = FNavigations] {
+        if (navigation != FNavigations) return;
+        if (OnLoaded) OnLoaded(true);
+        HandOverHeldPosts();
+    });
+}
+
 void TWebEnginePageHost::Navigate(const std::string& AUrl) {
     FUrl = QString::fromStdString(AUrl).trimmed().toStdString();
     if (!FView) return;
-    const int navigation = ++FNavigations;
+    ++FNavigations;
     // A load of a kept page that an earlier Navigate took is not this one's.
     FAdoptedLoad.clear();
+    const QUrl url(QString::fromStdString(FUrl));
+    // A page emptied by its reset and shown again for its own page is ready as it is: told with its
+    // answer, or at once when that has come (and nothing has ended the page since).
+    const bool emptied = std::exchange(FEmptied, false);
+    const bool resetShown = std::exchange(FResetShown, false);
+    if (emptied && SamePageKey(FPage->url()) == SamePageKey(url)) {
+        if (FPage->Resetting()) return;
+        if (resetShown && FPage->ShowsLoad()) {
+            TellLoadedWithoutALoad();
+            return;
+        }
+    }
+    // Otherwise the reset document goes first, with whatever it still had to post.
+    const bool leaveReset = emptied && (FPage->Resetting() || resetShown);
     FPage->ForgetReset();
     FPage->Bridge->HoldPosts = false;
     FPage->Bridge->HeldPosts.clear();
+    if (leaveReset) FPage->DropDocument();
     switch (TakeLoadedPage()) {
         case TTaken::Loaded:
             // Told as a load is, after this call has returned, with what the page posted as it loaded.
-            QTimer::singleShot(0, FView.data(), [this, navigation] {
-                if (navigation != FNavigations) return;
-                if (OnLoaded) OnLoaded(true);
-                HandOverHeldPosts();
-            });
+            TellLoadedWithoutALoad();
             return;
         case TTaken::Loading:
             // Its load, when it ends, is told as this host's (the address differs in its ver only).
@@ -627,18 +665,27 @@ void TWebEnginePageHost::Navigate(const std::string& AUrl) {
         case TTaken::None:
             break;
     }
-    FPage->LoadOwn(QUrl(QString::fromStdString(FUrl)));
+    FPage->LoadOwn(url);
 }
 
 void TWebEnginePageHost::KeptPageReset(bool AOk) {
+    if (FEmptied) {
+        // Emptied for a window that hides: what the reset page posts is held for its next Navigate; a page
+        // that could not reset goes to the empty document and loads anew then.
+        if (AOk) {
+            FResetShown = true;
+            FPage->Bridge->HoldPosts = true;
+            FPage->Bridge->HeldPosts.clear();
+            return;
+        }
+        FEmptied = false;
+        FPage->DropDocument();
+        return;
+    }
     if (AOk) {
         // As a load is told: what the page posts from here on comes after it.
         FPage->Bridge->HoldPosts = true;
-        QTimer::singleShot(0, FView.data(), [this, navigation = FNavigations] {
-            if (navigation != FNavigations) return;
-            if (OnLoaded) OnLoaded(true);
-            HandOverHeldPosts();
-        });
+        TellLoadedWithoutALoad();
         return;
     }
     // The page could not return to the state it loads in: it loads this host's address anew.

@@ -68,6 +68,7 @@ class TWebEnginePageHost final : public IPageHost {
     void Navigate(const std::string& AUrl) override;
     std::string Url() const override { return FUrl; }
     void KeepLoadedWhenFreed() override { FKeepLoaded = true; }
+    void EmptyPage() override;
     void RunScript(const std::string& AScript) override;
     void ExecFunction(int ACmd, const std::string& AParams) override;
 
@@ -98,6 +99,9 @@ class TWebEnginePageHost final : public IPageHost {
     // The answer of a kept page this host took while it was returning to the state it loads in.
     friend class TWebEnginePage;
     void KeptPageReset(bool AOk);
+    // Tells OnLoaded(true) as a load is told, after the caller has returned, then what the page posted
+    // since; not when another Navigate has come meanwhile.
+    void TellLoadedWithoutALoad();
 
     std::shared_ptr<QWebEngineProfile> FProfile;
     QPointer<QWebEngineView> FView;
@@ -109,6 +113,10 @@ class TWebEnginePageHost final : public IPageHost {
     int FNavigations = 0;
     // The address (its ver aside) of a kept page's load that this host took over; empty when none.
     QUrl FAdoptedLoad;
+    // EmptyPage has asked the page to reset and no Navigate has come since; FResetShown once the page
+    // has answered that it did.
+    bool FEmptied = false;
+    bool FResetShown = false;
     std::vector<QMetaObject::Connection> FConnections;
 };
 

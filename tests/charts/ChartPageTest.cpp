@@ -72,6 +72,69 @@ TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
     }
 }
 
+// A window closed and shown again for another stock: its page empties itself as the window closes and,
+// shown again, is the same document (no load) showing nothing of the last stock, then draws the next
+// stock only. A page that cannot empty itself loads anew and shows the same nothing.
+TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedPageWithoutALoad) {
+    testkit::PutKospiStock("000660", "SK하이닉스", 120000);
+    const std::string kShown =
+        "{name: document.getElementById('name').textContent, code: "
+        "document.getElementById('code').textContent,"
+        " price: document.getElementById('price').textContent,"
+        " legend: document.getElementById('legend').textContent, title: document.title,"
+        " calls: window.__calls.length}";
+    // The last full chart the page took has ACount candles.
+    const auto drawn = [&](int ACount) {
+        return testkit::ProcessEventsUntil(
+            [&] {
+                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
+                return !calls.empty() && calls.back()["n"] == ACount;
+            },
+            30000);
+    };
+    std::vector<std::string> shownAgain;
+    ASSERT_TRUE(OpenForm()) << "no browser engine here";
+    for (const bool resets : {true, false}) {
+        SCOPED_TRACE(resets ? "the page resets" : "the page cannot reset");
+        Form->ShowForm("005930", false);
+        TMessageManager::DefaultManager().SendMessage(
+            nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+        ASSERT_TRUE(drawn(120));
+        Ask(resets ? "window.__sameDocument = 1"
+                   : "(window.__sameDocument = 1, window.chrome.webview.setReset(null), 1)");
+
+        Form->close();
+        Form->show();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+        EXPECT_EQ(Ask("window.__sameDocument === 1").get<bool>(), resets);
+        const TJson shown = Ask(kShown);
+        EXPECT_EQ(shown["calls"], 0);
+        // Pictures of the window shown again, before the next stock's candles, when asked for.
+        const QByteArray png = qgetenv("VARNOK_CHART_FORM_PNG");
+        if (!png.isEmpty()) {
+            testkit::RunEventsFor(800);
+            EXPECT_TRUE(Form->grab().save(
+                QString::fromLocal8Bit(png) + (resets ? "-reset.png" : "-loaded.png"), "PNG"));
+        }
+        shownAgain.push_back(shown.dump());
+        for (const char* old : {"005930", "삼성전자"})
+            EXPECT_EQ(shownAgain.back().find(old), std::string::npos) << shownAgain.back();
+
+        Form->ShowForm("000660", false);
+        TMessageManager::DefaultManager().SendMessage(
+            nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
+        ASSERT_TRUE(drawn(60));
+        EXPECT_EQ(Ask("window.__calls.filter(function (c) { return c.cmd === 232; }).length").get<int>(), 1);
+        const TJson next = Ask(kShown);
+        EXPECT_EQ(next["name"], "SK하이닉스");
+        EXPECT_EQ(next.dump().find("삼성전자"), std::string::npos) << next.dump();
+        EXPECT_EQ(Ask("window.__sameDocument === 1").get<bool>(), resets);
+    }
+    EXPECT_EQ(shownAgain.front(), shownAgain.back())
+        << "the emptied page shows what a page loaded anew shows";
+}
+
 // The page draws the older days and the live day in series of their own: the real library takes the
 // window's live candles (the quote's candle with every trade, one that changes nothing, the next day)
 // and its series, each pair taken as one, hold what a full chart of the same days gives them.

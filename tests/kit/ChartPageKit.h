@@ -41,6 +41,19 @@ inline TJson ChartDayCandles(int ACount, bool AWideTails = false) {
     return candles;
 }
 
+// Puts a KOSPI stock in the stock master at APrice; gives its entry.
+inline std::shared_ptr<TStockItem> PutKospiStock(const std::string& ACode, const std::string& AName,
+                                                 int APrice) {
+    auto item = StockItems().StockItem(ACode, true);
+    TStockData data;
+    data.S = ACode;
+    data.N = AName;
+    data.MT = TMarketType::mtKOSPI;
+    data.SP = APrice;
+    item->SetStockData(data);
+    return item;
+}
+
 // Starts the content server and points the settings at it; puts 005930 삼성전자 in the stock master.
 // Gives the master entry (null when the server did not start; the failure is reported).
 inline std::shared_ptr<TStockItem> StartChartPages(LocalServer& AContent) {
@@ -48,14 +61,7 @@ inline std::shared_ptr<TStockItem> StartChartPages(LocalServer& AContent) {
         << AContent.Output();
     if (!AContent.Running()) return nullptr;
     MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(AContent.Port());
-    auto item = StockItems().StockItem("005930", true);
-    TStockData data;
-    data.S = "005930";
-    data.N = "삼성전자";
-    data.MT = TMarketType::mtKOSPI;
-    data.SP = 70000;
-    item->SetStockData(data);
-    return item;
+    return PutKospiStock("005930", "삼성전자", 70000);
 }
 
 }  // namespace varnok::testkit

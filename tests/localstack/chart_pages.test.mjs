@@ -60,6 +60,11 @@ function fakeLibrary({viewEvents = false} = {}) {
   const chart = {
     series,
     removed: [],
+    // The chart's own options as given, in order.
+    applied: [],
+    applyOptions(o) {
+      chart.applied.push(o);
+    },
     view: (from) => viewListeners.forEach((fn) => fn({from, to: from + 120})),
     // Every data call: the series' number, the call, the points handed over and the series' points after.
     log: [],
@@ -95,6 +100,7 @@ function fakeLibrary({viewEvents = false} = {}) {
     },
     panes: () => [0, 1, 2].map(() => ({setStretchFactor() {}})),
     subscribeCrosshairMove() {},
+    clearCrosshairPosition() {},
     timeScale: () => ({
       setVisibleLogicalRange() {},
       fitContent() {},
@@ -167,7 +173,16 @@ function openPage(kind, {library = true, webview = true, embedded = false, viewE
     createTextNode: (text) => ({textContent: String(text)})
   };
   if (library) window.LightweightCharts = fakeLibrary({viewEvents});
-  if (webview) window.chrome = {webview: {postMessage: (m) => posted.push(m)}};
+  let reset = null;
+  if (webview)
+    window.chrome = {
+      webview: {
+        postMessage: (m) => posted.push(m),
+        setReset: (fn) => {
+          reset = fn;
+        }
+      }
+    };
   let registered = null;
   if (embedded) {
     window.register = (fn) => {
@@ -189,6 +204,8 @@ function openPage(kind, {library = true, webview = true, embedded = false, viewE
       return plain(web2app);
     },
     registered: () => registered,
+    // The host asking the page to return to the state it loads in, for the next window.
+    reset: () => reset(),
     call: (cmd, obj) => window.processApp2Web(cmd, obj),
     flushFrames: () => frames.splice(0).forEach((fn) => fn()),
     view: (from) => lib.chart.view(from),
@@ -480,6 +497,42 @@ test("live candles that came while no report was asked (a hidden page's) are nei
   page.flushFrames();
   page.flushFrames();
   assert.deepEqual(page.posted.map((m) => m.drawn), [234], "only the candle that came once reports were asked");
+});
+
+test("draws of the last window whose frames come only after a reset (a hidden page's) are not reported", () => {
+  const page = openPage("stock");
+  page.window.__test.reportDraw = true;
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  page.call(234, {"#": "005930", "+": candle(3, 5)});
+  page.flushFrames();
+  page.call(232, {"#": "005930", "@": "x", "+": history(4)});
+  assert.equal(page.reset(), true);
+  page.flushFrames();
+  page.flushFrames();
+  assert.deepEqual(page.posted.map((m) => m.drawn), [232], "only the draw whose frame came before the reset");
+  assert.equal(page.window.__test.reportDraw, false);
+
+  page.window.__test.reportDraw = true;
+  page.call(232, {"#": "000660", "@": "y", "+": history(2)});
+  page.flushFrames();
+  assert.deepEqual(page.posted.map((m) => m.drawn), [232, 232], "the next window's draws are reported");
+});
+
+test("an emptied chart hides its scales' labels and grid lines until the next chart comes", () => {
+  const page = openPage("stock");
+  const lib = page.window.LightweightCharts;
+  const look = () => {
+    const last = plain(lib.chart.applied.at(-1) || {});
+    return last.layout ? [last.layout.textColor, last.grid.horzLines.color, last.grid.vertLines.color] : null;
+  };
+  page.call(232, {"#": "005930", "@": "x", "+": history(3)});
+  assert.equal(look(), null, "a page as loaded shows its scales as made");
+  page.reset();
+  assert.deepEqual(look(), Array(3).fill("rgba(0, 0, 0, 0)"));
+  page.reset();
+  assert.equal(lib.chart.applied.length, 1, "hidden once");
+  page.call(232, {"#": "000660", "@": "y", "+": history(2)});
+  assert.deepEqual(look(), ["#374151", "#f3f4f6", "#f3f4f6"]);
 });
 
 test("test posts go out as given, and a page without a channel or without the library still logs", () => {

@@ -60,6 +60,42 @@ std::unique_ptr<IPageHost> ShownHost(QWidget& AWindow) {
     return host;
 }
 
+// A page that posts {loaded: 1} as it loads and shows a block; its reset, when AReset (the reset's last
+// statement) is given, empties the block and posts {reset: 1} first.
+std::string ResettablePage(const char* AReset) {
+    std::string page =
+        "<html><body><div id='shown'></div><script>"
+        "window.chrome.webview.postMessage({loaded: 1});";
+    if (AReset)
+        page += std::string(
+                    "window.chrome.webview.setReset(function () {"
+                    "  document.getElementById('shown').textContent = '';"
+                    "  window.chrome.webview.postMessage({reset: 1});") +
+                AReset + "});";
+    return page + "</script></body></html>";
+}
+
+// Sends AHost, which showed a ResettablePage (marked and its block filled since), to AUrl, the same page
+// with another "ver", and checks what follows: one good load, told after Navigate has returned, then
+// only what the page posts from then on: the same document emptied when it reset itself, else a new
+// one and its load's post.
+void ExpectTheNextShowing(IPageHost& AHost, THostRecord& ARecord, const std::string& AUrl, bool AReset) {
+    AHost.Navigate(AUrl);
+    EXPECT_TRUE(ARecord.Loads.empty()) << "told after Navigate has returned, as a load is";
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !ARecord.Loads.empty(); }, 30000));
+    AHost.RunScript(
+        "window.chrome.webview.postMessage({mark: window.mark === undefined ? 0 : 1, "
+        "text: document.body.innerText});");
+    const size_t expected = AReset ? 1 : 2;
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return ARecord.Posts.size() >= expected; }, 10000));
+    testkit::RunEventsFor(100);
+    EXPECT_EQ(ARecord.Loads, std::vector<bool>{true});
+    if (AReset)
+        EXPECT_EQ(ARecord.Posts, std::vector<std::string>{R"({"mark":1,"text":""})"});
+    else
+        EXPECT_EQ(ARecord.Posts, (std::vector<std::string>{R"({"loaded":1})", R"({"mark":0,"text":""})"}));
+}
+
 class WebEngineHost : public testing::Test {
   protected:
     void Start() {
@@ -348,13 +384,7 @@ TEST_F(WebEngineHost, AKeptPageThatResetsItselfServesTheNextHostAtOnceWithoutALo
         // A page of its own per case: the pages of the cases before stay kept.
         const std::string name = "resets" + std::to_string(i) + ".html";
         testkit::WriteFile(FDir.filePath(QString::fromStdString(name)).toStdString(),
-                           std::string("<html><body><div id='shown'></div><script>"
-                                       "window.chrome.webview.postMessage({loaded: 1});"
-                                       "window.chrome.webview.setReset(function () {"
-                                       "  document.getElementById('shown').textContent = '';"
-                                       "  window.chrome.webview.postMessage({reset: 1});") +
-                               (c.ResetWorks ? "  return true;" : "  throw new Error('no');") +
-                               "});</script></body></html>");
+                           ResettablePage(c.ResetWorks ? "  return true;" : "  throw new Error('no');"));
         const std::string page =
             QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString();
         {
@@ -380,23 +410,55 @@ TEST_F(WebEngineHost, AKeptPageThatResetsItselfServesTheNextHostAtOnceWithoutALo
         auto next = ShownHost(window);
         ASSERT_NE(next, nullptr);
         THostRecord record(*next);
-        next->Navigate(page + "?ver=2");
-        EXPECT_TRUE(record.Loads.empty()) << "told after Navigate has returned, as a load is";
-        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Loads.empty(); }, 30000));
-        EXPECT_EQ(record.Loads, std::vector<bool>{true});
-        next->RunScript(
-            "window.chrome.webview.postMessage({mark: window.mark === undefined ? 0 : 1, "
-            "text: document.body.innerText});");
-        const size_t expected = c.ResetWorks ? 1 : 2;
-        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return record.Posts.size() >= expected; }, 10000));
-        testkit::RunEventsFor(100);
-        if (c.ResetWorks)
-            EXPECT_EQ(record.Posts, std::vector<std::string>{R"({"mark":1,"text":""})"});
-        else
-            EXPECT_EQ(record.Posts, (std::vector<std::string>{R"({"loaded":1})", R"({"mark":0,"text":""})"}));
+        ExpectTheNextShowing(*next, record, page + "?ver=2", c.ResetWorks);
         next.reset();
         EXPECT_TRUE(
             testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+    }
+}
+
+// A window that hides empties its page and shows again on its own page (another "ver"), at once or
+// later: a page that resets itself is ready without a load; one that cannot (it throws, or has no
+// reset) loads anew. Either way the host is told one good load, and nothing the page posted before it
+// was emptied, nor anything it showed, reaches the next showing.
+TEST_F(WebEngineHost, AnEmptiedPageThatResetsItselfIsReadyForItsNextNavigateWithoutALoad) {
+    Start();
+    THostRecord record(*FHost);
+    struct TCase {
+        const char* Name;
+        const char* Reset;  // the page's reset, or none
+        bool AtOnce;
+        bool Resets;
+    };
+    const std::vector<TCase> cases{
+        {"resets, at once", "return true;", true, true},
+        {"resets, later", "return true;", false, true},
+        {"reset fails, at once", "throw new Error('no');", true, false},
+        {"reset fails, later", "throw new Error('no');", false, false},
+        {"no reset, at once", nullptr, true, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const std::string name = "empties" + std::to_string(i) + ".html";
+        testkit::WriteFile(FDir.filePath(QString::fromStdString(name)).toStdString(),
+                           ResettablePage(c.Reset));
+        const std::string page =
+            QUrl::fromLocalFile(FDir.filePath(QString::fromStdString(name))).toString().toStdString();
+        record.Posts.clear();
+        record.Loads.clear();
+        FHost->Navigate(page + "?ver=1");
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return !record.Posts.empty() && !record.Loads.empty(); }, 30000));
+        FHost->RunScript("window.mark = 1; document.getElementById('shown').textContent = 'old';");
+        // Posted as the window hides: it belongs to what the page showed.
+        FHost->RunScript("window.chrome.webview.postMessage({stale: 1});");
+        FHost->EmptyPage();
+        record.Posts.clear();
+        record.Loads.clear();
+        if (!c.AtOnce) testkit::RunEventsFor(testkit::ScaledMs(300));
+
+        ExpectTheNextShowing(*FHost, record, page + "?ver=2", c.Resets);
     }
 }
 

@@ -211,6 +211,22 @@
     return {older: older, live: chart.addSeries(kind, options, pane)};
   }
 
+  var SCALE_TEXT = "#374151";
+  var GRID_LINES = "#f3f4f6";
+  var scalesShown = true;
+
+  // An emptied chart keeps the last range its scales had: their labels and grid lines would show the
+  // last stock's prices until the next chart comes. They stay invisible until then.
+  function showScales(on) {
+    if (!chart || scalesShown === on) return;
+    scalesShown = on;
+    var none = "rgba(0, 0, 0, 0)";
+    chart.applyOptions({
+      layout: {textColor: on ? SCALE_TEXT : none},
+      grid: {vertLines: {color: on ? GRID_LINES : none}, horzLines: {color: on ? GRID_LINES : none}}
+    });
+  }
+
   function makeChart() {
     if (!L || typeof L.createChart !== "function") {
       showNotice("차트 라이브러리를 불러오지 못했습니다");
@@ -220,13 +236,13 @@
       autoSize: true,
       layout: {
         background: {type: L.ColorType.Solid, color: "#ffffff"},
-        textColor: "#374151",
+        textColor: SCALE_TEXT,
         fontSize: 11,
         fontFamily: "'Noto Sans CJK KR', 'Noto Sans KR', 'Malgun Gothic', sans-serif",
         attributionLogo: true,
         panes: {separatorColor: "#d1d5db", separatorHoverColor: "rgba(0, 0, 0, 0.08)", enableResize: true}
       },
-      grid: {vertLines: {color: "#f3f4f6"}, horzLines: {color: "#f3f4f6"}},
+      grid: {vertLines: {color: GRID_LINES}, horzLines: {color: GRID_LINES}},
       crosshair: {mode: L.CrosshairMode.Normal},
       rightPriceScale: {borderColor: "#e5e7eb"},
       timeScale: {borderColor: "#e5e7eb", rightOffset: 3, barSpacing: KIND === "torv" ? 5 : 7},
@@ -656,6 +672,7 @@
     showLegend(hoverTime);
     document.title = (state.name ? state.name + " - " : "") + (IS_INDEX ? "지수 차트" : "차트");
     if (!chart) return false;
+    showScales(true);
     var fresh = changed || !state.shownOnce;
     holdAll = !fresh;
     setAllData();
@@ -887,12 +904,17 @@
     return !!window.__test && window.__test.reportDraw === true;
   }
 
+  // Counts the resets: a report asked for before one belongs to the last window and is never sent to
+  // the next (a hidden page runs its frames only once it shows again, for the next window).
+  var resets = 0;
+
   function drawnReport(cmd, started) {
     if (!reportsDraws()) return;
+    var asked = resets;
     // The chart paints in the animation frame its data change asked for (a live candle's drawing is
     // asked for before this), ahead of this one.
     window.requestAnimationFrame(function () {
-      post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
+      if (asked === resets) post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
     });
   }
 
@@ -951,6 +973,7 @@
   });
 
   function resetPage() {
+    resets += 1;
     state.code = null;
     state.name = "";
     state.candles = [];
@@ -967,6 +990,7 @@
     if (chart) {
       removeExt();
       setAllData(); // no candles: every series empty
+      showScales(false);
       applyMarkers();
       chart.clearCrosshairPosition();
     }
