@@ -8,10 +8,7 @@
 // goals.
 //   ChartShowBench [stocks]      (QT_QPA_PLATFORM=offscreen; QTWEBENGINE_DISABLE_SANDBOX=1 as root)
 #include <QApplication>
-#include <QDate>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -36,26 +33,18 @@ namespace {
 
 using varnok::TJson;
 
-// [T (Unix seconds), O, H, L, C, V, M] of the weekdays up to today, oldest first.
+// [T (Unix seconds), O, H, L, C, V, M] of the weekdays up to today, oldest first: a walk of its own
+// for each stock.
 TJson Candles(int ASeed, int ACount) {
-    std::vector<QDate> days;
-    for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < ACount; d = d.addDays(-1))
-        if (d.dayOfWeek() <= 5) days.push_back(d);
-    std::reverse(days.begin(), days.end());
-    TJson rows = TJson::array();
-    int64_t close = 20000 + ASeed * 1000;
-    uint32_t seed = 12345u + static_cast<uint32_t>(ASeed);
-    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
-    for (const QDate& d : days) {
-        const int64_t open = close;
-        close = std::max<int64_t>(1000, open + static_cast<int64_t>(next() % 801) - 400);
-        const int64_t high = std::max(open, close) + static_cast<int64_t>(next() % 200);
-        const int64_t low = std::min(open, close) - static_cast<int64_t>(next() % 200);
-        const int64_t volume = 100000 + static_cast<int64_t>(next() % 900000);
-        const int64_t t = QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-        rows.push_back(TJson::array({t, open, high, low, close, volume, close * volume / 1000000}));
-    }
-    return rows;
+    varnok::pagebench::TDayWalk walk;
+    walk.FirstClose = 20000 + ASeed * 1000;
+    walk.Step = 400;
+    walk.Spread = 200;
+    walk.VolumeMin = 100000;
+    walk.VolumeRange = 900000;
+    walk.Seed = 12345u + static_cast<uint32_t>(ASeed);
+    walk.TimePerSecond = 1;
+    return varnok::pagebench::DayCandles(ACount, walk);
 }
 
 }  // namespace

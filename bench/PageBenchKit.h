@@ -130,25 +130,37 @@ inline void CountDrawn(IPageHost* AHost, int ACmd, int& ACount) {
     };
 }
 
-// [T (Unix milliseconds), O, H, L, C, V, M] of the ACount trading days up to today, oldest first: a
-// walk around 70,000 won, the same on every run.
-inline TJson DayCandles(int ACount) {
+// A day-candle walk's figures: where it starts, how far a day moves, and its time unit.
+struct TDayWalk {
+    int64_t FirstClose = 70000;
+    int64_t Step = 1000;   // a close moves at most this from the open
+    int64_t Spread = 500;  // high and low lie below this beyond open and close
+    int64_t VolumeMin = 1000000;
+    int64_t VolumeRange = 5000000;
+    uint32_t Seed = 12345;
+    int64_t TimePerSecond = 1000;  // T in milliseconds (1: in seconds, as the program's data)
+};
+
+// [T (Unix time of the day), O, H, L, C, V, M] of the ACount trading days up to today, oldest first: a
+// walk (by default around 70,000 won, T in milliseconds), the same on every run.
+inline TJson DayCandles(int ACount, const TDayWalk& AWalk = {}) {
     std::vector<QDate> days;
     for (QDate d = QDate::currentDate(); static_cast<int>(days.size()) < ACount; d = d.addDays(-1))
         if (d.dayOfWeek() <= 5) days.push_back(d);
     std::reverse(days.begin(), days.end());
     TJson rows = TJson::array();
-    int64_t close = 70000;
-    uint32_t seed = 12345;
-    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int64_t close = AWalk.FirstClose;
+    uint32_t seed = AWalk.Seed;
+    auto next = [&] { return static_cast<int64_t>((seed = seed * 1103515245u + 12345u) >> 8); };
     for (const QDate& d : days) {
         const int64_t open = close;
-        close = std::max<int64_t>(1000, open + static_cast<int64_t>(next() % 2001) - 1000);
-        const int64_t high = std::max(open, close) + static_cast<int64_t>(next() % 500);
-        const int64_t low = std::min(open, close) - static_cast<int64_t>(next() % 500);
-        const int64_t volume = 1000000 + static_cast<int64_t>(next() % 5000000);
-        const int64_t ms = QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000;
-        rows.push_back(TJson::array({ms, open, high, low, close, volume, close * volume / 1000000}));
+        close = std::max<int64_t>(1000, open + next() % (2 * AWalk.Step + 1) - AWalk.Step);
+        const int64_t high = std::max(open, close) + next() % AWalk.Spread;
+        const int64_t low = std::min(open, close) - next() % AWalk.Spread;
+        const int64_t volume = AWalk.VolumeMin + next() % AWalk.VolumeRange;
+        const int64_t t =
+            QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() * AWalk.TimePerSecond;
+        rows.push_back(TJson::array({t, open, high, low, close, volume, close * volume / 1000000}));
     }
     return rows;
 }
