@@ -349,6 +349,30 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     })) << "the deposit after the buy";
 }
 
+// A buy that waits in the book holds back its amount at the broker: the cash available for orders falls
+// by it without a fill, from the order's own notices, and comes back when the order is cancelled. An
+// amount the session does not lower would size orders the broker refuses.
+TEST_P(BrokerContract, AWaitingBuyHoldsBackItsAmountFromTheCashForOrders) {
+    Ready();
+    const int64_t cashBefore = Core->CashAmtForOrder();
+    ASSERT_EQ(cashBefore, B->StartingCash());
+    const auto placed = Order(Buy(kRestPrice, 2));
+    ASSERT_TRUE(placed.IsSuccess) << placed.FinalMsg();
+    EXPECT_TRUE(B->Pump([&] { return Core->CashAmtForOrder() == cashBefore - 2 * kRestPrice; }))
+        << "the cash for orders is " << Core->CashAmtForOrder() << ", before the buy " << cashBefore;
+    EXPECT_EQ(Held(), kHeld) << "nothing filled";
+
+    ASSERT_TRUE(Refresh());
+    const auto waiting = Unfilled(placed.OrderNo);
+    ASSERT_NE(waiting, nullptr);
+    TOrderAnswers cancel;
+    Core->RequestCancelOrder(waiting, cancel.Event());
+    ASSERT_TRUE(B->Pump([&] { return !cancel.Answers.empty(); }));
+    ASSERT_TRUE(cancel.Answers[0].IsSuccess) << cancel.Answers[0].FinalMsg();
+    EXPECT_TRUE(B->Pump([&] { return Core->CashAmtForOrder() == cashBefore; }))
+        << "after the cancellation the cash for orders is " << Core->CashAmtForOrder();
+}
+
 // The user's two accounts, both verified: the session's queries go to the one checked last, and the
 // figures of the other stay its own; an execution on either is announced.
 TEST_P(BrokerContract, EachAccountsFiguresStayItsOwnAndExecutionsOnEitherAreAnnounced) {

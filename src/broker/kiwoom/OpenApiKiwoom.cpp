@@ -751,20 +751,36 @@ void TOpenApiKiwoom::RequestOPW00004(TOpenApiSimpleEvent ADoneEvent) {
     const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequestOPW00004(
         acctNo, Completion<TRequest&>("RequestDepositInfo",
-                                      [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
-                                          // A failed query keeps the deposit last known rather than zero.
-                                          if (Answered(R)) {
-                                              const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                                              // The user values are the default account's.
-                                              if (acctNo == Accounts().DefaultAcctNo()) {
-                                                  MutableUserValues().DpoD2 = dpoD2;
-                                                  PostSimpleEvent(24, false);
-                                                  UpdateUserValues();
-                                              }
-                                              SetAccountDeposit(acctNo, TDepositInfo::Create(dpoD2, dpoD2));
+                                      [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) mutable {
+                                          // A failed query keeps the deposit last known rather than zero, and
+                                          // asks nothing more.
+                                          if (!Answered(R)) {
+                                              if (done) done(this);
+                                              return;
                                           }
-                                          if (done) done(this);
+                                          const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
+                                          // The user values are the default account's.
+                                          if (acctNo == Accounts().DefaultAcctNo()) {
+                                              MutableUserValues().DpoD2 = dpoD2;
+                                              PostSimpleEvent(24, false);
+                                              UpdateUserValues();
+                                          }
+                                          RequestOrderableCash(acctNo, std::move(done));
                                       }));
+}
+
+void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    // D+2 counts only what has filled; the broker also holds back what the account's waiting buys
+    // need, and sizes an order by what is left: its own orderable figure.
+    Requests().RequestOPW00001(
+        AAcctNo, Completion<TRequest&>(
+                     "RequestDepositInfo", [this, AAcctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                         if (Answered(R)) {
+                             const int64_t orderable = JInt(R.RespJO(), "주문가능금액");
+                             SetAccountDeposit(AAcctNo, TDepositInfo::Create(orderable, orderable));
+                         }
+                         if (done) done(this);
+                     }));
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {

@@ -118,6 +118,7 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void ProcessOPW00018_Jango(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     void ProcessOPT10075_Miche(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     void RequestOPW00004(TOpenApiSimpleEvent ADoneEvent);
+    void RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     // False when the query brought no answer: the list is as it was.
     bool ProcessTodayOrders(const kiwoom::TRequest& ARequest);
     // A time stamp later than every earlier pass, for the removal of rows a refresh no longer lists.

@@ -433,3 +433,34 @@ TEST_F(KiwoomSession, ProfitQueriesFillTodaysAndThePeriodsSummaryAndBringADeposi
     EXPECT_EQ(Handle.LastInputs("OPT10074").at("시작일자"), "20240301");
     EXPECT_EQ(Handle.LastInputs("OPT10074").at("종료일자"), "20240305");
 }
+
+// The deposit query: the D+2 deposit of its reply stays the user values' D+2, while the cash available
+// for orders is the broker's orderable figure, which also holds back what waiting buys need. A query
+// that fails keeps the cash last known and asks nothing more.
+TEST_F(KiwoomSession, TheDepositQueryKeepsD2AndTakesTheOrderableCashFromTheBroker) {
+    LogIn();
+    Verify();
+    Handle.ScriptReply("OPW00004", {{"예수금", "000000012345678"}, {"D+2추정예수금", "000000012345678"}}, {});
+    Handle.ScriptReply("OPW00001",
+                       {{"D+2추정예수금", "000000012345678"}, {"주문가능금액", "000000009000000"}}, {});
+    int done = 0;
+    Session->RequestDepositInfo([&](const void*) { ++done; });
+    ASSERT_TRUE(Pump([&] { return done > 0; }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Session->UserValues().DpoD2, 12345678);
+    for (const TDepositInfo& deposit : {Session->DepositInfo(), Session->AccountDeposit(kAccount1)}) {
+        EXPECT_EQ(deposit.CashAmt, 9000000);
+        EXPECT_EQ(deposit.MaxCashAmt, 9000000);
+    }
+
+    Handle.FailNextSends(-202, 1);
+    const size_t calls = Handle.Calls().size();
+    Session->RequestDepositInfo([&](const void*) { ++done; });
+    ASSERT_TRUE(Pump([&] { return done > 1; }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(Handle.Calls().size(), calls + 1) << "a query after the failed one";
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, 9000000);
+    EXPECT_EQ(Session->UserValues().DpoD2, 12345678);
+}

@@ -3,10 +3,13 @@
 // order book, the ticks and the holdings fill; then switch to another broker and see the screen follow.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
@@ -23,6 +26,7 @@
 #include "trading/TorvOrderEntry.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/brokers/BrokerLogin.h"
+#include "trading/brokers/OrderScreenFixture.h"
 #include "uikit/FormHolders.h"
 #include "webview/PageHosts.h"
 
@@ -56,6 +60,21 @@ class TorvTradingOverBroker : public testing::TestWithParam<TOpenApiType> {
         B.reset();
     }
 
+    // The user picks the first account on the screen and gives its password.
+    void VerifyFirstAccount(TTorvTradingForm& AForm) {
+        AForm.AcctNoCombBox()->setCurrentIndex(
+            AForm.AcctNoCombBox()->findText(QString::fromStdString(B->DisplayedAccount())));
+        const std::string password = B->Password(true);
+        B->BeforeVerify(password);
+        AForm.AcctPwdEdit()->setText(QString::fromStdString(password));
+        // Kiwoom's password goes into the broker's own window, which its button opens and then checks.
+        if (GetParam() == TOpenApiType::oatKiwoom)
+            AForm.KiwoomAcctPwdButton()->click();
+        else
+            AForm.VerifyAcctPwdFromUI();
+        ASSERT_TRUE(B->Pump([&] { return AForm.AcctPwdColor() == TTorvTradingForm::kVerifiedColor; }));
+    }
+
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
     std::unique_ptr<TBroker> B, Other;
 };
@@ -78,17 +97,8 @@ TEST_P(TorvTradingOverBroker, PickingTheStockAndVerifyingFillTheBookTheTicksAndT
     ASSERT_TRUE(B->Pump([&] { return form->TradeItem() != nullptr; }));
     EXPECT_EQ(form->TradeItem(), CurrentCore()->TradeItems()->Find(brokers::kCode));
 
-    form->AcctNoCombBox()->setCurrentIndex(
-        form->AcctNoCombBox()->findText(QString::fromStdString(B->DisplayedAccount())));
-    const std::string password = B->Password(true);
-    B->BeforeVerify(password);
-    form->AcctPwdEdit()->setText(QString::fromStdString(password));
-    // Kiwoom's password goes into the broker's own window, which its button opens and then checks.
-    if (GetParam() == TOpenApiType::oatKiwoom)
-        form->KiwoomAcctPwdButton()->click();
-    else
-        form->VerifyAcctPwdFromUI();
-    ASSERT_TRUE(B->Pump([&] { return form->AcctPwdColor() == TTorvTradingForm::kVerifiedColor; }));
+    VerifyFirstAccount(*form);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(form->CheckAcctPwdVerified(false));
 
     // The exchange trades the stock: the book and the ticks fill; the account's holding shows.
@@ -101,6 +111,54 @@ TEST_P(TorvTradingOverBroker, PickingTheStockAndVerifyingFillTheBookTheTicksAndT
 }
 
 INSTANTIATE_TEST_SUITE_P(Brokers, TorvTradingOverBroker, brokers::ThreeBrokers(), brokers::BrokerCaseName);
+
+// A buy that waits in the book holds back its amount at the broker: the screen's cash available falls
+// by it, and "100%" sizes a buy the broker then takes (not one it refuses for want of cash).
+TEST_P(TorvTradingOverBroker, AWaitingBuyLowersTheCashShownAndTheFullSizeIsOneTheBrokerTakes) {
+    B = brokers::MakeBroker(GetParam());
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    TTorvTradingForm* form = GetTorvTradingForm();
+    form->ShowForm();
+    form->ChangeStockCode(brokers::kCode, false);
+    ASSERT_TRUE(B->Pump([&] { return ListsAccount(*form, B->DisplayedAccount()) && form->TradeItem(); }));
+    VerifyFirstAccount(*form);
+    if (HasFatalFailure()) return;
+    auto* avail = form->findChild<QLineEdit*>("BuyAvailEdit");
+    auto* price = form->findChild<QLineEdit*>("BuyPriceEdit");
+    auto* qty = form->findChild<QLineEdit*>("BuyQtyEdit");
+    auto* limit = form->findChild<QRadioButton*>("BuyLimitRadioButton");
+    auto* full = form->findChild<QPushButton*>("BuyPercent100Button");
+    auto* buy = form->findChild<QPushButton*>("BuyOrderButton");
+    ASSERT_TRUE(avail && price && qty && limit && full && buy);
+    const int64_t cash = B->StartingCash();
+    ASSERT_TRUE(B->Pump([&] { return orderscreen::BoxNumber(avail) == cash; }))
+        << avail->text().toStdString();
+
+    // The user buys two shares below the market: nobody sells there, the order waits.
+    QTest::mouseClick(limit, Qt::LeftButton);
+    QApplication::processEvents();
+    orderscreen::TypeNumber(price, brokers::kRestPrice);
+    orderscreen::TypeNumber(qty, 2);
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(B->Pump([&] { return B->OpenOrderNos().size() == 1; })) << "the buy waits at the exchange";
+    const int64_t left = cash - 2 * brokers::kRestPrice;
+    EXPECT_TRUE(B->Pump([&] { return orderscreen::BoxNumber(avail) == left; }))
+        << "the screen shows " << avail->text().toStdString() << " available, the broker " << left;
+
+    // "100%" at the same price: what is left buys that many shares, and the broker takes them.
+    ASSERT_TRUE(B->Pump([&] { return !form->OrderEntry().IsBuyOrderPending(); }));
+    full->click();
+    const int64_t sized = orderscreen::BoxNumber(qty);
+    EXPECT_EQ(sized, left / brokers::kRestPrice);
+    const size_t received = B->Received().size();
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(B->Pump([&] { return B->Received().size() > received; })) << "the full-size buy was not sent";
+    const exchange::TReceived got = B->Received(received).front();
+    EXPECT_EQ(got.Qty, sized);
+    EXPECT_EQ(got.Refusal, exchange::TRefusal::None) << sized << " shares at " << brokers::kRestPrice
+                                                     << " refused: " << exchange::RefusalReason(got.Refusal);
+}
 
 // At start-up the saved window set reopens the screen on the named broker's session before the user has
 // logged in to it: the stock's feeds must still come once the login is done.
