@@ -359,7 +359,7 @@ void TVuzizuLib::ProcessApiMsgSystemMessage(int ACode) {
     if (OnSystemMessage) OnSystemMessage(it->second);
     // The requests the dropped link left unanswered end after the library's own words, so that what
     // became of an order on its way is the last thing the user reads.
-    if (dropped) Requests().Clear();
+    if (dropped) Requests().FailRequests();
 }
 
 void TVuzizuLib::ProcessApiMsgLogin(uintptr_t AWParam, intptr_t ALParam) {
@@ -425,7 +425,7 @@ void TVuzizuLib::SetIsHtsConnected(bool AValue, bool AEndRequests) {
         if (OnConnnected) OnConnnected();
     } else {
         if (OnDisconnected) OnDisconnected();
-        if (AEndRequests) Requests().Clear();
+        if (AEndRequests) Requests().FailRequests();
     }
 }
 
