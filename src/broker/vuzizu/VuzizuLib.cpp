@@ -253,8 +253,12 @@ void TVuzizuLib::UnloadLib() {
         FAutoRegDic.emplace(key, TAutoRegInfo{key.substr(0, bar), key.substr(bar + 1)});
     }
     FAutoList.clear();
-    // The library's request ids start again with the next library: nothing sent before may stay.
-    if (!FIsDestroying) SetIsHtsConnected(false);
+    // The library's request ids start again with the next library: nothing sent before may stay, even
+    // when the link had already dropped and what was asked since went to this library.
+    if (!FIsDestroying) {
+        SetIsHtsConnected(false);
+        Requests().FailRequests();
+    }
 }
 
 // ---- login ----

@@ -209,6 +209,22 @@ TEST_F(QueueFixture, ALostConnectionEndsEveryRequestOnceQueriesFirst) {
         << "the waiting query never went out";
 }
 
+// The link dropped and the user logs in again before the library says it is back: what was asked
+// meanwhile ends with the library it went to, whose request ids the next library gives out again.
+TEST_F(QueueFixture, AnUnloadAfterADropEndsWhatWasAskedMeanwhile) {
+    ASSERT_TRUE(StandIn.LogIn());
+    StandIn.Control({{"cmd", "system"}, {"code", 34}});
+    ASSERT_TRUE(ProcessEventsUntil([] { return !VuzizuLib().IsHtsConnected(); }, 20000));
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 60000}});
+    Query("meanwhile", kAccount1);
+    ASSERT_EQ(Requests().ActiveList().Count(), 1u);
+    VuzizuLib().UnloadLib();
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(Log,
+              std::vector<std::string>{std::string("meanwhile:error:-1:") + TRequests::kQueryUnanswered});
+    EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
+}
+
 TEST(RequestBasics, OrderNumbersFromReplyTexts) {
     const struct {
         const char* Text;
