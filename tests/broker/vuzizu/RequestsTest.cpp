@@ -201,7 +201,9 @@ TEST_F(QueueFixture, ALostConnectionEndsEveryRequestOnceQueriesFirst) {
     EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
     StandIn.Control({{"cmd", "release"}});  // the held replies come now
     Requests().CheckProcessRequests();
-    ProcessEventsUntil([] { return false; }, 700);
+    ProcessEventsUntil([&] { return StandIn.Control({{"cmd", "state"}})["queued"] == 0; }, 20000);
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(StandIn.Control({{"cmd", "state"}})["queued"], 0) << "the held replies came";
     EXPECT_EQ(Log, ends);
     EXPECT_EQ(StandIn.Control({{"cmd", "inputs"}, {"dso", "100001"}})["InBlock1"][0]["order_price"], 71000)
         << "the waiting order never went out";
