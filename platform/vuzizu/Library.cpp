@@ -2103,6 +2103,13 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
                             cmd.value("text", std::string())});
     } else if (what == "system") {
         l.Post({kSystemMsg, static_cast<uintptr_t>(cmd.value("code", 0))});
+    } else if (what == "release") {
+        // Every message still on its way comes now, late answers included, in the order it was posted.
+        const auto now = Clock::now();
+        decltype(l.Queue) due;
+        for (auto& [key, m] : l.Queue) due.emplace(std::make_pair(now, key.second), std::move(m));
+        l.Queue.swap(due);
+        l.Cv.notify_all();
     } else if (what == "inputs") {
         auto it = l.LastInputs.find(cmd.value("dso", std::string()));
         out = it == l.LastInputs.end() ? json::object() : it->second;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ const TGap kGaps[] = {
     {TOpenApiType::oatVuzizu, "overload", TGapKind::NotOffered,
      "a send the library refuses for its request count waits for the queue's next pass; no refusal "
      "reaches the user"},
+    {TOpenApiType::oatKyobo, "drop.queries", TGapKind::Missing,
+     "a failed holdings or unfilled-orders query is said on the message line but its caller never hears "
+     "back; the deposit comes with the holdings and its own query is answered by nobody"},
 };
 
 const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
@@ -125,6 +129,8 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
     }
     // An order in flight and the session's queries, then the drop (below the cases it serves).
     void DropBesideQueries(TQueryAtDrop AQueries);
+    // The session's account queries on their way, then the drop (below the cases it serves).
+    void DropWithQueriesOnTheirWay(TQueryAtDrop AQueries);
 
     // The gap of this broker for a scenario; null when it does what the contract says.
     const TGap* Gap(const char* AScenario) const { return FindGap(GetParam(), AScenario); }
@@ -560,6 +566,52 @@ TEST_P(BrokerContract, ADropKeepsTheOrdersOutcomeLastWhenQueriesWaitToGoOut) {
 
 TEST_P(BrokerContract, ADropKeepsTheOrdersOutcomeLastWhenQueriesAwaitTheirReplies) {
     DropBesideQueries(TQueryAtDrop::Outstanding);
+}
+
+// Whoever asked a query that the drop finds on its way hears back once, a screen's busy flag or a
+// refresh chained on the answer included: today's orders as unanswered, the holdings, the unfilled
+// orders and the deposit as done. A reply that comes after the drop answers nobody again.
+void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
+    Ready();
+    B->Quiet();
+    B->Pump([&] { return false; }, 300);
+    // Kept by the completions too: a case that stops early may still be answered while it ends.
+    const auto store = std::make_shared<std::map<std::string, int>>();
+    std::map<std::string, int>& heard = *store;
+    auto count = [store](const char* AQuery) { return [store, AQuery](const void*) { ++(*store)[AQuery]; }; };
+    const char* const kAnswered[] = {"holdings", "unfilled", "deposit"};
+    B->HoldNextReplies(4);
+    Core->RequestJango(count(kAnswered[0]));
+    Core->RequestMiche(count(kAnswered[1]));
+    Core->RequestDepositInfo(count(kAnswered[2]));
+    Core->RequestTodayOrderItems([store](const void* ASender) {
+        ++(*store)[ASender ? "today's orders" : "today's orders unanswered"];
+    });
+    if (AQueries == TQueryAtDrop::Outstanding) B->Pump([&] { return false; }, 300);
+    ASSERT_TRUE(heard.empty()) << "their replies are held";
+    B->DropConnection();
+    const TGap* gap = Gap("drop.queries");
+    ASSERT_TRUE(B->Pump([&] {
+        if (!heard.count("today's orders unanswered")) return false;
+        if (gap) return true;
+        return std::all_of(std::begin(kAnswered), std::end(kAnswered),
+                           [&](const char* AQuery) { return heard.count(AQuery) > 0; });
+    })) << testing::PrintToString(heard);
+    B->ReleaseHeldReplies();
+    B->Pump([&] { return false; }, 500);
+    EXPECT_EQ(heard["today's orders unanswered"], 1);
+    EXPECT_EQ(heard.count("today's orders"), 0u) << "its reply never came: nothing says it did";
+    for (const char* query : kAnswered) EXPECT_LE(heard[query], 1) << query << " heard twice";
+    if (gap) GTEST_SKIP() << gap->Reason;
+    for (const char* query : kAnswered) EXPECT_EQ(heard[query], 1) << query;
+}
+
+TEST_P(BrokerContract, EveryQueryWaitingToGoOutAtADropHearsBackOnce) {
+    DropWithQueriesOnTheirWay(TQueryAtDrop::Waiting);
+}
+
+TEST_P(BrokerContract, EveryQueryAwaitingItsReplyAtADropHearsBackOnce) {
+    DropWithQueriesOnTheirWay(TQueryAtDrop::Outstanding);
 }
 
 TEST_P(BrokerContract, AReplyHeldThenLostEndsAsOutcomeUnknown) {

@@ -120,6 +120,13 @@ class TBroker {
     virtual std::vector<exchange::TReceived> ReceivedOn(const std::string& AAccount, size_t AFrom = 0) = 0;
     // Faults of the link.
     virtual void HoldReplies(bool AHold) = 0;
+    // At least the next ACount replies held (Kiwoom and Kyobo hold every reply until released).
+    virtual void HoldNextReplies(int ACount) {
+        (void)ACount;
+        HoldReplies(true);
+    }
+    // Nothing held any more: whatever the stand-in held comes now.
+    virtual void ReleaseHeldReplies() = 0;
     virtual void LoseHeldReplies() = 0;
     virtual void DoubleNextReply() = 0;
     virtual void DropConnection() = 0;
@@ -217,6 +224,10 @@ class TKiwoomBroker final : public TBroker {
         return From(Handle.Exchange()->Received(AAccount), AFrom);
     }
     void HoldReplies(bool AHold) override { Handle.HoldReplies(AHold); }
+    void ReleaseHeldReplies() override {
+        Handle.HoldReplies(false);
+        Handle.ReleaseHeld();
+    }
     void LoseHeldReplies() override {
         // Held replies that never come: the next ones are lost, the held ones stay held.
         Handle.LoseNextReplies(1000);
@@ -311,6 +322,7 @@ class TKyoboBroker final : public TBroker {
         return From(Test().Exchange()->Received(AAccount), AFrom);
     }
     void HoldReplies(bool AHold) override { Test().HoldReplies(AHold); }
+    void ReleaseHeldReplies() override { Test().HoldReplies(false); }
     void LoseHeldReplies() override { Test().DropReplies(1000); }
     void DoubleNextReply() override { Test().DoubleReplies(1); }
     void DropConnection() override {
@@ -432,6 +444,11 @@ class TVuzizuBroker final : public TBroker {
         // The library holds an answer by answering late; "drop" is an answer that never comes.
         if (AHold) StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 60000}});
     }
+    // One late answer per request.
+    void HoldNextReplies(int ACount) override {
+        for (int i = 0; i < ACount; ++i) HoldReplies(true);
+    }
+    void ReleaseHeldReplies() override { StandIn.Control({{"cmd", "release"}}); }
     void LoseHeldReplies() override {}
     void ExpectLetGo() override {
         EXPECT_FALSE(vuzizu::VuzizuApi().IsLibLoaded());

@@ -24,6 +24,8 @@ int64_t ElapsedMs(TDateTime AFrom, TDateTime ATo) {
 const char* TRequests::kOrderOutcomeUnknown =
     "주문에 대한 응답을 받지 못해 결과를 알 수 없습니다. 주문내역을 확인하십시오.";
 const char* TRequests::kOrderNotSent = "연결이 끊어져 주문이 전송되지 않았습니다.";
+const char* TRequests::kQueryUnanswered = "연결이 끊어져 조회 응답을 받지 못했습니다.";
+const char* TRequests::kQueryNotSent = "연결이 끊어져 조회가 전송되지 않았습니다.";
 
 // ---- TRequest ----
 
@@ -261,7 +263,7 @@ bool TRequests::TrySendRequest(TRequest* ARequest) {
         std::unique_ptr<TRequest> gone = FWaitingList.Extract(ARequest);
         MyDebug().DebugOutput("주문 미전송|연결 끊김|DSOId=%s|StockCode=%s|Seq=%d",
                               {gone->DSOId(), gone->StockCode(), gone->Seq()}, false, true, "주문");
-        FailOrderLater(std::move(gone), kReqErrUnanswered, kOrderNotSent, TOrderOutcome::ooNotSent);
+        FailRequestLater(std::move(gone), kReqErrUnanswered, kOrderNotSent, TOrderOutcome::ooNotSent);
         return false;
     }
     ARequest->PrepareRequest();
@@ -281,8 +283,8 @@ bool TRequests::TrySendRequest(TRequest* ARequest) {
         const std::string text = lib.LastErrMsg();
         // Refused with the library's reason, or without one: not sent either way, but only a reason
         // tells the user why.
-        FailOrder(std::move(gone), code, text.empty() ? kOrderNotSent : text,
-                  text.empty() ? TOrderOutcome::ooNotSent : TOrderOutcome::ooRefused);
+        FailRequest(std::move(gone), code, text.empty() ? kOrderNotSent : text,
+                    text.empty() ? TOrderOutcome::ooNotSent : TOrderOutcome::ooRefused);
     }
     return false;
 }
@@ -292,21 +294,21 @@ void TRequests::ActivateRequest(TRequest* ARequest) {
     if (r) FActiveList.Add(std::move(r));
 }
 
-void TRequests::FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
-                          TOrderOutcome AOutcome) {
+void TRequests::FailRequest(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                            TOrderOutcome AOutcome) {
     if (!ARequest) return;
     ARequest->SetFailOutcome(AOutcome);
-    RunLogged("TRequests.FailOrder", [&] { ARequest->ProcessError(ACode, AMsg); });
+    RunLogged("TRequests.FailRequest", [&] { ARequest->ProcessError(ACode, AMsg); });
 }
 
-void TRequests::FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
-                               TOrderOutcome AOutcome) {
+void TRequests::FailRequestLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                                 TOrderOutcome AOutcome) {
     if (!ARequest) return;
     ARequest->SetFailOutcome(AOutcome);
     std::shared_ptr<TRequest> held(std::move(ARequest));
     QMetaObject::invokeMethod(
         &FHandle,
-        [held, ACode, AMsg] { RunLogged("TRequests.FailOrder", [&] { held->ProcessError(ACode, AMsg); }); },
+        [held, ACode, AMsg] { RunLogged("TRequests.FailRequest", [&] { held->ProcessError(ACode, AMsg); }); },
         Qt::QueuedConnection);
 }
 
@@ -361,26 +363,44 @@ void TRequests::CheckProcessStaleRequests() {
     FLastStaleCount = count;
     // An order that never got its answer may still have reached the exchange: say so once.
     for (auto& o : orders)
-        FailOrder(std::move(o), kReqErrUnanswered, kOrderOutcomeUnknown, TOrderOutcome::ooUnknown);
+        FailRequest(std::move(o), kReqErrUnanswered, kOrderOutcomeUnknown, TOrderOutcome::ooUnknown);
+}
+
+void TRequests::FailRequests() {
+    EndRequests(true);
 }
 
 void TRequests::Clear() {
-    std::vector<std::pair<std::unique_ptr<TRequest>, const char*>> orders;
-    for (TRequestList* list : {&FWaitingList, &FActiveList}) {
-        const char* text = list == &FWaitingList ? kOrderNotSent : kOrderOutcomeUnknown;
+    EndRequests(false);
+}
+
+void TRequests::EndRequests(bool AQueriesToo) {
+    struct TEnd {
+        std::unique_ptr<TRequest> Request;
+        bool Sent;
+    };
+    std::vector<TEnd> ends;
+    for (TRequestList* list : {&FWaitingList, &FActiveList})
         for (size_t i = list->Count(); i-- > 0;)
-            if (list->Items(i)->IsOrder()) orders.emplace_back(list->Extract(list->Items(i)), text);
-    }
+            if (AQueriesToo || list->Items(i)->IsOrder())
+                ends.push_back({list->Extract(list->Items(i)), list == &FActiveList});
     FWaitingList.ClearEx();
     FActiveList.ClearEx();
     FDoneList.ClearEx();
     ClearStaleRequests();
-    // Oldest first; a callback may queue again.
-    std::sort(orders.begin(), orders.end(),
-              [](const auto& a, const auto& b) { return a.first->Seq() < b.first->Seq(); });
-    for (auto& [o, text] : orders)
-        FailOrder(std::move(o), kReqErrUnanswered, text,
-                  text == kOrderNotSent ? TOrderOutcome::ooNotSent : TOrderOutcome::ooUnknown);
+    // Queries first, so that no query's failure pushes an order's outcome off the user's message line;
+    // each kind oldest first. A callback may queue again: nothing of the old queue is left to answer.
+    std::sort(ends.begin(), ends.end(), [](const TEnd& A, const TEnd& B) {
+        if (A.Request->IsOrder() != B.Request->IsOrder()) return B.Request->IsOrder();
+        return A.Request->Seq() < B.Request->Seq();
+    });
+    for (TEnd& e : ends) {
+        const bool order = e.Request->IsOrder();
+        const char* text = e.Sent ? (order ? kOrderOutcomeUnknown : kQueryUnanswered)
+                                  : (order ? kOrderNotSent : kQueryNotSent);
+        FailRequest(std::move(e.Request), kReqErrUnanswered, text,
+                    e.Sent ? TOrderOutcome::ooUnknown : TOrderOutcome::ooNotSent);
+    }
 }
 
 void TRequests::ClearStaleRequests() {

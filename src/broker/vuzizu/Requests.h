@@ -2,7 +2,8 @@
 // The queue of the broker library's DSO requests: requests wait until the session is logged in, leave
 // oldest first, stay active until the library answers or reports an error, and are dropped when they
 // stay unanswered too long. Orders are never superseded, and an order that leaves the queue without
-// an answer calls back once with an error so that the screen never waits for it. Main thread only.
+// an answer calls back once with an error so that the screen never waits for it; so does every request
+// that a lost link leaves waiting or unanswered. Main thread only.
 
 #include <QObject>
 #include <QTimer>
@@ -27,7 +28,7 @@ enum class TReqStatus : uint8_t { rsNone, rsWaiting, rsActive, rsDone };
 enum class TRequestListType : uint8_t { rltWaiting, rltActive, rltDone };
 enum class TSendErrType : uint8_t { setUnknown, setLimit };
 
-// The error code an order carries when it left the queue without the library's answer.
+// The error code a request carries when it left the queue without the library's answer.
 constexpr int kReqErrUnanswered = -1;
 // The library's error kinds: no answer in time, and a failed request.
 constexpr int kReqErrTimeout = 104;
@@ -115,8 +116,8 @@ class TRequest {
     bool IsError() const { return FIsError; }
     int ErrorCode() const { return FErrorCode; }
     const std::string& ErrorMsg() const { return FErrorMsg; }
-    // For an order that ended without the library's answer: whether it never left the queue
-    // (ooNotSent), was sent and not answered (ooUnknown), or the library refused to send it
+    // For a request that ended without the library's answer: whether it never left the queue
+    // (ooNotSent), was sent and not answered (ooUnknown), or the library refused to send an order
     // (ooRefused). None for an answered request.
     std::optional<TOrderOutcome> FailOutcome() const { return FFailOutcome; }
     void SetFailOutcome(TOrderOutcome A) { FFailOutcome = A; }
@@ -200,7 +201,10 @@ class TRequests {
     void ProcessError(int AReqId, int AErrorType, const std::string& AMsg);
     void CheckProcessRequests();
     void CheckProcessStaleRequests();
-    // Drops every request (orders call back with an error first).
+    // The link to the broker's server is lost: every waiting and sent request calls back once with an
+    // error, queries before orders, and the queue is empty.
+    void FailRequests();
+    // Drops every request for a session that goes (orders call back with an error first).
     void Clear();
     void ClearStaleRequests();
     void UpdateStaledState();
@@ -274,21 +278,25 @@ class TRequests {
     TDateTime LastRequestTime() const { return FLastRequestTime; }
     TStaleRequestEvent OnStaleRequests;
 
-    // Texts of an order that left the queue without an answer.
+    // Texts of an order, and of a query, that left the queue without an answer.
     static const char* kOrderOutcomeUnknown;
     static const char* kOrderNotSent;
+    static const char* kQueryUnanswered;
+    static const char* kQueryNotSent;
 
   private:
     void AddRequest(std::unique_ptr<TRequest> ARequest);
     bool CanRequest(TReqType AReqType) const;
     bool TrySendRequest(TRequest* ARequest);
     void ActivateRequest(TRequest* ARequest);
-    // Gives an order that leaves without an answer its one callback.
-    static void FailOrder(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
-                          TOrderOutcome AOutcome);
+    // Ends what waits and what was sent: every request with AQueriesToo, otherwise the orders alone.
+    void EndRequests(bool AQueriesToo);
+    // Gives a request that leaves without an answer its one callback.
+    static void FailRequest(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                            TOrderOutcome AOutcome);
     // The same after the current call has returned, as an answer of the library would come.
-    void FailOrderLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
-                        TOrderOutcome AOutcome);
+    void FailRequestLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
+                          TOrderOutcome AOutcome);
 
     QObject FHandle;
     std::atomic<int> FSeq{0};

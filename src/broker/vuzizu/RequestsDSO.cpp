@@ -1048,8 +1048,8 @@ void TRequests::RequestOrder(const std::string& AAccId, const std::string& AAccP
                                                   APrice, AQty, std::move(AResponseEvent));
         MyDebug().DebugOutput("주문 불가|신용 정정|StockCode=%s|Price=%d|Qty=%d", {AStockCode, APrice, AQty},
                               true, true, "주문");
-        FailOrderLater(std::move(r), kReqErrFailed, "신용주문은 이 화면에서 정정할 수 없습니다.",
-                       TOrderOutcome::ooRefused);
+        FailRequestLater(std::move(r), kReqErrFailed, "신용주문은 이 화면에서 정정할 수 없습니다.",
+                         TOrderOutcome::ooRefused);
     }
 }
 

@@ -253,8 +253,12 @@ void TVuzizuLib::UnloadLib() {
         FAutoRegDic.emplace(key, TAutoRegInfo{key.substr(0, bar), key.substr(bar + 1)});
     }
     FAutoList.clear();
-    // The library's request ids start again with the next library: nothing sent before may stay.
-    if (!FIsDestroying) SetIsHtsConnected(false);
+    // The library's request ids start again with the next library: nothing sent before may stay, even
+    // when the link had already dropped and what was asked since went to this library.
+    if (!FIsDestroying) {
+        SetIsHtsConnected(false);
+        Requests().FailRequests();
+    }
 }
 
 // ---- login ----
@@ -359,7 +363,7 @@ void TVuzizuLib::ProcessApiMsgSystemMessage(int ACode) {
     if (OnSystemMessage) OnSystemMessage(it->second);
     // The requests the dropped link left unanswered end after the library's own words, so that what
     // became of an order on its way is the last thing the user reads.
-    if (dropped) Requests().Clear();
+    if (dropped) Requests().FailRequests();
 }
 
 void TVuzizuLib::ProcessApiMsgLogin(uintptr_t AWParam, intptr_t ALParam) {
@@ -425,7 +429,7 @@ void TVuzizuLib::SetIsHtsConnected(bool AValue, bool AEndRequests) {
         if (OnConnnected) OnConnnected();
     } else {
         if (OnDisconnected) OnDisconnected();
-        if (AEndRequests) Requests().Clear();
+        if (AEndRequests) Requests().FailRequests();
     }
 }
 

@@ -1,7 +1,8 @@
 // The request queue against the broker library stand-in: requests wait for the login and leave oldest
 // first; a waiting query gives way to the same newer query while orders never do; the library's
 // request-count refusal is retried and other refusals drop the request; answers, errors and stale
-// requests free it; an order never leaves without its one callback.
+// requests free it; an order never leaves without its one callback, nor does any request a lost link
+// ends.
 
 #include "kit/BrokerStandIns.h"
 
@@ -177,21 +178,52 @@ TEST_F(QueueFixture, StaleRequestsAreDroppedAndOrdersSayTheOutcomeIsUnknown) {
     EXPECT_EQ(reports, (std::vector<bool>{true, false}));
 }
 
-TEST_F(QueueFixture, ALostConnectionEmptiesTheQueueAndOrdersCallBackOnce) {
+// Whoever asked hears back once, queries before orders so that an order's outcome is the last word; the
+// waiting ones never go out, and the replies the library still gives answer nobody.
+TEST_F(QueueFixture, ALostConnectionEndsEveryRequestOnceQueriesFirst) {
     ASSERT_TRUE(StandIn.LogIn());
-    StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 60000}});
     Order("sent");
-    StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 60000}});
     Query("query", kAccount1);
     ASSERT_EQ(Requests().ActiveList().Count(), 2u);
     VuzizuLib().SetIsLoggedin(false);  // the next ones wait
-    Order("waiting");
-    Query("waitingquery", kAccount1);
+    Order("waiting", 70000);
+    Query("waitingquery", kAccount2, "1111");
     StandIn.Control({{"cmd", "system"}, {"code", 34}});
-    ASSERT_TRUE(WaitFor(2));
+    ASSERT_TRUE(WaitFor(4));
     VuzizuLib().SetIsLoggedin(true);
-    EXPECT_EQ(Log, (std::vector<std::string>{std::string("sent:error:-1:") + TRequests::kOrderOutcomeUnknown,
-                                             std::string("waiting:error:-1:") + TRequests::kOrderNotSent}));
+    const std::vector<std::string> ends = {std::string("query:error:-1:") + TRequests::kQueryUnanswered,
+                                           std::string("waitingquery:error:-1:") + TRequests::kQueryNotSent,
+                                           std::string("sent:error:-1:") + TRequests::kOrderOutcomeUnknown,
+                                           std::string("waiting:error:-1:") + TRequests::kOrderNotSent};
+    EXPECT_EQ(Log, ends);
+    EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
+    StandIn.Control({{"cmd", "release"}});  // the held replies come now
+    Requests().CheckProcessRequests();
+    ProcessEventsUntil([&] { return StandIn.Control({{"cmd", "state"}})["queued"] == 0; }, 20000);
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(StandIn.Control({{"cmd", "state"}})["queued"], 0) << "the held replies came";
+    EXPECT_EQ(Log, ends);
+    EXPECT_EQ(StandIn.Control({{"cmd", "inputs"}, {"dso", "100001"}})["InBlock1"][0]["order_price"], 71000)
+        << "the waiting order never went out";
+    EXPECT_EQ(StandIn.Control({{"cmd", "inputs"}, {"dso", "215001"}})["InBlock1"][0]["acnt_aid"], kAccount1)
+        << "the waiting query never went out";
+}
+
+// The link dropped and the user logs in again before the library says it is back: what was asked
+// meanwhile ends with the library it went to, whose request ids the next library gives out again.
+TEST_F(QueueFixture, AnUnloadAfterADropEndsWhatWasAskedMeanwhile) {
+    ASSERT_TRUE(StandIn.LogIn());
+    StandIn.Control({{"cmd", "system"}, {"code", 34}});
+    ASSERT_TRUE(ProcessEventsUntil([] { return !VuzizuLib().IsHtsConnected(); }, 20000));
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 60000}});
+    Query("meanwhile", kAccount1);
+    ASSERT_EQ(Requests().ActiveList().Count(), 1u);
+    VuzizuLib().UnloadLib();
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(Log,
+              std::vector<std::string>{std::string("meanwhile:error:-1:") + TRequests::kQueryUnanswered});
     EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
 }
 

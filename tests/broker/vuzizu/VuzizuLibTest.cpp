@@ -236,12 +236,15 @@ TEST(VuzizuLib, UnloadingInTheMiddleOfABurstNeverHangs) {
     VuzizuStandIn standIn;
     ASSERT_TRUE(standIn.LogIn());
     struct TQuery final : TRequest {
-        explicit TQuery(int& ACount) {
+        TQuery(int& ACount, int& AFailed) {
             FDSOId = "215001";
             FReqType = TReqType::rtAccount;
             FReqJO["n"] = Seq();  // all different: none replaces another
-            FOnRequestResponse = [&ACount](TRequest&) {
-                if (++ACount == 10) VuzizuLib().UnloadLib();  // from inside a message
+            FOnRequestResponse = [&ACount, &AFailed](TRequest& R) {
+                if (R.IsError())
+                    ++AFailed;
+                else if (++ACount == 10)
+                    VuzizuLib().UnloadLib();  // from inside a message
             };
         }
         void PrepareRequest() override {
@@ -250,17 +253,21 @@ TEST(VuzizuLib, UnloadingInTheMiddleOfABurstNeverHangs) {
         }
         void ProcessResponse() override { DoRequestResponse(); }
     };
-    int answered = 0;
-    for (int i = 0; i < 200; ++i) Requests().Request(std::make_unique<TQuery>(answered));
+    int answered = 0, failed = 0;
+    for (int i = 0; i < 200; ++i) Requests().Request(std::make_unique<TQuery>(answered, failed));
     ASSERT_TRUE(ProcessEventsUntil([&] { return answered >= 10 && !VuzizuApi().IsLibLoaded(); }, 20000));
     ProcessEventsUntil([] { return false; }, 300);
-    EXPECT_EQ(answered, 10);  // later messages were dropped
+    // Later messages were dropped; each request the library left behind heard back once, as failed.
+    EXPECT_EQ(answered, 10);
+    EXPECT_EQ(failed, 190);
     EXPECT_FALSE(VuzizuLib().IsLoggedin());
     // And from the main thread while the library's thread waits in the sink.
     ASSERT_TRUE(standIn.LogIn());
-    for (int i = 0; i < 50; ++i) Requests().Request(std::make_unique<TQuery>(answered));
+    for (int i = 0; i < 50; ++i) Requests().Request(std::make_unique<TQuery>(answered, failed));
     VuzizuLib().UnloadLib();
     EXPECT_FALSE(VuzizuApi().IsLibLoaded());
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(answered + failed, 250);
 }
 
 }  // namespace
