@@ -434,9 +434,7 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
         return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
     })) << "the screen not in use still shows "
         << Shown(*Simple) << ", before the order " << before;
-    if (GetParam() != TOpenApiType::oatKiwoom) {
-        EXPECT_TRUE(B->Pump([&] { return watch().Cash < before.Cash; })) << Shown(*Simple);
-    }
+    EXPECT_TRUE(B->Pump([&] { return watch().Cash < before.Cash; })) << Shown(*Simple);
     B->Pump(
         [&] {
             watch();
