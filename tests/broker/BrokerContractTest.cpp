@@ -49,9 +49,8 @@ const TGap kGaps[] = {
     {TOpenApiType::oatVuzizu, "overload", TGapKind::NotOffered,
      "a send the library refuses for its request count waits for the queue's next pass; no refusal "
      "reaches the user"},
-    {TOpenApiType::oatKyobo, "drop.queries", TGapKind::Missing,
-     "a failed holdings or unfilled-orders query is said on the message line but its caller never hears "
-     "back; the deposit comes with the holdings and its own query is answered by nobody"},
+    {TOpenApiType::oatKyobo, "deposit.query", TGapKind::NotOffered,
+     "the deposit comes with the holdings; its own query is answered by nobody"},
 };
 
 const TGap* FindGap(TOpenApiType ABroker, const std::string& AScenario) {
@@ -579,11 +578,13 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     const auto store = std::make_shared<std::map<std::string, int>>();
     std::map<std::string, int>& heard = *store;
     auto count = [store](const char* AQuery) { return [store, AQuery](const void*) { ++(*store)[AQuery]; }; };
-    const char* const kAnswered[] = {"holdings", "unfilled", "deposit"};
+    const char* const kAsked[] = {"holdings", "unfilled", "deposit"};
+    std::vector<const char*> answered(std::begin(kAsked), std::end(kAsked));
+    if (Gap("deposit.query")) answered.pop_back();
     B->HoldNextReplies(4);
-    Core->RequestJango(count(kAnswered[0]));
-    Core->RequestMiche(count(kAnswered[1]));
-    Core->RequestDepositInfo(count(kAnswered[2]));
+    Core->RequestJango(count(kAsked[0]));
+    Core->RequestMiche(count(kAsked[1]));
+    Core->RequestDepositInfo(count(kAsked[2]));
     Core->RequestTodayOrderItems([store](const void* ASender) {
         ++(*store)[ASender ? "today's orders" : "today's orders unanswered"];
     });
@@ -594,16 +595,16 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     ASSERT_TRUE(B->Pump([&] {
         if (!heard.count("today's orders unanswered")) return false;
         if (gap) return true;
-        return std::all_of(std::begin(kAnswered), std::end(kAnswered),
+        return std::all_of(answered.begin(), answered.end(),
                            [&](const char* AQuery) { return heard.count(AQuery) > 0; });
     })) << testing::PrintToString(heard);
     B->ReleaseHeldReplies();
     B->Pump([&] { return false; }, 500);
     EXPECT_EQ(heard["today's orders unanswered"], 1);
     EXPECT_EQ(heard.count("today's orders"), 0u) << "its reply never came: nothing says it did";
-    for (const char* query : kAnswered) EXPECT_LE(heard[query], 1) << query << " heard twice";
+    for (const char* query : kAsked) EXPECT_LE(heard[query], 1) << query << " heard twice";
     if (gap) GTEST_SKIP() << gap->Reason;
-    for (const char* query : kAnswered) EXPECT_EQ(heard[query], 1) << query;
+    for (const char* query : answered) EXPECT_EQ(heard[query], 1) << query;
 }
 
 TEST_P(BrokerContract, EveryQueryWaitingToGoOutAtADropHearsBackOnce) {

@@ -428,8 +428,12 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
         acct, pwd,
         Completion<TCustomRequest&>("RequestJango.AccInfo", [this, acct, pwd, done = std::move(ADoneEvent)](
                                                                 TCustomRequest& ARequest) mutable {
-            // The holdings are asked for only after the deposit: a failure leaves them as they were.
-            if (ReportFailure("RequestJango", ARequest)) return;
+            // The holdings are asked for only after the deposit: a failure leaves them as they were,
+            // and whoever asked still hears back, as after a failed holdings query.
+            if (ReportFailure("RequestJango", ARequest)) {
+                AnswerJango(done);
+                return;
+            }
             const TJson& jo = ARequest.RespJO();
             JangoItems().Summary.Dpo = JsonI(jo, "dprv");
             JangoItems().Summary.Dpo_D2 = JsonI(jo, "n2dy_dprv");
@@ -437,15 +441,19 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
             SetAccountDeposit(acct, TDepositInfo::Create(cash, 2 * cash));
             RequestMan().AddTRSACA609Q1Jango(
                 acct, pwd, "0", "", "", "", "", "",
-                Completion<TCustomRequest&>(
-                    "RequestJango", [this, acct, done = std::move(done)](TCustomRequest& AJango) {
-                        if (ReportFailure("RequestJango", AJango)) return;
-                        ApplyJangos(acct);
-                        if (done) done(this);
-                        OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                             static_cast<const TJangoItems*>(&JangoItems()));
-                    }));
+                Completion<TCustomRequest&>("RequestJango",
+                                            [this, acct, done = std::move(done)](TCustomRequest& AJango) {
+                                                if (!ReportFailure("RequestJango", AJango)) ApplyJangos(acct);
+                                                AnswerJango(done);
+                                            }));
         }));
+}
+
+// A failed query leaves the holdings as they were; its caller hears back either way (a screen's busy
+// flag, a refresh chained on the answer).
+void TOpenApiKyobo::AnswerJango(const TOpenApiSimpleEvent& ADoneEvent) {
+    if (ADoneEvent) ADoneEvent(this);
+    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TJangoItems*>(&JangoItems()));
 }
 
 void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
@@ -524,8 +532,8 @@ void TOpenApiKyobo::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
         acct, Accounts().DefaultAcctPwd(), "0", "",
         Completion<TCustomRequest&>("RequestMiche",
                                     [this, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                                        if (ReportFailure("RequestMiche", ARequest)) return;
-                                        ApplyMiches(acct);
+                                        // A failure leaves the list as it was; the caller hears back.
+                                        if (!ReportFailure("RequestMiche", ARequest)) ApplyMiches(acct);
                                         if (done) done(this);
                                         OpenApiEvents().Post(this, TOpenApiEventType::etNone,
                                                              static_cast<const TMicheItems*>(&MicheItems()));

@@ -108,6 +108,7 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void ApplyQuote(const std::string& AItemCode, const TJson& AFids);
     // Each of the account its query named, whatever the default account is when the answer comes.
     void ApplyJangos(const std::string& AAcctNo);
+    void AnswerJango(const TOpenApiSimpleEvent& ADoneEvent);
     void ApplyMiches(const std::string& AAcctNo);
     // A request that failed: logged and shown on the main log line; true when it failed.
     bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest);

@@ -19,6 +19,13 @@ int64_t ElapsedMs(TDateTime AFrom, TDateTime ATo) {
     return std::llround((ATo - AFrom) * kMsPerDay);
 }
 
+// The order requests leaving together are answered in: queries first, so that no query's failure
+// pushes an order's outcome off the user's message line; each kind oldest first.
+bool EndsBefore(const TRequest& A, const TRequest& B) {
+    if (A.IsOrder() != B.IsOrder()) return B.IsOrder();
+    return A.Seq() < B.Seq();
+}
+
 }  // namespace
 
 const char* TRequests::kOrderOutcomeUnknown =
@@ -26,6 +33,7 @@ const char* TRequests::kOrderOutcomeUnknown =
 const char* TRequests::kOrderNotSent = "연결이 끊어져 주문이 전송되지 않았습니다.";
 const char* TRequests::kQueryUnanswered = "연결이 끊어져 조회 응답을 받지 못했습니다.";
 const char* TRequests::kQueryNotSent = "연결이 끊어져 조회가 전송되지 않았습니다.";
+const char* TRequests::kQueryStale = "조회 응답을 받지 못했습니다.";
 
 // ---- TRequest ----
 
@@ -278,14 +286,13 @@ bool TRequests::TrySendRequest(TRequest* ARequest) {
         "전송 실패|ReqType=%d|DSOId=%s|StockCode=%s|StockName=%s|ReqId=%d|Seq=%d",
         {static_cast<int>(gone->ReqType()), gone->DSOId(), gone->StockCode(), "", gone->ReqId(), gone->Seq()},
         true, true, "부지주_DSO_FAIL");
-    if (gone->IsOrder()) {
-        const int code = VuzizuApi().GetLastError();
-        const std::string text = lib.LastErrMsg();
-        // Refused with the library's reason, or without one: not sent either way, but only a reason
-        // tells the user why.
-        FailRequest(std::move(gone), code, text.empty() ? kOrderNotSent : text,
-                    text.empty() ? TOrderOutcome::ooNotSent : TOrderOutcome::ooRefused);
-    }
+    const int code = VuzizuApi().GetLastError();
+    const std::string text = lib.LastErrMsg();
+    const char* notSent = gone->IsOrder() ? kOrderNotSent : kQueryNotSent;
+    // Refused with the library's reason, or without one: not sent either way, but only a reason tells
+    // the user why.
+    FailRequest(std::move(gone), code, text.empty() ? notSent : text,
+                text.empty() ? TOrderOutcome::ooNotSent : TOrderOutcome::ooRefused);
     return false;
 }
 
@@ -334,7 +341,7 @@ void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg
 void TRequests::CheckProcessStaleRequests() {
     const int total = static_cast<int>(FActiveList.Count());
     TJson stale = TJson::array();
-    std::vector<std::unique_ptr<TRequest>> orders;
+    std::vector<std::unique_ptr<TRequest>> gone;
     int count = 0;
     const TDateTime now = Now();
     for (size_t i = FActiveList.Count(); i-- > 0;) {
@@ -347,8 +354,7 @@ void TRequests::CheckProcessStaleRequests() {
                          {"dsoid_desc", DSOIdMan().Desc(r->DSOId())},
                          {"stockcode", r->StockCode()}});
         ++count;
-        std::unique_ptr<TRequest> gone = FActiveList.Extract(r);
-        if (gone->IsOrder()) orders.push_back(std::move(gone));
+        gone.push_back(FActiveList.Extract(r));
     }
     const bool report =
         count > 0 || ElapsedMs(FLastStaleTimeStamp, now) >= std::llround(FStaleInterval * 1.5);
@@ -361,9 +367,14 @@ void TRequests::CheckProcessStaleRequests() {
                                   true, true, "부지주_지연");
     }
     FLastStaleCount = count;
-    // An order that never got its answer may still have reached the exchange: say so once.
-    for (auto& o : orders)
-        FailRequest(std::move(o), kReqErrUnanswered, kOrderOutcomeUnknown, TOrderOutcome::ooUnknown);
+    // Whoever asked hears back once; a reply that comes late answers nobody. An order that never got
+    // its answer may still have reached the exchange: it says so.
+    std::sort(gone.begin(), gone.end(), [](const auto& A, const auto& B) { return EndsBefore(*A, *B); });
+    for (auto& r : gone) {
+        const bool order = r->IsOrder();
+        FailRequest(std::move(r), kReqErrUnanswered, order ? kOrderOutcomeUnknown : kQueryStale,
+                    TOrderOutcome::ooUnknown);
+    }
 }
 
 void TRequests::FailRequests() {
@@ -388,12 +399,9 @@ void TRequests::EndRequests(bool AQueriesToo) {
     FActiveList.ClearEx();
     FDoneList.ClearEx();
     ClearStaleRequests();
-    // Queries first, so that no query's failure pushes an order's outcome off the user's message line;
-    // each kind oldest first. A callback may queue again: nothing of the old queue is left to answer.
-    std::sort(ends.begin(), ends.end(), [](const TEnd& A, const TEnd& B) {
-        if (A.Request->IsOrder() != B.Request->IsOrder()) return B.Request->IsOrder();
-        return A.Request->Seq() < B.Request->Seq();
-    });
+    // A callback may queue again: nothing of the old queue is left to answer.
+    std::sort(ends.begin(), ends.end(),
+              [](const TEnd& A, const TEnd& B) { return EndsBefore(*A.Request, *B.Request); });
     for (TEnd& e : ends) {
         const bool order = e.Request->IsOrder();
         const char* text = e.Sent ? (order ? kOrderOutcomeUnknown : kQueryUnanswered)

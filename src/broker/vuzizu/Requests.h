@@ -283,6 +283,8 @@ class TRequests {
     static const char* kOrderNotSent;
     static const char* kQueryUnanswered;
     static const char* kQueryNotSent;
+    // A query that waited past the stale interval for its answer.
+    static const char* kQueryStale;
 
   private:
     void AddRequest(std::unique_ptr<TRequest> ARequest);

@@ -1,8 +1,7 @@
 // The request queue against the broker library stand-in: requests wait for the login and leave oldest
 // first; a waiting query gives way to the same newer query while orders never do; the library's
 // request-count refusal is retried and other refusals drop the request; answers, errors and stale
-// requests free it; an order never leaves without its one callback, nor does any request a lost link
-// ends.
+// requests free it; no request leaves without its one callback, bar a query a newer one replaced.
 
 #include "kit/BrokerStandIns.h"
 
@@ -104,16 +103,34 @@ TEST_F(QueueFixture, RefusedSendsAreRetriedOnTheCountLimitAndDroppedOtherwise) {
     ASSERT_TRUE(WaitFor(1));
     EXPECT_EQ(Log[0].rfind("limited:{", 0), 0u);
 
-    // Any other refusal: a query goes without a word; an order calls back with the library's text.
-    StandIn.Control({{"cmd", "fault"}, {"kind", "refuse"}, {"code", 302}});
-    Query("dropped", kAccount1);
-    StandIn.Control({{"cmd", "fault"}, {"kind", "refuse"}, {"code", 302}, {"text", "주문 전송 불가"}});
-    Order("refused");
-    ASSERT_TRUE(WaitFor(2));
+    // Any other refusal drops the request with its one callback and the library's text, its own or the
+    // one it gives for an unknown code.
+    const struct {
+        const char* Name;
+        bool IsOrder;
+        int Code;
+        const char* Text;
+        const char* Heard;
+    } refusals[] = {
+        {"query", false, 303, "", "query:error:303:알 수 없는 오류입니다.(303)"},
+        {"order", true, 304, "", "order:error:304:알 수 없는 오류입니다.(304)"},
+        {"reasoned", false, 302, "조회 전송 불가", "reasoned:error:302:조회 전송 불가"},
+        {"refused", true, 302, "주문 전송 불가", "refused:error:302:주문 전송 불가"},
+    };
+    std::vector<std::string> heard = {Log[0]};
+    for (const auto& r : refusals) {
+        StandIn.Control({{"cmd", "fault"}, {"kind", "refuse"}, {"code", r.Code}, {"text", r.Text}});
+        if (r.IsOrder)
+            Order(r.Name);
+        else
+            Query(r.Name, kAccount1);
+        heard.push_back(r.Heard);
+    }
+    ASSERT_TRUE(WaitFor(heard.size()));
     ProcessEventsUntil([] { return false; }, 700);  // one more pass: nothing is resent
-    EXPECT_EQ(Log, (std::vector<std::string>{Log[0], "refused:error:302:주문 전송 불가"}));
-    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>전송 실패|ReqType=2|DSOId=215001|"), 1);
-    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>전송 실패|ReqType=0|DSOId=100001|"), 1);
+    EXPECT_EQ(Log, heard);
+    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>전송 실패|ReqType=2|DSOId=215001|"), 2);
+    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>전송 실패|ReqType=0|DSOId=100001|"), 2);
     EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
 }
 
@@ -140,7 +157,7 @@ TEST_F(QueueFixture, ErrorsReachTheCallbackAndTheSessionEndClosesTheMarket) {
         capture.Count("|DSOId=100001|DSODesc=현금매수|Msg=\"[100001] 현금매수\" 요청이 실패하였습니다.|"), 2);
 }
 
-TEST_F(QueueFixture, StaleRequestsAreDroppedAndOrdersSayTheOutcomeIsUnknown) {
+TEST_F(QueueFixture, StaleRequestsHearBackOnceQueriesFirstAndOrdersSayTheOutcomeIsUnknown) {
     FakeClock clock(EncodeDateTime(2026, 3, 5, 10, 0, 0));
     ASSERT_TRUE(StandIn.LogIn());
     LogCapture capture;
@@ -150,10 +167,10 @@ TEST_F(QueueFixture, StaleRequestsAreDroppedAndOrdersSayTheOutcomeIsUnknown) {
     Requests().CheckProcessStaleRequests();  // the first check reports at once
     reports.clear();
 
-    StandIn.Control({{"cmd", "fault"}, {"kind", "drop"}});
-    Query("query", kAccount1);
     StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 1500}});
     Order("order");
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 1500}});
+    Query("query", kAccount1);
     ASSERT_EQ(Requests().ActiveList().Count(), 2u);
     clock.AdvanceMs(4999);
     Requests().CheckProcessStaleRequests();
@@ -163,11 +180,17 @@ TEST_F(QueueFixture, StaleRequestsAreDroppedAndOrdersSayTheOutcomeIsUnknown) {
     EXPECT_EQ(Requests().ActiveList().Count(), 0u);
     EXPECT_EQ(reports, std::vector<bool>{true});
     EXPECT_EQ(capture.CountPrefix("부지주_지연>지연된 요청|StaleCount=2|Total=2|"), 1);
-    EXPECT_EQ(Log,
-              std::vector<std::string>{std::string("order:error:-1:") + TRequests::kOrderOutcomeUnknown});
-    // The late answer finds nothing to answer.
-    ProcessEventsUntil([] { return false; }, 2000);
-    EXPECT_EQ(Log.size(), 1u);
+    const std::vector<std::string> ends = {std::string("query:error:-1:") + TRequests::kQueryStale,
+                                           std::string("order:error:-1:") + TRequests::kOrderOutcomeUnknown};
+    EXPECT_EQ(Log, ends);
+    // The late answers come and find nothing to answer.
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            return StandIn.Control({{"cmd", "state"}})["queued"] == 0;
+        },
+        20000));
+    ProcessEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(Log, ends);
 
     // Without traffic the subscriber hears "not stale" every 1.5 intervals.
     clock.AdvanceMs(7499);
