@@ -591,11 +591,9 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     if (AQueries == TQueryAtDrop::Outstanding) B->Pump([&] { return false; }, 300);
     ASSERT_TRUE(heard.empty()) << "their replies are held";
     B->DropConnection();
-    const TGap* gap = Gap("drop.queries");
     ASSERT_TRUE(B->Pump([&] {
-        if (!heard.count("today's orders unanswered")) return false;
-        if (gap) return true;
-        return std::all_of(answered.begin(), answered.end(),
+        return heard.count("today's orders unanswered") > 0 &&
+               std::all_of(answered.begin(), answered.end(),
                            [&](const char* AQuery) { return heard.count(AQuery) > 0; });
     })) << testing::PrintToString(heard);
     B->ReleaseHeldReplies();
@@ -603,7 +601,6 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     EXPECT_EQ(heard["today's orders unanswered"], 1);
     EXPECT_EQ(heard.count("today's orders"), 0u) << "its reply never came: nothing says it did";
     for (const char* query : kAsked) EXPECT_LE(heard[query], 1) << query << " heard twice";
-    if (gap) GTEST_SKIP() << gap->Reason;
     for (const char* query : answered) EXPECT_EQ(heard[query], 1) << query;
 }
 

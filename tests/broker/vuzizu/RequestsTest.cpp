@@ -73,6 +73,13 @@ struct QueueFixture : ::testing::Test {
     bool WaitFor(size_t ACount) {
         return ProcessEventsUntil([&] { return Log.size() >= ACount; }, 20000);
     }
+    // Whether every reply the library still held has come, with a moment after it for what it sets off.
+    bool HeldRepliesCame() {
+        const auto none = [this] { return StandIn.Control({{"cmd", "state"}})["queued"] == 0; };
+        ProcessEventsUntil(none, 20000);
+        ProcessEventsUntil([] { return false; }, 300);
+        return none();
+    }
 };
 
 TEST_F(QueueFixture, WaitsForLoginSendsOldestFirstAndSupersedesOnlyTheSameQuery) {
@@ -184,12 +191,7 @@ TEST_F(QueueFixture, StaleRequestsHearBackOnceQueriesFirstAndOrdersSayTheOutcome
                                            std::string("order:error:-1:") + TRequests::kOrderOutcomeUnknown};
     EXPECT_EQ(Log, ends);
     // The late answers come and find nothing to answer.
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            return StandIn.Control({{"cmd", "state"}})["queued"] == 0;
-        },
-        20000));
-    ProcessEventsUntil([] { return false; }, 300);
+    ASSERT_TRUE(HeldRepliesCame());
     EXPECT_EQ(Log, ends);
 
     // Without traffic the subscriber hears "not stale" every 1.5 intervals.
@@ -224,9 +226,7 @@ TEST_F(QueueFixture, ALostConnectionEndsEveryRequestOnceQueriesFirst) {
     EXPECT_EQ(Requests().WaitingList().Count() + Requests().ActiveList().Count(), 0u);
     StandIn.Control({{"cmd", "release"}});  // the held replies come now
     Requests().CheckProcessRequests();
-    ProcessEventsUntil([&] { return StandIn.Control({{"cmd", "state"}})["queued"] == 0; }, 20000);
-    ProcessEventsUntil([] { return false; }, 300);
-    EXPECT_EQ(StandIn.Control({{"cmd", "state"}})["queued"], 0) << "the held replies came";
+    EXPECT_TRUE(HeldRepliesCame());
     EXPECT_EQ(Log, ends);
     EXPECT_EQ(StandIn.Control({{"cmd", "inputs"}, {"dso", "100001"}})["InBlock1"][0]["order_price"], 71000)
         << "the waiting order never went out";
