@@ -1,8 +1,10 @@
 #include "foundation/MyDebug.h"
 
+#include <fcntl.h>
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/sinks/base_sink.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,14 +64,34 @@ class TRotatingTagSink final : public spdlog::sinks::base_sink<std::mutex> {
         return FFolder + FModule + "." + num + (FTag.empty() ? "" : "." + FTag) + ".log";
     }
     void Open() {
+        if (FRefused) return;
         std::error_code ec;
         fs::create_directories(FFolder, ec);
-        FFile = std::fopen(FileName(0).c_str(), "ab");
-        if (FFile) {
-            std::fseek(FFile, 0, SEEK_END);
-            const long pos = std::ftell(FFile);
-            FSize = pos > 0 ? static_cast<uint64_t>(pos) : 0;
+        const std::string name = FileName(0);
+        // Not blocking: a pipe in the file's place would hold the writer, and every flush and the
+        // program's end behind it, until a reader came.
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        struct stat st {};
+        const bool known = fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(name.c_str(), &st) == 0;
+        if (known && !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            // The log cannot say it of itself.
+            FRefused = true;
+            std::fprintf(stderr, "cannot write %s: not a regular file; its log lines are dropped\n",
+                         name.c_str());
+            return;
         }
+        if (fd < 0) return;  // this line is lost; the next one tries again
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        FFile = ::fdopen(fd, "ab");
+        if (!FFile) {
+            ::close(fd);
+            return;
+        }
+        std::fseek(FFile, 0, SEEK_END);
+        const long pos = std::ftell(FFile);
+        FSize = pos > 0 ? static_cast<uint64_t>(pos) : 0;
     }
     void Close() {
         if (FFile) std::fclose(FFile);
@@ -90,6 +112,7 @@ class TRotatingTagSink final : public spdlog::sinks::base_sink<std::mutex> {
     std::shared_ptr<std::atomic<uint64_t>> FWritten;
     std::FILE* FFile = nullptr;
     uint64_t FSize = 0;
+    bool FRefused = false;  // the file's name is taken by something that is not a regular file
 };
 
 const char* LevelWord(TLogType AType) {

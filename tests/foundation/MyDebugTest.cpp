@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QString>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -86,6 +90,48 @@ TEST(MyLog, UserIdMovesTheFolder) {
     log.Debug("x", "u");
     log.Flush();
     EXPECT_TRUE(fs::exists(base.Path() + "logs/users/kim/" + ModuleName() + ".00.u.log"));
+}
+
+// A log file's name taken by a named pipe (or a folder): opening it must not wait for a reader, which
+// would hold every flush and the program's end; the file is refused once on stderr, and the other files
+// are written as before.
+TEST(MyLog, AFileThatIsNotARegularFileIsRefusedAndHoldsNothingUp) {
+    testkit::TempBaseDir base;
+    fs::create_directories(base.Path() + "logs");
+    const std::string pipe = LogFile(base.Path(), "");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = LogFile(base.Path(), "dir");
+    fs::create_directories(folder);
+    testing::internal::CaptureStderr();
+    std::atomic<bool> ended{false};
+    std::thread user([&] {
+        {
+            TMyLog log(base.Path(), 2, 50000);
+            for (const char* tag : {"", "dir", "ok", "", "dir"})
+                log.Debug(std::string("line of ") + tag, tag);
+            log.Flush();
+        }
+        ended = true;
+    });
+    const bool endedInTime = testkit::ProcessEventsUntil([&] { return ended.load(); });
+    if (!endedInTime) {
+        // A reader lets the waiting writer go, so that the case ends.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        user.join();
+        ::close(reader);
+    } else {
+        user.join();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(endedInTime) << "the log's end waited for the pipe";
+    for (const std::string& name : {pipe, folder}) {
+        const std::string line = "cannot write " + name + ": not a regular file";
+        const size_t first = said.find(line);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, first + 1), std::string::npos) << "refused once: " << said;
+    }
+    EXPECT_NE(testkit::ReadFile(LogFile(base.Path(), "ok")).find("line of ok"), std::string::npos);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 TEST(MyDebug, OverloadsAndTags) {
