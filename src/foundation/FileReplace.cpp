@@ -112,8 +112,25 @@ bool IsTempName(const std::string& AName) {
     return true;
 }
 
-// Removes APath when it is a regular file that no writer holds; a link, a folder or anything else of
-// that name is left alone.
+// Whether a record lock (fcntl's, of any process or open file) holds some part of AFd's file. The two
+// kinds of lock do not see each other: a writer that holds its file with fcntl leaves flock free.
+bool RecordLocked(int AFd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;  // l_start and l_len 0: the whole file
+#ifdef F_OFD_GETLK
+    // Sees the locks of this process too, which F_GETLK takes for its own.
+    if (::fcntl(AFd, F_OFD_GETLK, &probe) == 0) return probe.l_type != F_UNLCK;
+    probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+#endif
+    if (::fcntl(AFd, F_GETLK, &probe) != 0) return true;  // unknown: taken as held
+    return probe.l_type != F_UNLCK;
+}
+
+// Removes APath when it is a regular file that no writer holds, by either kind of lock; a link, a
+// folder or anything else of that name is left alone.
 bool RemoveIfLeftOver(const std::string& APath) {
     const int fd = ::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -121,7 +138,8 @@ bool RemoveIfLeftOver(const std::string& APath) {
     struct stat held {};
     struct stat named {};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(APath.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        !RecordLocked(fd) && ::lstat(APath.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
         removed = ::unlink(APath.c_str()) == 0;
     ::close(fd);
     return removed;

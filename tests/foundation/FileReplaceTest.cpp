@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "foundation/Core.h"
 #include "foundation/FileReplace.h"
@@ -46,13 +49,33 @@ std::set<std::string> Names(const std::string& AFolder) {
     return names;
 }
 
+// How a writer may hold its file: flock, or a record lock of fcntl (the process's, or the open file's).
+// The kinds do not see each other.
+enum class TLockKind { Flock, Record, OpenFileRecord };
+
 // A file held open and locked, as a save that is still writing it holds its temporary file.
 class THeldFile {
   public:
-    explicit THeldFile(const std::string& APath) : FFd(::open(APath.c_str(), O_RDWR | O_CREAT, 0600)) {
-        EXPECT_EQ(::flock(FFd, LOCK_EX), 0);
+    THeldFile(const std::string& APath, TLockKind AKind)
+        : FFd(::open(APath.c_str(), O_RDWR | O_CREAT, 0600)) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        switch (AKind) {
+            case TLockKind::Flock:
+                EXPECT_EQ(::flock(FFd, LOCK_EX), 0);
+                break;
+            case TLockKind::Record:
+                EXPECT_EQ(::fcntl(FFd, F_SETLK, &lock), 0);
+                break;
+            case TLockKind::OpenFileRecord:
+                EXPECT_EQ(::fcntl(FFd, F_OFD_SETLK, &lock), 0);
+                break;
+        }
     }
     ~THeldFile() { ::close(FFd); }
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
 
   private:
     int FFd;
@@ -91,7 +114,15 @@ TEST(FileReplace, TheNextStartRemovesTheLeftoverOfAKilledSaveAndNothingElse) {
         testkit::TempBaseDir elsewhere;
         testkit::WriteFile(elsewhere.File("target.json"), "linked");
         fs::create_symlink(elsewhere.File("target.json"), base.File("link.json.varnok-save-Ab12Cd"));
-        const THeldFile held(base.File("busy.json.varnok-save-Ab12Cd"));
+        // Held by this process, while the saver's start sweeps the folder.
+        const std::vector<std::pair<std::string, TLockKind>> busy = {
+            {"busy.json.varnok-save-Ab12Cd", TLockKind::Flock},
+            {"busy.json.varnok-save-Ab12Ce", TLockKind::Record},
+            {"busy.json.varnok-save-Ab12Cf", TLockKind::OpenFileRecord},
+        };
+        std::vector<std::unique_ptr<THeldFile>> held;
+        for (const auto& [name, kind] : busy)
+            held.push_back(std::make_unique<THeldFile>(base.File(name), kind));
         // A leftover of another file of the folder goes too.
         testkit::WriteFile(base.File("stocks.json.varnok-save-Zz90aB"), "cut");
 
@@ -99,8 +130,8 @@ TEST(FileReplace, TheNextStartRemovesTheLeftoverOfAKilledSaveAndNothingElse) {
         EXPECT_EQ(start.Out, "file 333333\n");
         std::set<std::string> expected = saved;
         expected.insert(others.begin(), others.end());
-        expected.insert({"folder.json.varnok-save-Ab12Cd", "link.json.varnok-save-Ab12Cd",
-                         "busy.json.varnok-save-Ab12Cd"});
+        expected.insert({"folder.json.varnok-save-Ab12Cd", "link.json.varnok-save-Ab12Cd"});
+        for (const auto& entry : busy) expected.insert(entry.first);
         EXPECT_EQ(Names(base.Path()), expected);
         EXPECT_EQ(testkit::ReadFile(elsewhere.File("target.json")), "linked");
     }
