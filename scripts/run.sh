@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build-release}
+# Relative to the checkout, or absolute: the links below must name the library wherever it is.
+[[ $BUILD_DIR = /* ]] || BUILD_DIR=$ROOT/$BUILD_DIR
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=OFF
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target varnok Vuzizu
 
@@ -19,8 +21,8 @@ SEED=${VARNOK_STACK_SEED:-1}
 # The broker library stand-in beside the program's base folder, its exchange built from the same seed
 # as the stack's market.
 mkdir -p "$RUN_DIR/Vuzizu"
-ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/libVuzizuAPI.so" "$RUN_DIR/Vuzizu/libVuzizuAPI.so"
-ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
+ln -sf "$BUILD_DIR/app/Vuzizu/libVuzizuAPI.so" "$RUN_DIR/Vuzizu/libVuzizuAPI.so"
+ln -sf "$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Vuzizu/exchange.json"
 # The Kiwoom control's stand-in is linked into the program; it reads its exchange from Kiwoom/.
 /usr/bin/python3 localstack/exchange_seed.py --seed "$SEED" --out "$RUN_DIR/Kiwoom/exchange.json"
@@ -29,7 +31,9 @@ ln -sf "$ROOT/$BUILD_DIR/app/Vuzizu/YOASync.exe" "$RUN_DIR/Vuzizu/YOASync.exe"
 # The alert sounds the program plays from res/ (the keyword-filter alarm, a new chat message).
 /usr/bin/python3 scripts/make-sounds.py --out "$RUN_DIR/res"
 
+# The market's events a second on the broker (the stack's default, 20, unless VARNOK_STACK_RATE says more).
 /usr/bin/python3 localstack/stack.py --base-port "${VARNOK_STACK_BASE_PORT:-0}" --seed "$SEED" \
+    --rate "${VARNOK_STACK_RATE:-20}" \
     --watch-file "$RUN_DIR/watch.json" --settings-out "$RUN_DIR/varnok.settings.json" >"$STACK_LOG" 2>&1 &
 STACK_PID=$!
 stop_stack() {
