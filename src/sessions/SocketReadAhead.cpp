@@ -1,5 +1,8 @@
 #include "sessions/SocketReadAhead.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +29,21 @@ void TSocketReadAhead::Reset(int ASocket) {
     FSocket = ASocket;
     FBegin = FEnd = 0;
     FDrained = false;
+    FReadAgain = false;
+    FQuickAck = true;
+}
+
+bool TSocketReadAhead::AcknowledgeNow() {
+#ifdef TCP_QUICKACK
+    if (!FQuickAck) return false;
+    const int saved = errno;  // the library reads errno after its reads
+    const int on = 1;
+    if (::setsockopt(FSocket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0) FQuickAck = false;
+    errno = saved;
+    return FQuickAck;
+#else
+    return false;
+#endif
 }
 
 ssize_t TSocketReadAhead::Read(void* ABuffer, size_t ACount) {
@@ -41,7 +59,13 @@ ssize_t TSocketReadAhead::Read(void* ABuffer, size_t ACount) {
         const size_t want = std::max(ACount, FData.size());
         const ssize_t n = SystemRead(FSocket, into, want);
         if (n <= 0) return n;
-        if (static_cast<size_t>(n) < want) FDrained = true;
+        // The bytes that the sender held back for this acknowledgement follow it at once (on loopback
+        // before the call has returned): after the first short read of a readiness one more read takes
+        // them, rather than the next turn after a pause.
+        if (AcknowledgeNow() && !FReadAgain)
+            FReadAgain = static_cast<size_t>(n) < want;
+        else if (static_cast<size_t>(n) < want)
+            FDrained = true;
         if (into == ABuffer) return n;
         FEnd = static_cast<size_t>(n);
     }

@@ -12,6 +12,13 @@
 // After a read that took less than a piece the socket is taken as empty: once the buffer is empty too,
 // the next read fails with EAGAIN without asking the system, until the socket's next readiness (Armed).
 // Bytes that came meanwhile wake the socket's notifier again.
+//
+// Each read from the system acknowledges at once what it took (TCP_QUICKACK on Linux, which the kernel
+// forgets again, so it is set anew after every read). A broker that sends with Nagle's algorithm holds
+// its next small publishes until the earlier ones are acknowledged; a reader that takes its socket in
+// pauses would otherwise leave them waiting for the kernel's delayed acknowledgement, some 40 ms. What
+// the acknowledgement lets go is taken by one more read at once: a short read of a TCP socket is taken
+// as its end only when it follows another short one of the same readiness.
 
 #include <sys/types.h>
 
@@ -32,7 +39,7 @@ class TSocketReadAhead {
     // Bytes read from the socket and not yet handed out.
     size_t Buffered() const { return FEnd - FBegin; }
     // The socket is readable again: the next read that finds the buffer empty asks the system.
-    void Armed() { FDrained = false; }
+    void Armed() { FDrained = FReadAgain = false; }
 
     // As read(2) of the socket: from the buffer, refilled from the socket when it is empty; 0 at the
     // socket's end, -1 with errno on a failure (EAGAIN: nothing more for now).
@@ -55,6 +62,11 @@ class TSocketReadAhead {
     std::vector<char> FData;
     size_t FBegin = 0, FEnd = 0;
     bool FDrained = false;
+    bool FReadAgain = false;  // this readiness has had its read after a short one
+    bool FQuickAck = true;    // false once the socket has refused it (not TCP)
+
+    // Gives whether the socket took it.
+    bool AcknowledgeNow();
 };
 
 }  // namespace varnok

@@ -1,5 +1,9 @@
 // The MQTT client base against a real Mosquitto broker on a loopback port.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -484,6 +490,58 @@ TEST_F(MQTTClientBaseTest, AStreamOfPublishesArrivesWholeAndInOrderAlsoAfterItSt
     ProcessEventsUntil([] { return false; }, 100);  // nothing more may follow
     ASSERT_EQ(sub.Texts.size(), static_cast<size_t>(sent));
     for (int i = 0; i < sent; ++i) ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
+}
+
+// This process's one TCP connection to APort (-1: none, or more than one).
+int ConnectionTo(int APort) {
+    int found = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+            ntohs(peer.sin_port) != APort)
+            continue;
+        if (found >= 0) return -1;
+        found = fd;
+    }
+    return found;
+}
+
+int QuickAck(int AFd) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    if (getsockopt(AFd, IPPROTO_TCP, TCP_QUICKACK, &value, &length) != 0) return -1;
+    return value;
+}
+
+// The broker sends with Nagle's algorithm, so its next small publishes wait until the earlier ones are
+// acknowledged: a link whose reads leave the acknowledgement to the kernel's delay (some 40 ms, once the
+// kernel takes the connection for a dialogue) holds every publish behind it that long. Each read
+// acknowledges at once, also after the kernel has gone back to delaying.
+TEST_F(MQTTClientBaseTest, EachReadAcknowledgesWhatItTookAtOnce) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    sub.Mq->Start();
+    ASSERT_TRUE(sub.WaitConnected());
+    const int fd = ConnectionTo(Broker.Port());  // before the publisher connects: the link's own
+    ASSERT_GE(fd, 0);
+    pub.Mq->Start();
+    ASSERT_TRUE(pub.WaitConnected());
+    sub.Mq->Subscribe("ack");
+    ASSERT_TRUE(sub.Echoes("ack", "[0]"));
+    std::vector<int> atDelivery;
+    sub.Mq->OnPublish = [&](const std::string&, const std::string&) { atDelivery.push_back(QuickAck(fd)); };
+    constexpr int kFrames = 3;
+    for (int i = 1; i <= kFrames; ++i) {
+        // The kernel's delayed acknowledgement, as after the link has sent, with nothing left to
+        // acknowledge (on sends what is due, and its timer, which would end the delaying, with it).
+        for (const int value : {1, 0})
+            ASSERT_EQ(setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &value, sizeof value), 0);
+        ASSERT_EQ(QuickAck(fd), 0);
+        pub.Mq->Publish("ack", "[" + std::to_string(i) + "]");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return atDelivery.size() == static_cast<size_t>(i); }));
+    }
+    EXPECT_EQ(atDelivery, std::vector<int>(kFrames, 1));
 }
 
 // The read(2) calls of this process so far (the kernel's count; -1 where it keeps none).
