@@ -23,9 +23,11 @@
 //             frames), the long run's latency publish -> frame read (median, p99) beside it, context
 //             switches and read/write system calls per frame; the median of the repetitions, and the
 //             ratio pipeline / bare of each repetition's pair (the two sides one after the other), its
-//             median given with min and max and judged against the goal. The pipeline's latency holds
-//             the read pause of the program's broker links (MQTTClientBase.cpp), which the bare reader
-//             does not take: what its CPU saving costs a frame in time.
+//             median given with min and max and judged against the goal, and the pair's difference of
+//             p99 latency likewise. The pipeline's latency holds the read pause of the program's broker
+//             links (MQTTClientBase.cpp), which the bare reader does not take: what its CPU saving costs
+//             a frame in time. The broker is the local stack's (localstack/mosquitto), which sends with
+//             Nagle's algorithm on, Mosquitto's default.
 //
 // Run (figures from a Release build; the ASan build only checks that it builds):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
@@ -727,8 +729,10 @@ std::string Describe(const TReading& AReading) {
 
 // The paced mode's rates, and its runs at each rate: a short and a long one.
 constexpr double kPacedRates[] = {5000, 20000};
-// Paced, each repetition's pipeline against the same repetition's bare reader.
-constexpr double kPacedGoal = 1.15;
+// Paced, each repetition's pipeline against the same repetition's bare reader: CPU per frame at most
+// this many times the bare reader's, and publish -> read p99 at most this much above the bare reader's.
+constexpr double kPacedGoal = 0.30;
+constexpr double kPacedLatencyGoalUs = 2000;
 constexpr int64_t kPacedProbeFrames = 500;
 
 // One side's marginal cost of a frame at a steady rate.
@@ -830,6 +834,7 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
         const int64_t longRun = shortRun * ALongSeconds;
         std::vector<double> cpu[2], switches[2], io[2], p50[2], p99[2];
         std::vector<double> paired, pairedIo;  // pipeline / bare of the repetitions where both ran
+        std::vector<double> pairedP99;         // pipeline's p99 - bare's, the same repetitions
         const char* names[2] = {"pipeline", "bare"};
         for (int64_t rep = 0; rep < AReps; ++rep) {
             TPacedFigures figures[2];
@@ -859,8 +864,11 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
             if (figures[0].Ok && figures[1].Ok && figures[1].CpuUs > 0) {
                 paired.push_back(figures[0].CpuUs / figures[1].CpuUs);
                 pairedIo.push_back(figures[0].IoCalls - figures[1].IoCalls);
-                std::printf("  %5.0f/s  rep %lld  ratio pipeline/bare CPU per frame %.2f\n", rate,
-                            static_cast<long long>(rep + 1), paired.back());
+                pairedP99.push_back(figures[0].LatencyP99Us - figures[1].LatencyP99Us);
+                std::printf(
+                    "  %5.0f/s  rep %lld  ratio pipeline/bare CPU per frame %.2f  p99 pipeline - bare %+.0f "
+                    "us\n",
+                    rate, static_cast<long long>(rep + 1), paired.back(), pairedP99.back());
             }
         }
         for (int i = 0; i < 2; ++i)
@@ -876,6 +884,10 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
                 "goal: pipeline CPU per frame at most %.2f x the bare reader's at %.0f/s: NOT met (no "
                 "figure)\n",
                 kPacedGoal, rate);
+            std::printf(
+                "goal: pipeline publish -> read p99 at most %.0f us above the bare reader's at %.0f/s: NOT "
+                "met (no figure)\n",
+                kPacedLatencyGoalUs, rate);
         } else {
             const double ratio = Median(paired);
             std::printf(
@@ -889,6 +901,13 @@ bool RunPaced(const std::string& AExe, int APort, TSendTimes& ATimes, TPublisher
                 "goal: pipeline read+write calls per frame at most the bare reader's at %.0f/s (median "
                 "difference %+.2f): %s\n",
                 rate, moreIo, moreIo <= 0 ? "met" : "NOT met");
+            const double later = Median(pairedP99);
+            std::printf(
+                "goal: pipeline publish -> read p99 at most %.0f us above the bare reader's at %.0f/s "
+                "(paired rep by rep: median %+.0f us, min %+.0f, max %+.0f): %s\n",
+                kPacedLatencyGoalUs, rate, later, *std::min_element(pairedP99.begin(), pairedP99.end()),
+                *std::max_element(pairedP99.begin(), pairedP99.end()),
+                later <= kPacedLatencyGoalUs ? "met" : "NOT met");
         }
         std::fflush(stdout);
     }
