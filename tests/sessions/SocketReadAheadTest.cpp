@@ -1,7 +1,13 @@
 // The socket read ahead in large pieces: what read(2) hands out under a scope is the socket's byte stream
 // exactly, whatever the sizes asked for and the pieces it comes in.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Kit.h"
 #include "sessions/SocketReadAhead.h"
 
 using namespace varnok;
@@ -30,6 +37,40 @@ struct SocketPair {
     }
     void Send(const std::string& AText) const {
         ASSERT_EQ(write(Writer, AText.data(), AText.size()), static_cast<ssize_t>(AText.size()));
+    }
+};
+
+// A loopback TCP connection: the reader's end not blocking, the writer's sending with Nagle's algorithm
+// (the default), as a broker does.
+struct TcpPair {
+    int Reader = -1, Writer = -1;
+    TcpPair() {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            Writer = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(Writer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                Reader = accept(listener, nullptr, nullptr);
+        }
+        close(listener);
+        if (Reader >= 0) fcntl(Reader, F_SETFL, fcntl(Reader, F_GETFL) | O_NONBLOCK);
+    }
+    ~TcpPair() {
+        if (Reader >= 0) close(Reader);
+        if (Writer >= 0) close(Writer);
+    }
+    void Send(const std::string& AText) const {
+        ASSERT_EQ(write(Writer, AText.data(), AText.size()), static_cast<ssize_t>(AText.size()));
+    }
+    // Bytes the writer holds and has not sent.
+    int Unsent() const {
+        int n = -1;
+        return ioctl(Writer, SIOCOUTQNSD, &n) == 0 ? n : -1;
     }
 };
 
@@ -145,4 +186,30 @@ TEST(SocketReadAheadTest, ANewSocketStartsWithNothingOfTheOld) {
     second.Send("new");
     int err = 0;
     EXPECT_EQ(ReadInSteps(ahead, {1}, err), "new");
+}
+
+// A sender with Nagle's algorithm holds its next small bytes until what it sent is acknowledged: the
+// read acknowledges at once, and what that lets come is read in the same readiness, not a pause later.
+TEST(SocketReadAheadTest, WhatTheAcknowledgementLetsComeIsReadInTheSameReadiness) {
+    // The scene needs the receiver's acknowledgement still delayed when the next bytes are written; a
+    // machine slow enough for the kernel's delay to pass in between gets another try.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TcpPair pair;
+        ASSERT_GE(pair.Reader, 0);
+        TSocketReadAhead ahead;
+        ahead.Reset(pair.Reader);
+        const int off = 0;  // the receiver delays its acknowledgements, as after it has sent
+        ASSERT_EQ(setsockopt(pair.Reader, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off), 0);
+        pair.Send("a");
+        pollfd readable{pair.Reader, POLLIN, 0};
+        ASSERT_EQ(poll(&readable, 1, testkit::ScaledMs(5000)), 1);
+        pair.Send("bc");
+        if (pair.Unsent() != 2) continue;  // "a" was acknowledged meanwhile: nothing held
+        ahead.Armed();
+        int err = 0;
+        EXPECT_EQ(ReadInSteps(ahead, {1, 1, 37}, err), "abc");
+        EXPECT_EQ(err, EAGAIN);
+        return;
+    }
+    FAIL() << "the writer never held bytes back";
 }
