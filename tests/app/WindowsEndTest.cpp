@@ -8,11 +8,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,15 +17,11 @@
 #include "charts/ChartForm.h"
 #include "datastore/StockItems.h"
 #include "foundation/JsonRW.h"
-#include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
-#include "kit/LocalServer.h"
-#include "kit/Mosquitto.h"
 #include "kit/PageProbe.h"
-#include "sessions/JOClientCore.h"
-#include "sessions/ProtoClient.h"
+#include "kit/StartupStack.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormOpeners.h"
@@ -45,28 +38,8 @@ TEST(WebEngineProgramEnd, CtrlCWithAStockChartShownEndsTheRunAndItsWindowsClean)
     // otherwise see the date change and end the program.
     testkit::FakeClock clock{Now()};
     testkit::TempBaseDir base;
-    testkit::LocalServer data, account, content;
-    testkit::Mosquitto broker;
-    ASSERT_TRUE(data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
-        << data.Output();
-    const int messengerPort = testkit::FreeTcpPort();
-    ASSERT_TRUE(account.StartPython("accountserver.py",
-                                    {"--port", "0", "--messenger-port", QString::number(messengerPort)}))
-        << account.Output();
-    ASSERT_TRUE(content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
-        << content.Output();
-    ASSERT_TRUE(broker.Start()) << broker.Output();
-    TMySettings& settings = MySettings();
-    TJson& servers = settings.JO()["Servers"];
-    servers["DataServer"] = "127.0.0.1:" + std::to_string(data.Port());
-    servers["AccountServer"] = "127.0.0.1:" + std::to_string(account.Port());
-    servers["MessengerServer"] = "127.0.0.1:" + std::to_string(messengerPort);
-    servers["MessageBroker"] = broker.HostPort();
-    servers["ContentServer"] = "127.0.0.1:" + std::to_string(content.Port());
-    servers["UpdateService"] = "127.0.0.1:" + std::to_string(content.Port());
-    settings.SetVuzizuUserId("demo");
-    settings.SetVuzizuUserPwd("demo1234");
-    settings.SetAutoSaveUserInfo(true);
+    testkit::StartupStack stack;
+    ASSERT_TRUE(stack.Start());
     AddWindowRows(FormCatalogue());
 
     testkit::PageProbe probe;
@@ -84,12 +57,7 @@ TEST(WebEngineProgramEnd, CtrlCWithAStockChartShownEndsTheRunAndItsWindowsClean)
         QTimer driver;
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            TLoginFormEx* login = OneFormIfAny<TLoginFormEx>();
-            if (!pressed && login && login->isVisible() && JOClientCore().IsConnected() &&
-                ProtoClient().IsLinkConnected()) {
-                pressed = true;
-                login->LoginButton()->click();
-            }
+            testkit::StartupStack::PressLogin(pressed);
             TMainForm* bar = MainForm();
             if (ended || !bar || !bar->isVisible()) return;
             ended = true;
