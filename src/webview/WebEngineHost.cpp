@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
@@ -197,19 +199,41 @@ class TWebEnginePage final : public QWebEnginePage {
   public:
     TWebEnginePage(QWebEngineProfile* AProfile, TWebEnginePageHost* AHost, QObject* AParent)
         : QWebEnginePage(AProfile, AParent), FHost(AHost) {
-        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& AInfo) {
+        Handle(&QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& AInfo) {
             if (AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus && AInfo.url() == BlankUrl())
                 EmptyDocumentCame();
         });
         // A process that ended finishes no load: the next load starts one anew, and answers no reset.
-        connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        Handle(&QWebEnginePage::renderProcessTerminated, [this] {
             FShowsLoad = false;
             EmptyDocumentCame();
             ResetDone(false);
         });
-        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& AInfo) {
+        Handle(&QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& AInfo) {
             FShowsLoad = AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
         });
+    }
+    // QWebEnginePage's own destructor, which runs after this one, answers the scripts still waited for
+    // (with nothing), and the engine may report what it cuts short: by then the object is a
+    // QWebEnginePage only. None of it reaches this page's handlers, the bridge's hooks or a host.
+    ~TWebEnginePage() override {
+        FAlive.reset();
+        for (const QMetaObject::Connection& c : FConnections) disconnect(c);
+        if (!Bridge) return;
+        Bridge->DropPosts = true;
+        Bridge->OnPost = nullptr;
+        Bridge->OnWeb2App = nullptr;
+        Bridge->OnReset = nullptr;
+    }
+    TWebEnginePage(const TWebEnginePage&) = delete;
+    TWebEnginePage& operator=(const TWebEnginePage&) = delete;
+
+    // Runs AHandler on the page's ASignal while the page is whole (see the destructor).
+    template <class TSignal, class THandler>
+    QMetaObject::Connection Handle(TSignal ASignal, THandler AHandler) {
+        std::erase_if(FConnections, [](const QMetaObject::Connection& c) { return !c; });
+        FConnections.push_back(connect(this, ASignal, this, std::move(AHandler)));
+        return FConnections.back();
     }
 
     // The host the page serves; null while it is parked.
@@ -232,10 +256,10 @@ class TWebEnginePage final : public QWebEnginePage {
         if (!FShowsLoad || FEmptying || isLoading() || SamePageKey(url()) != SamePageKey(AUrl)) return false;
         FResetting = true;
         Bridge->DropPosts = true;
-        QPointer<TWebEnginePage> self(this);
         runJavaScript(QStringLiteral("!!(window.__varnokReset && window.__varnokReset())"),
-                      QWebEngineScript::MainWorld, [self](const QVariant& AAsked) {
-                          if (self && !AAsked.toBool()) self->ResetDone(false);
+                      QWebEngineScript::MainWorld,
+                      [this, alive = std::weak_ptr<const int>(FAlive)](const QVariant& AAsked) {
+                          if (!alive.expired() && !AAsked.toBool()) ResetDone(false);
                       });
         return true;
     }
@@ -321,6 +345,10 @@ class TWebEnginePage final : public QWebEnginePage {
     }
 
     TWebEnginePageHost* FHost;
+    // Ends first in the destructor: a script's answer that finds it gone calls nothing.
+    std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
+    // Its handlers and its host's (Handle).
+    std::vector<QMetaObject::Connection> FConnections;
     bool FEmptying = false;   // sent to the empty document, which has not come yet
     QUrl FWaitingUrl;         // the host's address to load once it has
     bool FShowsLoad = false;  // the last load succeeded and no other has started since
@@ -394,8 +422,8 @@ void TWebEnginePageHost::AttachPage() {
     FPage->Bridge->OnWeb2App = [this](int ACmd, const std::string& AParams) {
         if (FEmbeddedPath && OnWeb2App) OnWeb2App(ACmd, AParams);
     };
-    FConnections.push_back(QObject::connect(
-        FPage, &QWebEnginePage::newWindowRequested, FPage, [this](QWebEngineNewWindowRequest& ARequest) {
+    FConnections.push_back(
+        FPage->Handle(&QWebEnginePage::newWindowRequested, [this](QWebEngineNewWindowRequest& ARequest) {
             // Not opening it in a page refuses it.
             const QUrl url = ARequest.requestedUrl();
             const std::string text = url.toString().toStdString();
@@ -404,8 +432,8 @@ void TWebEnginePageHost::AttachPage() {
                 ShellOpener().Open(text);
             if (OnNewWindow) OnNewWindow(text);
         }));
-    FConnections.push_back(QObject::connect(
-        FPage, &QWebEnginePage::loadingChanged, FPage, [this](const QWebEngineLoadingInfo& AInfo) {
+    FConnections.push_back(
+        FPage->Handle(&QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& AInfo) {
             if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
             // The load of a kept page taken while it was still loading is this host's load.
             const bool adopted = !FAdoptedLoad.isEmpty() && SamePageKey(AInfo.url()) == FAdoptedLoad;
@@ -446,7 +474,7 @@ void TWebEnginePageHost::MakePage() {
     // A page kept loaded goes to the empty document first, which ends the old document and whatever it
     // still had to post, then loads its address anew; what it posts from then on is held for the next
     // host.
-    QObject::connect(FPage, &QWebEnginePage::loadFinished, FPage, [page](bool AOk) {
+    FPage->Handle(&QWebEnginePage::loadFinished, [page](bool AOk) {
         if (!page->Parked()) return;
         const bool blank = page->url() == BlankUrl();
         if (page->LoadedUrl.isEmpty()) {

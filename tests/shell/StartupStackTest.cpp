@@ -7,10 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -25,11 +23,9 @@
 #include "itemlists/KWFilterLists.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
-#include "kit/LocalServer.h"
-#include "kit/Mosquitto.h"
+#include "kit/StartupStack.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
-#include "sessions/ProtoClient.h"
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
 #include "shell/MainForm.h"
@@ -44,28 +40,7 @@ namespace {
 
 class StartupStackTest : public testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(Data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
-            << Data.Output();
-        const int messengerPort = testkit::FreeTcpPort();
-        ASSERT_TRUE(Account.StartPython("accountserver.py",
-                                        {"--port", "0", "--messenger-port", QString::number(messengerPort)}))
-            << Account.Output();
-        ASSERT_TRUE(Content.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
-            << Content.Output();
-        ASSERT_TRUE(Broker.Start()) << Broker.Output();
-        TMySettings& settings = MySettings();
-        TJson& servers = settings.JO()["Servers"];
-        servers["DataServer"] = "127.0.0.1:" + std::to_string(Data.Port());
-        servers["AccountServer"] = "127.0.0.1:" + std::to_string(Account.Port());
-        servers["MessengerServer"] = "127.0.0.1:" + std::to_string(messengerPort);
-        servers["MessageBroker"] = Broker.HostPort();
-        servers["ContentServer"] = "127.0.0.1:" + std::to_string(Content.Port());
-        servers["UpdateService"] = "127.0.0.1:" + std::to_string(Content.Port());
-        settings.SetVuzizuUserId("demo");
-        settings.SetVuzizuUserPwd("demo1234");
-        settings.SetAutoSaveUserInfo(true);
-    }
+    void SetUp() override { ASSERT_TRUE(Stack.Start()); }
 
     // Runs the program's start-up: presses "로그인" as soon as the login window shows, calls
     // AWhileOpen with the main bar once it shows, then closes the bar. Gives the exit code.
@@ -87,14 +62,7 @@ class StartupStackTest : public testing::Test {
         QTimer driver;
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            TLoginFormEx* login = OneFormIfAny<TLoginFormEx>();
-            // As a user would, the press waits until both links are up.
-            if (!pressed && login && login->isVisible() && JOClientCore().IsConnected() &&
-                ProtoClient().IsLinkConnected()) {
-                pressed = true;
-                EXPECT_EQ(login->IdBox()->text(), QStringLiteral("demo"));
-                login->LoginButton()->click();
-            }
+            testkit::StartupStack::PressLogin(pressed);
             if (!closed && Bar && Bar->isVisible()) {
                 closed = true;
                 SawMainBar = true;
@@ -136,10 +104,7 @@ class StartupStackTest : public testing::Test {
     // otherwise see the date change and end the program (the stack's market keeps its first day too).
     testkit::FakeClock Clock{Now()};
     testkit::TempBaseDir Base;
-    testkit::LocalServer Data;
-    testkit::LocalServer Account;
-    testkit::LocalServer Content;
-    testkit::Mosquitto Broker;
+    testkit::StartupStack Stack;
     testkit::FakeDialogs Dialogs;
     testkit::FakeAppExit Exit;
     QPointer<QWidget> Bar;
@@ -252,7 +217,7 @@ TEST_F(StartupStackTest, TheDataServerGoneForGoodEndsTheRunWithTheWindowSetKept)
     EndForReal();
     testkit::LogCapture log;
     const int rc = RunToMainBar([](QWidget*) { OpenMainFormWindow("acShowSPLogicForm"); },
-                                [this](QWidget*) { Data.Stop(); });
+                                [this](QWidget*) { Stack.Data.Stop(); });
     TakeBackTheQuit();
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(SawMainBar);

@@ -7,12 +7,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "foundation/ProcessContext.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "webview/BrowserHelper.h"
@@ -644,6 +646,54 @@ TEST_F(WebEngineChartPage, AResetPageShowsNothingOfTheLastChartAndDrawsTheNextOn
 
     FHost->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + Chart() + ");");
     EXPECT_TRUE(WaitFor(R"({"drawn":232,"ms":)", false));
+}
+
+// The program's end with a chart shown: the window closes (its page asked to reset) or goes at once
+// (its host keeps the page and asks it), and the context ends before the page has answered, or while
+// a kept page loads again or goes to the empty document. As the page ends, the engine answers what
+// was asked of it (with nothing) and reports what it cuts short when only the engine's own part of
+// the page is left: none of that may reach the page (the sanitizer build stops at a call on it).
+TEST_F(WebEngineChartPage, AContextEndingUnderItsKeptPagesCallsNothingOnThem) {
+    ASSERT_TRUE(FServer.StartPython("contentserver.py", {"--port", "0", "--upload-port", "0"}))
+        << FServer.Output();
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(FServer.Port()) + "/Varnok/Chart/real_index_Chart_torv.html";
+    struct TCase {
+        const char* Name;
+        bool Emptied;     // the window closed (its page asked to reset) before it went
+        bool Loading;     // the page loads its address again as the window goes
+        bool KeptLoaded;  // kept loaded (a chart window's page), else sent to the empty document
+    };
+    const std::vector<TCase> cases{
+        {"a chart shown, its reset unanswered", false, false, true},
+        {"a closed chart window's reset unanswered", true, false, false},
+        {"a page loading again", false, true, true},
+        {"a page on its way to the empty document", false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TContextScope scope;
+        QWidget window;
+        auto host = ShownHost(window);
+        ASSERT_NE(host, nullptr);
+        THostRecord record(*host);
+        host->Navigate(url);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Loads.empty(); }, 30000));
+        host->RunScript("window.__test.reportDraw = true; processApp2Web(232, " + Chart() + ");");
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] {
+                return std::any_of(record.Posts.begin(), record.Posts.end(), [](const std::string& APost) {
+                    return APost.find(R"({"drawn":232,)") != std::string::npos;
+                });
+            },
+            15000));
+        if (c.Emptied) host->EmptyPage();
+        if (c.Loading) host->Navigate(url + "?ver=2");
+        if (c.KeptLoaded) host->KeepLoadedWhenFreed();
+        host.reset();
+        // The page is kept and has not settled: the context ends under what it waits for.
+        EXPECT_FALSE(TWebEnginePageHost::KeptPagesSettled());
+    }
 }
 
 // A full chart large enough to go as the text the page parses draws, and its name shows as sent.
