@@ -77,6 +77,7 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     // A settings file that cannot be read as the page's array is left out (and logged): the chart of
     // the new stock still goes to the page.
     hooks.UiSettings = [] { return chartui::Load(ChartSettingsFileName()); };
+    // A trade refreshes the header, which takes the page's quote along.
     hooks.Traded = [this] { RefreshStockItemUISoon(); };
     hooks.CanReload = [this] { return !FStockCode.empty() && StockItems().Find(FStockCode) != nullptr; };
     hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
@@ -289,7 +290,7 @@ void TChartForm::Subscribe() {
         }));
     subs.push_back(varnok::Subscribe<TMsgStockFinanceDataChanged>(
         [this](const void*, const TMsgStockFinanceDataChanged& AMsg) {
-            if (!FStockCode.empty() && AMsg.Value() == FStockCode) FHeader->UpdateFigures(FStockItem);
+            if (!FStockCode.empty() && AMsg.Value() == FStockCode) ShowQuote();
         }));
     subs.push_back(SubscribeItemChange(TChartHeader::kWatchStockDataId,
                                        [this](const void*, const TMsgCustomItemChange&) {
@@ -453,10 +454,15 @@ void TChartForm::RefreshStockItemUI() {
 }
 
 void TChartForm::RefreshFigures() {
-    FHeader->UpdateFigures(FStockItem);
+    ShowQuote();
     FHeader->UpdateScores(FStockItem, false);
-    // The chart's last candle closes at the price the header shows.
-    FFeed->SendQuoteCandle();
+}
+
+void TChartForm::ShowQuote() {
+    // The header and the page take the quote together: the chart's last candle (and its legend) closes
+    // at the price the header shows, and the page's market value is the header's, trade for trade.
+    FHeader->UpdateFigures(FStockItem);
+    FFeed->SendQuote();
 }
 
 void TChartForm::ApplyShowStockInfo() {

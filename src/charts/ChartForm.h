@@ -137,6 +137,8 @@ class TChartForm : public QWidget {
     void FillSearchBox();
     // The refresh after a trade or a supply/demand change, started unless one is pending.
     void RefreshStockItemUISoon();
+    // The header's figures and the page's quote, from the stock master as it is now.
+    void ShowQuote();
     void SaveRecentStocks();
     void WebMessageReceived(const std::string& AJson, bool AAsString);
 

@@ -34,9 +34,11 @@ void TStockChartFeed::Subscribe() {
     subs.push_back(varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
         const std::string code = Code();
         if (!Showing() || code.empty() || AMsg.Value().SC != code) return;
-        if (FHooks.Traded) FHooks.Traded();
-        SendQuoteCandle();
-        SendChangedStockInfo();
+        if (FHooks.Traded) {
+            FHooks.Traded();
+            return;
+        }
+        SendQuote();
     }));
     subs.push_back(
         varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
@@ -83,6 +85,11 @@ void TStockChartFeed::SendQuoteCandle() {
     const std::string text = QuoteCandleText();
     if (text.empty() || !FPush->HasBrowser() || !FPush->PageLoaded()) return;
     FPush->Send(chartpage::kCmdLiveCandle, text);
+}
+
+void TStockChartFeed::SendQuote() {
+    SendQuoteCandle();
+    SendChangedStockInfo();
 }
 
 std::string TStockChartFeed::QuoteCandleText() const {

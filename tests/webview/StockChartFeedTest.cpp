@@ -38,7 +38,11 @@ class StockChartFeedTest : public ::testing::Test {
         hooks.DayCandles = [this](const std::string& ACode, const std::string&, const TJson&) {
             Events.push_back("candles:" + ACode);
         };
-        hooks.Traded = [this] { Events.push_back("traded"); };
+        // The owner shows the quote beside the page and sends it with its own refresh, here at once.
+        hooks.Traded = [this] {
+            Events.push_back("traded");
+            Feed->SendQuote();
+        };
         hooks.CanReload = [this] { return CanReload; };
         hooks.ReloadDelayMs = [] { return 0; };
         hooks.Reload = [this] { Events.push_back("reload"); };
