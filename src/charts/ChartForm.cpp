@@ -101,11 +101,9 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     FUpdateStockItemUITimer.setSingleShot(true);
     FUpdateStockItemUITimer.setInterval(kUpdateStockItemUIMs);
     connect(&FUpdateStockItemUITimer, &QTimer::timeout, this, [this] { RefreshStockItemUI(); });
-    // The company panel starts closed and opens as saved a little later.
-    FShowStockInfoTimer.setSingleShot(true);
-    FShowStockInfoTimer.setInterval(kShowStockInfoMs);
-    connect(&FShowStockInfoTimer, &QTimer::timeout, this, [this] { ApplyShowStockInfo(); });
-    FShowStockInfoTimer.start();
+    // The company panel is as saved before the window first shows: opened later, it would push the
+    // chart aside under the user's eyes.
+    ApplyShowStockInfo();
     Subscribe();
 }
 
@@ -466,7 +464,6 @@ void TChartForm::ShowQuote() {
 }
 
 void TChartForm::ApplyShowStockInfo() {
-    FShowStockInfoTimer.stop();
     const bool open = MySettings().ShowStockInfo();
     FStockInfoButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, open ? 0 : 1));
     FStockInfoButton->setToolTip(open ? QStringLiteral("기업정보 닫기") : QStringLiteral("기업정보 펼치기"));

@@ -43,7 +43,6 @@ class TChartForm : public QWidget {
     static constexpr const char* kChartPagePath = "/Varnok/Chart/real_index_Chart.html";
     static constexpr int kApplyStockInfoMs = 500;
     static constexpr int kUpdateStockItemUIMs = 250;
-    static constexpr int kShowStockInfoMs = 2000;
     // The four windows share one saved geometry.
     static constexpr const char* kGeometryKey = "ChartForm_4";
 
@@ -113,7 +112,7 @@ class TChartForm : public QWidget {
     TSPDetailPanel* SPDetailPanel() const { return FSPDetailPanel; }
     QToolButton* StockInfoButton() const { return FStockInfoButton; }
     QAction* ShowSPDetailUIAction() const { return FShowSPDetailUI; }
-    // The company panel as the settings say (also 2 s after creation).
+    // The company panel as the settings say (also at creation).
     void ApplyShowStockInfo();
     // The panel button: flips the saved switch, saves the settings file and applies it.
     void ToggleStockInfo();
@@ -165,7 +164,6 @@ class TChartForm : public QWidget {
     QSplitter* FChartSplitter = nullptr;
     QToolButton* FStockInfoButton = nullptr;
     QAction* FShowSPDetailUI = nullptr;
-    QTimer FShowStockInfoTimer;
 
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TStockChartFeed> FFeed;
