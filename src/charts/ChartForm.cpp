@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -114,7 +115,9 @@ TChartForm::~TChartForm() {
     FStockComboBox->Detach();
     FStockComboBox->disconnect(this);
     FSubscriptions.clear();
-    TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
+    // The four windows share one saved place: a hidden one saved its own as it closed (or never showed)
+    // and would write over the place of the window the user closed last.
+    if (isVisible()) TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
     MySettings().SaveToFile();
     FreeStockListForm();
     if (FCore && !FCore->IsDestroying()) {
@@ -549,6 +552,7 @@ void TChartForm::SearchButtonClick() {
 void TChartForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (AEvent->spontaneous()) return;
+    ReturnToClosedPlace();
     // A window shown comes to the front as the active one, also where the platform says nothing.
     Activated();
     LoadRecentStocks();
@@ -563,12 +567,26 @@ void TChartForm::closeEvent(QCloseEvent* AEvent) {
     // it showed of it, so that it opens on an empty page and header and not on the last stock's. The
     // page empties itself and stays loaded when it can: shown again, it takes the next stock at once.
     AEvent->accept();
+    if (isVisible()) {
+        FClosedBounds = geometry();
+        TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
+    }
     FreeStockListForm();
     FStockCode.clear();
     FStockItem.reset();
     ApplyStockInfo();
     FFeed->Push().ClearPage();
     hide();
+}
+
+void TChartForm::ReturnToClosedPlace() {
+    if (!FClosedBounds) return;
+    const QRect bounds = *std::exchange(FClosedBounds, std::nullopt);
+    setGeometry(bounds);
+    // The platform window is told as well, also when the widget's bounds have not changed: a window
+    // whose place the program never set is mapped where the window manager puts a new window, not
+    // where the user left it. (The show event comes before the window is mapped.)
+    if (QWindow* window = windowHandle()) window->setGeometry(bounds);
 }
 
 void TChartForm::changeEvent(QEvent* AEvent) {

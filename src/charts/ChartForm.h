@@ -6,10 +6,12 @@
 // takes the answers (day candles, trades, new highs, extra series) from the message hub.
 
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,8 @@ class TChartForm : public QWidget {
     void RefreshStockItemUISoon();
     // The header's figures and the page's quote, from the stock master as it is now.
     void ShowQuote();
+    // A window shown again after its close opens where the user left it, at the size it had.
+    void ReturnToClosedPlace();
     void SaveRecentStocks();
     void WebMessageReceived(const std::string& AJson, bool AAsString);
 
@@ -151,6 +155,8 @@ class TChartForm : public QWidget {
     bool FDisableStockCodeMsg = false;
     bool FWebView2Enabled = false;
     std::vector<std::string> FRecentStocks;
+    // Where the window was as it closed; taken by its next show.
+    std::optional<QRect> FClosedBounds;
 
     TStockCodeBox* FStockComboBox = nullptr;
     QPushButton* FSearchButton = nullptr;

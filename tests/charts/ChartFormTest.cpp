@@ -15,6 +15,7 @@
 #include "foundation/Core.h"
 #include "foundation/FileReplace.h"
 #include "foundation/Utils.h"
+#include "gridkit/FormSizePos.h"
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
 #include "uikit/ScreenMessages.h"
@@ -505,6 +506,33 @@ TEST_F(ChartFormTest, TheHeaderAndThePageShowTheSameTradeOfABusyStock) {
         same("after the refresh");
         EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), price + 100);
     }
+}
+
+// The user moved a window and closed it: it opens again there, at its size, with the next stock it
+// shows, and the place saved for the pool is that one, not the place of a window that never showed.
+TEST_F(ChartFormTest, AClosedWindowOpensAgainWhereTheUserLeftIt) {
+    TChartForm* form = MakeForm();
+    MakeForm();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    ASSERT_TRUE(form->isVisible());
+    // Smaller than its content asks, to fit the test's screen (800 x 600) with room to move.
+    form->setMinimumSize(200, 150);
+    const QRect left(300, 150, 450, 350);
+    form->setGeometry(left);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->geometry() == left; }));
+    form->close();
+    ASSERT_FALSE(form->isVisible());
+
+    form->ShowForm("000660", true);
+    SendCandles("000660", "SK하이닉스");
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(form->geometry(), left);
+    form->close();
+    Forms.clear();
+    EXPECT_EQ(TFormSizePos::ParseBounds(MySettings().FormsJO().value(TChartForm::kGeometryKey, std::string()),
+                                        QRect()),
+              left);
 }
 
 TEST_F(ChartFormTest, OnlyTheLastActivatedShowingWindowFollowsTheProgramsStock) {

@@ -377,7 +377,11 @@ TEST_F(ChartHeader, TheFourWindowsShareOneSavedGeometry) {
     MySettings().FormsJO()[TChartForm::kGeometryKey] = "30,40,630,440";
     TChartForm* form = MakeForm();
     EXPECT_EQ(form->size(), QSize(600, 400)) << "the saved bounds come back at creation";
+    // A window freed while it shows saves its bounds (one closed saved them as it closed).
+    form->setMinimumSize(200, 150);
+    form->show();
     form->resize(620, 410);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->size() == QSize(620, 410); }));
     const std::string bounds = TFormSizePos::GetFormSizePosText(form);
     Forms.clear();
     EXPECT_EQ(MySettings().FormsJO().value(TChartForm::kGeometryKey, std::string()), bounds);
