@@ -54,7 +54,7 @@ class TStockChartFeed {
     TChartPagePush& Push() { return *FPush; }
     const TChartPagePush& Push() const { return *FPush; }
 
-    // 232 of the candles, kept and pushed (with 228, 260 and 234 after it).
+    // 232 of the candles with today's quote in them, kept and pushed (with 228, 260 and 234 after it).
     void SetChart(const std::string& AStockCode, const std::string& AStockName, const TJson& ACandlesJA);
     // 234 of one candle of the owner's stock, when the page is ready.
     void SendLiveCandle(const std::string& AStockCode, const TJson& ADayCandleJA);
@@ -62,6 +62,8 @@ class TStockChartFeed {
     // the page is ready; the same follows every full chart and every trade.
     void SendQuoteCandle();
     std::string QuoteCandleText() const;
+    // Today's candle [T, O, H, L, C, V, M] as the stock master's quote has it; none without a quote.
+    std::optional<TJson> QuoteCandleJA() const;
     // Today's candle and, when they changed, the stock's facts (260): the quote as the stock master
     // has it now.
     void SendQuote();
