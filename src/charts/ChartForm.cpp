@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +78,7 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     // A settings file that cannot be read as the page's array is left out (and logged): the chart of
     // the new stock still goes to the page.
     hooks.UiSettings = [] { return chartui::Load(ChartSettingsFileName()); };
+    // A trade refreshes the header, which takes the page's quote along.
     hooks.Traded = [this] { RefreshStockItemUISoon(); };
     hooks.CanReload = [this] { return !FStockCode.empty() && StockItems().Find(FStockCode) != nullptr; };
     hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
@@ -100,11 +102,9 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     FUpdateStockItemUITimer.setSingleShot(true);
     FUpdateStockItemUITimer.setInterval(kUpdateStockItemUIMs);
     connect(&FUpdateStockItemUITimer, &QTimer::timeout, this, [this] { RefreshStockItemUI(); });
-    // The company panel starts closed and opens as saved a little later.
-    FShowStockInfoTimer.setSingleShot(true);
-    FShowStockInfoTimer.setInterval(kShowStockInfoMs);
-    connect(&FShowStockInfoTimer, &QTimer::timeout, this, [this] { ApplyShowStockInfo(); });
-    FShowStockInfoTimer.start();
+    // The company panel is as saved before the window first shows: opened later, it would push the
+    // chart aside under the user's eyes.
+    ApplyShowStockInfo();
     Subscribe();
 }
 
@@ -115,7 +115,9 @@ TChartForm::~TChartForm() {
     FStockComboBox->Detach();
     FStockComboBox->disconnect(this);
     FSubscriptions.clear();
-    TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
+    // The four windows share one saved place: a hidden one saved its own as it closed (or never showed)
+    // and would write over the place of the window the user closed last.
+    if (isVisible()) TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
     MySettings().SaveToFile();
     FreeStockListForm();
     if (FCore && !FCore->IsDestroying()) {
@@ -289,7 +291,7 @@ void TChartForm::Subscribe() {
         }));
     subs.push_back(varnok::Subscribe<TMsgStockFinanceDataChanged>(
         [this](const void*, const TMsgStockFinanceDataChanged& AMsg) {
-            if (!FStockCode.empty() && AMsg.Value() == FStockCode) FHeader->UpdateFigures(FStockItem);
+            if (!FStockCode.empty() && AMsg.Value() == FStockCode) ShowQuote();
         }));
     subs.push_back(SubscribeItemChange(TChartHeader::kWatchStockDataId,
                                        [this](const void*, const TMsgCustomItemChange&) {
@@ -453,14 +455,18 @@ void TChartForm::RefreshStockItemUI() {
 }
 
 void TChartForm::RefreshFigures() {
-    FHeader->UpdateFigures(FStockItem);
+    ShowQuote();
     FHeader->UpdateScores(FStockItem, false);
-    // The chart's last candle closes at the price the header shows.
-    FFeed->SendQuoteCandle();
+}
+
+void TChartForm::ShowQuote() {
+    // The header and the page take the quote together: the chart's last candle (and its legend) closes
+    // at the price the header shows, and the page's market value is the header's, trade for trade.
+    FHeader->UpdateFigures(FStockItem);
+    FFeed->SendQuote();
 }
 
 void TChartForm::ApplyShowStockInfo() {
-    FShowStockInfoTimer.stop();
     const bool open = MySettings().ShowStockInfo();
     FStockInfoButton->setIcon(MainDM().Icon(TMainDMList::OpenCloseImageList, open ? 0 : 1));
     FStockInfoButton->setToolTip(open ? QStringLiteral("기업정보 닫기") : QStringLiteral("기업정보 펼치기"));
@@ -546,6 +552,7 @@ void TChartForm::SearchButtonClick() {
 void TChartForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (AEvent->spontaneous()) return;
+    ReturnToClosedPlace();
     // A window shown comes to the front as the active one, also where the platform says nothing.
     Activated();
     LoadRecentStocks();
@@ -560,12 +567,26 @@ void TChartForm::closeEvent(QCloseEvent* AEvent) {
     // it showed of it, so that it opens on an empty page and header and not on the last stock's. The
     // page empties itself and stays loaded when it can: shown again, it takes the next stock at once.
     AEvent->accept();
+    if (isVisible()) {
+        FClosedBounds = geometry();
+        TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());
+    }
     FreeStockListForm();
     FStockCode.clear();
     FStockItem.reset();
     ApplyStockInfo();
     FFeed->Push().ClearPage();
     hide();
+}
+
+void TChartForm::ReturnToClosedPlace() {
+    if (!FClosedBounds) return;
+    const QRect bounds = *std::exchange(FClosedBounds, std::nullopt);
+    setGeometry(bounds);
+    // The platform window is told as well, also when the widget's bounds have not changed: a window
+    // whose place the program never set is mapped where the window manager puts a new window, not
+    // where the user left it. (The show event comes before the window is mapped.)
+    if (QWindow* window = windowHandle()) window->setGeometry(bounds);
 }
 
 void TChartForm::changeEvent(QEvent* AEvent) {

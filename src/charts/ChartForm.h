@@ -6,10 +6,12 @@
 // takes the answers (day candles, trades, new highs, extra series) from the message hub.
 
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,6 @@ class TChartForm : public QWidget {
     static constexpr const char* kChartPagePath = "/Varnok/Chart/real_index_Chart.html";
     static constexpr int kApplyStockInfoMs = 500;
     static constexpr int kUpdateStockItemUIMs = 250;
-    static constexpr int kShowStockInfoMs = 2000;
     // The four windows share one saved geometry.
     static constexpr const char* kGeometryKey = "ChartForm_4";
 
@@ -113,7 +114,7 @@ class TChartForm : public QWidget {
     TSPDetailPanel* SPDetailPanel() const { return FSPDetailPanel; }
     QToolButton* StockInfoButton() const { return FStockInfoButton; }
     QAction* ShowSPDetailUIAction() const { return FShowSPDetailUI; }
-    // The company panel as the settings say (also 2 s after creation).
+    // The company panel as the settings say (also at creation).
     void ApplyShowStockInfo();
     // The panel button: flips the saved switch, saves the settings file and applies it.
     void ToggleStockInfo();
@@ -137,6 +138,10 @@ class TChartForm : public QWidget {
     void FillSearchBox();
     // The refresh after a trade or a supply/demand change, started unless one is pending.
     void RefreshStockItemUISoon();
+    // The header's figures and the page's quote, from the stock master as it is now.
+    void ShowQuote();
+    // A window shown again after its close opens where the user left it, at the size it had.
+    void ReturnToClosedPlace();
     void SaveRecentStocks();
     void WebMessageReceived(const std::string& AJson, bool AAsString);
 
@@ -150,6 +155,8 @@ class TChartForm : public QWidget {
     bool FDisableStockCodeMsg = false;
     bool FWebView2Enabled = false;
     std::vector<std::string> FRecentStocks;
+    // Where the window was as it closed; taken by its next show.
+    std::optional<QRect> FClosedBounds;
 
     TStockCodeBox* FStockComboBox = nullptr;
     QPushButton* FSearchButton = nullptr;
@@ -163,7 +170,6 @@ class TChartForm : public QWidget {
     QSplitter* FChartSplitter = nullptr;
     QToolButton* FStockInfoButton = nullptr;
     QAction* FShowSPDetailUI = nullptr;
-    QTimer FShowStockInfoTimer;
 
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TStockChartFeed> FFeed;

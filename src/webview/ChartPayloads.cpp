@@ -81,6 +81,21 @@ TJson ChartCandlesJA(const TJson& ACandlesJA) {
     return result;
 }
 
+TJson WithTodaysCandle(const TJson& ACandlesJA, const TJson& ATodayJA) {
+    int64_t today = 0;
+    if (!ACandlesJA.is_array() || !ATodayJA.is_array() || ATodayJA.empty() || !ReadUnix(ATodayJA[0], today))
+        return ACandlesJA;
+    TJson result = ACandlesJA;
+    int64_t last = 0;
+    const bool hasLast = !result.empty() && result.back().is_array() && !result.back().empty() &&
+                         ReadUnix(result.back()[0], last);
+    if (hasLast && last == today)
+        result.back() = ATodayJA;
+    else if (!hasLast || last < today)
+        result.push_back(ATodayJA);
+    return result;
+}
+
 void AddNewHighTexts(TJson& AJO, const TNewHighPriceData& AData) {
     AJO["W26H"] = MsText(AData.W26DateU);
     AJO["W52H"] = MsText(AData.W52DateU);

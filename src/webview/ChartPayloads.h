@@ -45,6 +45,11 @@ TJson ChartCandlesJA(const TJson& ACandlesJA);
 // "W26H", "W52H" (the high dates as text of Unix milliseconds) and "W00H" = "0", appended to AJO.
 void AddNewHighTexts(TJson& AJO, const TNewHighPriceData& AData);
 
+// The day candles with today's candle [T, O, H, L, C, V, M] in them: in place of the last one when it
+// is of the same day, after it when later; otherwise (an earlier day, a candle without a readable
+// day, no candles array) the candles as they are.
+TJson WithTodaysCandle(const TJson& ACandlesJA, const TJson& ATodayJA);
+
 // Command 232 of a stock. ANewHigh null (a stock the master does not know) leaves out the three
 // new-high keys. AUiJA null leaves out "UI"; a value that is not an array is logged and left out too,
 // so one unreadable settings value never stops the chart.

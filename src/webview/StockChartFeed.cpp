@@ -34,9 +34,11 @@ void TStockChartFeed::Subscribe() {
     subs.push_back(varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
         const std::string code = Code();
         if (!Showing() || code.empty() || AMsg.Value().SC != code) return;
-        if (FHooks.Traded) FHooks.Traded();
-        SendQuoteCandle();
-        SendChangedStockInfo();
+        if (FHooks.Traded) {
+            FHooks.Traded();
+            return;
+        }
+        SendQuote();
     }));
     subs.push_back(
         varnok::Subscribe<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& AMsg) {
@@ -68,7 +70,11 @@ void TStockChartFeed::SetChart(const std::string& AStockCode, const std::string&
     auto item = StockItems().Find(AStockCode);
     const TNewHighPriceData newHigh = item ? item->NewHighPriceData() : TNewHighPriceData();
     const std::optional<TJson> ui = FHooks.UiSettings ? FHooks.UiSettings() : std::nullopt;
-    const TJson jo = chartpage::StockChartJO(AStockCode, AStockName, ACandlesJA, item ? &newHigh : nullptr,
+    // The answer's candles are as old as the answer: today's quote goes in the chart itself, so that
+    // the page's first picture of the stock shows the live price, never the answer's day before it.
+    const std::optional<TJson> quote = AStockCode == Code() ? QuoteCandleJA() : std::nullopt;
+    const TJson candles = quote ? chartpage::WithTodaysCandle(ACandlesJA, *quote) : ACandlesJA;
+    const TJson jo = chartpage::StockChartJO(AStockCode, AStockName, candles, item ? &newHigh : nullptr,
                                              ui ? &*ui : nullptr);
     FPush->SetChart(JsonToText(jo));
 }
@@ -85,17 +91,27 @@ void TStockChartFeed::SendQuoteCandle() {
     FPush->Send(chartpage::kCmdLiveCandle, text);
 }
 
-std::string TStockChartFeed::QuoteCandleText() const {
+void TStockChartFeed::SendQuote() {
+    SendQuoteCandle();
+    SendChangedStockInfo();
+}
+
+std::optional<TJson> TStockChartFeed::QuoteCandleJA() const {
     // Today's candle is the one the header's quote reads (the master's live candle), not a copy kept
     // beside it: a master update without a tick moves the quote and never the copy.
     const std::string code = Code();
     auto item = code.empty() ? nullptr : StockItems().Find(code);
-    if (!item) return {};
+    if (!item) return std::nullopt;
     const TCandle quote = item->Candle();
-    if (!quote.IsValidForCompositeIndex()) return {};
+    if (!quote.IsValidForCompositeIndex()) return std::nullopt;
     TDayCandle day;
     day.Update(quote);
-    auto jo = chartpage::LiveCandleJO(code, day.ToChartJA());
+    return day.ToChartJA();
+}
+
+std::string TStockChartFeed::QuoteCandleText() const {
+    const std::optional<TJson> quote = QuoteCandleJA();
+    auto jo = quote ? chartpage::LiveCandleJO(Code(), *quote) : std::nullopt;
     return jo ? JsonToText(*jo) : std::string();
 }
 

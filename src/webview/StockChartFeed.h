@@ -33,7 +33,9 @@ class TStockChartFeed {
         std::function<void(const std::string& ACode, const std::string& AName, const TJson& AJA)> DayCandles;
         // The chart page's "UI" array to put in 232; none leaves it out, a non-array is logged and left out.
         std::function<std::optional<TJson>()> UiSettings;
-        // A trade of the owner's stock while it shows (before its live candle goes).
+        // A trade of the owner's stock while it shows. An owner with this hook shows the quote beside
+        // the page (a header) and sends it to the page itself, with its own refresh (SendQuote), so
+        // that both show the same trade; without it the feed sends the quote to the page at once.
         std::function<void()> Traded;
         // The server cleared its data: whether the owner asks again, the delay, and the asking.
         std::function<bool()> CanReload;
@@ -52,7 +54,7 @@ class TStockChartFeed {
     TChartPagePush& Push() { return *FPush; }
     const TChartPagePush& Push() const { return *FPush; }
 
-    // 232 of the candles, kept and pushed (with 228, 260 and 234 after it).
+    // 232 of the candles with today's quote in them, kept and pushed (with 228, 260 and 234 after it).
     void SetChart(const std::string& AStockCode, const std::string& AStockName, const TJson& ACandlesJA);
     // 234 of one candle of the owner's stock, when the page is ready.
     void SendLiveCandle(const std::string& AStockCode, const TJson& ADayCandleJA);
@@ -60,6 +62,11 @@ class TStockChartFeed {
     // the page is ready; the same follows every full chart and every trade.
     void SendQuoteCandle();
     std::string QuoteCandleText() const;
+    // Today's candle [T, O, H, L, C, V, M] as the stock master's quote has it; none without a quote.
+    std::optional<TJson> QuoteCandleJA() const;
+    // Today's candle and, when they changed, the stock's facts (260): the quote as the stock master
+    // has it now.
+    void SendQuote();
     // 228 from the stock master, or from a received record, when the page is ready.
     void SendNewHighPriceData(const std::string& AStockCode);
     void SendNewHighPriceData(const std::string& AStockCode, const TNewHighPriceData& ANewHighPriceData);

@@ -14,6 +14,8 @@
 #include "charts/RecentStocks.h"
 #include "foundation/Core.h"
 #include "foundation/FileReplace.h"
+#include "foundation/Utils.h"
+#include "gridkit/FormSizePos.h"
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
 #include "uikit/ScreenMessages.h"
@@ -468,6 +470,69 @@ TEST_F(ChartFormTest, TheHeaderKeepsUpWithAStockTradingSeveralTimesASecond) {
         ASSERT_GE(shownAt[i], 0) << "never shown";
         EXPECT_LE(shownAt[i] - tradedAt[i], bound);
     }
+}
+
+// A busy stock: between its trades and the header's refresh, and after it, the header and the page
+// show one trade (price and market value); the page never runs ahead of the header.
+TEST_F(ChartFormTest, TheHeaderAndThePageShowTheSameTradeOfABusyStock) {
+    TStockExtra extra;
+    extra.CS = 5969783;  // thousands of shares: every 100 won moves the market value by some 5,970억
+    StockItems().Find("005930")->SetStockExtra(extra);
+    Trade("005930", 70000);
+    TChartForm* form = MakeForm();
+    test::TFakePageHost& host = *Hosts.back();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    host.Load(true);
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return !form->ApplyStockInfoPending() && !form->StockItemUIPending(); }));
+    const auto same = [&](const char* AWhen) {
+        SCOPED_TRACE(AWhen);
+        EXPECT_EQ(PageLastClose(host, "005930"), LabelNumber(form->Header()->ValueLabel(1)));
+        const TJson info = LastPayload(host, 260);
+        ASSERT_TRUE(info.is_object());
+        EXPECT_EQ(
+            QString::fromStdString(FormatKorUnitNumber(info["SI"][6].get<uint64_t>() * 100000000u, 2, "")),
+            form->Header()->ValueLabel(7)->text());
+    };
+    same("after the chart");
+    for (const int price : {70100, 70300, 70200, 70600}) {
+        SCOPED_TRACE(price);
+        Trade("005930", price);
+        same("as the trade comes");
+        Trade("005930", price + 100);
+        same("with a second trade before the refresh");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->StockItemUIPending(); }));
+        same("after the refresh");
+        EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), price + 100);
+    }
+}
+
+// The user moved a window and closed it: it opens again there, at its size, with the next stock it
+// shows, and the place saved for the pool is that one, not the place of a window that never showed.
+TEST_F(ChartFormTest, AClosedWindowOpensAgainWhereTheUserLeftIt) {
+    TChartForm* form = MakeForm();
+    MakeForm();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    ASSERT_TRUE(form->isVisible());
+    // Smaller than its content asks, to fit the test's screen (800 x 600) with room to move.
+    form->setMinimumSize(200, 150);
+    const QRect left(300, 150, 450, 350);
+    form->setGeometry(left);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->geometry() == left; }));
+    form->close();
+    ASSERT_FALSE(form->isVisible());
+
+    form->ShowForm("000660", true);
+    SendCandles("000660", "SK하이닉스");
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(form->geometry(), left);
+    form->close();
+    Forms.clear();
+    EXPECT_EQ(TFormSizePos::ParseBounds(MySettings().FormsJO().value(TChartForm::kGeometryKey, std::string()),
+                                        QRect()),
+              left);
 }
 
 TEST_F(ChartFormTest, OnlyTheLastActivatedShowingWindowFollowsTheProgramsStock) {

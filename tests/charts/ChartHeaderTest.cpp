@@ -308,11 +308,21 @@ TEST_F(ChartHeader, CompanyPanelTabsPagesAndTheGridsStock) {
     EXPECT_EQ(Session.Requests, std::vector<std::string>({"DataItem|100|005930|0"}));
 }
 
+// The panel is as saved when the window first shows, so the chart beside it never moves after that.
 TEST_F(ChartHeader, CompanyPanelOpensAsSavedAndTheButtonSavesIt) {
+    MySettings().SetShowStockInfo(false);
+    EXPECT_TRUE(MakeForm()->CompanyPanel()->isHidden());
     MySettings().SetShowStockInfo(true);
     TChartForm* form = MakeForm();
-    EXPECT_TRUE(form->CompanyPanel()->isHidden()) << "closed at creation";
-    form->ApplyShowStockInfo();
+    EXPECT_FALSE(form->CompanyPanel()->isHidden()) << "open before the window first shows";
+    form->ShowForm("005930", true);
+    TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                  TMsgDayCandles("005930", "삼성전자", TJson::array()));
+    ASSERT_TRUE(form->isVisible());
+    const QPoint chartAt = form->PageHost()->Widget()->mapTo(form, QPoint());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+    EXPECT_EQ(form->PageHost()->Widget()->mapTo(form, QPoint()), chartAt)
+        << "the chart stays where it showed";
     EXPECT_FALSE(form->CompanyPanel()->isHidden());
     EXPECT_EQ(form->StockInfoButton()->toolTip(), QStringLiteral("기업정보 닫기"));
     form->StockInfoButton()->click();
@@ -367,7 +377,11 @@ TEST_F(ChartHeader, TheFourWindowsShareOneSavedGeometry) {
     MySettings().FormsJO()[TChartForm::kGeometryKey] = "30,40,630,440";
     TChartForm* form = MakeForm();
     EXPECT_EQ(form->size(), QSize(600, 400)) << "the saved bounds come back at creation";
+    // A window freed while it shows saves its bounds (one closed saved them as it closed).
+    form->setMinimumSize(200, 150);
+    form->show();
     form->resize(620, 410);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->size() == QSize(620, 410); }));
     const std::string bounds = TFormSizePos::GetFormSizePosText(form);
     Forms.clear();
     EXPECT_EQ(MySettings().FormsJO().value(TChartForm::kGeometryKey, std::string()), bounds);

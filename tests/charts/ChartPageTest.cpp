@@ -167,6 +167,11 @@ TEST_F(WebEngineChartForm, LiveCandlesLeaveTheRealChartAsAFullChartOfTheSameDays
             nullptr, TMsgCheDataRemote(TNetCheData::Create("005930", Now(), close, 1000, 1, 1, 1, 1)));
         testkit::RunEventsFor(40);
     }
+    // The page takes the quote with the header's refresh.
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !Form->StockItemUIPending(); }));
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Ask("document.getElementById('price').textContent").get<std::string>() == "70,000"; },
+        30000));
     // The day after: the live day moves to the older days.
     const int64_t next = (static_cast<int64_t>(DateToUnix(Today())) + 3 * 86400) * 1000;
     Form->PageHost()->RunScript(R"(processApp2Web(234, {"#":"005930","+":[)" + std::to_string(next) +

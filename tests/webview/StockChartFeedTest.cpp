@@ -38,7 +38,11 @@ class StockChartFeedTest : public ::testing::Test {
         hooks.DayCandles = [this](const std::string& ACode, const std::string&, const TJson&) {
             Events.push_back("candles:" + ACode);
         };
-        hooks.Traded = [this] { Events.push_back("traded"); };
+        // The owner shows the quote beside the page and sends it with its own refresh, here at once.
+        hooks.Traded = [this] {
+            Events.push_back("traded");
+            Feed->SendQuote();
+        };
         hooks.CanReload = [this] { return CanReload; };
         hooks.ReloadDelayMs = [] { return 0; };
         hooks.Reload = [this] { Events.push_back("reload"); };
@@ -60,6 +64,7 @@ class StockChartFeedTest : public ::testing::Test {
         return n;
     }
 
+    testkit::FakeClock Clock;
     test::TFakePageHost Host;
     std::string Code = "005930";
     std::shared_ptr<TStockItem> Item;
@@ -108,6 +113,41 @@ TEST_F(StockChartFeedTest, TodaysCandleReachesThePageOnceForEachChange) {
     Feed->SendQuoteCandle();
     Trade(Code);
     EXPECT_EQ(Sent(234), 2);
+}
+
+// The chart carries today's quote itself: the page's first picture of the stock never shows the
+// answer's last day (older than the quote) before the live price.
+TEST_F(StockChartFeedTest, TheChartGoesToThePageWithTodaysQuoteInIt) {
+    const int64_t today = DateToUnix(Today()), yesterday = today - 86400;
+    const TJson older = TJson::array({yesterday - 86400, 69000, 69500, 68000, 69000, 90, 1});
+    const TJson stale = TJson::array({today, 70000, 70000, 70000, 70000, 7, 1});
+    const TJson quote = TJson::array({today, 70000, 71000, 69000, 70500, 100, 200});
+    const struct {
+        const char* Name;
+        TJson Answer;
+        bool Quoted;
+        TJson Sent;
+    } cases[] = {
+        {"the answer ends yesterday", TJson::array({older}), true, TJson::array({older, quote})},
+        {"the answer has today's day as it was", TJson::array({older, stale}), true,
+         TJson::array({older, quote})},
+        {"no candles yet", TJson::array(), true, TJson::array({quote})},
+        {"no quote yet", TJson::array({older, stale}), false, TJson::array({older, stale})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Item->SetCandle(c.Quoted ? TCandle::Create(Now(), 70000, 71000, 69000, 70500, 100, 200) : TCandle());
+        Host.Load(true);
+        Host.Scripts.clear();
+        Feed->SetChart(Code, "종목005930", c.Answer);
+        ASSERT_FALSE(Host.Scripts.empty());
+        const std::string& script = Host.Scripts.front();
+        const std::string head = "processApp2Web(232, ";
+        ASSERT_EQ(script.rfind(head, 0), 0u) << "the chart goes first";
+        TJson sent = ParseJson(script.substr(head.size(), script.size() - head.size() - 1))["+"];
+        for (TJson& candle : sent) candle[0] = candle[0].get<int64_t>() / 1000;
+        EXPECT_EQ(sent, c.Sent);
+    }
 }
 
 // The page's market value and the header's are one figure: a trade that moves the value sends the
