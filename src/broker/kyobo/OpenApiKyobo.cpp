@@ -584,7 +584,12 @@ void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) 
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), Today(), Today(),
         Completion<TCustomRequest&>("RequestTodaySummary",
                                     [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                                        if (ReportFailure("RequestTodaySummary", ARequest)) return;
+                                        // A failure leaves the figures as they were; whoever asked
+                                        // still hears back.
+                                        if (ReportFailure("RequestTodaySummary", ARequest)) {
+                                            if (done) done(this);
+                                            return;
+                                        }
                                         const TJson& jo = ARequest.RespJO();
                                         JangoItems().Summary.PLChange = JsonI(jo, "slby_earn");
                                         JangoItems().Summary.PLRate = JsonD(jo, "slby_bnrt");
@@ -605,7 +610,10 @@ void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenA
         acct, Accounts().DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
         Completion<TCustomRequest&>(
             "RequestUserPLRate", [this, AReq, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                if (ReportFailure("RequestUserPLRate", ARequest)) return;
+                if (ReportFailure("RequestUserPLRate", ARequest)) {
+                    if (done) done(this);
+                    return;
+                }
                 const TJson& jo = ARequest.RespJO();
                 TPLRateSummaryItem& summary = PLRateSummaryOf(AReq, acct);
                 summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
