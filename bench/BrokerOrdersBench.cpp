@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,66 +62,73 @@ bool Ready(TBroker& ABroker) {
     return ABroker.Pump([&] { return done > 0 && Held(core) == kHeld; });
 }
 
-TFigures Run(TOpenApiType AType, long long AOrders) {
+// A broker on its stand-in, logged in with its account loaded, for ABody; the figures it fills, with
+// the seconds it took. ASetUp runs first in the broker's fresh context. Buys may cost more than a test
+// account holds: every account gets a floor.
+TFigures OnReadyBroker(TOpenApiType AType, const std::function<void(TBroker&, TFigures&)>& ABody,
+                       const std::function<void()>& ASetUp = nullptr) {
     TFigures f;
     f.Broker = BrokerName(AType);
     TContextScope context;
-    OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
-    OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
-    OpenApiCoreIntervals().BuyingAmtClearMs = 10;
-    // A thousand buys cost more than a test account holds.
+    if (ASetUp) ASetUp();
     CashFloor() = 1'000'000'000'000;
     {
         std::unique_ptr<TBroker> broker = MakeBroker(AType);
-        if (!Ready(*broker)) {
+        if (Ready(*broker)) {
+            const auto start = std::chrono::steady_clock::now();
+            ABody(*broker, f);
+            f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        } else {
             f.Failure = "did not log in and load the account";
-            return f;
         }
-        TOpenApiCore& core = *broker->Core;
-        const auto start = std::chrono::steady_clock::now();
-        for (long long i = 0; i < AOrders; ++i) {
-            broker->OtherSells(kPrice, 1);
-            const int64_t before = Held(core);
-            int answers = 0;
-            bool accepted = false;
-            const auto sent = std::chrono::steady_clock::now();
-            core.RequestOrderBuy(kCode, 1, kPrice, TOrderContractType::ctLimit, TMoneyType::mCash,
-                                 [&](const void*, const TRequestOrderRespParams& A) {
-                                     ++answers;
-                                     accepted = A.IsSuccess;
-                                 });
-            if (!broker->Pump([&] { return answers > 0 && Held(core) == before + 1; }, 60000) || !accepted) {
-                f.Failure = "order " + std::to_string(i + 1) + " did not fill into the holdings";
-                break;
-            }
-            f.Latencies.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
-            ++f.Orders;
-        }
-        f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
     CashFloor() = 0;
     return f;
+}
+
+TFigures Run(TOpenApiType AType, long long AOrders) {
+    const auto shortRefresh = [] {
+        OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
+        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
+        OpenApiCoreIntervals().BuyingAmtClearMs = 10;
+    };
+    TFigures figures = OnReadyBroker(
+        AType,
+        [AOrders](TBroker& ABroker, TFigures& f) {
+            TOpenApiCore& core = *ABroker.Core;
+            for (long long i = 0; i < AOrders; ++i) {
+                ABroker.OtherSells(kPrice, 1);
+                const int64_t before = Held(core);
+                int answers = 0;
+                bool accepted = false;
+                const auto sent = std::chrono::steady_clock::now();
+                core.RequestOrderBuy(kCode, 1, kPrice, TOrderContractType::ctLimit, TMoneyType::mCash,
+                                     [&](const void*, const TRequestOrderRespParams& A) {
+                                         ++answers;
+                                         accepted = A.IsSuccess;
+                                     });
+                if (!ABroker.Pump([&] { return answers > 0 && Held(core) == before + 1; }, 60000) ||
+                    !accepted) {
+                    f.Failure = "order " + std::to_string(i + 1) + " did not fill into the holdings";
+                    break;
+                }
+                f.Latencies.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                        .count());
+                ++f.Orders;
+            }
+        },
+        shortRefresh);
+    OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
+    return figures;
 }
 
 // The goal of a press with queries waiting: the order reaches the exchange within this.
 constexpr double kPressGoalMs = 100;
 
 TFigures RunPresses(TOpenApiType AType, long long APresses) {
-    TFigures f;
-    f.Broker = BrokerName(AType);
-    TContextScope context;
-    CashFloor() = 1'000'000'000'000;
-    {
-        std::unique_ptr<TBroker> broker = MakeBroker(AType);
-        if (!Ready(*broker)) {
-            f.Failure = "did not log in and load the account";
-            CashFloor() = 0;
-            return f;
-        }
-        TOpenApiCore& core = *broker->Core;
-        const auto start = std::chrono::steady_clock::now();
+    return OnReadyBroker(AType, [APresses](TBroker& ABroker, TFigures& f) {
+        TOpenApiCore& core = *ABroker.Core;
         for (long long i = 0; i < APresses; ++i) {
             int answered = 0;
             const auto count = [&answered](const void*) { ++answered; };
@@ -130,14 +138,14 @@ TFigures RunPresses(TOpenApiType AType, long long APresses) {
             core.RequestTodaySummary(count);
             core.RequestUserPLRate(TUserPLRateReq::Create(core.FullUserId(), Today() - 7, Today()), count);
             core.RequestSise(kCode, count);
-            broker->OtherSells(kPrice, 1);
-            const size_t before = broker->Received().size();
+            ABroker.OtherSells(kPrice, 1);
+            const size_t before = ABroker.Received().size();
             bool orderAnswered = false;
             const TDateTime clockAtPress = Now();
             const auto pressed = std::chrono::steady_clock::now();
             core.RequestOrderBuy(kCode, 1, kPrice, TOrderContractType::ctLimit, TMoneyType::mCash,
                                  [&](const void*, const TRequestOrderRespParams&) { orderAnswered = true; });
-            if (!broker->Pump([&] { return broker->Received().size() > before; }, 60000)) {
+            if (!ABroker.Pump([&] { return ABroker.Received().size() > before; }, 60000)) {
                 f.Failure = "press " + std::to_string(i + 1) + " never reached the exchange";
                 break;
             }
@@ -146,15 +154,12 @@ TFigures RunPresses(TOpenApiType AType, long long APresses) {
             f.Latencies.push_back(std::max(wallMs, (Now() - clockAtPress) * kMsPerDay));
             ++f.Orders;
             // The queries and the order done before the next press, so that each press meets six.
-            if (!broker->Pump([&] { return orderAnswered && answered >= 6; }, 60000)) {
+            if (!ABroker.Pump([&] { return orderAnswered && answered >= 6; }, 60000)) {
                 f.Failure = "the queries of press " + std::to_string(i + 1) + " never all answered";
                 break;
             }
         }
-        f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    CashFloor() = 0;
-    return f;
+    });
 }
 
 }  // namespace
