@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -442,7 +443,9 @@ class TLibrary {
             r.Cond = cond == "01" ? TOrderCond::IOC : cond == "02" ? TOrderCond::FOK : TOrderCond::None;
             r.Price = number("order_price");
             r.Qty = number("order_cnt");
+            PlacingPrice = r.Price;
             result = Exchange->Place(r);
+            PlacingPrice.reset();
         }
         if (!result.Ok()) {
             AError = result.Reason();
@@ -493,6 +496,9 @@ class TLibrary {
     };
 
     TMeta Meta;
+    // The price a new order named while the exchange takes it: the journal keeps what was ordered (0
+    // for a market order), not the price the exchange works it at.
+    std::optional<int64_t> PlacingPrice;
     std::map<int64_t, TJournal> Journal;
     std::vector<TFill> Fills;
     std::map<std::string, double> BookCost;  // account|code -> cost of the shares held
@@ -596,7 +602,7 @@ class TLibrary {
                     auto orig = E.OrigNo ? Journal.find(E.OrigNo) : Journal.end();
                     j.Meta = orig != Journal.end() ? orig->second.Meta : Meta;
                     j.ModCan = E.OrigNo ? "정정" : "";
-                    j.Price = E.Price;
+                    j.Price = !E.OrigNo && PlacingPrice ? *PlacingPrice : E.Price;
                     j.Qty = E.Qty;
                     j.Remaining = E.Remaining;
                     j.Time = E.Time;

@@ -261,7 +261,17 @@ void TOpenApiCore::ProcessLoginSuccess(const THTSLoginInfo& AInfo) {
     resp.IsSuccess = true;
     OpenApiEvents().Post(this, resp);
     LoadAccounts(nullptr);
-    LoadTradeItems(nullptr);
+    // A quote or a registration means something once the stocks are known.
+    LoadTradeItems([this](const void*) { AskWhatWaitedForLogin(); });
+}
+
+void TOpenApiCore::AskWhatWaitedForLogin() {
+    const auto registrations = std::exchange(FRegistrationsAtLogin, {});
+    const auto quotes = std::exchange(FQuotesAtLogin, {});
+    for (const THeldRegistration& r : registrations)
+        if (IsRegisteredRealTimeItemData(r.Type, r.ItemCode))
+            InternalRegisterRealTimeItem(r.Type, r.ItemCode, r.RegWithOverTime);
+    for (const auto& [code, done] : quotes) RequestSise(code, done);
 }
 
 void TOpenApiCore::ProcessLoginFail(int AErrorCode, const std::string& AErrorText) {

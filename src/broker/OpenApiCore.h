@@ -223,6 +223,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     virtual void Start();
     virtual void Stop();
     virtual void ProcessLoginSuccess(const THTSLoginInfo& AInfo);
+    // Sends what was asked before the login (registrations still wanted, quotes), once it succeeded
+    // and the stocks are loaded.
+    void AskWhatWaitedForLogin();
     virtual void ProcessLoginFail(int AErrorCode, const std::string& AErrorText);
     virtual void ProcessAcctPwdVerified(const void* ASender, const TAcctPwdOutParams& AOut);
     virtual void RequestLogin(const TLoginInfo& ALoginInfo, TOpenApiSimpleEvent ADoneEvent);
@@ -541,6 +544,15 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     std::string FPwdCheckAcctNo;
     std::map<TRealTimeDataType, bool> FRealTimeDic;
     std::unordered_map<std::string, bool> FRealTimeItemDic;
+    // What was asked of the broker before its login: nothing reaches a broker before it, so the
+    // registrations and quotes wait and go once the login has succeeded.
+    struct THeldRegistration {
+        TRealTimeItemDataType Type;
+        std::string ItemCode;
+        bool RegWithOverTime = false;
+    };
+    std::vector<THeldRegistration> FRegistrationsAtLogin;
+    std::vector<std::pair<std::string, TOpenApiSimpleEvent>> FQuotesAtLogin;
     bool FActive = false;
     TOpenApiServerType FOpenApiServerType;
     TOpenApiCoreLoginResultEvent FLoginResultEvent;

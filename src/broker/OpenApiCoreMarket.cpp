@@ -131,13 +131,18 @@ void TOpenApiCore::RegisterRealTimeItem(TRealTimeItemDataType AType, const std::
                                         bool ARegWithOverTime) {
     if (IsRegisteredRealTimeItemData(AType, AItemCode)) return;
     FRealTimeItemDic[RealTimeItemKey(AType, AItemCode)] = true;
+    if (!FIsHTSLoginSuccess) {
+        FRegistrationsAtLogin.push_back({AType, AItemCode, ARegWithOverTime});
+        return;
+    }
     InternalRegisterRealTimeItem(AType, AItemCode, ARegWithOverTime);
 }
 
 void TOpenApiCore::UnregisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode) {
     if (!IsRegisteredRealTimeItemData(AType, AItemCode)) return;
     FRealTimeItemDic.erase(RealTimeItemKey(AType, AItemCode));
-    InternalUnregisterRealTimeItem(AType, AItemCode);
+    // Before the login the broker never heard of it.
+    if (FIsHTSLoginSuccess) InternalUnregisterRealTimeItem(AType, AItemCode);
 }
 
 bool TOpenApiCore::IsRegisteredRealTimeItemData(TRealTimeItemDataType AType,

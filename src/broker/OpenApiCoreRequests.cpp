@@ -110,6 +110,10 @@ void TOpenApiCore::LoadTradeItems(TOpenApiSimpleEvent ADoneEvent) {
 }
 
 void TOpenApiCore::RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
+    if (!FIsHTSLoginSuccess) {
+        FQuotesAtLogin.emplace_back(AItemCode, std::move(ADoneEvent));
+        return;
+    }
     InternalRequestSise(AItemCode, PassOn("RequestSise", std::move(ADoneEvent)));
 }
 
@@ -411,7 +415,9 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
                               "주문");
         TRequestOrderRespParams answer;
         answer.IsSuccess = false;
-        answer.Msg = params.ItemName.empty() ? "주문 거부" : "[" + params.ItemName + "] 주문 거부";
+        // One sentence, the stock and the reason, as a broker's refusal reads: the reason already says
+        // the order cannot go.
+        answer.Msg = params.ItemName.empty() ? "" : "[" + params.ItemName + "]";
         answer.ErrorMsg = refusal;
         PostDisplayMainLog(answer.Msg, true, answer.ErrorMsg, params.AcctNo);
         if (ADoneEvent) RunLogged("TOpenApiCore.RequestOrder", [&] { ADoneEvent(this, answer); });

@@ -131,11 +131,14 @@ class TAccountVST : public TVSTBase {
                            [&](PVirtualNode ANode, bool& AAbort) { AIter(ItemOf(ANode), ANode, AAbort); });
     }
 
-    // A full reload: rows of items no longer in the set go, the others stay where they are.
+    // A full reload: rows of items no longer in the set go, the others stay where they are, and the
+    // rows it brings take their places in the header's order at once (a set's order is not the
+    // grid's, and the sort timer's next pass may be a second away).
     void LoadData(const std::vector<TItemPtr>& AItems) {
         ReloadStampedRows(&TRow::Mark, [&] {
             for (const TItemPtr& item : AItems) AddOrUpdate(item, false);
         });
+        if (AutoSortEnabled()) SortVST(false);
         FIsFirstTime = false;
     }
     // The current session's set.

@@ -130,6 +130,8 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
     void DropBesideQueries(TQueryAtDrop AQueries);
     // The session's account queries on their way, then the drop (below the cases it serves).
     void DropWithQueriesOnTheirWay(TQueryAtDrop AQueries);
+    // A stock's ticks, book and quote asked for before or after the login (below the cases it serves).
+    void TicksAndBookOfAStockAskedFor(bool ABeforeLogin);
 
     // The gap of this broker for a scenario; null when it does what the contract says.
     const TGap* Gap(const char* AScenario) const { return FindGap(GetParam(), AScenario); }
@@ -312,6 +314,41 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
     EXPECT_EQ(cancel.Answers.size(), 1u);
 }
 
+// Today's orders read as the user gave them: a market order as a market order at no price of its own,
+// whatever the exchange worked it at, and a cancel as the cancel of a buy.
+TEST_P(BrokerContract, TodaysOrdersReadAMarketOrderAsOneAndACancelAsItsSidesCancel) {
+    Ready();
+    B->OtherSells(kPrice, 1);
+    const auto market =
+        Order(TOrderParams::Create(kCode, kName, TOrderType::otBuy, TOrderContractType::ctMarket, 0, 1));
+    ASSERT_TRUE(market.IsSuccess) << market.FinalMsg();
+    const auto placed = Order(Buy(kRestPrice, 1));
+    ASSERT_TRUE(placed.IsSuccess) << placed.FinalMsg();
+    ASSERT_TRUE(B->Pump([&] {
+        Core->RequestMiche(nullptr);
+        return Unfilled(placed.OrderNo) != nullptr;
+    }));
+    TOrderAnswers cancel;
+    Core->RequestCancelOrder(Unfilled(placed.OrderNo), cancel.Event());
+    ASSERT_TRUE(B->Pump([&] { return !cancel.Answers.empty(); }));
+    ASSERT_TRUE(cancel.Answers[0].IsSuccess) << cancel.Answers[0].FinalMsg();
+    std::shared_ptr<TTodayOrderItem> marketRow, cancelRow;
+    ASSERT_TRUE(B->Pump([&] {
+        Core->RequestTodayOrderItems(nullptr);
+        marketRow = Core->TodayOrderItems().Find(std::to_string(market.OrderNo));
+        cancelRow = nullptr;
+        for (const auto& row : Core->TodayOrderItems().List())
+            if (row->org_order_no == placed.OrderNo && row->order_no != placed.OrderNo) cancelRow = row;
+        return marketRow && cancelRow;
+    })) << "today's orders list the market order and the cancel";
+    EXPECT_EQ(marketRow->OrderType, TOrderType::otBuy);
+    EXPECT_EQ(TOrderContractTypeHelper::ToString(marketRow->OrderContractType),
+              TOrderContractTypeHelper::ToString(TOrderContractType::ctMarket));
+    EXPECT_EQ(marketRow->order_price, 0) << "the price the order named, not the one it was worked at";
+    EXPECT_EQ(cancelRow->OrderType, TOrderType::otCancel);
+    EXPECT_EQ(cancelRow->OrgOrderType, TOrderType::otBuy) << "a cancel of a buy";
+}
+
 TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit) {
     Ready();
     const int64_t cashBefore = Core->CashAmtForOrder();
@@ -492,12 +529,62 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     EXPECT_EQ(Core->CashAmtForOrder(), cashBefore);
 }
 
-TEST_P(BrokerContract, TheTickAndBookOfARegisteredStockComeFromTheExchange) {
+// The session's own account queries asked together, as after a fill or a screen's switch, then the
+// user's order: it reaches the exchange at the queue's next pass, while the clock the broker's pacing
+// runs on stands still, and the queries still go out after it, each heard back once.
+TEST_P(BrokerContract, AnOrderGoesOutAheadOfTheSessionsOwnQueriesWaitingToGoOut) {
+    Ready();
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
+    B->Pump([&] { return false; }, 500);
+    const size_t before = B->Received().size();
+    const auto store = std::make_shared<std::map<std::string, int>>();
+    auto count = [store](const char* AQuery) { return [store, AQuery](const void*) { ++(*store)[AQuery]; }; };
+    std::vector<const char*> asked = {"holdings", "unfilled", "today's orders", "deposit"};
+    Core->RequestJango(count(asked[0]));
+    Core->RequestMiche(count(asked[1]));
+    Core->RequestTodayOrderItems(count(asked[2]));
+    Core->RequestDepositInfo(count(asked[3]));
+    if (Gap("deposit.query")) asked.pop_back();
+    TOrderAnswers order;
+    Core->RequestOrder(Buy(kRestPrice, 1), order.Event());
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return B->Received().size() > before; }, 2000))
+        << "the order waited behind the queries";
+    ASSERT_TRUE(B->Pump([&] {
+        return !order.Answers.empty() && std::all_of(asked.begin(), asked.end(), [&](const char* AQuery) {
+            return store->count(AQuery) > 0;
+        });
+    })) << testing::PrintToString(*store);
+    B->Pump([&] { return false; }, 300);
+    EXPECT_EQ(order.Answers.size(), 1u);
+    EXPECT_TRUE(order.Answers.front().IsSuccess);
+    for (const char* query : asked) EXPECT_EQ((*store)[query], 1) << query;
+    const auto received = B->Received(before);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front().Price, kRestPrice);
+}
+
+// A stock registered for its ticks and book, and its quote asked, after the login or before it (the
+// windows of a saved set open while the broker logs in): nothing goes to the broker before its login,
+// and after it the quote is answered once and the tick and the book come.
+void BrokerContract::TicksAndBookOfAStockAskedFor(bool ABeforeLogin) {
+    testkit::LogCapture log;
+    int quoted = 0;
+    const auto ask = [&] {
+        Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, kCode, true);
+        Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, kCode, true);
+        Core->RequestSise(kCode, [&](const void*) { ++quoted; });
+    };
+    if (ABeforeLogin) {
+        ask();
+        B->Pump([&] { return false; }, 300);
+        EXPECT_EQ(quoted, 0) << "nothing is asked before the login";
+    }
     ASSERT_TRUE(LogIn());
-    Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, kCode, true);
-    Core->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, kCode, true);
+    if (!ABeforeLogin) ask();
     EXPECT_TRUE(Core->IsRegisteredRealTimeItemData(TRealTimeItemDataType::rtiChekyeol, kCode));
     // Some brokers register after a quote: let that happen first.
+    ASSERT_TRUE(B->Pump([&] { return quoted > 0; })) << "the quote is answered";
     B->Pump([&] { return false; }, 300);
     B->OthersTrade(kPrice, 2);
     ASSERT_TRUE(B->Pump([&] {
@@ -509,6 +596,17 @@ TEST_P(BrokerContract, TheTickAndBookOfARegisteredStockComeFromTheExchange) {
     const auto item = Core->TradeItems()->Find(kCode);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->CheItem().CurrPrice, kPrice);
+    EXPECT_EQ(quoted, 1);
+    EXPECT_TRUE(RedLines().empty()) << testing::PrintToString(RedLines());
+    EXPECT_EQ(log.Count("통신연결종료"), 0) << "no request met a broker not logged in";
+}
+
+TEST_P(BrokerContract, TheTickAndBookOfAStockRegisteredAfterTheLoginComeFromTheExchange) {
+    TicksAndBookOfAStockAskedFor(false);
+}
+
+TEST_P(BrokerContract, TheTickAndBookOfAStockRegisteredBeforeTheLoginComeOnceItSucceeded) {
+    TicksAndBookOfAStockAskedFor(true);
 }
 
 TEST_P(BrokerContract, ADroppedConnectionAnswersEachOrderInFlightOnceAndSendsNothingAgain) {
@@ -569,7 +667,8 @@ TEST_P(BrokerContract, ADropKeepsTheOrdersOutcomeLastWhenQueriesAwaitTheirReplie
 
 // Whoever asked a query that the drop finds on its way hears back once, a screen's busy flag or a
 // refresh chained on the answer included: today's orders as unanswered, the holdings, the unfilled
-// orders and the deposit as done. A reply that comes after the drop answers nobody again.
+// orders, today's summary, a period's profit and the deposit as done. A reply that comes after the drop
+// answers nobody again.
 void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     Ready();
     B->Quiet();
@@ -578,13 +677,16 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     const auto store = std::make_shared<std::map<std::string, int>>();
     std::map<std::string, int>& heard = *store;
     auto count = [store](const char* AQuery) { return [store, AQuery](const void*) { ++(*store)[AQuery]; }; };
-    const char* const kAsked[] = {"holdings", "unfilled", "deposit"};
+    const char* const kAsked[] = {"holdings", "unfilled", "today's summary", "period's profit", "deposit"};
     std::vector<const char*> answered(std::begin(kAsked), std::end(kAsked));
     if (Gap("deposit.query")) answered.pop_back();
-    B->HoldNextReplies(4);
+    B->HoldNextReplies(6);
     Core->RequestJango(count(kAsked[0]));
     Core->RequestMiche(count(kAsked[1]));
-    Core->RequestDepositInfo(count(kAsked[2]));
+    Core->RequestTodaySummary(count(kAsked[2]));
+    Core->RequestUserPLRate(TUserPLRateReq::Create(Core->FullUserId(), Today() - 7, Today()),
+                            count(kAsked[3]));
+    Core->RequestDepositInfo(count(kAsked[4]));
     Core->RequestTodayOrderItems([store](const void* ASender) {
         ++(*store)[ASender ? "today's orders" : "today's orders unanswered"];
     });

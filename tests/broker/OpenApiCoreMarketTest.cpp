@@ -18,7 +18,11 @@ class CoreMarketTest : public ::testing::Test {
     std::shared_ptr<testkit::FakeBroker> broker = std::make_shared<testkit::FakeBroker>();
     TOpenApiCoreRef<testkit::FakeOpenApiCore> core;
 
-    void Make(TOpenApiType AType = TOpenApiType::oatVuzizu) { core = testkit::NewFakeCore(broker, AType); }
+    // A session logged in: its registrations reach its broker.
+    void Make(TOpenApiType AType = TOpenApiType::oatVuzizu) {
+        core = testkit::NewFakeCore(broker, AType);
+        core->SetLoggedIn(true);
+    }
     std::vector<std::string> Registrations() const {
         std::vector<std::string> calls;
         for (const auto& c : broker->Calls)

@@ -29,8 +29,10 @@ class CoreOrdersTest : public ::testing::Test {
 
     ~CoreOrdersTest() override { OpenApiCoreIntervals() = saved; }
 
+    // A session logged in: what it is asked reaches its broker.
     void Make(TOpenApiType AType = TOpenApiType::oatVuzizu) {
         core = testkit::NewFakeCore(broker, AType);
+        core->SetLoggedIn(true);
         testkit::AddAccount(*core, "1111-01");
     }
     void Unlock() { testkit::UnlockAccount(*core, "1111-01", "1234"); }
@@ -148,9 +150,11 @@ TEST_F(CoreOrdersTest, OrdersTheBrokerCannotTakeAreRefusedBeforeIt) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].IsError);
         EXPECT_EQ(lines[0].ErrorText, c.Reason);
+        EXPECT_EQ(lines[0].FinalMsg(), "[삼성전자] " + c.Reason) << "one sentence: the stock and why";
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_FALSE(answers[0].IsSuccess);
         EXPECT_EQ(answers[0].ErrorMsg, c.Reason);
+        EXPECT_EQ(answers[0].FinalMsg(), lines[0].FinalMsg());
         EXPECT_EQ(core->BuyingAmt(), 0);
     }
     // the largest order every broker takes still goes

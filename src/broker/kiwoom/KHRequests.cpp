@@ -809,12 +809,32 @@ int64_t TRequests::WaitMs(const TRequest& ARequest) const {
     return elapsed > kPacingMs - 1 ? 0 : kPacingMs - elapsed;
 }
 
-bool TRequests::CanSendRequest(const TRequest& ARequest) const {
-    return WaitMs(ARequest) == 0;
-}
-
 void TRequests::MarkSent(TRequestType AType) {
     FLastTimeStampDic[AType] = Now();
+}
+
+bool TRequests::IsOrder(const TRequest& ARequest) {
+    return ARequest.ReqType() == TRequestType::Order || ARequest.ReqType() == TRequestType::OrderCredit;
+}
+
+TRequestPtr TRequests::NextToSend(int& AWaitMs) const {
+    // An order the user pressed goes before the queries the program asked by itself; the first order
+    // and the first query are each the head of their own line, so that orders keep their arrival order
+    // among themselves and queries theirs.
+    TRequestPtr firstOrder, firstQuery;
+    for (const auto& request : FWaitList) {
+        TRequestPtr& slot = IsOrder(*request) ? firstOrder : firstQuery;
+        if (!slot) slot = request;
+        if (firstOrder && firstQuery) break;
+    }
+    AWaitMs = -1;
+    for (const TRequestPtr& candidate : {firstOrder, firstQuery}) {
+        if (!candidate) continue;
+        const int wait = static_cast<int>(WaitMs(*candidate));
+        if (wait == 0) return candidate;
+        AWaitMs = AWaitMs < 0 ? wait : std::min(AWaitMs, wait);
+    }
+    return nullptr;
 }
 
 void TRequests::ProcessRequests() {
@@ -830,42 +850,39 @@ void TRequests::ProcessRequests() {
     do {
         FAgain = false;
         while (!FWaitList.empty()) {
-            const TRequestPtr head = FWaitList.front();
-            if (!CanSendRequest(*head)) {
-                retryMs = static_cast<int>(WaitMs(*head));
-                break;
-            }
+            const TRequestPtr next = NextToSend(retryMs);
+            if (!next) break;
             int result = 0;
             bool taken = true;
             try {
-                head->SetInputValues();
-                taken = head->ExecuteRequestData(result);
+                next->SetInputValues();
+                taken = next->ExecuteRequestData(result);
             } catch (...) {
-                LogCaughtException("ExecuteRequestData|" + head->TRName(), TCaughtForm::Plain);
+                LogCaughtException("ExecuteRequestData|" + next->TRName(), TCaughtForm::Plain);
                 result = 0;
                 taken = true;
             }
             if (!taken) {
-                // Overloaded: the control did not take it. It stays first and untimed.
+                // Overloaded: the control did not take it. It stays first of its line and untimed.
                 retryMs = kOverloadRetryMs;
                 break;
             }
-            FWaitList.pop_front();
-            MarkSent(head->ReqType());
+            FWaitList.erase(std::find(FWaitList.begin(), FWaitList.end(), next));
+            MarkSent(next->ReqType());
             if (result != 0) {
                 // The control refused the send: no reply will come, so the request ends here.
                 MyDebug().DebugOutput("결과=%d|%s|%s",
-                                      {result, head->TRName(), TKHOpenApiLib::GetErrorText(result)}, true);
+                                      {result, next->TRName(), TKHOpenApiLib::GetErrorText(result)}, true);
                 // With the link down (-101, -106) it never left the program; any other code is the
                 // control's refusal of this request.
-                head->Fail(
+                next->Fail(
                     result, TKHOpenApiLib::GetErrorText(result),
                     result == -101 || result == -106 ? TRequestEnd::reNotSent : TRequestEnd::reSendRefused);
                 continue;
             }
-            head->MarkSentAt(Now());
-            FActiveList.push_back(head);
-            FActiveDic[head->ReqKey()] = head;
+            next->MarkSentAt(Now());
+            FActiveList.push_back(next);
+            FActiveDic[next->ReqKey()] = next;
             if (!FAnswerTimer.isActive()) FAnswerTimer.start();
         }
     } while (FAgain);
@@ -943,7 +960,7 @@ void TRequests::CheckAnswerTimeLimit() {
 size_t TRequests::WaitingOrderCount() const {
     size_t n = 0;
     for (const auto& r : FWaitList)
-        if (r->ReqType() == TRequestType::Order || r->ReqType() == TRequestType::OrderCredit) ++n;
+        if (IsOrder(*r)) ++n;
     return n;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Every TR query and every order of the Kiwoom session goes through one queue. The queue names each
 // request (the name ties the reply to it), gives it a screen number, keeps the broker's pacing (one
-// send per kind of request in any 400 ms, in arrival order), tries a send again that the control
-// refused as overloaded, hands each reply to its request, which reads it into a JSON object, and calls
-// the request's callback.
+// send per kind of request in any 400 ms), tries a send again that the control refused as overloaded,
+// hands each reply to its request, which reads it into a JSON object, and calls the request's callback.
+// Orders and queries wait in two lines, each in arrival order: an order the user pressed goes at the
+// next pass its kind's pacing allows, ahead of every query the program asked by itself.
 //
 // Every request the control took or refused gets exactly one callback: its reply; or, when the control
 // refused the send for another reason than an overload, or the connection dropped before the reply, a
@@ -333,7 +334,8 @@ class TRequests {
                                    const std::string& sOrgOrderNo, TRequestEvent AResponseCallback);
 
     void AddRequest(const TRequestPtr& ARequest);
-    // One pass over the head of the wait list: sends what the pacing allows, then waits on the timer.
+    // One pass over the heads of the two lines, the orders' first: sends what the pacing allows, then
+    // waits on the timer.
     void ProcessRequests();
     void ProcessResponse(const TTrReply& AReply);
     // Drops every waiting and sent request without a callback; the next request of a dropped kind
@@ -352,12 +354,15 @@ class TRequests {
     size_t ActiveCount() const { return FActiveList.size(); }
     // The orders (cash or credit) still waiting, never sent.
     size_t WaitingOrderCount() const;
-    // Milliseconds until the head may be sent (0: now), and whether the queue's timer is waiting.
+    // Whether the queue's timer is waiting.
     bool TimerActive() const { return FTimer.isActive(); }
 
   private:
     TRequestPtr Add(TRequestPtr ARequest);
-    bool CanSendRequest(const TRequest& ARequest) const;
+    static bool IsOrder(const TRequest& ARequest);
+    // The request to send now: the first order when its kind may go, else the first query when its kind
+    // may; null when neither, with AWaitMs the time until one may (-1: nothing waits).
+    TRequestPtr NextToSend(int& AWaitMs) const;
     int64_t WaitMs(const TRequest& ARequest) const;
     void MarkSent(TRequestType AType);
     void RemoveActive(const TRequestPtr& ARequest);

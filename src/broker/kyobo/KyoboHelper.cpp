@@ -29,7 +29,8 @@ struct TOrderElementRow {
 };
 
 // The price kinds as the order screens name them and as the layer numbers them, with the inputs of
-// the order call. The two forms differ only in the condition of IOC and FOK orders.
+// the order call. The two forms differ only in the condition of IOC and FOK orders. The rows are in
+// the order of TOrderContractType too, whose orders take the conditions of the named form.
 constexpr std::array<TOrderElementRow, 14> kOrderElements{{
     {"지정가", TOrderPriceType::opLimit, 1, "2", 0, 0},
     {"시장가", TOrderPriceType::opMarket, 1, "1", 0, 0},
@@ -47,7 +48,24 @@ constexpr std::array<TOrderElementRow, 14> kOrderElements{{
     {"시간외단일가", TOrderPriceType::opAtferClosedFixedPrice, 4, "2", 0, 0},
 }};
 
+static_assert(kOrderElements.size() == static_cast<size_t>(TOrderContractType::ctAfterClosed2) + 1);
+
 }  // namespace
+
+TOrderElements OrderElementsOf(TOrderContractType AType) {
+    const size_t i = static_cast<size_t>(AType);
+    const TOrderElementRow& row = kOrderElements[i < kOrderElements.size() ? i : 0];
+    return {row.JangTimeGb, std::string(row.BidPriceCode), row.CondByName};
+}
+
+TOrderContractType OrderContractTypeOf(int AJangTimeGb, std::string_view ABidPriceCode, int ACondType) {
+    for (size_t i = 0; i < kOrderElements.size(); ++i) {
+        const TOrderElementRow& row = kOrderElements[i];
+        if (row.JangTimeGb == AJangTimeGb && row.BidPriceCode == ABidPriceCode && row.CondByName == ACondType)
+            return static_cast<TOrderContractType>(i);
+    }
+    return TOrderContractType::ctLimit;
+}
 
 bool TKyoboHelper::CheckAccNoFormatValid(std::string_view AAccNo, bool AShowErrorDialog) const {
     const auto digits = std::count_if(AAccNo.begin(), AAccNo.end(), [](char c) { return c != '-'; });

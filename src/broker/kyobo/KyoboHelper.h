@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "broker/OpenApiEnums.h"
 #include "broker/kyobo/Chekyeols.h"
 #include "broker/kyobo/KyoboCommon.h"
 
@@ -17,6 +18,11 @@ struct TOrderElements {
     std::string BidPriceCode;  // the broker's price code
     int CondType = 0;          // order condition
 };
+
+// The order inputs of each contract type, and back: the contract type of an order's inputs as the
+// broker lists them (ctLimit for inputs no contract type has).
+TOrderElements OrderElementsOf(TOrderContractType AType);
+TOrderContractType OrderContractTypeOf(int AJangTimeGb, std::string_view ABidPriceCode, int ACondType);
 
 class TKyoboHelper {
   public:

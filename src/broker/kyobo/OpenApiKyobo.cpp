@@ -26,15 +26,6 @@ namespace {
 
 const char* const kDmaNotServed = "직접주문(DMA) 경로로는 정정/취소 주문을 보낼 수 없습니다.";
 
-// The order elements of each contract type, in the order of TOrderContractType.
-const TOpenApiKyobo::TOrderElements kOrderElements[] = {
-    {1, "2", 0}, {1, "1", 0}, {1, "I", 0}, {1, "X", 0}, {1, "Y", 0}, {1, "2", 1}, {1, "1", 1},
-    {1, "X", 1}, {1, "2", 2}, {1, "1", 2}, {1, "X", 2}, {2, "2", 0}, {3, "2", 0}, {4, "2", 0}};
-
-std::string ElementsKey(int AJangTimeGb, const std::string& ABidPriceCode, int ACondType) {
-    return std::to_string(AJangTimeGb) + "|" + ABidPriceCode + "|" + std::to_string(ACondType);
-}
-
 std::string Fid(const TJson& AFids, const char* AKey) {
     const auto it = AFids.find(AKey);
     return it != AFids.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -97,13 +88,7 @@ int32_t ClampToInt32(int64_t AValue) {
 // ---- construction and binding ----
 
 TOpenApiKyobo::TOpenApiKyobo(TOpenApiServerType AOpenApiServerType)
-    : TOpenApiCore(TOpenApiType::oatKyobo, AOpenApiServerType) {
-    for (size_t i = 0; i < std::size(kOrderElements); ++i) {
-        const TOrderElements& e = kOrderElements[i];
-        FOrderContractTypeDic[ElementsKey(e.JangTimeGb, e.BidPriceCode, e.CondType)] =
-            static_cast<TOrderContractType>(i);
-    }
-}
+    : TOpenApiCore(TOpenApiType::oatKyobo, AOpenApiServerType) {}
 
 TOpenApiKyobo::~TOpenApiKyobo() {
     // Freed without its deleter: at least nothing of the host calls into it any more.
@@ -541,9 +526,8 @@ void TOpenApiKyobo::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
 }
 
 TOrderContractType TOpenApiKyobo::ContractTypeOf(int AJangTimeGb, const std::string& ABidPriceCode,
-                                                 int ACondType) const {
-    const auto it = FOrderContractTypeDic.find(ElementsKey(AJangTimeGb, ABidPriceCode, ACondType));
-    return it == FOrderContractTypeDic.end() ? TOrderContractType::ctLimit : it->second;
+                                                 int ACondType) {
+    return kyobo::OrderContractTypeOf(AJangTimeGb, ABidPriceCode, ACondType);
 }
 
 void TOpenApiKyobo::ApplyMiches(const std::string& AAcctNo) {
@@ -600,7 +584,12 @@ void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) 
         Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), Today(), Today(),
         Completion<TCustomRequest&>("RequestTodaySummary",
                                     [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                                        if (ReportFailure("RequestTodaySummary", ARequest)) return;
+                                        // A failure leaves the figures as they were; whoever asked
+                                        // still hears back.
+                                        if (ReportFailure("RequestTodaySummary", ARequest)) {
+                                            if (done) done(this);
+                                            return;
+                                        }
                                         const TJson& jo = ARequest.RespJO();
                                         JangoItems().Summary.PLChange = JsonI(jo, "slby_earn");
                                         JangoItems().Summary.PLRate = JsonD(jo, "slby_bnrt");
@@ -621,7 +610,10 @@ void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenA
         acct, Accounts().DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
         Completion<TCustomRequest&>(
             "RequestUserPLRate", [this, AReq, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                if (ReportFailure("RequestUserPLRate", ARequest)) return;
+                if (ReportFailure("RequestUserPLRate", ARequest)) {
+                    if (done) done(this);
+                    return;
+                }
                 const TJson& jo = ARequest.RespJO();
                 TPLRateSummaryItem& summary = PLRateSummaryOf(AReq, acct);
                 summary.PLChange = JsonI(jo, "rlzt_prls_tamt");
@@ -652,8 +644,7 @@ void TOpenApiKyobo::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEven
 // ---- orders ----
 
 TOpenApiKyobo::TOrderElements TOpenApiKyobo::OrderElements(TOrderContractType AType) {
-    const size_t i = static_cast<size_t>(AType);
-    return i < std::size(kOrderElements) ? kOrderElements[i] : kOrderElements[0];
+    return kyobo::OrderElementsOf(AType);
 }
 
 void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& AOrderParams,

@@ -39,7 +39,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     // --- the broker's codes, as the session reads and writes them ---
     static TOrderElements OrderElements(TOrderContractType AType);
     // The contract type of an unfilled order's three order inputs; ctLimit for an unknown key.
-    TOrderContractType ContractTypeOf(int AJangTimeGb, const std::string& ABidPriceCode, int ACondType) const;
+    static TOrderContractType ContractTypeOf(int AJangTimeGb, const std::string& ABidPriceCode,
+                                             int ACondType);
     // The contract type of an order notice's board id, price code and condition code.
     static TOrderContractType NoticeContractType(const std::string& ABid, const std::string& AAtc,
                                                  const std::string& AOcd);
@@ -113,7 +114,6 @@ class TOpenApiKyobo final : public TOpenApiCore {
     // A request that failed: logged and shown on the main log line; true when it failed.
     bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest);
 
-    std::map<std::string, TOrderContractType> FOrderContractTypeDic;
     // The stamps of the holdings' and unfilled orders' refresh passes.
     TRefreshPasses FPasses;
 };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "broker/TodayOrderItems.h"
 #include "broker/kyobo/CommAgent.h"
 #include "broker/kyobo/Jangos.h"
+#include "broker/kyobo/KyoboHelper.h"
 #include "broker/kyobo/KyoboUtils.h"
 #include "broker/kyobo/Miches.h"
 #include "foundation/JsonUtil.h"
@@ -280,7 +282,54 @@ std::unique_ptr<TRequestTRSACA073Q2> TRequestTRSACA073Q2TodayTrade::NewFollowUp(
                                                            nullptr);
 }
 
+namespace {
+
+bool IsSide(openapi::TOrderType AType) {
+    return AType == openapi::TOrderType::otBuy || AType == openapi::TOrderType::otSell;
+}
+
+// What a row of the day is: a buy or a sell, or a modification or cancellation of one. The broker
+// names a row's change apart from its side; a row that names no side takes it from the order it
+// changed, as the answer or the day's list before it knows that order.
+struct TTodayRowKinds {
+    const TMyTRSACA073Q2OutRec1& Row;
+    const std::map<int, const TMyTRSACA073Q2OutRec1*>& ByNo;
+    const TTodayOrderItems& Known;
+
+    openapi::TOrderType Change() const {
+        const std::string change = Trim(Row.crct_cncl_dtcd);
+        const auto kind = static_cast<openapi::TOrderType>(TUtils::GetOrderType(Row.slby_dtcd));
+        if (change == "2" || kind == openapi::TOrderType::otModify) return openapi::TOrderType::otModify;
+        if (change == "3" || kind == openapi::TOrderType::otCancel) return openapi::TOrderType::otCancel;
+        return openapi::TOrderType::otNone;
+    }
+    openapi::TOrderType Side() const {
+        const auto own = static_cast<openapi::TOrderType>(TUtils::GetOrderType(Row.slby_dtcd));
+        if (IsSide(own)) return own;
+        // Along the chain of originals, a modification of a modification included; bounded, so that
+        // a chain that loops ends.
+        int orig = IntOf(Row.oror_no);
+        for (size_t step = 0; orig > 0 && step <= ByNo.size(); ++step) {
+            if (const auto it = ByNo.find(orig); it != ByNo.end()) {
+                const auto side =
+                    static_cast<openapi::TOrderType>(TUtils::GetOrderType(it->second->slby_dtcd));
+                if (IsSide(side)) return side;
+                orig = IntOf(it->second->oror_no);
+                continue;
+            }
+            if (const auto item = Known.Find(std::to_string(orig)))
+                return IsSide(item->OrderType) ? item->OrderType : item->OrgOrderType;
+            break;
+        }
+        return openapi::TOrderType::otNone;
+    }
+};
+
+}  // namespace
+
 void TRequestTRSACA073Q2TodayTrade::FillTodayOrders(TTodayOrderItems& ASet, const void* ASender) const {
+    std::map<int, const TMyTRSACA073Q2OutRec1*> byNo;
+    for (const TMyTRSACA073Q2OutRec1& row : Info.OutRec1s) byNo[IntOf(row.oder_no)] = &row;
     ASet.ClearTimeStamps();
     const TDateTime stamp = Now();
     for (const TMyTRSACA073Q2OutRec1& row : Info.OutRec1s) {
@@ -301,7 +350,14 @@ void TRequestTRSACA073Q2TodayTrade::FillTodayOrders(TTodayOrderItems& ASet, cons
         item->non_contract_cnt = static_cast<int32_t>(row.ncnt_qnty);
         item->sum_contract_cnt = static_cast<int32_t>(row.cncd_sum_qnty);
         item->ItemName = row.intg_itms_krn_abwr_name;
-        item->OrderType = static_cast<openapi::TOrderType>(TUtils::GetOrderType(row.slby_dtcd));
+        const TTodayRowKinds kinds{row, byNo, ASet};
+        const openapi::TOrderType change = kinds.Change();
+        item->OrderType = change == openapi::TOrderType::otNone ? kinds.Side() : change;
+        item->OrgOrderType =
+            change == openapi::TOrderType::otNone ? openapi::TOrderType::otNone : kinds.Side();
+        // The price kind is the order's inputs as the broker lists them, as for an unfilled order; the
+        // answer's price-kind name is only the broker's words for it.
+        item->OrderContractType = OrderContractTypeOf(IntOf(row.frml_ovtm_dtcd), Trim(row.aspr_ptcd), 0);
         item->TimeStamp = stamp;
         if (isNew)
             ASet.Add(item);

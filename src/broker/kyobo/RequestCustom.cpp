@@ -231,8 +231,14 @@ bool TCustomRequestMan::IsLinkDown() {
 void TCustomRequestMan::SendLoop() {
     while (!FIsDestroying && static_cast<int>(FActiveDics.size()) < FMaxConcurrentRequestCount &&
            !FIdleList.empty()) {
-        std::unique_ptr<TCustomRequest> request = std::move(FIdleList.front());
-        FIdleList.pop_front();
+        // An order the user pressed takes the next free slot ahead of the queries the program asked
+        // by itself; orders keep their arrival order, and so do queries.
+        auto next = std::find_if(FIdleList.begin(), FIdleList.end(), [](const auto& AWaiting) {
+            return dynamic_cast<const TCustomOrderRequest*>(AWaiting.get()) != nullptr;
+        });
+        if (next == FIdleList.end()) next = FIdleList.begin();
+        std::unique_ptr<TCustomRequest> request = std::move(*next);
+        FIdleList.erase(next);
         if (IsLinkDown()) {
             // Sent on a dead link it would only fail, as a refusal of the control, after the drop's own
             // ends; an order that never left must say so.

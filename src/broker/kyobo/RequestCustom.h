@@ -1,10 +1,10 @@
 #pragma once
 // Every question the Kyobo session asks is a request object: a TR query (a fixed-width byte record),
 // an FID query (key parts and a list of field numbers) or an order. Requests wait in the request
-// manager, go out while fewer than 20 are outstanding, in arrival order, are matched to their reply
-// by request id and end by calling their completion once. A request that cannot go out, is invalid,
-// or whose connection is lost ends with a failure instead of vanishing, so a caller always hears back
-// (unless it handed its completion on). Main thread only.
+// manager, go out while fewer than 20 are outstanding (orders ahead of queries, each in arrival order),
+// are matched to their reply by request id and end by calling their completion once. A request that
+// cannot go out, is invalid, or whose connection is lost ends with a failure instead of vanishing, so a
+// caller always hears back (unless it handed its completion on). Main thread only.
 
 #include <QObject>
 #include <QTimer>

@@ -252,10 +252,16 @@ bool TRequests::CanRequest(TReqType AReqType) const {
 void TRequests::CheckProcessRequests() {
     if (FProcessing) return;
     FProcessing = true;
-    for (size_t i = FWaitingList.Count(); i-- > 0;) {
-        if (i >= FWaitingList.Count()) continue;
-        TRequest* r = FWaitingList.Items(i);
-        if (!CanRequest(r->ReqType())) continue;
+    // Orders the user pressed go before the queries the program asked by itself, so that a query
+    // never uses up the library's request count ahead of an order; each line oldest first (the oldest
+    // is the last entry). Taken by sequence number: a refusal's callback may change the list.
+    std::vector<int> turns;
+    for (const bool orders : {true, false})
+        for (size_t i = FWaitingList.Count(); i-- > 0;)
+            if (FWaitingList.Items(i)->IsOrder() == orders) turns.push_back(FWaitingList.Items(i)->Seq());
+    for (const int seq : turns) {
+        TRequest* r = FWaitingList.Find(seq);
+        if (!r || !CanRequest(r->ReqType())) continue;
         if (TrySendRequest(r)) FLastRequestTime = Now();
         if (!VuzizuLib().IsLoggedin()) break;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The queue of the broker library's DSO requests: requests wait until the session is logged in, leave
-// oldest first, stay active until the library answers or reports an error, and are dropped when they
-// stay unanswered too long. Orders are never superseded, and an order that leaves the queue without
-// an answer calls back once with an error so that the screen never waits for it; so does every request
-// that a lost link leaves waiting or unanswered. Main thread only.
+// orders first and each kind oldest first, stay active until the library answers or reports an error, and are
+// dropped when they stay unanswered too long. Orders are never superseded, and an order that leaves the queue
+// without an answer calls back once with an error so that the screen never waits for it; so does every
+// request that a lost link leaves waiting or unanswered. Main thread only.
 
 #include <QObject>
 #include <QTimer>

@@ -82,6 +82,38 @@ TEST_F(KiwoomQueue, ARequestOfAFreeKindGoesOutAtOnce) {
     EXPECT_EQ(Timeline, (std::vector<std::string>{"0 OPT10001 0", "100 OPW00018 0"}));
 }
 
+// The program's own account queries waiting, then orders: the first order goes at once, the next ones
+// in the order pressed as their kinds' pacing allows, each ahead of the queries still waiting.
+TEST_F(KiwoomQueue, AnOrderGoesAheadOfWaitingQueriesAndOrdersKeepTheirOrder) {
+    for (int i = 0; i < 3; ++i) {
+        Queue.RequestOPW00018(kAccount1, "2", nullptr);
+        Queue.RequestOPW00004(kAccount1, nullptr);
+    }
+    Collect();
+    ASSERT_EQ(Queue.WaitCount(), 5u) << "one query went out; five wait their turn";
+    const auto order = [&](int APrice) {
+        Queue.RequestOrder(kAccount1, 1, "005930", 1, APrice, "00", "", nullptr);
+        Collect();
+    };
+    order(60000);
+    order(60100);  // the cash kind was sent just now
+    Queue.RequestOrderCredit(kAccount1, 1, "005930", 1, 60200, "00", "03", "", "", nullptr);
+    Collect();
+    At(399);
+    At(400);
+    At(800);
+    std::vector<std::string> sent;
+    for (const auto& c : Handle.Calls())
+        sent.push_back(c.Method == "CommRqData" ? c.TrCode : c.Method + " " + std::to_string(c.Price));
+    EXPECT_EQ(Timeline.size(), sent.size());
+    ASSERT_EQ(sent.size(), 6u) << testing::PrintToString(Timeline);
+    EXPECT_EQ(sent, (std::vector<std::string>{"OPW00018", "SendOrder 60000", "SendOrder 60100",
+                                              "SendOrderCredit 60200", "OPW00004", "OPW00018"}));
+    EXPECT_EQ(Timeline[1].substr(0, 2), "0 ") << "the first order went at once";
+    EXPECT_EQ(Timeline[2].substr(0, 4), "400 ") << "the second waited for its kind's pacing";
+    EXPECT_EQ(Queue.WaitingOrderCount(), 0u);
+}
+
 TEST_F(KiwoomQueue, AnOverloadKeepsTheRequestFirstAndUntimedWhileTheQueueWaitsOnItsTimer) {
     Handle.FailNextSends(-200, 2);
     Queue.RequestOPT10001("A005930", Answer());

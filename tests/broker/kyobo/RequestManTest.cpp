@@ -1,6 +1,6 @@
-// The Kyobo request manager: pacing at 20 outstanding in arrival order, replies matched by id, the
-// request kinds' input bytes and FID key parts, and every way a request ends with a failure instead
-// of vanishing.
+// The Kyobo request manager: pacing at 20 outstanding, orders ahead of queries and each in arrival
+// order, replies matched by id, the request kinds' input bytes and FID key parts, and every way a
+// request ends with a failure instead of vanishing.
 
 #include <gtest/gtest.h>
 
@@ -98,6 +98,30 @@ TEST(KyoboRequestMan, SendsTwentyInArrivalOrderAndEachReplyReleasesTheNext) {
     EXPECT_EQ(done.size(), 5u);
 }
 
+// Every slot taken and the program's own queries waiting, then two orders: each freed slot goes to
+// the orders first, in the order pressed, then to the queries in theirs.
+TEST(KyoboRequestMan, AnOrderTakesTheNextFreeSlotAheadOfWaitingQueries) {
+    RequestMan().Clear();
+    TSentLog log;
+    std::vector<int> done;
+    std::vector<std::string> ends;
+    for (int tag = 0; tag < 25; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
+    RunEventsFor(20);
+    ASSERT_EQ(RequestMan().Count(), 5) << "five queries wait for a slot";
+    RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, 100, done, ends));
+    RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, 101, done, ends));
+    RunEventsFor(10);
+    ASSERT_EQ(log.Order.size(), 20u);
+    for (int id = 100; id < 104; ++id) {
+        ReplyTr(id);
+        RunEventsFor(10);
+    }
+    EXPECT_EQ(std::vector<int>(log.Order.begin() + 20, log.Order.end()),
+              (std::vector<int>{100, 101, 20, 21}));
+    EXPECT_EQ(RequestMan().WaitingOrderCount(), 0);
+    RequestMan().Clear();
+}
+
 TEST(KyoboRequestMan, ClearDropsWaitingAndSentRequestsAndLaterRepliesAreIgnored) {
     TSentLog log;
     std::vector<int> done;
@@ -128,6 +152,7 @@ TEST(KyoboRequestMan, ADropEndsOrdersLastAndNothingGoesOutUntilTheLinkIsBack) {
     order(1);
     query(2);
     ASSERT_TRUE(ProcessEventsUntil([&] { return log.Order.size() == 3; }));
+    EXPECT_EQ(log.Order, (std::vector<int>{1, 0, 2})) << "the order went ahead of the queries";
     // Queued in the same turn of the loop as the drop: their sends are still to run.
     order(3);
     query(4);
@@ -139,7 +164,7 @@ TEST(KyoboRequestMan, ADropEndsOrdersLastAndNothingGoesOutUntilTheLinkIsBack) {
     query(5);
     ASSERT_TRUE(ProcessEventsUntil([&] { return done.size() == 6; }));
     EXPECT_EQ(done.back(), 5);
-    EXPECT_EQ(log.Order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(log.Order.size(), 3u);
     RequestMan().LinkRestored();
     query(6);
     ASSERT_TRUE(ProcessEventsUntil([&] { return log.Order.size() == 4; }));

@@ -1,6 +1,6 @@
-// The request queue against the broker library stand-in: requests wait for the login and leave oldest
-// first; a waiting query gives way to the same newer query while orders never do; the library's
-// request-count refusal is retried and other refusals drop the request; answers, errors and stale
+// The request queue against the broker library stand-in: requests wait for the login and leave orders
+// first, each kind oldest first; a waiting query gives way to the same newer query while orders never do; the
+// library's request-count refusal is retried and other refusals drop the request; answers, errors and stale
 // requests free it; no request leaves without its one callback, bar a query a newer one replaced.
 
 #include "kit/BrokerStandIns.h"
@@ -53,11 +53,12 @@ struct QueueFixture : ::testing::Test {
     VuzizuStandIn StandIn;
     std::vector<std::string> Log;
 
-    void Query(const std::string& AName, const std::string& AAccount, const std::string& APassword = "0000") {
+    void Query(const std::string& AName, const std::string& AAccount, const std::string& APassword = "0000",
+               const std::string& ACode = "005930") {
         Requests().Request(std::make_unique<TTestRequest>(
             "215001", TReqType::rtAccount,
-            json{{"acnt_aid", AAccount}, {"passwd", APassword}, {"jong_code", "005930"}, {"cdt_tp", "00"}},
-            Log, AName));
+            json{{"acnt_aid", AAccount}, {"passwd", APassword}, {"jong_code", ACode}, {"cdt_tp", "00"}}, Log,
+            AName));
     }
     void Order(const std::string& AName, int APrice = 71000, const std::string& APassword = "0000") {
         Requests().Request(std::make_unique<TTestRequest>("100001", TReqType::rtOrder,
@@ -82,7 +83,7 @@ struct QueueFixture : ::testing::Test {
     }
 };
 
-TEST_F(QueueFixture, WaitsForLoginSendsOldestFirstAndSupersedesOnlyTheSameQuery) {
+TEST_F(QueueFixture, WaitsForLoginSendsOrdersFirstEachOldestFirstAndSupersedesOnlyTheSameQuery) {
     Query("q1", kAccount1);
     Query("q2", kAccount2, "1111");
     Order("o1");
@@ -91,13 +92,26 @@ TEST_F(QueueFixture, WaitsForLoginSendsOldestFirstAndSupersedesOnlyTheSameQuery)
     EXPECT_EQ(Requests().WaitingList().Count(), 4u);
     ASSERT_TRUE(StandIn.LogIn());
     ASSERT_TRUE(WaitFor(4));
-    EXPECT_EQ(Log, (std::vector<std::string>{"q2:{\"max_amt\":1000.0}", "o1:{\"on\":1}", "o2:{\"on\":2}",
+    EXPECT_EQ(Log, (std::vector<std::string>{"o1:{\"on\":1}", "o2:{\"on\":2}", "q2:{\"max_amt\":1000.0}",
                                              "q3:{\"max_amt\":49858000.0}"}));
     // Every answer released in the library and every request freed.
     EXPECT_EQ(StandIn.Control({{"cmd", "sizes"}})["answers"], 0);
     EXPECT_EQ(Requests().ActiveList().Count(), 0u);
     EXPECT_EQ(Requests().WaitingList().Count(), 0u);
     EXPECT_EQ(StandIn.Control({{"cmd", "inputs"}, {"dso", "100001"}})["InBlock1"][0]["order_price"], 71000);
+}
+
+// The program's own queries waiting, then an order: the order goes out first at the next pass, so that
+// no query uses up the library's request count before it.
+TEST_F(QueueFixture, AnOrderGoesAheadOfTheQueriesWaitingForTheNextPass) {
+    for (const char* code : {"005930", "091990", "069500", "900110", "530001"})
+        Query(std::string("q") + code, kAccount1, "0000", code);
+    Order("order");
+    ASSERT_EQ(Requests().WaitingList().Count(), 6u);
+    ASSERT_TRUE(StandIn.LogIn());
+    ASSERT_TRUE(WaitFor(6));
+    EXPECT_EQ(Log[0], "order:{\"on\":1}") << testing::PrintToString(Log);
+    for (size_t i = 1; i < Log.size(); ++i) EXPECT_EQ(Log[i].rfind("q", 0), 0u) << Log[i];
 }
 
 TEST_F(QueueFixture, RefusedSendsAreRetriedOnTheCountLimitAndDroppedOtherwise) {

@@ -102,6 +102,7 @@ class TorvTradingFormTest : public testing::Test {
 // ---- the shown stock ----
 
 TEST_F(TorvTradingFormTest, TheSameStockReloadsOnlyWhenForced) {
+    Core->SetLoggedIn(true);  // a session that registers what the screen shows at once
     TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
     ASSERT_EQ(form->StockCode(), "005930") << "the last stock of the settings";
     ASSERT_EQ(Reloads("005930"), 1);

@@ -198,6 +198,8 @@ TEST_P(TwoOrderScreens, EachScreensOrdersLeaveOnItsOwnAccountWithThatAccountsPas
     if (HasFatalFailure()) return;
 
     // A buy on the simple screen's unverified account leaves nothing, says why, keeps what was typed.
+    // (The buy above went ahead of the queries that the wrong password set off: their answers first.)
+    B->Pump([] { return false; }, 1000);
     Dialogs.Boxes.clear();
     const size_t before2 = B->ReceivedOn(a2).size(), before1 = B->ReceivedOn(a1).size();
     PressBuy(*Simple, brokers::kRestPrice, 3);

@@ -293,6 +293,26 @@ TEST_F(TodayTradeTest, OpensHighestOrderFirstAndNamesModificationsByTheirOrigina
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"9", "7", "5", "3"}));
 }
 
+// Orders that come with a reload of the session's list and no add event of their own (the cancels'
+// rows after a refresh) take their places in the header's order at once, either way round.
+TEST_F(TodayTradeTest, AReloadBringingNewOrdersKeepsTheHeadersOrder) {
+    auto& items = Core->TodayOrderItems();
+    const auto reloadWith = [&](int32_t AOrderNo) {
+        items.SetDisableEvent(true);
+        items.Add(TodayOrder(AOrderNo, TOrderType::otCancel, TOrderType::otBuy, "확인"));
+        items.SetDisableEvent(false);
+        OpenApiEvents().Post(Core.get(), TOpenApiEventType::etNone,
+                             static_cast<const TTodayOrderItems*>(&items));
+    };
+    reloadWith(8);
+    reloadWith(9);
+    EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"9", "8", "7", "5", "3"}));
+    Grid->VSTHeaderClick(0, Qt::LeftButton);  // the same column: low to high
+    ASSERT_EQ(Tree->SortDirection(), sdAscending);
+    reloadWith(10);
+    EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"3", "5", "7", "8", "9", "10"}));
+}
+
 TEST_F(TodayTradeTest, TheStateColumnSortsByTheStateItShows) {
     Grid->VSTHeaderClick(9, Qt::LeftButton);
     Grid->VSTHeaderClick(9, Qt::LeftButton);  // low to high
