@@ -471,24 +471,34 @@ int HoldingsAnswersOf(const testkit::LogCapture& ALog, const std::string& AAccou
         }));
 }
 
-// One fill on the account of the screen not in use: the session asks that account's figures once,
-// on that account, and the screen shows the fill.
-TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseAsksItsAccountOnce) {
+// One fill on the account of the screen not in use: the session asks that account's figures once, on
+// that account, while the account of the screen in use stays the default throughout; the screen not in
+// use shows the fill.
+TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseAsksItsAccountOnceOnItsOwn) {
     TShown before, first;
     RestingBuyOnTheScreenNotInUse(2, before, first);
     if (HasFatalFailure()) return;
-    const std::string a2 = B->Account2();
+    const std::string a1 = B->Account(), a2 = B->Account2();
     testkit::LogCapture log;
+    std::set<std::string> defaults;
+    const auto noteDefault = [&] { defaults.insert(CurrentCore()->Accounts().DefaultAcctNo()); };
     B->OtherSells(brokers::kRestPrice, 2);
     EXPECT_TRUE(B->Pump([&] {
+        noteDefault();
         const TShown shown = Shown(*Simple);
         return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 2 &&
                shown.Cash < before.Cash;
     })) << "the screen not in use still shows "
         << Shown(*Simple) << ", before the order " << before;
     // Whatever the fill's notices still bring.
-    B->Pump([] { return false; }, 3000);
+    B->Pump(
+        [&] {
+            noteDefault();
+            return false;
+        },
+        3000);
     EXPECT_EQ(HoldingsAnswersOf(log, a2), 1) << "rounds of queries of the account of the screen not in use";
+    EXPECT_EQ(defaults, std::set<std::string>{a1}) << "the default account left the screen in use";
 }
 
 // The orders a screen's today's-trades grid lists, by order number: filled and left unfilled.
