@@ -44,11 +44,8 @@ TOpenApiCore::TOpenApiCore(TOpenApiType AOpenApiType, TOpenApiServerType AOpenAp
 
     FAccounts = std::make_unique<TAccounts>(false);
     FTradeItems = std::make_unique<TTradeItems>(true);
-    FMicheItems = std::make_unique<TMicheItems>(true);
-    FJangoItems = std::make_unique<TJangoItems>(true);
     FTodaySummaryItem = std::make_shared<TTodaySummaryItem>();
     FUserValues = TUserValues{};
-    FTodayOrderItems = std::make_unique<TTodayOrderItems>(true);
 
     InitTimers();
 
@@ -90,8 +87,6 @@ void TOpenApiCore::InitTimers() {
     FOtherAccountsTimer.setSingleShot(true);
     FOtherAccountsTimer.setTimerType(Qt::PreciseTimer);
     FOtherAccountsTimer.setInterval(shortMs);
-    FLentDefaultTimer.setSingleShot(true);
-    FLentDefaultTimer.setInterval(FIntervals.JangoMicheLongMs);
 
     QObject::connect(&FJangoMicheTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoJangoMicheTimer", [this] { DoJangoMicheTimer(); });
@@ -108,8 +103,6 @@ void TOpenApiCore::InitTimers() {
     QObject::connect(&FOtherAccountsTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoOtherAccountsTimer", [this] { DoOtherAccountsTimer(); });
     });
-    QObject::connect(&FLentDefaultTimer, &QTimer::timeout,
-                     [this] { RunLogged("TOpenApiCore.GiveDefaultBack", [this] { GiveDefaultBack(); }); });
 }
 
 // ---- destruction ----
@@ -143,7 +136,6 @@ void TOpenApiCore::DisconnectFromCore() {
     FBuyingAmtClearTimer.stop();
     FCloseCheItemsTimer.stop();
     FOtherAccountsTimer.stop();
-    FLentDefaultTimer.stop();
     if (FLocalMarketStatusSchedules) FLocalMarketStatusSchedules->Stop();
 }
 
@@ -298,8 +290,6 @@ bool TOpenApiCore::IsSuperAdminId(const std::string& AUserId) {
 
 void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
     FPwdCheckAcctNo = AParamsIn.AcctNo;
-    // A broker may check the password with a query of the account that fills the session's lists.
-    FollowFiguresOf(AParamsIn.AcctNo);
     InternalVerifyAcctPwd(AParamsIn,
                           Completion<const void*, const TAcctPwdOutParams&>(
                               "VerifyAcctPwd", [this](const void* ASender, const TAcctPwdOutParams& AOut) {

@@ -179,9 +179,15 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
     TAccounts& Accounts() { return *FAccounts; }
     TTradeItems* TradeItems() const override { return FTradeItems.get(); }
-    TJangoItems& JangoItems() { return *FJangoItems; }
-    TMicheItems& MicheItems() { return *FMicheItems; }
-    TTodayOrderItems& TodayOrderItems() { return *FTodayOrderItems; }
+    // The default account's lists; while a caller hears the answer of a query, the lists of the account
+    // that query named.
+    TJangoItems& JangoItems() { return *Figures(ListsAcctNo()).Jango; }
+    TMicheItems& MicheItems() { return *Figures(ListsAcctNo()).Miche; }
+    TTodayOrderItems& TodayOrderItems() { return *Figures(ListsAcctNo()).TodayOrders; }
+    // The lists of one account, as its own queries and notices filled them.
+    TJangoItems& JangoItems(const std::string& AAcctNo) { return *Figures(AAcctNo).Jango; }
+    TMicheItems& MicheItems(const std::string& AAcctNo) { return *Figures(AAcctNo).Miche; }
+    TTodayOrderItems& TodayOrderItems(const std::string& AAcctNo) { return *Figures(AAcctNo).TodayOrders; }
     const std::shared_ptr<TTodaySummaryItem>& TodaySummaryItem() const { return FTodaySummaryItem; }
     const TUserValues& UserValues() const { return FUserValues; }
     const std::shared_ptr<TPLRateSummaryItem>& PLRateSummaryItem() const { return FPLRateSummaryItem; }
@@ -198,13 +204,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     TOpenApiLibData& LibData() const;
 
     // --- each account's figures ---
-    // The session's lists (JangoItems, MicheItems, TodayOrderItems) hold one account's figures at a
-    // time, the default account's as its queries answer; the figures of another account stay as its own
-    // last answers left them, so that a screen showing that account never shows the other's. Nothing of
-    // an account whose password has not passed the check.
-    const std::string& FiguresAcctNo() const { return FFiguresAcctNo; }
-    // Whether the session's list holds that account's answered figures now: then its item events are
-    // that account's.
+    // Each account's cash, holdings, unfilled orders and today's orders are its own: every query names
+    // its account and its answer is filed under it. Nothing of an account whose password has not passed
+    // the check.
+    // Whether the account's list holds an answer of its own query.
     bool ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const;
     std::vector<std::shared_ptr<TJangoItem>> AccountJango(const std::string& AAcctNo) const;
     std::vector<std::shared_ptr<TMicheItem>> AccountMiche(const std::string& AAcctNo) const;
@@ -246,8 +249,13 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // --- requests ---
     virtual void LoadTradeItems(TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent);
+    // The account queries without an account ask about the default account.
     virtual void RequestMiche(TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestJango(TOpenApiSimpleEvent ADoneEvent);
+    void RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    void RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    void RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    void RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed, int64_t ACreditNeed,
@@ -327,12 +335,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // further arming does nothing, so a burst of notices gives one refresh.
     void CheckStartJangoMicheTimer();
     // An order or execution notice of AAcctNo, one of the user's accounts. The default account's figures
-    // come with the short refresh; another account whose password has passed is asked with queries of
-    // its own, on its own account and password, so that the screen showing it does not wait for a click.
+    // come with the short refresh; another account whose password has passed is refreshed on its own
+    // after the same gathering of notices, so that the screen showing it does not wait for a click.
     void AccountNoticeArrived(const std::string& AAcctNo);
-    // While another account's figures are asked, the session's queries go to it: the account they were
-    // taken from; empty otherwise.
-    const std::string& DefaultLentFrom() const { return FLentFrom; }
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
     int64_t GetStockHoldAmt(const std::string& AItemCode) const;
@@ -366,6 +371,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // The end of an answer that replaced today's orders: the orders it did not name go, and the list is
     // announced once, whole.
     void EndTodayOrdersReplacement(TTodayOrderItems& AItems);
+    // A query of the account reloaded its holdings or unfilled orders: the whole set is posted (etNone),
+    // unless the account's refresh shows at its end.
+    void PostListLoaded(const std::string& AAcctNo, TAccountList AList);
     // --- what each broker implements ---
     // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;
@@ -381,8 +389,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
                                        TOpenApiAcctPwdEvent ADoneEvent) = 0;
     virtual void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) = 0;
-    virtual void InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) = 0;
-    virtual void InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) = 0;
+    // The account queries name the account they ask about; each files its answer under that account
+    // (JangoItems(AAcctNo), …, SetAccountDeposit).
+    virtual void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalRequestOrder(const TOrderParams& AOrderParams,
                                       TOpenApiRequestOrderEvent ADoneEvent) = 0;
@@ -394,17 +404,17 @@ class TOpenApiCore : public ICurrentOpenApiCore {
                                                 const std::string& AItemCode) = 0;
     virtual void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalClearRequests() = 0;
-    virtual void InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalRequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
                                           int AChartDuration, int AReqCount,
                                           TOpenApiChartDataEvent ADoneEvent) = 0;
     virtual void InternalRequestCloseCheItem(int AIndex) = 0;
     virtual void InternalRequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
                                                 int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) = 0;
-    // Replaces the session's today's orders with the default account's, as the broker answers them (an
-    // order the answer lacks is gone); completes once the answer is in, or with a null sender when the
-    // query got none.
-    virtual void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) = 0;
+    // Replaces the account's today's orders with the broker's answer (an order the answer lacks is
+    // gone); completes once the answer is in, or with a null sender when the query got none.
+    virtual void InternalRequestTodayOrderItems(const std::string& AAcctNo,
+                                                TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual THTSLoginInfo GetHTSLoginInfo() = 0;
     virtual void SetStaleRequestsInterval(int AMs) = 0;
 
@@ -483,26 +493,24 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void DoJangoMicheTimerLong();
     void DoBuyingAmtClearTimer();
     void DoCloseCheItemsTimer();
-    void RefreshAccountData();
+    void RefreshAccountData(bool AAfterNotices);
     void DoLocalMarketStatus(TMarketStatusEx AStatus);
-    // Before a query of the default account: the session's lists become that account's; what they
-    // held of another account is kept as that account's.
-    const std::string& FollowFiguresOf(const std::string& AAcctNo);
-    // After a list's answer to a query of AAcctNo.
-    void ListAnswered(TAccountList AList, const std::string& AAcctNo);
-    // The session's list as the figures of AAcctNo, copied: the session's items change with its next
-    // answers, which may be of another account.
-    void KeepList(TAccountList AList, const std::string& AAcctNo);
-    void DropAccountFigures(const std::string& AAcctNo);
     void PostAccountFiguresChanged(const std::string& AAcctNo);
+    void DropAccountFigures(const std::string& AAcctNo);
     void DoOtherAccountsTimer();
-    // The session's queries of another account go out on it as the default account (each broker asks
-    // about the default account); the default goes back once all are answered, or after the long
-    // refresh's interval at the latest, and the session's lists follow it back.
-    void RefreshOtherAccount(const std::string& AAcctNo);
-    void GiveDefaultBack();
-    // A screen chose the default account: that choice holds over a lending under way.
-    void EndLending();
+    // Asks the account's holdings and cash again, and its today's and unfilled orders where a screen
+    // shows them. A refresh after notices waits for one under way and runs once after it, however many
+    // notices came meanwhile; the long timer's starts anew. The refresh of an account other than the
+    // default shows when its last answer is in: the screen not in use changes its unfilled orders,
+    // shares and cash together, once.
+    void RefreshAccount(const std::string& AAcctNo, bool AAfterNotices);
+    void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
+    void EndRefresh(const std::string& AAcctNo);
+    // After an answer of the account's list.
+    void ListAnswered(TAccountList AList, const std::string& AAcctNo);
+    // Hands the caller the answer of a query of AAcctNo, the session's lists being that account's
+    // meanwhile.
+    void AnswerCaller(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent, const void* ASender);
     void AfterJango(const void* ASender, const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent);
     // Why an order cannot go to the broker; empty when it may.
     static std::string OrderRefusal(const TOrderParams& AOrderParams);
@@ -515,31 +523,32 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     TOpenApiType FOpenApiType;
     std::unique_ptr<TAccounts> FAccounts;
     std::unique_ptr<TTradeItems> FTradeItems;
-    std::unique_ptr<TMicheItems> FMicheItems;
-    std::unique_ptr<TJangoItems> FJangoItems;
-    std::unique_ptr<TTodayOrderItems> FTodayOrderItems;
-    struct TKeptFigures {
-        bool HasJango = false;
-        bool HasMiche = false;
-        bool HasTodayOrders = false;
-        std::vector<std::shared_ptr<TJangoItem>> Jango;
-        std::vector<std::shared_ptr<TMicheItem>> Miche;
-        std::vector<std::shared_ptr<TTodayOrderItem>> TodayOrders;
+    // One account's figures and the refresh of them under way.
+    struct TAccountFigures {
+        std::unique_ptr<TJangoItems> Jango = std::make_unique<TJangoItems>(true);
+        std::unique_ptr<TMicheItems> Miche = std::make_unique<TMicheItems>(true);
+        std::unique_ptr<TTodayOrderItems> TodayOrders = std::make_unique<TTodayOrderItems>(true);
+        std::optional<TDepositInfo> Deposit;
+        // The lists an answer of the account's own query filled.
+        std::set<TAccountList> Answered;
+        // The refresh: its number, its queries not answered yet, whether another was asked meanwhile,
+        // whether it shows at its end (its lists announce nothing before), the cash it brought then.
+        uint64_t Round = 0;
+        int Waiting = 0;
+        bool Again = false;
+        bool Quiet = false;
+        TDateTime Started = 0;
+        std::optional<TDepositInfo> QuietDeposit;
     };
-    std::map<std::string, TKeptFigures> FKeptFigures;
-    std::map<std::string, TDepositInfo> FDeposits;
+    TAccountFigures& Figures(const std::string& AAcctNo) { return FFigures[AAcctNo]; }
+    const TAccountFigures* FindFigures(const std::string& AAcctNo) const;
+    std::string ListsAcctNo() const;
+    std::map<std::string, TAccountFigures> FFigures;
+    // While a caller hears the answer of a query: the account it named.
+    std::string FAnsweringAcctNo;
     // Accounts other than the default whose notices came since their figures were last asked.
     std::set<std::string> FStaleAccounts;
-    std::string FLentFrom;
-    std::string FLentTo;
-    // The cash of the account lent to, answered during the lending: it shows with the account's lists.
-    std::optional<TDepositInfo> FLentDeposit;
-    uint64_t FLendSeq = 0;
     QTimer FOtherAccountsTimer;
-    QTimer FLentDefaultTimer;
-    // The account the session's lists hold, and which of them hold its answered figures.
-    std::string FFiguresAcctNo;
-    std::map<TAccountList, bool> FListLoaded;
     // The account whose password check is on its way: the broker's words meanwhile are of it.
     std::string FPwdCheckAcctNo;
     std::map<TRealTimeDataType, bool> FRealTimeDic;

@@ -10,21 +10,6 @@ namespace varnok {
 
 namespace {
 
-// Copies of a session list's items as one account's figures, each naming the account where its record
-// has one.
-template <class TItems>
-auto AccountCopies(const TItems& AItems, const std::string& AAcctNo) {
-    using TItem = typename TItems::TItemPtr::element_type;
-    std::vector<std::shared_ptr<TItem>> copies;
-    for (const auto& item : AItems.List()) {
-        if (!item) continue;
-        auto copy = std::make_shared<TItem>(*item);
-        if constexpr (requires { copy->AcctNo = AAcctNo; }) copy->AcctNo = AAcctNo;
-        copies.push_back(std::move(copy));
-    }
-    return copies;
-}
-
 // Every broker takes prices and quantities as 32-bit numbers.
 constexpr int64_t kMaxOrderValue = std::numeric_limits<int32_t>::max();
 
@@ -118,42 +103,50 @@ void TOpenApiCore::RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent
 }
 
 void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
+    RequestMiche(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
     FBuyingAmtClearTimer.stop();
-    const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
-    InternalRequestMiche(Completion<const void*>(
-        "RequestMiche", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
-            ListAnswered(TAccountList::alMiche, acctNo);
+    InternalRequestMiche(
+        AAcctNo, Completion<const void*>("RequestMiche", [this, AAcctNo,
+                                                          done = std::move(ADoneEvent)](const void* ASender) {
+            ListAnswered(TAccountList::alMiche, AAcctNo);
             FBuyingAmtClearTimer.start();
             PostSimpleEvent(11, true);
-            MyDebug().DebugOutput("미체결|%s", {FMicheItems->ToJson()}, false, true, "계좌");
-            if (done) done(ASender);
+            MyDebug().DebugOutput("미체결|%s", {MicheItems(AAcctNo).ToJson()}, false, true, "계좌");
+            AnswerCaller(AAcctNo, done, ASender);
         }));
 }
 
 void TOpenApiCore::RequestJango(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
-    const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
-    InternalRequestJango(Completion<const void*>(
-        "RequestJango", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
-            ListAnswered(TAccountList::alJango, acctNo);
-            AfterJango(ASender, acctNo, done);
-        }));
+    RequestJango(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    InternalRequestJango(
+        AAcctNo, Completion<const void*>("RequestJango",
+                                         [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                                             ListAnswered(TAccountList::alJango, AAcctNo);
+                                             AfterJango(ASender, AAcctNo, done);
+                                         }));
 }
 
 void TOpenApiCore::AfterJango(const void* ASender, const std::string& AAcctNo,
                               const TOpenApiSimpleEvent& ADoneEvent) {
-    MyDebug().DebugOutput("잔고|%s", {FJangoItems->ToJson()}, false, true, "계좌");
-    for (const auto& item : FJangoItems->List())
+    TJangoItems& items = JangoItems(AAcctNo);
+    MyDebug().DebugOutput("잔고|%s", {items.ToJson()}, false, true, "계좌");
+    for (const auto& item : items.List())
         RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
     PostSimpleEvent(10, true);
     // The user values are the default account's: the answer of an account the default has left since
     // its query went out is that account's only.
     const bool ofDefault = AAcctNo == FAccounts->DefaultAcctNo();
     // The Kiwoom core learns the D+2 deposit from its own balance query.
-    if (ofDefault && FOpenApiType != TOpenApiType::oatKiwoom &&
-        FUserValues.DpoD2 != FJangoItems->Summary.Dpo_D2)
-        FUserValues.DpoD2 = FJangoItems->Summary.Dpo_D2;
+    if (ofDefault && FOpenApiType != TOpenApiType::oatKiwoom && FUserValues.DpoD2 != items.Summary.Dpo_D2)
+        FUserValues.DpoD2 = items.Summary.Dpo_D2;
     if (!FIsJangoLoaded) {
         FIsJangoLoaded = true;
         PostSimpleEvent(80, true);
@@ -161,17 +154,17 @@ void TOpenApiCore::AfterJango(const void* ASender, const std::string& AAcctNo,
     if (ofDefault) {
         FUserValues.FullUserId = FullUserId();
         FUserValues.AcctNo = AAcctNo;
-        FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+        FUserValues.TotalAssetAmt = items.Summary.TotalAssetAmt;
         PostSimpleEvent(34, false);
     }
     PostSimpleEvent(24, false);
-    if (ADoneEvent) ADoneEvent(ASender);
+    AnswerCaller(AAcctNo, ADoneEvent, ASender);
 }
 
 void TOpenApiCore::UpdateUserValues() {
     FUserValues.FullUserId = FullUserId();
     FUserValues.AcctNo = FAccounts->DefaultAcctNo();
-    FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+    FUserValues.TotalAssetAmt = JangoItems(FUserValues.AcctNo).Summary.TotalAssetAmt;
     PostSimpleEvent(34, false);
 }
 
@@ -190,8 +183,16 @@ void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
 }
 
 void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
-    InternalRequestDepositInfo(PassOn("RequestDepositInfo", std::move(ADoneEvent)));
+    RequestDepositInfo(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    InternalRequestDepositInfo(
+        AAcctNo, Completion<const void*>("RequestDepositInfo",
+                                         [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                                             AnswerCaller(AAcctNo, done, ASender);
+                                         }));
 }
 
 void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
@@ -220,76 +221,63 @@ void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpen
 }
 
 void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
-    const std::string acctNo = FollowFiguresOf(FAccounts->DefaultAcctNo());
-    InternalRequestTodayOrderItems(Completion<const void*>(
-        "RequestTodayOrderItems", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
-            // A query that got no answer completes without a sender: the list still holds what it
-            // held, which may be another account's orders.
-            if (ASender) ListAnswered(TAccountList::alTodayOrders, acctNo);
-            if (done) done(ASender);
-        }));
+    RequestTodayOrderItems(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
+}
+
+void TOpenApiCore::RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    InternalRequestTodayOrderItems(
+        AAcctNo, Completion<const void*>("RequestTodayOrderItems",
+                                         [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                                             // A query that got no answer completes without a sender.
+                                             if (ASender) ListAnswered(TAccountList::alTodayOrders, AAcctNo);
+                                             AnswerCaller(AAcctNo, done, ASender);
+                                         }));
 }
 
 // ---- each account's figures ----
 
-const std::string& TOpenApiCore::FollowFiguresOf(const std::string& AAcctNo) {
-    if (AAcctNo == FFiguresAcctNo) return FFiguresAcctNo;
-    if (FFiguresAcctNo.empty()) {
-        // Before its first query the lists hold what the default account's notices brought.
-        FFiguresAcctNo = AAcctNo;
-        for (TAccountList list : {TAccountList::alJango, TAccountList::alMiche, TAccountList::alTodayOrders})
-            FListLoaded[list] = true;
-        return FFiguresAcctNo;
-    }
-    const std::string previous = FFiguresAcctNo;
-    if (!previous.empty())
-        for (const auto& [list, loaded] : FListLoaded)
-            if (loaded) KeepList(list, previous);
-    FListLoaded.clear();
-    FFiguresAcctNo = AAcctNo;
-    // The screens showing the previous account take its kept figures before the lists change.
-    if (!previous.empty()) PostAccountFiguresChanged(previous);
-    return FFiguresAcctNo;
+std::string TOpenApiCore::ListsAcctNo() const {
+    return FAnsweringAcctNo.empty() ? FAccounts->DefaultAcctNo() : FAnsweringAcctNo;
+}
+
+const TOpenApiCore::TAccountFigures* TOpenApiCore::FindFigures(const std::string& AAcctNo) const {
+    const auto it = FFigures.find(AAcctNo);
+    return it == FFigures.end() ? nullptr : &it->second;
+}
+
+void TOpenApiCore::AnswerCaller(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent,
+                                const void* ASender) {
+    if (!ADoneEvent) return;
+    struct TRestore {
+        std::string& Field;
+        std::string Value;
+        ~TRestore() { Field = std::move(Value); }
+    } restore{FAnsweringAcctNo, std::exchange(FAnsweringAcctNo, AAcctNo)};
+    ADoneEvent(ASender);
 }
 
 void TOpenApiCore::ListAnswered(TAccountList AList, const std::string& AAcctNo) {
-    if (AAcctNo == FFiguresAcctNo) {
-        FListLoaded[AList] = true;
-        // The account lent to shows its answers all at once, when the lending ends.
-        if (AAcctNo == FLentTo) return;
-    } else {
-        // An answer of the account the lists held before: it is that account's, and the lists hold
-        // none of the current account's until its own answer.
-        KeepList(AList, AAcctNo);
-        FListLoaded[AList] = false;
-    }
-    PostAccountFiguresChanged(AAcctNo);
+    TAccountFigures& figures = Figures(AAcctNo);
+    figures.Answered.insert(AList);
+    if (!figures.Quiet) PostAccountFiguresChanged(AAcctNo);
 }
 
-void TOpenApiCore::KeepList(TAccountList AList, const std::string& AAcctNo) {
-    if (AAcctNo.empty()) return;
-    TKeptFigures& kept = FKeptFigures[AAcctNo];
-    switch (AList) {
-        case TAccountList::alJango:
-            kept.HasJango = true;
-            kept.Jango = AccountCopies(*FJangoItems, AAcctNo);
-            break;
-        case TAccountList::alMiche:
-            kept.HasMiche = true;
-            kept.Miche = AccountCopies(*FMicheItems, AAcctNo);
-            break;
-        case TAccountList::alTodayOrders:
-            kept.HasTodayOrders = true;
-            kept.TodayOrders = AccountCopies(*FTodayOrderItems, AAcctNo);
-            break;
-    }
+void TOpenApiCore::PostListLoaded(const std::string& AAcctNo, TAccountList AList) {
+    const TAccountFigures& figures = Figures(AAcctNo);
+    if (figures.Quiet) return;
+    if (AList == TAccountList::alJango)
+        OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                             static_cast<const TJangoItems*>(figures.Jango.get()));
+    else if (AList == TAccountList::alMiche)
+        OpenApiEvents().Post(this, TOpenApiEventType::etNone,
+                             static_cast<const TMicheItems*>(figures.Miche.get()));
 }
 
 void TOpenApiCore::DropAccountFigures(const std::string& AAcctNo) {
-    FKeptFigures.erase(AAcctNo);
-    FDeposits.erase(AAcctNo);
-    if (AAcctNo == FLentTo) FLentDeposit.reset();
-    if (AAcctNo == FFiguresAcctNo) FListLoaded.clear();
+    TAccountFigures& figures = Figures(AAcctNo);
+    figures.Deposit.reset();
+    figures.QuietDeposit.reset();
+    figures.Answered.clear();
     PostAccountFiguresChanged(AAcctNo);
 }
 
@@ -298,41 +286,33 @@ void TOpenApiCore::PostAccountFiguresChanged(const std::string& AAcctNo) {
 }
 
 bool TOpenApiCore::ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const {
-    if (AAcctNo.empty() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return false;
-    // While its figures are asked, a screen showing the account lent to keeps what it showed.
-    if (AAcctNo == FLentTo) return false;
-    if (FFiguresAcctNo.empty()) return AAcctNo == FAccounts->DefaultAcctNo();
-    if (AAcctNo != FFiguresAcctNo) return false;
-    const auto it = FListLoaded.find(AList);
-    return it != FListLoaded.end() && it->second;
+    const TAccountFigures* figures = FindFigures(AAcctNo);
+    return figures && FAccounts->IsAcctPwdVerified(AAcctNo) && figures->Answered.count(AList) > 0;
 }
 
 std::vector<std::shared_ptr<TJangoItem>> TOpenApiCore::AccountJango(const std::string& AAcctNo) const {
-    if (ListHoldsAccount(TAccountList::alJango, AAcctNo)) return FJangoItems->List();
-    const auto it = FKeptFigures.find(AAcctNo);
-    if (it == FKeptFigures.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
-    return it->second.Jango;
+    const TAccountFigures* figures = FindFigures(AAcctNo);
+    if (!figures || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return figures->Jango->List();
 }
 
 std::vector<std::shared_ptr<TMicheItem>> TOpenApiCore::AccountMiche(const std::string& AAcctNo) const {
-    if (ListHoldsAccount(TAccountList::alMiche, AAcctNo)) return FMicheItems->List();
-    const auto it = FKeptFigures.find(AAcctNo);
-    if (it == FKeptFigures.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
-    return it->second.Miche;
+    const TAccountFigures* figures = FindFigures(AAcctNo);
+    if (!figures || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return figures->Miche->List();
 }
 
 std::vector<std::shared_ptr<TTodayOrderItem>> TOpenApiCore::AccountTodayOrders(
     const std::string& AAcctNo) const {
-    if (ListHoldsAccount(TAccountList::alTodayOrders, AAcctNo)) return FTodayOrderItems->List();
-    const auto it = FKeptFigures.find(AAcctNo);
-    if (it == FKeptFigures.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
-    return it->second.TodayOrders;
+    const TAccountFigures* figures = FindFigures(AAcctNo);
+    if (!figures || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return figures->TodayOrders->List();
 }
 
 TDepositInfo TOpenApiCore::AccountDeposit(const std::string& AAcctNo) const {
-    const auto it = FDeposits.find(AAcctNo);
-    if (it == FDeposits.end() || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
-    return it->second;
+    const TAccountFigures* figures = FindFigures(AAcctNo);
+    if (!figures || !figures->Deposit || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
+    return *figures->Deposit;
 }
 
 int64_t TOpenApiCore::AccountJangoAvailQty(const std::string& AAcctNo, const std::string& AItemCode) const {
@@ -348,11 +328,12 @@ void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositI
     // Stamped even on a clock at 0: the record holds an answer.
     if (deposit.TimeStamp <= 0) deposit.TimeStamp = 1;
     if (AAcctNo == FAccounts->DefaultAcctNo()) LibData().SetDepositInfo(ADeposit);
-    if (AAcctNo == FLentTo) {
-        FLentDeposit = deposit;
+    TAccountFigures& figures = Figures(AAcctNo);
+    if (figures.Quiet) {
+        figures.QuietDeposit = deposit;
         return;
     }
-    FDeposits[AAcctNo] = deposit;
+    figures.Deposit = deposit;
     LibData().PostDepositInfoEvent(deposit);
     PostAccountFiguresChanged(AAcctNo);
 }
@@ -505,7 +486,7 @@ void TOpenApiCore::RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheI
 
 void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, TOpenApiRequestOrderEvent AOrderEvent,
                                        TOpenApiSimpleEvent ADoneEvent) {
-    for (const auto& order : FMicheItems->List())
+    for (const auto& order : MicheItems().List())
         if (order->ItemCode == AItemCode) RequestCancelOrder(order, AOrderEvent);
     if (ADoneEvent) ADoneEvent(this);
 }
@@ -513,7 +494,7 @@ void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, TOpenApiReq
 void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TOrderType AOrderType,
                                        TOpenApiRequestOrderEvent AOrderEvent,
                                        TOpenApiSimpleEvent ADoneEvent) {
-    for (const auto& order : FMicheItems->List())
+    for (const auto& order : MicheItems().List())
         if (order->ItemCode == AItemCode && order->OrderType == AOrderType)
             RequestCancelOrder(order, AOrderEvent);
     if (ADoneEvent) ADoneEvent(this);
@@ -522,7 +503,6 @@ void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TO
 // ---- refresh ----
 
 void TOpenApiCore::RequestAccountTrs() {
-    EndLending();
     if (!IsDefaultAcctPwdVerified()) return;
     FJangoMicheTimerLong.start();
     RequestTodaySummary(nullptr);
@@ -533,116 +513,98 @@ void TOpenApiCore::RequestAccountTrs() {
 }
 
 void TOpenApiCore::AccountNoticeArrived(const std::string& AAcctNo) {
-    const std::string defaultAcctNo = FAccounts->DefaultAcctNo();
-    if (AAcctNo.empty() || AAcctNo == defaultAcctNo) {
+    if (AAcctNo.empty() || AAcctNo == FAccounts->DefaultAcctNo()) {
         CheckStartJangoMicheTimer();
         return;
     }
     if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
-    // The default account lent out: its figures are asked again when it comes back.
-    if (AAcctNo == FLentFrom) {
-        FStaleAccounts.insert(AAcctNo);
-        return;
-    }
     FStaleAccounts.insert(AAcctNo);
-    if (FLentTo.empty() && !FOtherAccountsTimer.isActive()) FOtherAccountsTimer.start();
+    if (!FOtherAccountsTimer.isActive()) FOtherAccountsTimer.start();
 }
 
 void TOpenApiCore::DoOtherAccountsTimer() {
-    if (!FLentTo.empty() || FShutDown) return;
-    while (!FStaleAccounts.empty()) {
-        const std::string acctNo = *FStaleAccounts.begin();
-        FStaleAccounts.erase(FStaleAccounts.begin());
-        if (acctNo == FAccounts->DefaultAcctNo()) {
+    const std::set<std::string> stale = std::exchange(FStaleAccounts, {});
+    if (FShutDown || FIsLinkKnownDown) return;
+    for (const std::string& acctNo : stale) {
+        if (acctNo == FAccounts->DefaultAcctNo())
             CheckStartJangoMicheTimer();
-            continue;
-        }
-        if (!FAccounts->IsAcctPwdVerified(acctNo) || FIsLinkKnownDown) continue;
-        RefreshOtherAccount(acctNo);
-        return;
+        else if (FAccounts->IsAcctPwdVerified(acctNo))
+            RefreshAccount(acctNo, true);
     }
 }
 
-void TOpenApiCore::RefreshOtherAccount(const std::string& AAcctNo) {
-    MyDebug().DebugOutput("다른 계좌 갱신|%s", {AAcctNo}, false, true, "계좌");
-    FLentFrom = FAccounts->DefaultAcctNo();
-    FLentTo = AAcctNo;
-    FAccounts->SetDefaultAcctNo(AAcctNo);
-    const uint64_t lending = ++FLendSeq;
-    // One count for the issuing itself, so that an answer given at once cannot end the lending early.
-    auto waiting = std::make_shared<int>(1);
-    const TOpenApiSimpleEvent answered = [this, lending, waiting](const void*) {
-        if (--*waiting == 0 && lending == FLendSeq) GiveDefaultBack();
+void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, bool AAfterNotices) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    if (figures.Waiting > 0) {
+        // An answer that never came does not hold the account's figures back for good.
+        if (AAfterNotices && Now() - figures.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
+            figures.Again = true;
+            return;
+        }
+        figures.Again = false;
+        EndRefresh(AAcctNo);
+    }
+    MyDebug().DebugOutput("계좌 갱신|%s", {AAcctNo}, false, true, "계좌");
+    figures.Again = false;
+    figures.Started = Now();
+    const uint64_t round = ++figures.Round;
+    figures.Quiet = AAcctNo != FAccounts->DefaultAcctNo();
+    figures.Jango->SetEventEnabled(!figures.Quiet);
+    figures.Miche->SetEventEnabled(!figures.Quiet);
+    // One count for the issuing itself, so that an answer given at once cannot end the refresh early.
+    figures.Waiting = 1;
+    const TOpenApiSimpleEvent answered = [this, AAcctNo, round](const void*) {
+        RefreshAnswered(AAcctNo, round);
     };
-    FLentDefaultTimer.start();
-    ++*waiting;
-    RequestJango(answered);
+    ++figures.Waiting;
+    RequestJango(AAcctNo, answered);
     // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
     if (FOpenApiType != TOpenApiType::oatKyobo) {
-        ++*waiting;
-        RequestDepositInfo(answered);
+        ++figures.Waiting;
+        RequestDepositInfo(AAcctNo, answered);
+    } else {
+        RequestDepositInfo(AAcctNo, nullptr);
     }
     if (FIsTrTradeHistoryEnabled) {
-        ++*waiting;
-        RequestTodayOrderItems(answered);
+        ++figures.Waiting;
+        RequestTodayOrderItems(AAcctNo, answered);
     }
     if (FIsTrMicheEnabled) {
-        ++*waiting;
-        RequestMiche(answered);
+        ++figures.Waiting;
+        RequestMiche(AAcctNo, answered);
     }
-    answered(this);
+    RefreshAnswered(AAcctNo, round);
 }
 
-void TOpenApiCore::GiveDefaultBack() {
-    if (FLentTo.empty()) return;
-    const std::string from = FLentFrom;
-    const std::string to = FLentTo;
-    EndLending();
-    if (FAccounts->DefaultAcctNo() == to && !from.empty()) {
-        FAccounts->SetDefaultAcctNo(from);
-        if (const auto it = FDeposits.find(from); it != FDeposits.end()) LibData().SetDepositInfo(it->second);
-        // The lists become the default account's again; until its next answers its screens show the
-        // figures kept when it was lent, which nothing changed unless a notice of it came meanwhile.
-        FollowFiguresOf(from);
-        const auto kept = FKeptFigures.find(from);
-        const bool keptWhole = kept != FKeptFigures.end() && kept->second.HasJango &&
-                               (!FIsTrMicheEnabled || kept->second.HasMiche) &&
-                               (!FIsTrTradeHistoryEnabled || kept->second.HasTodayOrders);
-        const bool noticed = FStaleAccounts.erase(from) > 0;
-        if (!keptWhole)
-            RefreshAccountData();
-        else if (noticed)
-            CheckStartJangoMicheTimer();
-    }
+void TOpenApiCore::RefreshAnswered(const std::string& AAcctNo, uint64_t ARound) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    if (ARound != figures.Round || figures.Waiting <= 0) return;
+    if (--figures.Waiting == 0) EndRefresh(AAcctNo);
 }
 
-void TOpenApiCore::EndLending() {
-    if (FLentTo.empty()) return;
-    const std::string lentTo = FLentTo;
-    FLentFrom.clear();
-    FLentTo.clear();
-    FLentDefaultTimer.stop();
-    // Answers of the lending that come later change nothing more.
-    ++FLendSeq;
-    // What the lending's answers brought of the account shows in one step: a fill on the screen not in
-    // use changes its unfilled orders, shares and cash together.
-    if (FLentDeposit) {
-        FDeposits[lentTo] = *FLentDeposit;
-        LibData().PostDepositInfoEvent(*FLentDeposit);
-        FLentDeposit.reset();
+void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    figures.Waiting = 0;
+    // Answers of this refresh that come later change nothing more.
+    ++figures.Round;
+    if (figures.Quiet) {
+        // What the refresh brought of the account shows in one step.
+        figures.Quiet = false;
+        figures.Jango->SetEventEnabled(true);
+        figures.Miche->SetEventEnabled(true);
+        if (figures.QuietDeposit) {
+            figures.Deposit = *figures.QuietDeposit;
+            LibData().PostDepositInfoEvent(*figures.QuietDeposit);
+            figures.QuietDeposit.reset();
+        }
+        PostAccountFiguresChanged(AAcctNo);
     }
-    PostAccountFiguresChanged(lentTo);
-    if (!FStaleAccounts.empty()) FOtherAccountsTimer.start();
+    if (std::exchange(figures.Again, false) && !FShutDown && !FIsLinkKnownDown &&
+        FAccounts->IsAcctPwdVerified(AAcctNo))
+        RefreshAccount(AAcctNo, true);
 }
 
 void TOpenApiCore::CheckStartJangoMicheTimer() {
-    // A notice while the default is lent is of the account it is lent to, whose queries may already
-    // have been answered: that account is asked again once the default is back, and the short refresh,
-    // which would ask the default account, stays off.
-    if (!FLentTo.empty()) {
-        FStaleAccounts.insert(FLentTo);
-        return;
-    }
     if (FJangoMicheTimer.isActive()) return;
     FLastJangoMicheCheckTime = Now();
     if (FOpenApiType == TOpenApiType::oatVuzizu)
@@ -654,24 +616,21 @@ void TOpenApiCore::CheckStartJangoMicheTimer() {
     FJangoMicheTimer.start();
 }
 
-void TOpenApiCore::RefreshAccountData() {
+void TOpenApiCore::RefreshAccountData(bool AAfterNotices) {
     // Nothing goes out on a link the broker said is down: the queries would only fail, and their
     // failures would push what the user must read (an order's outcome) off the message line. The long
     // timer asks again once the link is back.
     if (!IsDefaultAcctPwdVerified() || FIsLinkKnownDown) return;
-    RequestJango(nullptr);
-    RequestDepositInfo(nullptr);
-    if (FIsTrTradeHistoryEnabled) RequestTodayOrderItems(nullptr);
-    if (FIsTrMicheEnabled) RequestMiche(nullptr);
+    RefreshAccount(FAccounts->DefaultAcctNo(), AAfterNotices);
 }
 
 void TOpenApiCore::DoJangoMicheTimer() {
     FJangoMicheTimer.stop();
-    RefreshAccountData();
+    RefreshAccountData(true);
 }
 
 void TOpenApiCore::DoJangoMicheTimerLong() {
-    RefreshAccountData();
+    RefreshAccountData(false);
 }
 
 void TOpenApiCore::DoBuyingAmtClearTimer() {
@@ -714,9 +673,11 @@ void TOpenApiCore::UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& A
 }
 
 int64_t TOpenApiCore::GetStockHoldAmt(const std::string& AItemCode) const {
+    const TAccountFigures* figures = FindFigures(FAccounts->DefaultAcctNo());
+    if (!figures) return 0;
     int64_t amount = 0;
-    if (const auto cash = FJangoItems->FindCash(AItemCode)) amount = cash->MesuAmt;
-    for (const auto& order : FMicheItems->List())
+    if (const auto cash = figures->Jango->FindCash(AItemCode)) amount = cash->MesuAmt;
+    for (const auto& order : figures->Miche->List())
         if (order->ItemCode == AItemCode && order->OrderType == openapi::TOrderType::otBuy)
             amount += order->MicheQty * order->OrderPrice;
     return amount;

@@ -239,7 +239,7 @@ class TBrokerListFeed {
 
     // The list ACurrent names at each event. A session that reloads the whole list posts the set
     // (TOpenApiEvent<const TSet*>; null when it holds none now), sent by the session or by the list:
-    // AReloaded gets it.
+    // AReloaded gets it, when it is the list ACurrent names.
     template <class TSet>
     void FollowCurrent(std::function<TCurrent()> ACurrent, const std::string& AName,
                        TFeedReactions<TItemPtr> AReactions, std::function<void(const TSet* ASet)> AReloaded,
@@ -296,9 +296,12 @@ class TBrokerListFeed {
         using TReloaded = TOpenApiEvent<const TSet*>;
         FSubscriptions.push_back(AHub.Subscribe<TReloaded>(
             this, [ACurrent, name = AName + ".Reloaded", AReloaded](const TReloaded& AEvent) {
-                // Another session's set is not the follower's business.
+                // Another session's set, or another set the session reloaded, is not the follower's
+                // business.
                 const TCurrent current = ACurrent();
-                if (!current.List || (AEvent.Sender() != current.Session && AEvent.Sender() != current.List))
+                const void* set = AEvent.Data();
+                if (!current.List || (AEvent.Sender() != current.List &&
+                                      (AEvent.Sender() != current.Session || (set && set != current.List))))
                     return;
                 RunLogged(name, [&] { AReloaded(AEvent.Data()); });
             }));

@@ -79,8 +79,7 @@ class TAccountVST : public TVSTBase {
     bool IsFirstTime() const { return FIsFirstTime; }
 
     // The grid of an order screen shows the account the screen names (AAcctNo gives it), never the
-    // figures of another account the session's lists may hold meanwhile. The screen reloads it
-    // (LoadData) when that account's figures change.
+    // figures of another account. The screen reloads it (LoadData) when that account's figures change.
     void FollowAccount(std::function<std::string()> AAcctNo) { FAcctNo = std::move(AAcctNo); }
     bool FollowsAccount() const { return static_cast<bool>(FAcctNo); }
     std::string FollowedAcctNo() const { return FAcctNo ? FAcctNo() : std::string(); }
@@ -213,9 +212,8 @@ class TAccountVST : public TVSTBase {
     virtual bool AddsNewRowsFirst() const { return false; }
     // After a row took (or kept) its item.
     virtual void ItemAdded(const TItemPtr&) {}
-    // The session's list whose events this grid follows.
-    virtual const void* SessionList(TOpenApiCore& ACore) const = 0;
-    virtual TAccountList ListKind() const = 0;
+    // The account's list in the session, whose events this grid follows.
+    virtual const void* SessionList(TOpenApiCore& ACore, const std::string& AAcctNo) const = 0;
 
     // Follows the current session's list: its additions and removals row by row (an update changes no
     // row: the rows show the live items), and its reloads, posted as a pointer to the set.
@@ -229,11 +227,10 @@ class TAccountVST : public TVSTBase {
         FFeed.template FollowCurrent<TSet>(
             [this] {
                 const auto core = CurrentTradingCore();
-                // While the session's list holds another account's figures, its events are not ours.
-                const bool ours =
-                    core && (!FollowsAccount() || core->ListHoldsAccount(ListKind(), FollowedAcctNo()));
-                return typename TBrokerListFeed<TItem>::TCurrent{core.get(),
-                                                                 ours ? SessionList(*core) : nullptr};
+                if (!core) return typename TBrokerListFeed<TItem>::TCurrent{};
+                return typename TBrokerListFeed<TItem>::TCurrent{
+                    core.get(), SessionList(*core, FollowsAccount() ? FollowedAcctNo()
+                                                                    : core->Accounts().DefaultAcctNo())};
             },
             "TAccountVST", std::move(reactions),
             [this](const TSet* ASet) {

@@ -28,8 +28,9 @@ class TCustomJangoVST : public TAccountVST<TJangoItem> {
   protected:
     std::string KeyOf(const TJangoItem& AItem) const override { return AItem.Key(); }
     int CompareItems(const TJangoItem& A, const TJangoItem& B, int AColumn) const override;
-    const void* SessionList(TOpenApiCore& ACore) const override { return &ACore.JangoItems(); }
-    TAccountList ListKind() const override { return TAccountList::alJango; }
+    const void* SessionList(TOpenApiCore& ACore, const std::string& AAcctNo) const override {
+        return &ACore.JangoItems(AAcctNo);
+    }
 };
 
 }  // namespace varnok

@@ -45,8 +45,9 @@ class TCustomMicheVST : public TAccountVST<TMicheItem> {
     int CompareItems(const TMicheItem& A, const TMicheItem& B, int AColumn) const override;
     bool AddsNewRowsFirst() const override { return true; }
     void ItemAdded(const TItemPtr& AItem) override;
-    const void* SessionList(TOpenApiCore& ACore) const override { return &ACore.MicheItems(); }
-    TAccountList ListKind() const override { return TAccountList::alMiche; }
+    const void* SessionList(TOpenApiCore& ACore, const std::string& AAcctNo) const override {
+        return &ACore.MicheItems(AAcctNo);
+    }
 
   private:
     QPixmap FCancelPngImage;

@@ -32,8 +32,9 @@ class TCustomTodayTradeVST : public TAccountVST<TTodayOrderItem> {
     std::string KeyOf(const TTodayOrderItem& AItem) const override { return AItem.Key(); }
     int CompareItems(const TTodayOrderItem& A, const TTodayOrderItem& B, int AColumn) const override;
     bool AddsNewRowsFirst() const override { return true; }
-    const void* SessionList(TOpenApiCore& ACore) const override { return &ACore.TodayOrderItems(); }
-    TAccountList ListKind() const override { return TAccountList::alTodayOrders; }
+    const void* SessionList(TOpenApiCore& ACore, const std::string& AAcctNo) const override {
+        return &ACore.TodayOrderItems(AAcctNo);
+    }
 };
 
 }  // namespace varnok

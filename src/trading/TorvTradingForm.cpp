@@ -360,22 +360,24 @@ void TTorvTradingForm::SubscribeHub() {
     const auto figures = [this](const char* AOperation) {
         RunLogged(AOperation, [this] { ShowAccountFigures(); });
     };
-    using TDepositEvent = TOpenApiEvent<TDepositInfo>;
-    FHubEvents.push_back(
-        hub.Subscribe<TDepositEvent, TTorvTradingForm>(this, [this, figures](const TDepositEvent&) {
-            if (isVisible()) figures("TTorvTradingForm.OnDepositInfoEvent");
-        }));
+    // Only the events of the screen's own account reach the step: another account's change would show
+    // this account's figures in the middle of a refresh. Its cash comes with its figures' event.
     // The sellable quantity follows the holdings as they load and change, not only the stock's quote:
     // a holding that arrives after the stock was chosen would otherwise read 0 until the next tick.
     using TJangoEvent = TOpenApiEvent<std::shared_ptr<TJangoItem>>;
     FHubEvents.push_back(
         hub.Subscribe<TJangoEvent, TTorvTradingForm>(this, [this, figures](const TJangoEvent& AEvent) {
-            if (AEvent.Data() && !FStockCode.empty() && AEvent.Data()->ItemCode == FStockCode)
+            if (AEvent.Data() && !FStockCode.empty() && AEvent.Data()->ItemCode == FStockCode &&
+                AEvent.Data()->AcctNo == SelectedAcctNo())
                 figures("TTorvTradingForm.OnJangoEvent");
         }));
     using TJangoSetEvent = TOpenApiEvent<const TJangoItems*>;
-    FHubEvents.push_back(hub.Subscribe<TJangoSetEvent, TTorvTradingForm>(
-        this, [figures](const TJangoSetEvent&) { figures("TTorvTradingForm.OnJangoEvent"); }));
+    FHubEvents.push_back(
+        hub.Subscribe<TJangoSetEvent, TTorvTradingForm>(this, [this, figures](const TJangoSetEvent& AEvent) {
+            const auto core = CurrentCore();
+            if (core && AEvent.Data() == &core->JangoItems(SelectedAcctNo()))
+                figures("TTorvTradingForm.OnJangoEvent");
+        }));
     using TFiguresEvent = TOpenApiEvent<TAccountFiguresChanged>;
     FHubEvents.push_back(
         hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this, figures](const TFiguresEvent& AEvent) {
@@ -487,12 +489,10 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
             const TOpenApiCore* seen = FAccountLine->CoreSeen();
             FollowCurrentCore();
             if (seen != FAccountLine->CoreSeen()) UpdateTradeUI();
-            // The session's queries go to the account of the screen in use; each screen shows its own.
-            // The default lent for another account's queries is no choice of the user's.
+            // The account of the screen in use is the session's default; each screen shows its own.
             const auto core = CurrentCore();
             const std::string acctNo = SelectedAcctNo();
-            if (core && !acctNo.empty() &&
-                (acctNo != core->Accounts().DefaultAcctNo() || !core->DefaultLentFrom().empty()) &&
+            if (core && !acctNo.empty() && acctNo != core->Accounts().DefaultAcctNo() &&
                 core->Accounts().IsAcctPwdVerified(acctNo))
                 ApplySelectedAccount();
         });

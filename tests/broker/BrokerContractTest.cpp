@@ -457,9 +457,8 @@ TEST_P(BrokerContract, EachAccountsFiguresStayItsOwnAndExecutionsOnEitherAreAnno
 }
 
 // The default account changes while queries of the first account are on their way (a click on the
-// other account's screen, or the session lending its queries to another account for a moment): each
-// answer is still the first account's, in the session's lists and their summary, and the user values,
-// which are the default account's, do not take it as the second's.
+// other account's screen): each answer is still the first account's, in the lists its caller reads and
+// their summary, and the user values, which are the default account's, do not take it as the second's.
 TEST_P(BrokerContract, AnAnswerIsOfTheAccountItsQueryNamedWhateverTheDefaultIsWhenItComes) {
     Ready();
     const std::string a1 = B->Account(), a2 = B->Account2();

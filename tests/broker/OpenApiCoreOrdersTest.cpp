@@ -369,6 +369,35 @@ TEST_F(CoreOrdersTest, ABurstOfNoticesGivesOneRefreshAfterTheShortInterval) {
     EXPECT_FALSE(core->JangoMicheTimer().isActive());
 }
 
+// Notices of an account whose figures are being asked, the default account or another one: its queries
+// are not asked again on top of the unanswered ones, but once more after them, however many notices came.
+TEST_F(CoreOrdersTest, NoticesWhileAnAccountsQueriesAreUnderWayAskOnceMoreAfterThem) {
+    for (const std::string account : {"1111-01", "1111-02"}) {
+        SCOPED_TRACE(account);
+        broker = std::make_shared<testkit::FakeBroker>();
+        Make();
+        testkit::AddAccount(*core, "1111-02");
+        core->Accounts().UpdateAcctPwd("1111-02", "5678", true);
+        Unlock();
+        broker->ClearCalls();
+        const auto asked = [&] { return broker->CallCount("InternalRequestJango"); };
+        core->AccountNoticeArrived(account);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return asked() == 1; }, 5000));
+        for (int i = 0; i < 3; ++i) {
+            core->AccountNoticeArrived(account);
+            testkit::ProcessEventsUntil([] { return false; }, 300);
+        }
+        EXPECT_EQ(asked(), 1) << "asked again before the answers";
+        broker->Deliver();
+        EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return asked() == 2; }, 5000));
+        broker->Deliver();
+        testkit::ProcessEventsUntil([] { return false; }, 300);
+        EXPECT_EQ(asked(), 2);
+        EXPECT_EQ(broker->CallCount("InternalRequestDepositInfo"), 2);
+        core.reset();
+    }
+}
+
 TEST_F(CoreOrdersTest, RefreshesObeyTheVerifiedStateAndTheTabFlags) {
     OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
     OpenApiCoreIntervals().JangoMicheLongMs = 30;

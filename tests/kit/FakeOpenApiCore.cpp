@@ -141,11 +141,11 @@ void FakeOpenApiCore::InternalRequestSise(const std::string& AItemCode, TOpenApi
     Simple("InternalRequestSise|" + AItemCode, std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestMiche(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
     Simple("InternalRequestMiche", std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestJango(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
     Simple("InternalRequestJango", std::move(ADoneEvent));
 }
 
@@ -193,7 +193,7 @@ void FakeOpenApiCore::InternalClearRequests() {
     FBroker->Calls.push_back("InternalClearRequests");
 }
 
-void FakeOpenApiCore::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
     Simple("InternalRequestDepositInfo", std::move(ADoneEvent));
 }
 
@@ -217,7 +217,7 @@ void FakeOpenApiCore::InternalRequestItemBuyAvailAmt(const std::string& AItemCod
     FBroker->Calls.push_back("InternalRequestItemBuyAvailAmt|" + AItemCode);
 }
 
-void FakeOpenApiCore::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestTodayOrderItems(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
     Simple("InternalRequestTodayOrderItems", std::move(ADoneEvent));
 }
 

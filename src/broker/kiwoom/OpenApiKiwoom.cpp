@@ -251,7 +251,8 @@ TOpenApiKiwoom::TOpenApiKiwoom(TOpenApiServerType AOpenApiServerType)
     FDelayedD2DepositTimer.setSingleShot(true);
     FDelayedD2DepositTimer.setInterval(kDelayedD2DepositMs);
     QObject::connect(&FDelayedD2DepositTimer, &QTimer::timeout, [this] {
-        RunLogged("TOpenApiKiwoom.DelayedD2Deposit", [this] { InternalRequestDepositInfo(nullptr); });
+        RunLogged("TOpenApiKiwoom.DelayedD2Deposit",
+                  [this] { InternalRequestDepositInfo(Accounts().DefaultAcctNo(), nullptr); });
     });
     // A subscriber of its own: the core's holdings handler stays as it is.
     FJangoSubscription = OpenApiEvents().Subscribe<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
@@ -548,15 +549,15 @@ void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiS
 
 // ---- holdings ----
 
-void TOpenApiKiwoom::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
-    ProcessInternalRequestJango(std::move(ADoneEvent));
+void TOpenApiKiwoom::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!Accounts().IsAcctPwdVerified(AAcctNo)) return;
+    ProcessInternalRequestJango(AAcctNo, std::move(ADoneEvent));
 }
 
-void TOpenApiKiwoom::ProcessInternalRequestJango(TOpenApiSimpleEvent ADoneEvent,
+void TOpenApiKiwoom::ProcessInternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                                  std::function<void(TRequest&)> AAfter) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
-    const std::string acctNo = Accounts().DefaultAcctNo();
+    const std::string acctNo = AAcctNo;
     Requests().RequestOPW00018(
         acctNo, "2",
         Completion<TRequest&>("RequestJango", [this, acctNo, done = std::move(ADoneEvent),
@@ -564,8 +565,7 @@ void TOpenApiKiwoom::ProcessInternalRequestJango(TOpenApiSimpleEvent ADoneEvent,
             ProcessOPW00018_Jango(R, acctNo);
             if (after) after(R);
             if (done) done(this);
-            OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                 static_cast<const TJangoItems*>(&JangoItems()));
+            PostListLoaded(acctNo, TAccountList::alJango);
         }));
 }
 
@@ -573,7 +573,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
     if (!Answered(R)) return;
     const TJson& resp = R.RespJO();
     const TDateTime pass = PassTime();
-    TJangoItems& items = JangoItems();
+    TJangoItems& items = JangoItems(AAcctNo);
     TJangoItemSummary& sum = items.Summary;
     sum.AcctNo = AAcctNo;
     sum.Dpo_D2 = JInt(resp, "D+2추정예수금");
@@ -646,28 +646,22 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
 
 // ---- unfilled orders ----
 
-void TOpenApiKiwoom::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
-    ProcessInternalRequestMiche(std::move(ADoneEvent));
-}
-
-void TOpenApiKiwoom::ProcessInternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
-    const std::string acctNo = Accounts().DefaultAcctNo();
+void TOpenApiKiwoom::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!Accounts().IsAcctPwdVerified(AAcctNo) || !IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = AAcctNo;
     Requests().RequestOPT10075_Miche(
         acctNo,
         Completion<TRequest&>("RequestMiche", [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
             ProcessOPT10075_Miche(R, acctNo);
             if (done) done(this);
-            OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                 static_cast<const TMicheItems*>(&MicheItems()));
+            PostListLoaded(acctNo, TAccountList::alMiche);
         }));
 }
 
 void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string& AAcctNo) {
     if (!Answered(R)) return;
     const TDateTime pass = PassTime();
-    TMicheItems& items = MicheItems();
+    TMicheItems& items = MicheItems(AAcctNo);
     const TJson& rows = Rows(R);
     for (size_t i = 0; i < rows.size(); ++i) {
         const TJson& row = rows[i];
@@ -742,13 +736,13 @@ void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
     FDelayedD2DepositTimer.start();
 }
 
-void TOpenApiKiwoom::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
-    RequestOPW00004(std::move(ADoneEvent));
+void TOpenApiKiwoom::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    RequestOPW00004(AAcctNo, std::move(ADoneEvent));
 }
 
-void TOpenApiKiwoom::RequestOPW00004(TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
-    const std::string acctNo = Accounts().DefaultAcctNo();
+    const std::string acctNo = AAcctNo;
     Requests().RequestOPW00004(
         acctNo, Completion<TRequest&>("RequestDepositInfo",
                                       [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) mutable {
@@ -794,20 +788,15 @@ void TOpenApiKiwoom::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
                                            TOpenApiAcctPwdEvent ADoneEvent) {
     // The password itself never travels: the broker checks the one kept in its own account window and
     // says so, for this request, in a message before the reply.
-    // The check is a holdings query of the account, which goes out on the default account; a failed
-    // check gives a verified default back.
-    const std::string previous = Accounts().IsDefaultAcctPwdVerified() ? Accounts().DefaultAcctNo() : "";
-    Accounts().SetDefaultAcctNo(AParamsIn.AcctNo);
-    ProcessInternalRequestJango(
-        nullptr, [this, AParamsIn, previous, done = std::move(ADoneEvent)](TRequest& R) {
-            TAcctPwdOutParams out;
-            out.InParams = AParamsIn;
-            out.IsVerified = Answered(R) && !R.IncorrectPwd();
-            if (!out.IsVerified && !previous.empty() && Accounts().IsAcctPwdVerified(previous))
-                Accounts().SetDefaultAcctNo(previous);
-            out.ErrCode = R.Failed() ? std::atoi(R.RespErrorCode().c_str()) : 0;
-            if (done) done(this, out);
-        });
+    // The check is a holdings query of the account.
+    ProcessInternalRequestJango(AParamsIn.AcctNo, nullptr,
+                                [this, AParamsIn, done = std::move(ADoneEvent)](TRequest& R) {
+                                    TAcctPwdOutParams out;
+                                    out.InParams = AParamsIn;
+                                    out.IsVerified = Answered(R) && !R.IncorrectPwd();
+                                    out.ErrCode = R.Failed() ? std::atoi(R.RespErrorCode().c_str()) : 0;
+                                    if (done) done(this, out);
+                                });
 }
 
 // ---- orders ----
@@ -862,20 +851,21 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
 
 // ---- today's orders ----
 
-void TOpenApiKiwoom::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKiwoom::InternalRequestTodayOrderItems(const std::string& AAcctNo,
+                                                    TOpenApiSimpleEvent ADoneEvent) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
     Requests().RequestOPW00007(
-        Accounts().DefaultAcctNo(),
-        Completion<TRequest&>("RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TRequest& R) {
-            const bool answered = ProcessTodayOrders(R);
-            if (done) done(answered ? this : nullptr);
-        }));
+        AAcctNo, Completion<TRequest&>("RequestTodayOrderItems",
+                                       [this, AAcctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                           const bool answered = ProcessTodayOrders(R, AAcctNo);
+                                           if (done) done(answered ? this : nullptr);
+                                       }));
 }
 
-bool TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R) {
+bool TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R, const std::string& AAcctNo) {
     using openapi::TOrderType;
     if (!Answered(R)) return false;
-    TTodayOrderItems& items = TodayOrderItems();
+    TTodayOrderItems& items = TodayOrderItems(AAcctNo);
     const TJson& resp = R.RespJO();
     if (!resp.is_object() || !resp.contains("+") || !resp["+"].is_array()) {
         items.SetDisableEvent(false);

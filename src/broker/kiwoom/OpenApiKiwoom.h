@@ -84,8 +84,8 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) override;
     void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestOrder(const TOrderParams& AOrderParams,
                               TOpenApiRequestOrderEvent ADoneEvent) override;
@@ -96,13 +96,13 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
-    void InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestChartData(const std::string&, TChartDataType, int, int,
                                   TOpenApiChartDataEvent) override {}
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
                                         TOpenApiItemBuyAvailAmtEvent) override {}
-    void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int) override {}
     size_t InternalWaitingOrderCount() const override;
@@ -111,16 +111,15 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void Detach();
     void ReportLogin(const openapi::TLoginResult& AResult);
 
-    void ProcessInternalRequestJango(TOpenApiSimpleEvent ADoneEvent,
+    void ProcessInternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                      std::function<void(kiwoom::TRequest&)> AAfter = nullptr);
-    void ProcessInternalRequestMiche(TOpenApiSimpleEvent ADoneEvent);
     // Each answer is of the account its query named, whatever the default account is when it comes.
     void ProcessOPW00018_Jango(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     void ProcessOPT10075_Miche(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
-    void RequestOPW00004(TOpenApiSimpleEvent ADoneEvent);
+    void RequestOPW00004(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     void RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     // False when the query brought no answer: the list is as it was.
-    bool ProcessTodayOrders(const kiwoom::TRequest& ARequest);
+    bool ProcessTodayOrders(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     // A time stamp later than every earlier pass, for the removal of rows a refresh no longer lists.
     TDateTime PassTime();
 

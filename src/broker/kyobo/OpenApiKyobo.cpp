@@ -407,8 +407,8 @@ TDateTime TOpenApiKyobo::LoanDateOf(const std::string& AText) {
     return EncodeDateTime(y, m, d);
 }
 
-void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
-    const std::string acct = Accounts().DefaultAcctNo(), pwd = Accounts().DefaultAcctPwd();
+void TOpenApiKyobo::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    const std::string acct = AAcctNo, pwd = Accounts().GetAcctPwd(AAcctNo);
     RequestMan().AddTRSACA314Q1AccInfo(
         acct, pwd,
         Completion<TCustomRequest&>("RequestJango.AccInfo", [this, acct, pwd, done = std::move(ADoneEvent)](
@@ -416,12 +416,12 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
             // The holdings are asked for only after the deposit: a failure leaves them as they were,
             // and whoever asked still hears back, as after a failed holdings query.
             if (ReportFailure("RequestJango", ARequest)) {
-                AnswerJango(done);
+                AnswerJango(acct, done);
                 return;
             }
             const TJson& jo = ARequest.RespJO();
-            JangoItems().Summary.Dpo = JsonI(jo, "dprv");
-            JangoItems().Summary.Dpo_D2 = JsonI(jo, "n2dy_dprv");
+            JangoItems(acct).Summary.Dpo = JsonI(jo, "dprv");
+            JangoItems(acct).Summary.Dpo_D2 = JsonI(jo, "n2dy_dprv");
             const int64_t cash = JsonI(jo, "oder_able_cash_amt");
             SetAccountDeposit(acct, TDepositInfo::Create(cash, 2 * cash));
             RequestMan().AddTRSACA609Q1Jango(
@@ -429,20 +429,20 @@ void TOpenApiKyobo::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
                 Completion<TCustomRequest&>("RequestJango",
                                             [this, acct, done = std::move(done)](TCustomRequest& AJango) {
                                                 if (!ReportFailure("RequestJango", AJango)) ApplyJangos(acct);
-                                                AnswerJango(done);
+                                                AnswerJango(acct, done);
                                             }));
         }));
 }
 
 // A failed query leaves the holdings as they were; its caller hears back either way (a screen's busy
 // flag, a refresh chained on the answer).
-void TOpenApiKyobo::AnswerJango(const TOpenApiSimpleEvent& ADoneEvent) {
+void TOpenApiKyobo::AnswerJango(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent) {
     if (ADoneEvent) ADoneEvent(this);
-    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TJangoItems*>(&JangoItems()));
+    PostListLoaded(AAcctNo, TAccountList::alJango);
 }
 
 void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
-    TJangoItems& set = JangoItems();
+    TJangoItems& set = JangoItems(AAcctNo);
     const TDateTime stamp = FPasses.Next();
     const std::string& acct = AAcctNo;
     int i = -1;
@@ -511,17 +511,16 @@ void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
                           false, true, "잔고_요약");
 }
 
-void TOpenApiKyobo::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
-    const std::string acct = Accounts().DefaultAcctNo();
+void TOpenApiKyobo::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    const std::string acct = AAcctNo;
     RequestMan().AddTRSACA073Q2Miche(
-        acct, Accounts().DefaultAcctPwd(), "0", "",
+        acct, Accounts().GetAcctPwd(acct), "0", "",
         Completion<TCustomRequest&>("RequestMiche",
                                     [this, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                                         // A failure leaves the list as it was; the caller hears back.
                                         if (!ReportFailure("RequestMiche", ARequest)) ApplyMiches(acct);
                                         if (done) done(this);
-                                        OpenApiEvents().Post(this, TOpenApiEventType::etNone,
-                                                             static_cast<const TMicheItems*>(&MicheItems()));
+                                        PostListLoaded(acct, TAccountList::alMiche);
                                     }));
 }
 
@@ -531,7 +530,7 @@ TOrderContractType TOpenApiKyobo::ContractTypeOf(int AJangTimeGb, const std::str
 }
 
 void TOpenApiKyobo::ApplyMiches(const std::string& AAcctNo) {
-    TMicheItems& set = MicheItems();
+    TMicheItems& set = MicheItems(AAcctNo);
     const TDateTime stamp = FPasses.Next();
     const std::string& acct = AAcctNo;
     int i = -1;
@@ -625,20 +624,21 @@ void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenA
             }));
 }
 
-void TOpenApiKyobo::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKyobo::InternalRequestTodayOrderItems(const std::string& AAcctNo,
+                                                   TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddTRSACA073Q2TodayTrade(
-        Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), "", "",
-        Completion<TCustomRequest&>(
-            "RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                // A failed query is not an empty day: the set keeps its rows.
-                if (ReportFailure("RequestTodayOrderItems", ARequest)) {
-                    if (done) done(nullptr);
-                    return;
-                }
-                if (auto* today = dynamic_cast<kyobo::TRequestTRSACA073Q2TodayTrade*>(&ARequest))
-                    today->FillTodayOrders(TodayOrderItems(), this);
-                if (done) done(this);
-            }));
+        AAcctNo, Accounts().GetAcctPwd(AAcctNo), "", "",
+        Completion<TCustomRequest&>("RequestTodayOrderItems", [this, AAcctNo, done = std::move(ADoneEvent)](
+                                                                  TCustomRequest& ARequest) {
+            // A failed query is not an empty day: the set keeps its rows.
+            if (ReportFailure("RequestTodayOrderItems", ARequest)) {
+                if (done) done(nullptr);
+                return;
+            }
+            if (auto* today = dynamic_cast<kyobo::TRequestTRSACA073Q2TodayTrade*>(&ARequest))
+                today->FillTodayOrders(TodayOrderItems(AAcctNo), this);
+            if (done) done(this);
+        }));
 }
 
 // ---- orders ----

@@ -69,8 +69,8 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) override;
     void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestOrder(const TOrderParams& AOrderParams,
                               TOpenApiRequestOrderEvent ADoneEvent) override;
@@ -81,13 +81,13 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
-    void InternalRequestDepositInfo(TOpenApiSimpleEvent) override {}
+    void InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent) override {}
     void InternalRequestChartData(const std::string&, TChartDataType, int, int,
                                   TOpenApiChartDataEvent) override {}
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
                                         TOpenApiItemBuyAvailAmtEvent) override {}
-    void InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int) override {}
     size_t InternalWaitingOrderCount() const override;
@@ -109,7 +109,7 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void ApplyQuote(const std::string& AItemCode, const TJson& AFids);
     // Each of the account its query named, whatever the default account is when the answer comes.
     void ApplyJangos(const std::string& AAcctNo);
-    void AnswerJango(const TOpenApiSimpleEvent& ADoneEvent);
+    void AnswerJango(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent);
     void ApplyMiches(const std::string& AAcctNo);
     // A request that failed: logged and shown on the main log line; true when it failed.
     bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest);

@@ -1,5 +1,6 @@
-// The Vuzizu session's account side: holdings, unfilled orders, realised profit, orderable cash and
-// today's orders of the default account, and the texts of the library's answers they are read from.
+// The Vuzizu session's account side: holdings, unfilled orders, orderable cash and today's orders of the
+// account each query names, realised profit of the default account, and the texts of the library's
+// answers they are read from.
 
 #include <QDate>
 #include <QString>
@@ -93,24 +94,24 @@ int32_t TVuzizuConvert::PrefixedCount(const std::string& AText) {
 
 // ---- queries ----
 
-void TOpenApiVuzizu::InternalRequestJango(TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsDefaultAcctPwdVerified()) return;
-    const std::string acctNo = accounts.DefaultAcctNo();
+    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
+    const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request202021(
-        acctNo, accounts.DefaultAcctPwd(), Options().IncludeFee,
+        acctNo, accounts.GetAcctPwd(acctNo), Options().IncludeFee,
         Completion<vuzizu::TRequest&>("RequestJango",
                                       [this, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
                                           ProcessJangoAnswer(R.IsError(), R.RespJO(), acctNo, done);
                                       }));
 }
 
-void TOpenApiVuzizu::InternalRequestMiche(TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsDefaultAcctPwdVerified()) return;
-    const std::string acctNo = accounts.DefaultAcctNo();
+    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
+    const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request210006(
-        acctNo, accounts.DefaultAcctPwd(),
+        acctNo, accounts.GetAcctPwd(acctNo),
         Completion<vuzizu::TRequest&>("RequestMiche",
                                       [this, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
                                           ProcessMicheAnswer(R.IsError(), R.RespJO(), acctNo, done);
@@ -149,12 +150,12 @@ void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
             }));
 }
 
-void TOpenApiVuzizu::InternalRequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsDefaultAcctPwdVerified()) return;
-    const std::string acctNo = accounts.DefaultAcctNo();
+    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
+    const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request215001(
-        acctNo, accounts.DefaultAcctPwd(), false, "000100",
+        acctNo, accounts.GetAcctPwd(acctNo), false, "000100",
         Completion<vuzizu::TRequest&>(
             "RequestDepositInfo", [this, acctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
                 if (!R.IsError())
@@ -169,14 +170,15 @@ void TOpenApiVuzizu::InternalRequestItemBuyAvailAmt(const std::string&, int64_t,
     // The library has no such query: the order screen takes the orderable cash instead.
 }
 
-void TOpenApiVuzizu::InternalRequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
-    if (!Accounts().IsDefaultAcctPwdVerified()) return;
+void TOpenApiVuzizu::InternalRequestTodayOrderItems(const std::string& AAcctNo,
+                                                    TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
+    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
     vuzizu::Requests().Request210016(
-        accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), 0, 0, "", Today(), 0, nullptr,
+        AAcctNo, accounts.GetAcctPwd(AAcctNo), 0, 0, "", Today(), 0, nullptr,
         Completion<vuzizu::TRequest&>(
-            "RequestTodayOrderItems", [this, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
-                const bool answered = ProcessTodayOrdersAnswer(R.IsError(), R.RespJO());
+            "RequestTodayOrderItems", [this, AAcctNo, done = std::move(ADoneEvent)](vuzizu::TRequest& R) {
+                const bool answered = ProcessTodayOrdersAnswer(R.IsError(), R.RespJO(), AAcctNo);
                 if (done) done(answered ? this : nullptr);
             }));
 }
@@ -200,7 +202,7 @@ void TOpenApiVuzizu::Request201007(TOpenApiSimpleEvent) {
 
 void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,
                                         const TOpenApiSimpleEvent& ADoneEvent) {
-    TJangoItems& items = JangoItems();
+    TJangoItems& items = JangoItems(AAcctNo);
     const TDateTime stamp = Now();
     if (!AIsError) {
         TJangoItemSummary& sum = items.Summary;
@@ -281,12 +283,12 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const
             if (!seen.count(item->Key())) items.Remove(item);
     }
     if (ADoneEvent) ADoneEvent(this);
-    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TJangoItems*>(&items));
+    PostListLoaded(AAcctNo, TAccountList::alJango);
 }
 
 void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,
                                         const TOpenApiSimpleEvent& ADoneEvent) {
-    TMicheItems& items = MicheItems();
+    TMicheItems& items = MicheItems(AAcctNo);
     const TDateTime stamp = Now();
     if (!AIsError) {
         std::unordered_set<std::string> seen;
@@ -328,12 +330,12 @@ void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp, const
             if (!seen.count(item->Key())) items.Remove(item);
     }
     if (ADoneEvent) ADoneEvent(this);
-    OpenApiEvents().Post(this, TOpenApiEventType::etNone, static_cast<const TMicheItems*>(&items));
+    PostListLoaded(AAcctNo, TAccountList::alMiche);
 }
 
-bool TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp) {
+bool TOpenApiVuzizu::ProcessTodayOrdersAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo) {
     if (AIsError) return false;
-    TTodayOrderItems& items = TodayOrderItems();
+    TTodayOrderItems& items = TodayOrderItems(AAcctNo);
     // An answer is the account's whole day: whatever it lacks (an order of the account asked before)
     // is not this account's.
     items.ClearTimeStamps();

@@ -241,10 +241,11 @@ TEST_F(AccountFixture, TodaysOrdersTouchOnlyRowsThatChanged) {
                      {"contract_cnt_hide", 6},
                      {"trade_gubun", "보통"}};
     };
-    V->ProcessTodayOrdersAnswer(
-        false, {{"+",
-                 {row("201", "매수", "", 4, "{{FF000000}}6"), row("202", "매도취소", "취소", 0, "0"),
-                  row("", "매수", "", 0, "0")}}});
+    V->ProcessTodayOrdersAnswer(false,
+                                {{"+",
+                                  {row("201", "매수", "", 4, "{{FF000000}}6"),
+                                   row("202", "매도취소", "취소", 0, "0"), row("", "매수", "", 0, "0")}}},
+                                kAccount1);
     // The first refresh is announced as a whole only; the rows are walked from the last to the first.
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"TodaySet|etNone|2"}));
     EXPECT_EQ(V->TodayOrderItems().GetItems(0)->order_no, 202);
@@ -264,13 +265,13 @@ TEST_F(AccountFixture, TodaysOrdersTouchOnlyRowsThatChanged) {
     // Same unfilled count: untouched; another: announced.
     Lists.Clear();
     V->ProcessTodayOrdersAnswer(
-        false,
-        {{"+", {row("201", "매수", "", 0, "{{FF000000}}10"), row("202", "매도취소", "취소", 0, "0")}}});
+        false, {{"+", {row("201", "매수", "", 0, "{{FF000000}}10"), row("202", "매도취소", "취소", 0, "0")}}},
+        kAccount1);
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"Today|etUpdate|201", "TodaySet|etNone|2"}));
     EXPECT_EQ(t->contract_cnt, 10);
     // A refused answer changes and posts nothing.
     Lists.Clear();
-    V->ProcessTodayOrdersAnswer(true, TJson::object());
+    V->ProcessTodayOrdersAnswer(true, TJson::object(), kAccount1);
     EXPECT_EQ(Lists.Count(), 0u);
 }
 

@@ -79,6 +79,25 @@ void PressBuy(TTorvTradingForm& AForm, int64_t APrice, int64_t AQty) {
     QTest::mouseClick(Part<QPushButton>(AForm, "BuyOrderButton"), Qt::LeftButton);
 }
 
+// What a screen shows of an account: its cash, the sellable shares of the stock, its holdings and
+// unfilled orders.
+struct TShown {
+    int64_t Cash = -1;
+    int64_t Sellable = -1;
+    int Holdings = -1;
+    int Unfilled = -1;
+    bool operator==(const TShown&) const = default;
+};
+std::ostream& operator<<(std::ostream& AOut, const TShown& A) {
+    return AOut << "{cash " << A.Cash << ", sellable " << A.Sellable << ", holdings " << A.Holdings
+                << ", unfilled " << A.Unfilled << "}";
+}
+TShown Shown(const TTorvTradingForm& AForm) {
+    return {orderscreen::BoxNumber(Part<QLineEdit>(AForm, "BuyAvailEdit")),
+            orderscreen::BoxNumber(Part<QLineEdit>(AForm, "SellAvailEdit")), AForm.Jango().NodeCount(),
+            AForm.Miche().NodeCount()};
+}
+
 class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
   protected:
     void SetUp() override {
@@ -167,6 +186,34 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
             B->Pump([&] { return AForm.OrderEntry().IsBuyOrderPending() == false && Line(AForm) != "-"; }));
         EXPECT_FALSE(SaysTwice(Line(AForm))) << Line(AForm);
         LastOrderNo = got[0].OrderNo;
+    }
+
+    // Both screens on their unfilled orders, each on its own account; a buy of AQty resting on the
+    // second account's screen; then the first screen in use, as a click on it makes it. ABefore: what
+    // the second screen showed before the buy; AFirst: what the first shows.
+    void RestingBuyOnTheScreenNotInUse(int64_t AQty, TShown& ABefore, TShown& AFirst) {
+        LogInAndOpenBoth();
+        if (HasFatalFailure()) return;
+        const std::string a1 = B->Account(), a2 = B->Account2();
+        for (TTorvTradingForm* form : {Complex, Simple})
+            form->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
+        EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+        if (HasFatalFailure()) return;
+        EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Cash > 0; })) << Shown(*Simple);
+        B->Pump([] { return false; }, 300);
+        ABefore = Shown(*Simple);
+        BuyArrivesOn(*Simple, a2, a1, AQty);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Unfilled == ABefore.Unfilled + 1; }))
+            << Shown(*Simple);
+
+        Complex->ApplySelectedAccount();
+        ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
+        ASSERT_TRUE(B->Pump([&] { return Shown(*Complex).Cash > 0; })) << Shown(*Complex);
+        B->Pump([] { return false; }, 300);
+        AFirst = Shown(*Complex);
     }
 
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
@@ -277,25 +324,6 @@ TEST_P(TwoOrderScreens, BeforeTheLoginNoBrokerIsConnectedAndOnlyALinkThatWasUpIs
     EXPECT_EQ(conn->text(), QStringLiteral("OpenApi 연결이 끊어졌습니다."));
 }
 
-// What a screen shows of an account: its cash, the sellable shares of the stock, its holdings and
-// unfilled orders.
-struct TShown {
-    int64_t Cash = -1;
-    int64_t Sellable = -1;
-    int Holdings = -1;
-    int Unfilled = -1;
-    bool operator==(const TShown&) const = default;
-};
-std::ostream& operator<<(std::ostream& AOut, const TShown& A) {
-    return AOut << "{cash " << A.Cash << ", sellable " << A.Sellable << ", holdings " << A.Holdings
-                << ", unfilled " << A.Unfilled << "}";
-}
-TShown Shown(const TTorvTradingForm& AForm) {
-    return {orderscreen::BoxNumber(Part<QLineEdit>(AForm, "BuyAvailEdit")),
-            orderscreen::BoxNumber(Part<QLineEdit>(AForm, "SellAvailEdit")), AForm.Jango().NodeCount(),
-            AForm.Miche().NodeCount()};
-}
-
 // Each screen shows, sizes orders from and speaks for the account it names only: the first account
 // holds 50,000,000 won and ten shares, the second 1,000 won and none.
 TEST_P(TwoOrderScreens, EachScreenShowsSizesAndSpeaksForItsOwnAccountOnly) {
@@ -401,27 +429,10 @@ TEST_P(TwoOrderScreens, AFillOnEitherShownAccountRaisesItsNotice) {
 // and shows the shares and the cash of the fill without being clicked, and the screen in use keeps its
 // own account's figures and the session's queries.
 TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
-    LogInAndOpenBoth();
+    TShown before, first;
+    RestingBuyOnTheScreenNotInUse(3, before, first);
     if (HasFatalFailure()) return;
-    const std::string a1 = B->Account(), a2 = B->Account2();
-    for (TTorvTradingForm* form : {Complex, Simple}) form->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
-    EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
-    if (HasFatalFailure()) return;
-    EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Cash > 0; })) << Shown(*Simple);
-    B->Pump([] { return false; }, 300);
-    const TShown before = Shown(*Simple);
-    BuyArrivesOn(*Simple, a2, a1, 3);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Unfilled == before.Unfilled + 1; })) << Shown(*Simple);
-
-    // The first screen comes into use, as a click on it does.
-    Complex->ApplySelectedAccount();
-    ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
-    ASSERT_TRUE(B->Pump([&] { return Shown(*Complex).Cash > 0; })) << Shown(*Complex);
-    B->Pump([] { return false; }, 300);
-    const TShown first = Shown(*Complex);
+    const std::string a1 = B->Account();
 
     // Every state the screen not in use passes through, from the resting order on.
     std::vector<TShown> seen{Shown(*Simple)};
@@ -447,10 +458,49 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
     std::ostringstream steps;
     for (const TShown& shown : seen) steps << " " << shown;
     EXPECT_LE(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
-    B->Pump([&] { return CurrentCore()->DefaultLentFrom().empty(); });
     EXPECT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1)
         << "the screen in use lost the session's queries";
     EXPECT_TRUE(B->Pump([&] { return Shown(*Complex) == first; })) << Shown(*Complex) << " was " << first;
+}
+
+// The holdings answers of an account that the session filed: each refresh of it asks its holdings once.
+int HoldingsAnswersOf(const testkit::LogCapture& ALog, const std::string& AAccount) {
+    const std::string account = "\"AcctNo\":\"" + AAccount + "\"";
+    return static_cast<int>(
+        std::count_if(ALog.Lines().begin(), ALog.Lines().end(), [&](const std::string& L) {
+            return (L.find("잔고종합|") != std::string::npos || L.find("잔고|요약|") != std::string::npos) &&
+                   L.find(account) != std::string::npos;
+        }));
+}
+
+// One fill on the account of the screen not in use: the session asks that account's figures once, on
+// that account, while the account of the screen in use stays the default throughout; the screen not in
+// use shows the fill.
+TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseAsksItsAccountOnceOnItsOwn) {
+    TShown before, first;
+    RestingBuyOnTheScreenNotInUse(2, before, first);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    testkit::LogCapture log;
+    std::set<std::string> defaults;
+    const auto noteDefault = [&] { defaults.insert(CurrentCore()->Accounts().DefaultAcctNo()); };
+    B->OtherSells(brokers::kRestPrice, 2);
+    EXPECT_TRUE(B->Pump([&] {
+        noteDefault();
+        const TShown shown = Shown(*Simple);
+        return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 2 &&
+               shown.Cash < before.Cash;
+    })) << "the screen not in use still shows "
+        << Shown(*Simple) << ", before the order " << before;
+    // Whatever the fill's notices still bring.
+    B->Pump(
+        [&] {
+            noteDefault();
+            return false;
+        },
+        3000);
+    EXPECT_EQ(HoldingsAnswersOf(log, a2), 1) << "rounds of queries of the account of the screen not in use";
+    EXPECT_EQ(defaults, std::set<std::string>{a1}) << "the default account left the screen in use";
 }
 
 // The orders a screen's today's-trades grid lists, by order number: filled and left unfilled.
