@@ -50,9 +50,8 @@ std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox) {
     // after it: the pages' live updates leave garbage every frame, so with every window open the one
     // renderer held some 75 MB of heaps. Collected at 30 % growth they hold some 45 MB, for more but
     // shorter collections. The low-memory mode below also has the script engine optimise for size,
-    // which left the pages' scripts half as fast (a chart of 1,250 days took twice as long to draw)
-    // for little memory: the script engine keeps its speed. Flags the user gave for the script engine
-    // replace ours.
+    // which left the pages' scripts half as fast (a chart of 1,250 days took twice as long to draw):
+    // the script engine keeps its speed. Flags the user gave for the script engine replace ours.
     if (!HasSwitch(flags, "--js-flags")) add(kScriptEngineFlags);
     // The engine sizes its caches and buffers for a desktop with memory to spare: with every
     // window open the one renderer kept some 75 MB of anonymous memory beyond its heap. As on a small
