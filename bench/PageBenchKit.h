@@ -172,11 +172,11 @@ inline void PrintTimes(const char* AWhat, const std::vector<double>& AMs) {
     std::printf("  %s: p50 %.1f ms  p99 %.1f ms\n", AWhat, Percentile(AMs, 0.5), Percentile(AMs, 0.99));
 }
 
-// "  goal: AWhat p99 at most AGoalMs ms: met (… ms)"
-inline void PrintGoal(const char* AWhat, const std::vector<double>& AMs, double AGoalMs) {
-    const double p99 = Percentile(AMs, 0.99);
-    std::printf("  goal: %s p99 at most %.0f ms: %s (%.1f ms)\n", AWhat, AGoalMs,
-                p99 <= AGoalMs ? "met" : "NOT met", p99);
+// "  goal: AWhat p99 at most AGoalMs ms: met (… ms)", or of another percentile (0.5: p50).
+inline void PrintGoal(const char* AWhat, const std::vector<double>& AMs, double AGoalMs, double AAt = 0.99) {
+    const double value = Percentile(AMs, AAt);
+    std::printf("  goal: %s p%.0f at most %.0f ms: %s (%.1f ms)\n", AWhat, AAt * 100, AGoalMs,
+                value <= AGoalMs ? "met" : "NOT met", value);
 }
 
 }  // namespace varnok::pagebench

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
                         fullScript.size(), rounds);
             pb::PrintTimes("page, call to drawn frame", fullPage);
             pb::PrintTimes("program, script handed to report back", fullTrip);
+            pb::PrintGoal("the page's own draw of 1,250 candles", fullPage, 50, 0.5);
             pb::PrintGoal("1,250 candles drawn after the payload (program's trip)", fullTrip, 100);
             std::printf("234 (one live candle), %d rounds\n", rounds);
             pb::PrintTimes("page, call to drawn frame", livePage);

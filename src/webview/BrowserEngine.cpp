@@ -13,8 +13,9 @@ namespace varnok {
 namespace {
 
 std::atomic<bool> GPagesDrawnInSoftware{false};
-// The script engine's heap growth between collections (see BrowserEngineFlags).
-const char* const kScriptHeapFlags = "--js-flags=--heap-growing-percent=30";
+// The script engine's heap growth between collections and its code kept fast in the low-memory mode
+// (see BrowserEngineFlags): one switch, its value quoted, which the engine splits as a shell would.
+const char* const kScriptEngineFlags = "--js-flags=\"--heap-growing-percent=30 --no-optimize-for-size\"";
 // The C library's heaps (arenas) of each of the engine's processes (see PrepareBrowserEngine).
 const char* const kEngineMallocArenas = "2";
 // What PrepareBrowserEngine set up, for the log; written once, before the first page.
@@ -48,8 +49,10 @@ std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox) {
     // survived the last collection before it collects again, and what they grew to stays resident
     // after it: the pages' live updates leave garbage every frame, so with every window open the one
     // renderer held some 75 MB of heaps. Collected at 30 % growth they hold some 45 MB, for more but
-    // shorter collections. Flags the user gave for the script engine replace ours.
-    if (!HasSwitch(flags, "--js-flags")) add(kScriptHeapFlags);
+    // shorter collections. The low-memory mode below also has the script engine optimise for size,
+    // which left the pages' scripts half as fast (a chart of 1,250 days took twice as long to draw):
+    // the script engine keeps its speed. Flags the user gave for the script engine replace ours.
+    if (!HasSwitch(flags, "--js-flags")) add(kScriptEngineFlags);
     // The engine sizes its caches and buffers for a desktop with memory to spare: with every
     // window open the one renderer kept some 75 MB of anonymous memory beyond its heap. As on a small
     // device it keeps some 55 MB, the pages draw the same pixels and the CPU over the same market

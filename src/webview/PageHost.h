@@ -30,7 +30,8 @@ class IPageHost {
     // Ends what the page shows, for a window that hides and may show again. A page that can return to
     // the state it loads in does so and stays loaded: the next Navigate to its own page (its "ver"
     // aside) is told as a load without one, and nothing the page posted before reaches it. Any other
-    // page goes to the empty document and loads anew at the next Navigate.
+    // page goes to the empty document and loads anew at the next Navigate. Nothing the page showed
+    // appears again: the widget shows a blank sheet until the page has drawn what came after.
     virtual void EmptyPage() { Navigate("about:blank"); }
 
     // Runs script text in the page's main frame. A script error stays in the page.

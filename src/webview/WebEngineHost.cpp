@@ -1,6 +1,8 @@
 #include "webview/WebEngineHost.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QPalette>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -13,6 +15,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWidget>
 #include <algorithm>
 #include <deque>
 #include <iterator>
@@ -47,6 +50,7 @@ const char* const kShim = R"JS(
   function deliver(item) {
     if (item.kind === 'post') bridge.post(item.text, item.asString);
     else if (item.kind === 'reset') bridge.resetDone(item.text === '1');
+    else if (item.kind === 'framed') bridge.framed(Number(item.text));
     else bridge.web2app(item.cmd, item.text);
   }
   function send(item) {
@@ -88,6 +92,17 @@ const char* const kShim = R"JS(
       var ok = false;
       try { ok = reset !== null && reset() === true; } catch (e) { ok = false; }
       send({kind: 'reset', text: ok ? '1' : '0'});
+      return true;
+    }
+  });
+  // Answers once the page has drawn its next frame: the frame after the one that runs the first
+  // callback has begun, so that one has gone to the screen. A hidden page runs no frames: the answer
+  // waits until it shows.
+  Object.defineProperty(window, '__varnokFramed', {
+    value: function (token) {
+      requestAnimationFrame(function () {
+        requestAnimationFrame(function () { send({kind: 'framed', text: String(token)}); });
+      });
       return true;
     }
   });
@@ -178,6 +193,10 @@ void TPageBridge::resetDone(bool AOk) {
     if (OnReset) OnReset(AOk);
 }
 
+void TPageBridge::framed(int AToken) {
+    if (OnFramed) OnFramed(AToken);
+}
+
 namespace {
 // The empty document a page is sent to when what it showed must end.
 QUrl BlankUrl() {
@@ -193,6 +212,33 @@ QUrl SamePageKey(const QUrl& AUrl) {
     key.setQuery(query);
     return key;
 }
+
+// A plain sheet over a page's view, as the emptied chart pages' own background: a view shows the last
+// frame its page drew until the page draws the next, and a hidden page draws none. It follows the
+// view's size and stays above whatever the view puts in itself later.
+class TPageCover final : public QWidget {
+  public:
+    explicit TPageCover(QWidget* AView) : QWidget(AView) {
+        setObjectName(QStringLiteral("PageCover"));
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, Qt::white);
+        setPalette(colours);
+        setGeometry(AView->rect());
+        AView->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched == parent()) {
+            if (AEvent->type() == QEvent::Resize)
+                setGeometry(parentWidget()->rect());
+            else if (AEvent->type() == QEvent::ChildAdded && !isHidden())
+                raise();
+        }
+        return false;
+    }
+};
 }  // namespace
 
 class TWebEnginePage final : public QWebEnginePage {
@@ -224,6 +270,7 @@ class TWebEnginePage final : public QWebEnginePage {
         Bridge->OnPost = nullptr;
         Bridge->OnWeb2App = nullptr;
         Bridge->OnReset = nullptr;
+        Bridge->OnFramed = nullptr;
     }
     TWebEnginePage(const TWebEnginePage&) = delete;
     TWebEnginePage& operator=(const TWebEnginePage&) = delete;
@@ -422,6 +469,7 @@ void TWebEnginePageHost::AttachPage() {
     FPage->Bridge->OnWeb2App = [this](int ACmd, const std::string& AParams) {
         if (FEmbeddedPath && OnWeb2App) OnWeb2App(ACmd, AParams);
     };
+    FPage->Bridge->OnFramed = [this](int AToken) { Framed(AToken); };
     FConnections.push_back(
         FPage->Handle(&QWebEnginePage::newWindowRequested, [this](QWebEngineNewWindowRequest& ARequest) {
             // Not opening it in a page refuses it.
@@ -443,6 +491,7 @@ void TWebEnginePageHost::AttachPage() {
             if (!ok)
                 Log("page load failed|" + AInfo.url().toString().toStdString() + "|" +
                     AInfo.errorString().toStdString());
+            AskFrame();
             if (OnLoaded) OnLoaded(ok);
             if (adopted) HandOverHeldPosts();
         }));
@@ -560,6 +609,7 @@ bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
     page->SetHost(nullptr);
     page->Bridge->OnPost = nullptr;
     page->Bridge->OnWeb2App = nullptr;
+    page->Bridge->OnFramed = nullptr;
     // Only a page that has a renderer process is worth keeping, and only while its context has hosts (a
     // host freed after its context ended makes nothing anew).
     if (page->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>()) return false;
@@ -634,6 +684,13 @@ bool TWebEnginePageHost::IsFrameAllowed(const QUrl& AUrl) const {
 
 void TWebEnginePageHost::EmptyPage() {
     if (!FView) return;
+    // The view keeps the page's last frame, the last stock's chart, until the page draws the next,
+    // which a hidden page does only once it shows again: covered until then, the window shows nothing
+    // of what it showed.
+    if (!FCover) FCover = new TPageCover(FView.data());
+    FCover->raise();
+    FCover->show();
+    ++FFrameAsks;  // an answer to an earlier question is of a frame before this
     // A load told for an earlier Navigate is not told any more.
     ++FNavigations;
     FAdoptedLoad.clear();
@@ -649,6 +706,7 @@ void TWebEnginePageHost::EmptyPage() {
 void TWebEnginePageHost::TellLoadedWithoutALoad() {
     QTimer::singleShot(0, FView.data(), [this, navigation = FNavigations] {
         if (navigation != FNavigations) return;
+        AskFrame();
         if (OnLoaded) OnLoaded(true);
         HandOverHeldPosts();
     });
@@ -704,6 +762,7 @@ void TWebEnginePageHost::KeptPageReset(bool AOk) {
             FResetShown = true;
             FPage->Bridge->HoldPosts = true;
             FPage->Bridge->HeldPosts.clear();
+            AskFrame();  // answered once the window shows again
             return;
         }
         FEmptied = false;
@@ -719,6 +778,23 @@ void TWebEnginePageHost::KeptPageReset(bool AOk) {
     // The page could not return to the state it loads in: it loads this host's address anew.
     FPage->runJavaScript(QStringLiteral("document.open(); document.close();"), QWebEngineScript::MainWorld);
     FPage->LoadOwn(QUrl(QString::fromStdString(FUrl)));
+}
+
+bool TWebEnginePageHost::Covered() const {
+    return FCover && !FCover->isHidden();
+}
+
+void TWebEnginePageHost::AskFrame() {
+    if (!Covered()) return;
+    FPage->runJavaScript(
+        QStringLiteral("window.__varnokFramed && window.__varnokFramed(%1)").arg(++FFrameAsks),
+        QWebEngineScript::MainWorld);
+}
+
+void TWebEnginePageHost::Framed(int AToken) {
+    // Only the last question counts: the page it asked has drawn what came since the view was covered.
+    if (!Covered() || AToken != FFrameAsks || FPage->Resetting()) return;
+    FCover->hide();
 }
 
 void TWebEnginePageHost::RunScript(const std::string& AScript) {

@@ -46,11 +46,14 @@ class TPageBridge : public QObject {
     // While set (a page asked to reset, before its answer), what the page posts is dropped.
     bool DropPosts = false;
     std::function<void(bool AOk)> OnReset;
+    // The page has drawn a frame since the host asked with AToken (see TWebEnginePageHost::AskFrame).
+    std::function<void(int AToken)> OnFramed;
 
   public slots:
     void post(const QString& AText, bool AAsString);
     void web2app(int ACmd, const QString& AParams);
     void resetDone(bool AOk);
+    void framed(int AToken);
 };
 
 class TWebEnginePageHost final : public IPageHost {
@@ -102,6 +105,12 @@ class TWebEnginePageHost final : public IPageHost {
     // Tells OnLoaded(true) as a load is told, after the caller has returned, then what the page posted
     // since; not when another Navigate has come meanwhile.
     void TellLoadedWithoutALoad();
+    // Whether the view is covered: emptied, its page has not drawn a frame since (see EmptyPage).
+    bool Covered() const;
+    // While the view is covered: asks the page to say when it has drawn its next frame; the cover goes
+    // with the answer to the last such question.
+    void AskFrame();
+    void Framed(int AToken);
 
     std::shared_ptr<QWebEngineProfile> FProfile;
     QPointer<QWebEngineView> FView;
@@ -117,6 +126,10 @@ class TWebEnginePageHost final : public IPageHost {
     // has answered that it did.
     bool FEmptied = false;
     bool FResetShown = false;
+    // Over the view from EmptyPage until the page has drawn a frame of what came after (a child of the
+    // view); FFrameAsks counts AskFrame's questions.
+    QPointer<QWidget> FCover;
+    int FFrameAsks = 0;
     std::vector<QMetaObject::Connection> FConnections;
 };
 

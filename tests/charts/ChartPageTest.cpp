@@ -2,8 +2,11 @@
 // candles handed to the window reach the page and are drawn.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +77,9 @@ TEST_F(WebEngineChartForm, TheStocksCandlesAreDrawnByTheRealPage) {
 
 // A window closed and shown again for another stock: its page empties itself as the window closes and,
 // shown again, is the same document (no load) showing nothing of the last stock, then draws the next
-// stock only. A page that cannot empty itself loads anew and shows the same nothing.
+// stock only. A page that cannot empty itself loads anew and shows the same nothing. The window's very
+// first picture as it shows again holds nothing of the last stock either: a hidden page draws no frame,
+// and its view would show the last one it drew.
 TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedPageWithoutALoad) {
     testkit::PutKospiStock("000660", "SK하이닉스", 120000);
     const std::string kShown =
@@ -92,6 +97,25 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
             },
             30000);
     };
+    // The page's part of a picture of the window.
+    const auto pagePart = [&](const QImage& AWindow) {
+        const QWidget* view = Form->PageHost()->Widget();
+        return AWindow.copy(QRect(view->mapTo(Form.get(), QPoint(0, 0)), view->size()))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // Once the page has drawn two frames since it was asked.
+    const auto framesDrawn = [&] {
+        const size_t seen = Probe.Seen.size();
+        Form->PageHost()->RunScript(
+            "requestAnimationFrame(function () { requestAnimationFrame(function () {"
+            " window.chrome.webview.postMessage({framesDrawn: 1}); }); })");
+        return testkit::ProcessEventsUntil(
+            [&] {
+                return std::any_of(Probe.Seen.begin() + static_cast<std::ptrdiff_t>(seen), Probe.Seen.end(),
+                                   [](const std::string& AText) { return AText == R"({"framesDrawn":1})"; });
+            },
+            30000);
+    };
     std::vector<std::string> shownAgain;
     ASSERT_TRUE(OpenForm()) << "no browser engine here";
     for (const bool resets : {true, false}) {
@@ -104,9 +128,31 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         Ask(resets ? "window.__sameDocument = 1"
                    : "(window.__sameDocument = 1, window.chrome.webview.setReset(null), 1)");
 
+        ASSERT_TRUE(framesDrawn());
+        const QImage last = pagePart(Form->grab().toImage());
+
         Form->close();
         Form->show();
+        const QImage first = pagePart(Form->grab().toImage());
+        EXPECT_EQ(Form->StockNameLabel()->text(), QString());
+        EXPECT_EQ(Form->windowTitle().indexOf(QStringLiteral("005930")), -1);
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+        ASSERT_TRUE(framesDrawn());
+        const QImage emptied = pagePart(Form->grab().toImage());
+        // Of the last stock's picture, only what the emptied page shows too may be in the first one (or
+        // a blank sheet); the emptied page does show something.
+        ASSERT_EQ(first.size(), emptied.size());
+        int kept = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) {
+                const QRgb pixel = first.pixel(x, y);
+                if (pixel != emptied.pixel(x, y) && pixel != qRgb(255, 255, 255) && pixel == last.pixel(x, y))
+                    ++kept;
+            }
+        EXPECT_EQ(kept, 0) << "pixels of the last stock's chart in the first picture shown again";
+        QImage blank(emptied.size(), QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        EXPECT_NE(emptied, blank) << "the emptied page stays under a blank sheet";
         EXPECT_EQ(Ask("window.__sameDocument === 1").get<bool>(), resets);
         const TJson shown = Ask(kShown);
         EXPECT_EQ(shown["calls"], 0);

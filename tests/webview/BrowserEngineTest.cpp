@@ -17,7 +17,7 @@ TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndHeapGrowthAndKeepsTheUse
         bool NoSandbox;
         std::string Flags;
     };
-    const std::string heap = " --js-flags=--heap-growing-percent=30";
+    const std::string heap = " --js-flags=\"--heap-growing-percent=30 --no-optimize-for-size\"";
     const std::string small = " --enable-low-end-device-mode";
     const TCase cases[] = {
         {"", false, "--process-per-site" + heap + small},

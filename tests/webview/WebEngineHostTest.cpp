@@ -275,6 +275,20 @@ TEST_F(WebEngineHost, TheRendererProcessStartsWithTheEnginesFewMallocArenas) {
     EXPECT_TRUE(environ.readAll().split('\0').contains("MALLOC_ARENA_MAX=" + arenas));
 }
 
+// The low-memory mode has the script engine optimise for size, which halves the pages' script speed:
+// the renderer's script engine gets the set-up's flags as one switch, heap growth and speed together.
+TEST_F(WebEngineHost, TheRendererScriptEngineKeepsItsSpeedInTheLowMemoryMode) {
+    Start();
+    const auto* host = static_cast<TWebEnginePageHost*>(FHost.get());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return host->RenderProcessId() > 0; }, 10000));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(host->RenderProcessId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    EXPECT_TRUE(args.contains("--enable-low-end-device-mode"));
+    EXPECT_TRUE(args.contains("--js-flags=--heap-growing-percent=30 --no-optimize-for-size"))
+        << cmdline.fileName().toStdString() << ": " << args.join(' ').toStdString();
+}
+
 // A closed window's page serves the next window: the next host finds the site's renderer process still
 // running, nothing of the old document shows, the new host's own address loads, and what the page posts
 // goes to the new host alone.
