@@ -64,6 +64,8 @@ constexpr auto kReadBudget = std::chrono::milliseconds(2);
 // at once for each publish: the main loop wakes a few hundred times a second under any stream, and a
 // publish waits this much longer at most.
 constexpr int kReadPauseMs = 2;
+// The pauses in a row that find nothing before a stream is taken as over (some 10 ms).
+constexpr int kQuietPauses = 5;
 
 }  // namespace
 
@@ -160,7 +162,9 @@ struct TMQTTClientBase::THandle {
     // The socket read in large pieces while the library reads it: a publish costs no system call of its
     // own, a burst one read.
     TSocketReadAhead ReadAhead;
-    bool Paused = false;  // the reader is off until the pause after a read of a stream is over
+    // While a stream of publishes comes in, the socket is read on this timer's beat, with the reader off.
+    QTimer* Pacer = nullptr;
+    int QuietPauses = 0;  // the beats in a row whose read found nothing
     QSocketNotifier* Reader = nullptr;
     QSocketNotifier* Writer = nullptr;
 
@@ -176,7 +180,8 @@ struct TMQTTClientBase::THandle {
     }
 
     // Before the socket is closed or replaced: a notifier never watches a number the system may give
-    // to another file. One whose handler is running is freed once the loop has left it.
+    // to another file, and the read beat stops with them. One whose handler is running is freed once the
+    // loop has left it.
     void DropNotifiers() {
         for (QSocketNotifier** n : {&Reader, &Writer}) {
             if (!*n) continue;
@@ -188,6 +193,16 @@ struct TMQTTClientBase::THandle {
                 delete *n;
             }
             *n = nullptr;
+        }
+        if (Pacer) {
+            Pacer->stop();
+            if (Sink && Sink->Busy > 0) {
+                QObject::disconnect(Pacer, nullptr, nullptr, nullptr);
+                Pacer->deleteLater();
+            } else {
+                delete Pacer;
+            }
+            Pacer = nullptr;
         }
         Socket = -1;
     }
@@ -226,19 +241,34 @@ void TMQTTClientBase::TSink::Readable(bool AReady) {
     owner->WatchSocket();
     THandle* handle = owner->FHandle.get();
     if (!handle) return;
-    if (AReady && empty && packets > 0 && handle->Reader && !handle->Paused) {
-        // Publishes are coming: the next ones are read together after a short pause. A turn that ran
-        // out of time leaves the socket on, so that a backlog is read at full speed.
-        handle->Paused = true;
-        handle->Reader->setEnabled(false);
-        QTimer::singleShot(kReadPauseMs, owner->FRelay.get(),
-                           [sink = shared_from_this(), generation = handle->Generation] {
-                               TMQTTClientBase* current = sink->Owner;
-                               if (!current || !current->IsCurrent(generation)) return;
-                               current->FHandle->Paused = false;
-                               if (current->FHandle->Reader) current->FHandle->Reader->setEnabled(true);
-                               sink->Readable(true);
-                           });
+    // Publishes are coming: the next ones are read together after a short pause. While they keep coming
+    // the socket is read on a beat of that pause, not by the notifier, which stays off for the whole
+    // stream: each switch of it on or off wakes the main loop once more through the event dispatcher,
+    // some three system calls. The stream is taken as over once the beat has found nothing a few times
+    // in a row, so that the short gaps of a live market keep it off too; then, and after a turn that ran
+    // out of time, the notifier is on again: a backlog is read at full speed, and the first publish after
+    // a quiet spell at once. The beat goes on in an event loop that a handler runs of its own.
+    if (handle->Reader && handle->Pacer) {
+        const bool paced = handle->Pacer->isActive();
+        bool stream = paced;
+        if (!empty) {
+            stream = false;
+        } else if (AReady) {
+            if (packets > 0) {
+                handle->QuietPauses = 0;
+                stream = true;
+            } else if (paced) {
+                stream = ++handle->QuietPauses < kQuietPauses;
+            }
+        }
+        if (stream && !paced) {
+            handle->QuietPauses = 0;
+            handle->Reader->setEnabled(false);
+            handle->Pacer->start();
+        } else if (!stream && paced) {
+            handle->Pacer->stop();
+            handle->Reader->setEnabled(true);
+        }
     }
     // Bytes already taken from the socket wake no notifier: their turn comes from the main loop.
     if (handle->ReadAhead.Buffered() > 0 && !ReadPosted) {
@@ -349,6 +379,15 @@ void TMQTTClientBase::WatchSocket() {
                 TSink* sink = FSink.get();
                 h.Reader = new QSocketNotifier(socket, QSocketNotifier::Read);
                 QObject::connect(h.Reader, &QSocketNotifier::activated, [sink] { sink->Readable(true); });
+                h.Pacer = new QTimer;
+                h.Pacer->setTimerType(Qt::PreciseTimer);
+                h.Pacer->setInterval(kReadPauseMs);
+                // Started anew before each read: a timer is not run again while its own handler runs,
+                // and a handler that runs an event loop of its own must have the next beat in it.
+                QObject::connect(h.Pacer, &QTimer::timeout, [sink, pacer = h.Pacer] {
+                    pacer->start();
+                    sink->Readable(true);
+                });
                 h.Writer = new QSocketNotifier(socket, QSocketNotifier::Write);
                 h.Writer->setEnabled(false);
                 QObject::connect(h.Writer, &QSocketNotifier::activated, [sink] { sink->Writable(); });

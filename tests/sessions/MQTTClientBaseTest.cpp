@@ -1,6 +1,8 @@
 // The MQTT client base against a real Mosquitto broker on a loopback port.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -11,11 +13,14 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/MqttMessages.h"
@@ -568,6 +573,56 @@ TEST_F(MQTTClientBaseTest, PublishesWaitingInTheSocketTogetherAreReadInAFewCalls
     // (each turn of the main loop reads a little of its own besides).
     EXPECT_LT(ReadCalls() - before, kCount / 2);
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
+}
+
+// The write(2) calls of the calling thread so far (the kernel's count; -1 where it keeps none).
+long long ThreadWriteCalls() {
+    QFile io("/proc/thread-self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A subscriber that only reads sends nothing while a stream of publishes comes in; yet every switch of a
+// socket notifier on or off makes the event dispatcher wake its own loop by a write (and a read and one
+// more turn of the loop). A stream read in pauses keeps its notifier off from its first read to its end,
+// rather than switching it twice a pause, some hundreds of times a second.
+TEST_F(MQTTClientBaseTest, AStreamReadInPausesDoesNotWakeTheLoopAgainEachPause) {
+    Client sub(Broker.HostPort());
+    sub.Mq->Start();
+    ASSERT_TRUE(sub.WaitConnected());
+    sub.Mq->Subscribe("stream");
+    ASSERT_TRUE(sub.Echoes("stream", "[0]"));
+    const long long before = ThreadWriteCalls();
+    if (before < 0) GTEST_SKIP() << "no write counts in /proc/thread-self/io";
+    sub.Texts.clear();
+    // A publisher of its own thread and library handle: the main thread does nothing but read.
+    constexpr int kFrames = 400;
+    const std::string host = Broker.HostPort().substr(0, Broker.HostPort().rfind(':'));
+    std::atomic<bool> published{false};
+    std::thread publisher([&] {
+        mosquitto* m = mosquitto_new(nullptr, true, nullptr);
+        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_username_pw_set(m, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
+        if (mosquitto_connect(m, host.c_str(), Broker.Port(), 30) == MOSQ_ERR_SUCCESS &&
+            mosquitto_loop_start(m) == MOSQ_ERR_SUCCESS) {
+            for (int i = 1; i <= kFrames; ++i) {
+                const std::string text = "[" + std::to_string(i) + "]";
+                mosquitto_publish(m, nullptr, "stream", static_cast<int>(text.size()), text.data(), 0, false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            mosquitto_disconnect(m);
+            mosquitto_loop_stop(m, false);
+        }
+        mosquitto_destroy(m);
+        published = true;
+    });
+    const bool all = ProcessEventsUntil([&] { return sub.Texts.size() >= kFrames; }, 20000);
+    const long long writes = ThreadWriteCalls() - before;
+    publisher.join();
+    ASSERT_TRUE(all) << sub.Texts.size() << " of " << kFrames << (published ? "" : ", publisher not done");
+    EXPECT_LT(writes, kFrames / 10) << "the main thread wrote while it only read the stream";
 }
 
 // The socket is read in large pieces: publishes that wait in it together, small ones and ones larger
