@@ -374,6 +374,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // A query of the account reloaded its holdings or unfilled orders: the whole set is posted (etNone),
     // unless the account's refresh shows at its end.
     void PostListLoaded(const std::string& AAcctNo, TAccountList AList);
+    // AChange changes the account's lists (from a broker's notices) and the screen showing the account
+    // sees the whole of it in one step; during the account's refresh that shows at its end, with it.
+    void ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange);
     // --- what each broker implements ---
     // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;

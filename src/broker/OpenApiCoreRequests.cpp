@@ -604,6 +604,21 @@ void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
         RefreshAccount(AAcctNo, true);
 }
 
+void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    if (figures.Quiet) {
+        AChange();
+        return;
+    }
+    figures.Jango->SetEventEnabled(false);
+    figures.Miche->SetEventEnabled(false);
+    // Whatever a broken notice left undone, the lists speak again and the screen reads them.
+    RunLogged("TOpenApiCore.ChangeAccountAtOnce", AChange);
+    figures.Jango->SetEventEnabled(true);
+    figures.Miche->SetEventEnabled(true);
+    PostAccountFiguresChanged(AAcctNo);
+}
+
 void TOpenApiCore::CheckStartJangoMicheTimer() {
     if (FJangoMicheTimer.isActive()) return;
     FLastJangoMicheCheckTime = Now();

@@ -9,6 +9,8 @@
 // the refresh after reconnecting shows it). Nothing is sent again behind the user's back. Main thread.
 
 #include <QTimer>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -127,7 +129,10 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void DoLoginSuccess();
     void DoLoginFail(int AErrCode, const std::string& AErrText);
     void DoReceiveChejanData(const std::string& sGubun, const TJson& AJO);
-    void ProcessBalanceNotice(const TJson& AJO);
+    void ProcessBalanceNotice(const TJson& AJO, const std::string& AAcctNo);
+    // Another account's balance notice, with the fills of that account held since: its holdings and
+    // unfilled orders change in one step of the screen showing it.
+    void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);
     void DoRealtimeChekyeol(const std::string& AItemCode);
@@ -146,6 +151,14 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // order come after its reply.
     std::vector<std::pair<std::string, std::string>> FAnsweredOrderAccts;
     bool FLoginPending = false;
+    // A fill of an account other than the default, held until that account's balance notice of the
+    // stock: the quantity its order has left unfilled.
+    struct THeldFill {
+        std::string ItemCode;
+        int64_t Left = 0;
+    };
+    // By account, then by order number.
+    std::map<std::string, std::map<int32_t, THeldFill>> FHeldFills;
     TRefreshPasses FPasses;
     TEventSubscription FJangoSubscription;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "broker/BrokerValues.h"
 #include "broker/kiwoom/KHCodes.h"
@@ -50,12 +52,18 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     const std::string acctNo = FidText(AJO, 9201);
     if (!IsUsersAccount(acctNo)) return;
     if (acctNo != Accounts().DefaultAcctNo()) {
-        // Another account of the user's: its executions reach the screen that shows it; the session's
-        // lists hold the default account's figures and stay as they are, and that account's own figures
-        // are asked again.
+        // Another account of the user's: its executions reach the screen that shows it. A fill leaves
+        // that account's unfilled orders together with the balance notice that follows it, so that the
+        // screen sees the order go as its shares arrive, without waiting for the account's queries;
+        // those are asked again all the same, for its cash and today's orders.
         if (sGubun == "0") {
             const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
             if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
+            if (order.OrderStatus == TRTOrderStatus::rosChekeyol && order.OrderNo > 0)
+                if (const auto left = ReadBrokerInt(FidText(AJO, 902)); left && *left >= 0)
+                    FHeldFills[acctNo][order.OrderNo] = {order.ItemCode, *left};
+        } else if (sGubun == "1") {
+            ShowFillsOf(acctNo, AJO);
         }
         if (sGubun == "0" || sGubun == "1") AccountNoticeArrived(acctNo);
         return;
@@ -66,11 +74,44 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
         CheckStartJangoMicheTimer();
         MyDebug().DebugOutput("실시간|ReceiveChejanData|주문|%s", {JsonToText(AJO)}, false, true, "실시간");
     } else if (sGubun == "1") {
-        ProcessBalanceNotice(AJO);
+        ProcessBalanceNotice(AJO, acctNo);
         CheckStartJangoMicheTimer();
         // Through the session, so that the answer is kept as the account's it asked about.
         RequestTodayOrderItems(nullptr);
     }
+}
+
+void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance) {
+    if (!Accounts().IsAcctPwdVerified(AAcctNo)) {
+        FHeldFills.erase(AAcctNo);
+        return;
+    }
+    // The fills of the stock the notice names: another stock's wait for that stock's own notice.
+    const std::string code = TKHOpenApiLib::GetSimpleItemCode(FidText(ABalance, 9001));
+    std::vector<std::pair<int32_t, int64_t>> fills;
+    auto& held = FHeldFills[AAcctNo];
+    std::erase_if(held, [&](const auto& AHeld) {
+        if (AHeld.second.ItemCode != code) return false;
+        fills.emplace_back(AHeld.first, AHeld.second.Left);
+        return true;
+    });
+    ChangeAccountAtOnce(AAcctNo, [&] {
+        TMicheItems& orders = MicheItems(AAcctNo);
+        for (const auto& [orderNo, left] : fills) {
+            const auto order = orders.Find(std::to_string(orderNo));
+            // A later answer of the account's own query already knows as much, or more.
+            if (!order || left >= order->MicheQty) continue;
+            if (left == 0) {
+                orders.Remove(order->Key());
+                continue;
+            }
+            order->CheQty += order->MicheQty - left;
+            order->MicheQty = left;
+            order->IsMicheQtyChanged = true;
+            orders.Updated(order);
+        }
+        ProcessBalanceNotice(ABalance, AAcctNo);
+    });
 }
 
 void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACurrPrice, int64_t ATotalQty,
@@ -86,14 +127,14 @@ void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACur
         J.MesuAmt > 0 ? static_cast<double>(J.PLChange) / static_cast<double>(J.MesuAmt) * 100 : APLRate;
 }
 
-void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO) {
+void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO, const std::string& AAcctNo) {
     MyDebug().DebugOutput("실시간|ReceiveChejanData|잔고|수신|%s", {JsonToText(AJO)}, false, true, "실시간");
     const std::string code = TKHOpenApiLib::GetSimpleItemCode(FidText(AJO, 9001));
     const TMoneyType money = MoneyTypeOf(FidText(AJO, 917));
     const std::string loanText = FidText(AJO, 916);
     if (loanText == kLoanDateNone || code.empty()) return;
     const TDateTime loan = LoanDateOf(loanText);
-    TJangoItems& items = JangoItems();
+    TJangoItems& items = JangoItems(AAcctNo);
     const auto readQty = ReadBrokerInt(FidText(AJO, 930));
     if (!readQty) {
         // Read as zero it would remove the holding until the next refresh.
@@ -119,7 +160,7 @@ void TOpenApiKiwoom::ProcessBalanceNotice(const TJson& AJO) {
     }
     TJangoItem& j = *item;
     j.FullUserId = FullUserId();
-    j.AcctNo = Accounts().DefaultAcctNo();
+    j.AcctNo = AAcctNo;
     j.ItemName = TradeItemName(code);
     j.StdPrice = trade->StdPrice;
     FillBalance(j, FidInt(AJO, 931), FidInt(AJO, 10), qty, FidInt(AJO, 933), FidInt(AJO, 932),
@@ -138,6 +179,12 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     if (sRealType != "잔고") return;
     MyDebug().DebugOutput("실시간|ReceiveRealData|잔고|수신", false, true, "키움");
     TKHOpenApiLib& host = KHOpenApiLib();
+    // The session's lists here are the default account's: another account's balance would stand in
+    // for its holding (that account's own notice shows it), and one naming no account is nobody's.
+    if (const std::string acctNo = host.GetChejanData(9201); acctNo != Accounts().DefaultAcctNo()) {
+        MyDebug().DebugOutput("실시간|잔고|다른 계좌|%s", {acctNo}, false, true, "실시간");
+        return;
+    }
     const auto readQty = ReadBrokerInt(host.GetChejanData(930));
     if (!readQty) {
         // Read as zero it would remove the holding until the next refresh.
@@ -153,7 +200,7 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     const auto trade = TradeItems()->Find(code);
     if (code.empty() || !trade) return;
     const TDateTime loan = LoanDateOf(loanText);
-    TJangoItems& items = JangoItems();
+    TJangoItems& items = JangoItems(Accounts().DefaultAcctNo());
     if (qty <= 0) {
         items.Remove(KeyForJango(code, money, loan));
         return;

@@ -119,6 +119,88 @@ TEST_F(KiwoomNotices, TheBalanceRealtimeUpdatesTheLotItNamesNeverTheCashHolding)
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=7"}));
 }
 
+TEST_F(KiwoomNotices, TheBalanceRealtimeOfAnotherAccountOrOfNoneLeavesTheHoldingsAsTheyAre) {
+    for (const char* acctNo : {kAccount2, ""}) {
+        auto balance = Balance("3", "00", "00000000");
+        balance[9201] = acctNo;
+        Handle.Real("005930", "잔고", balance);
+        balance[930] = "0";
+        Handle.Real("005930", "잔고", balance);
+    }
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10"}));
+}
+
+// A fill of another account, before any query of it is answered again: the order leaves (or keeps what is
+// left unfilled) with the balance notice of its stock, in one announcement of that account; the fill of
+// another stock waits for its own stock's notice.
+TEST_F(KiwoomNotices, AnotherAccountsFillsChangeItsListsWithTheBalanceNoticeOfTheirStock) {
+    // The second account checked, then the first again: the default.
+    Verify(kAccount2, "1111");
+    Verify();
+    ASSERT_EQ(Session->Accounts().DefaultAcctNo(), kAccount1);
+    ASSERT_TRUE(Session->Accounts().IsAcctPwdVerified(kAccount2));
+    for (const auto& [no, code] :
+         {std::pair{401, "005930"}, std::pair{402, "005930"}, std::pair{403, "091990"}}) {
+        auto order = std::make_shared<TMicheItem>();
+        order->AcctNo = kAccount2;
+        order->ItemCode = code;
+        order->OrderNo = no;
+        order->OrderType = TOrderType::otBuy;
+        order->OrderPrice = 70000;
+        order->OrderQty = order->MicheQty = 5;
+        Session->MicheItems(kAccount2).Add(order);
+    }
+    const auto orders = [&] {
+        std::vector<std::string> left;
+        for (const auto& order : Session->MicheItems(kAccount2).List())
+            left.push_back(std::to_string(order->OrderNo) + "=" + std::to_string(order->MicheQty));
+        std::sort(left.begin(), left.end());
+        return left;
+    };
+    const auto holdings = [&] {
+        std::vector<std::string> held;
+        for (const auto& item : Session->JangoItems(kAccount2).List())
+            held.push_back(item->Key() + "=" + std::to_string(item->TotalQty()) + "/" +
+                           std::to_string(item->MedoQty()));
+        return held;
+    };
+    const std::vector<std::string> resting = orders();
+    const auto fill = [&](const char* AOrderNo, const char* ACode, const char* ALeft) {
+        Handle.Chejan("0", {{9201, kAccount2},
+                            {9203, AOrderNo},
+                            {9001, ACode},
+                            {913, "체결"},
+                            {907, "2"},
+                            {905, "+매수"},
+                            {900, "5"},
+                            {901, "70000"},
+                            {902, ALeft},
+                            {914, "70000"},
+                            {915, "1"}});
+    };
+    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
+    Events.Watch<std::shared_ptr<TMicheItem>>("order");
+    Events.Watch<std::shared_ptr<TJangoItem>>("holding");
+    fill("0000401", "A005930", "0");
+    fill("0000402", "A005930", "3");
+    fill("0000403", "A091990", "0");
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(orders(), resting) << "the orders left before their shares came";
+    EXPECT_TRUE(Events.Texts().empty()) << testing::PrintToString(Events.Texts());
+
+    auto balance = Balance("7", "00", "00000000");
+    balance[9201] = kAccount2;
+    balance[933] = "7";
+    Handle.Chejan("1", balance);
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    EXPECT_EQ(orders(), (std::vector<std::string>{"402=3", "403=5"}));
+    EXPECT_EQ(holdings(), (std::vector<std::string>{"005930|0|0.00=7/7"}));
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::string(kAccount2)}));
+    EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10"})) << "the default account's";
+    Session->OtherAccountsTimer().stop();
+}
+
 TEST_F(KiwoomNotices, TheSignOfTheTickVolumeGivesTheSide) {
     Events.Watch<TCheItem>("tick", [](const TCheItem& C) {
         return std::to_string(static_cast<int>(C.CheType)) + "|" + std::to_string(C.CVolume) + "|" +

@@ -463,6 +463,58 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
     EXPECT_TRUE(B->Pump([&] { return Shown(*Complex) == first; })) << Shown(*Complex) << " was " << first;
 }
 
+// On Kiwoom the fill's notices alone show it on the screen not in use, before any query of its account
+// is answered: the order leaves its unfilled orders as its shares arrive, in one step; the screen in use
+// keeps its own account's holdings throughout, though the broker's balance realtime of the fill names
+// the other account.
+TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereBeforeItsAccountIsAskedAgain) {
+    if (GetParam() != TOpenApiType::oatKiwoom)
+        GTEST_SKIP() << "this broker's notices carry no unfilled quantity and holding: the account's "
+                        "queries show the fill";
+    TShown before, first;
+    RestingBuyOnTheScreenNotInUse(3, before, first);
+    if (HasFatalFailure()) return;
+    std::vector<TShown> notInUse{Shown(*Simple)}, inUse{Shown(*Complex)};
+    const auto watch = [&] {
+        for (auto [form, seen] : {std::pair{Simple, &notInUse}, std::pair{Complex, &inUse}})
+            if (const TShown shown = Shown(*form); !(shown == seen->back())) seen->push_back(shown);
+        return notInUse.back();
+    };
+    const std::string_view steps = "the screen not in use showed:";
+    const auto describe = [](const std::vector<TShown>& ASeen) {
+        std::ostringstream text;
+        for (const TShown& shown : ASeen) text << " " << shown;
+        return text.str();
+    };
+    B->HoldReplies(true);
+    B->OtherSells(brokers::kRestPrice, 3);
+    EXPECT_TRUE(B->Pump([&] {
+        const TShown shown = watch();
+        return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
+    })) << steps
+        << describe(notInUse);
+    B->Pump(
+        [&] {
+            watch();
+            return false;
+        },
+        1000);
+    EXPECT_EQ(notInUse.size(), 2u) << steps << describe(notInUse);
+    EXPECT_EQ(inUse, std::vector<TShown>{first}) << "the screen in use showed:" << describe(inUse);
+
+    // The account's answers, once they come, agree with what the notices showed.
+    const TShown filled = notInUse.back();
+    B->ReleaseHeldReplies();
+    B->Pump(
+        [&] {
+            watch();
+            return false;
+        },
+        3000);
+    EXPECT_EQ(notInUse.back(), filled) << steps << describe(notInUse);
+    EXPECT_EQ(inUse, std::vector<TShown>{first}) << "the screen in use showed:" << describe(inUse);
+}
+
 // The holdings answers of an account that the session filed: each refresh of it asks its holdings once.
 int HoldingsAnswersOf(const testkit::LogCapture& ALog, const std::string& AAccount) {
     const std::string account = "\"AcctNo\":\"" + AAccount + "\"";
