@@ -16,6 +16,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "sessions/ProtoClient.h"
+#include "uikit/WindowSight.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
@@ -61,6 +62,7 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
     hooks.StockCode = [this] { return FStockCode; };
     hooks.StockItem = [this] { return FStockItem; };
     hooks.Showing = [this] { return isVisible(); };
+    hooks.InSight = [this] { return FSight && FSight->InSight(); };
     hooks.DayCandles = [this](const std::string& ACode, const std::string& AName, const TJson& AJA) {
         if (ACode != FStockCode || !FStockItem) return;
         UpdateChartJA(ACode, AName, AJA);
@@ -73,6 +75,11 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
         if (AChangeType == icRemove) ChangeStockCode("", false);
     };
     FFeed = std::make_unique<TStockChartFeed>(FHost.get(), std::move(hooks));
+    // The chart takes no trades in while its window is covered or minimised, and the latest quote as
+    // the window comes back into sight.
+    FSight = std::make_unique<TWindowSight>(this, [this] {
+        if (FFeed->TakeHeldTrade()) FFeed->SendQuote();
+    });
     if (FHost) {
         layout->addWidget(FHost->Widget());
         FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
@@ -83,6 +90,7 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
 
 TSimpleChartForm::~TSimpleChartForm() {
     if (FHost) FHost->OnWebMessage = nullptr;
+    FSight.reset();
     FFeed.reset();
 }
 

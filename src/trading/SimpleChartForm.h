@@ -23,6 +23,7 @@
 namespace varnok {
 
 class TProtoRequests;
+class TWindowSight;
 
 class TSimpleChartForm : public QWidget {
   public:
@@ -100,6 +101,7 @@ class TSimpleChartForm : public QWidget {
     bool FWebView2RuntimeExecuted = false;
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TStockChartFeed> FFeed;
+    std::unique_ptr<TWindowSight> FSight;
 };
 
 }  // namespace varnok
