@@ -68,6 +68,8 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
         UpdateChartJA(ACode, AName, AJA);
     };
     hooks.UiSettings = [this] { return UiSettingsJA(); };
+    // A busy stock trades many times a second; the page draws its last candle anew for each quote.
+    hooks.Traded = [this] { SendQuoteSoon(); };
     hooks.CanReload = [this] { return IsValidStockCode(); };
     hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
     hooks.Reload = [this] { ChangeStockCode(FStockCode, true); };
@@ -78,7 +80,12 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
     // The chart takes no trades in while its window is covered or minimised, and the latest quote as
     // the window comes back into sight.
     FSight = std::make_unique<TWindowSight>(this, [this] {
-        if (FFeed->TakeHeldTrade()) FFeed->SendQuote();
+        if (FFeed->TakeHeldTrade()) SendQuoteNow();
+    });
+    FQuoteTimer.setSingleShot(true);
+    FQuoteTimer.setInterval(kQuoteMs);
+    connect(&FQuoteTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(FQuotePending, false)) SendQuoteNow();
     });
     if (FHost) {
         layout->addWidget(FHost->Widget());
@@ -89,6 +96,7 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
 }
 
 TSimpleChartForm::~TSimpleChartForm() {
+    FQuoteTimer.stop();
     if (FHost) FHost->OnWebMessage = nullptr;
     FSight.reset();
     FFeed.reset();
@@ -198,6 +206,21 @@ bool TSimpleChartForm::IsValidStockCode() const {
 
 bool TSimpleChartForm::IsRealtimeDataVisible(const std::string& AStockCode) const {
     return isVisible() && AStockCode == FStockCode && !FFeed->Push().ChartText().empty();
+}
+
+void TSimpleChartForm::SendQuoteSoon() {
+    // A throttle, not a debounce: a stock that never pauses still reaches the page every kQuoteMs.
+    if (FQuoteTimer.isActive()) {
+        FQuotePending = true;
+        return;
+    }
+    SendQuoteNow();
+}
+
+void TSimpleChartForm::SendQuoteNow() {
+    FQuotePending = false;
+    FFeed->SendQuote();
+    FQuoteTimer.start();
 }
 
 void TSimpleChartForm::WebMessageReceived(const std::string& AJson, bool AAsString) {
