@@ -26,7 +26,19 @@ namespace {
 
 using namespace charttest;
 
-class ChartFormTest : public ChartFixture {};
+class ChartFormTest : public ChartFixture {
+  protected:
+    // A new window showing the stock's chart on its loaded page, with no refresh pending.
+    TChartForm* ShowLoaded(const std::string& ACode) {
+        TChartForm* form = MakeForm();
+        form->ShowForm(ACode, true);
+        SendCandles(ACode);
+        Hosts.back()->Load(true);
+        EXPECT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return !form->ApplyStockInfoPending() && !form->StockItemUIPending(); }));
+        return form;
+    }
+};
 
 TEST_F(ChartFormTest, StockSwitchRules) {
     TChartForm* form = MakeForm();
@@ -480,13 +492,8 @@ TEST_F(ChartFormTest, TheHeaderAndThePageShowTheSameTradeOfABusyStock) {
     extra.CS = 5969783;  // thousands of shares: every 100 won moves the market value by some 5,970억
     StockItems().Find("005930")->SetStockExtra(extra);
     Trade("005930", 70000);
-    TChartForm* form = MakeForm();
+    TChartForm* form = ShowLoaded("005930");
     test::TFakePageHost& host = *Hosts.back();
-    form->ShowForm("005930", true);
-    SendCandles("005930");
-    host.Load(true);
-    ASSERT_TRUE(testkit::ProcessEventsUntil(
-        [&] { return !form->ApplyStockInfoPending() && !form->StockItemUIPending(); }));
     const auto same = [&](const char* AWhen) {
         SCOPED_TRACE(AWhen);
         EXPECT_EQ(PageLastClose(host, "005930"), LabelNumber(form->Header()->ValueLabel(1)));
@@ -515,13 +522,8 @@ TEST_F(ChartFormTest, TheHeaderAndThePageShowTheSameTradeOfABusyStock) {
 TEST_F(ChartFormTest, AWindowOutOfSightTakesNoTradesInAndShowsTheLatestAsItComesBack) {
     for (const bool cover : {true, false}) {
         SCOPED_TRACE(cover ? "covered" : "minimised");
-        TChartForm* form = MakeForm();
+        TChartForm* form = ShowLoaded("005930");
         test::TFakePageHost& host = *Hosts.back();
-        form->ShowForm("005930", true);
-        SendCandles("005930");
-        host.Load(true);
-        ASSERT_TRUE(testkit::ProcessEventsUntil(
-            [&] { return !form->ApplyStockInfoPending() && !form->StockItemUIPending(); }));
         Trade("005930", 70100);
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->StockItemUIPending(); }));
         ASSERT_EQ(PageLastClose(host, "005930"), 70100);

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "kit/Kit.h"
@@ -23,10 +24,19 @@ xcb_visibility_notify_event_t VisibilityEvent(const QWidget& AWindow, uint8_t AS
 }
 
 TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
-    enum class TWay { Cover, Minimise, Hide };
-    for (const auto& [way, name] : {std::pair{TWay::Cover, "covered"}, std::pair{TWay::Minimise, "minimised"},
-                                    std::pair{TWay::Hide, "hidden"}}) {
-        SCOPED_TRACE(name);
+    struct TWay {
+        const char* Name;
+        std::function<void(QWidget&)> Out, Back;
+    };
+    const TWay ways[] = {
+        {"covered", [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, true); },
+         [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, false); }},
+        {"minimised", [](QWidget& AWindow) { AWindow.showMinimized(); },
+         [](QWidget& AWindow) { AWindow.showNormal(); }},
+        {"hidden", [](QWidget& AWindow) { AWindow.hide(); }, [](QWidget& AWindow) { AWindow.show(); }},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
         QWidget window;
         auto* page = new QWidget(&window);
         int backs = 0;
@@ -36,35 +46,15 @@ TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
         EXPECT_TRUE(sight.InSight());
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return backs == 1; })) << "shown: in sight";
 
-        switch (way) {
-            case TWay::Cover:
-                TWindowSight::SetCovered(&window, true);
-                break;
-            case TWay::Minimise:
-                window.showMinimized();
-                break;
-            case TWay::Hide:
-                window.hide();
-                break;
-        }
+        way.Out(window);
         EXPECT_FALSE(sight.InSight());
-        switch (way) {
-            case TWay::Cover:
-                TWindowSight::SetCovered(&window, false);
-                break;
-            case TWay::Minimise:
-                window.showNormal();
-                break;
-            case TWay::Hide:
-                window.show();
-                break;
-        }
+        way.Back(window);
         EXPECT_TRUE(sight.InSight());
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return backs >= 2; })) << "back in sight: told";
         testkit::RunEventsFor(20);
         // The offscreen platform reports a minimised window's states once more after the widget's own:
         // a second return, told as such.
-        if (way != TWay::Minimise) EXPECT_EQ(backs, 2) << "told once";
+        if (std::string(way.Name) != "minimised") EXPECT_EQ(backs, 2) << "told once";
     }
 }
 
