@@ -1,8 +1,9 @@
 // What a stream of live candles costs the browser engine: the stock chart window's page and the order
 // screen's small chart page, each with a year or five of day candles (232), then the trades of one stock at
 // a steady rate, each sent as the order screen's chart sends it (today's candle, 234, and the stock's
-// figures, 260, when the price moved; the chart window sends them with its header's refresh, at most
-// four times a second, which this stream bounds). The CPU of the engine's processes (the renderer's main
+// figures, 260, when the price moved; the chart window sends them with its header's refresh and the
+// order screen's chart at most once a quarter second, both at most four times a second, which this
+// stream bounds). The CPU of the engine's processes (the renderer's main
 // thread, its compositor and raster threads, the rest) and of this process (the view's drawing), from /proc,
 // over a quiet spell and over the stream; printed in % of one core and, for the stream less the quiet spell,
 // in ms a trade.

@@ -72,6 +72,7 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     hooks.StockCode = [this] { return FStockCode; };
     hooks.StockItem = [this] { return FStockItem; };
     hooks.Showing = [this] { return isVisible(); };
+    hooks.InSight = [this] { return FSight && FSight->InSight(); };
     hooks.DayCandles = [this](const std::string& ACode, const std::string& AName, const TJson& AJA) {
         UpdateChartJA(ACode, AName, AJA);
     };
@@ -88,6 +89,11 @@ TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
         if (AChangeType == icRemove) ChangeStockCode("", false);
     };
     FFeed = std::make_unique<TStockChartFeed>(FHost.get(), std::move(hooks));
+    // Covered or minimised, the window takes no trades in; back in sight, the header and the page show
+    // the latest quote at once.
+    FSight = std::make_unique<TWindowSight>(this, [this] {
+        if (FFeed->TakeHeldTrade()) RefreshStockItemUI();
+    });
     if (FHost) {
         FChartMainPanel->layout()->addWidget(FHost->Widget());
         FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
@@ -127,6 +133,7 @@ TChartForm::~TChartForm() {
     FStockCode.clear();
     FStockItem.reset();
     if (FHost) FHost->OnWebMessage = nullptr;
+    FSight.reset();
     FFeed.reset();
     FHost.reset();
 }

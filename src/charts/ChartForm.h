@@ -21,6 +21,7 @@
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 #include "gridkit/StockCodeBox.h"
+#include "uikit/WindowSight.h"
 #include "webview/PageHost.h"
 #include "webview/StockChartFeed.h"
 
@@ -173,6 +174,7 @@ class TChartForm : public QWidget {
 
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TStockChartFeed> FFeed;
+    std::unique_ptr<TWindowSight> FSight;
     QTimer FApplyStockInfoTimer;
     QTimer FUpdateStockItemUITimer;
     std::vector<TMessageSubscription> FSubscriptions;

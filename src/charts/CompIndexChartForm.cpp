@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "charts/IndexGrids.h"
 #include "charts/IndexMChartForm.h"
@@ -142,11 +143,20 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
     FChartForm->hide();
     FAutoChartDataLoadTimer.setInterval(2000);
     connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
+        if (!FSight->InSight()) {
+            FTreeMapHeld = true;
+            return;
+        }
         try {
             if (FChartForm) FChartForm->LoadChartData();
         } catch (const std::exception& e) {
             LogException("TCompIndexChartForm2.AutoChartDataLoadTimer", e.what());
         }
+    });
+    FSight = std::make_unique<TWindowSight>(this, [this] {
+        if (std::optional<TJson> candle = std::exchange(FHeldCandle, std::nullopt))
+            SendRealtimeCandle(*candle);
+        if (std::exchange(FTreeMapHeld, false) && FChartForm) FChartForm->LoadChartData();
     });
     SelectMenuTab(0);
     Subscribe();
@@ -155,6 +165,7 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
 TCompIndexChartForm2::~TCompIndexChartForm2() {
     FAutoChartDataLoadTimer.stop();
     FPageReloadTimer.stop();
+    FSight.reset();
     FSubscriptions.clear();
     FFeed.Stop();
     FUpjongChartFeed.Stop();
@@ -498,6 +509,8 @@ void TCompIndexChartForm2::LoadChartJA(const TJson& ACandlesJA) {
     auto jo = chartpage::IndexChartJO(MarketEngName(), ShownName(), ACandlesJA, ui ? &*ui : nullptr);
     if (!jo) return;
     const std::string text = JsonToText(*jo);
+    // The full chart has today's candle in it.
+    FHeldCandle.reset();
     FPush->SetChart(text);
     const std::string kor = MarketTypeToKorName(FMarketType);
     MyDebug().DebugOutput("%s|%s|%s", {kor, kor, text}, false, true, "차트");
@@ -507,7 +520,13 @@ void TCompIndexChartForm2::UpdateRealtimeCandle(const TCompositeIndexChartItems&
                                                 const TCompositeIndexChartData& AData) {
     TJson ja = TJson::array();
     AItems.ToItemChartItemJA(AData, ja);
-    if (!ja.empty()) SendRealtimeCandle(ja[0]);
+    if (ja.empty()) return;
+    // Only today's candle goes to the page: the last one stands for those before it.
+    if (!FSight->InSight()) {
+        FHeldCandle = std::move(ja[0]);
+        return;
+    }
+    SendRealtimeCandle(ja[0]);
 }
 
 void TCompIndexChartForm2::SendRealtimeCandle(const TJson& ACandleJA) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "foundation/JsonRW.h"
 #include "foundation/MessageManager.h"
 #include "gridkit/ListFeed.h"
+#include "uikit/WindowSight.h"
 #include "webview/ChartPagePush.h"
 #include "webview/PageHost.h"
 
@@ -192,6 +194,11 @@ class TCompIndexChartForm2 : public QWidget {
     // The lists the window shows, by data id; the requested sector's candles apart, as they change with it.
     TListFeed FFeed;
     TListFeed FUpjongChartFeed;
+    // Today's candle and the treemap's tree go to the pages only while the user can see the window;
+    // the last candle held back and a tree missed meanwhile go as it comes back into sight.
+    std::unique_ptr<TWindowSight> FSight;
+    std::optional<TJson> FHeldCandle;
+    bool FTreeMapHeld = false;
 };
 
 // Shows the market's window, made when none is open.

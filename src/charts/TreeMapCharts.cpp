@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "datastore/DataItems.h"
 #include "datastore/LogicItems.h"
@@ -262,7 +263,15 @@ TTreeMapChartsForm::TTreeMapChartsForm(QWidget* AOwner, TTreeMapChartsType ATree
     setWindowTitle(QString::fromStdString("증시전광판" + TypeSuffix() + "-Varnok "));
 
     FAutoChartDataLoadTimer.setInterval(kAutoChartDataLoadMs);
-    connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] { LoadAllCharts(); });
+    connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
+        if (FSight->InSight())
+            LoadAllCharts();
+        else
+            FChartsHeld = true;
+    });
+    FSight = std::make_unique<TWindowSight>(this, [this] {
+        if (std::exchange(FChartsHeld, false)) LoadAllCharts();
+    });
     FCountDownTimer.setInterval(kCountDownMs);
     connect(&FCountDownTimer, &QTimer::timeout, this, [this] { DisplayCountDown(); });
 
@@ -281,6 +290,7 @@ TTreeMapChartsForm::TTreeMapChartsForm(QWidget* AOwner, TTreeMapChartsType ATree
 TTreeMapChartsForm::~TTreeMapChartsForm() {
     FSubscriptions.clear();
     FAutoChartDataLoadTimer.stop();
+    FSight.reset();
     qApp->removeEventFilter(this);
     FChartFormGridPanel->removeEventFilter(this);
     FDimPanel->removeEventFilter(this);

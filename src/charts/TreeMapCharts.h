@@ -16,6 +16,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/ProtocolMessages.h"
 #include "uikit/FormHolders.h"
+#include "uikit/WindowSight.h"
 
 class QAction;
 class QLabel;
@@ -82,6 +83,8 @@ class TTreeMapChartsForm : public QWidget {
     QLabel* DateLabel() const { return FDateLabel; }
     QLabel* MessageLabel() const { return FMessageLabel; }
     bool AutoLoadActive() const { return FAutoChartDataLoadTimer.isActive(); }
+    // A round of trees came while the board was out of the user's sight and waits for its return.
+    bool ChartsHeld() const { return FChartsHeld; }
     QAction* ToggleFullScreenAction() const { return FToggleFullScreenAction; }
     // Every chart's LoadChartData, then the enlarged chart's (the board's 2 s tick).
     void LoadAllCharts();
@@ -135,6 +138,10 @@ class TTreeMapChartsForm : public QWidget {
     QTimer FAutoChartDataLoadTimer;
     QTimer FCountDownTimer;
     std::vector<TMessageSubscription> FSubscriptions;
+    // The trees are built and sent only while the user can see the board; one round missed meanwhile
+    // sends them all as it comes back into sight.
+    std::unique_ptr<TWindowSight> FSight;
+    bool FChartsHeld = false;
 };
 
 // The catalogue rows of the two boards ("acShowTreeMapChartA", "acShowTreeMapChartB").

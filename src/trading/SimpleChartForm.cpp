@@ -16,6 +16,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "sessions/ProtoClient.h"
+#include "uikit/WindowSight.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
@@ -61,11 +62,14 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
     hooks.StockCode = [this] { return FStockCode; };
     hooks.StockItem = [this] { return FStockItem; };
     hooks.Showing = [this] { return isVisible(); };
+    hooks.InSight = [this] { return FSight && FSight->InSight(); };
     hooks.DayCandles = [this](const std::string& ACode, const std::string& AName, const TJson& AJA) {
         if (ACode != FStockCode || !FStockItem) return;
         UpdateChartJA(ACode, AName, AJA);
     };
     hooks.UiSettings = [this] { return UiSettingsJA(); };
+    // A busy stock trades many times a second; the page draws its last candle anew for each quote.
+    hooks.Traded = [this] { SendQuoteSoon(); };
     hooks.CanReload = [this] { return IsValidStockCode(); };
     hooks.ReloadDelayMs = [this] { return ReloadDelayMs ? ReloadDelayMs() : 0; };
     hooks.Reload = [this] { ChangeStockCode(FStockCode, true); };
@@ -73,6 +77,16 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
         if (AChangeType == icRemove) ChangeStockCode("", false);
     };
     FFeed = std::make_unique<TStockChartFeed>(FHost.get(), std::move(hooks));
+    // The chart takes no trades in while its window is covered or minimised, and the latest quote as
+    // the window comes back into sight.
+    FSight = std::make_unique<TWindowSight>(this, [this] {
+        if (FFeed->TakeHeldTrade()) SendQuoteNow();
+    });
+    FQuoteTimer.setSingleShot(true);
+    FQuoteTimer.setInterval(kQuoteMs);
+    connect(&FQuoteTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(FQuotePending, false)) SendQuoteNow();
+    });
     if (FHost) {
         layout->addWidget(FHost->Widget());
         FHost->OnWebMessage = [this](const std::string& AJson, bool AAsString) {
@@ -82,7 +96,9 @@ TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBa
 }
 
 TSimpleChartForm::~TSimpleChartForm() {
+    FQuoteTimer.stop();
     if (FHost) FHost->OnWebMessage = nullptr;
+    FSight.reset();
     FFeed.reset();
 }
 
@@ -190,6 +206,21 @@ bool TSimpleChartForm::IsValidStockCode() const {
 
 bool TSimpleChartForm::IsRealtimeDataVisible(const std::string& AStockCode) const {
     return isVisible() && AStockCode == FStockCode && !FFeed->Push().ChartText().empty();
+}
+
+void TSimpleChartForm::SendQuoteSoon() {
+    // A throttle, not a debounce: a stock that never pauses still reaches the page every kQuoteMs.
+    if (FQuoteTimer.isActive()) {
+        FQuotePending = true;
+        return;
+    }
+    SendQuoteNow();
+}
+
+void TSimpleChartForm::SendQuoteNow() {
+    FQuotePending = false;
+    FFeed->SendQuote();
+    FQuoteTimer.start();
 }
 
 void TSimpleChartForm::WebMessageReceived(const std::string& AJson, bool AAsString) {

@@ -4,6 +4,7 @@
 // data server for the stock's data itself and follows the market-data messages of the session.
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 namespace varnok {
 
 class TProtoRequests;
+class TWindowSight;
 
 class TSimpleChartForm : public QWidget {
   public:
@@ -30,6 +32,9 @@ class TSimpleChartForm : public QWidget {
 
     // The page of the order screen's chart on the content server.
     static constexpr const char* kChartPagePath = "/Varnok/Chart/real_index_Chart_torv.html";
+    // The shortest time between two quotes to the page: a trade goes at once, the trades after it
+    // within this time go as one, with the latest quote, at its end.
+    static constexpr int kQuoteMs = 250;
 
     // AParent null makes a window of its own; with a parent the chart fills it without a border. The
     // page host comes from the process's page-host factory (which may answer none: no browser).
@@ -88,6 +93,8 @@ class TSimpleChartForm : public QWidget {
     // out by the payload builder).
     std::optional<TJson> UiSettingsJA() const;
     void WebMessageReceived(const std::string& AJson, bool AAsString);
+    void SendQuoteSoon();
+    void SendQuoteNow();
 
     TFormCloseEvent FFormCloseEvent;
     TProtoRequests* FRequests;
@@ -100,6 +107,9 @@ class TSimpleChartForm : public QWidget {
     bool FWebView2RuntimeExecuted = false;
     std::unique_ptr<IPageHost> FHost;
     std::unique_ptr<TStockChartFeed> FFeed;
+    std::unique_ptr<TWindowSight> FSight;
+    QTimer FQuoteTimer;
+    bool FQuotePending = false;
 };
 
 }  // namespace varnok

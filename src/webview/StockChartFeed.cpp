@@ -34,6 +34,10 @@ void TStockChartFeed::Subscribe() {
     subs.push_back(varnok::Subscribe<TMsgCheDataRemote>([this](const void*, const TMsgCheDataRemote& AMsg) {
         const std::string code = Code();
         if (!Showing() || code.empty() || AMsg.Value().SC != code) return;
+        if (!InSight()) {
+            FTradeHeld = true;
+            return;
+        }
         if (FHooks.Traded) {
             FHooks.Traded();
             return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datastore/SPDetailItems.h"
@@ -29,6 +30,9 @@ class TStockChartFeed {
         std::function<std::string()> StockCode;
         std::function<std::shared_ptr<TStockItem>()> StockItem;
         std::function<bool()> Showing;
+        // Whether the user can see the owner's page now (none: whenever it shows). A trade of the
+        // owner's stock while not is held back (TakeHeldTrade).
+        std::function<bool()> InSight;
         // Day candles of any stock arrived (the owner checks the code).
         std::function<void(const std::string& ACode, const std::string& AName, const TJson& AJA)> DayCandles;
         // The chart page's "UI" array to put in 232; none leaves it out, a non-array is logged and left out.
@@ -67,6 +71,9 @@ class TStockChartFeed {
     // Today's candle and, when they changed, the stock's facts (260): the quote as the stock master
     // has it now.
     void SendQuote();
+    // Whether a trade of the owner's stock came while the owner showed out of the user's sight, since
+    // the last call: the owner then shows the quote as it comes back into sight (the master has it).
+    bool TakeHeldTrade() { return std::exchange(FTradeHeld, false); }
     // 228 from the stock master, or from a received record, when the page is ready.
     void SendNewHighPriceData(const std::string& AStockCode);
     void SendNewHighPriceData(const std::string& AStockCode, const TNewHighPriceData& ANewHighPriceData);
@@ -81,6 +88,7 @@ class TStockChartFeed {
     void Subscribe();
     std::string Code() const { return FHooks.StockCode ? FHooks.StockCode() : std::string(); }
     bool Showing() const { return FHooks.Showing && FHooks.Showing(); }
+    bool InSight() const { return !FHooks.InSight || FHooks.InSight(); }
 
     THooks FHooks;
     std::unique_ptr<TChartPagePush> FPush;
@@ -88,6 +96,7 @@ class TStockChartFeed {
     // Guards the delayed reload after a data clear against an owner gone meanwhile.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     std::string FSentStockInfo;
+    bool FTradeHeld = false;
 };
 
 }  // namespace varnok

@@ -19,13 +19,26 @@
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
 #include "uikit/ScreenMessages.h"
+#include "uikit/WindowSight.h"
 
 namespace varnok {
 namespace {
 
 using namespace charttest;
 
-class ChartFormTest : public ChartFixture {};
+class ChartFormTest : public ChartFixture {
+  protected:
+    // A new window showing the stock's chart on its loaded page, with no refresh pending.
+    TChartForm* ShowLoaded(const std::string& ACode) {
+        TChartForm* form = MakeForm();
+        form->ShowForm(ACode, true);
+        SendCandles(ACode);
+        Hosts.back()->Load(true);
+        EXPECT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return !form->ApplyStockInfoPending() && !form->StockItemUIPending(); }));
+        return form;
+    }
+};
 
 TEST_F(ChartFormTest, StockSwitchRules) {
     TChartForm* form = MakeForm();
@@ -479,13 +492,8 @@ TEST_F(ChartFormTest, TheHeaderAndThePageShowTheSameTradeOfABusyStock) {
     extra.CS = 5969783;  // thousands of shares: every 100 won moves the market value by some 5,970억
     StockItems().Find("005930")->SetStockExtra(extra);
     Trade("005930", 70000);
-    TChartForm* form = MakeForm();
+    TChartForm* form = ShowLoaded("005930");
     test::TFakePageHost& host = *Hosts.back();
-    form->ShowForm("005930", true);
-    SendCandles("005930");
-    host.Load(true);
-    ASSERT_TRUE(testkit::ProcessEventsUntil(
-        [&] { return !form->ApplyStockInfoPending() && !form->StockItemUIPending(); }));
     const auto same = [&](const char* AWhen) {
         SCOPED_TRACE(AWhen);
         EXPECT_EQ(PageLastClose(host, "005930"), LabelNumber(form->Header()->ValueLabel(1)));
@@ -505,6 +513,42 @@ TEST_F(ChartFormTest, TheHeaderAndThePageShowTheSameTradeOfABusyStock) {
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->StockItemUIPending(); }));
         same("after the refresh");
         EXPECT_EQ(LabelNumber(form->Header()->ValueLabel(1)), price + 100);
+    }
+}
+
+// A window the user cannot see (wholly covered by other windows, or minimised) takes no trades in:
+// neither its header nor its page hears of them. As it comes back into sight both show the latest trade
+// at once, not at the header's next refresh.
+TEST_F(ChartFormTest, AWindowOutOfSightTakesNoTradesInAndShowsTheLatestAsItComesBack) {
+    for (const bool cover : {true, false}) {
+        SCOPED_TRACE(cover ? "covered" : "minimised");
+        TChartForm* form = ShowLoaded("005930");
+        test::TFakePageHost& host = *Hosts.back();
+        Trade("005930", 70100);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->StockItemUIPending(); }));
+        ASSERT_EQ(PageLastClose(host, "005930"), 70100);
+        QLabel* price = form->Header()->ValueLabel(1);
+        ASSERT_EQ(LabelNumber(price), 70100);
+
+        if (cover)
+            TWindowSight::SetCovered(form, true);
+        else
+            form->showMinimized();
+        testkit::RunEventsFor(20);
+        const size_t sent = host.Scripts.size();
+        for (const int p : {70200, 70300, 70400}) Trade("005930", p);
+        EXPECT_FALSE(form->StockItemUIPending()) << "no refresh for a window out of sight";
+        EXPECT_EQ(host.Scripts.size(), sent) << "nothing to the page";
+        EXPECT_EQ(LabelNumber(price), 70100);
+
+        if (cover)
+            TWindowSight::SetCovered(form, false);
+        else
+            form->showNormal();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return PageLastClose(host, "005930") == 70400; }));
+        EXPECT_EQ(LabelNumber(price), 70400) << "the header with the page";
+        EXPECT_FALSE(form->StockItemUIPending());
+        form->close();
     }
 }
 

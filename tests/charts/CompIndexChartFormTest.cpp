@@ -19,6 +19,7 @@
 #include "datastore/StockItems.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/Kit.h"
+#include "uikit/WindowSight.h"
 
 namespace varnok {
 namespace {
@@ -235,6 +236,41 @@ TEST_F(CompIndexChartFormTest, LiveChangesReachThePageOnlyForTheShownSector) {
     form->SelectUpjong(UpjongItems().Item("05"));
     CompositeIndexChartItemsKospi().AddOrUpdate(d);
     EXPECT_EQ(ScriptsOf(host, 234).size(), 1u);
+}
+
+// Covered by other windows or minimised, the window sends its page no candle; back in sight, the page
+// gets the latest at once.
+TEST_F(CompIndexChartFormTest, AWindowOutOfSightSendsNoCandleAndTheLatestAsItComesBack) {
+    TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
+    test::TFakePageHost& host = HostOf(form);
+    host.Load(true);
+    LoadSectorCandles("01", TMarketType::mtKOSPI, 12, Today());
+    const auto push = [](int AClose) {
+        TCompositeIndexChartData d;
+        d.Candle = TCandle::Create(Today(), 260000, 261000, 259000, AClose, 5, 0);
+        CompositeIndexChartItemsKospi().AddOrUpdate(d);
+    };
+    for (const bool cover : {true, false}) {
+        SCOPED_TRACE(cover ? "covered" : "minimised");
+        if (cover)
+            TWindowSight::SetCovered(form, true);
+        else
+            form->showMinimized();
+        host.Scripts.clear();
+        push(260100);
+        push(260200);
+        EXPECT_TRUE(host.Scripts.empty());
+        if (cover)
+            TWindowSight::SetCovered(form, false);
+        else
+            form->showNormal();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !ScriptsOf(host, 234).empty(); }));
+        const auto live = ScriptsOf(host, 234);
+        ASSERT_EQ(live.size(), 1u) << "the latest only";
+        EXPECT_EQ(testkit::J(live[0])["+"][4], 2602.0);
+        push(260300);
+        EXPECT_EQ(ScriptsOf(host, 234).size(), 2u) << "in sight again: each change goes";
+    }
 }
 
 // The window takes the changes of its own lists, each by its data id: a change of any other list reaches

@@ -22,6 +22,7 @@
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
+#include "uikit/WindowSight.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
@@ -315,6 +316,29 @@ TEST_F(TreeMapBoard, ReloadsEveryTwoSecondsWhileShown) {
     EXPECT_NE(Hosts[2]->Scripts.back().find("000010"), std::string::npos);
     board->close();
     EXPECT_FALSE(board->AutoLoadActive());
+}
+
+// A board covered by other windows builds and sends no tree; back in sight, every chart gets the latest
+// tree at once instead of at the next round.
+TEST_F(TreeMapBoard, ACoveredBoardSendsNoTreeAndTheLatestAsItComesBack) {
+    Stock("000010", 1.0);
+    CRRankLogicItems().FromJA(Codes({"000010"}));
+    TTreeMapChartsForm* board = MakeBoard(TTreeMapChartsType::tmTypeA);
+    board->show();
+    ASSERT_EQ(Hosts.size(), 8u);
+    LoadPages();
+    TWindowSight::SetCovered(board, true);
+    Stock("000010", 7.0);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return board->ChartsHeld(); }, 6000)) << "a round came";
+    for (auto* host : Hosts) EXPECT_EQ(host->Scripts.size(), 1u) << "only the tree of the page's load";
+    TWindowSight::SetCovered(board, false);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Hosts[2]->Scripts.size() == 2; }));
+    for (auto* host : Hosts) EXPECT_EQ(host->Scripts.size(), 2u);
+    EXPECT_FALSE(board->ChartsHeld());
+    EXPECT_NE(Hosts[2]->Scripts.back(), Hosts[2]->Scripts.front()) << "the stock's new rate";
+    const std::string caughtUp = Hosts[2]->Scripts.back();
+    board->LoadAllCharts();
+    EXPECT_EQ(Hosts[2]->Scripts.back(), caughtUp) << "the latest tree";
 }
 
 TEST_F(TreeMapBoard, AHeaderClickEnlargesTheChartAndASecondOneClosesIt) {

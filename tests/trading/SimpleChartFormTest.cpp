@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "datastore/StockItems.h"
@@ -218,6 +219,45 @@ TEST_F(SimpleChartForm, LiveCandleNewHighsAndExtChartWhileShowing) {
     SendExtChart("005930");
     EXPECT_EQ(Cmds(*Host), (std::vector<int>{234, 228, 236}));
     EXPECT_TRUE(log.Has("기타차트>차트|기타차트|005930|삼성전자|Count=1|[["));
+}
+
+// A busy stock: its first trade reaches the page at once, the trades after it within the quote time go
+// as one, with the latest quote, as that time ends. Out of the user's sight (the order screen covered or
+// minimised) no trade goes; back in sight, the latest quote goes at once.
+TEST_F(SimpleChartForm, TradesReachThePageAtMostOnceAQuoteTimeAndNotOutOfSight) {
+    auto form = MakeForm();
+    form->ChangeStockCode("005930", false);
+    form->show();
+    Host->Load(true);
+    Host->Scripts.clear();
+    const auto trade = [&](int APrice) {
+        Item->SetCandle(TCandle::Create(Now(), 70000, 71000, 69000, APrice, 100, 200));
+        TNetCheData tick;
+        tick.SC = "005930";
+        TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(tick));
+    };
+    const auto candles = [&] {
+        const auto cmds = Cmds(*Host);
+        return std::count(cmds.begin(), cmds.end(), 234);
+    };
+    const auto close = [&] { return LastPayload(*Host, 234)["+"][4].get<int>(); };
+    trade(70100);
+    ASSERT_EQ(candles(), 1);
+    EXPECT_EQ(close(), 70100);
+    for (const int price : {70200, 70300, 70400}) trade(price);
+    EXPECT_EQ(candles(), 1) << "within the quote time";
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return candles() == 2; }));
+    EXPECT_EQ(close(), 70400);
+    testkit::RunEventsFor(2 * TSimpleChartForm::kQuoteMs);
+    EXPECT_EQ(candles(), 2) << "nothing after the last";
+
+    form->showMinimized();
+    for (const int price : {70500, 70600}) trade(price);
+    testkit::RunEventsFor(2 * TSimpleChartForm::kQuoteMs);
+    EXPECT_EQ(candles(), 2) << "minimised";
+    form->showNormal();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return candles() == 3; }));
+    EXPECT_EQ(close(), 70600);
 }
 
 TEST_F(SimpleChartForm, PageUiSettingsAreKeptAndComeBackInTheNextChart) {
