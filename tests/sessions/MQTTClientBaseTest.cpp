@@ -126,6 +126,13 @@ class MQTTClientBaseTest : public testing::Test {
         ASub.Mq->Subscribe(ATopic);
         ASSERT_TRUE(ASub.Echoes(ATopic, "[0]"));
     }
+    // AClient connected and subscribed to ATopic, its own "[0]" come back.
+    static void StartSubscribed(Client& AClient, const std::string& ATopic) {
+        AClient.Mq->Start();
+        ASSERT_TRUE(AClient.WaitConnected());
+        AClient.Mq->Subscribe(ATopic);
+        ASSERT_TRUE(AClient.Echoes(ATopic, "[0]"));
+    }
     int Messages(const std::string& AText) const {
         return static_cast<int>(std::count(Recorder.Texts().begin(), Recorder.Texts().end(), AText));
     }
@@ -427,10 +434,8 @@ TEST_F(MQTTClientBaseTest, DestroyingAClientWithEventsStillQueuedIsSafe) {
 
 TEST_F(MQTTClientBaseTest, ABurstOfPublishesArrivesWholeAndInOrder) {
     Client c(Broker.HostPort());
-    c.Mq->Start();
-    ASSERT_TRUE(c.WaitConnected());
-    c.Mq->Subscribe("burst");
-    ASSERT_TRUE(c.Echoes("burst", "[0]"));
+    StartSubscribed(c, "burst");
+    if (HasFatalFailure()) return;
     // Sent without returning to the main loop, so that many arrive before the first is handled; fewer
     // than the broker queues for a client (1000), so that none may be dropped.
     constexpr int kCount = 500;
@@ -549,13 +554,19 @@ TEST_F(MQTTClientBaseTest, EachReadAcknowledgesWhatItTookAtOnce) {
     EXPECT_EQ(atDelivery, std::vector<int>(kFrames, 1));
 }
 
-// The read(2) calls of this process so far (the kernel's count; -1 where it keeps none).
-long long ReadCalls() {
-    QFile io("/proc/self/io");
+// A count of system calls so far from the kernel's io file AFile ("syscr:" reads, "syscw:" writes); -1
+// where it keeps none.
+long long CallCount(const char* AFile, const QByteArray& AKey) {
+    QFile io(AFile);
     if (!io.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+        if (line.startsWith(AKey)) return line.mid(AKey.size()).trimmed().toLongLong();
     return -1;
+}
+
+// The read(2) calls of this process so far.
+long long ReadCalls() {
+    return CallCount("/proc/self/io", "syscr:");
 }
 
 TEST_F(MQTTClientBaseTest, PublishesWaitingInTheSocketTogetherAreReadInAFewCalls) {
@@ -575,13 +586,9 @@ TEST_F(MQTTClientBaseTest, PublishesWaitingInTheSocketTogetherAreReadInAFewCalls
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(sub.Texts[i].Text, "[" + std::to_string(i + 1) + "]");
 }
 
-// The write(2) calls of the calling thread so far (the kernel's count; -1 where it keeps none).
+// The write(2) calls of the calling thread so far.
 long long ThreadWriteCalls() {
-    QFile io("/proc/thread-self/io");
-    if (!io.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
+    return CallCount("/proc/thread-self/io", "syscw:");
 }
 
 // A subscriber that only reads sends nothing while a stream of publishes comes in; yet every switch of a
@@ -590,10 +597,8 @@ long long ThreadWriteCalls() {
 // rather than switching it twice a pause, some hundreds of times a second.
 TEST_F(MQTTClientBaseTest, AStreamReadInPausesDoesNotWakeTheLoopAgainEachPause) {
     Client sub(Broker.HostPort());
-    sub.Mq->Start();
-    ASSERT_TRUE(sub.WaitConnected());
-    sub.Mq->Subscribe("stream");
-    ASSERT_TRUE(sub.Echoes("stream", "[0]"));
+    StartSubscribed(sub, "stream");
+    if (HasFatalFailure()) return;
     const long long before = ThreadWriteCalls();
     if (before < 0) GTEST_SKIP() << "no write counts in /proc/thread-self/io";
     sub.Texts.clear();
