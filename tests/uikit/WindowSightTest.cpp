@@ -54,7 +54,9 @@ TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
         testkit::RunEventsFor(20);
         // The offscreen platform reports a minimised window's states once more after the widget's own:
         // a second return, told as such.
-        if (std::string(way.Name) != "minimised") EXPECT_EQ(backs, 2) << "told once";
+        if (std::string(way.Name) != "minimised") {
+            EXPECT_EQ(backs, 2) << "told once";
+        }
     }
 }
 
