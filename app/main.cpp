@@ -39,6 +39,14 @@
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "new_delete_type_mismatch=0:intercept_tls_get_addr=0";
 }
+// What the engine, the font library and the D-Bus library keep for the whole process (the engine's own
+// threads, the font cache, D-Bus's connection buffer) is theirs and reported at every exit; a leak of
+// our code still ends the run with the report unless one of them is on its stack. As the test kit's.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
 #endif
 
 namespace {
