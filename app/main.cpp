@@ -47,6 +47,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n";
 }
+// ... and the end says nothing of them.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 namespace {
