@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "foundation/MyDebug.h"
 
@@ -16,12 +17,23 @@ void UseTestTimeZone() {
     tzset();
 }
 
+namespace {
+// The clocks alive, the newest last: whichever goes first, the newest left is the one installed.
+std::vector<const FakeClock*>& LiveClocks() {
+    static std::vector<const FakeClock*> clocks;
+    return clocks;
+}
+}  // namespace
+
 FakeClock::FakeClock(TDateTime ANow) : FNow(ANow) {
+    LiveClocks().push_back(this);
     SetClock(this);
 }
 
 FakeClock::~FakeClock() {
-    SetClock(nullptr);
+    auto& clocks = LiveClocks();
+    clocks.erase(std::remove(clocks.begin(), clocks.end(), this), clocks.end());
+    SetClock(clocks.empty() ? nullptr : clocks.back());
 }
 
 TempBaseDir::TempBaseDir() {

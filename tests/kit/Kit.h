@@ -20,7 +20,8 @@ namespace varnok::testkit {
 // each test main does it first, so that a program run by hand gives the test command's result.
 void UseTestTimeZone();
 
-// A clock that stands still until the test moves it. Installed while it lives.
+// A clock that stands still until the test moves it. Installed while it lives; a test's own clock stands
+// over its fixture's, which comes back when the test's goes.
 class FakeClock final : public IClock {
   public:
     explicit FakeClock(TDateTime ANow = EncodeDateTime(2024, 3, 5, 10, 0, 0));

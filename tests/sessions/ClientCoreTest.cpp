@@ -124,6 +124,9 @@ class ClientCoreTest : public testing::Test {
         return socket;
     }
 
+    // The core ends the program at midnight and reloads the stock list at 08:30 by its own schedules: a
+    // case that runs across either would meet them. Cases that are about those hours set their own clock.
+    testkit::FakeClock Daytime{EncodeDateTime(2024, 3, 5, 12, 0, 0)};
     testkit::TempBaseDir Base;
     testkit::FakeDialogs Dialogs;
     testkit::FakeAppExit Exit;
