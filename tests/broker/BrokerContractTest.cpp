@@ -666,7 +666,8 @@ TEST_P(BrokerContract, ADropKeepsTheOrdersOutcomeLastWhenQueriesAwaitTheirReplie
 
 // Whoever asked a query that the drop finds on its way hears back once, a screen's busy flag or a
 // refresh chained on the answer included: today's orders as unanswered, the holdings, the unfilled
-// orders, today's summary, a period's profit and the deposit as done. A reply that comes after the drop
+// orders, today's summary, a period's profit, the deposit and a stock's quote (whose ticks are registered
+// on its answer) as done. A reply that comes after the drop
 // answers nobody again.
 void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     Ready();
@@ -676,16 +677,18 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     const auto store = std::make_shared<std::map<std::string, int>>();
     std::map<std::string, int>& heard = *store;
     auto count = [store](const char* AQuery) { return [store, AQuery](const void*) { ++(*store)[AQuery]; }; };
-    const char* const kAsked[] = {"holdings", "unfilled", "today's summary", "period's profit", "deposit"};
+    const char* const kAsked[] = {"holdings",        "unfilled", "today's summary",
+                                  "period's profit", "quote",    "deposit"};
     std::vector<const char*> answered(std::begin(kAsked), std::end(kAsked));
     if (Gap("deposit.query")) answered.pop_back();
-    B->HoldNextReplies(6);
+    B->HoldNextReplies(7);
     Core->RequestJango(count(kAsked[0]));
     Core->RequestMiche(count(kAsked[1]));
     Core->RequestTodaySummary(count(kAsked[2]));
     Core->RequestUserPLRate(TUserPLRateReq::Create(Core->FullUserId(), Today() - 7, Today()),
                             count(kAsked[3]));
-    Core->RequestDepositInfo(count(kAsked[4]));
+    Core->RequestSise(kCode, count(kAsked[4]));
+    Core->RequestDepositInfo(count(kAsked[5]));
     Core->RequestTodayOrderItems([store](const void* ASender) {
         ++(*store)[ASender ? "today's orders" : "today's orders unanswered"];
     });

@@ -327,9 +327,9 @@ void TOpenApiKyobo::InternalRequestSise(const std::string& AItemCode, TOpenApiSi
         AItemCode,
         Completion<TCustomRequest&>(
             "RequestSise", [this, code = AItemCode, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                // A stock the broker does not answer for leaves the master as it was.
-                if (ARequest.IsFailed()) return;
-                ApplyQuote(code, ARequest.RespJO());
+                // A stock the broker does not answer for leaves the master as it was; its caller still
+                // hears back, as a registration of its ticks waits on this answer.
+                if (!ARequest.IsFailed()) ApplyQuote(code, ARequest.RespJO());
                 if (done) done(this);
             }));
 }
