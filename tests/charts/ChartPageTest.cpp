@@ -239,13 +239,14 @@ TEST_F(WebEngineChartForm, LiveCandlesLeaveTheRealChartAsAFullChartOfTheSameDays
 }
 
 // Five years of days: the real library gets the recent days of a new stock, and the older ones once the
-// view is dragged near the first of them, with the view left on the days it showed.
+// view is dragged near the first of them, with the view left on the days it showed. The same days again
+// (the stock's data asked for anew) leave the view where it is and hold the days from 240 before it.
 TEST_F(WebEngineChartForm, TheOlderDaysJoinTheChartBeforeTheViewReachesThem) {
     MySettings().SetShowStockInfo(false);  // the company panel would narrow the chart while it runs
     ASSERT_TRUE(OpenForm()) << "no browser engine here";
     Form->ShowForm("005930", false);
-    TMessageManager::DefaultManager().SendMessage(
-        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(1250)));
+    const TJson days = testkit::ChartDayCandles(1250);
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgDayCandles("005930", "삼성전자", days));
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
     ASSERT_TRUE(testkit::ProcessEventsUntil(
         [&] { return Ask("window.__calls.some(function (c) { return c.cmd === 232; })").get<bool>(); },
@@ -253,13 +254,19 @@ TEST_F(WebEngineChartForm, TheOlderDaysJoinTheChartBeforeTheViewReachesThem) {
     struct TStep {
         int Back;  // days the view is dragged back first
         int First, Last, Held;
+        bool Again = false;  // the same days sent again first
     };
     // The view opens on the last 120 of the 480 days held; the older days join when it comes within 240
     // days of the first held day.
-    for (const TStep& step : {TStep{0, 1130, 1249, 480}, TStep{100, 1030, 1152, 480},
-                              TStep{50, 980, 1102, 1250}, TStep{300, 680, 802, 1250}}) {
+    for (const TStep& step :
+         {TStep{0, 1130, 1249, 480}, TStep{100, 1030, 1152, 480}, TStep{50, 980, 1102, 1250},
+          TStep{300, 680, 802, 1250}, TStep{0, 680, 802, 810, true}}) {
         SCOPED_TRACE(step.Back);
+        SCOPED_TRACE(step.Again);
         if (step.Back) Ask("(window.__test.scrollBack(" + std::to_string(step.Back) + "), 0)");
+        if (step.Again)
+            TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                          TMsgDayCandles("005930", "삼성전자", days));
         // The window may still be laying itself out, which moves the view's first day.
         TJson view;
         testkit::ProcessEventsUntil(

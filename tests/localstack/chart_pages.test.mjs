@@ -595,13 +595,29 @@ test("a new stock's chart holds its recent days, and every day once the view nea
   }
 });
 
-test("every day stays held for a chart of the stock it shows, and for a mark before the held days", () => {
+test("a chart of the stock it shows holds the days its view needs, and every day for a mark before them", () => {
   const page = openPage("stock", {viewEvents: true});
+  const dayOf = (i) => T0 + i * DAY;
   page.call(232, {"#": "A", "@": "a", "+": history(1250)});
   assert.equal(page.candles().length, 480);
-  // The same stock again (its data asked for anew): the view may be anywhere, on any day.
+  // The same stock again (its data asked for anew) before the view was told: it may be on any day.
   page.call(232, {"#": "A", "@": "a", "+": history(1250)});
   assert.equal(page.candles().length, 1250);
+  // The view on the last days: the recent days, as for a new stock.
+  page.view(1130);
+  page.call(232, {"#": "A", "@": "a", "+": history(1250)});
+  assert.equal(page.candles()[0].time, dayOf(770));
+  assert.equal(page.candles().length, 480);
+  // Dragged back to day 870 (which takes every day): from 240 days before it.
+  page.view(100);
+  assert.equal(page.candles().length, 1250);
+  page.call(232, {"#": "A", "@": "a", "+": history(1250)});
+  assert.equal(page.candles()[0].time, dayOf(630));
+  assert.equal(page.volume()[0].time, dayOf(630));
+  for (const line of page.averages()) assert.equal(line.data[0].time, dayOf(630));
+  // Days that lack the view's day: every day.
+  page.call(232, {"#": "A", "@": "a", "+": history(1250).filter((c, i) => i !== 870)});
+  assert.equal(page.candles().length, 1249);
   page.call(232, {"#": "B", "@": "b", "+": history(1250)});
   assert.equal(page.candles().length, 480);
   page.call(228, {"#": "B", W26H: String((T0 + 300 * DAY) * 1000), W52H: "0", W00H: "0"});

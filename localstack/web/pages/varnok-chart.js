@@ -35,8 +35,9 @@
   var SHOWN_BARS = KIND === "torv" ? 60 : 120;
   // What the library does for a new chart grows with the days its series hold (its data calls, and its
   // first paint builds its items over every bar), while a trader looks at the last months first. The
-  // chart of a new stock therefore holds its recent days only; the older ones join as soon as the view
-  // comes within HELD_MARGIN days of the first held day, before the library draws that far back.
+  // chart of a new stock therefore holds its recent days only, and the same stock's chart again the days
+  // its view needs; the older ones join as soon as the view comes within HELD_MARGIN days of the first
+  // held day, before the library draws that far back.
   var HELD_DAYS = 4 * SHOWN_BARS;
   var HELD_MARGIN = 2 * SHOWN_BARS;
   var DAY = 86400;
@@ -187,8 +188,14 @@
   // (last) day, which they leave out.
   var held = 0;
   var split = 0;
-  // Whether the series hold every day: a chart given again for the stock it shows keeps what the view had.
+  // Whether the series hold every day: once the view came near the first held day, and for a chart given
+  // again while the page does not know where its view is.
   var holdAll = true;
+  // The first day in the view (its time) as the library last told it; null before it told. A chart given
+  // again for the stock it shows holds from HELD_MARGIN days before it, as far back as the view needs.
+  var viewDay = null;
+  // That day's index in the days of the chart being drawn; undefined when the held days ignore the view.
+  var viewAt;
   // The live day as its series show it; a live candle that changes nothing there draws nothing.
   var shownLive = null;
 
@@ -280,6 +287,8 @@
     var timeScale = chart.timeScale();
     if (typeof timeScale.subscribeVisibleLogicalRangeChange === "function") {
       timeScale.subscribeVisibleLogicalRangeChange(function (range) {
+        var n = state.candles.length;
+        if (range && n) viewDay = state.candles[Math.min(n - 1, held + Math.max(0, Math.floor(range.from)))].time;
         if (held > 0 && range && range.from < HELD_MARGIN) holdEveryDay();
       });
     } else {
@@ -291,13 +300,17 @@
     });
   }
 
-  function movingAverage(candles, days) {
+  // The average's points of the days from index `from` to `to` (not included), of those that have enough
+  // days before them. The sum runs from the first day whatever the range, so that every point is the
+  // same number a chart of every day gives that day; only the range's points are made.
+  function averagePoints(days, from, to) {
+    var candles = state.candles;
     var out = [];
     var sum = 0;
-    for (var i = 0; i < candles.length; i++) {
+    for (var i = 0; i < to; i++) {
       sum += candles[i].close;
       if (i >= days) sum -= candles[i - days].close;
-      if (i >= days - 1) out.push({time: candles[i].time, value: sum / days});
+      if (i >= from && i >= days - 1) out.push({time: candles[i].time, value: sum / days});
     }
     return out;
   }
@@ -318,28 +331,36 @@
     return {time: c.time, open: c.open, high: c.high, low: c.low, close: c.close};
   }
 
-  // Every day to the chart: the older series take all days but the last, the live series the last (the
-  // live candles with the marks, see applyMarkers, which follows).
+  // The held days to the chart: the older series take them all but the last, the live series the last
+  // (the live candles with the marks, see applyMarkers, which follows). Only the points the series take
+  // are made: the library copies each into its own rows, so every other object is garbage at once.
   function setAllData() {
-    var n = state.candles.length;
+    var candles = state.candles;
+    var n = candles.length;
     split = Math.max(0, n - 1);
     held = heldFrom();
-    candlePair.older.setData(state.candles.slice(held, split).map(bar));
-    volumeSeries.setData(state.candles.slice(held).map(volumeBar));
+    var bars = [];
+    var volumes = [];
+    for (var i = held; i < n; i++) {
+      if (i < split) bars.push(bar(candles[i]));
+      volumes.push(volumeBar(candles[i]));
+    }
+    candlePair.older.setData(bars);
+    volumeSeries.setData(volumes);
     AVERAGES.forEach(function (a) {
-      var points = movingAverage(state.candles, a.days); // point k is day k + days - 1
-      var cut = Math.max(0, split - a.days + 1);
-      averagePairs[a.key].older.setData(points.slice(Math.max(0, held - a.days + 1), cut));
-      averagePairs[a.key].live.setData(points.slice(Math.max(0, cut - 1)));
+      averagePairs[a.key].older.setData(averagePoints(a.days, held, split));
+      averagePairs[a.key].live.setData(averagePoints(a.days, split - 1, n));
     });
-    shownLive = n ? state.candles[n - 1] : null;
+    shownLive = n ? candles[n - 1] : null;
   }
 
-  // The first day the series hold: the last HELD_DAYS days and every marked day, or every day.
+  // The first day the series hold: the last HELD_DAYS days, the view's days from HELD_MARGIN days before
+  // its first (see viewAt) and every marked day, or every day.
   function heldFrom() {
     var n = state.candles.length;
     if (holdAll || n <= HELD_DAYS) return 0;
     var from = n - HELD_DAYS;
+    if (viewAt !== undefined) from = Math.max(0, Math.min(from, viewAt - HELD_MARGIN));
     [state.highs.w26, state.highs.w52].forEach(function (day) {
       var i = state.highs.code === state.code ? candleIndex[day] : undefined;
       if (i !== undefined && i < from) from = i;
@@ -445,7 +466,7 @@
     };
     AVERAGES.forEach(function (a) {
       chartHolds[a.key] = asOne(averagePairs[a.key]);
-      fullGives[a.key] = movingAverage(state.candles, a.days).filter(isHeld).map(row);
+      fullGives[a.key] = averagePoints(a.days, 0, state.candles.length).filter(isHeld).map(row);
     });
     return {chart: chartHolds, full: fullGives};
   };
@@ -674,7 +695,11 @@
     if (!chart) return false;
     showScales(true);
     var fresh = changed || !state.shownOnce;
-    holdAll = !fresh;
+    // Where the view is stays where it is (the library keeps it from the last day), so the days before it
+    // are held as far back as it needs; a view on a day the new days lack, or not told, gets every day.
+    viewAt = fresh || viewDay === null ? undefined : candleIndex[viewDay];
+    holdAll = !fresh && viewAt === undefined;
+    if (fresh) viewDay = null; // the last stock's view; the library tells the new one
     setAllData();
     applyMarkers();
     drawExt();
@@ -983,6 +1008,8 @@
     state.uiOther = [];
     live = null;
     hoverTime = null;
+    viewDay = null;
+    viewAt = undefined;
     reindex();
     AVERAGES.forEach(function (a) {
       a.on = a.onAtLoad;
