@@ -375,7 +375,7 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // unless the account's refresh shows at its end.
     void PostListLoaded(const std::string& AAcctNo, TAccountList AList);
     // AChange changes the account's lists (from a broker's notices) and the screen showing the account
-    // sees the whole of it in one step; during the account's refresh that shows at its end, with it.
+    // sees the whole of it in one step, at once, during the account's refresh too (whose end shows again).
     void ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange);
     // --- what each broker implements ---
     // Binds the core to the broker's process-wide components (runs once the core is complete).

@@ -606,16 +606,19 @@ void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
 
 void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange) {
     TAccountFigures& figures = Figures(AAcctNo);
-    if (figures.Quiet) {
-        AChange();
-        return;
+    // During the account's refresh its lists are silent until its last answer, which the broker's pacing
+    // may hold back for seconds: the change shows now all the same, with what the refresh brought so far.
+    const bool quiet = figures.Quiet;
+    if (!quiet) {
+        figures.Jango->SetEventEnabled(false);
+        figures.Miche->SetEventEnabled(false);
     }
-    figures.Jango->SetEventEnabled(false);
-    figures.Miche->SetEventEnabled(false);
     // Whatever a broken notice left undone, the lists speak again and the screen reads them.
     RunLogged("TOpenApiCore.ChangeAccountAtOnce", AChange);
-    figures.Jango->SetEventEnabled(true);
-    figures.Miche->SetEventEnabled(true);
+    if (!quiet) {
+        figures.Jango->SetEventEnabled(true);
+        figures.Miche->SetEventEnabled(true);
+    }
     PostAccountFiguresChanged(AAcctNo);
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -214,6 +215,15 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         ASSERT_TRUE(B->Pump([&] { return Shown(*Complex).Cash > 0; })) << Shown(*Complex);
         B->Pump([] { return false; }, 300);
         AFirst = Shown(*Complex);
+    }
+
+    // The same on a broker whose fill notices carry what the fill leaves unfilled and held (Kiwoom), so
+    // that they alone can show the fill; skipped on the others.
+    void NoticesShowResting(int64_t AQty, TShown& ABefore, TShown& AFirst) {
+        if (GetParam() != TOpenApiType::oatKiwoom)
+            GTEST_SKIP() << "this broker's notices carry no unfilled quantity and holding: the account's "
+                            "queries show the fill";
+        RestingBuyOnTheScreenNotInUse(AQty, ABefore, AFirst);
     }
 
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
@@ -468,12 +478,9 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
 // keeps its own account's holdings throughout, though the broker's balance realtime of the fill names
 // the other account.
 TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereBeforeItsAccountIsAskedAgain) {
-    if (GetParam() != TOpenApiType::oatKiwoom)
-        GTEST_SKIP() << "this broker's notices carry no unfilled quantity and holding: the account's "
-                        "queries show the fill";
     TShown before, first;
-    RestingBuyOnTheScreenNotInUse(3, before, first);
-    if (HasFatalFailure()) return;
+    NoticesShowResting(3, before, first);
+    if (IsSkipped() || HasFatalFailure()) return;
     std::vector<TShown> notInUse{Shown(*Simple)}, inUse{Shown(*Complex)};
     const auto watch = [&] {
         for (auto [form, seen] : {std::pair{Simple, &notInUse}, std::pair{Complex, &inUse}})
@@ -513,6 +520,38 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereBeforeItsAccountIsAske
         3000);
     EXPECT_EQ(notInUse.back(), filled) << steps << describe(notInUse);
     EXPECT_EQ(inUse, std::vector<TShown>{first}) << "the screen in use showed:" << describe(inUse);
+}
+
+// On Kiwoom a fill that comes while the account of the screen not in use is being asked again (its
+// first share's notices asked it) shows there from its notices at once, not when the account's answers,
+// paced behind the default account's queries, have all come.
+TEST_P(TwoOrderScreens, AFillDuringItsAccountsRefreshShowsOnTheScreenNotInUseAtOnce) {
+    TShown before, first;
+    NoticesShowResting(3, before, first);
+    if (IsSkipped() || HasFatalFailure()) return;
+    B->HoldReplies(true);
+    B->OtherSells(brokers::kRestPrice, 1);
+    ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Sellable == before.Sellable + 1; })) << Shown(*Simple);
+    // The first share's notices ask the account again; its answers are held.
+    const QTimer& gathering = CurrentCore()->OtherAccountsTimer();
+    ASSERT_TRUE(B->Pump([&] { return !gathering.isActive(); })) << "the account was not asked again";
+
+    B->OtherSells(brokers::kRestPrice, 2);
+    EXPECT_TRUE(B->Pump(
+        [&] {
+            const TShown shown = Shown(*Simple);
+            return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
+        },
+        500))
+        << "the screen not in use still shows " << Shown(*Simple) << ", before the order " << before;
+    EXPECT_TRUE(B->Pump([&] { return Shown(*Complex) == first; }, 500))
+        << Shown(*Complex) << " was " << first;
+
+    // The account's answers, once they come, agree with what the notices showed.
+    B->ReleaseHeldReplies();
+    B->Pump([] { return false; }, 3000);
+    EXPECT_EQ(Shown(*Simple).Unfilled, before.Unfilled) << Shown(*Simple);
+    EXPECT_EQ(Shown(*Simple).Sellable, before.Sellable + 3) << Shown(*Simple);
 }
 
 // The holdings answers of an account that the session filed: each refresh of it asks its holdings once.
