@@ -49,6 +49,8 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,8 +110,22 @@ struct TCpu {
     int64_t IoCalls = 0;   // read and write system calls
 };
 
-// The process's reads and writes of every kind (read, recv, write, send ...) from /proc/self/io: the
-// system calls that move data; 0 where the kernel does not count them.
+// The process's recvmmsg(2) calls: the program's links take their sockets with it, and the kernel's count
+// below leaves the socket calls out.
+std::atomic<int64_t> gSocketTakes{0};
+
+}  // namespace
+
+extern "C" int recvmmsg(int AFd, mmsghdr* AVector, unsigned int ALength, int AFlags, timespec* ATimeout) {
+    gSocketTakes.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<int>(syscall(SYS_recvmmsg, AFd, AVector, ALength, AFlags, ATimeout));
+}
+
+namespace {
+
+// The process's reads and writes (read(2) and write(2) and their kin, counted by the kernel in
+// /proc/self/io, with the recvmmsg(2) calls above): the system calls that move data; 0 where the kernel
+// does not count them.
 int64_t ProcessIoCalls() {
     FILE* f = std::fopen("/proc/self/io", "r");
     if (!f) return 0;
@@ -121,7 +137,7 @@ int64_t ProcessIoCalls() {
             total += v;
     }
     std::fclose(f);
-    return total;
+    return total + gSocketTakes.load(std::memory_order_relaxed);
 }
 
 TCpu ProcessCpu() {

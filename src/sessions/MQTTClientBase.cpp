@@ -230,7 +230,7 @@ void TMQTTClientBase::TSink::Readable(bool AReady) {
             rc = mosquitto_loop_read(mosq, 1);
         }
         empty = errno == EAGAIN || errno == EWOULDBLOCK;
-        owner->WatchSocket();  // a lost connection has closed it
+        owner->WatchSocket(false);  // a lost connection has closed it
         Drain();
         if (rc != MOSQ_ERR_SUCCESS || empty) break;
         ++packets;
@@ -238,7 +238,7 @@ void TMQTTClientBase::TSink::Readable(bool AReady) {
     }
     TMQTTClientBase* owner = Owner;
     if (!owner) return;
-    owner->WatchSocket();
+    owner->WatchSocket(false);
     THandle* handle = owner->FHandle.get();
     if (!handle) return;
     // Publishes are coming: the next ones are read together after a short pause. While they keep coming
@@ -366,8 +366,9 @@ TMQTTClientBase::~TMQTTClientBase() {
 
 // After every call into the library: the socket it may have opened, closed or replaced goes under
 // notifiers (or out), the write notifier is on exactly while the library holds bytes back, and the
-// events it raised outside a handler of ours are run from the main loop.
-void TMQTTClientBase::WatchSocket() {
+// events it raised outside a handler of ours are run from the main loop. A call other than a read
+// (AMayHaveWritten) may have sent something, after which the kernel delays its acknowledgements again.
+void TMQTTClientBase::WatchSocket(bool AMayHaveWritten) {
     if (FHandle) {
         THandle& h = *FHandle;
         const int socket = mosquitto_socket(h.Mosq);
@@ -394,6 +395,7 @@ void TMQTTClientBase::WatchSocket() {
             }
         }
         if (h.Writer) h.Writer->setEnabled(mosquitto_want_write(h.Mosq));
+        if (AMayHaveWritten) h.ReadAhead.Wrote();
     }
     if (FSink->Busy == 0 && FSink->Head < FSink->Pending.size() && !FSink->DrainPosted) {
         FSink->DrainPosted = true;

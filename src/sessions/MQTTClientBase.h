@@ -146,7 +146,7 @@ class TMQTTClientBase {
     void DoWatchdogTimer();
     void DoMiscTimer();
     void Connect(const std::string& AAddress);
-    void WatchSocket();
+    void WatchSocket(bool AMayHaveWritten = true);
     void DoConnectTimeout();
     void DoSubscribeAll();
     void SendSubscribe(const std::string& ATopic);

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,21 +30,52 @@ void TSocketReadAhead::Reset(int ASocket) {
     FSocket = ASocket;
     FBegin = FEnd = 0;
     FDrained = false;
-    FReadAgain = false;
+    FAckFirst = true;
     FQuickAck = true;
 }
 
-bool TSocketReadAhead::AcknowledgeNow() {
+void TSocketReadAhead::AcknowledgeNow() {
 #ifdef TCP_QUICKACK
-    if (!FQuickAck) return false;
+    if (!FQuickAck) return;
     const int saved = errno;  // the library reads errno after its reads
     const int on = 1;
     if (::setsockopt(FSocket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0) FQuickAck = false;
     errno = saved;
-    return FQuickAck;
-#else
-    return false;
 #endif
+}
+
+ssize_t TSocketReadAhead::Take(void* ABuffer, size_t ACount) {
+    FBegin = FEnd = 0;
+    // As much as a piece or more: the first read straight into the caller's memory.
+    const bool direct = ACount >= FPiece;
+    char* const data = FData.data();
+    iovec parts[2] = {{direct ? ABuffer : data, direct ? ACount : FPiece},
+                      {direct ? data : data + FPiece, FPiece}};
+    mmsghdr reads[2]{};
+    for (int i = 0; i < 2; ++i) {
+        reads[i].msg_hdr.msg_iov = &parts[i];
+        reads[i].msg_hdr.msg_iovlen = 1;
+    }
+    if (FAckFirst) {
+        FAckFirst = false;
+        AcknowledgeNow();
+    }
+    const int done = ::recvmmsg(FSocket, reads, 2, MSG_DONTWAIT, nullptr);
+    if (done < 0) return -1;
+    const size_t first = done > 0 ? reads[0].msg_len : 0;
+    if (first == 0) return 0;  // the socket's end
+    const size_t second = done > 1 ? reads[1].msg_len : 0;
+    AcknowledgeNow();
+    // The second read found nothing more, or came short: the socket is empty for now. One that found the
+    // socket's end leaves it to the next take.
+    FDrained = done < 2 || (second > 0 && second < FPiece);
+    if (direct) {
+        FEnd = second;
+        return static_cast<ssize_t>(first);
+    }
+    if (second > 0 && first < FPiece) std::memmove(data + first, data + FPiece, second);
+    FEnd = first + second;
+    return 0;
 }
 
 ssize_t TSocketReadAhead::Read(void* ABuffer, size_t ACount) {
@@ -53,21 +85,8 @@ ssize_t TSocketReadAhead::Read(void* ABuffer, size_t ACount) {
             errno = EAGAIN;
             return -1;
         }
-        FBegin = FEnd = 0;
-        // As much as a piece or more: straight into the caller's memory.
-        void* into = ACount >= FData.size() ? ABuffer : FData.data();
-        const size_t want = std::max(ACount, FData.size());
-        const ssize_t n = SystemRead(FSocket, into, want);
-        if (n <= 0) return n;
-        // The bytes that the sender held back for this acknowledgement follow it at once (on loopback
-        // before the call has returned): after the first short read of a readiness one more read takes
-        // them, rather than the next turn after a pause.
-        if (AcknowledgeNow() && !FReadAgain)
-            FReadAgain = static_cast<size_t>(n) < want;
-        else if (static_cast<size_t>(n) < want)
-            FDrained = true;
-        if (into == ABuffer) return n;
-        FEnd = static_cast<size_t>(n);
+        const ssize_t direct = Take(ABuffer, ACount);
+        if (direct != 0 || FBegin == FEnd) return direct;
     }
     const size_t n = std::min(ACount, FEnd - FBegin);
     std::memcpy(ABuffer, FData.data() + FBegin, n);

@@ -4,21 +4,24 @@
 // libmosquitto reads each packet with three or more read(2) calls (the command byte, the length bytes
 // one by one, the rest) and finds an empty socket only by one more call that fails. Under a stream of
 // small publishes those calls were most of the connection's cost. While a TScope lives, this thread's
-// read(2) of the buffer's socket is served from the buffer, which asks the system for as much as the
-// socket holds (up to a piece) whenever it is empty: the bytes come out exactly in the order they came
-// in, none skipped and none twice. A read of any other descriptor, or of another thread, goes to the
-// system as before.
+// read(2) of the buffer's socket is served from the buffer, which takes as much as the socket holds (up
+// to two pieces) whenever it is empty: the bytes come out exactly in the order they came in, none
+// skipped and none twice. A read of any other descriptor, or of another thread, goes to the system as
+// before.
 //
-// After a read that took less than a piece the socket is taken as empty: once the buffer is empty too,
-// the next read fails with EAGAIN without asking the system, until the socket's next readiness (Armed).
-// Bytes that came meanwhile wake the socket's notifier again.
-//
-// Each read from the system acknowledges at once what it took (TCP_QUICKACK on Linux, which the kernel
-// forgets again, so it is set anew after every read). A broker that sends with Nagle's algorithm holds
+// A take is one system call of two reads (recvmmsg). A broker that sends with Nagle's algorithm holds
 // its next small publishes until the earlier ones are acknowledged; a reader that takes its socket in
-// pauses would otherwise leave them waiting for the kernel's delayed acknowledgement, some 40 ms. What
-// the acknowledgement lets go is taken by one more read at once: a short read of a TCP socket is taken
-// as its end only when it follows another short one of the same readiness.
+// pauses would otherwise leave them waiting for the next pause, or for the kernel's delayed
+// acknowledgement, some 40 ms. The kernel acknowledges at once the small segments a read empties the
+// socket of, and on loopback what that lets the broker send is there before the read has returned: the
+// take's second read takes it. The kernel delays its acknowledgements again once the socket has sent
+// soon after it received (Wrote), and does not acknowledge at a read a segment it takes as full-sized:
+// so a take after a write first asks for acknowledgements at once (TCP_QUICKACK on Linux), and a take
+// that got bytes asks for one of all it took.
+//
+// After a take whose last read took less than a piece the socket is taken as empty: once the buffer is
+// empty too, the next read fails with EAGAIN without asking the system, until the socket's next readiness
+// (Armed). Bytes that came meanwhile wake the socket's notifier again.
 
 #include <sys/types.h>
 
@@ -31,7 +34,7 @@ class TSocketReadAhead {
   public:
     static constexpr size_t kPiece = 64 * 1024;
 
-    explicit TSocketReadAhead(size_t APiece = kPiece) : FData(APiece) {}
+    explicit TSocketReadAhead(size_t APiece = kPiece) : FPiece(APiece), FData(2 * APiece) {}
 
     // The socket it reads from now (-1: none): whatever is buffered of an earlier one is dropped.
     void Reset(int ASocket);
@@ -39,7 +42,9 @@ class TSocketReadAhead {
     // Bytes read from the socket and not yet handed out.
     size_t Buffered() const { return FEnd - FBegin; }
     // The socket is readable again: the next read that finds the buffer empty asks the system.
-    void Armed() { FDrained = FReadAgain = false; }
+    void Armed() { FDrained = false; }
+    // The socket has been written to: the next take asks for acknowledgements at once before it reads.
+    void Wrote() { FAckFirst = true; }
 
     // As read(2) of the socket: from the buffer, refilled from the socket when it is empty; 0 at the
     // socket's end, -1 with errno on a failure (EAGAIN: nothing more for now).
@@ -59,14 +64,18 @@ class TSocketReadAhead {
 
   private:
     int FSocket = -1;
-    std::vector<char> FData;
+    size_t FPiece;
+    std::vector<char> FData;  // two pieces: a take's two reads
     size_t FBegin = 0, FEnd = 0;
     bool FDrained = false;
-    bool FReadAgain = false;  // this readiness has had its read after a short one
-    bool FQuickAck = true;    // false once the socket has refused it (not TCP)
+    bool FAckFirst = true;  // written to since the last take (a new socket has sent its greeting)
+    bool FQuickAck = true;  // false once the socket has refused it (not TCP)
 
-    // Gives whether the socket took it.
-    bool AcknowledgeNow();
+    // Takes what the socket holds into the buffer (gives 0), or, when ACount is a piece or more, its
+    // first read into ABuffer (gives what it put there) and the rest into the buffer. Nothing taken: -1
+    // with errno, or 0 at the socket's end.
+    ssize_t Take(void* ABuffer, size_t ACount);
+    void AcknowledgeNow();
 };
 
 }  // namespace varnok

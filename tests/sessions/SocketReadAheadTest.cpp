@@ -189,27 +189,64 @@ TEST(SocketReadAheadTest, ANewSocketStartsWithNothingOfTheOld) {
 }
 
 // A sender with Nagle's algorithm holds its next small bytes until what it sent is acknowledged: the
-// read acknowledges at once, and what that lets come is read in the same readiness, not a pause later.
+// take acknowledges, and what that lets come is read in the same readiness, not a pause later. The
+// receiver's kernel delays its acknowledgements after the receiver has sent: so on a new socket, whose
+// greeting has just gone out, and after the link has written to it (Wrote).
 TEST(SocketReadAheadTest, WhatTheAcknowledgementLetsComeIsReadInTheSameReadiness) {
-    // The scene needs the receiver's acknowledgement still delayed when the next bytes are written; a
-    // machine slow enough for the kernel's delay to pass in between gets another try.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        TcpPair pair;
-        ASSERT_GE(pair.Reader, 0);
-        TSocketReadAhead ahead;
-        ahead.Reset(pair.Reader);
-        const int off = 0;  // the receiver delays its acknowledgements, as after it has sent
-        ASSERT_EQ(setsockopt(pair.Reader, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off), 0);
-        pair.Send("a");
-        pollfd readable{pair.Reader, POLLIN, 0};
-        ASSERT_EQ(poll(&readable, 1, testkit::ScaledMs(5000)), 1);
-        pair.Send("bc");
-        if (pair.Unsent() != 2) continue;  // "a" was acknowledged meanwhile: nothing held
-        ahead.Armed();
-        int err = 0;
-        EXPECT_EQ(ReadInSteps(ahead, {1, 1, 37}, err), "abc");
-        EXPECT_EQ(err, EAGAIN);
-        return;
+    for (const bool earlierTake : {false, true}) {
+        SCOPED_TRACE(earlierTake ? "a take after the link has sent" : "the first take of a new socket");
+        // The scene needs the receiver's acknowledgement still delayed when the next bytes are written; a
+        // machine slow enough for the kernel's delay to pass in between gets another try.
+        bool held = false;
+        for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+            TcpPair pair;
+            ASSERT_GE(pair.Reader, 0);
+            TSocketReadAhead ahead;
+            ahead.Reset(pair.Reader);
+            pollfd readable{pair.Reader, POLLIN, 0};
+            int err = 0;
+            if (earlierTake) {
+                pair.Send("x");
+                ASSERT_EQ(poll(&readable, 1, testkit::ScaledMs(5000)), 1);
+                ahead.Armed();
+                ASSERT_EQ(ReadInSteps(ahead, {1, 1, 37}, err), "x");
+            }
+            const int off = 0;  // the receiver delays its acknowledgements, as after it has sent
+            ASSERT_EQ(setsockopt(pair.Reader, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off), 0);
+            if (earlierTake) ahead.Wrote();
+            pair.Send("a");
+            ASSERT_EQ(poll(&readable, 1, testkit::ScaledMs(5000)), 1);
+            pair.Send("bc");
+            if (pair.Unsent() != 2) continue;  // "a" was acknowledged meanwhile: nothing held
+            held = true;
+            ahead.Armed();
+            EXPECT_EQ(ReadInSteps(ahead, {1, 1, 37}, err), "abc");
+            EXPECT_EQ(err, EAGAIN);
+        }
+        EXPECT_TRUE(held) << "the writer never held bytes back";
     }
-    FAIL() << "the writer never held bytes back";
+}
+
+// Bytes and then the socket's end: the bytes come out first, then the end.
+TEST(SocketReadAheadTest, BytesFollowedByTheEndComeOutBeforeIt) {
+    for (const size_t piece : {size_t{64}, TSocketReadAhead::kPiece}) {
+        SCOPED_TRACE(piece);
+        SocketPair pair;
+        ASSERT_GE(pair.Reader, 0);
+        TSocketReadAhead ahead(piece);
+        ahead.Reset(pair.Reader);
+        const std::string sent = Stream(100, 3);
+        pair.Send(sent);
+        close(pair.Writer);
+        pair.Writer = -1;
+        // The end comes within the take, or (a piece ending short before it) at the next readiness.
+        std::string got;
+        int err = -1;
+        for (int readiness = 0; readiness < 2 && err != 0; ++readiness) {
+            ahead.Armed();
+            got += ReadInSteps(ahead, {1, 1, 37}, err);
+        }
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(err, 0) << "the end of the socket";
+    }
 }
