@@ -1,6 +1,6 @@
 // Whether the user can see a window: hidden, minimised and wholly covered windows are out of sight, a
-// window partly covered is not; coming back into sight is told once, and the X server's visibility
-// events set the covered state of the window they name.
+// window partly covered is not; coming back into sight is told once (at once, for a sight that asks),
+// and the X server's visibility events set the covered state of the window they name.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -58,6 +58,29 @@ TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
             EXPECT_EQ(backs, 2) << "told once";
         }
     }
+}
+
+TEST(WindowSight, ASightToldAtOnceHearsOfAnUncoveringOrARestoreAsItIsTold) {
+    QWidget window;
+    int backs = 0, laterBacks = 0;
+    TWindowSight atOnce(
+        &window, [&] { ++backs; }, true);
+    TWindowSight later(&window, [&] { ++laterBacks; });
+    window.show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return backs == 1 && laterBacks == 1; }));
+
+    TWindowSight::SetCovered(&window, true);
+    TWindowSight::SetCovered(&window, false);
+    EXPECT_EQ(backs, 2) << "told before the event loop turns";
+    EXPECT_EQ(laterBacks, 1) << "the other sight waits for the loop";
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return laterBacks == 2; }));
+
+    window.showMinimized();
+    testkit::RunEventsFor(20);
+    const int before = backs;
+    window.showNormal();
+    EXPECT_GT(backs, before) << "a restore too";
+    testkit::RunEventsFor(20);
 }
 
 TEST(WindowSight, TheXServersVisibilityEventsCoverTheWindowTheyName) {
