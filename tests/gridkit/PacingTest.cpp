@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QImage>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +14,8 @@
 #include "gridkit/ColorHeader.h"
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
+#include "kit/SightWays.h"
 #include "kit/widgets/GridTestKit.h"
-#include "uikit/WindowSight.h"
 
 using namespace varnok;
 using testkit::TValueRow;
@@ -170,19 +169,9 @@ TEST_F(PacingTest, RepaintingOnlyWhatChangedTheTickPaintsTheRowsWhoseTextsMovedA
 }
 
 TEST_F(PacingTest, OutOfSightChangesPaintNothingAndTheReturnPaintsTheCurrentFiguresAtOnce) {
-    struct TWay {
-        const char* Name;
-        std::function<void(QWidget&)> Out, Back;
-    };
-    const TWay ways[] = {
-        {"covered", [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, true); },
-         [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, false); }},
-        {"minimised", [](QWidget& AWindow) { AWindow.showMinimized(); },
-         [](QWidget& AWindow) { AWindow.showNormal(); }},
-    };
     Grid->SetRepaintChangedOnly(true);
     testkit::TPaintRegions paints(Tree->viewport());
-    for (const TWay& way : ways) {
+    for (const testkit::TSightWay& way : testkit::kSightWays) {
         SCOPED_TRACE(way.Name);
         Tree->viewport()->update();  // the figures the ticks compare against
         Settle();

@@ -5,10 +5,10 @@
 #include <xcb/xcb.h>
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "kit/Kit.h"
+#include "kit/SightWays.h"
 #include "uikit/WindowSight.h"
 
 using namespace varnok;
@@ -24,18 +24,7 @@ xcb_visibility_notify_event_t VisibilityEvent(const QWidget& AWindow, uint8_t AS
 }
 
 TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
-    struct TWay {
-        const char* Name;
-        std::function<void(QWidget&)> Out, Back;
-    };
-    const TWay ways[] = {
-        {"covered", [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, true); },
-         [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, false); }},
-        {"minimised", [](QWidget& AWindow) { AWindow.showMinimized(); },
-         [](QWidget& AWindow) { AWindow.showNormal(); }},
-        {"hidden", [](QWidget& AWindow) { AWindow.hide(); }, [](QWidget& AWindow) { AWindow.show(); }},
-    };
-    for (const TWay& way : ways) {
+    for (const testkit::TSightWay& way : testkit::kSightWays) {
         SCOPED_TRACE(way.Name);
         QWidget window;
         auto* page = new QWidget(&window);
