@@ -14,6 +14,7 @@
 
 #include "foundation/MyDebug.h"
 #include "gridkit/VSTModel.h"
+#include "uikit/WindowSight.h"
 
 namespace varnok {
 
@@ -73,6 +74,14 @@ void TVSTBase::SetVST(TVirtualStringTree* AValue) {
     AValue->installEventFilter(FEvents.get());
     AValue->viewport()->installEventFilter(FEvents.get());
     InstallRowHooks();
+    FSight = std::make_unique<TWindowSight>(
+        AValue,
+        [this] {
+            if (!FPaintHeld || !FVST) return;
+            FPaintHeld = false;
+            FVST->viewport()->update();
+        },
+        true);
     // The filter object is the receiver: when it goes, so do these connections.
     QHeaderView* header = AValue->header();
     QObject::connect(header, &QHeaderView::sectionClicked, FEvents.get(), [this](int ASection) {
@@ -157,6 +166,8 @@ void TVSTBase::Detach() {
     FVST = nullptr;
     FGoneNodes.clear();  // no view holds an index of them any more
     FPaintedFigures.clear();
+    FSight.reset();
+    FPaintHeld = false;
 }
 
 // ---- properties
@@ -568,7 +579,7 @@ void TVSTBase::FlushRowChanges(bool ABeforePaint) {
     if (ABeforePaint) {
         FMovedLines += changed;
         SchedulePaint();
-    } else {
+    } else if (!HoldPaintOutOfSight()) {
         viewport->update(changed);
     }
 }
@@ -670,6 +681,12 @@ void TVSTBase::PaintWhenDue() {
 void TVSTBase::PaintChanged() {
     if (FPaintTimer) FPaintTimer->stop();
     FlushRowChanges();
+    if ((FViewChanged || !FChangedRows.empty() || !FMovedLines.isEmpty()) && HoldPaintOutOfSight()) {
+        FMovedLines = QRegion();
+        FViewChanged = false;
+        FChangedRows.clear();
+        return;
+    }
     if (FVST && !FMovedLines.isEmpty() && !FViewChanged) FVST->viewport()->update(FMovedLines);
     FMovedLines = QRegion();
     if (!FVST || (!FViewChanged && FChangedRows.empty())) {
@@ -808,6 +825,12 @@ void TVSTBase::SetRepaintChangedOnly(bool AValue) {
     FPaintedFigures.clear();
 }
 
+bool TVSTBase::HoldPaintOutOfSight() {
+    if (!FVST || !FSight || FSight->InSight()) return false;
+    FPaintHeld = true;
+    return true;
+}
+
 bool TVSTBase::ViewOnScreen() const {
     if (!FVST || !FVST->isVisible()) return false;
     const QWidget* window = FVST->window();
@@ -827,7 +850,7 @@ std::string TVSTBase::CellFigures(PVirtualNode ANode, int AColumn, const std::st
 }
 
 void TVSTBase::MarkRowsWhoseFiguresChanged() {
-    if (!FVST || FIsDestroying || FViewChanged || !ViewOnScreen()) return;
+    if (!FVST || FIsDestroying || FViewChanged || HoldPaintOutOfSight() || !ViewOnScreen()) return;
     // With row changes pending the view still shows the rows of the batch's start; the lines that
     // moved are repainted with the batch.
     const std::vector<TRowInView> rows = FBatchOpen ? FRowsInViewAtOpen : RowsInView();

@@ -78,6 +78,7 @@ struct TVSTColumnInfo {
 class TVSTModel;
 class TVSTDelegate;
 class TVSTEventFilter;
+class TWindowSight;
 
 // Without a checker a new model goes unchecked.
 struct TNoModelCheck {
@@ -245,8 +246,8 @@ class TVSTBase {
     bool ViewChanged() const { return FViewChanged; }
     // Repainting only what changed: with it on, the refresh timer's tick repaints the rows in view of
     // which a cell would now show other figures than it was last painted with (its texts and
-    // VSTCellLook), instead of the whole view; and while the grid is not on screen (its window hidden or
-    // minimised) the tick compares nothing, the first tick after it shows again repaints what changed.
+    // VSTCellLook), instead of the whole view; and while the grid is out of sight the tick compares
+    // nothing (see HoldPaintOutOfSight).
     void SetRepaintChangedOnly(bool AValue);
     bool RepaintChangedOnly() const { return FRepaintChangedOnly; }
     // The tick's pass: marks the rows in view with a cell whose figures changed since it was painted.
@@ -254,6 +255,12 @@ class TVSTBase {
     // Whether the view is where the user can see it: shown, in a window that is neither minimised nor
     // unmapped.
     bool ViewOnScreen() const;
+    // While the grid is out of sight (hidden, its window minimised or wholly covered: TWindowSight) a
+    // paint it would ask for is held: it paints nothing for the changes that keep coming, and the whole
+    // view is repainted with the current figures as it comes back into sight, in the window system's
+    // first repaint of the window. Whether the paint is held.
+    bool HoldPaintOutOfSight();
+    bool PaintHeld() const { return FPaintHeld; }
     // Asks for the paint of the marks now: the view takes the pending row changes, the marked rows that
     // are in view (or the whole view) are invalidated for the next paint pass, and the marks are
     // forgotten.
@@ -473,6 +480,9 @@ class TVSTBase {
     bool FRepaintChangedOnly = false;
     // The figures each painted cell was last painted with, by row and column (empty: not painted).
     std::unordered_map<const TVirtualNode*, std::vector<std::string>> FPaintedFigures;
+    std::unique_ptr<TWindowSight> FSight;
+    // A paint was held while the grid was out of sight.
+    bool FPaintHeld = false;
 };
 
 // The header click of the sortable grids: a new column sorts in AFirst's direction, the same column

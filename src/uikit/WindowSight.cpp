@@ -56,8 +56,8 @@ void ListenToVisibility(const QWidget* AWindow) {
 
 }  // namespace
 
-TWindowSight::TWindowSight(QWidget* AWidget, std::function<void()> AOnBack)
-    : FWidget(AWidget), FOnBack(std::move(AOnBack)) {
+TWindowSight::TWindowSight(QWidget* AWidget, std::function<void()> AOnBack, bool ABackAtOnce)
+    : FWidget(AWidget), FOnBack(std::move(AOnBack)), FBackAtOnce(ABackAtOnce) {
     if (!AWidget) return;
     AWidget->installEventFilter(this);
     Follow();
@@ -102,15 +102,18 @@ bool TWindowSight::eventFilter(QObject* AWatched, QEvent* AEvent) {
             CheckSoon();
             break;
         case QEvent::Hide:
-        case QEvent::WindowStateChange:
             InSight();  // marks the widget out of sight when it now is
             CheckSoon();
+            break;
+        case QEvent::WindowStateChange:
+            InSight();
+            CheckNowOrSoon();
             break;
         case QEvent::DynamicPropertyChange:
             if (AWatched == FWindow &&
                 static_cast<QDynamicPropertyChangeEvent*>(AEvent)->propertyName() == kCoveredProperty) {
                 InSight();
-                CheckSoon();
+                CheckNowOrSoon();
             }
             break;
         default:
@@ -134,6 +137,13 @@ void TWindowSight::CheckSoon() {
     FCheckPending = true;
     QMetaObject::invokeMethod(
         this, [this] { Check(); }, Qt::QueuedConnection);
+}
+
+void TWindowSight::CheckNowOrSoon() {
+    if (FBackAtOnce)
+        Check();
+    else
+        CheckSoon();
 }
 
 void TWindowSight::Check() {

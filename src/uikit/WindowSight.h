@@ -21,8 +21,10 @@ class TWindowSight : public QObject {
   public:
     // Follows AWidget and the window it is in (looked up again whenever AWidget shows). AOnBack runs
     // each time AWidget comes back into sight (shown, restored or uncovered), right after the event
-    // loop has handled the change.
-    TWindowSight(QWidget* AWidget, std::function<void()> AOnBack);
+    // loop has handled the change; with ABackAtOnce a restore or an uncovering runs it while the
+    // change is told, before the window system's request to draw the window again is handled, so that
+    // what AOnBack asks to be repainted is drawn in that same pass, never after a frame of old figures.
+    TWindowSight(QWidget* AWidget, std::function<void()> AOnBack, bool ABackAtOnce = false);
     ~TWindowSight() override;
     TWindowSight(const TWindowSight&) = delete;
     TWindowSight& operator=(const TWindowSight&) = delete;
@@ -44,6 +46,8 @@ class TWindowSight : public QObject {
   private:
     void Follow();
     void CheckSoon();
+    // At once for a sight told at once, else soon.
+    void CheckNowOrSoon();
     void Check();
 
     QPointer<QWidget> FWidget;
@@ -53,6 +57,7 @@ class TWindowSight : public QObject {
     // its return is told even when it comes before the event loop has looked.
     mutable bool FOut = true;
     bool FCheckPending = false;
+    bool FBackAtOnce = false;
 };
 
 }  // namespace varnok

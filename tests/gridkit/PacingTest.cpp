@@ -1,6 +1,6 @@
 // How the grid kit paints: changes mark rows and are painted together on one timer, the update bracket
-// and a sort that moves nothing cost no paint of their own, and the header's sort mark points the way
-// the rows run.
+// and a sort that moves nothing cost no paint of their own, a grid out of sight paints nothing until it
+// comes back with its current figures, and the header's sort mark points the way the rows run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <memory>
+#include <string>
 
 #include "ValueGrid.h"
 #include "gridkit/ColorHeader.h"
 #include "gridkit/VSTBase.h"
 #include "kit/Kit.h"
+#include "kit/SightWays.h"
 #include "kit/widgets/GridTestKit.h"
 
 using namespace varnok;
@@ -164,6 +166,51 @@ TEST_F(PacingTest, RepaintingOnlyWhatChangedTheTickPaintsTheRowsWhoseTextsMovedA
     Grid->AutoRefreshTimerTimer();
     EXPECT_EQ(Grid->ChangedRowCount(), 0u);
     EXPECT_FALSE(Grid->ViewChanged());
+}
+
+TEST_F(PacingTest, OutOfSightChangesPaintNothingAndTheReturnPaintsTheCurrentFiguresAtOnce) {
+    Grid->SetRepaintChangedOnly(true);
+    testkit::TPaintRegions paints(Tree->viewport());
+    for (const testkit::TSightWay& way : testkit::kSightWays) {
+        SCOPED_TRACE(way.Name);
+        Tree->viewport()->update();  // the figures the ticks compare against
+        Settle();
+        way.Out(*Tree);
+        Settle();
+        paints.Reset();
+        // What a live market does to a grid: values change in view, a row enters and moves the rows,
+        // the whole view is marked, the refresh tick compares and re-sorts.
+        Grid->NodeData<TValueRow>(RowAt(0))->Value += 1000;
+        Grid->MarkRowChanged(RowAt(0));
+        Settle();
+        Grid->Enter(Grid->ValueOf(RowAt(0)) + 1);
+        Settle();
+        Grid->MarkViewChanged();
+        Settle();
+        Grid->NodeData<TValueRow>(RowAt(2))->Value += 1;
+        Grid->AutoRefreshTimerTimer();
+        Settle();
+        EXPECT_EQ(paints.Passes, 0) << "nothing painted out of sight";
+        EXPECT_TRUE(Grid->PaintHeld());
+
+        way.Back(*Tree);
+        // Asked for as the window system tells it, before its request to draw the window again comes.
+        if (std::string(way.Name) == "covered") EXPECT_FALSE(Grid->PaintHeld()) << "repaint asked at once";
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return paints.Passes > 0; })) << "painted on return";
+        Settle();
+        EXPECT_FALSE(Grid->PaintHeld());
+        EXPECT_EQ(paints.Painted.boundingRect(), Tree->viewport()->rect()) << "the whole view";
+        // What was painted is what the grid holds now: the next tick finds nothing to repaint.
+        paints.Reset();
+        Grid->AutoRefreshTimerTimer();
+        Settle();
+        EXPECT_EQ(paints.Passes, 0);
+        // In sight again, changes are painted as they come.
+        Grid->NodeData<TValueRow>(RowAt(1))->Value += 1;
+        Grid->AutoRefreshTimerTimer();
+        Settle();
+        EXPECT_EQ(paints.Passes, 1);
+    }
 }
 
 // The header's sort mark, in the header every grid gets and in the colour header: the rows of the section

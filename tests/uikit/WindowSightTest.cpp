@@ -1,14 +1,14 @@
 // Whether the user can see a window: hidden, minimised and wholly covered windows are out of sight, a
-// window partly covered is not; coming back into sight is told once, and the X server's visibility
-// events set the covered state of the window they name.
+// window partly covered is not; coming back into sight is told once (at once, for a sight that asks),
+// and the X server's visibility events set the covered state of the window they name.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "kit/Kit.h"
+#include "kit/SightWays.h"
 #include "uikit/WindowSight.h"
 
 using namespace varnok;
@@ -24,18 +24,7 @@ xcb_visibility_notify_event_t VisibilityEvent(const QWidget& AWindow, uint8_t AS
 }
 
 TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
-    struct TWay {
-        const char* Name;
-        std::function<void(QWidget&)> Out, Back;
-    };
-    const TWay ways[] = {
-        {"covered", [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, true); },
-         [](QWidget& AWindow) { TWindowSight::SetCovered(&AWindow, false); }},
-        {"minimised", [](QWidget& AWindow) { AWindow.showMinimized(); },
-         [](QWidget& AWindow) { AWindow.showNormal(); }},
-        {"hidden", [](QWidget& AWindow) { AWindow.hide(); }, [](QWidget& AWindow) { AWindow.show(); }},
-    };
-    for (const TWay& way : ways) {
+    for (const testkit::TSightWay& way : testkit::kSightWays) {
         SCOPED_TRACE(way.Name);
         QWidget window;
         auto* page = new QWidget(&window);
@@ -58,6 +47,29 @@ TEST(WindowSight, CoveredMinimisedOrHiddenIsOutOfSightAndComingBackIsToldOnce) {
             EXPECT_EQ(backs, 2) << "told once";
         }
     }
+}
+
+TEST(WindowSight, ASightToldAtOnceHearsOfAnUncoveringOrARestoreAsItIsTold) {
+    QWidget window;
+    int backs = 0, laterBacks = 0;
+    TWindowSight atOnce(
+        &window, [&] { ++backs; }, true);
+    TWindowSight later(&window, [&] { ++laterBacks; });
+    window.show();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return backs == 1 && laterBacks == 1; }));
+
+    TWindowSight::SetCovered(&window, true);
+    TWindowSight::SetCovered(&window, false);
+    EXPECT_EQ(backs, 2) << "told before the event loop turns";
+    EXPECT_EQ(laterBacks, 1) << "the other sight waits for the loop";
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return laterBacks == 2; }));
+
+    window.showMinimized();
+    testkit::RunEventsFor(20);
+    const int before = backs;
+    window.showNormal();
+    EXPECT_GT(backs, before) << "a restore too";
+    testkit::RunEventsFor(20);
 }
 
 TEST(WindowSight, TheXServersVisibilityEventsCoverTheWindowTheyName) {
