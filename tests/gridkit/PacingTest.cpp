@@ -195,7 +195,9 @@ TEST_F(PacingTest, OutOfSightChangesPaintNothingAndTheReturnPaintsTheCurrentFigu
 
         way.Back(*Tree);
         // Asked for as the window system tells it, before its request to draw the window again comes.
-        if (std::string(way.Name) == "covered") EXPECT_FALSE(Grid->PaintHeld()) << "repaint asked at once";
+        if (std::string(way.Name) == "covered") {
+            EXPECT_FALSE(Grid->PaintHeld()) << "repaint asked at once";
+        }
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return paints.Passes > 0; })) << "painted on return";
         Settle();
         EXPECT_FALSE(Grid->PaintHeld());
