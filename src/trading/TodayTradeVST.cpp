@@ -37,7 +37,8 @@ TCustomTodayTradeVST::TCustomTodayTradeVST(TVirtualStringTree* AVST) : TAccountV
 TCustomTodayTradeVST::~TCustomTodayTradeVST() = default;
 
 void TCustomTodayTradeVST::ApplyiColumns(TOpenApiType AOpenApiType) {
-    if (AOpenApiType == TOpenApiType::oatKiwoom && VST()) VST()->SetColumnVisible(kColSumContract, false);
+    // Set both ways: a screen stays open when the user switches from Kiwoom to another broker.
+    if (VST()) VST()->SetColumnVisible(kColSumContract, AOpenApiType != TOpenApiType::oatKiwoom);
 }
 
 std::string TCustomTodayTradeVST::SideText(const TTodayOrderItem& AItem) {

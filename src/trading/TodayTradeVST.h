@@ -15,7 +15,7 @@ class TCustomTodayTradeVST : public TAccountVST<TTodayOrderItem> {
     explicit TCustomTodayTradeVST(TVirtualStringTree* AVST);
     ~TCustomTodayTradeVST() override;
 
-    // Kiwoom reports no running sum of fills: its column goes.
+    // Kiwoom reports no running sum of fills: its column goes, and comes back with another broker.
     void ApplyiColumns(TOpenApiType AOpenApiType);
     // The side text: "매도"/"매수", or for a modification or cancellation the original side and the
     // type ("매수정정", "매도취소").

@@ -13,6 +13,7 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
+#include "gridkit/VirtualStringTree.h"
 #include "kit/BrokerDrivers.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/FakeServices.h"
@@ -23,6 +24,7 @@
 #include "trading/CheVST.h"
 #include "trading/HogaVST.h"
 #include "trading/JangoVST.h"
+#include "trading/TodayTradeVST.h"
 #include "trading/TorvOrderEntry.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/brokers/BrokerLogin.h"
@@ -248,6 +250,34 @@ TEST_F(TorvTradingOverBroker, SwitchingTheBrokerFreesTheFirstSessionAndTheScreen
     EXPECT_TRUE(form->AccPwdPanel()->isVisible());
     EXPECT_FALSE(form->KiwoomAcctPwdButton()->isVisible());
     EXPECT_TRUE(Other->Pump([&] { return form->TradeItem() != nullptr; })) << "the stock at the new broker";
+}
+
+// A screen left open while the user switches the broker shows its grids as a screen opened on the new
+// broker does (Kiwoom's today's trades lack the running filled total that the others show).
+TEST_P(TorvTradingOverBroker, AScreenOpenAcrossABrokerSwitchShowsTheNewBrokersColumns) {
+    const TOpenApiType first =
+        GetParam() == TOpenApiType::oatKiwoom ? TOpenApiType::oatVuzizu : TOpenApiType::oatKiwoom;
+    B = brokers::MakeBroker(first);
+    LogIn(*B);
+    if (HasFatalFailure()) return;
+    TTorvTradingForm* kept = GetTorvTradingForm();
+    kept->ShowForm();
+    ASSERT_TRUE(B->Pump([&] { return ListsAccount(*kept, B->DisplayedAccount()); }));
+    B->Core.reset();
+
+    // The second broker's stand-in comes up when the user turns to it.
+    Other = brokers::MakeBroker(GetParam());
+    kept->BrokerConnectButton()->click();
+    LogIn(*Other);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Other->Pump([&] { return ListsAccount(*kept, Other->DisplayedAccount()); }));
+    TTorvTradingForm* fresh = GetTorvTradingFormSimple();
+    fresh->ShowForm();
+    const TVirtualStringTree* was = kept->TodayTrade().VST();
+    const TVirtualStringTree* is = fresh->TodayTrade().VST();
+    ASSERT_TRUE(was && is);
+    for (int c = 0; c < is->ColumnCount(); ++c)
+        EXPECT_EQ(was->ColumnVisible(c), is->ColumnVisible(c)) << is->Column(c).Text.toStdString();
 }
 
 }  // namespace
