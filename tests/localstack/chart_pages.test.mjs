@@ -117,8 +117,8 @@ function fakeLibrary({viewEvents = false} = {}) {
     HistogramSeries: "histogram",
     createChart: () => chart,
     markerSets: [],
-    createSeriesMarkers() {
-      const set = {list: [], setMarkers(list) {
+    createSeriesMarkers(series) {
+      const set = {series, list: [], setMarkers(list) {
         this.list = list;
       }};
       library.markerSets.push(set);
@@ -207,7 +207,11 @@ function openPage(kind, {library = true, webview = true, embedded = false, viewE
     // The host asking the page to return to the state it loads in, for the next window.
     reset: () => reset(),
     call: (cmd, obj) => window.processApp2Web(cmd, obj),
-    flushFrames: () => frames.splice(0).forEach((fn) => fn()),
+    // The next frames (count of them): each runs what the one before asked for. A live candle draws in
+    // the first and its header shows in the second, the one the library paints the chart in.
+    flushFrames: (count = 1) => {
+      for (let i = 0; i < count; i++) frames.splice(0).forEach((fn) => fn());
+    },
     view: (from) => lib.chart.view(from),
     pendingFrames: () => frames.length,
     // The chart's data calls since the last look.
@@ -226,6 +230,9 @@ function openPage(kind, {library = true, webview = true, embedded = false, viewE
     candleUpdates: () => bySeries("candles", 0).reduce((sum, s) => sum + s.updates, 0),
     ext: () => plain(lib.chart.series.filter((s) => s.pane === 2)),
     markers: () => plain(lib.markerSets.flatMap((set) => set.list).sort((a, b) => a.time - b.time)),
+    // The series the marks stand on: its number and its points.
+    marksSeries: () => lib.chart.series.indexOf(lib.markerSets[0].series),
+    marksBars: () => plain(lib.markerSets[0].series.data),
     info: () => elements.info.children.map((c) => c.children.map((s) => s.textContent).join("="))
   };
 }
@@ -241,7 +248,7 @@ test("every call is logged with its candle count, and the candles reach the char
   page.call(234, {"#": "005930", "+": candle(2, 1510, 300)});
   page.call(260, {"#": "005930", SI: new Array(15).fill(0)});
   page.call(999, null);
-  page.flushFrames();
+  page.flushFrames(2);
   assert.deepEqual(page.calls().map(({cmd, n}) => [cmd, n]), [[232, 5], [234, 1], [260, 0], [999, 0]]);
   assert.ok(page.calls().every((c) => typeof c.t === "number"));
   assert.deepEqual(page.candles().map((c) => [c.time, c.close]), [[T0, 1100], [T0 + DAY, 1250], [T0 + 2 * DAY, 1510]]);
@@ -336,6 +343,69 @@ test("new highs the chart already marks leave the chart alone", () => {
   }
 });
 
+test("the marks stand on a series of their own, which trades leave alone unless they mark the live day", () => {
+  // The library lays out and draws the whole chart twice when the data of a series with marks changes.
+  const page = openPage("stock");
+  const day = (i) => String((T0 + i * DAY) * 1000);
+  page.call(232, {"#": "005930", "@": "x", "+": history(10), W26H: day(8), W52H: day(3), W00H: "0"});
+  page.flushFrames(2);
+  const marks = page.marksSeries();
+  assert.deepEqual(page.marksBars().map((b) => [b.time, b.high]), [[T0 + 3 * DAY, 1050], [T0 + 8 * DAY, 1100]]);
+  const trades = (day) => {
+    page.dataCalls();
+    for (let i = 0; i < 5; i++) {
+      page.call(234, {"#": "005930", "+": candle(day, 2000 + i * 10, 100 + i)});
+      page.flushFrames(2);
+    }
+    const calls = page.dataCalls();
+    assert.ok(calls.length > 0);
+    assert.deepEqual(calls.filter((c) => c.series === marks), [], "the marked days' series untouched by trades");
+  };
+  trades(9);
+  page.call(234, {"#": "005930", "+": candle(10, 2100)}); // the next day
+  page.flushFrames(2);
+  trades(10);
+  assert.deepEqual(page.markers().map((m) => m.time), [T0 + 3 * DAY, T0 + 8 * DAY]);
+  // A mark on the live day stands above its high as the trades move it.
+  page.call(228, {"#": "005930", W26H: day(10), W52H: day(3), W00H: "0"});
+  page.call(234, {"#": "005930", "+": candle(10, 2500)});
+  page.flushFrames(2);
+  assert.deepEqual(page.marksBars().map((b) => [b.time, b.high]), [[T0 + 3 * DAY, 1050], [T0 + 10 * DAY, 2520]]);
+  assert.deepEqual(page.candles().at(-1).high, 2520);
+});
+
+test("a trade's header, legend and figures are written in the frame the chart paints its candle in", () => {
+  const page = openPage("stock");
+  page.call(232, {"#": "005930", "@": "x", "+": history(5)});
+  page.call(260, {"#": "005930", SI: [1, 0, 0, 0, 0, 0, 100, 0, 0, 0, 1, 0, 0, 0, 0]});
+  assert.equal(page.info()[2], "시가총액=100억", "figures without a candle are written at once");
+  page.flushFrames(2);
+  const texts = () => [page.elements.price.textContent, page.elements.legend.textContent.includes("종 2,000"),
+    page.info()[2]];
+  const before = page.candleUpdates();
+  page.call(234, {"#": "005930", "+": candle(4, 2000)});
+  page.call(260, {"#": "005930", SI: [1, 0, 0, 0, 0, 0, 200, 0, 0, 0, 1, 0, 0, 0, 0]});
+  assert.deepEqual(texts(), ["1,040", false, "시가총액=100억"]);
+  page.flushFrames();
+  assert.equal(page.candleUpdates() - before, 1, "the chart has the candle; the library paints it a frame later");
+  assert.deepEqual(texts(), ["1,040", false, "시가총액=100억"]);
+  page.flushFrames();
+  assert.deepEqual(texts(), ["2,000", true, "시가총액=200억"]);
+  assert.equal(page.pendingFrames(), 0);
+  // Figures held for a candle that a full chart then replaced are written all the same.
+  page.call(234, {"#": "005930", "+": candle(4, 2100)});
+  page.call(260, {"#": "005930", SI: [1, 0, 0, 0, 0, 0, 300, 0, 0, 0, 1, 0, 0, 0, 0]});
+  page.call(232, {"#": "005930", "@": "x", "+": history(5)});
+  page.flushFrames(2);
+  assert.equal(page.info()[2], "시가총액=300억");
+  // A reset forgets held figures: the next window's page shows none of them.
+  page.call(234, {"#": "005930", "+": candle(4, 2200)});
+  page.call(260, {"#": "005930", SI: [1, 0, 0, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0]});
+  page.reset();
+  page.flushFrames(2);
+  assert.ok(page.info().every((cell) => cell.endsWith("=-")));
+});
+
 test("the live candle replaces today's, adds a new day, and is ignored when older or of another stock", () => {
   const page = openPage("stock");
   page.call(234, {"#": "005930", "+": candle(0, 999)}); // nothing shown yet
@@ -345,7 +415,7 @@ test("the live candle replaces today's, adds a new day, and is ignored when olde
   page.call(234, {"#": "005930", "+": candle(3, 1)});
   page.call(234, {"#": "000660", "+": candle(6, 1)});
   page.call(234, {"#": "005930", "+": [0, 1, 2, 3, 4]});
-  page.flushFrames();
+  page.flushFrames(2);
   assert.deepEqual(page.candles().slice(-3).map((c) => [c.time, c.close]),
     [[T0 + 3 * DAY, 1030], [T0 + 4 * DAY, 2000], [T0 + 5 * DAY, 2100]]);
   const ma5 = page.averages()[0].data;
@@ -365,6 +435,7 @@ test("live candles draw once a frame with the latest, and not at all while no fr
   page.flushFrames();
   assert.equal(page.candleUpdates() - before, 1, "one draw for the frame's 50 candles");
   assert.deepEqual(page.candles().at(-1).close, 2049);
+  page.flushFrames();
   assert.equal(page.elements.price.textContent, "2,049");
   // A day's last candle and the next day's first in one frame: both days reach the chart, in order.
   page.call(234, {"#": "005930", "+": candle(4, 2100)});
@@ -394,7 +465,7 @@ test("a live candle hands the chart only the live day: the older days' candles a
   const legendParts = page.elements.legend.children.slice();
   const live = (close, volume, day = 299) => {
     page.call(234, {"#": "005930", "+": candle(day, close, volume)});
-    page.flushFrames();
+    page.flushFrames(2);
     return page.dataCalls();
   };
   // Trades of the live day: updates of the volume's last bar and of series of at most two days (the

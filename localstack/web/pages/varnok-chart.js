@@ -182,7 +182,8 @@
   var candlePair = null;
   var volumeSeries = null;
   var averagePairs = {};
-  var markers = null; // the new-high marks, on the live candle series (see applyMarkers)
+  var markers = null; // the new-high marks, on a series of their own (see applyMarkers)
+  var marksSeries = null;
   var extSeries = null;
   // The days the older series of each pair hold: from the first held day (see HELD_DAYS) to the live
   // (last) day, which they leave out.
@@ -275,12 +276,23 @@
         visible: a.on
       }, 0);
     });
+    var none = "rgba(0, 0, 0, 0)";
+    marksSeries = chart.addSeries(L.CandlestickSeries, {
+      upColor: none,
+      downColor: none,
+      borderVisible: false,
+      wickVisible: false,
+      priceFormat: PRICE_FORMAT,
+      priceLineVisible: false,
+      lastValueVisible: false,
+      title: ""
+    }, 0);
     volumeSeries = chart.addSeries(L.HistogramSeries, {
       priceFormat: {type: "volume"},
       priceLineVisible: false,
       title: "거래량"
     }, 1);
-    markers = L.createSeriesMarkers(candlePair.live, []);
+    markers = L.createSeriesMarkers(marksSeries, []);
     var panes = chart.panes();
     panes[0].setStretchFactor(4);
     panes[1].setStretchFactor(1);
@@ -403,6 +415,7 @@
       var was = shownLive && shownLive.time === c.time ? shownLive : null;
       if (!was || was.open !== c.open || was.high !== c.high || was.low !== c.low || was.close !== c.close) {
         candlePair.live.update(bar(c));
+        if (marked(c.time)) marksSeries.update(bar(c));
       }
       if (!was || was.close !== c.close) {
         AVERAGES.forEach(function (a) {
@@ -482,9 +495,12 @@
     state.highs = {code: code, w26: highDay(obj.W26H), w52: highDay(obj.W52H)};
   }
 
-  // The marks go with the live candle series, which also holds the marked older days (drawn twice, in
-  // the same pixels): the library draws a series' marks after its last-price line, and marks on the
-  // older series would go under the live series' line.
+  // The marks go on a series of their own, drawn after the candles and the averages, that holds the
+  // marked days' candles unseen (the marks stand above their highs). The library draws a series' marks
+  // after its last-price line, so marks on the older series would go under the live series' line; and
+  // whenever the data of a series with marks changes, the library lays the whole chart out again and
+  // draws it twice, a frame apart: on the live series every trade would cost that. Only a mark on the
+  // live day follows its trades.
   function applyMarkers() {
     if (!markers) return;
     var list = [];
@@ -512,12 +528,17 @@
     }
     var bars = [];
     list.forEach(function (m) {
-      var i = candleIndex[m.time];
-      if (i < n - 1 && !(bars.length && bars[bars.length - 1].time === m.time)) bars.push(bar(state.candles[i]));
+      if (!(bars.length && bars[bars.length - 1].time === m.time)) bars.push(bar(state.candles[candleIndex[m.time]]));
     });
-    if (n) bars.push(bar(state.candles[n - 1]));
-    candlePair.live.setData(bars);
+    candlePair.live.setData(n ? [bar(state.candles[n - 1])] : []);
+    marksSeries.setData(bars);
     markers.setMarkers(list);
+  }
+
+  // Whether a new-high mark stands on the given day.
+  function marked(time) {
+    var h = state.highs;
+    return h.code === state.code && (h.w26 === time || h.w52 === time);
   }
 
   // ---- header, legend and settings ----
@@ -714,11 +735,17 @@
   }
 
   // A live candle comes with every trade, often many in one screen frame. Its data is taken at once;
-  // the chart, the header and the legend follow in the next animation frame, once for all the candles
-  // of that frame. A hidden page gets no animation frames: it draws nothing until it shows again, and
-  // then once with the latest candles. A candle the same as the shown one (the program sends today's
-  // candle again with its quote) changes nothing and asks for no frame.
+  // the chart follows in the next animation frame, once for all the candles of that frame. A hidden
+  // page gets no animation frames: it draws nothing until it shows again, and then once with the latest
+  // candles. A candle the same as the shown one (the program sends today's candle again with its quote)
+  // changes nothing and asks for no frame.
   var live = null; // {reports: the calls' start times to report as drawn}
+  // The library paints the chart in the frame after the one its data changed in. The header, the legend
+  // and the figures that come with the candle (260) are written in that frame too: each frame with a
+  // change is one more picture of the whole page for the engine and the program to hand on, and one a
+  // trade is enough. texts: whether that frame is asked for; heldInfo: the figures it writes.
+  var texts = false;
+  var heldInfo = null;
 
   function sameCandle(a, b) {
     return a.time === b.time && a.open === b.open && a.high === b.high && a.low === b.low && a.close === b.close &&
@@ -744,16 +771,40 @@
   function drawLive() {
     var changed = live;
     live = null;
-    if (!changed) return; // a full chart came meanwhile and drew everything
-    updateHeader();
-    showLegend(hoverTime);
-    if (!chart) return;
+    if (!changed) {
+      // A full chart came meanwhile and drew everything.
+      showHeldInfo();
+      return;
+    }
+    if (!chart) {
+      showTexts();
+      return;
+    }
     drawLiveDay();
-    showNotice("");
+    if (!texts) {
+      texts = true;
+      window.requestAnimationFrame(function () {
+        if (texts) showTexts();
+      });
+    }
     // The chart paints in the frame after this one, which its updates here asked for.
     changed.reports.forEach(function (started) {
       drawnReport(234, started);
     });
+  }
+
+  function showTexts() {
+    texts = false;
+    updateHeader();
+    showLegend(hoverTime);
+    if (chart) showNotice("");
+    showHeldInfo();
+  }
+
+  function showHeldInfo() {
+    var obj = heldInfo;
+    heldInfo = null;
+    if (obj) showInfo(obj);
   }
 
   function newHighs(obj) {
@@ -897,7 +948,17 @@
   // The figures' value cells, made once; a new block of figures writes only the values that changed.
   var figureValues = null;
 
+  // The figures of a trade go with its candle's frame (see texts); others at once.
   function info(obj) {
+    if (live || texts) {
+      heldInfo = obj;
+      return;
+    }
+    heldInfo = null;
+    showInfo(obj);
+  }
+
+  function showInfo(obj) {
     var block = el("info");
     if (!block || !obj || typeof obj !== "object") return;
     var code = obj["#"] == null ? "" : String(obj["#"]);
@@ -1007,6 +1068,8 @@
     state.shownOnce = false;
     state.uiOther = [];
     live = null;
+    texts = false;
+    heldInfo = null;
     hoverTime = null;
     viewDay = null;
     viewAt = undefined;
@@ -1024,7 +1087,7 @@
     syncToggles();
     updateHeader();
     showLegend(null);
-    info({"#": "", SI: []});
+    showInfo({"#": "", SI: []});
     showNotice(chart ? NOTICE_AT_LOAD : "차트를 만들지 못했습니다");
     document.title = TITLE_AT_LOAD;
     calls.length = 0;
@@ -1035,7 +1098,7 @@
   // ---- start ----
 
   makeToggles();
-  info({"#": "", SI: []});
+  showInfo({"#": "", SI: []});
   try {
     makeChart();
   } catch (e) {
