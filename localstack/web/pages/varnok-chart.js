@@ -344,7 +344,7 @@
   }
 
   // The held days to the chart: the older series take them all but the last, the live series the last
-  // (the live candles with the marks, see applyMarkers, which follows). Only the points the series take
+  // (the marks go on their own series, see applyMarkers, which follows). Only the points the series take
   // are made: the library copies each into its own rows, so every other object is garbage at once.
   function setAllData() {
     var candles = state.candles;
@@ -358,6 +358,7 @@
       volumes.push(volumeBar(candles[i]));
     }
     candlePair.older.setData(bars);
+    candlePair.live.setData(n ? [bar(candles[n - 1])] : []);
     volumeSeries.setData(volumes);
     AVERAGES.forEach(function (a) {
       averagePairs[a.key].older.setData(averagePoints(a.days, held, split));
@@ -407,6 +408,7 @@
         });
       }
       split = n - 1;
+      candlePair.live.setData([bar(c)]);
       applyMarkers();
       AVERAGES.forEach(function (a) {
         averagePairs[a.key].live.setData([averageAt(n - 2, a.days), averageAt(n - 1, a.days)].filter(Boolean));
@@ -519,7 +521,6 @@
         });
       }
     }
-    var n = state.candles.length;
     if (list.some(function (m) {
       return candleIndex[m.time] < held;
     })) {
@@ -530,7 +531,6 @@
     list.forEach(function (m) {
       if (!(bars.length && bars[bars.length - 1].time === m.time)) bars.push(bar(state.candles[candleIndex[m.time]]));
     });
-    candlePair.live.setData(n ? [bar(state.candles[n - 1])] : []);
     marksSeries.setData(bars);
     markers.setMarkers(list);
   }
