@@ -271,7 +271,9 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
 // pass over the bytes, building the document directly, with none of the general parser's per-character
 // bookkeeping. It accepts exactly what the general parser accepts and builds the same values; whatever
 // it is not sure of (a \u escape, a number it would have to round twice, any error) it leaves to the
-// general parser, which then also words the error.
+// general parser, which then also words the error. It reads into the value it is given: an array or a
+// string already there is refilled in its own memory, so that like frames read one after another into
+// one value cost no allocation once the first is read.
 class TQuickReader {
   public:
     explicit TQuickReader(const std::string& AText) : FPos(AText.data()), FEnd(AText.data() + AText.size()) {
@@ -308,6 +310,11 @@ class TQuickReader {
             case '{':
                 return Object(AOut, ADepth + 1);
             case '"': {
+                if (AOut.is_string()) {
+                    auto& text = AOut.get_ref<std::string&>();
+                    text.clear();
+                    return String(text);
+                }
                 std::string text;
                 if (!String(text)) return false;
                 AOut = std::move(text);
@@ -333,16 +340,19 @@ class TQuickReader {
     bool Array(TJson& AOut, size_t ADepth) {
         if (ADepth > kMaxJsonDepth) return false;
         ++FPos;
-        AOut = TJson::array();
+        if (!AOut.is_array()) AOut = TJson::array();
         auto& items = AOut.get_ref<TJson::array_t&>();
+        size_t count = 0;  // the elements read; those of the earlier value past them go at the end
         SkipBlanks();
         if (FPos < FEnd && *FPos == ']') {
             ++FPos;
+            items.clear();
             return true;
         }
         for (;;) {
             SkipBlanks();
-            if (!Value(items.emplace_back(), ADepth)) return false;
+            if (count == items.size()) items.emplace_back();
+            if (!Value(items[count++], ADepth)) return false;
             SkipBlanks();
             if (FPos >= FEnd) return false;
             if (*FPos == ',') {
@@ -351,6 +361,7 @@ class TQuickReader {
             }
             if (*FPos != ']') return false;
             ++FPos;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(count), items.end());
             return true;
         }
     }
@@ -539,6 +550,22 @@ bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
     }
 }
 
+namespace {
+
+// As ParseJsonQuick, reading into AValue itself; what it holds after a false is not to be used.
+bool ReadQuickInto(const std::string& AText, TJson& AValue) {
+    try {
+        TQuickReader reader(AText);
+        return reader.Read(AValue);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 TJson ParseJson(const std::string& AText) {
     const size_t tooDeep = TooDeepAt(AText);
     if (tooDeep != std::string::npos) throw EJsonConversion(TooDeepMessage(tooDeep));
@@ -547,6 +574,21 @@ TJson ParseJson(const std::string& AText) {
     try {
         return TJson::parse(AText);
     } catch (const TJson::exception& e) {
+        throw EJsonConversion(e.what());
+    }
+}
+
+void ParseJsonInto(const std::string& AText, TJson& AValue) {
+    const size_t tooDeep = TooDeepAt(AText);
+    if (tooDeep != std::string::npos) {
+        AValue = nullptr;
+        throw EJsonConversion(TooDeepMessage(tooDeep));
+    }
+    if (ReadQuickInto(AText, AValue)) return;
+    try {
+        AValue = TJson::parse(AText);
+    } catch (const TJson::exception& e) {
+        AValue = nullptr;
         throw EJsonConversion(e.what());
     }
 }

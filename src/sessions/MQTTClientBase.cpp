@@ -55,6 +55,8 @@ bool IsArrayShaped(const std::string& AText) {
     return (a == '[' || a == '{') && (z == ']' || z == '}') && AText[0] == '[';
 }
 
+// The largest frame text whose tree is kept for the next publish (bytes).
+constexpr size_t kSpareSize = 64 * 1024;
 // How often the library's housekeeping runs (keep-alive pings, the check for a missing ping answer).
 constexpr int kMiscIntervalMs = 1000;
 // How long one readiness of the socket may read and handle publishes before the main loop's other work
@@ -90,6 +92,10 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
 
     TMQTTClientBase* Owner = nullptr;
     std::vector<TEvent> Pending;
+    // The tree of the last frame handled, which the next one is read into: a stream of like frames builds
+    // no tree of its own per frame. Not kept past kSpareSize, so that one rare large frame does not stay
+    // held.
+    TJson SpareFrame;
     size_t Head = 0;           // the next event to run
     int Busy = 0;              // handlers of the socket, the timer or the queue running (nested ones too)
     bool DrainPosted = false;  // a run of the queue is on its way to the main loop
@@ -775,9 +781,13 @@ void TMQTTClientBase::DoMQTTPublish(const std::string& ATopic, const std::string
 
 void TMQTTClientBase::ProcessPublish(const std::string& ATopic, const std::string& AText) {
     if (!IsArrayShaped(AText)) return;
-    TJson ja;
+    // Read into the tree of the frame before, taken from the sink while it is handled: a handler that
+    // reads on in an event loop of its own finds none there and builds its own, and one that ends the
+    // client leaves the sink, held here, to take it back.
+    const std::shared_ptr<TSink> sink = FSink;
+    TJson ja = std::move(sink->SpareFrame);
     try {
-        ja = ParseJson(AText);
+        ParseJsonInto(AText, ja);
     } catch (const std::exception& e) {
         Log("%s.ProcessPublish|Cmd|%s", {ClassName(), std::string(e.what())}, {"Exception"});
         return;
@@ -789,6 +799,7 @@ void TMQTTClientBase::ProcessPublish(const std::string& ATopic, const std::strin
     } catch (...) {
         Log("%s.ProcessProtocolJA|%s", {ClassName(), std::string("unknown")}, {"Exception"});
     }
+    if (AText.size() <= kSpareSize) sink->SpareFrame = std::move(ja);
 }
 
 void TMQTTClientBase::ProcessProtocolJA(const std::string& ATopic, const std::string&, const TJson& AJA) {
