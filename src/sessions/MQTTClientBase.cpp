@@ -55,7 +55,7 @@ bool IsArrayShaped(const std::string& AText) {
     return (a == '[' || a == '{') && (z == ']' || z == '}') && AText[0] == '[';
 }
 
-// The largest frame text whose tree is kept for the next publish (bytes).
+// The largest topic, text or frame text whose memory is kept for the next publish (bytes).
 constexpr size_t kSpareSize = 64 * 1024;
 // How often the library's housekeeping runs (keep-alive pings, the check for a missing ping answer).
 constexpr int kMiscIntervalMs = 1000;
@@ -92,9 +92,10 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
 
     TMQTTClientBase* Owner = nullptr;
     std::vector<TEvent> Pending;
-    // The tree of the last frame handled, which the next one is read into: a stream of like frames builds
-    // no tree of its own per frame. Not kept past kSpareSize, so that one rare large frame does not stay
-    // held.
+    // The memory of the last publish handled, which the next one is copied and read into: a stream of
+    // publishes allocates nothing per publish for its topic, its text and the tree of its JSON. None of
+    // them is kept past kSpareSize, so that one rare large frame does not stay held.
+    std::string SpareTopic, SpareText;
     TJson SpareFrame;
     size_t Head = 0;           // the next event to run
     int Busy = 0;              // handlers of the socket, the timer or the queue running (nested ones too)
@@ -106,8 +107,19 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength) {
         TEvent& e = Pending.emplace_back();
         e.Generation = AGeneration;
+        e.Topic.swap(SpareTopic);
+        e.Text.swap(SpareText);
         e.Topic.assign(ATopic ? ATopic : "");
-        if (APayload && ALength > 0) e.Text.assign(static_cast<const char*>(APayload), ALength);
+        if (APayload && ALength > 0)
+            e.Text.assign(static_cast<const char*>(APayload), ALength);
+        else
+            e.Text.clear();
+    }
+
+    // A handled publish's strings, for the next one.
+    void Recycle(TEvent& AEvent) {
+        if (AEvent.Topic.capacity() <= kSpareSize) SpareTopic = std::move(AEvent.Topic);
+        if (AEvent.Text.capacity() <= kSpareSize) SpareText = std::move(AEvent.Text);
     }
 
     // Runs the queued events in order, and those queued meanwhile. A handler that runs an event loop of
@@ -120,10 +132,12 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
             if (!owner) break;  // the client went while an earlier event was handled
             // The handlers log their own failures; whatever else escapes is logged, and the queue goes on.
             try {
-                if (event.Proc)
+                if (event.Proc) {
                     event.Proc(*owner);
-                else
+                } else {
                     owner->HandleMessage(event.Generation, event.Topic, event.Text);
+                    Recycle(event);
+                }
             } catch (...) {
                 LogCaughtException("TMQTTClientBase.Drain");
             }
