@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "foundation/JsonQuick.h"
 #include "foundation/LogExcerpt.h"
@@ -322,11 +323,11 @@ class TQuickReader {
             }
             case 't':
                 if (!Literal("true", 4)) return false;
-                AOut = true;
+                Set(AOut, true);
                 return true;
             case 'f':
                 if (!Literal("false", 5)) return false;
-                AOut = false;
+                Set(AOut, false);
                 return true;
             case 'n':
                 if (!Literal("null", 4)) return false;
@@ -518,16 +519,30 @@ class TQuickReader {
             uint64_t v = 0;
             for (const char* p = digits; p < intEnd; ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
             if (negative)
-                AOut = -static_cast<int64_t>(v);
+                Set(AOut, -static_cast<int64_t>(v));
             else
-                AOut = v;
+                Set(AOut, v);
             return true;
         }
         double v = 0;
         const auto [end, ec] = std::from_chars(start, FPos, v);
         if (ec != std::errc() || end != FPos || !std::isfinite(v)) return false;
-        AOut = v;
+        Set(AOut, v);
         return true;
+    }
+
+    // AOut = AValue, written in place when AOut holds a value of that very kind already (as a frame read
+    // into the one before it mostly finds its numbers): no value built, swapped in and destroyed.
+    template <class N>
+    static void Set(TJson& AOut, N AValue) {
+        constexpr TJson::value_t kind = std::is_same_v<N, bool>       ? TJson::value_t::boolean
+                                        : std::is_same_v<N, uint64_t> ? TJson::value_t::number_unsigned
+                                        : std::is_same_v<N, int64_t>  ? TJson::value_t::number_integer
+                                                                      : TJson::value_t::number_float;
+        if (AOut.type() == kind)
+            AOut.get_ref<N&>() = AValue;
+        else
+            AOut = AValue;
     }
 
     const char* FPos;

@@ -298,6 +298,8 @@ TEST(JsonRW, AFrameReadIntoTheValueOfTheFrameBeforeGivesWhatAFreshReadGives) {
         {"longer arrays", R"([[1],"x"])", R"([[1,2,3],"y",[4,[5,6]],null])"},
         {"other kinds in the same places", R"([1,"two",[3],{"a":4},true,-1,2.5])",
          R"(["1",[2],"three",[],{"b":[5]},1,-1.0])"},
+        {"numbers and truth values of other kinds in the same places", R"([1,-1,2.5,true,0,7])",
+         R"([-1,2.5,1,false,-0,8])"},
         {"empty arrays", R"([[1,2],[3]])", R"([[],[]])"},
         {"no array before", R"({"a":[1,2]})", R"([1,[2,"3"]])"},
         {"no array now", R"([1,2])", R"("text")"},
