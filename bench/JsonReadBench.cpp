@@ -1,6 +1,7 @@
 // Reading one data frame (an item change, command 196, as the broker delivers it) into a document and
 // letting it go: the general parser against the quick reader that ParseJson tries first, and the clock
-// that stamps every change.
+// that stamps every change; and a stream of such frames read each into the document of the one before,
+// as the broker links read them (ParseJsonInto).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -39,6 +40,14 @@ void ThroughParseJson(benchmark::State& AState, const std::string& AText) {
     }
 }
 
+void IntoTheFrameBefore(benchmark::State& AState, const std::string& AText) {
+    TJson doc = ParseJson(AText);
+    for (auto _ : AState) {
+        ParseJsonInto(AText, doc);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
 void SystemClockNow(benchmark::State& AState) {
     for (auto _ : AState) benchmark::DoNotOptimize(Now());
 }
@@ -48,9 +57,11 @@ void SystemClockNow(benchmark::State& AState) {
 BENCHMARK_CAPTURE(GeneralParser, frame196, kFrame);
 BENCHMARK_CAPTURE(QuickReader, frame196, kFrame);
 BENCHMARK_CAPTURE(ThroughParseJson, frame196, kFrame);
+BENCHMARK_CAPTURE(IntoTheFrameBefore, frame196, kFrame);
 BENCHMARK_CAPTURE(GeneralParser, textframe, kTextFrame);
 BENCHMARK_CAPTURE(QuickReader, textframe, kTextFrame);
 BENCHMARK_CAPTURE(ThroughParseJson, textframe, kTextFrame);
+BENCHMARK_CAPTURE(IntoTheFrameBefore, textframe, kTextFrame);
 BENCHMARK(SystemClockNow);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "foundation/JsonQuick.h"
 #include "foundation/LogExcerpt.h"
@@ -271,7 +272,9 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
 // pass over the bytes, building the document directly, with none of the general parser's per-character
 // bookkeeping. It accepts exactly what the general parser accepts and builds the same values; whatever
 // it is not sure of (a \u escape, a number it would have to round twice, any error) it leaves to the
-// general parser, which then also words the error.
+// general parser, which then also words the error. It reads into the value it is given: an array or a
+// string already there is refilled in its own memory, so that like frames read one after another into
+// one value cost no allocation once the first is read.
 class TQuickReader {
   public:
     explicit TQuickReader(const std::string& AText) : FPos(AText.data()), FEnd(AText.data() + AText.size()) {
@@ -308,6 +311,11 @@ class TQuickReader {
             case '{':
                 return Object(AOut, ADepth + 1);
             case '"': {
+                if (AOut.is_string()) {
+                    auto& text = AOut.get_ref<std::string&>();
+                    text.clear();
+                    return String(text);
+                }
                 std::string text;
                 if (!String(text)) return false;
                 AOut = std::move(text);
@@ -315,11 +323,11 @@ class TQuickReader {
             }
             case 't':
                 if (!Literal("true", 4)) return false;
-                AOut = true;
+                Set(AOut, true);
                 return true;
             case 'f':
                 if (!Literal("false", 5)) return false;
-                AOut = false;
+                Set(AOut, false);
                 return true;
             case 'n':
                 if (!Literal("null", 4)) return false;
@@ -333,16 +341,19 @@ class TQuickReader {
     bool Array(TJson& AOut, size_t ADepth) {
         if (ADepth > kMaxJsonDepth) return false;
         ++FPos;
-        AOut = TJson::array();
+        if (!AOut.is_array()) AOut = TJson::array();
         auto& items = AOut.get_ref<TJson::array_t&>();
+        size_t count = 0;  // the elements read; those of the earlier value past them go at the end
         SkipBlanks();
         if (FPos < FEnd && *FPos == ']') {
             ++FPos;
+            items.clear();
             return true;
         }
         for (;;) {
             SkipBlanks();
-            if (!Value(items.emplace_back(), ADepth)) return false;
+            if (count == items.size()) items.emplace_back();
+            if (!Value(items[count++], ADepth)) return false;
             SkipBlanks();
             if (FPos >= FEnd) return false;
             if (*FPos == ',') {
@@ -351,6 +362,7 @@ class TQuickReader {
             }
             if (*FPos != ']') return false;
             ++FPos;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(count), items.end());
             return true;
         }
     }
@@ -507,16 +519,30 @@ class TQuickReader {
             uint64_t v = 0;
             for (const char* p = digits; p < intEnd; ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
             if (negative)
-                AOut = -static_cast<int64_t>(v);
+                Set(AOut, -static_cast<int64_t>(v));
             else
-                AOut = v;
+                Set(AOut, v);
             return true;
         }
         double v = 0;
         const auto [end, ec] = std::from_chars(start, FPos, v);
         if (ec != std::errc() || end != FPos || !std::isfinite(v)) return false;
-        AOut = v;
+        Set(AOut, v);
         return true;
+    }
+
+    // AOut = AValue, written in place when AOut holds a value of that very kind already (as a frame read
+    // into the one before it mostly finds its numbers): no value built, swapped in and destroyed.
+    template <class N>
+    static void Set(TJson& AOut, N AValue) {
+        constexpr TJson::value_t kind = std::is_same_v<N, bool>       ? TJson::value_t::boolean
+                                        : std::is_same_v<N, uint64_t> ? TJson::value_t::number_unsigned
+                                        : std::is_same_v<N, int64_t>  ? TJson::value_t::number_integer
+                                                                      : TJson::value_t::number_float;
+        if (AOut.type() == kind)
+            AOut.get_ref<N&>() = AValue;
+        else
+            AOut = AValue;
     }
 
     const char* FPos;
@@ -539,6 +565,22 @@ bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
     }
 }
 
+namespace {
+
+// As ParseJsonQuick, reading into AValue itself; what it holds after a false is not to be used.
+bool ReadQuickInto(const std::string& AText, TJson& AValue) {
+    try {
+        TQuickReader reader(AText);
+        return reader.Read(AValue);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 TJson ParseJson(const std::string& AText) {
     const size_t tooDeep = TooDeepAt(AText);
     if (tooDeep != std::string::npos) throw EJsonConversion(TooDeepMessage(tooDeep));
@@ -547,6 +589,21 @@ TJson ParseJson(const std::string& AText) {
     try {
         return TJson::parse(AText);
     } catch (const TJson::exception& e) {
+        throw EJsonConversion(e.what());
+    }
+}
+
+void ParseJsonInto(const std::string& AText, TJson& AValue) {
+    const size_t tooDeep = TooDeepAt(AText);
+    if (tooDeep != std::string::npos) {
+        AValue = nullptr;
+        throw EJsonConversion(TooDeepMessage(tooDeep));
+    }
+    if (ReadQuickInto(AText, AValue)) return;
+    try {
+        AValue = TJson::parse(AText);
+    } catch (const TJson::exception& e) {
+        AValue = nullptr;
         throw EJsonConversion(e.what());
     }
 }

@@ -50,6 +50,10 @@ inline constexpr size_t kMaxFrameSize = 16 * 1024 * 1024;
 // Parses a text; raises EJsonConversion with the parser's message when it is not JSON, or when it
 // nests deeper than kMaxJsonDepth.
 TJson ParseJson(const std::string& AText);
+// As ParseJson, into AValue, whose arrays and strings are refilled in their own memory where the new value
+// has them in the same places: a stream of like frames read into one value allocates nothing once the
+// first is read. Null after a failure.
+void ParseJsonInto(const std::string& AText, TJson& AValue);
 // Parses a text; gives a discarded value (is_discarded()) when it is not JSON or nests too deep.
 TJson TryParseJson(const std::string& AText);
 // A log line's view of a received value: at most AMaxChars characters of its compact text, ending

@@ -10,6 +10,9 @@ namespace {
 std::atomic<TProcessContext*> gInstalled{nullptr};
 std::mutex gProcessLock;
 std::unique_ptr<TProcessContext> gProcess;
+// gProcess once made, for the accessors' way without the lock: every frame of a market stream goes
+// through several accessors, and the lock was a good part of their cost.
+std::atomic<TProcessContext*> gProcessMade{nullptr};
 bool gPostRoutineAdded = false;
 
 }  // namespace
@@ -53,6 +56,7 @@ size_t TProcessContext::Count() const {
 
 TProcessContext& CurrentContext() {
     if (TProcessContext* installed = gInstalled.load(std::memory_order_acquire)) return *installed;
+    if (TProcessContext* made = gProcessMade.load(std::memory_order_acquire)) return *made;
     std::lock_guard<std::mutex> g(gProcessLock);
     if (!gProcess) {
         gProcess = std::make_unique<TProcessContext>();
@@ -62,6 +66,7 @@ TProcessContext& CurrentContext() {
             gPostRoutineAdded = true;
             qAddPostRoutine(EndProcessContext);
         }
+        gProcessMade.store(gProcess.get(), std::memory_order_release);
     }
     return *gProcess;
 }
@@ -71,6 +76,7 @@ void EndProcessContext() {
     {
         std::lock_guard<std::mutex> g(gProcessLock);
         if (!gProcess) return;
+        gProcessMade.store(nullptr, std::memory_order_release);
         ending = std::move(gProcess);
         // Destructors that ask for an object reach the ending context, not a new one.
         gProcess.reset(nullptr);

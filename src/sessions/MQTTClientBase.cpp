@@ -55,6 +55,8 @@ bool IsArrayShaped(const std::string& AText) {
     return (a == '[' || a == '{') && (z == ']' || z == '}') && AText[0] == '[';
 }
 
+// The largest topic, text or frame text whose memory is kept for the next publish (bytes).
+constexpr size_t kSpareSize = 64 * 1024;
 // How often the library's housekeeping runs (keep-alive pings, the check for a missing ping answer).
 constexpr int kMiscIntervalMs = 1000;
 // How long one readiness of the socket may read and handle publishes before the main loop's other work
@@ -90,6 +92,11 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
 
     TMQTTClientBase* Owner = nullptr;
     std::vector<TEvent> Pending;
+    // The memory of the last publish handled, which the next one is copied and read into: a stream of
+    // publishes allocates nothing per publish for its topic, its text and the tree of its JSON. None of
+    // them is kept past kSpareSize, so that one rare large frame does not stay held.
+    std::string SpareTopic, SpareText;
+    TJson SpareFrame;
     size_t Head = 0;           // the next event to run
     int Busy = 0;              // handlers of the socket, the timer or the queue running (nested ones too)
     bool DrainPosted = false;  // a run of the queue is on its way to the main loop
@@ -100,8 +107,19 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
     void PostMessage(uint64_t AGeneration, const char* ATopic, const void* APayload, size_t ALength) {
         TEvent& e = Pending.emplace_back();
         e.Generation = AGeneration;
+        e.Topic.swap(SpareTopic);
+        e.Text.swap(SpareText);
         e.Topic.assign(ATopic ? ATopic : "");
-        if (APayload && ALength > 0) e.Text.assign(static_cast<const char*>(APayload), ALength);
+        if (APayload && ALength > 0)
+            e.Text.assign(static_cast<const char*>(APayload), ALength);
+        else
+            e.Text.clear();
+    }
+
+    // A handled publish's strings, for the next one.
+    void Recycle(TEvent& AEvent) {
+        if (AEvent.Topic.capacity() <= kSpareSize) SpareTopic = std::move(AEvent.Topic);
+        if (AEvent.Text.capacity() <= kSpareSize) SpareText = std::move(AEvent.Text);
     }
 
     // Runs the queued events in order, and those queued meanwhile. A handler that runs an event loop of
@@ -114,10 +132,12 @@ struct TMQTTClientBase::TSink : std::enable_shared_from_this<TSink> {
             if (!owner) break;  // the client went while an earlier event was handled
             // The handlers log their own failures; whatever else escapes is logged, and the queue goes on.
             try {
-                if (event.Proc)
+                if (event.Proc) {
                     event.Proc(*owner);
-                else
+                } else {
                     owner->HandleMessage(event.Generation, event.Topic, event.Text);
+                    Recycle(event);
+                }
             } catch (...) {
                 LogCaughtException("TMQTTClientBase.Drain");
             }
@@ -775,9 +795,13 @@ void TMQTTClientBase::DoMQTTPublish(const std::string& ATopic, const std::string
 
 void TMQTTClientBase::ProcessPublish(const std::string& ATopic, const std::string& AText) {
     if (!IsArrayShaped(AText)) return;
-    TJson ja;
+    // Read into the tree of the frame before, taken from the sink while it is handled: a handler that
+    // reads on in an event loop of its own finds none there and builds its own, and one that ends the
+    // client leaves the sink, held here, to take it back.
+    const std::shared_ptr<TSink> sink = FSink;
+    TJson ja = std::move(sink->SpareFrame);
     try {
-        ja = ParseJson(AText);
+        ParseJsonInto(AText, ja);
     } catch (const std::exception& e) {
         Log("%s.ProcessPublish|Cmd|%s", {ClassName(), std::string(e.what())}, {"Exception"});
         return;
@@ -789,6 +813,7 @@ void TMQTTClientBase::ProcessPublish(const std::string& ATopic, const std::strin
     } catch (...) {
         Log("%s.ProcessProtocolJA|%s", {ClassName(), std::string("unknown")}, {"Exception"});
     }
+    if (AText.size() <= kSpareSize) sink->SpareFrame = std::move(ja);
 }
 
 void TMQTTClientBase::ProcessProtocolJA(const std::string& ATopic, const std::string&, const TJson& AJA) {

@@ -272,6 +272,70 @@ TEST(JsonRW, TheQuickReaderTakesEverydayFramesAndLeavesTheRestToTheGeneralParser
 }
 
 namespace {
+// The kinds of a document's values in the order of a walk: 1 and 1u and 1.0 differ here, where == does not
+// tell them apart.
+std::string Kinds(const TJson& AValue) {
+    std::string kinds = AValue.type_name();
+    if (AValue.is_number())
+        kinds += AValue.is_number_unsigned() ? "u" : AValue.is_number_integer() ? "i" : "f";
+    if (AValue.is_structured())
+        for (const auto& item : AValue) kinds += " " + Kinds(item);
+    return kinds;
+}
+}  // namespace
+
+// A frame read into the value that holds the one before it (the way a broker link reads its stream)
+// gives the document a fresh read gives: nothing of the earlier value stays, whatever the two shapes.
+TEST(JsonRW, AFrameReadIntoTheValueOfTheFrameBeforeGivesWhatAFreshReadGives) {
+    struct Case {
+        const char* Name;
+        std::string Before, Text;
+    };
+    const Case cases[] = {
+        {"like frames", R"([3,"CD",196,[226,"000660",1,["000660",123456,1,0,1]]])",
+         R"([3,"CD",196,[226,"005930",0,["005930",123457,0,1,0]]])"},
+        {"shorter arrays and texts", R"([1,"a long text",[1,2,3,4],[5,6]])", R"([2,"b",[7]])"},
+        {"longer arrays", R"([[1],"x"])", R"([[1,2,3],"y",[4,[5,6]],null])"},
+        {"other kinds in the same places", R"([1,"two",[3],{"a":4},true,-1,2.5])",
+         R"(["1",[2],"three",[],{"b":[5]},1,-1.0])"},
+        {"numbers and truth values of other kinds in the same places", R"([1,-1,2.5,true,0,7])",
+         R"([-1,2.5,1,false,-0,8])"},
+        {"empty arrays", R"([[1,2],[3]])", R"([[],[]])"},
+        {"no array before", R"({"a":[1,2]})", R"([1,[2,"3"]])"},
+        {"no array now", R"([1,2])", R"("text")"},
+        {"left to the general parser", R"([1,"x",[2]])", R"(["한",18446744073709551616,[3]])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJson value = ParseJson(c.Before);
+        ParseJsonInto(c.Text, value);
+        const TJson fresh = ParseJson(c.Text);
+        EXPECT_EQ(JsonToText(value), JsonToText(fresh));
+        EXPECT_EQ(Kinds(value), Kinds(fresh));
+    }
+    // A text that does not read leaves null and the error ParseJson raises.
+    for (const std::string& bad :
+         {std::string("[1,]"), std::string("[[2],\"x\""), std::string(kMaxJsonDepth + 1, '[')}) {
+        SCOPED_TRACE(bad);
+        TJson value = ParseJson(R"([1,"x",[2,3]])");
+        std::string error, expected;
+        try {
+            ParseJsonInto(bad, value);
+        } catch (const EJsonConversion& e) {
+            error = e.what();
+        }
+        try {
+            ParseJson(bad);
+        } catch (const EJsonConversion& e) {
+            expected = e.what();
+        }
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error, expected);
+        EXPECT_TRUE(value.is_null());
+    }
+}
+
+namespace {
 std::string Nested(size_t ADepth, const std::string& AInner = "") {
     return std::string(ADepth, '[') + AInner + std::string(ADepth, ']');
 }

@@ -1,7 +1,8 @@
 // Any text, read by the quick JSON reader and by the general parser side by side: where the quick reader
 // takes a text, the general parser must take it too and build the same document, kind for kind (an
 // unsigned number is not a signed one, 1 is not 1.0), members in the same order; and the one reader
-// every frame and file goes through must give that document, or refuse the text.
+// every frame and file goes through must give that document, or refuse the text, also when it reads the
+// text into the document of the text before.
 #include <cstring>
 
 #include "FuzzKit.h"
@@ -65,5 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     }
     const TJson tried = TryParseJson(text);
     fuzz::Require(tried.is_discarded() != read, "TryParseJson and ParseJson disagree");
+    // Read into the document of the text before, as a broker link reads its stream: the same document or
+    // the same refusal, whatever the earlier document held, and null after a refusal.
+    static TJson previous;
+    bool into = true;
+    try {
+        ParseJsonInto(text, previous);
+    } catch (const EJsonConversion&) {
+        into = false;
+    }
+    fuzz::Require(into == read, "ParseJsonInto and ParseJson disagree");
+    if (into) {
+        fuzz::Require(SameDocument(previous, one), "ParseJsonInto built another document");
+    } else {
+        fuzz::Require(previous.is_null(), "ParseJsonInto left a value after a refusal");
+    }
     return 0;
 }

@@ -679,6 +679,34 @@ TEST_F(MQTTClientBaseTest, AHandlerRunningAnEventLoopOfItsOwnDoesNotHoldUpLaterP
     EXPECT_EQ(texts, (std::vector<std::string>{"[0]", "[1]", "[2]", "[3]"}));
 }
 
+// Each frame is read into the memory of the one before it; one whose handler runs an event loop of its own
+// is still whole when the loop returns, however many frames of whatever shapes were handled inside it.
+TEST_F(MQTTClientBaseTest, AFrameStaysWholeWhileItsHandlerRunsAnEventLoopOfItsOwn) {
+    Client sub(Broker.HostPort()), pub(Broker.HostPort());
+    ConnectBoth(sub, pub, "frames");
+    if (HasFatalFailure()) return;
+    const std::string first = R"([1,"first frame",[11,12,13],[[14]]])";
+    const std::vector<std::string> inside = {
+        R"([2,"x",[21]])", R"([3,"second text",[31,32,33,34],[[35,36]]])", R"(["4",[41],"y"])"};
+    std::string held;  // the first frame as its handler sees it once its own loop has returned
+    sub.Mq->OnPublishJA = [&](const std::string& ATopic, const TJson& AJA) {
+        sub.Arrays.push_back({ATopic, JsonToText(AJA)});
+        if (JsonToText(AJA) != first) return;
+        for (const auto& text : inside) pub.Mq->Publish("frames", text);
+        ProcessEventsUntil([&] { return sub.Arrays.size() >= 2 + inside.size(); }, 5000);
+        held = JsonToText(AJA);
+    };
+    pub.Mq->Publish("frames", first);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !held.empty(); }, 10000));
+    EXPECT_EQ(held, first);
+    std::vector<std::string> texts;
+    for (const auto& r : sub.Arrays) texts.push_back(r.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"[0]", first, inside[0], inside[1], inside[2]}));
+    // and the next frame after it reads whole too
+    ASSERT_TRUE(sub.Echoes("frames", "[5]"));
+    EXPECT_EQ(sub.Arrays.back().Text, "[5]");
+}
+
 namespace {
 
 // The threads of this process.
