@@ -28,7 +28,8 @@
 # then opens on 127.0.0.1). --screenshot FILE keeps one picture of the screen per window part
 # and run: FILE with "-list-window-N" or "-windows-N" before its extension.
 # Builds varnok, PushPathBench and the paint counter in Release in $BUILD_DIR (default build-rel;
-# NO_BUILD=1 takes them as they are); PROGRAM names another build of the program to measure. Everything
+# NO_BUILD=1 takes them as they are), and for the window parts the pages' libraries (scripts/install-web.sh,
+# which does nothing when they are there); PROGRAM names another build of the program to measure. Everything
 # it starts it stops again; its files go to a temporary folder that is removed at the end. Start it under
 # "taskset -c CPUS" to pin everything it starts.
 set -euo pipefail
@@ -457,6 +458,18 @@ pss_parts() {
         END { printf "%.0f %.0f %.0f %.0f %.0f %.0f\n", s["heap"] / 1024, s["anon"] / 1024, s["shm"] / 1024,
                   s["x"] / 1024, s["engine"] / 1024, s["rest"] / 1024 }' /proc/"$1"/smaps 2>/dev/null || echo "0 0 0 0 0 0"
 }
+# Processes outside the program's tree that map Qt's libraries. PSS splits a shared page among all who map
+# it, so each of them takes part of the libraries' pages off the tree's figure: with the program alone
+# on the machine its PSS is some 50 MB above what it reads beside one other Qt program.
+outside_qt_users() {  # PID
+    local inside pid n=0
+    inside=" $(tree "$1" | tr '\n' ' ') "
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        case "$inside" in *" $pid "*) continue ;; esac
+        grep -q 'libQt6Core\.so' /proc/"$pid"/maps 2>/dev/null && n=$((n + 1))
+    done
+    echo "$n"
+}
 engine_count() {
     local pid n=0
     for pid in $(tree "$1"); do
@@ -483,7 +496,7 @@ arrange() {
 }
 windows_run() {  # N
     local dir="$RUN_DIR/windows-$1" bar cpu user sys rate per rss pss pss_late engines opened left share_port= share_pid=
-    local heap anon shm xshared engine rest parts
+    local heap anon shm xshared engine rest parts outside
     local -a env=()
     mkdir -p "$dir"
     start_stack "$dir"
@@ -515,6 +528,9 @@ windows_run() {  # N
     parts+=' engine library %d, the rest %d); the engine processes %d MB\n'
     printf "$parts" $((heap + anon + shm + xshared + engine + rest)) "$heap" "$anon" "$shm" "$xshared" "$engine" "$rest" \
         $((pss - heap - anon - shm - xshared - engine - rest))
+    outside=$(outside_qt_users "$PROGRAM_PID")
+    [ "$outside" -eq 0 ] ||
+        printf '      (%d processes outside the program map Qt'"'"'s libraries: the PSS is lower than alone)\n' "$outside"
     keep windows-program-pss $((heap + anon + shm + xshared + engine + rest))
     keep windows-program-heap "$heap"
     screenshot windows "$1"
@@ -544,6 +560,9 @@ windows_run() {  # N
 }
 
 if has_part list-window || has_part windows; then
+    # The pages' libraries come from the content server's folder: without them every chart page shows
+    # its error line, and the figures are those of empty pages.
+    bash scripts/install-web.sh >/dev/null
     start_screen
     SCREEN_PIDS=${#PIDS[@]}
 fi
