@@ -551,23 +551,9 @@ class TQuickReader {
 
 }  // namespace
 
-bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
-    try {
-        TQuickReader reader(AText);
-        TJson value;
-        if (!reader.Read(value)) return false;
-        AResult = std::move(value);
-        return true;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
-}
-
 namespace {
 
-// As ParseJsonQuick, reading into AValue itself; what it holds after a false is not to be used.
+// The quick reader into AValue itself; what it holds after a false is not to be used.
 bool ReadQuickInto(const std::string& AText, TJson& AValue) {
     try {
         TQuickReader reader(AText);
@@ -581,16 +567,17 @@ bool ReadQuickInto(const std::string& AText, TJson& AValue) {
 
 }  // namespace
 
+bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
+    TJson value;
+    if (!ReadQuickInto(AText, value)) return false;
+    AResult = std::move(value);
+    return true;
+}
+
 TJson ParseJson(const std::string& AText) {
-    const size_t tooDeep = TooDeepAt(AText);
-    if (tooDeep != std::string::npos) throw EJsonConversion(TooDeepMessage(tooDeep));
-    TJson quick;
-    if (ParseJsonQuick(AText, quick)) return quick;
-    try {
-        return TJson::parse(AText);
-    } catch (const TJson::exception& e) {
-        throw EJsonConversion(e.what());
-    }
+    TJson value;
+    ParseJsonInto(AText, value);
+    return value;
 }
 
 void ParseJsonInto(const std::string& AText, TJson& AValue) {
