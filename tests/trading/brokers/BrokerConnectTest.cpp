@@ -134,7 +134,18 @@ TEST_P(BrokerConnect, ChoosingLogsInShowsTheAccountsAndTheAccountPasswordVerifie
     MyLogEx().Flush();
     const std::string settings = ReadAll(MySettings().FileName());
     const std::string logs = FilesText(std::vector<std::string>{MyLogEx().LogFolder()});
-    EXPECT_NE(settings.find(info.UserId), std::string::npos);
+    // Missed once under a loaded clock sweep and never again in a thousand repeats: say what the file
+    // and the save's log lines held, so that a next time tells why.
+    EXPECT_NE(settings.find(info.UserId), std::string::npos)
+        << MySettings().FileName() << " (" << settings.size() << " bytes): " << settings.substr(0, 2000)
+        << "\nthe save's log lines:" << [&] {
+               std::string lines;
+               for (const std::string& line : log.Lines())
+                   if (line.find("Settings") != std::string::npos ||
+                       line.find("ReplaceFileWhole") != std::string::npos)
+                       lines += "\n  " + line;
+               return lines;
+           }();
     for (const std::string& secret : {info.UserPwd, info.CertPwd}) {
         if (secret.empty()) continue;
         EXPECT_EQ(settings.find(secret), std::string::npos) << secret;
