@@ -549,10 +549,6 @@ class TQuickReader {
     const char* FEnd;
 };
 
-}  // namespace
-
-namespace {
-
 // The quick reader into AValue itself; what it holds after a false is not to be used.
 bool ReadQuickInto(const std::string& AText, TJson& AValue) {
     try {
