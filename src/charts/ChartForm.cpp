@@ -176,7 +176,10 @@ void TChartForm::BuildLayout() {
         // that follows a switch from elsewhere (the bar activates this window) reloads that stock and
         // never takes the chart back to the one it just left.
         const std::string code = FStockComboBox->lineEdit()->isModified() ? AText : FStockCode;
-        if (StockItems().Find(code)) ChangeStockCode(code, true);
+        if (StockItems().Find(code))
+            ChangeStockCode(code, true);
+        else if (!code.empty() && StockItems().StockCode(code).empty())
+            FStockComboBox->SayNoStock(code);
     };
     connect(FStockComboBox, &QComboBox::activated, this, [this](int AIndex) {
         if (FDisableEvent || AIndex < 0 || AIndex >= static_cast<int>(FRecentStocks.size())) return;

@@ -1,18 +1,31 @@
 #include "gridkit/StockCodeBox.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <algorithm>
+#include <utility>
 
 #include "datastore/StockItems.h"
 #include "foundation/MyDebug.h"
 #include "gridkit/StockListForm.h"
 #include "uikit/RecentCombo.h"
+#include "uikit/Toast.h"
 
 namespace varnok {
+
+namespace {
+constexpr int kNoStockWordsMs = 3000;
+constexpr int kNoStockWordsAlpha = 230;
+// What the words repeat of the typed text.
+constexpr int kNoStockShownChars = 20;
+}  // namespace
 
 TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(AParent) {
     setEditable(true);
@@ -40,6 +53,7 @@ TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(A
 TStockCodeBox::~TStockCodeBox() {
     disconnect(this);
     Detach();
+    delete FNoStockWords.data();
 }
 
 void TStockCodeBox::Detach() {
@@ -60,6 +74,30 @@ std::string TStockCodeBox::TypedText() const {
 void TStockCodeBox::SetTextQuietly(const std::string& AText) {
     const QSignalBlocker block(this);
     setEditText(QString::fromStdString(AText));
+}
+
+void TStockCodeBox::SayNoStock(const std::string& AText) {
+    MyDebug().DebugOutput(LogTag + "|no stock|" + AText, true);
+    QString shown = QString::fromStdString(AText);
+    if (shown.size() > kNoStockShownChars) shown = shown.left(kNoStockShownChars) + QStringLiteral("…");
+    delete FNoStockWords.data();
+    auto* words = new TToastForm();
+    FNoStockWords = words;
+    words->ShowForm(nullptr, QStringLiteral("'%1'에 해당하는 종목이 없습니다.").arg(shown).toStdString(),
+                    kNoStockWordsMs, kNoStockWordsAlpha, false);
+    // Under the box, or above it where the screen ends below (a bar at the bottom of the screen).
+    QPoint at = mapToGlobal(QPoint(0, height() + 2));
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + words->height() > area.bottom() + 1)
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - words->height() - 2);
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - words->width())));
+    }
+    words->move(at);
+}
+
+TToastForm* TStockCodeBox::NoStockWords() const {
+    return FNoStockWords.data();
 }
 
 bool TStockCodeBox::IsWholeCode(const std::string& AText) const {
@@ -128,8 +166,12 @@ TStockListForm* TStockCodeBox::GetPicker() {
     return FPicker.Get([this] {
         auto* picker = new TStockListForm(PickerPlace.OwnWindow ? nullptr : window());
         picker->OnStockSelect = [this](const std::shared_ptr<TStockItem>& AStock) {
-            // No match reports no stock: the picker only closes then.
-            if (!AStock || !OnStockPicked) return;
+            // No match reports no stock: the picker closes, and typed text hears that it names none.
+            if (!AStock) {
+                if (const std::string text = TypedText(); !text.empty()) SayNoStock(text);
+                return;
+            }
+            if (!OnStockPicked) return;
             RunPick([picked = OnStockPicked, AStock] { picked(AStock); });
         };
         picker->OnMyFormDestroy = [this, picker] {
@@ -248,10 +290,33 @@ bool TStockCodeBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (IsBoxObject(AWatched)) {
         switch (AEvent->type()) {
             case QEvent::KeyPress:
+                // What the user types next goes where the caret is.
+                FSelectOnClick = false;
+                if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
+                break;
             case QEvent::KeyRelease:
                 if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
                 break;
+            case QEvent::FocusIn:
+                // Not when a popup of the box's own (its drop-down) hands the focus back.
+                if (static_cast<QFocusEvent*>(AEvent)->reason() != Qt::PopupFocusReason)
+                    FSelectOnClick = true;
+                break;
+            case QEvent::MouseButtonPress:
+                // The click that gave the box the focus places the caret first (the line edit's own);
+                // its release then selects the whole text, unless the press dragged a selection.
+                if (AWatched == lineEdit() && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
+                    FClickSelects = std::exchange(FSelectOnClick, false);
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                if (AWatched == lineEdit() && std::exchange(FClickSelects, false) &&
+                    !lineEdit()->hasSelectedText())
+                    lineEdit()->selectAll();
+                break;
             case QEvent::FocusOut:
+                FSelectOnClick = false;
+                FClickSelects = false;
                 lineEdit()->end(false);
                 break;
             default:

@@ -2,11 +2,14 @@
 // The stock-code box every window that picks a stock shows: an editable combo whose drop-down lists
 // the recent codes with their names, a picker popup under it that narrows as the user types, and the
 // box's keys (Enter picks, the arrows walk the picker, Escape closes it). Six characters naming a
-// known stock are taken at once. The host decides what a code does and where the recent list is
-// stored; a sector box is the same box with its own code rule and list (a subclass above the kit).
+// known stock are taken at once. The first click into the box selects what it shows, so that a code
+// typed next replaces it; a pick or an Enter on text that names no stock is said in words under the box.
+// The host decides what a code does and where the recent list is stored; a sector box is the same box
+// with its own code rule and list (a subclass above the kit).
 
 #include <QComboBox>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@ namespace varnok {
 
 class TStockItem;
 class TStockListForm;
+class TToastForm;
 
 class TStockCodeBox : public QComboBox {
     Q_OBJECT
@@ -54,6 +58,10 @@ class TStockCodeBox : public QComboBox {
     std::string TypedText() const;
     // Sets the text without acting on it.
     void SetTextQuietly(const std::string& AText);
+    // Says under the box, for a few seconds, that AText names no stock.
+    void SayNoStock(const std::string& AText);
+    // The words SayNoStock shows while they show; null otherwise.
+    TToastForm* NoStockWords() const;
 
     // --- the recent list: codes as the items' text, names in a second column, the latest on top
     // Puts the code first (see PutFirstInRecentList); gives true when it was new.
@@ -103,6 +111,10 @@ class TStockCodeBox : public QComboBox {
 
     TFormSlot<TStockListForm> FPicker;
     int FInPick = 0;
+    QPointer<TToastForm> FNoStockWords;
+    // The box took the focus and the user has not typed since: the click that gave it selects the text.
+    bool FSelectOnClick = false;
+    bool FClickSelects = false;
 };
 
 }  // namespace varnok

@@ -283,9 +283,7 @@ void TMainForm::CreateControls() {
     FStockCodeBox->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
         SetStockCode(AStock->StockCode());
     };
-    FStockCodeBox->OnEnter = [this](const std::string&) {
-        ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
-    };
+    FStockCodeBox->OnEnter = [this](const std::string&) { ShowTypedChart(); };
     FLeftControls.push_back(FStockCodeBox);
 
     QToolButton* search = AddButton("SearchButton", QString(), 22);
@@ -732,7 +730,18 @@ void TMainForm::SearchButtonClick() {
     if (FStockCodeBox->PickerShowing())
         FStockCodeBox->PickAndClose();
     else
-        ShowChartForm(FStockCodeBox->currentText().trimmed().toStdString());
+        ShowTypedChart();
+}
+
+void TMainForm::ShowTypedChart() {
+    const std::string text = FStockCodeBox->currentText().trimmed().toStdString();
+    if (text.empty()) return;
+    // A code or a name: the chart window takes either. Text that names no stock would open nothing.
+    if (!StockItems().Exists(text) && StockItems().StockCode(text).empty()) {
+        FStockCodeBox->SayNoStock(text);
+        return;
+    }
+    ShowChartForm(text);
 }
 
 void TMainForm::ApplicationDeactivated() {

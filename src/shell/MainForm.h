@@ -83,6 +83,9 @@ class TMainForm : public QWidget {
     // The codes of the box, top first.
     std::vector<std::string> MRUCodes() const;
     void SearchButtonClick();
+    // Enter in the box, or its search button, without the picker: the chart of the box's text, or words
+    // under the box when the text names no stock.
+    void ShowTypedChart();
 
     // --- messages
     void DoMessengerMsgAdded(const TMessengerMsgInfo& AInfo);

@@ -96,8 +96,11 @@ TStockCodeBox* TTorvTradingForm::NewStockCombo(const char* AName) {
     box->OnStockPicked = [this](const std::shared_ptr<TStockItem>& AStock) {
         ChangeStockCode(AStock->StockCode(), false);
     };
-    box->OnEnter = [this](const std::string& AText) {
-        if (StockItems().Exists(AText)) ChangeStockCode(AText, true);
+    box->OnEnter = [this, box](const std::string& AText) {
+        if (StockItems().Exists(AText))
+            ChangeStockCode(AText, true);
+        else if (!AText.empty() && StockItems().StockCode(AText).empty())
+            box->SayNoStock(AText);
     };
     return box;
 }

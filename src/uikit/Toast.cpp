@@ -23,6 +23,8 @@ TToastForm::TToastForm()
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
     FLabel = new QLabel(this);
+    // A toast may repeat what the user typed: as text, never as markup.
+    FLabel->setTextFormat(Qt::PlainText);
     FLabel->setAlignment(Qt::AlignCenter);
     FLabel->setFocusPolicy(Qt::NoFocus);
     QFont font = FLabel->font();

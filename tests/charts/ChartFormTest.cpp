@@ -19,6 +19,7 @@
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
 #include "uikit/ScreenMessages.h"
+#include "uikit/Toast.h"
 #include "uikit/WindowSight.h"
 
 namespace varnok {
@@ -235,6 +236,16 @@ TEST_F(ChartFormTest, TheSearchBoxSwitchesOnASixCharacterCodeAndEnterForces) {
     EXPECT_EQ(Flush(), StockRequests("000660"));
     form->SearchButton()->click();
     EXPECT_EQ(Flush(), StockRequests("000660"));
+    // A code of no stock typed and entered, the picker closed: words under the box, and no request.
+    edit->selectAll();
+    QTest::keyClicks(edit, "999999");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_FALSE(form->StockComboBox()->PickerShowing());
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_NE(form->StockComboBox()->NoStockWords(), nullptr);
+    EXPECT_EQ(form->StockComboBox()->NoStockWords()->Msg(), "'999999'에 해당하는 종목이 없습니다.");
+    EXPECT_TRUE(Flush().empty());
+    EXPECT_EQ(form->StockCode(), "000660");
 }
 
 // The bar switches the chart on a code's sixth digit and activates its window, so the Enter that follows

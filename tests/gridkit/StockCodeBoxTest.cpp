@@ -15,6 +15,7 @@
 #include "gridkit/StockListForm.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
+#include "uikit/Toast.h"
 
 using namespace varnok;
 
@@ -245,6 +246,88 @@ TEST_F(StockCodeBoxTest, AHostFreeingTheBoxInItsAnswerLetsThePickEndFirst) {
         EXPECT_EQ(window.isNull(), c.FreesWindow) << name;
         delete window.data();
     }
+}
+
+// The box shows a code (the last one taken): the click that gives it the focus selects that code, so
+// that the code typed next replaces it instead of being added to it. Once the box has the focus a click
+// places the caret; so does a click after typing in a box that took the focus by Tab; a focusing press
+// that drags keeps what it dragged over.
+TEST_F(StockCodeBoxTest, TheClickThatGivesTheFocusSelectsTheShownCode) {
+    auto* other = new QLineEdit(Window.get());
+    other->setGeometry(150, 10, 100, 24);
+    other->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QLineEdit* edit = Box->lineEdit();
+    // Where a user clicks to type after the text, and a point inside it.
+    const QPoint end(edit->width() - 2, edit->height() / 2);
+    const QPoint inside(10, edit->height() / 2);
+    const auto focusElsewhere = [&] {
+        other->setFocus();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return other->hasFocus(); }));
+    };
+    Box->SetTextQuietly("005930");
+    focusElsewhere();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    ASSERT_TRUE(Box->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("005930")) << "the focusing click";
+    QTest::keyClicks(edit, "035720");
+    EXPECT_EQ(Box->currentText(), QStringLiteral("035720"));
+    EXPECT_EQ(Events, std::vector<std::string>{"typed:035720"});
+
+    QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(edit->hasSelectedText()) << "a click in the box that has the focus";
+
+    focusElsewhere();
+    QTest::keyClick(other, Qt::Key_Tab);
+    ASSERT_TRUE(Box->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("035720")) << "Tab";
+    QTest::keyClicks(edit, "00");
+    Box->ClosePicker();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(Box->currentText(), QStringLiteral("00"));
+    EXPECT_FALSE(edit->hasSelectedText()) << "a click after typing";
+
+    focusElsewhere();
+    QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+    edit->setSelection(0, 1);  // as the drag would
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("0")) << "a drag";
+}
+
+// Enter on text that names no stock, with the picker showing no row, closes the picker and says under
+// the box that the text names no stock; the box's words go with it.
+TEST_F(StockCodeBoxTest, EnterOnTextOfNoStockIsSaidUnderTheBox) {
+    Box->setEditText("005930035720");
+    ASSERT_TRUE(Box->PickerShowing());
+    EXPECT_EQ(Box->NoStockWords(), nullptr) << "typing is no Enter";
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Box->PickerShowing());
+    EXPECT_EQ(Events, std::vector<std::string>{"gone"}) << "no pick";
+    QPointer<TToastForm> words = Box->NoStockWords();
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(words->isVisible());
+    EXPECT_EQ(words->Msg(), "'005930035720'에 해당하는 종목이 없습니다.");
+    EXPECT_EQ(words->Label()->textFormat(), Qt::PlainText) << "typed text is no markup";
+    EXPECT_EQ(words->pos(), Box->mapToGlobal(QPoint(0, Box->height() + 2)));
+    // Said again, the words replace the last ones; a long text is cut.
+    Box->setEditText("1234567890123456789012345");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(words.isNull());
+    ASSERT_NE(Box->NoStockWords(), nullptr);
+    EXPECT_EQ(Box->NoStockWords()->Msg(), "'12345678901234567890…'에 해당하는 종목이 없습니다.");
+    // A pick says nothing; the words go with the box.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Events.clear();
+    Box->setEditText("카카");
+    words = Box->NoStockWords();
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(Events.empty());
+    EXPECT_EQ(Events.front(), "picked:035720");
+    EXPECT_EQ(Box->NoStockWords(), words.data()) << "the last words stay their time";
+    delete Box;
+    Box = nullptr;
+    EXPECT_TRUE(words.isNull());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/ListScreenForm.h"
+#include "gridkit/StockCodeBox.h"
 #include "gridkit/StockListForm.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
@@ -58,6 +60,7 @@
 #include "trading/TorvTradingForm.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/Toast.h"
 #include "webview/PageHosts.h"
 
 using namespace varnok;
@@ -677,14 +680,14 @@ TEST_F(MainFormTest, TheHistoryFileIsReplacedWholeAndItsLoadWritesNothing) {
     EXPECT_EQ(testkit::ReadFile(file), "000020\n000030\n000010\n");
 }
 
-TEST_F(MainFormTest, FiveDigitsOpenThePickerAndEnterWithoutAMatchOnlyClosesIt) {
+TEST_F(MainFormTest, FiveDigitsOpenThePickerAndEnterWithoutAMatchPicksNothing) {
     TMainForm* bar = NewBar();
     bar->show();
     bar->StockCodeBox()->setEditText("00002");
     QPointer<TStockListForm> picker = bar->StockListForm();
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->IsShowing());
-    // No stock matches: Enter reports none, the bar keeps its code and only the picker closes.
+    // No stock matches: Enter reports none, the bar keeps its code and the picker closes.
     bar->StockCodeBox()->setEditText("없는종목");
     QTest::keyClick(bar->StockCodeBox()->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(picker && picker->IsShowing());
@@ -736,6 +739,65 @@ TEST_F(MainFormTest, TheCodeOfAClosedChartOpensItAgainTypedOrWithEnter) {
     Charts.Shown.clear();
     bar->findChild<QToolButton*>("SearchButton")->click();
     EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000010"})) << "the search button";
+}
+
+// The box shows the code of the last chart; a user clicks into it and types the next code: the click
+// selects the code shown, so the typed one replaces it and opens its chart. A code that names no stock,
+// with Enter on the picker's empty list, with Enter or with the search button without the picker, is
+// said under the box, and opens nothing.
+TEST_F(MainFormTest, AClickInTheBoxSelectsItsCodeAndACodeOfNoStockIsSaidSo) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    Activate(bar);
+    TStockCodeBox* box = bar->StockCodeBox();
+    box->setEditText("000010");
+    ASSERT_EQ(Charts.Shown, (std::vector<std::string>{"000010"}));
+    QToolButton* search = bar->findChild<QToolButton*>("SearchButton");
+    search->setFocus();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return search->hasFocus(); }));
+    QLineEdit* edit = box->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "000020");
+    EXPECT_EQ(box->currentText(), QStringLiteral("000020"));
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000010", "000020"}));
+    EXPECT_EQ(bar->StockCode(), "000020");
+
+    struct {
+        const char* Name;
+        std::function<void()> Press;
+    } presses[] = {
+        {"Enter on the picker's empty list",
+         [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"Enter without the picker",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+        {"the search button without the picker",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             search->click();
+         }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.Name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), "999999");
+        ASSERT_TRUE(box->PickerShowing());
+        testkit::LogCapture log;
+        p.Press();
+        EXPECT_FALSE(box->PickerShowing());
+        ASSERT_NE(box->NoStockWords(), nullptr);
+        EXPECT_TRUE(box->NoStockWords()->isVisible());
+        EXPECT_EQ(box->NoStockWords()->Msg(), "'999999'에 해당하는 종목이 없습니다.");
+        EXPECT_EQ(log.Count("TMainForm.StockCodeBox|no stock|999999"), 1);
+        EXPECT_EQ(Charts.Shown.size(), 2u) << testing::PrintToString(Charts.Shown);
+        EXPECT_EQ(bar->StockCode(), "000020");
+        delete box->NoStockWords();
+    }
 }
 
 // ---- messages -----------------------------------------------------------------------------------------

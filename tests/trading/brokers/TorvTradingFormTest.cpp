@@ -18,6 +18,7 @@
 
 #include "broker/OpenApiCore.h"
 #include "foundation/MySettings.h"
+#include "gridkit/StockCodeBox.h"
 #include "gridkit/StockListForm.h"
 #include "itemlists/WatchStockLists.h"
 #include "kit/FakeOpenApiCore.h"
@@ -33,6 +34,7 @@
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
 #include "uikit/ScreenMessages.h"
+#include "uikit/Toast.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
@@ -186,6 +188,17 @@ TEST_F(TorvTradingFormTest, TypingFiltersThePickerUntilSixCharactersNameAKnownSt
     EXPECT_FALSE(form->IsStockListShowing());
     EXPECT_EQ(form->StockCode(), focused->StockCode());
     EXPECT_NE(form->StockCode(), "000660");
+    // A code of no stock, with the picker closed: Enter says so under the box and keeps the stock.
+    const std::string shown = form->StockCode();
+    for (TStockCodeBox* box : {form->StockComboBox(), form->TradeStockComboBox()}) {
+        box->setEditText(QStringLiteral("999999"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+        ASSERT_FALSE(box->PickerShowing());
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        ASSERT_NE(box->NoStockWords(), nullptr) << box->objectName().toStdString();
+        EXPECT_EQ(box->NoStockWords()->Msg(), "'999999'에 해당하는 종목이 없습니다.");
+        EXPECT_EQ(form->StockCode(), shown);
+    }
 }
 
 TEST_F(TorvTradingFormTest, TheSimpleScreenFollowsOtherScreensWithoutAnsweringAndAnnouncesItsOwnChoice) {
