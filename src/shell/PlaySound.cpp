@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <utility>
 
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -22,9 +23,12 @@ constexpr int kWaitPollMs = 20;
 // Plays through the default audio output with a sound effect per file.
 class TSoundEffectPlayer final : public IWavePlayer {
   public:
+    explicit TSoundEffectPlayer(std::function<bool()> AHasOutput) : FHasOutput(std::move(AHasOutput)) {}
+
     bool Start(const std::string& AFilePath) override {
-        if (QMediaDevices::audioOutputs().isEmpty()) {
-            MyDebug().DebugOutput("TPlaySoundMan|PlayWave|no sound device|file=" + AFilePath, true);
+        if (!FHasOutput()) {
+            if (!std::exchange(FToldNoDevice, true))
+                MyDebug().DebugOutput("TPlaySoundMan|PlayWave|no sound device|file=" + AFilePath, true);
             return false;
         }
         FEffect = std::make_unique<QSoundEffect>();
@@ -50,14 +54,21 @@ class TSoundEffectPlayer final : public IWavePlayer {
     }
 
   private:
+    std::function<bool()> FHasOutput;
     std::unique_ptr<QSoundEffect> FEffect;
-    bool FBusy = false;  // from the request until the sound has ended or failed
+    bool FBusy = false;          // from the request until the sound has ended or failed
+    bool FToldNoDevice = false;  // once a run: the log is no place for one line per alarm
 };
 
 }  // namespace
 
+std::unique_ptr<IWavePlayer> MakeDevicePlayer(std::function<bool()> AHasOutput) {
+    if (!AHasOutput) AHasOutput = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+    return std::make_unique<TSoundEffectPlayer>(std::move(AHasOutput));
+}
+
 TPlaySoundMan::TPlaySoundMan(std::unique_ptr<IWavePlayer> APlayer)
-    : FPlayer(APlayer ? std::move(APlayer) : std::make_unique<TSoundEffectPlayer>()) {}
+    : FPlayer(APlayer ? std::move(APlayer) : MakeDevicePlayer()) {}
 
 TPlaySoundMan::~TPlaySoundMan() = default;
 

@@ -2,6 +2,7 @@
 // Plays wave files: the condition-search alarm and the messenger's new-message sound. A request made
 // while another sound is still playing is dropped; a missing file or sound device gives silence.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,11 @@ class IWavePlayer {
     virtual bool IsPlaying() const = 0;
     virtual void Stop() = 0;
 };
+
+// The sound device's player. AHasOutput tells whether the machine has a sound output now (by default
+// the media devices' word). A machine without one is said once in the log, not once per request:
+// alarms come several a second at the market's opening.
+std::unique_ptr<IWavePlayer> MakeDevicePlayer(std::function<bool()> AHasOutput = nullptr);
 
 class TPlaySoundMan {
   public:

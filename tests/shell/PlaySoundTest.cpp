@@ -104,3 +104,24 @@ TEST(PlaySoundMan, RealPlayerNeverFails) {
     EXPECT_NO_THROW(man.PlayWave(base.File("s.wav"), false, true));
     testkit::ProcessEventsUntil([&] { return !man.IsPlaying(); }, 3000);
 }
+
+// A machine without sound hears every alarm as silence; the log says so once, not once per alarm (the
+// market's opening brings several a second).
+TEST(PlaySoundMan, AMachineWithoutSoundSaysSoOnce) {
+    testkit::TempBaseDir base;
+    testkit::WriteFile(base.File("a.wav"), SilentWave(50));
+    testkit::WriteFile(base.File("b.wav"), SilentWave(50));
+    int asked = 0;
+    TPlaySoundMan man(MakeDevicePlayer([&] {
+        ++asked;
+        return false;
+    }));
+    testkit::LogCapture log;
+    for (int i = 0; i < 5; ++i) {
+        man.PlayWave(base.File("a.wav"), true, false);
+        man.PlayWave(base.File("b.wav"), false, false);
+    }
+    EXPECT_EQ(asked, 10) << "each request looks for a device (one may come)";
+    EXPECT_EQ(log.Count("no sound device"), 1);
+    EXPECT_FALSE(man.IsPlaying());
+}
