@@ -406,7 +406,9 @@ void THeadlessSession::End(int AExitCode, const std::string& AReason) {
         QTimer::singleShot(std::max(0, FOptions.CloseGraceMs), [this, alive] {
             if (const auto a = alive.lock(); !a || !*a) return;
             FState = THeadlessState::hsEnded;
-            QCoreApplication::exit(FExitCode);
+            // Asked outside that loop, the quit would stay with the thread and end at once the next
+            // loop anybody runs in it (a modal window's among them).
+            if (FRunningLoop) QCoreApplication::exit(FExitCode);
         });
     });
 }
@@ -422,7 +424,11 @@ int THeadlessSession::Run() {
         End(kExitCodeOk, ASignal == SIGINT ? "SIGINT" : ASignal == SIGTERM ? "SIGTERM" : "a signal");
     });
     if (!Start()) return FExitCode;
-    if (FState != THeadlessState::hsEnded) QCoreApplication::exec();
+    if (FState != THeadlessState::hsEnded) {
+        FRunningLoop = true;
+        QCoreApplication::exec();
+        FRunningLoop = false;
+    }
     WriteSummary();
     return FExitCode;
 }

@@ -97,8 +97,9 @@ class THeadlessSession {
     // the login; it returns at once, the main loop does the rest.
     bool Start();
     // Ends the run with AExitCode: the data-server logout when logged in, then every link off, then
-    // the main loop is asked to end. AReason goes to the log and standard error. A second call does
-    // nothing.
+    // the main loop that Run runs is asked to end (a session started without Run ends its links only:
+    // whoever runs the loop then is not asked to quit). AReason goes to the log and standard error. A
+    // second call does nothing.
     void End(int AExitCode, const std::string& AReason);
 
     // The whole program: Start, SIGINT and SIGTERM handling (a second signal ends the process at
@@ -141,6 +142,7 @@ class THeadlessSession {
     bool FDataLoginSent = false;
     bool FLoggedIn = false;
     bool FServicesInstalled = false;
+    bool FRunningLoop = false;  // Run's main loop runs
     int64_t FTicks = 0;
     std::map<int, int64_t> FChanges;
 

@@ -1,8 +1,8 @@
 #include "shell/Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QNetworkInformation>
@@ -135,17 +135,19 @@ int RunStartup(const TStartupServices& AServices) {
 
 void RunMainBarLoop(QWidget* ABar) {
     if (!ABar) return;
-    QEventLoop loop;
     QPointer<QWidget> bar(ABar);
-    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [&loop] {
+    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [] {
         // The broker sessions let go of their libraries while the loop still runs: a library's thread
         // that waits for the loop to take its message is answered, and stopped, before the end.
         RunLogged("Startup.EndBrokerSessions",
                   [] { OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone); });
-        loop.quit();
+        QCoreApplication::exit(0);
     });
     ABar->show();
-    if (bar && bar->isVisible()) loop.exec();
+    // The application's own loop: the quit that ends it (the bar closed, the program's end) ends with
+    // it. A loop of our own would leave the thread asked to quit, and every loop run after it (in the
+    // bar's destruction, a message box, another run in the same process) would end at once.
+    if (bar && bar->isVisible()) QApplication::exec();
     // The loop may also have ended on the application's end: the watch must not outlive it.
     delete watch.data();
 }

@@ -82,8 +82,8 @@ int RunStartup(const TStartupServices& AServices);
 // the login window, the broker manager and the broker choice, MakeMainBar and RunMainBarLoop.
 TStartupServices DefaultStartupServices();
 
-// Shows ABar and runs a loop until it has closed for good (closed and hidden, or destroyed), or until
-// the application is asked to quit.
+// Shows ABar and runs the application's loop until the bar has closed for good (closed and hidden, or
+// destroyed), or until the application is asked to quit.
 void RunMainBarLoop(QWidget* ABar);
 
 // RunStartup as the program runs it: while it runs, SIGINT and SIGTERM end the program from the main

@@ -99,9 +99,6 @@ TEST(WebEngineProgramEnd, CtrlCWithAStockChartShownEndsTheRunAndItsWindowsClean)
     }
     // The windows and the sessions end as the program's context does, the chart window still open.
     CurrentContext().Clear();
-    // The end left the application asked to quit; a run of its loop takes that back for the next cases.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
 
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(pressed) << "the login window never came";

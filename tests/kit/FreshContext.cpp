@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -91,6 +93,24 @@ class TFreshContextListener final : public testing::EmptyTestEventListener {
     std::unique_ptr<TCheckedScope> FScope;
 };
 
+// Whether the case left the thread asked to quit: a quit asked outside the loop it meant (or queued, and
+// run after that loop had ended) stays with the thread, and the next loop anybody runs in it (the next
+// case's modal window, its program's main loop) returns at once. Takes the quit back for the next case.
+bool TakeQuitLeftAsked() {
+    if (!QCoreApplication::instance()) return false;
+    const auto probe = [] {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&loop] { loop.exit(0); });
+        return loop.exec();  // -1 at once while the thread is asked to quit
+    };
+    // A quit still queued runs in the first.
+    if (probe() != -1 && probe() != -1) return false;
+    // The application's own loop clears the quit as it starts and as it ends.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    return true;
+}
+
 }  // namespace
 
 TLeakCheck::TLeakCheck() : FSubscriptions(TMessageManager::LiveSubscriptions()) {
@@ -104,6 +124,7 @@ bool TLeakCheck::AfterContextEnded() {
     if (!hooks.empty()) left.push_back("installed hooks (" + Joined(hooks) + ")");
     const int64_t subscriptions = TMessageManager::LiveSubscriptions() - FSubscriptions;
     if (subscriptions > 0) left.push_back(std::to_string(subscriptions) + " hub subscriptions");
+    if (TakeQuitLeftAsked()) left.push_back("the application asked to quit");
     const auto& checks = LeftBehindChecks();
     for (size_t i = 0; i < checks.size() && i < FBaselines.size(); ++i) {
         std::vector<std::string> names;
@@ -115,7 +136,7 @@ bool TLeakCheck::AfterContextEnded() {
     if (left.empty()) return false;
     ADD_FAILURE() << "The case left behind: " << Joined(left)
                   << ". Each must end with the case: uninstall the hook, end the subscriber, close the "
-                     "window.";
+                     "window, ask only the loop that runs to quit.";
     return true;
 }
 

@@ -122,8 +122,8 @@ bool ShareContextInSuite(const std::string& ASuiteName);
 
 // What a case left behind, told by the fresh-context listener as a failure of the case (of the suite,
 // for a suite sharing its context): a hook still holding a borrowed service when its context ended, a
-// hub subscription that outlived its context, or anything an added check names (the widget programs
-// add the top-level windows still there).
+// hub subscription that outlived its context, the application left asked to quit, or anything an added
+// check names (the widget programs add the top-level windows still there).
 class TLeakCheck {
   public:
     // Takes what lives before the context is made.
