@@ -137,6 +137,15 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         EXPECT_EQ(Form->StockNameLabel()->text(), QString());
         EXPECT_EQ(Form->windowTitle().indexOf(QStringLiteral("005930")), -1);
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+        // The sheet over the view goes once the page has drawn what came since it was emptied: a fixed
+        // number of frames after the load may come before that on a busy machine.
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] {
+                const QWidget* sheet = Form->PageHost()->Widget()->findChild<QWidget*>("PageCover");
+                return !sheet || sheet->isHidden();
+            },
+            30000))
+            << "the sheet over the emptied page never went";
         ASSERT_TRUE(framesDrawn());
         const QImage emptied = pagePart(Form->grab().toImage());
         // Of the last stock's picture, only what the emptied page shows too may be in the first one (or
