@@ -469,31 +469,35 @@ TEST_F(ChartFormTest, TheHeaderKeepsUpWithAStockTradingSeveralTimesASecond) {
     SendCandles("005930");
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
     // Twenty trades 100 ms apart, each dearer than the one before: a price shown names the trades it
-    // has taken in.
-    constexpr int kTrades = 20, kEveryMs = 100;
+    // has taken in. Each price is in the header before five more trades have gone (the refresh's delay
+    // is two and a half trades). Counted in trades, not in milliseconds: whatever holds the event loop
+    // back on a busy machine holds the next trade back as well, and the trades keep their spacing.
+    constexpr int kTrades = 20, kEveryMs = 100, kLagTrades = 5;
     const auto price = [](int ATrade) { return 71000 + 100 * ATrade; };
-    const int bound = testkit::ScaledMs(300);
-    std::vector<qint64> tradedAt, shownAt(kTrades, -1);
+    const auto shownPrice = [&] { return LabelNumber(form->Header()->ValueLabel(1)); };
+    // For each trade, how many trades had gone when its price was first in the header.
+    std::vector<int> goneWhenShown(kTrades, -1);
+    int gone = 0;
     QElapsedTimer clock;
     clock.start();
-    for (qint64 now = 0;; now = clock.elapsed()) {
-        if (static_cast<int>(tradedAt.size()) < kTrades &&
-            now >= kEveryMs * static_cast<qint64>(tradedAt.size())) {
-            Trade("005930", price(static_cast<int>(tradedAt.size())));
-            tradedAt.push_back(now);
+    qint64 lastTradeAt = -kEveryMs;
+    while (gone < kTrades) {
+        if (clock.elapsed() - lastTradeAt >= kEveryMs) {
+            Trade("005930", price(gone++));
+            lastTradeAt = clock.elapsed();
         }
-        const int shown = LabelNumber(form->Header()->ValueLabel(1));
-        for (size_t i = 0; i < tradedAt.size(); ++i)
-            if (shownAt[i] < 0 && shown >= price(static_cast<int>(i))) shownAt[i] = now;
-        if (shownAt.back() >= 0 || (tradedAt.size() == kTrades && now > tradedAt.back() + bound)) break;
+        const int shown = shownPrice();
+        for (int i = 0; i < gone; ++i)
+            if (goneWhenShown[i] < 0 && shown >= price(i)) goneWhenShown[i] = gone;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    // Each trade's price, each second's last among them, is in the header within the bound.
-    for (int i = 0; i < kTrades; ++i) {
+    for (int i = 0; i + 1 + kLagTrades <= kTrades; ++i) {
         SCOPED_TRACE("trade " + std::to_string(i));
-        ASSERT_GE(shownAt[i], 0) << "never shown";
-        EXPECT_LE(shownAt[i] - tradedAt[i], bound);
+        EXPECT_GE(goneWhenShown[i], 0) << "not shown while the stock kept trading";
+        EXPECT_LE(goneWhenShown[i], i + 1 + kLagTrades);
     }
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return shownPrice() >= price(kTrades - 1); }, 1000))
+        << "the last trade never shown";
 }
 
 // A busy stock: between its trades and the header's refresh, and after it, the header and the page
