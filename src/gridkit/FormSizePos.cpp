@@ -1,9 +1,11 @@
 #include "gridkit/FormSizePos.h"
 
 #include <QApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Format.h"
 #include "gridkit/VirtualStringTree.h"
@@ -83,22 +85,45 @@ QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
 
 constexpr char kInsideAreaKeeperName[] = "InsideAreaKeeper";
 
+// The frame a window manager will draw around a window that has none yet: that of another framed window
+// of the program where one shows, else a title bar's height above and thin edges.
+QMargins GuessedFrame() {
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowFlags().testFlag(Qt::FramelessWindowHint)) continue;
+        const QRect outer = window->frameGeometry(), inner = window->geometry();
+        if (outer != inner)
+            return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    return QMargins(4, 32, 4, 4);
+}
+
 // Watches a window from the moment it shows until the window manager has placed it: wherever the
 // manager put a window without a place of its own (its smart placement may leave a tall window's
-// bottom, with its message line, below the screen), the frame ends inside the free area.
+// bottom, with its message line, below the screen), the frame ends inside the free area. A window that
+// opens for the first time (no saved place, not placed by its own code) is given a place before it
+// maps: the middle of the free area of the screen the program is used on, made smaller where it would
+// not fit. The manager then has nothing to place, and no late word of its, on a busy machine, can put
+// the window beyond the screen's edge.
 class TInsideAreaKeeper final : public QObject {
   public:
-    explicit TInsideAreaKeeper(QWidget* AForm) : QObject(AForm), FForm(AForm) {
+    explicit TInsideAreaKeeper(QWidget* AForm) : QObject(AForm), FForm(AForm), FShown(AForm->isVisible()) {
         setObjectName(QString::fromLatin1(kInsideAreaKeeperName));
         FSettle.setSingleShot(true);
         FSettle.setInterval(kSettleMs);
         AForm->installEventFilter(this);
     }
 
+    // The window has no saved place: its first show gives it one on the screen.
+    void PlaceAtFirstShow() { FPlaceAtFirstShow = !FShown; }
+
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
         if (AWatched != FForm) return false;
         switch (AEvent->type()) {
             case QEvent::Show:
+                // Told before the window maps.
+                if (!std::exchange(FShown, true) && FPlaceAtFirstShow && !FForm->testAttribute(Qt::WA_Moved))
+                    PlaceInTheMiddle();
                 // The manager places a new window after it shows; its word comes as moves meanwhile.
                 FSettle.start();
                 QTimer::singleShot(0, this, [this] { KeepInside(); });
@@ -115,6 +140,27 @@ class TInsideAreaKeeper final : public QObject {
 
   private:
     static constexpr int kSettleMs = 3000;
+
+    void PlaceInTheMiddle() {
+        if (FForm->isMaximized() || FForm->isFullScreen()) return;
+        // The screen of the window in use (the main bar, as a rule), else the window's own.
+        QScreen* screen = nullptr;
+        if (const QWidget* active = QApplication::activeWindow())
+            screen = QGuiApplication::screenAt(active->frameGeometry().center());
+        if (!screen) screen = FForm->screen();
+        if (!screen) return;
+        const QMargins frame =
+            FForm->windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins() : GuessedFrame();
+        const QRect room = screen->availableGeometry().marginsRemoved(frame);
+        const QSize size = FForm->size()
+                               .boundedTo(room.size())
+                               .expandedTo(FForm->minimumSize())
+                               .boundedTo(FForm->maximumSize());
+        QRect placed(QPoint(), size);
+        placed.moveCenter(room.center());
+        placed.moveTopLeft(QPoint(std::max(room.left(), placed.left()), std::max(room.top(), placed.top())));
+        FForm->setGeometry(placed);
+    }
 
     void KeepInside() {
         if (!FForm->isVisible() || FForm->isMaximized() || FForm->isFullScreen()) return;
@@ -133,14 +179,17 @@ class TInsideAreaKeeper final : public QObject {
 
     QWidget* FForm;
     QTimer FSettle;
+    bool FShown;
+    bool FPlaceAtFirstShow = false;
 };
 
 // Every window whose place this unit keeps is kept inside its monitor's free area as it opens.
-void KeepInsideAsItOpens(QWidget* AForm) {
-    if (!AForm->isWindow() ||
-        AForm->findChild<QObject*>(QString::fromLatin1(kInsideAreaKeeperName), Qt::FindDirectChildrenOnly))
-        return;
-    new TInsideAreaKeeper(AForm);
+TInsideAreaKeeper* KeepInsideAsItOpens(QWidget* AForm) {
+    if (!AForm->isWindow()) return nullptr;
+    if (auto* keeper = AForm->findChild<TInsideAreaKeeper*>(QString::fromLatin1(kInsideAreaKeeperName),
+                                                            Qt::FindDirectChildrenOnly))
+        return keeper;
+    return new TInsideAreaKeeper(AForm);
 }
 
 void Apply(QWidget* AForm, const QRect& ABounds, bool APosOnly) {
@@ -204,7 +253,7 @@ bool TFormSizePos::SaveFormSizePos(const QWidget* AForm, const std::string& AFor
 bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName, const TJson* AJO,
                                    bool APosOnly, bool) {
     if (!AForm) return false;
-    KeepInsideAsItOpens(AForm);
+    TInsideAreaKeeper* keeper = KeepInsideAsItOpens(AForm);
     std::string text;
     if (AJO && AJO->is_object()) {
         const auto it = AJO->find(AFormName);
@@ -217,9 +266,10 @@ bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName,
             Apply(AForm, b, APosOnly);
             return true;
         }
-        return false;
     }
-    return QApplication::activeWindow() != nullptr;
+    // No place kept (or none on the desktop): the window opens in the middle of its screen, fitting it.
+    if (keeper) keeper->PlaceAtFirstShow();
+    return text.empty() && QApplication::activeWindow() != nullptr;
 }
 
 bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, bool APosOnly) {

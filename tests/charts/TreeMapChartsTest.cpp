@@ -395,6 +395,25 @@ TEST_F(TreeMapBoard, AHeaderClickEnlargesTheChartAndASecondOneClosesIt) {
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !board->PopupVisible(); }));
 }
 
+// The first board of a fresh install, at its own size, opens whole on the screen, made smaller where the
+// screen is; moved by the user and opened again, it comes back where it was.
+TEST_F(TreeMapBoard, TheFirstBoardFitsTheScreenAndALaterOneComesBackWhereItWas) {
+    Board = new TTreeMapChartsForm(nullptr, TTreeMapChartsType::tmTypeA);
+    Board->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Board.data()));
+    QCoreApplication::processEvents();
+    const QRect area = Board->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(Board->frameGeometry()))
+        << Board->frameGeometry().y() << "+" << Board->frameGeometry().height() << " in " << area.height();
+    Board->move(Board->pos() + QPoint(-3, -2));
+    const QRect moved = Board->geometry();
+    delete Board.data();
+    Board = new TTreeMapChartsForm(nullptr, TTreeMapChartsType::tmTypeA);
+    Board->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Board.data()));
+    EXPECT_EQ(Board->geometry(), moved);
+}
+
 TEST_F(TreeMapBoard, TwoF11PressesWithinOneSecondToggleFullScreenOnce) {
     TTreeMapChartsForm* board = MakeBoard(TTreeMapChartsType::tmTypeB);
     board->show();

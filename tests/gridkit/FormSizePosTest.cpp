@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 
 #include "gridkit/FormSizePos.h"
 
@@ -95,6 +96,56 @@ TEST(FormSizePosTest, AWindowPlacedPartlyBeyondTheScreenAsItOpensMovesInside) {
     EXPECT_TRUE(area.contains(form.frameGeometry()))
         << form.frameGeometry().x() << "," << form.frameGeometry().y();
     EXPECT_EQ(form.frameGeometry().bottomRight(), area.bottomRight());
+}
+
+// A window without a saved place (the first board window of a fresh install) opens in the middle of the
+// screen's free area, made smaller where it would not fit, before the window manager could put it
+// anywhere; a window its own code placed keeps that place, and later shows keep where the user moved it.
+TEST(FormSizePosTest, AWindowOpeningForTheFirstTimeFitsTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const TJson none = TJson::object();
+    struct Case {
+        const char* Name;
+        QSize Size;
+        bool Shrinks;
+    } cases[] = {{"smaller than the screen", QSize(400, 300), false},
+                 {"taller and wider than the screen", area.size() + QSize(300, 200), true},
+                 {"taller than the screen", QSize(500, area.height() + 40), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget form;
+        form.resize(c.Size);
+        TFormSizePos::LoadFormSizePos(&form, "TestForm", &none, false, false);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        const QRect frame = form.frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // The middle, with room left for a title bar the manager draws above.
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 20);
+        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 20);
+        if (c.Shrinks) {
+            EXPECT_LT(form.height(), c.Size.height());
+            continue;
+        }
+        EXPECT_EQ(form.size(), c.Size);
+        // Moved by the user, hidden and shown again: where the user left it.
+        const QPoint moved = frame.topLeft() + QPoint(-10, -5);
+        form.move(moved);
+        form.hide();
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.frameGeometry().topLeft(), moved);
+    }
+    // Placed by its own code before it shows: that place.
+    QWidget placed;
+    placed.resize(300, 200);
+    TFormSizePos::LoadFormSizePos(&placed, "TestForm", &none, false, false);
+    placed.move(area.topLeft() + QPoint(30, 40));
+    placed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&placed));
+    EXPECT_EQ(placed.pos(), area.topLeft() + QPoint(30, 40));
 }
 
 TEST(FormSizePosTest, SavedBoundsAndControlSizesReadBack) {

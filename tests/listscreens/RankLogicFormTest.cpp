@@ -1,6 +1,7 @@
 // The "TOP 100" screen: four tabs over lists 14, 15, 140 and 154, its frame values, search, stepping,
 // shortcuts and dump, and a picture of the margin tab.
 #include <QHeaderView>
+#include <QScreen>
 #include <QTest>
 
 #include "RankingFixture.h"
@@ -41,9 +42,13 @@ TEST_F(RankLogicFormTest, WindowValuesColumnsAndStartOrders) {
     EXPECT_EQ(form->windowTitle(), "TOP 100");
     EXPECT_EQ(form->objectName(), "RankLogicForm");
     EXPECT_EQ(form->maximumWidth(), 640);
+    EXPECT_EQ(form->size(), QSize(582, 861));
     form->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->size(), QSize(582, 861));
+    // Opened for the first time on a screen lower than that (the test's), it is made as low as the screen.
+    EXPECT_EQ(form->width(), 582);
+    EXPECT_LE(form->height(), 861);
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
     EXPECT_EQ(form->PageControl()->count(), 4);
     EXPECT_EQ(form->PageControl()->tabText(3), "영업이익률");
     EXPECT_FALSE(form->CountLabel()->isVisibleTo(form));
