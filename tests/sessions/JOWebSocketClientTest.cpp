@@ -345,7 +345,11 @@ TEST_F(JOLinkTest, APublishGoesToTheChannelsSubscribers) {
 }
 
 TEST_F(JOLinkTest, AfterALostLinkItReconnectsAndSubscribesTheRegistryAgain) {
-    TJOWebSocketClient& client = Connected();
+    // The link's watchdog starts a new attempt at every interval while the link is down, abandoning the
+    // one still under way: on a busy machine a handshake of more than 150 ms would be abandoned, and
+    // told as one more loss, before it was answered.
+    TJOWebSocketClient& client = Connected(
+        {.ConnectTimeoutMs = 2000, .PingIntervalMs = 30000, .ReconnectIntervalMs = testkit::ScaledMs(150)});
     // The owner's connect handler runs before the registry is subscribed again.
     client.OnConnect = [&] {
         FEvents.push_back("connect");
