@@ -19,20 +19,27 @@ class TLiveScreenSession final : public IScreenSession {
     std::string UserId() const override { return ClientCore().UserId(); }
     std::string MyCpId() const override { return JOClientCore().MyCpId(); }
 
-    void RequestStockItems() override { ProtoClient().SendReqStockItems(); }
-    void RequestStockThemes() override { ProtoClient().SendReqStockThemes(); }
-    void RequestMarketTimeType() override { ProtoClient().SendReqMarketTimeType(); }
+    // A window's request waits for the data-server link when it is down.
+    void RequestStockItems() override {
+        ProtoClient().SendOrWait([] { ProtoClient().SendReqStockItems(); });
+    }
+    void RequestStockThemes() override {
+        ProtoClient().SendOrWait([] { ProtoClient().SendReqStockThemes(); });
+    }
+    void RequestMarketTimeType() override {
+        ProtoClient().SendOrWait([] { ProtoClient().SendReqMarketTimeType(); });
+    }
     void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
-        ProtoClient().SendReqDataItems(ADataId, AMaxCount);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDataItems(ADataId, AMaxCount); });
     }
     void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
-        ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds); });
     }
     void RequestDayCandles(const std::string& AStockCode) override {
-        ProtoClient().SendReqDayCandles(AStockCode);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDayCandles(AStockCode); });
     }
     void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
-        ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra); });
     }
     void SubscribeTopic(const std::string& ATopic) override { MQTTClient().SendChannelSubscribe(ATopic); }
     void AddTopicRef(const std::string& ATopic) override { MQTTClient().AddChannelRefCount(ATopic); }
