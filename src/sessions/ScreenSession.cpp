@@ -49,29 +49,31 @@ class TLiveScreenSession final : public IScreenSession {
         JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);
     }
     std::shared_ptr<const TJson> PushList() const override { return JOClientCore().RecvPushListJO(); }
-    void RequestWatchGroup(int32_t ADataId) override {
-        JOClientCore().SendWatchStocksItems(ClientCore().UserId(), ADataId);
+    TServerRequestState RequestWatchGroup(int32_t ADataId) override {
+        return JOClientCore().SendWatchStocksItems(ClientCore().UserId(), ADataId);
     }
-    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksInsert(ClientCore().UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksInsert(ClientCore().UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksRemove(ClientCore().UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksRemove(ClientCore().UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
-        JOClientCore().SendWatchStocksMove(ClientCore().UserId(), ADataId, ASourceIdx, ATargetIdx);
+    TServerRequestState RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx,
+                                              int32_t ATargetIdx) override {
+        return JOClientCore().SendWatchStocksMove(ClientCore().UserId(), ADataId, ASourceIdx, ATargetIdx);
     }
-    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksReplace(ClientCore().UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksReplace(ClientCore().UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
-                                      const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksHighlighted(ClientCore().UserId(), ADataId, AIdx, AIsHighlighted,
-                                                  AStockCode);
+    TServerRequestState RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                                     const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksHighlighted(ClientCore().UserId(), ADataId, AIdx, AIsHighlighted,
+                                                         AStockCode);
     }
-    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                   const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksAvgPrice(ClientCore().UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
+    TServerRequestState RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                                  const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksAvgPrice(ClientCore().UserId(), ADataId, AIdx, AAvgPrice,
+                                                      AStockCode);
     }
 };
 

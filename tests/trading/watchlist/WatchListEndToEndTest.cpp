@@ -47,28 +47,29 @@ class TAccountOnlySession final : public IScreenSession {
     void RemoveTopicRef(const std::string&) override {}
     void RequestPointHistory(int32_t, int32_t) override {}
     std::shared_ptr<const TJson> PushList() const override { return nullptr; }
-    void RequestWatchGroup(int32_t ADataId) override {
-        JOClientCore().SendWatchStocksItems(UserId(), ADataId);
+    TServerRequestState RequestWatchGroup(int32_t ADataId) override {
+        return JOClientCore().SendWatchStocksItems(UserId(), ADataId);
     }
-    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksInsert(UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksInsert(UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksRemove(UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksRemove(UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
-        JOClientCore().SendWatchStocksMove(UserId(), ADataId, ASourceIdx, ATargetIdx);
+    TServerRequestState RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx,
+                                              int32_t ATargetIdx) override {
+        return JOClientCore().SendWatchStocksMove(UserId(), ADataId, ASourceIdx, ATargetIdx);
     }
-    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksReplace(UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksReplace(UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
-                                      const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksHighlighted(UserId(), ADataId, AIdx, AIsHighlighted, AStockCode);
+    TServerRequestState RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                                     const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksHighlighted(UserId(), ADataId, AIdx, AIsHighlighted, AStockCode);
     }
-    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                   const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksAvgPrice(UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
+    TServerRequestState RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                                  const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksAvgPrice(UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
     }
 };
 
