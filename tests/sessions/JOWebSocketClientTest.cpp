@@ -442,15 +442,32 @@ TEST_F(JOLinkTest, AHandlerMayStopTheClientWhileItsFrameIsHandled) {
 
 // ---- connecting to a server that does not answer ----
 
+// A loopback port that was free a moment ago and where nothing listens.
+uint16_t ClosedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return 0;
+    return probe.serverPort();
+}
+
+// Accepts connections on a loopback port and never answers a handshake; keeps what it accepted.
+struct SilentServer {
+    QTcpServer Server;
+    std::vector<std::unique_ptr<QTcpSocket>> Accepted;
+    bool Listen() {
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = Server.nextPendingConnection()) Accepted.emplace_back(s);
+        });
+        return Server.listen(QHostAddress::LocalHost);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(Server.serverPort()); }
+};
+
 TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* s = silent.nextPendingConnection()) accepted.emplace_back(s);
-    });
+    SilentServer silent;
+    ASSERT_TRUE(silent.Listen());
+    auto& accepted = silent.Accepted;
     TJOWebSocketClient client({.ConnectTimeoutMs = 150, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
-    client.SetServerAddress("127.0.0.1:" + std::to_string(silent.serverPort()));
+    client.SetServerAddress(silent.Address());
     int disconnects = 0;
     client.OnDisconnect = [&](int) { ++disconnects; };
     client.SetActive(true);
@@ -466,10 +483,8 @@ TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
 // Each failed attempt writes one line with its cause: a refused connection, a handshake never answered.
 TEST(JOConnectTest, EachFailedAttemptWritesOneLineWithItsCause) {
     testkit::LogCapture log;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const uint16_t closedPort = probe.serverPort();
-    probe.close();
+    const uint16_t closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
     {
         TJOWebSocketClient client(
             {.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 50});
@@ -487,14 +502,11 @@ TEST(JOConnectTest, EachFailedAttemptWritesOneLineWithItsCause) {
     }
     log.Clear();
 
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* s = silent.nextPendingConnection()) accepted.emplace_back(s);
-    });
+    SilentServer silent;
+    ASSERT_TRUE(silent.Listen());
+    auto& accepted = silent.Accepted;
     TJOWebSocketClient client({.ConnectTimeoutMs = 100, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
-    client.SetServerAddress("127.0.0.1:" + std::to_string(silent.serverPort()));
+    client.SetServerAddress(silent.Address());
     client.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return accepted.size() >= 3; }, 5000));
     client.SetActive(false);
@@ -551,10 +563,8 @@ TEST(JOConnectTest, AHandshakeUnderWayIsNotAbandonedAtTheConnectTimeOut) {
 
 TEST(JOConnectTest, AServerThatIsDownAtTheStartIsConnectedOnceItComesUp) {
     testkit::TempBaseDir base;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const uint16_t port = probe.serverPort();
-    probe.close();
+    const uint16_t port = ClosedPort();
+    ASSERT_NE(port, 0);
 
     TJOWebSocketClient client({.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
     client.SetServerAddress("127.0.0.1:" + std::to_string(port));
