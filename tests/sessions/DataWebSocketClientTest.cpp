@@ -423,6 +423,45 @@ TEST_F(DataServerTest, ProtoClientSenders) {
     EXPECT_TRUE(FControl.Received().empty());
 }
 
+// A window's requests and the login made while the data server's link is down wait for it and go once
+// when it is back; a newer login takes the place of a waiting one; what the program sends of its own
+// accord is not kept; stopping the link ends what waits.
+TEST_F(DataServerTest, RequestsMadeWhileTheLinkIsDownWaitAndGoOnceItIsBack) {
+    TProtoClient pc;
+    Configure(pc.WSClient());
+    pc.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }));
+    ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
+    FControl.Clear();
+    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "wrong", false, "g", "1.0", 0)); });
+    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "pw", false, "g", "1.0", 0)); });
+    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
+    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
+    pc.SendOrWait([&] { pc.SendReqDayCandles("005930"); });
+    pc.SendReqStockThemes();
+    EXPECT_EQ(pc.WaitingCount(), 3u);
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
+    EXPECT_TRUE(WaitReceived(3));
+    testkit::RunEventsFor(200);
+    const TStrings expected{R"([290,["kim","pw",false,"g","1.0",0]])", "[190,[156,0]]", R"([54,["005930"]])"};
+    EXPECT_EQ(FControl.Received(), expected);
+    EXPECT_EQ(pc.WaitingCount(), 0u);
+
+    // Dropped again: none of them goes twice.
+    ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
+    pc.SendOrWait([&] { pc.SendReqDataItems(80, 400); });
+    EXPECT_EQ(pc.WaitingCount(), 1u);
+    pc.SetActive(false);
+    EXPECT_EQ(pc.WaitingCount(), 0u);
+    pc.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
+    testkit::RunEventsFor(300);
+    EXPECT_EQ(FControl.Received(), expected);
+}
+
 TEST(WebSocketClient, ConnectTimeOutAgainstAPortThatNeverAnswers) {
     QTcpServer silent;  // accepts connections and never answers the handshake
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
