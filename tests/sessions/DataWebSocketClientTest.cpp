@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -226,6 +227,31 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     EXPECT_EQ(log.CountStarting(">TMyWebSocketClient.ProcessRecvText|"), 1);
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|"), 3);
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|handler failed"), 1);
+}
+
+// A frame holding an object of 200,000 members (some 3 MB, as a server may send by fault) is read in time
+// linear in its size, and the frame after it follows at once. One key is written with a \u escape,
+// which leaves the text to the general parser.
+TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
+    ClientEvents ev;
+    auto client = Connected(ev);
+    TStrings cmds;
+    client->OnCmd = [&](const std::string&, const TJson&, int32_t ACmd, const TJson& AData) {
+        const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
+        cmds.push_back(std::to_string(ACmd) + " " +
+                       (wide ? std::to_string(AData[0].size()) + " members, first " + AData[0].begin().key()
+                             : JsonToText(AData)));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(FControl.PushText(R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]"),
+              1);
+    ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
+    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
+    EXPECT_EQ(cmds, (TStrings{"24 200001 members, first A", R"(24 ["ok"])"}));
+    EXPECT_TRUE(client->IsConnnected());
+    EXPECT_EQ(ev.Disconnects, 0);
 }
 
 TEST_F(DataServerTest, ReconnectsAndSubscribesItsChannelsAgain) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -323,6 +324,31 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
               1);
     EXPECT_NE(std::find(FExceptionLines.begin(), FExceptionLines.end(), "Error parsing JSON string"),
               FExceptionLines.end());
+}
+
+// A frame whose data is an object of 200,000 members (some 3 MB, as a server may send by fault) is read
+// in time linear in its size, and the frame after it follows at once. Its last member repeats its first
+// key, which keeps its first place and takes the last value.
+TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
+    TJOWebSocketClient& client = Connected();
+    std::string wide = testkit::WideObjectText(200000);
+    wide.insert(wide.size() - 1, R"(,"m0":"last")");
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(FServer->PushText(R"({"c":77,"t":"wide","d":)" + wide + "}"), 1);
+    ASSERT_EQ(FServer->Push({{"c", 77}, {"t", "뒤"}}), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCmds.size() >= 2; }, 5000));
+    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
+    ASSERT_EQ(FCmds.size(), 2u);
+    EXPECT_EQ(FCmds[0].CmdParamText, "wide");
+    const TJson& data = FCmds[0].DataJO;
+    EXPECT_EQ(data.size(), 200000u);
+    EXPECT_EQ(data.begin().key(), "m0");
+    EXPECT_EQ(data.front(), "last");
+    EXPECT_EQ(data.back(), 199999);
+    EXPECT_EQ(FCmds[1].CmdParamText, "뒤");
+    EXPECT_TRUE(client.IsConnnected());
+    EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
 }
 
 TEST_F(JOLinkTest, TheServersSubscribeAndUnsubscribeAreEchoedOnce) {
