@@ -419,7 +419,9 @@ TEST_F(ChartFormTest, WhatTheUserTypesInTheBoxOutlivesTheShownStocksRefreshes) {
             ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
         }
         ASSERT_TRUE(form->isVisible());
-        Flush();
+        // The facts apply on a timer that runs from the show: until the user has typed, the loop must
+        // not run, or a slow machine lets the timer fire first and the case tests nothing.
+        if (c.Refresh != TRefresh::FactsAfterSwitch) Flush();
         TStockCodeBox* box = form->StockComboBox();
         QLineEdit* edit = box->lineEdit();
         edit->selectAll();
@@ -445,6 +447,7 @@ TEST_F(ChartFormTest, WhatTheUserTypesInTheBoxOutlivesTheShownStocksRefreshes) {
         }
         ASSERT_TRUE(testkit::ProcessEventsUntil(
             [&] { return !form->StockItemUIPending() && !form->ApplyStockInfoPending(); }));
+        if (c.Refresh == TRefresh::FactsAfterSwitch) Flush();
         EXPECT_EQ(box->currentText().toStdString(), "00");
         EXPECT_EQ(form->StockCode(), "005930");
         if (c.Refresh == TRefresh::Trade) {
