@@ -143,7 +143,9 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
     FChartForm->hide();
     FAutoChartDataLoadTimer.setInterval(2000);
     connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
-        if (!FSight->InSight()) {
+        // Out of sight the treemap waits only with a change: its first tiles (the companies' list may come
+        // after its page's load) go whether or not the window is seen.
+        if (!FSight->InSight() && FChartForm && FChartForm->ShowsData()) {
             FTreeMapHeld = true;
             return;
         }
