@@ -445,8 +445,13 @@ void TCompIndexChartForm2::UpdateCaption() {
 
 void TCompIndexChartForm2::LoadUpjongChart() {
     if (!FReqUpjongItem) return;
-    if (auto items = UpjongChartCore().ChartItems(FReqUpjongItem->Data().Code))
-        LoadChartJA(items->ToChartJA());
+    auto items = UpjongChartCore().ChartItems(FReqUpjongItem->Data().Code);
+    if (!items) return;
+    // The sector's candles of an earlier answer (a window opened again) are drawn at once as the
+    // sector's, under its name: the answer to this window's request then brings the day's candles, not
+    // another title or layout.
+    FRespUpjongItem = FReqUpjongItem;
+    LoadChartJA(items->ToChartJA());
 }
 
 void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {

@@ -1,8 +1,11 @@
 // The index chart window on the real browser engine and the content server's real pages: opened behind
-// other windows beside a board, its pages are drawn without coming into sight.
+// other windows beside a board, its pages are drawn without coming into sight; closed and opened again,
+// it shows nothing of its last picture and draws its chart once, as it ends.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "charts/IndexTestKit.h"
 #include "charts/TreeMapChart.h"
 #include "charts/TreeMapCharts.h"
+#include "datastore/DailySPItems.h"
 #include "datastore/DataItems.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/ChartPageKit.h"
@@ -18,6 +22,7 @@
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "uikit/WindowSight.h"
+#include "webview/WebEngineHost.h"
 
 namespace varnok {
 namespace {
@@ -27,6 +32,19 @@ void RisingStock(const std::string& ACode, const std::string& AName, double ARat
     auto item = testkit::PutKospiStock(ACode, AName, 10000);
     const auto close = static_cast<int32_t>(10000 + ARate * 100);
     item->SetCandle(TCandle::Create(Now(), close, close, close, close, 1000, 1000ull * close));
+}
+
+// ADays of the sector's institutions' net buying up to today (newest first, as the list keeps them).
+void SectorNetBuying(const std::string& ACode, int ADays) {
+    TDailyJisuSPData series;
+    series.FUpjongCode = ACode;
+    for (int i = 0; i < ADays; ++i) {
+        TJisuSPData d;
+        d.T = Today() - i;
+        d.K = (i % 2 ? -1 : 1) * (1000 + 37 * i);
+        series.FDataArray.push_back(d);
+    }
+    DailyJisuSPItems().AddOrUpdate(series);
 }
 
 class WebEngineIndexWindow : public ::testing::Test {
@@ -47,6 +65,29 @@ class WebEngineIndexWindow : public ::testing::Test {
         Probes.push_back(std::make_unique<testkit::PageProbe>());
         Probes.back()->Attach(AHost);
         return *Probes.back();
+    }
+
+    // The page's part of a picture of the index window.
+    QImage PagePart() const {
+        const QWidget* view = Index->PageHost()->Widget();
+        return Index->grab()
+            .toImage()
+            .copy(QRect(view->mapTo(Index.data(), QPoint(0, 0)), view->size()))
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // Once the page of AProbe has drawn two frames since it was asked.
+    static bool FramesDrawn(IPageHost* AHost, testkit::PageProbe& AProbe) {
+        const size_t seen = AProbe.Seen.size();
+        AHost->RunScript(
+            "requestAnimationFrame(function () { requestAnimationFrame(function () {"
+            " window.chrome.webview.postMessage({framesDrawn: 1}); }); })");
+        return testkit::ProcessEventsUntil(
+            [&] {
+                for (size_t i = seen; i < AProbe.Seen.size(); ++i)
+                    if (AProbe.Seen[i] == R"({"framesDrawn":1})") return true;
+                return false;
+            },
+            30000);
     }
 
     testkit::TempBaseDir Base;
@@ -109,6 +150,78 @@ TEST_F(WebEngineIndexWindow, CoveredAsItOpensBesideABoardBothAreDrawnWithoutComi
     EXPECT_TRUE(testkit::ProcessEventsUntil(drawn, 3 * TTreeMapChartsForm::kAutoChartDataLoadMs))
         << "the rising stocks' tiles, the largest companies' tiles and the index chart drawn";
     EXPECT_TRUE(TWindowSight::Covered(Board) && TWindowSight::Covered(Index));
+}
+
+// The KOSPI window closed with its chart drawn (name, candles and the institutions' pane) and opened
+// again at once takes the closed window's page, kept loaded: the first picture it shows has nothing of
+// the last chart, and the first chart it draws has the name and panes of the chart it ends with, after
+// the answers to its own requests.
+TEST_F(WebEngineIndexWindow, OpenedAgainItShowsNothingOfItsLastPictureAndDrawsOnceAsItEnds) {
+    Index = ShowCompIndexChartForm(TMarketType::mtKOSPI);
+    ASSERT_NE(Index->PageHost(), nullptr) << "no browser engine here";
+    Index->resize(1100, 700);
+    testkit::PageProbe* page = &Probe(Index->PageHost());
+    SectorNetBuying("01", 60);
+    indextest::LoadSectorCandles("01", TMarketType::mtKOSPI, 60, Today());
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            return !Index->DeferLoadJATimerActive() && !Index->ChartJsonText().empty() &&
+                   page->Ask("document.getElementById('name').textContent").get<std::string>() ==
+                       "종합(KOSPI)";
+        },
+        60000));
+    ASSERT_TRUE(FramesDrawn(Index->PageHost(), *page));
+    const QImage last = PagePart();
+
+    Index->close();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Index.isNull(); }));
+    Probes.clear();
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [] { return TWebEnginePageHost::KeptPagesSettled() && TWebEnginePageHost::LoadedPagesKept() == 1; },
+        30000))
+        << "the closed window's page kept loaded";
+    // Meanwhile the sector moved: the window opened again draws other candles.
+    indextest::LoadSectorCandles("01", TMarketType::mtKOSPI, 60, Today() - 30);
+
+    Index = ShowCompIndexChartForm(TMarketType::mtKOSPI);
+    Index->resize(1100, 700);
+    page = &Probe(Index->PageHost());
+    Index->PageHost()->RunScript("window.__test.reportDraw = true");
+    const QImage first = PagePart();
+    const auto charts = [&] {
+        std::vector<TJson> drawn;
+        for (const std::string& text : page->Seen) {
+            const TJson jo = TryParseJson(text);
+            if (jo.is_object() && jo.value("drawn", 0) == 232) drawn.push_back(jo);
+        }
+        return drawn;
+    };
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !charts().empty(); }, 30000))
+        << "the chart drawn from the candles the window had";
+    // Then the answers to the window's own requests: the sector's candles and its net buying.
+    SectorNetBuying("01", 60);
+    indextest::LoadSectorCandles("01", TMarketType::mtKOSPI, 60, Today() - 30);
+    ASSERT_TRUE(FramesDrawn(Index->PageHost(), *page));
+    const QImage final = PagePart();
+
+    ASSERT_EQ(first.size(), last.size());
+    ASSERT_EQ(final.size(), last.size());
+    int kept = 0;
+    for (int y = 0; y < last.height(); ++y)
+        for (int x = 0; x < last.width(); ++x) {
+            const QRgb pixel = first.pixel(x, y);
+            if (pixel == last.pixel(x, y) && pixel != final.pixel(x, y) && pixel != qRgb(255, 255, 255))
+                ++kept;
+        }
+    EXPECT_EQ(kept, 0) << "pixels of the last chart in the first picture of the window opened again";
+
+    const std::vector<TJson> drawn = charts();
+    EXPECT_EQ(drawn.back().value("name", ""), "종합(KOSPI)");
+    EXPECT_EQ(drawn.back().value("panes", 0), 3) << "candles, volume and the institutions' pane";
+    for (const TJson& chart : drawn) {
+        EXPECT_EQ(chart.value("name", ""), "종합(KOSPI)") << "each chart drawn as the last: " << chart.dump();
+        EXPECT_EQ(chart.value("panes", 0), 3) << "each chart drawn as the last: " << chart.dump();
+    }
 }
 
 }  // namespace
