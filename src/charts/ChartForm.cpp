@@ -40,6 +40,7 @@
 #include "uikit/ChartForms.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
+#include "uikit/NativeWindow.h"
 #include "uikit/ScreenMessages.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
@@ -565,6 +566,8 @@ void TChartForm::SearchButtonClick() {
 void TChartForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (AEvent->spontaneous()) return;
+    // Mapped before its first paint (a while on a busy machine), the window would show black there.
+    FillNativeWindow(this, Qt::white);
     ReturnToClosedPlace();
     // A window shown comes to the front as the active one, also where the platform says nothing.
     Activated();
