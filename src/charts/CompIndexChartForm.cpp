@@ -45,6 +45,7 @@
 #include "uikit/DisplayHelpers.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/NativeWindow.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
@@ -764,6 +765,8 @@ void TCompIndexChartForm2::SaveUiSettings(const TJson& AUiJA) {
 
 void TCompIndexChartForm2::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
+    // A window opened again is a new native window: white, not black, until its first paint.
+    if (!AEvent->spontaneous()) FillNativeWindow(this, Qt::white);
     if (!FPageRequested) {
         FPageRequested = true;
         // The treemap's saved height, once the splitter has its own.
