@@ -1,10 +1,16 @@
 // Reading one data frame (an item change, command 196, as the broker delivers it) into a document and
 // letting it go: the general parser against the quick reader that ParseJson tries first, and the clock
 // that stamps every change; and a stream of such frames read each into the document of the one before,
-// as the broker links read them (ParseJsonInto).
+// as the broker links read them (ParseJsonInto). Then one wide object of 10,000 and of 100,000 members
+// through ParseJson, with the goal: an object of 100,000 members read in at most 50 ms; and the same
+// object with one key escaped, which the quick reader leaves to the general parser.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/Core.h"
 #include "foundation/JsonQuick.h"
@@ -52,6 +58,46 @@ void SystemClockNow(benchmark::State& AState) {
     for (auto _ : AState) benchmark::DoNotOptimize(Now());
 }
 
+// {"m0":0,"m1":1,...}: AMembers members; with AEscaped the first key is written with a \u escape.
+std::string WideObject(size_t AMembers, bool AEscaped) {
+    std::string text = "{";
+    for (size_t i = 0; i < AMembers; ++i) {
+        if (i > 0) text += ',';
+        text += (i == 0 && AEscaped ? R"("\u006d)" : R"("m)") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    return text + "}";
+}
+
+const std::string kWide10000 = WideObject(10000, false);
+const std::string kWide100000 = WideObject(100000, false);
+const std::string kWide100000Escaped = WideObject(100000, true);
+
+constexpr double kWideGoalMs = 50;
+
+// The console's table, and the time of each row kept by its name for the goal.
+class TGoalReporter : public benchmark::ConsoleReporter {
+  public:
+    // In colour on a terminal only, as the library's own table.
+    TGoalReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& ARuns) override {
+        ConsoleReporter::ReportRuns(ARuns);
+        for (const Run& run : ARuns)
+            if (!run.error_occurred)
+                FMs[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    // The row's time in ms (the median of its repetitions where it was repeated); negative when it did
+    // not run.
+    double Ms(const std::string& AName) const {
+        auto it = FMs.find(AName + "_median");
+        if (it == FMs.end()) it = FMs.find(AName);
+        return it == FMs.end() ? -1 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> FMs;
+};
+
 }  // namespace
 
 BENCHMARK_CAPTURE(GeneralParser, frame196, kFrame);
@@ -63,5 +109,23 @@ BENCHMARK_CAPTURE(QuickReader, textframe, kTextFrame);
 BENCHMARK_CAPTURE(ThroughParseJson, textframe, kTextFrame);
 BENCHMARK_CAPTURE(IntoTheFrameBefore, textframe, kTextFrame);
 BENCHMARK(SystemClockNow);
+BENCHMARK_CAPTURE(ThroughParseJson, object10000, kWide10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThroughParseJson, object100000, kWide100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThroughParseJson, object100000_escaped, kWide100000Escaped)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TGoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double wide = reporter.Ms("ThroughParseJson/object100000");
+    if (wide >= 0)
+        std::printf("goal: an object of 100,000 members read in at most %.0f ms: %s (%.1f ms)\n", kWideGoalMs,
+                    wide <= kWideGoalMs ? "met" : "NOT met", wide);
+    const double general = reporter.Ms("ThroughParseJson/object100000_escaped");
+    if (general >= 0)
+        std::printf("  the same with one key escaped, which leaves it to the general parser: %.1f ms\n",
+                    general);
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "charts/ChartHeader.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Format.h"
+#include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/Utils.h"
 #include "gridkit/VSTPaint.h"
@@ -188,14 +190,20 @@ void TChartHeader::ToggleWatchStock(const std::string& AStockCode) {
                      [](const TWatchStockData& A, const TWatchStockData& B) { return A.Idx < B.Idx; });
     IScreenSession& session = ScreenSession();
     bool matched = false;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    TServerRequestState state = TServerRequestState::srSent;
+    for (auto it = rows.rbegin(); it != rows.rend() && state == TServerRequestState::srSent; ++it) {
         if (it->NodeType != ntStock || it->StockCode != AStockCode) continue;
         matched = true;
-        session.RequestWatchGroupRemove(kWatchStockDataId, it->ToJA());
+        state = session.RequestWatchGroupRemove(kWatchStockDataId, it->ToJA());
     }
-    if (matched) return;
-    const TWatchStockData row = TWatchStockData::Create(count, AStockCode, ntStock, 0, "", false, "");
-    session.RequestWatchGroupInsert(kWatchStockDataId, row.ToJA());
+    if (!matched) {
+        const TWatchStockData row = TWatchStockData::Create(count, AStockCode, ntStock, 0, "", false, "");
+        state = session.RequestWatchGroupInsert(kWatchStockDataId, row.ToJA());
+    }
+    // The star shows the list as the server holds it: an edit not sent leaves it, and says so.
+    if (state != TServerRequestState::srSent)
+        if (IMessageDialogs* dialogs = MyMessageDlg())
+            dialogs->MessageDlg(QApplication::activeWindow(), kWatchEditNotSentMessage, "알림", 2000);
 }
 
 }  // namespace varnok

@@ -1,13 +1,16 @@
 #include "foundation/JsonRW.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/JsonQuick.h"
 #include "foundation/LogExcerpt.h"
@@ -200,9 +203,25 @@ TJson DateTimeToJson(TDateTime AValue) {
 
 namespace {
 
-// The offset at which the text opens its (kMaxJsonDepth + 1)-th nested level, or npos. Brackets
-// inside strings do not count; a malformed text is left to the parser.
-size_t TooDeepAt(const std::string& AText) {
+// What one pass over a text tells before any value is built. Brackets inside strings do not count; a
+// malformed text is left to the readers.
+struct TTextShape {
+    // The offset at which the text opens its (kMaxJsonDepth + 1)-th nested level, or npos.
+    size_t TooDeepAt = std::string::npos;
+    // Per object, in the order of their opening braces: room for its members, made before the first is
+    // added so that a wide object is not moved as it grows. Only a hint: 0 for an object never closed.
+    std::vector<uint32_t> ObjectRoom;
+};
+
+TTextShape ScanText(const std::string& AText) {
+    TTextShape shape;
+    constexpr uint32_t kArray = std::numeric_limits<uint32_t>::max();
+    struct TLevel {
+        uint32_t Object;  // the object's place in ObjectRoom, or kArray
+        uint32_t Colons;
+        uint32_t Commas;
+    };
+    std::array<TLevel, kMaxJsonDepth + 1> levels;  // [depth], from 1 on
     size_t depth = 0;
     bool inString = false;
     for (size_t i = 0; i < AText.size(); ++i) {
@@ -215,12 +234,30 @@ size_t TooDeepAt(const std::string& AText) {
         } else if (ch == '"') {
             inString = true;
         } else if (ch == '[' || ch == '{') {
-            if (++depth > kMaxJsonDepth) return i;
+            if (++depth > kMaxJsonDepth) {
+                shape.TooDeepAt = i;
+                return shape;
+            }
+            uint32_t object = kArray;
+            if (ch == '{') {
+                object = static_cast<uint32_t>(shape.ObjectRoom.size());
+                shape.ObjectRoom.push_back(0);
+            }
+            levels[depth] = {object, 0, 0};
         } else if ((ch == ']' || ch == '}') && depth > 0) {
+            // A member has one colon and the members a comma between each two: a malformed text
+            // cannot ask for more room than its length allows.
+            const TLevel& level = levels[depth];
+            if (level.Object != kArray)
+                shape.ObjectRoom[level.Object] = std::min(level.Colons, level.Commas + 1);
             --depth;
+        } else if (ch == ',' && depth > 0) {
+            ++levels[depth].Commas;
+        } else if (ch == ':' && depth > 0) {
+            ++levels[depth].Colons;
         }
     }
-    return std::string::npos;
+    return shape;
 }
 
 std::string TooDeepMessage(size_t AOffset) {
@@ -268,6 +305,104 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
     return AOut.size() <= ALimit;
 }
 
+// Up to this many members, an object is searched for a repeated key member by member; beyond it, in a
+// table by the keys' hashes.
+constexpr size_t kFewMembers = 16;
+
+// Whether a key of AMembers may come twice: false only when none does. Beyond kFewMembers, a table of
+// the members by the hashes of their keys; keys whose hashes collide by design would make each look
+// long, and past its budget of probes the table says "may" and leaves the answer to the sort.
+bool MayRepeatKeys(const TJson::object_t::Container& AMembers) {
+    const size_t count = AMembers.size();
+    if (count <= kFewMembers) {
+        for (size_t i = 1; i < count; ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (AMembers[i].first == AMembers[j].first) return true;
+        return false;
+    }
+    if (count >= std::numeric_limits<uint32_t>::max()) return true;
+    struct TSlot {
+        uint32_t Tag;    // the upper half of the key's hash
+        uint32_t Place;  // the member's position + 1; 0 for a free slot
+    };
+    size_t size = 1;
+    while (size < 2 * count) size <<= 1;
+    std::vector<TSlot> table(size);
+    size_t budget = 8 * count;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t hash = std::hash<std::string>{}(AMembers[i].first);
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        for (size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
+            TSlot& slot = table[at];
+            if (slot.Place == 0) {
+                slot = {tag, static_cast<uint32_t>(i + 1)};
+                break;
+            }
+            if (budget-- == 0) return true;
+            if (slot.Tag == tag && AMembers[slot.Place - 1].first == AMembers[i].first) return true;
+        }
+    }
+    return false;
+}
+
+// The document model's own reader gives a repeated key its first place and its last value. Our readers
+// add each member at the end without looking for its key among those before it (that search made an
+// object of n members cost n²/2 key comparisons: a frame of 1.5 MB held the main loop for most of a
+// minute) and settle repeated keys here once the object is closed: in linear time where no key
+// repeats, in O(n log n) at worst.
+void SettleRepeatedKeys(TJson::object_t& AObject) {
+    // By position: the object's own [] takes a key.
+    auto& members = static_cast<TJson::object_t::Container&>(AObject);
+    if (!MayRepeatKeys(members)) return;
+    const size_t count = members.size();
+    struct TKeyRef {
+        size_t Hash;
+        size_t Index;
+    };
+    std::vector<TKeyRef> refs(count);
+    for (size_t i = 0; i < count; ++i) refs[i] = {std::hash<std::string>{}(members[i].first), i};
+    // Hashes first, so that keys are compared only where hashes are equal; equal keys in their order.
+    std::sort(refs.begin(), refs.end(), [&members](const TKeyRef& A, const TKeyRef& B) {
+        if (A.Hash != B.Hash) return A.Hash < B.Hash;
+        if (const int order = members[A.Index].first.compare(members[B.Index].first)) return order < 0;
+        return A.Index < B.Index;
+    });
+    constexpr size_t kDropped = std::numeric_limits<size_t>::max();
+    std::vector<size_t> valueFrom;  // per member: the member whose value it takes, or kDropped
+    for (size_t run = 0; run < count;) {
+        const TKeyRef& head = refs[run];
+        size_t end = run + 1;
+        while (end < count && refs[end].Hash == head.Hash &&
+               members[refs[end].Index].first == members[head.Index].first)
+            ++end;
+        if (end - run > 1) {
+            if (valueFrom.empty()) {
+                valueFrom.resize(count);
+                for (size_t i = 0; i < count; ++i) valueFrom[i] = i;
+            }
+            valueFrom[head.Index] = refs[end - 1].Index;
+            for (size_t i = run + 1; i < end; ++i) valueFrom[refs[i].Index] = kDropped;
+        }
+        run = end;
+    }
+    if (valueFrom.empty()) return;
+    // Keys are const in the members: the object is built again (a repeated key in a frame is rare).
+    TJson::object_t::Container settled;
+    settled.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (valueFrom[i] != kDropped)
+            settled.emplace_back(members[i].first, std::move(members[valueFrom[i]].second));
+    members.swap(settled);
+}
+
+// An empty object with room for ARoom members.
+TJson ObjectWithRoom(size_t ARoom) {
+    TJson object = TJson::object();
+    // The vector's own reserve: room made as the members come would copy each (its key is const).
+    static_cast<TJson::object_t::Container&>(object.get_ref<TJson::object_t&>()).reserve(ARoom);
+    return object;
+}
+
 // A reader for the texts the servers send all day (compact arrays of numbers and short strings): one
 // pass over the bytes, building the document directly, with none of the general parser's per-character
 // bookkeeping. It accepts exactly what the general parser accepts and builds the same values; whatever
@@ -277,7 +412,8 @@ bool AppendExcerpt(const TJson& AValue, std::string& AOut, size_t ALimit) {
 // one value cost no allocation once the first is read.
 class TQuickReader {
   public:
-    explicit TQuickReader(const std::string& AText) : FPos(AText.data()), FEnd(AText.data() + AText.size()) {
+    TQuickReader(const std::string& AText, const TTextShape& AShape)
+        : FPos(AText.data()), FEnd(AText.data() + AText.size()), FShape(AShape) {
         // The general parser skips a UTF-8 byte-order mark.
         if (FEnd - FPos >= 3 && static_cast<unsigned char>(FPos[0]) == 0xEF &&
             static_cast<unsigned char>(FPos[1]) == 0xBB && static_cast<unsigned char>(FPos[2]) == 0xBF)
@@ -370,7 +506,9 @@ class TQuickReader {
     bool Object(TJson& AOut, size_t ADepth) {
         if (ADepth > kMaxJsonDepth) return false;
         ++FPos;
-        AOut = TJson::object();
+        AOut = ObjectWithRoom(FObject < FShape.ObjectRoom.size() ? FShape.ObjectRoom[FObject] : 0);
+        ++FObject;
+        auto& members = static_cast<TJson::object_t::Container&>(AOut.get_ref<TJson::object_t&>());
         SkipBlanks();
         if (FPos < FEnd && *FPos == '}') {
             ++FPos;
@@ -384,8 +522,8 @@ class TQuickReader {
             if (FPos >= FEnd || *FPos != ':') return false;
             ++FPos;
             SkipBlanks();
-            // As the general parser does it: a repeated key keeps its first place and takes the last value.
-            if (!Value(AOut[key], ADepth)) return false;
+            members.emplace_back(std::move(key), nullptr);
+            if (!Value(members.back().second, ADepth)) return false;
             SkipBlanks();
             if (FPos >= FEnd) return false;
             if (*FPos == ',') {
@@ -394,6 +532,7 @@ class TQuickReader {
             }
             if (*FPos != '}') return false;
             ++FPos;
+            SettleRepeatedKeys(AOut.get_ref<TJson::object_t&>());
             return true;
         }
     }
@@ -547,12 +686,14 @@ class TQuickReader {
 
     const char* FPos;
     const char* FEnd;
+    const TTextShape& FShape;
+    size_t FObject = 0;  // the objects begun so far
 };
 
 // The quick reader into AValue itself; what it holds after a false is not to be used.
-bool ReadQuickInto(const std::string& AText, TJson& AValue) {
+bool ReadQuickInto(const std::string& AText, const TTextShape& AShape, TJson& AValue) {
     try {
-        TQuickReader reader(AText);
+        TQuickReader reader(AText, AShape);
         return reader.Read(AValue);
     } catch (const std::bad_alloc&) {
         throw;
@@ -561,11 +702,105 @@ bool ReadQuickInto(const std::string& AText, TJson& AValue) {
     }
 }
 
+// The general parser's tree builder for what the quick reader leaves to it, adding members as the quick
+// reader does instead of searching for each member's key.
+class TTreeBuilder {
+  public:
+    TTreeBuilder(TJson& ARoot, const TTextShape& AShape) : FRoot(ARoot), FShape(AShape) {}
+
+    bool null() { return Scalar(nullptr); }
+    bool boolean(bool AValue) { return Scalar(AValue); }
+    bool number_integer(TJson::number_integer_t AValue) { return Scalar(AValue); }
+    bool number_unsigned(TJson::number_unsigned_t AValue) { return Scalar(AValue); }
+    bool number_float(TJson::number_float_t AValue, const std::string&) { return Scalar(AValue); }
+    bool string(std::string& AValue) { return Scalar(AValue); }
+    bool binary(TJson::binary_t& AValue) { return Scalar(TJson::binary(AValue)); }
+    bool start_object(std::size_t) {
+        FOpen.push_back(
+            &Put(ObjectWithRoom(FObject < FShape.ObjectRoom.size() ? FShape.ObjectRoom[FObject] : 0)));
+        ++FObject;
+        return true;
+    }
+    bool key(std::string& AKey) {
+        auto& members = static_cast<TJson::object_t::Container&>(FOpen.back()->get_ref<TJson::object_t&>());
+        members.emplace_back(AKey, nullptr);
+        FMember = &members.back().second;
+        return true;
+    }
+    bool end_object() {
+        SettleRepeatedKeys(FOpen.back()->get_ref<TJson::object_t&>());
+        FOpen.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        FOpen.push_back(&Put(TJson::array()));
+        return true;
+    }
+    bool end_array() {
+        FOpen.pop_back();
+        return true;
+    }
+    template <class E>
+    bool parse_error(std::size_t, const std::string&, const E& AError) {
+        FError = AError.what();
+        return false;
+    }
+
+    // The parser's words for the first error, empty while there was none.
+    const std::string& Error() const { return FError; }
+
+  private:
+    template <class V>
+    bool Scalar(V&& AValue) {
+        Put(std::forward<V>(AValue));
+        return true;
+    }
+
+    // A value goes where the parser is: the root, the end of the open array, or the member just named.
+    template <class V>
+    TJson& Put(V&& AValue) {
+        if (FOpen.empty()) {
+            FRoot = std::forward<V>(AValue);
+            return FRoot;
+        }
+        if (FOpen.back()->is_array())
+            return FOpen.back()->get_ref<TJson::array_t&>().emplace_back(std::forward<V>(AValue));
+        *FMember = std::forward<V>(AValue);
+        return *FMember;
+    }
+
+    TJson& FRoot;
+    const TTextShape& FShape;
+    size_t FObject = 0;  // the objects begun so far
+    // The arrays and objects not yet closed, innermost last: each is the last value of the one before,
+    // which takes nothing more while it is open, so none of them moves.
+    std::vector<TJson*> FOpen;
+    TJson* FMember = nullptr;
+    std::string FError;
+};
+
+// The general parser through TTreeBuilder: true with the document in AResult, false with the parser's
+// words in AError.
+bool ReadGeneral(const std::string& AText, const TTextShape& AShape, TJson& AResult, std::string& AError) {
+    TJson value;
+    TTreeBuilder builder(value, AShape);
+    bool read = false;
+    try {
+        read = TJson::sax_parse(AText, &builder);
+        AError = builder.Error();
+    } catch (const TJson::exception& e) {
+        AError = e.what();
+    }
+    if (!read) return false;
+    AResult = std::move(value);
+    return true;
+}
+
 }  // namespace
 
 bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
     TJson value;
-    if (!ReadQuickInto(AText, value)) return false;
+    if (!ReadQuickInto(AText, ScanText(AText), value)) return false;
     AResult = std::move(value);
     return true;
 }
@@ -577,25 +812,26 @@ TJson ParseJson(const std::string& AText) {
 }
 
 void ParseJsonInto(const std::string& AText, TJson& AValue) {
-    const size_t tooDeep = TooDeepAt(AText);
-    if (tooDeep != std::string::npos) {
+    const TTextShape shape = ScanText(AText);
+    if (shape.TooDeepAt != std::string::npos) {
         AValue = nullptr;
-        throw EJsonConversion(TooDeepMessage(tooDeep));
+        throw EJsonConversion(TooDeepMessage(shape.TooDeepAt));
     }
-    if (ReadQuickInto(AText, AValue)) return;
-    try {
-        AValue = TJson::parse(AText);
-    } catch (const TJson::exception& e) {
-        AValue = nullptr;
-        throw EJsonConversion(e.what());
-    }
+    if (ReadQuickInto(AText, shape, AValue)) return;
+    std::string error;
+    if (ReadGeneral(AText, shape, AValue, error)) return;
+    AValue = nullptr;
+    throw EJsonConversion(error);
 }
 
 TJson TryParseJson(const std::string& AText) {
-    if (TooDeepAt(AText) != std::string::npos) return TJson(TJson::value_t::discarded);
-    TJson quick;
-    if (ParseJsonQuick(AText, quick)) return quick;
-    return TJson::parse(AText, nullptr, false);
+    const TTextShape shape = ScanText(AText);
+    if (shape.TooDeepAt != std::string::npos) return TJson(TJson::value_t::discarded);
+    TJson value;
+    if (ReadQuickInto(AText, shape, value)) return value;
+    std::string error;
+    if (ReadGeneral(AText, shape, value, error)) return value;
+    return TJson(TJson::value_t::discarded);
 }
 
 std::string JsonExcerpt(const TJson& AValue, size_t AMaxChars) {

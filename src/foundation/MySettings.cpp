@@ -28,8 +28,8 @@ constexpr char kKWFilterStockAlarm[] = "KWFilterStockAlram";
 constexpr char kServers[] = "Servers";
 
 // The most members one object of the settings file keeps. A section the program writes holds one
-// member per window kind or channel, far fewer; a longer one (a damaged or hand-made file) would hold
-// the start, since adding a member to an object looks through the members before it.
+// member per window kind or channel, far fewer; a longer one (a damaged or hand-made file) is cut, since
+// each look-up of a member in it looks through the members before it.
 constexpr size_t kMaxSettingsMembers = 4096;
 
 // The text with every object cut after its first kMaxSettingsMembers members; ADropped counts the

@@ -143,9 +143,15 @@ void TListScreenForm::FinishCreate() {
     ShowConnected();
     // The message says that a link came or went; which one the status bar reflects is the connection
     // face's to say, so that every open window shows the same.
-    FConnectedSub = Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected&) {
-        RunLogged("TListScreenForm.WebSocketConnected", [this] { ShowConnected(); });
-    });
+    if (FValues.StatusOfAccountServer)
+        FConnectedSub =
+            Subscribe<TMsgAccountServerConnected>([this](const void*, const TMsgAccountServerConnected&) {
+                RunLogged("TListScreenForm.AccountServerConnected", [this] { ShowConnected(); });
+            });
+    else
+        FConnectedSub = Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected&) {
+            RunLogged("TListScreenForm.WebSocketConnected", [this] { ShowConnected(); });
+        });
     FCountTimer.start();
 }
 
@@ -229,7 +235,8 @@ void TListScreenForm::FeedTestTick() {
 }
 
 void TListScreenForm::ShowConnected() {
-    FStatusLabel->setText(QString::fromStdString(ConnectionStatus().StatusText()));
+    FStatusLabel->setText(QString::fromStdString(ConnectionStatus().StatusText(
+        FValues.StatusOfAccountServer ? TStatusServer::ssAccountServer : TStatusServer::ssDataServer)));
 }
 
 void TListScreenForm::SearchBoxChange() {

@@ -45,6 +45,9 @@ struct TListScreenValues {
     bool WrapAtEnd = false;
     // The "종목수:" label with the count (screens without a count hide it).
     bool ShowCount = true;
+    // The status bar shows the account server's link instead of the data server's: the screen's own
+    // requests go there.
+    bool StatusOfAccountServer = false;
 };
 
 class TListScreenForm : public QWidget {
@@ -129,7 +132,7 @@ class TListScreenForm : public QWidget {
     void closeEvent(QCloseEvent* AEvent) override;
 
   private:
-    // The status text from the connection face (the same in every window).
+    // The status text from the connection face (the same in every window of the same server).
     void ShowConnected();
 
     TListScreenValues FValues;

@@ -68,6 +68,7 @@ void ForEachRow(const TJson& AParentJO, const char* AOperation, F AProc) {
 TMessengerClientBase::TMessengerClientBase(TMessengerClientTimings ATimings)
     : FWebSocketClient(std::make_unique<jo::TJOWebSocketClient>(jo::TJOWebSocketClientTimings{
           ATimings.ConnectTimeoutMs, ATimings.PingIntervalMs, ATimings.ReconnectIntervalMs})) {
+    FWebSocketClient->SetLinkName("MessengerServer");
     FWebSocketClient->OnConnect = [this] { DoConnect(); };
     FWebSocketClient->OnDisconnect = [this](int) { DoDisconnect(); };
     FWebSocketClient->OnCmd = [this](TJson&, const jo::TMyWebSocketProtocol& AProtocol) {

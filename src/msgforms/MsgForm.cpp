@@ -334,7 +334,10 @@ void TMsgForm::Subscribe() {
         [this](const void*, const TMsgMessengerClearCache&) { ClearBrowserCache(); }));
     subs.push_back(
         varnok::Subscribe<TMsgMessengerConnected>([this](const void*, const TMsgMessengerConnected& AMsg) {
-            if (AMsg.Value() && isVisible()) ShowConnectedToast();
+            if (!isVisible()) return;
+            if (AMsg.Value()) ShowConnectedToast();
+            // The list asked for while the connection was down never went out: ask again.
+            Refresh();
         }));
     subs.push_back(
         varnok::Subscribe<TMsgMessengerDisconnected>([this](const void*, const TMsgMessengerDisconnected&) {
@@ -577,7 +580,7 @@ void TMsgForm::ProcessWebMessages(const std::string& AJson) {
             if (!dialogs) return;
             if (dialogs->MessageDlg("선택한 메시지를 삭제하시겠습니까?", TMsgDlgType::mtConfirmation,
                                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, TMsgDlgBtn::mbNo) == mrYes)
-                FLink.SendReqMsgDelete(FData.CpId, FData.ExpId, action.MsgId);
+                SendDelete(action.MsgId);
             return;
         }
     }
@@ -831,7 +834,16 @@ void TMsgForm::DeleteLastMsg() {
     if (!dialogs) return;
     if (dialogs->MessageDlg("마지막 메시지를 삭제하시겠습니까?", TMsgDlgType::mtConfirmation,
                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, TMsgDlgBtn::mbNo) == mrYes)
-        FLink.SendReqMsgDelete(FData.CpId, FData.ExpId, last);
+        SendDelete(last);
+}
+
+void TMsgForm::SendDelete(int64_t AMsgId) {
+    // The connection sends nothing while it is down: the deletion is not made, and the user hears it.
+    if (!FLink.IsConnected()) {
+        ShowError("서버와 연결이 끊어져 메시지를 삭제하지 못했습니다.");
+        return;
+    }
+    FLink.SendReqMsgDelete(FData.CpId, FData.ExpId, AMsgId);
 }
 
 bool TMsgForm::eventFilter(QObject* AWatched, QEvent* AEvent) {

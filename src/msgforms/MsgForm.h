@@ -104,6 +104,8 @@ class TMsgForm final : public QWidget {
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
   private:
+    // Asks the server to delete the message AMsgId; with the connection down says that it was not.
+    void SendDelete(int64_t AMsgId);
     // Uploads the file and, once the content server took it, sends the message ASend makes; a failed
     // upload tells the user.
     void UploadThenSend(const std::string& AFileName,

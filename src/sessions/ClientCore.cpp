@@ -285,8 +285,9 @@ void TClientCore::SendLoginReq(const std::string& ALoginId, const std::string& A
         TLoginReqWS::Create(ALoginId, ALoginPwd, AForceLogin, FClientGuid, kClientVer, kDeviceTypePC));
 }
 
+// The user pressed for it: a login made while the link is down goes once when it is up.
 void TClientCore::SendLoginReq(const TLoginReqWS& ALoginReq) {
-    ProtoClient().SendLoginReq(ALoginReq);
+    ProtoClient().SendOrWait([&] { ProtoClient().SendLoginReq(ALoginReq); });
 }
 
 void TClientCore::SendForceLoginReq() {

@@ -11,6 +11,10 @@ bool TConnectionStatus::IsConnected() const {
     return ScreenSession().IsDataServerConnected();
 }
 
+bool TConnectionStatus::IsAccountServerConnected() const {
+    return ScreenSession().IsAccountServerConnected();
+}
+
 void TConnectionStatus::Announce(const void* ASender) const {
     TMessageManager::DefaultManager().SendMessage(ASender, TMsgWebSocketConnected(IsConnected()));
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "foundation/ExtraData.h"
@@ -15,6 +17,7 @@
 #include "itemlists/MarketFactRecords.h"
 #include "itemlists/PickLists.h"
 #include "itemlists/WatchStockLists.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOLoginRecords.h"
 
 namespace varnok {
@@ -61,6 +64,11 @@ TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
     FWebSocketClient->SetServerAddress(MySettings().AccountServer().Text());
     FWebSocketClient->SetURLParameterText(jo::kAccountServerURLParameterText);
     InstallCmdHandler();
+    FWebSocketClient->OnConnect = [this] {
+        SendWaiting();
+        AnnounceConnection();
+    };
+    FWebSocketClient->OnDisconnect = [this](int) { AnnounceConnection(); };
 
     // The partner lists come whole, also unasked; a reply without "+" empties its list.
     FWebSocketClient->AddCmdJAProc(kCmdStockCompExItemsResp, [](TJson&, TJson& AJA, int, const auto&) {
@@ -104,7 +112,13 @@ TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
         this, [this](const TEventBusEx<TLoginReq>& AEvent) {
             RunLogged("TJOClientCore.OnLoginReqEvent", [&] {
                 FLoginReq = AEvent.Data();
-                SendRequestText(kCmdLogin, LoginRecordToJson(FLoginReq));
+                // One login waits at most, the latest; a login as another user also ends what waited
+                // for the session before it.
+                if (FLoginReq.UserId != FLoginResp.UserId)
+                    DropWaiting([](int) { return true; }, "login as another user");
+                else
+                    DropWaiting([](int ACmd) { return ACmd == kCmdLogin; }, "a newer login");
+                SendRequestText(kCmdLogin, LoginRecordToJson(FLoginReq), true);
             });
         }));
     FHubSubscriptions.push_back(hub.Subscribe<TEventBusEx<TLoginResp>, TJOClientCore>(
@@ -134,6 +148,8 @@ TJOClientCore::~TJOClientCore() {
     FHubSubscriptions.clear();
     FRequestUserinfoSubscription.Reset();
     FWebSocketClient->OnCmd = nullptr;
+    FWebSocketClient->OnConnect = nullptr;
+    FWebSocketClient->OnDisconnect = nullptr;
     FActive = false;
     FWebSocketClient->SetActive(false);
     FWebSocketClient.reset();
@@ -155,8 +171,13 @@ void TJOClientCore::SetActive(bool AValue) {
         // Also from inside the handler (a kick-out): the handler does nothing after it returns.
         FWebSocketClient->OnCmd = nullptr;
         FWebSocketClient->SetActive(false);
+        DropWaiting([](int) { return true; }, "session closed");
     }
     if (OnActive) OnActive(AValue);
+}
+
+void TJOClientCore::AnnounceConnection() {
+    TMessageManager::DefaultManager().SendMessage(this, TMsgAccountServerConnected(IsConnected()));
 }
 
 bool TJOClientCore::IsConnected() const {
@@ -171,7 +192,7 @@ void TJOClientCore::SubscribeRequest(int ACmd, TReq& AField, const char* AOperat
         this, [this, ACmd, &AField, AOperation](const TEventBusEx<TReq>& AEvent) {
             RunLogged(AOperation, [&] {
                 AField = AEvent.Data();
-                SendRequestText(ACmd, JORecordToJson(AField));
+                SendRequestText(ACmd, JORecordToJson(AField), true);
             });
         }));
 }
@@ -184,8 +205,52 @@ void TJOClientCore::SubscribeResponse(TResp& AField, TIsSuccess AIsSuccess) {
         }));
 }
 
-void TJOClientCore::SendRequestText(int ACmd, const std::string& AText) {
-    FWebSocketClient->SendCmd(ACmd, 0, 0, 0, AText, nullptr);
+TServerRequestState TJOClientCore::SendRequestText(int ACmd, const std::string& AText, bool AWaits) {
+    return Deliver(jo::TMyProtocols::NewCmdJO(ACmd, 0, 0, 0, AText, nullptr), AWaits);
+}
+
+// ---- requests while the link is down ----
+
+TServerRequestState TJOClientCore::Deliver(TJson AFrame, bool AWaits) {
+    if (FWebSocketClient->SendCmd(AFrame)) return TServerRequestState::srSent;
+    const int cmd = JO::I(AFrame, "c");
+    const char* refused = !FActive ? "session closed" : !AWaits ? "link down" : nullptr;
+    // Identical requests waiting go once: the answer serves both.
+    const bool same = !refused && std::any_of(FWaiting.begin(), FWaiting.end(),
+                                              [&](const TWaitingRequest& W) { return W.Frame == AFrame; });
+    if (!refused && !same && FWaiting.size() >= kMaxWaiting) refused = "too many waiting";
+    if (refused) {
+        MyDebug().DebugOutput("TJOClientCore|not sent|%d|%s", {cmd, refused}, true);
+        return TServerRequestState::srNotSent;
+    }
+    if (!same) FWaiting.push_back({cmd, std::move(AFrame)});
+    MyDebug().DebugOutput("TJOClientCore|waits for the link|%d", {cmd}, true);
+    return TServerRequestState::srWaiting;
+}
+
+void TJOClientCore::SendWaiting() {
+    std::deque<TWaitingRequest> waiting;
+    waiting.swap(FWaiting);
+    size_t sent = 0;
+    while (!waiting.empty() && FWebSocketClient->SendCmd(waiting.front().Frame)) {
+        waiting.pop_front();
+        ++sent;
+    }
+    // What could not go (the link dropped meanwhile) waits again, ahead of anything made since.
+    FWaiting.insert(FWaiting.begin(), std::make_move_iterator(waiting.begin()),
+                    std::make_move_iterator(waiting.end()));
+    if (sent > 0) MyDebug().DebugOutput("TJOClientCore|sent on connect|%d", {static_cast<int>(sent)}, true);
+}
+
+void TJOClientCore::DropWaiting(const std::function<bool(int ACmd)>& AWhich, const char* AWhy) {
+    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
+        if (!AWhich(it->Cmd)) {
+            ++it;
+            continue;
+        }
+        MyDebug().DebugOutput("TJOClientCore|not sent|%d|%s", {it->Cmd, AWhy}, true);
+        it = FWaiting.erase(it);
+    }
 }
 
 void TJOClientCore::RequestUserInfoData(const std::string& AUserId) {
@@ -423,33 +488,34 @@ void TJOClientCore::ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProto
 
 // ---- direct commands ----
 
-void TJOClientCore::SendSearchStock(const std::string& AUserId, const std::string& AFormId,
-                                    const std::string& ASearcgText) {
-    if (ASearcgText.empty()) return;
+TServerRequestState TJOClientCore::SendSearchStock(const std::string& AUserId, const std::string& AFormId,
+                                                   const std::string& ASearcgText) {
+    if (ASearcgText.empty()) return TServerRequestState::srNotSent;
     TSearchStockReq req;
     req.UserId = AUserId;
     req.FormId = AFormId;
     req.SearchText = ASearcgText;
-    SendRequestText(kCmdSearchStock, JORecordToJson(req));
+    return SendRequestText(kCmdSearchStock, JORecordToJson(req), false);
 }
 
-void TJOClientCore::SendSelectStockDetails(const std::string& AUserId, const std::string& AFormId,
-                                           const std::string& AStockCode) {
-    if (AStockCode.empty()) return;
+TServerRequestState TJOClientCore::SendSelectStockDetails(const std::string& AUserId,
+                                                          const std::string& AFormId,
+                                                          const std::string& AStockCode) {
+    if (AStockCode.empty()) return TServerRequestState::srNotSent;
     TSelectStockDetailsReq req;
     req.UserId = AUserId;
     req.FormId = AFormId;
     req.StockCode = AStockCode;
-    SendRequestText(kCmdSelectStockDetails, JORecordToJson(req));
+    return SendRequestText(kCmdSelectStockDetails, JORecordToJson(req), true);
 }
 
-void TJOClientCore::SendCmdSelectMgrListReq() {
-    FWebSocketClient->SendCmd(kCmdSelectMgrList, 0, nullptr);
+TServerRequestState TJOClientCore::SendCmdSelectMgrListReq() {
+    return Deliver(jo::TMyProtocols::NewCmdJO(kCmdSelectMgrList, 0, nullptr), true);
 }
 
-void TJOClientCore::SendCmdPointUpdateReq(const std::string& AUserId, int64_t ANewPoint, int64_t ADeltaPoint,
-                                          const std::string& AOpId, TPointOpType AOpType,
-                                          const std::string& AOpDesc) {
+TServerRequestState TJOClientCore::SendCmdPointUpdateReq(const std::string& AUserId, int64_t ANewPoint,
+                                                         int64_t ADeltaPoint, const std::string& AOpId,
+                                                         TPointOpType AOpType, const std::string& AOpDesc) {
     TPointUpdateReqData req;
     req.UserId = AUserId;
     req.NewPoint = ANewPoint;
@@ -460,85 +526,93 @@ void TJOClientCore::SendCmdPointUpdateReq(const std::string& AUserId, int64_t AN
     req.OpDesc = AOpDesc;
     req.ShowMsg = false;
     const TJson data = {{"+", req.ToJA()}};
-    FWebSocketClient->SendCmd(kCmdPointUpdate, 0, &data);
+    return Deliver(jo::TMyProtocols::NewCmdJO(kCmdPointUpdate, 0, &data), false);
 }
 
-void TJOClientCore::SendCmdPointHistory(const std::string& AUserId, int32_t AOffset, int32_t ACount) {
+TServerRequestState TJOClientCore::SendCmdPointHistory(const std::string& AUserId, int32_t AOffset,
+                                                       int32_t ACount) {
     TPointHistoryReqData req;
     req.UserId = AUserId;
     req.Offset = AOffset;
     req.Count = ACount;
     const TJson data = {{"+", req.ToJA()}};
-    FWebSocketClient->SendCmd(kCmdPointHistory, 0, &data);
+    return Deliver(jo::TMyProtocols::NewCmdJO(kCmdPointHistory, 0, &data), true);
 }
 
-void TJOClientCore::SendCmdPointUse(const std::string& AUserId, TPointReqType AReqType, int64_t AReqPoint,
-                                    int64_t ATotalPoint) {
+TServerRequestState TJOClientCore::SendCmdPointUse(const std::string& AUserId, TPointReqType AReqType,
+                                                   int64_t AReqPoint, int64_t ATotalPoint) {
     TPointUseReqData req;
     req.UserId = AUserId;
     req.ReqType = AReqType;
     req.ReqPoint = AReqPoint;
     req.TotalPoint = ATotalPoint;
     const TJson data = {{"+", req.ToJA()}};
-    FWebSocketClient->SendCmd(kCmdPointUse, 0, &data);
+    return Deliver(jo::TMyProtocols::NewCmdJO(kCmdPointUse, 0, &data), false);
 }
 
-void TJOClientCore::SendReqStockCompExItems(const std::string& AExpId) {
-    SendRequestText(kCmdStockCompExItems, AExpId);
+TServerRequestState TJOClientCore::SendReqStockCompExItems(const std::string& AExpId) {
+    return SendRequestText(kCmdStockCompExItems, AExpId, true);
 }
 
-void TJOClientCore::SendReqTopPicksExItems() {
-    FWebSocketClient->SendCmd(kCmdTopPicksExItems, 0, nullptr);
+TServerRequestState TJOClientCore::SendReqTopPicksExItems() {
+    return Deliver(jo::TMyProtocols::NewCmdJO(kCmdTopPicksExItems, 0, nullptr), true);
 }
 
-void TJOClientCore::SendReqPushExItems() {
-    FWebSocketClient->SendCmd(kCmdPushExItems, 0, nullptr);
+TServerRequestState TJOClientCore::SendReqPushExItems() {
+    return Deliver(jo::TMyProtocols::NewCmdJO(kCmdPushExItems, 0, nullptr), true);
 }
 
 // Every watch-list request names the user and the group's data id; all but the whole-group request
-// also name the group by "gid" = 5100 - data id (0, -1, -2).
-void TJOClientCore::SendWatchStocks(int ACmd, const std::string& AUserId, int32_t ADataId, TJson AExtra) {
+// also name the group by "gid" = 5100 - data id (0, -1, -2). The whole group waits for the link; an
+// edit does not (see the header).
+TServerRequestState TJOClientCore::SendWatchStocks(int ACmd, const std::string& AUserId, int32_t ADataId,
+                                                   TJson AExtra) {
     TJson data = TJson::object();
     data["uid"] = AUserId;
     data["did"] = ADataId;
     if (ACmd != kCmdWatchStocksItems) data["gid"] = 5100 - ADataId;
     if (AExtra.is_object())
         for (auto& [key, value] : AExtra.items()) data[key] = std::move(value);
-    FWebSocketClient->SendCmd(ACmd, 0, &data);
+    return Deliver(jo::TMyProtocols::NewCmdJO(ACmd, 0, &data), ACmd == kCmdWatchStocksItems);
 }
 
-void TJOClientCore::SendWatchStocksItems(const std::string& AUserId, int32_t ADataId) {
-    SendWatchStocks(kCmdWatchStocksItems, AUserId, ADataId, TJson::object());
+TServerRequestState TJOClientCore::SendWatchStocksItems(const std::string& AUserId, int32_t ADataId) {
+    return SendWatchStocks(kCmdWatchStocksItems, AUserId, ADataId, TJson::object());
 }
 
-void TJOClientCore::SendWatchStocksInsert(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA) {
-    SendWatchStocks(kCmdWatchStocksInsert, AUserId, ADataId, {{"+", ADataJA}});
+TServerRequestState TJOClientCore::SendWatchStocksInsert(const std::string& AUserId, int32_t ADataId,
+                                                         const TJson& ADataJA) {
+    return SendWatchStocks(kCmdWatchStocksInsert, AUserId, ADataId, {{"+", ADataJA}});
 }
 
-void TJOClientCore::SendWatchStocksReplace(const std::string& AUserId, int32_t ADataId,
-                                           const TJson& ADataJA) {
-    SendWatchStocks(kCmdWatchStocksReplace, AUserId, ADataId, {{"+", ADataJA}});
+TServerRequestState TJOClientCore::SendWatchStocksReplace(const std::string& AUserId, int32_t ADataId,
+                                                          const TJson& ADataJA) {
+    return SendWatchStocks(kCmdWatchStocksReplace, AUserId, ADataId, {{"+", ADataJA}});
 }
 
-void TJOClientCore::SendWatchStocksRemove(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA) {
-    SendWatchStocks(kCmdWatchStocksRemove, AUserId, ADataId, {{"+", ADataJA}});
+TServerRequestState TJOClientCore::SendWatchStocksRemove(const std::string& AUserId, int32_t ADataId,
+                                                         const TJson& ADataJA) {
+    return SendWatchStocks(kCmdWatchStocksRemove, AUserId, ADataId, {{"+", ADataJA}});
 }
 
-void TJOClientCore::SendWatchStocksMove(const std::string& AUserId, int32_t ADataId, int32_t ASourceIdx,
-                                        int32_t ATargetIdx) {
-    SendWatchStocks(kCmdWatchStocksMove, AUserId, ADataId, {{"sc_idx", ASourceIdx}, {"tg_idx", ATargetIdx}});
+TServerRequestState TJOClientCore::SendWatchStocksMove(const std::string& AUserId, int32_t ADataId,
+                                                       int32_t ASourceIdx, int32_t ATargetIdx) {
+    return SendWatchStocks(kCmdWatchStocksMove, AUserId, ADataId,
+                           {{"sc_idx", ASourceIdx}, {"tg_idx", ATargetIdx}});
 }
 
-void TJOClientCore::SendWatchStocksHighlighted(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
-                                               bool AIsHighlighted, const std::string& AStockCode) {
-    SendWatchStocks(kCmdWatchStocksHighlighted, AUserId, ADataId,
-                    {{"idx", AIdx}, {"hl", AIsHighlighted ? 1 : 0}, {"sc", AStockCode}});
+TServerRequestState TJOClientCore::SendWatchStocksHighlighted(const std::string& AUserId, int32_t ADataId,
+                                                              int32_t AIdx, bool AIsHighlighted,
+                                                              const std::string& AStockCode) {
+    return SendWatchStocks(kCmdWatchStocksHighlighted, AUserId, ADataId,
+                           {{"idx", AIdx}, {"hl", AIsHighlighted ? 1 : 0}, {"sc", AStockCode}});
 }
 
-void TJOClientCore::SendWatchStocksAvgPrice(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
-                                            int32_t AAvgPrice, const std::string& AStockCode) {
-    SendWatchStocks(kCmdWatchStocksAvgPrice, AUserId, ADataId,
-                    {{"idx", AIdx}, {"ap", AAvgPrice}, {"sc", AStockCode}});
+TServerRequestState TJOClientCore::SendWatchStocksAvgPrice(const std::string& AUserId, int32_t ADataId,
+                                                           int32_t AIdx, int32_t AAvgPrice,
+                                                           const std::string& AStockCode) {
+    return SendWatchStocks(kCmdWatchStocksAvgPrice, AUserId, ADataId,
+                           {{"idx", AIdx}, {"ap", AAvgPrice}, {"sc", AStockCode}});
 }
 
 TJOClientCore& JOClientCore() {

@@ -7,11 +7,23 @@
 // lists). The watch-list replies change the watch groups, the partner-list replies load the lists
 // 220, 222 and 224, and the user-information reply fills the logged-in user (ExtraDataCore).
 //
-// Everything runs on the main thread. Nothing is queued while the link is down: a request posted
-// then is dropped and no response follows. Once stopped (by its owner or by a kick-out from the
-// server) the session stays closed until it is activated again.
+// Everything runs on the main thread. A request made while the link is down (the session active and
+// its link trying to connect) either waits or is not sent, by its kind:
+//  - what only asks (a login, the user's information, a list, the partner lists, the point history)
+//    waits and goes once, in the order made, when the link is up; identical waiting requests go once;
+//    a new login takes the place of a waiting one, and a login as another user ends whatever waited
+//    for the session it replaces;
+//  - an edit (of the watch list, of the points) and the stock search are not sent: the sender gives
+//    srNotSent and its caller tells the user. An edit is made against the list as the user sees it, by
+//    position; replayed later, after another edit or another device changed the list, it could hit
+//    another row, so it is refused in words rather than kept.
+// Every request on the hub waits (the hub has no way back to its poster). Nothing waits while the
+// session is inactive, and a deactivation ends whatever waits; each of these leaves a log line. Once
+// stopped (by its owner or by a kick-out from the server) the session stays closed until it is
+// activated again.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +37,7 @@
 #include "sessions/JOProtocols.h"
 #include "sessions/JOProtocolsData.h"
 #include "sessions/JOWebSocketClient.h"
+#include "sessions/ServerRequest.h"
 
 namespace varnok {
 
@@ -132,6 +145,10 @@ class TJOClientCore {
     bool IsConnected() const;
     // The account-server link itself (its address, its state).
     jo::TJOWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
+    // Requests waiting for the link (each goes once when it is up).
+    size_t WaitingCount() const { return FWaiting.size(); }
+    // At most this many requests wait; a further one is not sent.
+    static constexpr size_t kMaxWaiting = 64;
 
     // Fired after every activation and deactivation with the new state.
     TJOClientCoreActiveEvent OnActive;
@@ -180,34 +197,39 @@ class TJOClientCore {
     void RequestPartnerLists();
 
     // ---- direct commands ----
-    // Nothing is sent for an empty search text.
-    void SendSearchStock(const std::string& AUserId, const std::string& AFormId,
-                         const std::string& ASearcgText);
+    // Each gives what became of its request (see above): the searches and the reads wait, the edits do
+    // not. Nothing is sent for an empty search text (srNotSent).
+    TServerRequestState SendSearchStock(const std::string& AUserId, const std::string& AFormId,
+                                        const std::string& ASearcgText);
     // Nothing is sent for an empty stock code.
-    void SendSelectStockDetails(const std::string& AUserId, const std::string& AFormId,
-                                const std::string& AStockCode);
-    void SendCmdSelectMgrListReq();
-    void SendCmdPointUpdateReq(const std::string& AUserId, int64_t ANewPoint, int64_t ADeltaPoint,
-                               const std::string& AOpId, TPointOpType AOpType, const std::string& AOpDesc);
-    void SendCmdPointHistory(const std::string& AUserId, int32_t AOffset, int32_t ACount);
-    void SendCmdPointUse(const std::string& AUserId, TPointReqType AReqType, int64_t AReqPoint,
-                         int64_t ATotalPoint);
+    TServerRequestState SendSelectStockDetails(const std::string& AUserId, const std::string& AFormId,
+                                               const std::string& AStockCode);
+    TServerRequestState SendCmdSelectMgrListReq();
+    TServerRequestState SendCmdPointUpdateReq(const std::string& AUserId, int64_t ANewPoint,
+                                              int64_t ADeltaPoint, const std::string& AOpId,
+                                              TPointOpType AOpType, const std::string& AOpDesc);
+    TServerRequestState SendCmdPointHistory(const std::string& AUserId, int32_t AOffset, int32_t ACount);
+    TServerRequestState SendCmdPointUse(const std::string& AUserId, TPointReqType AReqType, int64_t AReqPoint,
+                                        int64_t ATotalPoint);
     // The partner lists; an empty expert id asks for the rows of every expert.
-    void SendReqStockCompExItems(const std::string& AExpId);
-    void SendReqTopPicksExItems();
-    void SendReqPushExItems();
+    TServerRequestState SendReqStockCompExItems(const std::string& AExpId);
+    TServerRequestState SendReqTopPicksExItems();
+    TServerRequestState SendReqPushExItems();
     // The watch groups (data ids 5100 to 5102). The groups change only by the server's replies.
-    void SendWatchStocksItems(const std::string& AUserId, int32_t ADataId);
+    TServerRequestState SendWatchStocksItems(const std::string& AUserId, int32_t ADataId);
     // ADataJA: one row as TWatchStockData::ToJA writes it.
-    void SendWatchStocksInsert(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA);
-    void SendWatchStocksReplace(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA);
-    void SendWatchStocksRemove(const std::string& AUserId, int32_t ADataId, const TJson& ADataJA);
-    void SendWatchStocksMove(const std::string& AUserId, int32_t ADataId, int32_t ASourceIdx,
-                             int32_t ATargetIdx);
-    void SendWatchStocksHighlighted(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
-                                    bool AIsHighlighted, const std::string& AStockCode);
-    void SendWatchStocksAvgPrice(const std::string& AUserId, int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                 const std::string& AStockCode);
+    TServerRequestState SendWatchStocksInsert(const std::string& AUserId, int32_t ADataId,
+                                              const TJson& ADataJA);
+    TServerRequestState SendWatchStocksReplace(const std::string& AUserId, int32_t ADataId,
+                                               const TJson& ADataJA);
+    TServerRequestState SendWatchStocksRemove(const std::string& AUserId, int32_t ADataId,
+                                              const TJson& ADataJA);
+    TServerRequestState SendWatchStocksMove(const std::string& AUserId, int32_t ADataId, int32_t ASourceIdx,
+                                            int32_t ATargetIdx);
+    TServerRequestState SendWatchStocksHighlighted(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
+                                                   bool AIsHighlighted, const std::string& AStockCode);
+    TServerRequestState SendWatchStocksAvgPrice(const std::string& AUserId, int32_t ADataId, int32_t AIdx,
+                                                int32_t AAvgPrice, const std::string& AStockCode);
 
   private:
     using TReplyProc = std::function<void(const jo::TMyWebSocketProtocol& AProtocol)>;
@@ -221,8 +243,15 @@ class TJOClientCore {
     void SubscribeResponse(TResp& AField, TIsSuccess AIsSuccess);
     template <class TResp>
     void ProcessReply(const jo::TMyWebSocketProtocol& AProtocol);
-    void SendRequestText(int ACmd, const std::string& AText);
-    void SendWatchStocks(int ACmd, const std::string& AUserId, int32_t ADataId, TJson AExtra);
+    // Sends the frame, or lets it wait or refuses it while the link is down (AWaits: its kind waits).
+    TServerRequestState Deliver(TJson AFrame, bool AWaits);
+    TServerRequestState SendRequestText(int ACmd, const std::string& AText, bool AWaits);
+    TServerRequestState SendWatchStocks(int ACmd, const std::string& AUserId, int32_t ADataId, TJson AExtra);
+    // The link is up: what waited goes, once each, in the order made.
+    void SendWaiting();
+    // Ends the waiting requests of the commands AWhich names, each with a log line giving AWhy.
+    void DropWaiting(const std::function<bool(int ACmd)>& AWhich, const char* AWhy);
+    void AnnounceConnection();
 
     void KeepDataJO(const jo::TMyWebSocketProtocol& AProtocol);
     std::shared_ptr<const TJson> KeptDataJO(int ACmd) const;
@@ -251,6 +280,11 @@ class TJOClientCore {
     bool FIsUserInfoDataLoaded = false;
     std::map<int, std::shared_ptr<const TJson>> FKeptDataJO;
     std::map<int, TReplyProc> FReplyProcs;
+    struct TWaitingRequest {
+        int Cmd = 0;
+        TJson Frame;
+    };
+    std::deque<TWaitingRequest> FWaiting;
     TMessageSubscription FRequestUserinfoSubscription;
     std::vector<TEventSubscription> FHubSubscriptions;
 };

@@ -232,8 +232,17 @@ void TJOWebSocketClient::Stop() {
 }
 
 void TJOWebSocketClient::Open() {
+    FAttemptFailureLogged = false;
+    FHandshakeGraceGiven = false;
     FClient->open(QUrl(QString::fromStdString(Url())));
     FUpkeep.AttemptStarted();
+}
+
+void TJOWebSocketClient::LogAttemptFailed(const std::string& ACause) {
+    if (FAttemptFailureLogged) return;
+    FAttemptFailureLogged = true;
+    MyDebug().DebugOutput("=======> 소켓 에러|%s|%s|Error=%s",
+                          {FLinkName, TServerEndpoint{FServerHost, FServerPort}.Text(), ACause}, true);
 }
 
 void TJOWebSocketClient::StartReconnectTimer() {
@@ -242,12 +251,29 @@ void TJOWebSocketClient::StartReconnectTimer() {
 
 void TJOWebSocketClient::ConnectTimedOut() {
     if (FClient->state() == QAbstractSocket::ConnectedState) return;
+    // The socket has a local port once its TCP connection is up: the server answered and the handshake
+    // is under way (on a busy machine it may take longer than the time-out). Abandoning it would only
+    // start the wait for the next attempt, so the handshake gets that wait instead, once; an attempt
+    // that got nowhere, or a handshake the server never answers, is abandoned as before.
+    if (!FHandshakeGraceGiven && FClient->localPort() != 0) {
+        FHandshakeGraceGiven = true;
+        FUpkeep.ExtendAttempt(FTimings.ReconnectIntervalMs);
+        return;
+    }
+    LogAttemptFailed(AttemptTimeOutCause());
     FClient->abort();
     StartReconnectTimer();
 }
 
+std::string TJOWebSocketClient::AttemptTimeOutCause() const {
+    return FClient->localPort() != 0 ? "handshake time-out" : "connect time-out";
+}
+
 void TJOWebSocketClient::DoConnect() {
     FIsConnected = true;
+    FLastError.clear();
+    MyDebug().DebugOutput("=======> 소켓 연결|%s|%s",
+                          {FLinkName, TServerEndpoint{FServerHost, FServerPort}.Text()}, true);
     FUpkeep.CancelReconnect();
     FUpkeep.Connected();
     RunLogged("TMyWebSocketClient.OnConnect", [this] {
@@ -262,6 +288,12 @@ void TJOWebSocketClient::DoDisconnect() {
     if (code == QWebSocketProtocol::CloseCodeTooMuchData)
         LogException("TMyWebSocketClient.DoMessage",
                      "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects");
+    if (FIsConnected) {
+        MyDebug().DebugOutput("=======> 소켓 연결 해제|%s|%s|Code=%d|Error=%s",
+                              {FLinkName, TServerEndpoint{FServerHost, FServerPort}.Text(), code, FLastError},
+                              true);
+        FLastError.clear();
+    }
     RunLogged("TMyWebSocketClient.OnDisconnect", [this, code] {
         if (OnDisconnect) OnDisconnect(code);
     });
@@ -270,6 +302,12 @@ void TJOWebSocketClient::DoDisconnect() {
 }
 
 void TJOWebSocketClient::DoError(const std::string& AError) {
+    // An error of a live connection is the cause of the drop that follows; one of an attempt ends it
+    // (an attempt that fails reports an error, or runs into its time-out).
+    if (FIsConnected)
+        FLastError = AError;
+    else if (FActive)
+        LogAttemptFailed(AError);
     RunLogged("TMyWebSocketClient.OnError", [this, &AError] {
         if (OnError) OnError(AError);
     });
@@ -286,7 +324,11 @@ void TJOWebSocketClient::Reconnect() {
         FUpkeep.CancelReconnect();
         return;
     }
-    if (FClient->state() != QAbstractSocket::UnconnectedState) FClient->abort();
+    // An attempt still under way has had a whole interval.
+    if (FClient->state() != QAbstractSocket::UnconnectedState) {
+        LogAttemptFailed(AttemptTimeOutCause());
+        FClient->abort();
+    }
     // The abort may have reported a disconnection whose owner stopped the client meanwhile.
     if (FActive) Open();
 }
@@ -378,24 +420,24 @@ void TJOWebSocketClient::DoCmdChannel(TJson& AJO, const TMyWebSocketProtocol& AP
 
 // ---- sending ----
 
-void TJOWebSocketClient::SendCmd(TJson& AJO) {
-    if (!IsConnnected() || !AJO.is_object()) return;
+bool TJOWebSocketClient::SendCmd(TJson& AJO) {
+    if (!IsConnnected() || !AJO.is_object()) return false;
     AJO["u"] = FUserId;
     AJO["g"] = "";
-    SendText(JsonToText(AJO));
+    return SendText(JsonToText(AJO));
 }
 
-void TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
-    if (!IsConnnected()) return;
+bool TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO) {
+    if (!IsConnnected()) return false;
     TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ADataJO);
-    SendCmd(jo);
+    return SendCmd(jo);
 }
 
-void TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
+bool TJOWebSocketClient::SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam,
                                  const std::string& ACmdParamText, const TJson* ADataJO) {
-    if (!IsConnnected()) return;
+    if (!IsConnnected()) return false;
     TJson jo = TMyProtocols::NewCmdJO(AMainCmd, ASubCmd, ACmdWParam, ACmdLParam, ACmdParamText, ADataJO);
-    SendCmd(jo);
+    return SendCmd(jo);
 }
 
 void TJOWebSocketClient::SendChannelSubscribe(const std::string& AChannelId) {
@@ -415,9 +457,10 @@ void TJOWebSocketClient::SendPing() {
     SendCmd(kCmdPing, 0, 0, 0, "", nullptr);
 }
 
-void TJOWebSocketClient::SendText(const std::string& AText) {
-    if (!IsConnnected()) return;
+bool TJOWebSocketClient::SendText(const std::string& AText) {
+    if (!IsConnnected()) return false;
     FClient->sendTextMessage(QString::fromStdString(AText));
+    return true;
 }
 
 }  // namespace varnok::jo

@@ -5,8 +5,10 @@
 // "TMyWebSocketClient" that both links have always logged under.
 //
 // Everything runs on the thread that created the client (the main thread): the socket's signals, the
-// connect time-out, the application ping and the reconnect timer. Nothing is queued while the link is
-// down; only the channel registry is remembered and subscribed again on every connect.
+// connect time-out, the application ping and the reconnect timer. The client queues nothing while the
+// link is down (a send says whether it went out; what waits for the link is its owner's choice); only
+// the channel registry is remembered and subscribed again on every connect. A connect, each failed
+// attempt (with its cause) and each drop write one line to the general log, named by the link's name.
 
 #include <QByteArray>
 #include <cstdint>
@@ -121,6 +123,9 @@ class TJOWebSocketClient {
     void SetServerPort(uint16_t AValue) { FServerPort = AValue; }
     // "host:port"; a missing or unreadable port gives 80, an empty host the loopback address.
     void SetServerAddress(const std::string& AHostPort);
+    // The link's name in its log lines (the settings' name of its server, "AccountServer").
+    const std::string& LinkName() const { return FLinkName; }
+    void SetLinkName(const std::string& AValue) { FLinkName = AValue; }
     const std::string& URLParameterText() const { return FURLParameterText; }
     void SetURLParameterText(const std::string& AValue) { FURLParameterText = AValue; }
     // The handshake URL, "ws://host:port/" followed by the URL parameter text.
@@ -141,10 +146,11 @@ class TJOWebSocketClient {
     void AddCmdProc(int ACmd, TCmdProc AProc) { FCmdProcDic[ACmd] = std::move(AProc); }
     void AddCmdJAProc(int ACmd, TCmdJAProc AProc) { FCmdJAProcDic[ACmd] = std::move(AProc); }
 
-    // When connected: sets "u" and "g" on AJO itself and sends its compact text.
-    void SendCmd(TJson& AJO);
-    void SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO);
-    void SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam, const std::string& ACmdParamText,
+    // When connected: sets "u" and "g" on AJO itself and sends its compact text. Each gives whether
+    // the frame went out (false while the link is down: nothing is kept).
+    bool SendCmd(TJson& AJO);
+    bool SendCmd(int AMainCmd, int ASubCmd, const TJson* ADataJO);
+    bool SendCmd(int AMainCmd, int ASubCmd, int ACmdWParam, int ACmdLParam, const std::string& ACmdParamText,
                  const TJson* ADataJO);
     // None of these touches the registry.
     void SendChannelSubscribe(const std::string& AChannelId);
@@ -152,8 +158,8 @@ class TJOWebSocketClient {
     void SendChannelPublish(const std::string& AChannelId, int ASubCmd, int ACmdWParam, int ACmdLParam,
                             const TJson* ADataJO);
     void SendPing();
-    // Writes one text when connected; nothing otherwise.
-    virtual void SendText(const std::string& AText);
+    // Writes one text when connected (and gives true); nothing otherwise.
+    virtual bool SendText(const std::string& AText);
 
     // Handles one received text frame at once, as the socket's delivery does on an active link: the
     // way replay and fuzzing tools feed frames without a socket.
@@ -191,6 +197,11 @@ class TJOWebSocketClient {
     void StartReconnectTimer();
     void PingTick();
     void ConnectTimedOut();
+    // What ended an attempt that ran out of time: its TCP connection never came up, or its handshake
+    // was not answered.
+    std::string AttemptTimeOutCause() const;
+    // One log line for the attempt that failed, with its cause; the first cause of an attempt counts.
+    void LogAttemptFailed(const std::string& ACause);
 
     TJOWebSocketClientTimings FTimings;
     // The application ping awaits no answer; a lost connection is tried again every interval until
@@ -206,6 +217,12 @@ class TJOWebSocketClient {
     std::string FUserId;  // sent as "u"; nothing assigns it
     bool FIsConnected = false;
     bool FAutoReconnectEnabled = true;
+    std::string FLinkName = "AccountServer";
+    // The attempt under way has had its failure logged / its handshake granted more time.
+    bool FAttemptFailureLogged = false;
+    bool FHandshakeGraceGiven = false;
+    // The socket's last error while connected: the cause named in the drop's log line.
+    std::string FLastError;
     TClientChannel FClientChannel;
     std::map<int, TCmdProc> FCmdProcDic;
     std::map<int, TCmdJAProc> FCmdJAProcDic;

@@ -27,6 +27,10 @@ void TLinkUpkeep::AttemptStarted() {
     FConnectTimer.start(FTimings.ConnectTimeoutMs);
 }
 
+void TLinkUpkeep::ExtendAttempt(int AMs) {
+    FConnectTimer.start(AMs);
+}
+
 void TLinkUpkeep::AttemptAnswered() {
     FConnectTimer.stop();
 }

@@ -43,6 +43,8 @@ class TLinkUpkeep {
 
     // An attempt has started: it has ConnectTimeoutMs to be answered.
     void AttemptStarted();
+    // The attempt under way has AMs more from now to be answered.
+    void ExtendAttempt(int AMs);
     // The attempt was answered (accepted or refused): its time-out is off.
     void AttemptAnswered();
     // The connection is up: the time-out is off and the heartbeat runs.

@@ -1,7 +1,10 @@
 #include "sessions/ProtoClient.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <iterator>
 
+#include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "sessions/Protocols.h"
@@ -260,6 +263,11 @@ TWSClient::~TWSClient() {
     FSubscriptions.clear();
 }
 
+void TWSClient::FireConnect() {
+    TDataWebSocketClient::FireConnect();
+    if (AfterConnect) AfterConnect();
+}
+
 void TWSClient::SendDataItems(int32_t ADataId) {
     if (ADataId != ProtoCmd::DataIdDailySP || !FStores.DailySPItemsJA) return;
     TProtoRequests::SendDataItems(ADataId, FStores.DailySPItemsJA());
@@ -311,10 +319,13 @@ void TWSClient::SendChannelUnSubscribePrevDayCandle(const std::string& AStockCod
 
 // ---- TProtoClient ----
 
-TProtoClient::TProtoClient() : FWSClient(std::make_unique<TWSClient>()) {}
+TProtoClient::TProtoClient() : FWSClient(std::make_unique<TWSClient>()) {
+    FWSClient->AfterConnect = [this] { SendWaiting(); };
+}
 
 TProtoClient::~TProtoClient() {
     if (!FWSClient) return;
+    FWSClient->AfterConnect = nullptr;
     FWSClient->SetActive(false);
     FWSClient->OnConnect = nullptr;
     FWSClient->OnDisconnect = nullptr;
@@ -327,6 +338,7 @@ TProtoClient::~TProtoClient() {
 
 void TProtoClient::SetActive(bool AValue) {
     if (FNetLibType == TNetLibType::ntWS) FWSClient->SetActive(AValue);
+    if (!AValue) DropWaiting("link stopped");
 }
 
 void TProtoClient::SendProtocol(const std::string& AProtocolText) {
@@ -335,7 +347,58 @@ void TProtoClient::SendProtocol(const std::string& AProtocolText) {
 
 void TProtoClient::SendProtocol(const TJson& AProtocolJA) {
     if (AProtocolJA.is_null()) return;
+    if (FWaitIfDown && !IsLinkConnected() && Active()) {
+        const int32_t cmd =
+            AProtocolJA.is_array() && !AProtocolJA.empty() && AProtocolJA[0].is_number_integer()
+                ? AProtocolJA[0].get<int32_t>()
+                : 0;
+        Wait(cmd, JsonToText(AProtocolJA));
+        return;
+    }
     SendProtocol(JsonToText(AProtocolJA));
+}
+
+// ---- what waits for the link ----
+
+void TProtoClient::SendOrWait(const std::function<void()>& ARequests) {
+    struct TRestore {
+        bool& Flag;
+        const bool Was;
+        ~TRestore() { Flag = Was; }
+    } restore{FWaitIfDown, FWaitIfDown};
+    FWaitIfDown = true;
+    ARequests();
+}
+
+void TProtoClient::Wait(int32_t ACmd, std::string AText) {
+    if (ACmd == ProtoCmd::LoginReq)
+        for (auto it = FWaiting.begin(); it != FWaiting.end();)
+            it = it->Cmd == ACmd ? FWaiting.erase(it) : std::next(it);
+    const bool same = std::any_of(FWaiting.begin(), FWaiting.end(),
+                                  [&](const TWaitingFrame& W) { return W.Text == AText; });
+    if (!same && FWaiting.size() >= kMaxWaiting) {
+        MyDebug().DebugOutput("TProtoClient|not sent|%d|too many waiting", {ACmd}, true);
+        return;
+    }
+    if (!same) FWaiting.push_back({ACmd, std::move(AText)});
+    MyDebug().DebugOutput("TProtoClient|waits for the link|%d", {ACmd}, true);
+}
+
+void TProtoClient::SendWaiting() {
+    size_t sent = 0;
+    while (!FWaiting.empty() && IsLinkConnected()) {
+        const TWaitingFrame frame = std::move(FWaiting.front());
+        FWaiting.pop_front();
+        SendProtocol(frame.Text);
+        ++sent;
+    }
+    if (sent > 0) MyDebug().DebugOutput("TProtoClient|sent on connect|%d", {static_cast<int>(sent)}, true);
+}
+
+void TProtoClient::DropWaiting(const char* AWhy) {
+    for (const TWaitingFrame& frame : FWaiting)
+        MyDebug().DebugOutput("TProtoClient|not sent|%d|%s", {frame.Cmd, AWhy}, true);
+    FWaiting.clear();
 }
 
 void TProtoClient::SendCmd(int32_t ACmd, const TJson& ADataJA) {

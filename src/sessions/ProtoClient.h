@@ -2,14 +2,15 @@
 // The typed requests of the data server. TWSClient is the data-server WebSocket client with one send
 // operation per command and the per-stock channel subscriptions; TProtoClient is the process-wide
 // sending facade (ProtoClient()) that owns one TWSClient and is what the session core and the
-// screens call. Nothing is sent, and nothing queued, while the link is down; only the channel
-// registry survives a disconnection.
+// screens call. While the link is down only what a user's window asks and the login wait for it
+// (SendOrWait); anything else is not sent, and only the channel registry survives a disconnection.
 //
 // A record or store item is handed to a sender as its array form (TMyProtocols::ArrayForm). What a
 // sender reads from a store of its own accord comes through TProtoStores, the hooks the session core
 // installs; while a hook is missing, the request that needs it is not sent.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,8 +149,12 @@ class TWSClient : public TDataWebSocketClient, public TProtoRequests {
     void SendChannelSubscribePrevDayCandle(const std::string& AStockCode);
     void SendChannelUnSubscribePrevDayCandle(const std::string& AStockCode);
 
+    // Runs after the owner's connect handler on every connect.
+    std::function<void()> AfterConnect;
+
   protected:
     void SendFrame(const TJson& AProtocolJA) override { SendCmd(AProtocolJA); }
+    void FireConnect() override;
 
   private:
     TProtoStores FStores;
@@ -194,12 +199,31 @@ class TProtoClient : public TProtoRequests {
     void SendReqMarketTimeTypeUpdate(int32_t AMarketTimeType, const TJson& AMarketTimeDataJA);  // 342
     void SendLogout(const std::string& AUserId);                                                // 354
 
+    // Sends the frames that ARequests sends. While the link is down (and active, so trying to
+    // connect) each of them waits and goes once, in the order made, when the link is up: what a
+    // user's window asks and the login, which would otherwise be lost without a word. Identical
+    // waiting frames go once; a login takes the place of a waiting login. Stopping the link ends
+    // whatever waits; at most kMaxWaiting frames wait.
+    void SendOrWait(const std::function<void()>& ARequests);
+    size_t WaitingCount() const { return FWaiting.size(); }
+    static constexpr size_t kMaxWaiting = 256;
+
   protected:
     void SendFrame(const TJson& AProtocolJA) override { SendProtocol(AProtocolJA); }
 
   private:
+    struct TWaitingFrame {
+        int32_t Cmd = 0;
+        std::string Text;
+    };
+    void Wait(int32_t ACmd, std::string AText);
+    void SendWaiting();
+    void DropWaiting(const char* AWhy);
+
     TNetLibType FNetLibType = TNetLibType::ntWS;
     std::unique_ptr<TWSClient> FWSClient;
+    bool FWaitIfDown = false;
+    std::deque<TWaitingFrame> FWaiting;
 };
 
 // The process-wide sender, created on first use and freed when the application object goes.

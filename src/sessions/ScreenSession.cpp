@@ -19,20 +19,27 @@ class TLiveScreenSession final : public IScreenSession {
     std::string UserId() const override { return ClientCore().UserId(); }
     std::string MyCpId() const override { return JOClientCore().MyCpId(); }
 
-    void RequestStockItems() override { ProtoClient().SendReqStockItems(); }
-    void RequestStockThemes() override { ProtoClient().SendReqStockThemes(); }
-    void RequestMarketTimeType() override { ProtoClient().SendReqMarketTimeType(); }
+    // A window's request waits for the data-server link when it is down.
+    void RequestStockItems() override {
+        ProtoClient().SendOrWait([] { ProtoClient().SendReqStockItems(); });
+    }
+    void RequestStockThemes() override {
+        ProtoClient().SendOrWait([] { ProtoClient().SendReqStockThemes(); });
+    }
+    void RequestMarketTimeType() override {
+        ProtoClient().SendOrWait([] { ProtoClient().SendReqMarketTimeType(); });
+    }
     void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
-        ProtoClient().SendReqDataItems(ADataId, AMaxCount);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDataItems(ADataId, AMaxCount); });
     }
     void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
-        ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds); });
     }
     void RequestDayCandles(const std::string& AStockCode) override {
-        ProtoClient().SendReqDayCandles(AStockCode);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDayCandles(AStockCode); });
     }
     void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
-        ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra);
+        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra); });
     }
     void SubscribeTopic(const std::string& ATopic) override { MQTTClient().SendChannelSubscribe(ATopic); }
     void AddTopicRef(const std::string& ATopic) override { MQTTClient().AddChannelRefCount(ATopic); }
@@ -42,29 +49,31 @@ class TLiveScreenSession final : public IScreenSession {
         JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);
     }
     std::shared_ptr<const TJson> PushList() const override { return JOClientCore().RecvPushListJO(); }
-    void RequestWatchGroup(int32_t ADataId) override {
-        JOClientCore().SendWatchStocksItems(ClientCore().UserId(), ADataId);
+    TServerRequestState RequestWatchGroup(int32_t ADataId) override {
+        return JOClientCore().SendWatchStocksItems(ClientCore().UserId(), ADataId);
     }
-    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksInsert(ClientCore().UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksInsert(ClientCore().UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksRemove(ClientCore().UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksRemove(ClientCore().UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
-        JOClientCore().SendWatchStocksMove(ClientCore().UserId(), ADataId, ASourceIdx, ATargetIdx);
+    TServerRequestState RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx,
+                                              int32_t ATargetIdx) override {
+        return JOClientCore().SendWatchStocksMove(ClientCore().UserId(), ADataId, ASourceIdx, ATargetIdx);
     }
-    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksReplace(ClientCore().UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksReplace(ClientCore().UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
-                                      const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksHighlighted(ClientCore().UserId(), ADataId, AIdx, AIsHighlighted,
-                                                  AStockCode);
+    TServerRequestState RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                                     const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksHighlighted(ClientCore().UserId(), ADataId, AIdx, AIsHighlighted,
+                                                         AStockCode);
     }
-    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                   const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksAvgPrice(ClientCore().UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
+    TServerRequestState RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                                  const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksAvgPrice(ClientCore().UserId(), ADataId, AIdx, AAvgPrice,
+                                                      AStockCode);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/JsonRW.h"
+#include "sessions/ServerRequest.h"
 
 namespace varnok {
 
@@ -29,6 +30,7 @@ class IScreenSession {
     virtual std::string MyCpId() const = 0;
 
     // ---- the data server's lists
+    // Each waits while the data-server link is down and goes once when it is up.
     // The stock master, all of it again.
     virtual void RequestStockItems() = 0;
     // The stock themes, all of them again.
@@ -52,23 +54,27 @@ class IScreenSession {
     virtual void RemoveTopicRef(const std::string& ATopic) = 0;
 
     // ---- the account server
+    // What asks waits while the link is down and goes once when it is up; an edit of a watch group is
+    // not sent then (srNotSent), and its caller tells the user that the edit was not made.
     // The user's point history, ACount entries from AOffset.
     virtual void RequestPointHistory(int32_t AOffset, int32_t ACount) = 0;
     // The last push list the account server sent (its reply object); null when none came.
     virtual std::shared_ptr<const TJson> PushList() const = 0;
     // The user's watch group ADataId (5100 to 5102), all of its rows again. The groups change only
     // by the server's replies, so an edit asks and the reply changes the group.
-    virtual void RequestWatchGroup(int32_t ADataId) = 0;
+    virtual TServerRequestState RequestWatchGroup(int32_t ADataId) = 0;
     // ARowJA: one row as TWatchStockData::ToJA writes it.
-    virtual void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) = 0;
-    virtual void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) = 0;
-    virtual void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) = 0;
-    virtual void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) = 0;
+    virtual TServerRequestState RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) = 0;
+    virtual TServerRequestState RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) = 0;
+    virtual TServerRequestState RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx,
+                                                      int32_t ATargetIdx) = 0;
+    virtual TServerRequestState RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) = 0;
     // The highlight of the row at AIdx, and the buy price of the stock AStockCode at AIdx.
-    virtual void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
-                                              const std::string& AStockCode) = 0;
-    virtual void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                           const std::string& AStockCode) = 0;
+    virtual TServerRequestState RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx,
+                                                             bool AIsHighlighted,
+                                                             const std::string& AStockCode) = 0;
+    virtual TServerRequestState RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                                          const std::string& AStockCode) = 0;
 };
 
 // The current context's face: the one a test put there, else the live sessions' face.
@@ -76,5 +82,9 @@ IScreenSession& ScreenSession();
 // Puts AFace in the current context in place of the live face (a test's fake); the context owns it
 // and ends it with its other objects. nullptr puts the live face back.
 void UseScreenSession(std::unique_ptr<IScreenSession> AFace);
+
+// What a window says when an edit of the watch list was not sent: the edit was not made.
+inline constexpr const char* kWatchEditNotSentMessage =
+    "서버와 연결이 끊어져 관심종목을 변경하지 못했습니다.";
 
 }  // namespace varnok

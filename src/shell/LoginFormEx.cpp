@@ -21,6 +21,7 @@
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
+#include "sessions/ProtoClient.h"
 #include "shell/ProdDM.h"
 #include "shell/Startup.h"
 #include "uikit/FormHolders.h"
@@ -45,6 +46,8 @@ constexpr char kInvalidUserPw[] = "로그인 실패하였습니다.\r\n비밀번
 constexpr char kNotApproved[] = "로그인 실패하였습니다.\r\n가입 승인 진행 중입니다.";
 constexpr char kServerProblem[] = "서버 문제로 로그인이 되지 않았습니다.\r\n잠시 후 로그인해주시기 바랍니다.";
 constexpr char kDormantAccount[] = "휴면계정입니다.\r\n%s으로 문의 바랍니다.";
+constexpr char kConnecting[] = "서버에 연결하는 중입니다.\r\n연결되면 로그인합니다.";
+constexpr char kUnreachable[] = "서버에 연결할 수 없습니다.\r\n연결되는 대로 로그인합니다.";
 
 void InfoBox(const std::string& AText) {
     if (IMessageDialogs* dialogs = MyMessageDlg())
@@ -73,6 +76,8 @@ TLoginFormServices DefaultLoginFormServices() {
         ClientCore().SendLoginReq(AUserId, AUserPwd, false);
     };
     services.OpenUrl = [](const std::string& AUrl) { ShellOpen(AUrl); };
+    services.IsAccountServerConnected = [] { return JOClientCore().IsConnected(); };
+    services.IsDataServerConnected = [] { return ProtoClient().IsLinkConnected(); };
     return services;
 }
 
@@ -146,6 +151,10 @@ TLoginFormEx::TLoginFormEx(TLoginFormServices AServices)
     FDeferTimer.setSingleShot(true);
     FDeferTimer.setInterval(kLoginDeferMs);
     connect(&FDeferTimer, &QTimer::timeout, this, [this] { FLoginAction.setEnabled(true); });
+    FConnectWaitTimer.setSingleShot(true);
+    FConnectWaitTimer.setInterval(kLoginConnectWaitMs);
+    connect(&FConnectWaitTimer, &QTimer::timeout, this,
+            [this] { RunLogged("TLoginFormEx.ConnectWaitTimer", [this] { ConnectWaitTimedOut(); }); });
     connect(&FLoginAction, &QAction::triggered, this,
             [this] { RunLogged("TLoginFormEx.acLoginByUserId", [this] { LoginByUserId(); }); });
     RegisterForm(this);
@@ -286,6 +295,32 @@ void TLoginFormEx::PostLogin(const TLoginReq& AReq) {
     MyDebug().DebugOutput("TLoginFormEx|login|%s|force=%d", {TextExcerpt(AReq.UserId), AReq.ForceLogin}, true,
                           true, "");
     EventBusEx().Post(this, AReq);
+    WaitForLogin(TLoginWait::lwAccountServer);
+}
+
+bool TLoginFormEx::LinkUp(TLoginWait ALink) const {
+    const std::function<bool()>& up = ALink == TLoginWait::lwAccountServer
+                                          ? FServices.IsAccountServerConnected
+                                          : FServices.IsDataServerConnected;
+    return !up || up();
+}
+
+void TLoginFormEx::WaitForLogin(TLoginWait ALink) {
+    FLoginWait = ALink;
+    FConnectWaitTimer.stop();
+    if (ALink == TLoginWait::lwNone || LinkUp(ALink)) return;
+    // The login waits for the link and goes once it is up; the user is told, never left with a
+    // button that did nothing.
+    SetMessage(kConnecting, false);
+    FConnectWaitTimer.start();
+}
+
+void TLoginFormEx::ConnectWaitTimedOut() {
+    if (FLoginWait == TLoginWait::lwNone || LinkUp(FLoginWait)) return;
+    MyDebug().DebugOutput("TLoginFormEx|server unreachable|%s",
+                          {FLoginWait == TLoginWait::lwAccountServer ? "AccountServer" : "DataServer"}, true,
+                          true, "");
+    SetMessage(kUnreachable, true);
 }
 
 void TLoginFormEx::SetMessage(const std::string& AText, bool AIsError) {
@@ -298,11 +333,15 @@ void TLoginFormEx::SetMessage(const std::string& AText, bool AIsError) {
 }
 
 void TLoginFormEx::OnLoginResp(const TLoginResp& AResp) {
+    // The account server answered: what the window said about connecting is over.
+    WaitForLogin(TLoginWait::lwNone);
+    if (FMessageText == kConnecting || FMessageText == kUnreachable) SetMessage("", false);
     if (AResp.IsLoginSuccess()) {
         if (AResp.LoginResultExt != 0) return;
         const std::string pwd =
             AResp.LoginRequest.UserPwd.empty() ? FLastReq.UserPwd : AResp.LoginRequest.UserPwd;
         if (FServices.SendDataServerLogin) FServices.SendDataServerLogin(AResp.UserId, pwd);
+        WaitForLogin(TLoginWait::lwDataServer);
         return;
     }
     if (AResp.IsAlreadyExists()) {
@@ -342,6 +381,7 @@ void TLoginFormEx::OnLoginResp(const TLoginResp& AResp) {
 
 void TLoginFormEx::OnSelectUserInfo(bool ASuccess) {
     if (!ASuccess) return;
+    WaitForLogin(TLoginWait::lwNone);
     SetMessage(kLoginOk, false);
     accept();
 }

@@ -26,6 +26,9 @@ namespace varnok {
 
 inline constexpr int kLoginDeferMs = 5000;
 inline constexpr int kLoginTerminateMs = 3600000;
+// How long a login waits for its server's link before the window says that the server cannot be
+// reached (the login still goes once the link is up): the time the login button stays greyed.
+inline constexpr int kLoginConnectWaitMs = kLoginDeferMs;
 
 // What the window calls outside itself; tests record these.
 struct TLoginFormServices {
@@ -35,6 +38,10 @@ struct TLoginFormServices {
     std::function<void(const std::string& AUserId, const std::string& AUserPwd)> SendDataServerLogin;
     // Opens an address in the default browser.
     std::function<void(const std::string& AUrl)> OpenUrl;
+    // Whether the links the two logins go on are up; a login made while its link is down waits for it
+    // (the sessions send it once the link is up) and the window says so. Unset: taken as up.
+    std::function<bool()> IsAccountServerConnected;
+    std::function<bool()> IsDataServerConnected;
 };
 // The program's: JOClientCore, ClientCore, ShellOpen.
 TLoginFormServices DefaultLoginFormServices();
@@ -63,6 +70,9 @@ class TLoginFormEx final : public QDialog {
     QWidget* BrowserPanel() const { return FBrowserPanel; }
     QAction* LoginAction() { return &FLoginAction; }
     QTimer& DeferTimer() { return FDeferTimer; }
+    // Runs while a login waits for its link; when it fires with the link still down the window says
+    // that the server cannot be reached.
+    QTimer& ConnectWaitTimer() { return FConnectWaitTimer; }
     QTimer& TerminateTimer() { return FTerminateTimer; }
     // The message line's text as set (line breaks "\r\n").
     const std::string& MessageText() const { return FMessageText; }
@@ -80,6 +90,12 @@ class TLoginFormEx final : public QDialog {
     void LoginByUserId();
     void PostLogin(const TLoginReq& AReq);
     void SetMessage(const std::string& AText, bool AIsError);
+    // Which server's login the window waits for: none, the account server's, the data server's.
+    enum class TLoginWait { lwNone, lwAccountServer, lwDataServer };
+    // The login now waits for ALink's answer; while that link is down the window says it connects.
+    void WaitForLogin(TLoginWait ALink);
+    bool LinkUp(TLoginWait ALink) const;
+    void ConnectWaitTimedOut();
 
     TLoginFormServices FServices;
     QWidget* FBrowserPanel = nullptr;
@@ -94,7 +110,9 @@ class TLoginFormEx final : public QDialog {
     QLabel* FMessageLine = nullptr;
     QAction FLoginAction;
     QTimer FDeferTimer;
+    QTimer FConnectWaitTimer;
     QTimer FTerminateTimer;
+    TLoginWait FLoginWait = TLoginWait::lwNone;
     TLoginReq FLastReq;
     std::string FMessageText;
     bool FMessageIsError = false;

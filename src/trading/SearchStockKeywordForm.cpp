@@ -27,6 +27,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
 #include "itemlists/MarketFactLists.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/ScreenSession.h"
@@ -49,12 +50,12 @@ struct TServicesHolder {
 TSearchStockKeywordForm::TServices Services() {
     auto services = ContextOwned<TServicesHolder>().Services;
     if (!services.UserId) services.UserId = [] { return ScreenSession().UserId(); };
-    if (!services.IsDataServerConnected)
-        services.IsDataServerConnected = [] { return ScreenSession().IsDataServerConnected(); };
+    if (!services.IsAccountServerConnected)
+        services.IsAccountServerConnected = [] { return ScreenSession().IsAccountServerConnected(); };
     if (!services.SendSearchStock)
         services.SendSearchStock = [](const std::string& AUserId, const std::string& AFormId,
                                       const std::string& AText) {
-            JOClientCore().SendSearchStock(AUserId, AFormId, AText);
+            return JOClientCore().SendSearchStock(AUserId, AFormId, AText) == TServerRequestState::srSent;
         };
     if (!services.ShowChart) services.ShowChart = [](const std::string& ACode) { ShowChartForm(ACode); };
     return services;
@@ -234,8 +235,8 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     QObject::connect(FMainSplitter, &QSplitter::splitterMoved, this, [this] { QueueSaveLayout(); });
 
     UpdateStatus();
-    FConnectedSubscription = Subscribe<TMsgWebSocketConnected>(
-        [this](const void*, const TMsgWebSocketConnected&) { UpdateStatus(); });
+    FConnectedSubscription = Subscribe<TMsgAccountServerConnected>(
+        [this](const void*, const TMsgAccountServerConnected&) { UpdateStatus(); });
     FRespSubscription = EventBusEx().Subscribe<TEventBusEx<TSearchStockResp>, TSearchStockKeywordForm>(
         this, [this](const TEventBusEx<TSearchStockResp>& AEvent) { OnSearchStockResp(AEvent.Data()); });
     FDetailsSubscription =
@@ -308,7 +309,8 @@ void TSearchStockKeywordForm::OnSelectStockDetailsResp(const TSelectStockDetails
 }
 
 void TSearchStockKeywordForm::UpdateStatus() {
-    FStatusBar->showMessage(Services().IsDataServerConnected() ? "서버 접속 정상" : "서버 접속 끊김");
+    FStatusBar->showMessage(
+        QString::fromStdString(TConnectionStatus::Text(Services().IsAccountServerConnected())));
 }
 
 void TSearchStockKeywordForm::KeepSearchText(const QString& AText) {
@@ -325,9 +327,13 @@ void TSearchStockKeywordForm::Search() {
         if (auto* dialogs = MyMessageDlg()) dialogs->MessageDlg("검색어가 너무 짧습니다.", "알림", 2000);
         return;
     }
-    FLastSearchText = text.toStdString();
     auto services = Services();
-    services.SendSearchStock(services.UserId(), FFormId, FLastSearchText);
+    if (!services.SendSearchStock(services.UserId(), FFormId, text.toStdString())) {
+        if (auto* dialogs = MyMessageDlg())
+            dialogs->MessageDlg(this, "서버와 연결이 끊어져 검색하지 못했습니다.", "알림", 2000);
+        return;
+    }
+    FLastSearchText = text.toStdString();
     KeepSearchText(text);
 }
 

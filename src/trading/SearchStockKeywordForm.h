@@ -37,8 +37,10 @@ class TSearchStockKeywordForm : public QWidget {
     // What the windows need of the sessions; tests put their own in.
     struct TServices {
         std::function<std::string()> UserId;
-        std::function<bool()> IsDataServerConnected;
-        std::function<void(const std::string& AUserId, const std::string& AFormId, const std::string& AText)>
+        // The link of the account server, which answers the searches: the status bar shows it.
+        std::function<bool()> IsAccountServerConnected;
+        // Gives whether the search went out: with the link down it does not, and the window says so.
+        std::function<bool(const std::string& AUserId, const std::string& AFormId, const std::string& AText)>
             SendSearchStock;
         std::function<void(const std::string& AStockCode)> ShowChart;
     };
@@ -57,7 +59,8 @@ class TSearchStockKeywordForm : public QWidget {
     ~TSearchStockKeywordForm() override;
 
     void ShowForm();
-    // Sends the box's keyword (trimmed): nothing for an empty one, a box for one shorter than two.
+    // Sends the box's keyword (trimmed): nothing for an empty one, a box for one shorter than two, and
+    // a box when the account server cannot be reached (the keyword stays in the box).
     void Search();
     // One step of the chart stepping: the next row's chart.
     void StepChart();

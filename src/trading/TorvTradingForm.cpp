@@ -682,17 +682,24 @@ void TTorvTradingForm::ProcessWatchStockItemImageClick() {
     TWatchStockItems* items = WatchStockItemsCore().Items(kWatchStockDataId);
     IScreenSession& session = ScreenSession();
     bool found = false;
+    TServerRequestState state = TServerRequestState::srSent;
     if (items)
-        items->IterateDesc([&](const TWatchStockItems::TItemPtr& AItem, int, bool&) {
+        items->IterateDesc([&](const TWatchStockItems::TItemPtr& AItem, int, bool& AStop) {
             const TWatchStockData& data = AItem->Data();
             if (data.NodeType != ntStock || data.StockCode != FStockCode) return;
             found = true;
-            session.RequestWatchGroupRemove(kWatchStockDataId, data.ToJA());
+            state = session.RequestWatchGroupRemove(kWatchStockDataId, data.ToJA());
+            AStop = state != TServerRequestState::srSent;
         });
-    if (found) return;
-    const TWatchStockData data =
-        TWatchStockData::Create(items ? items->Count() : 0, FStockCode, ntStock, 0, "", false, "");
-    session.RequestWatchGroupInsert(kWatchStockDataId, data.ToJA());
+    if (!found) {
+        const TWatchStockData data =
+            TWatchStockData::Create(items ? items->Count() : 0, FStockCode, ntStock, 0, "", false, "");
+        state = session.RequestWatchGroupInsert(kWatchStockDataId, data.ToJA());
+    }
+    // The icon shows the list as the server holds it: an edit not sent leaves it, and says so.
+    if (state != TServerRequestState::srSent)
+        if (IMessageDialogs* dialogs = MyMessageDlg())
+            dialogs->MessageDlg(this, kWatchEditNotSentMessage, "알림", 2000);
 }
 
 void TTorvTradingForm::UpdateWatchStockUI() {

@@ -5,6 +5,7 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/Format.h"
+#include "foundation/MessageDialogs.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "sessions/ScreenSession.h"
@@ -368,7 +369,12 @@ void TWatchStockVST::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode AMode, Q
     const int32_t count = FWatchStockItems ? FWatchStockItems->GetCount() : 0;
     const int32_t targetIdx = targetItem->Data().Idx;
     if (AMode == dmNowhere || targetIdx < 0 || targetIdx >= count) return;
-    ScreenSession().RequestWatchGroupMove(FDataId, sourceItem->Data().Idx, targetIdx);
+    if (ScreenSession().RequestWatchGroupMove(FDataId, sourceItem->Data().Idx, targetIdx) ==
+        TServerRequestState::srSent)
+        return;
+    // The rows stay where the server holds them; the user hears that the move was not made.
+    if (IMessageDialogs* dialogs = MyMessageDlg())
+        dialogs->MessageDlg(VST() ? VST()->window() : nullptr, kWatchEditNotSentMessage, "알림", 2000);
 }
 
 // A click that ends on the focused row chooses it again: the user brings back its chart after it moved

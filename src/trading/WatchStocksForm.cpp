@@ -3,11 +3,13 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "datastore/StockItems.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "sessions/ScreenSession.h"
+#include "sessions/ServerRequest.h"
 #include "trading/StockSelectForm.h"
 #include "trading/WatchStocksDialogs.h"
 #include "uikit/FormCatalogue.h"
@@ -25,6 +27,7 @@ TListScreenValues WatchStocksValues() {
     v.MaxWidth = 783;
     v.IntervalMax = 1800;
     v.DumpName = "WatchStockItems";
+    v.StatusOfAccountServer = true;
     return v;
 }
 
@@ -198,9 +201,22 @@ void TWatchStocksForm::ShowMessage(const std::string& AMsg) {
 }
 
 bool TWatchStocksForm::CheckCanInsert() {
+    if (!CheckCanEdit()) return false;
     const TWatchStockItems* items = WatchStockItems();
     if (items && items->CanInsert()) return true;
     ShowMessage(kFullMessage);
+    return false;
+}
+
+bool TWatchStocksForm::CheckCanEdit() {
+    if (ScreenSession().IsAccountServerConnected()) return true;
+    ShowMessage(kWatchEditNotSentMessage);
+    return false;
+}
+
+bool TWatchStocksForm::EditSent(TServerRequestState AState) {
+    if (AState == TServerRequestState::srSent) return true;
+    ShowMessage(kWatchEditNotSentMessage);
     return false;
 }
 
@@ -215,26 +231,32 @@ void TWatchStocksForm::InsertStock() {
     if (!CheckCanInsert()) return;
     TStockSelectForm* picker = StockSelectForm();
     const QPoint pt = PickerPoint(picker->width(), picker->FormHeight());
-    picker->ShowForm(smInsert, pt, "",
-                     [self = QPointer<TWatchStocksForm>(this)](TStockSelectEditsMode,
-                                                               const std::shared_ptr<TStockItem>& AStock) {
-                         if (!self || !AStock) return;
-                         const std::string name = AStock->StockName();
-                         const TWatchStockData row = TWatchStockData::Create(
-                             self->InsertIndex(), AStock->StockCode(), ntStock, 0, name, false, "");
-                         ScreenSession().RequestWatchGroupInsert(self->FDataId, row.ToJA());
-                         MyDebug().DebugOutput("관심종목|추가|%s|%s", {name, AStock->StockCode()}, false);
-                     });
+    picker->ShowForm(
+        smInsert, pt, "",
+        [self = QPointer<TWatchStocksForm>(this)](TStockSelectEditsMode,
+                                                  const std::shared_ptr<TStockItem>& AStock) {
+            if (!self || !AStock) return;
+            const std::string name = AStock->StockName();
+            const TWatchStockData row = TWatchStockData::Create(self->InsertIndex(), AStock->StockCode(),
+                                                                ntStock, 0, name, false, "");
+            if (!self->EditSent(ScreenSession().RequestWatchGroupInsert(self->FDataId, row.ToJA()))) return;
+            MyDebug().DebugOutput("관심종목|추가|%s|%s", {name, AStock->StockCode()}, false);
+        });
 }
 
 void TWatchStocksForm::InsertBlank() {
     if (!CheckCanInsert()) return;
     const TWatchStockItemPtr entry = FocusedEntry();
-    const std::string text = entry ? entry->Data().BlankText : std::string();
-    TWatchStocksBlankSettingsForm::ShowForm(FTree, text, [this](const std::string& AText, int AResult) {
+    InsertBlankText(entry ? entry->Data().BlankText : std::string());
+}
+
+void TWatchStocksForm::InsertBlankText(const std::string& AText) {
+    TWatchStocksBlankSettingsForm::ShowForm(FTree, AText, [this](const std::string& AText, int AResult) {
         if (AResult != TWatchStocksBlankSettingsForm::mrOk) return;
         const TWatchStockData row = TWatchStockData::Create(InsertIndex(), "", ntBlank, 0, "", false, AText);
-        ScreenSession().RequestWatchGroupInsert(FDataId, row.ToJA());
+        // Not sent: the typed text comes back in the dialog.
+        if (!EditSent(ScreenSession().RequestWatchGroupInsert(FDataId, row.ToJA())))
+            QTimer::singleShot(0, this, [this, AText] { InsertBlankText(AText); });
     });
 }
 
@@ -244,69 +266,87 @@ void TWatchStocksForm::ReplaceStock() {
         ShowMessage(kSelectMessage);
         return;
     }
+    if (!CheckCanEdit()) return;
     const TWatchStockData data = entry->Data();
     if (data.NodeType == ntBlank) {
-        TWatchStocksBlankSettingsForm::ShowForm(
-            FTree, data.BlankText, [this, data](const std::string& AText, int AResult) {
-                if (AResult != TWatchStocksBlankSettingsForm::mrOk) return;
-                const TWatchStockData row =
-                    TWatchStockData::Create(data.Idx, "", ntBlank, 0, "", false, AText);
-                ScreenSession().RequestWatchGroupReplace(FDataId, row.ToJA());
-            });
+        ReplaceBlankText(data.Idx, data.BlankText);
         return;
     }
     TStockSelectForm* picker = StockSelectForm();
     const QPoint pt = PickerPoint(picker->width(), picker->FormHeight());
-    picker->ShowForm(smUpdate, pt, data.StockCode,
-                     [self = QPointer<TWatchStocksForm>(this), data](
-                         TStockSelectEditsMode, const std::shared_ptr<TStockItem>& AStock) {
-                         if (!self || !AStock || AStock->StockCode() == data.StockCode) return;
-                         const std::string name = AStock->StockName();
-                         const TWatchStockData row = TWatchStockData::Create(data.Idx, AStock->StockCode(),
-                                                                             ntStock, 0, name, false, "");
-                         ScreenSession().RequestWatchGroupReplace(self->FDataId, row.ToJA());
-                         MyDebug().DebugOutput("관심종목|변경|%s|%s", {name, AStock->StockCode()}, false);
-                     });
+    picker->ShowForm(
+        smUpdate, pt, data.StockCode,
+        [self = QPointer<TWatchStocksForm>(this), data](TStockSelectEditsMode,
+                                                        const std::shared_ptr<TStockItem>& AStock) {
+            if (!self || !AStock || AStock->StockCode() == data.StockCode) return;
+            const std::string name = AStock->StockName();
+            const TWatchStockData row =
+                TWatchStockData::Create(data.Idx, AStock->StockCode(), ntStock, 0, name, false, "");
+            if (!self->EditSent(ScreenSession().RequestWatchGroupReplace(self->FDataId, row.ToJA()))) return;
+            MyDebug().DebugOutput("관심종목|변경|%s|%s", {name, AStock->StockCode()}, false);
+        });
+}
+
+void TWatchStocksForm::ReplaceBlankText(int32_t AIdx, const std::string& AText) {
+    TWatchStocksBlankSettingsForm::ShowForm(
+        FTree, AText, [this, AIdx](const std::string& AText, int AResult) {
+            if (AResult != TWatchStocksBlankSettingsForm::mrOk) return;
+            const TWatchStockData row = TWatchStockData::Create(AIdx, "", ntBlank, 0, "", false, AText);
+            if (!EditSent(ScreenSession().RequestWatchGroupReplace(FDataId, row.ToJA())))
+                QTimer::singleShot(0, this, [this, AIdx, AText] { ReplaceBlankText(AIdx, AText); });
+        });
 }
 
 void TWatchStocksForm::RemoveStock() {
     const TWatchStockItemPtr entry = FocusedEntry();
     if (!entry) return;
-    ScreenSession().RequestWatchGroupRemove(FDataId, entry->Data().ToJA());
+    EditSent(ScreenSession().RequestWatchGroupRemove(FDataId, entry->Data().ToJA()));
 }
 
 void TWatchStocksForm::MoveUpStock() {
     const TWatchStockItemPtr entry = FocusedEntry();
     if (!entry || entry->Data().Idx <= 0) return;
-    ScreenSession().RequestWatchGroupMove(FDataId, entry->Data().Idx, entry->Data().Idx - 1);
+    EditSent(ScreenSession().RequestWatchGroupMove(FDataId, entry->Data().Idx, entry->Data().Idx - 1));
 }
 
 void TWatchStocksForm::MoveDownStock() {
     const TWatchStockItemPtr entry = FocusedEntry();
     const TWatchStockItems* items = WatchStockItems();
     if (!entry || !items || entry->Data().Idx >= items->GetCount() - 1) return;
-    ScreenSession().RequestWatchGroupMove(FDataId, entry->Data().Idx, entry->Data().Idx + 1);
+    EditSent(ScreenSession().RequestWatchGroupMove(FDataId, entry->Data().Idx, entry->Data().Idx + 1));
 }
 
 void TWatchStocksForm::ToggleHighlighted() {
     const TWatchStockItemPtr entry = FocusedEntry();
     if (!entry) return;
     const TWatchStockData& d = entry->Data();
-    ScreenSession().RequestWatchGroupHighlighted(FDataId, d.Idx, !d.IsHighlighted, d.StockCode);
+    EditSent(ScreenSession().RequestWatchGroupHighlighted(FDataId, d.Idx, !d.IsHighlighted, d.StockCode));
 }
 
 void TWatchStocksForm::InputAvgPrice() {
     const TWatchStockItemPtr entry = FocusedEntry();
-    if (!entry || entry->Data().NodeType != ntStock) return;
-    const TWatchStockData data = entry->Data();
-    TWatchStockBuyAvgPriceForm::ShowForm(FTree, data, [this, data](int32_t APrice) {
-        ScreenSession().RequestWatchGroupAvgPrice(FDataId, data.Idx, APrice, data.StockCode);
+    if (!entry || entry->Data().NodeType != ntStock || !CheckCanEdit()) return;
+    InputAvgPriceOf(entry->Data());
+}
+
+void TWatchStocksForm::InputAvgPriceOf(const TWatchStockData& AData) {
+    TWatchStockBuyAvgPriceForm::ShowForm(FTree, AData, [this, AData](int32_t APrice) {
+        if (EditSent(ScreenSession().RequestWatchGroupAvgPrice(FDataId, AData.Idx, APrice, AData.StockCode)))
+            return;
+        // Not sent: the typed price comes back in the dialog.
+        TWatchStockData typed = AData;
+        typed.AvgPrice = APrice;
+        QTimer::singleShot(0, this, [this, typed] { InputAvgPriceOf(typed); });
     });
 }
 
 void TWatchStocksForm::RequestItems() {
-    if (TWatchStockItems* items = WatchStockItems()) items->Clear(false);
-    if (FVST) FVST->LoadData();
+    // While the link is down the request waits for it; the rows shown stay until its answer.
+    const bool linkUp = ScreenSession().IsAccountServerConnected();
+    if (linkUp) {
+        if (TWatchStockItems* items = WatchStockItems()) items->Clear(false);
+        if (FVST) FVST->LoadData();
+    }
     ScreenSession().RequestWatchGroup(FDataId);
 }
 

@@ -2,7 +2,10 @@
 // "관심종목": the user's watch list (group 5100) in a watch grid. The window edits the list only by the
 // account server's watch-list commands (insert a stock or a blank row, replace, remove, move, highlight,
 // buy price); the server's answers change the local group, and the group's messages the grid. Opening
-// the window clears the local group and asks the server for it again.
+// the window clears the local group and asks the server for it again; while the account server's link
+// is down the request waits for it and the rows shown stay. An edit is never lost without a word: with
+// the link down it is not sent and a box says that it was not made (a dialog's typed text comes back
+// in the dialog). The status bar shows the account server's link, the one the list lives on.
 
 #include <QMenu>
 #include <QToolButton>
@@ -13,6 +16,8 @@
 #include "trading/WatchStockVST.h"
 
 namespace varnok {
+
+enum class TServerRequestState;
 
 class TWatchStocksForm : public TListScreenForm {
     Q_OBJECT
@@ -66,6 +71,15 @@ class TWatchStocksForm : public TListScreenForm {
     int32_t InsertIndex() const;
     bool CheckCanInsert();
     void ShowMessage(const std::string& AMsg);
+    // Before an edit: with the account server's link down says that the edit cannot be made and
+    // gives false.
+    bool CheckCanEdit();
+    // After an edit was asked for: says so when it was not sent; gives whether it went.
+    bool EditSent(TServerRequestState AState);
+    // The dialogs of the edits, opened with a text or price (the one typed before, when not sent).
+    void InsertBlankText(const std::string& AText);
+    void ReplaceBlankText(int32_t AIdx, const std::string& AText);
+    void InputAvgPriceOf(const TWatchStockData& AData);
 
     int FDataId = kDataId;
     TVirtualStringTree* FTree = nullptr;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <QElapsedTimer>
 #include <QString>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -332,6 +334,107 @@ TEST(JsonRW, AFrameReadIntoTheValueOfTheFrameBeforeGivesWhatAFreshReadGives) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error, expected);
         EXPECT_TRUE(value.is_null());
+    }
+}
+
+namespace {
+// The text of an object whose AMembers members are named by ANameOf(i) and hold i.
+std::string ObjectText(size_t AMembers, const std::function<std::string(size_t)>& ANameOf) {
+    std::string text = "{";
+    for (size_t i = 0; i < AMembers; ++i) text += (i ? ",\"" : "\"") + ANameOf(i) + "\":" + std::to_string(i);
+    return text + "}";
+}
+}  // namespace
+
+// Members stay in the order of the text, and a repeated key keeps its first place and takes its last
+// value, as the document model's own reader gives them, at every width and depth: through the quick
+// reader and, with a \u escape beside the value that leaves the text to it, through the general parser.
+TEST(JsonRW, MembersKeepTheirOrderAndARepeatedKeyItsFirstPlaceWithTheLastValue) {
+    struct Case {
+        const char* Name;
+        std::string Text, Expected;
+    };
+    // 1,000 members over 700 keys: the first 300 keys come twice, the second time with their value + 700.
+    std::string wideExpected = "{";
+    for (size_t i = 0; i < 700; ++i)
+        wideExpected +=
+            (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i < 300 ? i + 700 : i);
+    wideExpected += "}";
+    const std::string wide = ObjectText(1000, [](size_t i) { return "k" + std::to_string(i % 700); });
+    const std::string plainWide = ObjectText(3000, [](size_t i) { return "p" + std::to_string(i); });
+    const Case cases[] = {
+        {"a repeated key", R"({"b":1,"a":[],"b":2})", R"({"b":2,"a":[]})"},
+        {"three times, each value of another kind", R"({"k":1,"x":0,"k":{"n":[1]},"y":null,"k":"last"})",
+         R"({"k":"last","x":0,"y":null})"},
+        {"keys alike but not equal", R"({"a":1,"A":2,"ab":3,"a ":4,"":5})",
+         R"({"a":1,"A":2,"ab":3,"a ":4,"":5})"},
+        {"the empty key twice", R"({"":1,"":2})", R"({"":2})"},
+        {"order of the text, not of the keys", R"({"z":1,"y":2,"x":3,"a":4})",
+         R"({"z":1,"y":2,"x":3,"a":4})"},
+        {"a key once plain and once escaped", R"({"a":1,"b":2,"\u0061":3})", R"({"a":3,"b":2})"},
+        {"each object settles its own keys; a later value replaces an object whole",
+         R"({"o":{"a":1,"a":2},"a":{"a":{"b":1,"b":[1]}},"o":{"c":3}})",
+         R"({"o":{"c":3},"a":{"a":{"b":[1]}}})"},
+        {"repeated keys in objects within arrays", R"([{"a":1,"a":2},[{"b":1,"c":2,"b":3}]])",
+         R"([{"a":2},[{"b":3,"c":2}]])"},
+        {"a wide object with repeated keys", wide, wideExpected},
+        {"wide objects within a wide object",
+         "{\"w\":" + wide + ",\"a\":[" + plainWide + "," + wide + "],\"w\":" + plainWide + "}",
+         "{\"w\":" + plainWide + ",\"a\":[" + plainWide + "," + wideExpected + "]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(general ? "general parser" : "quick reader");
+            const std::string text = general ? "[" + c.Text + ",\"\\u0041\"]" : c.Text;
+            const std::string expected = general ? "[" + c.Expected + ",\"A\"]" : c.Expected;
+            TJson quick;
+            EXPECT_EQ(ParseJsonQuick(text, quick), !general && c.Text.find("\\u") == std::string::npos);
+            EXPECT_EQ(JsonToText(ParseJson(text)), expected);
+            EXPECT_EQ(JsonToText(TryParseJson(text)), expected);
+            TJson into = ParseJson(R"({"b":[1,2],"a":{"x":1},"k":"earlier"})");
+            ParseJsonInto(text, into);
+            EXPECT_EQ(JsonToText(into), expected);
+            // The document model's own reader gives the same.
+            EXPECT_EQ(JsonToText(TJson::parse(text)), expected);
+        }
+    }
+}
+
+// An object costs time linear in its width: 200,000 members (some 3 MB) are read three times over within
+// a bound that a search for each member's key among those before it (minutes a read) is far beyond.
+TEST(JsonRW, AWideObjectIsReadInTimeLinearInItsWidth) {
+    const std::string wide = testkit::WideObjectText(200000);
+    struct Case {
+        const char* Name;
+        std::string Text;
+        size_t Members;
+        std::string FirstKey;
+        TJson FirstValue;
+    };
+    const Case cases[] = {
+        {"by the quick reader", wide, 200000, "m0", 0},
+        {"by the general parser (an escaped key)", R"({"\u0041":"A",)" + wide.substr(1), 200001, "A", "A"},
+        {"every key twice", wide.substr(0, wide.size() - 1) + "," + wide.substr(1), 200000, "m0", 0},
+        {"the first key again at the end", wide.substr(0, wide.size() - 1) + R"(,"m0":"last"})", 200000, "m0",
+         "last"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QElapsedTimer timer;
+        timer.start();
+        const TJson read = ParseJson(c.Text);
+        TJson into = ParseJson("[1]");
+        ParseJsonInto(c.Text, into);
+        const TJson tried = TryParseJson(c.Text);
+        EXPECT_LT(timer.elapsed(), testkit::ScaledMs(10000));
+        for (const TJson* doc : {&read, static_cast<const TJson*>(&into), &tried}) {
+            ASSERT_TRUE(doc->is_object());
+            EXPECT_EQ(doc->size(), c.Members);
+            EXPECT_EQ(doc->begin().key(), c.FirstKey);
+            EXPECT_EQ(doc->front(), c.FirstValue);
+            EXPECT_EQ(doc->back(), 199999);
+        }
     }
 }
 

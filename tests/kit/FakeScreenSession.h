@@ -1,7 +1,9 @@
 #pragma once
 // A stand-in of the windows' session face: it answers with the state a test sets and records every
-// request a window makes, in order, as one line each ("DataItems|156|0"). UseFakeScreenSession puts
-// one in the current context, which ends it with the case.
+// request a window makes, in order, as one line each ("DataItems|156|0"). An edit of a watch group made
+// while AccountServerConnected is false is not sent, as the live session does: it answers srNotSent
+// and is not recorded; a request for a whole group waits then (srWaiting) and is recorded.
+// UseFakeScreenSession puts one in the current context, which ends it with the case.
 
 #include <memory>
 #include <string>
@@ -43,39 +45,48 @@ class FakeScreenSession final : public IScreenSession {
         Requests.push_back("PointHistory|" + std::to_string(AOffset) + "|" + std::to_string(ACount));
     }
     std::shared_ptr<const TJson> PushList() const override { return PushListJO; }
-    void RequestWatchGroup(int32_t ADataId) override {
+    TServerRequestState RequestWatchGroup(int32_t ADataId) override {
         Requests.push_back("WatchGroup|" + std::to_string(ADataId));
+        return AccountServerConnected ? TServerRequestState::srSent : TServerRequestState::srWaiting;
     }
-    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
-        Requests.push_back("WatchGroupInsert|" + std::to_string(ADataId) + "|" + ARowJA.dump());
+    TServerRequestState RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        return Edit("WatchGroupInsert|" + std::to_string(ADataId) + "|" + ARowJA.dump());
     }
-    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
-        Requests.push_back("WatchGroupRemove|" + std::to_string(ADataId) + "|" + ARowJA.dump());
+    TServerRequestState RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        return Edit("WatchGroupRemove|" + std::to_string(ADataId) + "|" + ARowJA.dump());
     }
-    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
-        Requests.push_back("WatchGroupMove|" + std::to_string(ADataId) + "|" + std::to_string(ASourceIdx) +
-                           "|" + std::to_string(ATargetIdx));
+    TServerRequestState RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx,
+                                              int32_t ATargetIdx) override {
+        return Edit("WatchGroupMove|" + std::to_string(ADataId) + "|" + std::to_string(ASourceIdx) + "|" +
+                    std::to_string(ATargetIdx));
     }
-    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
-        Requests.push_back("WatchGroupReplace|" + std::to_string(ADataId) + "|" + ARowJA.dump());
+    TServerRequestState RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        return Edit("WatchGroupReplace|" + std::to_string(ADataId) + "|" + ARowJA.dump());
     }
-    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
-                                      const std::string& AStockCode) override {
-        Requests.push_back("WatchGroupHighlighted|" + std::to_string(ADataId) + "|" + std::to_string(AIdx) +
-                           "|" + (AIsHighlighted ? "1" : "0") + "|" + AStockCode);
+    TServerRequestState RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                                     const std::string& AStockCode) override {
+        return Edit("WatchGroupHighlighted|" + std::to_string(ADataId) + "|" + std::to_string(AIdx) + "|" +
+                    (AIsHighlighted ? "1" : "0") + "|" + AStockCode);
     }
-    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                   const std::string& AStockCode) override {
-        Requests.push_back("WatchGroupAvgPrice|" + std::to_string(ADataId) + "|" + std::to_string(AIdx) +
-                           "|" + std::to_string(AAvgPrice) + "|" + AStockCode);
+    TServerRequestState RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                                  const std::string& AStockCode) override {
+        return Edit("WatchGroupAvgPrice|" + std::to_string(ADataId) + "|" + std::to_string(AIdx) + "|" +
+                    std::to_string(AAvgPrice) + "|" + AStockCode);
     }
 
     bool DataServerConnected = false;
-    bool AccountServerConnected = false;
+    bool AccountServerConnected = true;
     std::string User;
     std::string CpId;
     std::shared_ptr<const TJson> PushListJO;
     std::vector<std::string> Requests;
+
+  private:
+    TServerRequestState Edit(std::string ALine) {
+        if (!AccountServerConnected) return TServerRequestState::srNotSent;
+        Requests.push_back(std::move(ALine));
+        return TServerRequestState::srSent;
+    }
 };
 
 // Puts a fresh fake face in the current context and gives it; the context owns it.

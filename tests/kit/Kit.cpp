@@ -110,6 +110,16 @@ void RunEventsFor(int AMs) {
     while (timer.elapsed() < AMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+std::string WideObjectText(size_t AMembers) {
+    std::string text = "{";
+    for (size_t i = 0; i < AMembers; ++i) {
+        if (i > 0) text += ',';
+        const std::string n = std::to_string(i);
+        text += "\"m" + n + "\":" + n;
+    }
+    return text + "}";
+}
+
 std::string ReadFile(const std::string& APath) {
     std::ifstream in(APath, std::ios::binary);
     std::stringstream ss;

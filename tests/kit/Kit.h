@@ -150,6 +150,9 @@ inline TJson J(const std::string& AText) {
     return ParseJson(AText);
 }
 
+// The text of an object of AMembers members, {"m0":0,"m1":1,...}: 200,000 of them make some 3 MB.
+std::string WideObjectText(size_t AMembers);
+
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& APath);
 void WriteFile(const std::string& APath, const std::string& AContent);

@@ -137,11 +137,26 @@ std::vector<std::string> Mosquitto::Subscriptions(const std::string& AClientId) 
 
 bool Mosquitto::Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser,
                         const std::string& APassword) const {
+    // One argument holds at most 128 KB: a longer payload goes through the standard input.
+    const bool viaInput = APayload.size() > 64 * 1024;
+    QStringList args = {"-h", "127.0.0.1",
+                        "-p", QString::number(FPort),
+                        "-V", "mqttv5",
+                        "-q", "0",
+                        "-u", QString::fromStdString(AUser),
+                        "-P", QString::fromStdString(APassword),
+                        "-t", QString::fromStdString(ATopic)};
+    if (viaInput)
+        args << "-s";
+    else
+        args << "-m" << QString::fromStdString(APayload);
     QProcess pub;
-    pub.start("/usr/bin/mosquitto_pub",
-              {"-h", "127.0.0.1", "-p", QString::number(FPort), "-V", "mqttv5", "-q", "0", "-u",
-               QString::fromStdString(AUser), "-P", QString::fromStdString(APassword), "-t",
-               QString::fromStdString(ATopic), "-m", QString::fromStdString(APayload)});
+    pub.start("/usr/bin/mosquitto_pub", args);
+    if (viaInput) {
+        if (!pub.waitForStarted(ScaledMs(10000))) return false;
+        pub.write(APayload.data(), static_cast<qint64>(APayload.size()));
+        pub.closeWriteChannel();
+    }
     return pub.waitForFinished(ScaledMs(10000)) && pub.exitStatus() == QProcess::NormalExit &&
            pub.exitCode() == 0;
 }

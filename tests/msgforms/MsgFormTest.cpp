@@ -377,6 +377,32 @@ TEST_F(MsgFormTest, TypedTextIsKeptWhileDisconnectedAndClearedOnceSent) {
     EXPECT_EQ(sent.InfoData.MsgId, 0);
 }
 
+// A deletion asked for while the connection is down is not made and the user reads so; a window that
+// asked for its list while the connection was down asks again once it is up.
+TEST_F(MsgFormTest, WhileDisconnectedADeletionSaysItWasNotMadeAndTheListIsAskedAgainOnceConnected) {
+    GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", 5, "마지막"));
+    TMsgForm* form = Open(true);
+    Link.Connected = false;
+    Dialogs.Answer = mrYes;
+    form->Action("acDeleteLastMsg")->trigger();
+    Page->Post(Post({{"cmd", 2}, {"msgId", 5}}), true);
+    EXPECT_TRUE(Link.Deletes.empty());
+    EXPECT_EQ(
+        Dialogs.Texts(),
+        (std::vector<std::string>{
+            "마지막 메시지를 삭제하시겠습니까?", "서버와 연결이 끊어져 메시지를 삭제하지 못했습니다.",
+            "선택한 메시지를 삭제하시겠습니까?", "서버와 연결이 끊어져 메시지를 삭제하지 못했습니다."}));
+
+    Link.ListRequests.clear();
+    Link.Connected = true;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerConnected(false));
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgMessengerConnected(true));
+    EXPECT_EQ(Link.ListRequests,
+              (std::vector<std::pair<std::string, std::string>>{{"", "exp01"}, {"", "exp01"}}));
+    form->Action("acDeleteLastMsg")->trigger();
+    EXPECT_EQ(Link.Deletes, (std::vector<int64_t>{5}));
+}
+
 class MsgFormUpload : public MsgFormTest {
   protected:
     void SetUp() override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -228,6 +229,31 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|handler failed"), 1);
 }
 
+// A frame holding an object of 200,000 members (some 3 MB, as a server may send by fault) is read in time
+// linear in its size, and the frame after it follows at once. One key is written with a \u escape,
+// which leaves the text to the general parser.
+TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
+    ClientEvents ev;
+    auto client = Connected(ev);
+    TStrings cmds;
+    client->OnCmd = [&](const std::string&, const TJson&, int32_t ACmd, const TJson& AData) {
+        const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
+        cmds.push_back(std::to_string(ACmd) + " " +
+                       (wide ? std::to_string(AData[0].size()) + " members, first " + AData[0].begin().key()
+                             : JsonToText(AData)));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(FControl.PushText(R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]"),
+              1);
+    ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
+    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
+    EXPECT_EQ(cmds, (TStrings{"24 200001 members, first A", R"(24 ["ok"])"}));
+    EXPECT_TRUE(client->IsConnnected());
+    EXPECT_EQ(ev.Disconnects, 0);
+}
+
 TEST_F(DataServerTest, ReconnectsAndSubscribesItsChannelsAgain) {
     ClientEvents ev;
     auto client = Connected(ev);
@@ -421,6 +447,45 @@ TEST_F(DataServerTest, ProtoClientSenders) {
     pc.SendReqStockItems();
     EXPECT_TRUE(ProcessEventsUntil([&] { return !pc.IsConnected(); }));
     EXPECT_TRUE(FControl.Received().empty());
+}
+
+// A window's requests and the login made while the data server's link is down wait for it and go once
+// when it is back; a newer login takes the place of a waiting one; what the program sends of its own
+// accord is not kept; stopping the link ends what waits.
+TEST_F(DataServerTest, RequestsMadeWhileTheLinkIsDownWaitAndGoOnceItIsBack) {
+    TProtoClient pc;
+    Configure(pc.WSClient());
+    pc.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }));
+    ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
+    FControl.Clear();
+    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "wrong", false, "g", "1.0", 0)); });
+    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "pw", false, "g", "1.0", 0)); });
+    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
+    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
+    pc.SendOrWait([&] { pc.SendReqDayCandles("005930"); });
+    pc.SendReqStockThemes();
+    EXPECT_EQ(pc.WaitingCount(), 3u);
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
+    EXPECT_TRUE(WaitReceived(3));
+    testkit::RunEventsFor(200);
+    const TStrings expected{R"([290,["kim","pw",false,"g","1.0",0]])", "[190,[156,0]]", R"([54,["005930"]])"};
+    EXPECT_EQ(FControl.Received(), expected);
+    EXPECT_EQ(pc.WaitingCount(), 0u);
+
+    // Dropped again: none of them goes twice.
+    ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
+    pc.SendOrWait([&] { pc.SendReqDataItems(80, 400); });
+    EXPECT_EQ(pc.WaitingCount(), 1u);
+    pc.SetActive(false);
+    EXPECT_EQ(pc.WaitingCount(), 0u);
+    pc.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
+    testkit::RunEventsFor(300);
+    EXPECT_EQ(FControl.Received(), expected);
 }
 
 TEST(WebSocketClient, ConnectTimeOutAgainstAPortThatNeverAnswers) {

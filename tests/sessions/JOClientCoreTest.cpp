@@ -16,6 +16,7 @@
 #include "itemlists/MarketFactRecords.h"
 #include "itemlists/PickLists.h"
 #include "itemlists/WatchStockLists.h"
+#include "itemlists/WatchStockRecords.h"
 #include "kit/AccountServerControl.h"
 #include "kit/Kit.h"
 #include "sessions/JOClientCore.h"
@@ -204,6 +205,136 @@ TEST_F(JOClientCoreTest, ARequestWhileDisconnectedIsDroppedAndSentAgainAfterConn
     EXPECT_TRUE(responses[0].IsDataSetSuccess());
     EXPECT_EQ(FCore->SetDataResp().DataSetRequest.DataValue, "v1");
     EXPECT_EQ(FActiveEvents, (std::vector<bool>{true}));
+}
+
+// ---- requests made while the link is down ----
+
+// Made while the link is down (the session active and reconnecting): each request either goes once when
+// the link is back, or its sender hears that it was not sent; none vanishes, none goes twice.
+TEST_F(JOClientCoreTest, EachRequestMadeWhileTheLinkIsDownGoesOnceWhenItIsBackOrIsRefusedToItsSender) {
+    using S = TServerRequestState;
+    Connect();
+    Login("demo", "demo1234");
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    FServer->ClearReceived();
+
+    const TJson row = TWatchStockData::Create(0, "035720", ntStock, 0, "", false, "").ToJA();
+    TDataSetReq keyValue;
+    keyValue.UserId = "demo";
+    keyValue.DataKey = "k";
+    keyValue.DataValue = "v";
+    // Requests on the hub have no way back to their poster: they wait.
+    const auto posted = [](auto ARecord) {
+        return [ARecord] {
+            EventBusEx().Post(nullptr, ARecord);
+            return S::srWaiting;
+        };
+    };
+    struct Case {
+        const char* Name;
+        int Cmd;
+        std::function<S()> Make;
+        S Expected;
+    };
+    TJOClientCore& core = *FCore;
+    const std::vector<Case> cases = {
+        {"login", 101, posted(TLoginReq::Create("demo", "demo1234", false, TOpenApiType::oatNone)),
+         S::srWaiting},
+        {"key/value on the hub", 193, posted(keyValue), S::srWaiting},
+        {"user information", 125,
+         [&] {
+             core.RequestUserInfoData("demo");
+             return S::srWaiting;
+         },
+         S::srWaiting},
+        {"watch group", 2001, [&] { return core.SendWatchStocksItems("demo", 5100); }, S::srWaiting},
+        {"point history", 222, [&] { return core.SendCmdPointHistory("demo", 0, 100); }, S::srWaiting},
+        {"stock details", 204, [&] { return core.SendSelectStockDetails("demo", "F1", "035420"); },
+         S::srWaiting},
+        {"manager list", 210, [&] { return core.SendCmdSelectMgrListReq(); }, S::srWaiting},
+        {"partner picks", 2140, [&] { return core.SendReqStockCompExItems(""); }, S::srWaiting},
+        {"top picks", 2145, [&] { return core.SendReqTopPicksExItems(); }, S::srWaiting},
+        {"partner pushes", 2150, [&] { return core.SendReqPushExItems(); }, S::srWaiting},
+        {"stock search", 200, [&] { return core.SendSearchStock("demo", "F1", "삼성"); }, S::srNotSent},
+        {"watch insert", 2002, [&] { return core.SendWatchStocksInsert("demo", 5100, row); }, S::srNotSent},
+        {"watch replace", 2003, [&] { return core.SendWatchStocksReplace("demo", 5100, row); }, S::srNotSent},
+        {"watch remove", 2004, [&] { return core.SendWatchStocksRemove("demo", 5100, row); }, S::srNotSent},
+        {"watch move", 2005, [&] { return core.SendWatchStocksMove("demo", 5100, 1, 0); }, S::srNotSent},
+        {"watch highlight", 2006,
+         [&] { return core.SendWatchStocksHighlighted("demo", 5100, 0, true, "005930"); }, S::srNotSent},
+        {"watch buy price", 2007,
+         [&] { return core.SendWatchStocksAvgPrice("demo", 5100, 0, 1000, "005930"); }, S::srNotSent},
+        {"point update", 220,
+         [&] { return core.SendCmdPointUpdateReq("demo", 1, 1, "op", TPointOpType::poDeposit, ""); },
+         S::srNotSent},
+        {"point use", 224, [&] { return core.SendCmdPointUse("demo", TPointReqType::prtPay, 1, 1); },
+         S::srNotSent},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.Make(), c.Expected) << c.Name;
+    // The same question asked again while it waits goes once.
+    core.RequestUserInfoData("demo");
+    EXPECT_EQ(core.SendWatchStocksItems("demo", 5100), S::srWaiting);
+    EXPECT_FALSE(FCore->IsConnected()) << "the requests were made while the link was down";
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->IsConnected(); }));
+    ASSERT_TRUE(ServerGot([](const TJson& F) { return JO::I(F, "c") == 2150; }));
+    Settle(300);
+    EXPECT_EQ(core.WaitingCount(), 0u);
+    const auto counts = [&] {
+        std::vector<std::string> wrong;
+        for (const Case& c : cases) {
+            const size_t expected = c.Expected == S::srWaiting ? 1 : 0;
+            if (ServerCount(c.Cmd) != expected)
+                wrong.push_back(std::string(c.Name) + ": " + std::to_string(ServerCount(c.Cmd)));
+        }
+        return wrong;
+    };
+    EXPECT_EQ(counts(), std::vector<std::string>{});
+    EXPECT_EQ(FCore->UserId(), "demo");
+
+    // Another drop and reconnect sends none of them again.
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->IsConnected(); }));
+    Settle(300);
+    EXPECT_EQ(counts(), std::vector<std::string>{});
+}
+
+// What waited for one session never goes out for another: a login as another user ends it, and so does
+// the end of the session; a newer login takes the place of a waiting one.
+TEST_F(JOClientCoreTest, WaitingRequestsEndWithALoginAsAnotherUserOrTheSessionsEnd) {
+    Connect();
+    Login("demo", "demo1234");
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    FServer->ClearReceived();
+    FCore->RequestUserInfoData("demo");
+    FCore->SendWatchStocksItems("demo", 5100);
+    EventBusEx().Post(nullptr, TLoginReq::Create("guest", "wrong", false, TOpenApiType::oatNone));
+    EventBusEx().Post(nullptr, TLoginReq::Create("guest", "guest1234", false, TOpenApiType::oatNone));
+    EXPECT_EQ(FCore->WaitingCount(), 1u);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->UserId() == "guest"; }));
+    Settle(300);
+    EXPECT_EQ(ServerCount(101), 1u);
+    EXPECT_TRUE(ServerGot([](const TJson& F) {
+        return JO::I(F, "c") == 101 && JO::S(F, "t").find("guest1234") != std::string::npos;
+    }));
+    EXPECT_EQ(ServerCount(125) + ServerCount(2001), 0u);
+
+    // The session ends while a request waits: it never goes, not even once the session is back.
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    FServer->ClearReceived();
+    FCore->RequestUserInfoData("guest");
+    EXPECT_EQ(FCore->WaitingCount(), 1u);
+    FCore->SetActive(false);
+    EXPECT_EQ(FCore->WaitingCount(), 0u);
+    EXPECT_EQ(FCore->SendWatchStocksItems("guest", 5100), TServerRequestState::srNotSent) << "inactive";
+    Connect();
+    Settle(300);
+    EXPECT_EQ(ServerCount(125) + ServerCount(2001), 0u);
+    EXPECT_EQ(LogCount(">TJOClientCore|not sent|125|session closed"), 1u);
 }
 
 // ---- login and user information ----

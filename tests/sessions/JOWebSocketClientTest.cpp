@@ -1,8 +1,12 @@
 // The account-server WebSocket client: frames, registry, and the link against the local account server.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "foundation/MyDebug.h"
@@ -146,6 +150,7 @@ class JOLinkTest : public testkit::AccountServerSuite {
         ASSERT_NO_FATAL_FAILURE(ResetServer());
         MyDebug().OnLog = [this](const void*, int, const std::string& AMessage, const std::string& ATag) {
             if (ATag == "Exception") FExceptionLines.push_back(AMessage);
+            if (ATag.empty()) FLogLines.push_back(AMessage);
         };
     }
     void TearDown() override {
@@ -207,7 +212,14 @@ class JOLinkTest : public testkit::AccountServerSuite {
     std::vector<TJson> FFrames;
     std::vector<std::string> FChannelEvents;
     std::vector<std::string> FExceptionLines;
+    std::vector<std::string> FLogLines;  // the general log's
     testkit::TempBaseDir FBase;
+
+    size_t LogLines(const std::string& APrefix) const {
+        return static_cast<size_t>(
+            std::count_if(FLogLines.begin(), FLogLines.end(),
+                          [&](const std::string& L) { return L.rfind(APrefix, 0) == 0; }));
+    }
 };
 
 TEST_F(JOLinkTest, ConnectsOnTheParameterPathAndWritesFramesInKeyOrder) {
@@ -314,6 +326,31 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
               FExceptionLines.end());
 }
 
+// A frame whose data is an object of 200,000 members (some 3 MB, as a server may send by fault) is read
+// in time linear in its size, and the frame after it follows at once. Its last member repeats its first
+// key, which keeps its first place and takes the last value.
+TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
+    TJOWebSocketClient& client = Connected();
+    std::string wide = testkit::WideObjectText(200000);
+    wide.insert(wide.size() - 1, R"(,"m0":"last")");
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(FServer->PushText(R"({"c":77,"t":"wide","d":)" + wide + "}"), 1);
+    ASSERT_EQ(FServer->Push({{"c", 77}, {"t", "뒤"}}), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCmds.size() >= 2; }, 5000));
+    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
+    ASSERT_EQ(FCmds.size(), 2u);
+    EXPECT_EQ(FCmds[0].CmdParamText, "wide");
+    const TJson& data = FCmds[0].DataJO;
+    EXPECT_EQ(data.size(), 200000u);
+    EXPECT_EQ(data.begin().key(), "m0");
+    EXPECT_EQ(data.front(), "last");
+    EXPECT_EQ(data.back(), 199999);
+    EXPECT_EQ(FCmds[1].CmdParamText, "뒤");
+    EXPECT_TRUE(client.IsConnnected());
+    EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
+}
+
 TEST_F(JOLinkTest, TheServersSubscribeAndUnsubscribeAreEchoedOnce) {
     TJOWebSocketClient& client = Connected();
     FServer->Push({{"c", 12}, {"t", "A"}});
@@ -373,6 +410,28 @@ TEST_F(JOLinkTest, AfterALostLinkItReconnectsAndSubscribesTheRegistryAgain) {
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect", "disconnect", "connect"}));
 }
 
+// The account link's own lines in the general log: its connect, and its drop with the cause, each once,
+// named by the link and its server.
+TEST_F(JOLinkTest, AConnectAndADropEachWriteOneLineNamingTheLink) {
+    TJOWebSocketClient& client = Connected();
+    const std::string server = "|AccountServer|" + FServer->Address();
+    EXPECT_EQ(LogLines("=======> 소켓 연결" + server), 1u);
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !client.IsConnnected(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 3000));
+    EXPECT_EQ(LogLines("=======> 소켓 연결 해제" + server + "|Code="), 1u)
+        << testing::PrintToString(FLogLines);
+    EXPECT_EQ(LogLines("=======> 소켓 연결" + server), 2u);
+    EXPECT_EQ(LogLines("=======> 소켓 에러"), 0u) << testing::PrintToString(FLogLines);
+
+    // The messenger's link names itself.
+    client.SetActive(false);
+    client.SetLinkName("MessengerServer");
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }));
+    EXPECT_EQ(LogLines("=======> 소켓 연결|MessengerServer|" + FServer->Address()), 1u);
+}
+
 TEST_F(JOLinkTest, StopEndsTheLinkForGoodEvenWhileReconnecting) {
     TJOWebSocketClient& client = Connected();
     ASSERT_EQ(FServer->Drop(true), 1);
@@ -409,15 +468,32 @@ TEST_F(JOLinkTest, AHandlerMayStopTheClientWhileItsFrameIsHandled) {
 
 // ---- connecting to a server that does not answer ----
 
+// A loopback port that was free a moment ago and where nothing listens.
+uint16_t ClosedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return 0;
+    return probe.serverPort();
+}
+
+// Accepts connections on a loopback port and never answers a handshake; keeps what it accepted.
+struct SilentServer {
+    QTcpServer Server;
+    std::vector<std::unique_ptr<QTcpSocket>> Accepted;
+    bool Listen() {
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = Server.nextPendingConnection()) Accepted.emplace_back(s);
+        });
+        return Server.listen(QHostAddress::LocalHost);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(Server.serverPort()); }
+};
+
 TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* s = silent.nextPendingConnection()) accepted.emplace_back(s);
-    });
+    SilentServer silent;
+    ASSERT_TRUE(silent.Listen());
+    auto& accepted = silent.Accepted;
     TJOWebSocketClient client({.ConnectTimeoutMs = 150, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
-    client.SetServerAddress("127.0.0.1:" + std::to_string(silent.serverPort()));
+    client.SetServerAddress(silent.Address());
     int disconnects = 0;
     client.OnDisconnect = [&](int) { ++disconnects; };
     client.SetActive(true);
@@ -430,12 +506,91 @@ TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
     client.SetActive(false);
 }
 
+// Each failed attempt writes one line with its cause: a refused connection, a handshake never answered.
+TEST(JOConnectTest, EachFailedAttemptWritesOneLineWithItsCause) {
+    testkit::LogCapture log;
+    const uint16_t closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
+    {
+        TJOWebSocketClient client(
+            {.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 50});
+        client.SetServerAddress("127.0.0.1:" + std::to_string(closedPort));
+        int errors = 0;
+        client.OnError = [&](const std::string&) { ++errors; };
+        client.SetActive(true);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return errors >= 3; }, 3000));
+        client.SetActive(false);
+        EXPECT_EQ(log.CountPrefix(">=======> 소켓 에러|AccountServer|127.0.0.1:" +
+                                  std::to_string(closedPort) + "|Error="),
+                  errors)
+            << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Count("소켓 연결"), 0);
+    }
+    log.Clear();
+
+    SilentServer silent;
+    ASSERT_TRUE(silent.Listen());
+    auto& accepted = silent.Accepted;
+    TJOWebSocketClient client({.ConnectTimeoutMs = 100, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
+    client.SetServerAddress(silent.Address());
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return accepted.size() >= 3; }, 5000));
+    client.SetActive(false);
+    // The attempts before the last ended by their time-out, one line each.
+    const int timeouts = log.Count("|Error=handshake time-out");
+    EXPECT_GE(timeouts, static_cast<int>(accepted.size()) - 1) << testing::PrintToString(log.Lines());
+    EXPECT_LE(timeouts, static_cast<int>(accepted.size()));
+    EXPECT_EQ(log.Count("소켓 에러"), timeouts) << testing::PrintToString(log.Lines());
+}
+
+// A server that takes its time over the handshake, as on a busy machine: the connection it has
+// accepted is not thrown away at the connect time-out (only to wait for the next attempt); the one
+// attempt connects.
+TEST(JOConnectTest, AHandshakeUnderWayIsNotAbandonedAtTheConnectTimeOut) {
+    testkit::LogCapture log;
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    constexpr int kHandshakeDelayMs = 600;
+    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = slow.nextPendingConnection()) {
+            accepted.emplace_back(s);
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, request] {
+                const bool complete = request->contains("\r\n\r\n");
+                request->append(s->readAll());
+                if (complete || !request->contains("\r\n\r\n")) return;
+                QByteArray key;
+                for (const QByteArray& line : request->split('\n'))
+                    if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+                const QByteArray accept =
+                    QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                             QCryptographicHash::Sha1)
+                        .toBase64();
+                QTimer::singleShot(kHandshakeDelayMs, s, [s, accept] {
+                    s->write(
+                        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Accept: " +
+                        accept + "\r\n\r\n");
+                });
+            });
+        }
+    });
+    // The time-out is a third of the handshake's time; the next attempt would come 3 s later.
+    TJOWebSocketClient client(
+        {.ConnectTimeoutMs = 200, .PingIntervalMs = 30000, .ReconnectIntervalMs = 3000});
+    client.SetServerAddress("127.0.0.1:" + std::to_string(slow.serverPort()));
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 5000));
+    EXPECT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(log.Count("소켓 에러"), 0) << testing::PrintToString(log.Lines());
+    client.SetActive(false);
+}
+
 TEST(JOConnectTest, AServerThatIsDownAtTheStartIsConnectedOnceItComesUp) {
     testkit::TempBaseDir base;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const uint16_t port = probe.serverPort();
-    probe.close();
+    const uint16_t port = ClosedPort();
+    ASSERT_NE(port, 0);
 
     TJOWebSocketClient client({.ConnectTimeoutMs = 500, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
     client.SetServerAddress("127.0.0.1:" + std::to_string(port));

@@ -2,6 +2,7 @@
 // Mosquitto broker on a loopback port.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -186,6 +187,34 @@ TEST_F(MQTTClientTest, MalformedPublishesAreLoggedAndDroppedTheConnectionStays) 
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
     EXPECT_EQ(Messages("disconnected"), 0);
+}
+
+// A publish holding an object of 200,000 members (some 3 MB, as a server may send by fault) is read in
+// time linear in its size, and the publish after it follows at once.
+TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
+    MainMQ m(Broker.HostPort());
+    m.Mq.OnProcessChannelPublish = [&m](const std::string&, const TJson&, const std::string& AChannelId,
+                                        int32_t ADataCmd, const TJson& AData) {
+        const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
+        m.Publishes.push_back(AChannelId + "|" + std::to_string(ADataCmd) + "|" +
+                              (wide ? std::to_string(AData[0].size()) + " members, last " +
+                                          std::to_string(JO::I(AData[0], "m199999"))
+                                    : JsonToText(AData)));
+    };
+    m.Mq.Start();
+    ASSERT_TRUE(m.WaitConnected());
+    ASSERT_TRUE(m.Settle());
+    m.Publishes.clear();
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(Broker.Publish("CD", "[3,\"CD\",196,[" + testkit::WideObjectText(200000) + "]]"));
+    ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,[1]])"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 5000));
+    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
+    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|200000 members, last 199999", "CD|196|[1]"}));
+    EXPECT_TRUE(m.Mq.IsConnected());
+    EXPECT_EQ(m.Disconnects, 0);
 }
 
 TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -18,9 +19,11 @@
 #include "foundation/Events.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
+#include "kit/AccountServerControl.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
+#include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "shell/LoginFormEx.h"
 
@@ -282,6 +285,105 @@ TEST_F(LoginFormTest, TheUsersInformationEndsTheModalRunWithOkAndAnErrorKeepsItO
     EXPECT_EQ(result, QDialog::Accepted);
     // It freed itself on closing.
     EXPECT_TRUE(form.isNull());
+}
+
+// ---- a login made while its server's link is down ----
+
+const std::string kConnectingText = "서버에 연결하는 중입니다.\r\n연결되면 로그인합니다.";
+const std::string kUnreachableText = "서버에 연결할 수 없습니다.\r\n연결되는 대로 로그인합니다.";
+
+// The program's services over the live account-server session on a port where no server listens yet;
+// the data server's login stands in as the market-data session's answer would: it asks for the user's
+// information.
+class LoginFormLinkTest : public LoginFormTest {
+  protected:
+    void SetUp() override {
+        LoginFormTest::SetUp();
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        Port = probe.serverPort();
+        probe.close();
+        MySettings().JO()["Servers"]["AccountServer"] = "127.0.0.1:" + std::to_string(Port);
+        SaveLogin("demo", "demo1234", true);
+    }
+    void TearDown() override {
+        LoginFormTest::TearDown();
+        JOClientCore().SetActive(false);
+    }
+    TLoginFormEx* ShowLive() {
+        TLoginFormServices services = DefaultLoginFormServices();
+        services.ActivateDataServer = [] {};
+        services.IsDataServerConnected = [] { return true; };
+        services.SendDataServerLogin = [](const std::string& AUserId, const std::string&) {
+            JOClientCore().RequestUserInfoData(AUserId);
+        };
+        services.OpenUrl = nullptr;
+        Form = new TLoginFormEx(services);
+        QObject::connect(Form, &QDialog::accepted, [this] { Accepted = true; });
+        Form->show();
+        return Form;
+    }
+    bool StartServer() { return Server.Start({"--port", QString::number(Port)}); }
+    size_t LoginsReceived() {
+        size_t n = 0;
+        for (const std::string& text : Server.ReceivedTexts())
+            n += JO::I(TryParseJson(text), "c") == 101 ? 1 : 0;
+        return n;
+    }
+
+    uint16_t Port = 0;
+    testkit::AccountServerControl Server;
+    bool Accepted = false;
+};
+
+TEST_F(LoginFormLinkTest, APressBeforeTheLinkIsUpSaysItConnectsAndLogsInOnceTheLinkConnects) {
+    TLoginFormEx* form = ShowLive();
+    ASSERT_FALSE(JOClientCore().IsConnected());
+    form->LoginButton()->click();
+    EXPECT_EQ(form->MessageText(), kConnectingText);
+    EXPECT_FALSE(form->MessageIsError());
+    EXPECT_TRUE(form->ConnectWaitTimer().isActive());
+
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Accepted; }, 15000)) << (Form ? Form->MessageText() : "");
+    EXPECT_EQ(LoginsReceived(), 1u);
+    EXPECT_EQ(JOClientCore().UserId(), "demo");
+}
+
+TEST_F(LoginFormLinkTest, ALinkThatDoesNotComeUpInTimeIsSaidInWordsAndThePressStillLogsInLater) {
+    TLoginFormEx* form = ShowLive();
+    form->LoginButton()->click();
+    EXPECT_EQ(form->ConnectWaitTimer().interval(), 5000) << "the time the button stays greyed";
+    form->ConnectWaitTimer().start(testkit::ScaledMs(200));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->MessageText() == kUnreachableText; }));
+    EXPECT_TRUE(form->MessageIsError());
+    EXPECT_EQ(form->MessageLine()->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    // The press was not dropped: once the server is up, that one login goes and the window ends.
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Accepted; }, 15000)) << (Form ? Form->MessageText() : "");
+    EXPECT_EQ(LoginsReceived(), 1u);
+}
+
+// The account server accepted the user while the data server's link is down: the window says so as well.
+TEST_F(LoginFormTest, ADataServerLoginWaitingForItsLinkIsSaidInWords) {
+    bool dataUp = false;
+    TLoginFormServices services = Services();
+    services.IsAccountServerConnected = [] { return true; };
+    services.IsDataServerConnected = [&] { return dataUp; };
+    Form = new TLoginFormEx(services);
+    Form->show();
+    Form->LoginButton()->click();
+    EXPECT_EQ(Form->MessageText(), "") << "the account server's link is up";
+    EventBusEx().Post(this, Answer(TLoginResult::lrSuccess));
+    EXPECT_EQ(Form->MessageText(), kConnectingText);
+    Form->ConnectWaitTimer().start(testkit::ScaledMs(100));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Form->MessageText() == kUnreachableText; }));
+    // The data server's link came up meanwhile: the window stays quiet when its time runs out.
+    dataUp = true;
+    EventBusEx().Post(this, Answer(TLoginResult::lrSuccess));
+    EXPECT_EQ(Form->MessageText(), "");
+    EXPECT_FALSE(Form->ConnectWaitTimer().isActive());
 }
 
 TEST_F(LoginFormTest, TheTerminateTimerClosesTheWindowWithCancel) {

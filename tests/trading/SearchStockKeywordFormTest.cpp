@@ -23,6 +23,7 @@
 #include "itemlists/MarketFactLists.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOProtocols.h"
 #include "trading/SearchKeywordHistoryVST.h"
 #include "trading/SearchStockKeywordForm.h"
@@ -59,10 +60,13 @@ class SearchStockKeywordForm : public ::testing::Test {
         }
         TSearchStockKeywordForm::TServices services;
         services.UserId = [] { return std::string("tester"); };
-        services.IsDataServerConnected = [this] { return FConnected; };
+        services.IsAccountServerConnected = [this] { return FConnected; };
+        // As the session: nothing goes out while the account server's link is down.
         services.SendSearchStock = [this](const std::string& AUserId, const std::string& AFormId,
                                           const std::string& AText) {
+            if (!FConnected) return false;
             FSent.push_back({AUserId, AFormId, AText});
+            return true;
         };
         services.ShowChart = [this](const std::string& ACode) { FCharts.push_back(ACode); };
         TSearchStockKeywordForm::SetServices(services);
@@ -197,13 +201,33 @@ TEST_F(SearchStockKeywordForm, AHistoryRowShowsItsStocksWithoutAskingTheServer) 
     EXPECT_TRUE(FSent.empty());
 }
 
-TEST_F(SearchStockKeywordForm, TheStatusLineFollowsTheDataServer) {
+// The searches go to the account server: the status line shows that server's link.
+TEST_F(SearchStockKeywordForm, TheStatusLineFollowsTheAccountServer) {
     FConnected = false;
     auto* form = Open();
     EXPECT_EQ(form->StatusBar()->currentMessage().toStdString(), "서버 접속 끊김");
     FConnected = true;
-    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(true));
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgAccountServerConnected(true));
     EXPECT_EQ(form->StatusBar()->currentMessage().toStdString(), "서버 접속 정상");
+}
+
+// A search made while the account server's link is down is not lost without a word: a box says it was
+// not made and the keyword stays in the box for the next try.
+TEST_F(SearchStockKeywordForm, ASearchWhileTheServerIsDownSaysSoAndKeepsTheKeyword) {
+    auto* form = Open();
+    FConnected = false;
+    form->SearchComboBox()->setEditText(QStringLiteral("반도체"));
+    form->Search();
+    EXPECT_TRUE(FSent.empty());
+    ASSERT_EQ(FDialogs.Boxes.size(), 1u);
+    EXPECT_EQ(FDialogs.Boxes[0].Msg, "서버와 연결이 끊어져 검색하지 못했습니다.");
+    EXPECT_EQ(FDialogs.Boxes[0].Caption, "알림");
+    EXPECT_EQ(form->SearchComboBox()->currentText(), QStringLiteral("반도체"));
+    EXPECT_EQ(form->LastSearchText(), "");
+    FConnected = true;
+    form->Search();
+    ASSERT_EQ(FSent.size(), 1u);
+    EXPECT_EQ(FSent[0].Text, "반도체");
 }
 
 TEST_F(SearchStockKeywordForm, SteppingAtThreeSecondsOverTenRowsShowsTenChartsAndStaysOnTheLast) {

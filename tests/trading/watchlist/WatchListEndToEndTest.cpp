@@ -11,6 +11,7 @@
 #include "foundation/CustomProtocols.h"
 #include "foundation/Events.h"
 #include "foundation/MySettings.h"
+#include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
 #include "kit/widgets/ChartRowRecorder.h"
@@ -47,28 +48,29 @@ class TAccountOnlySession final : public IScreenSession {
     void RemoveTopicRef(const std::string&) override {}
     void RequestPointHistory(int32_t, int32_t) override {}
     std::shared_ptr<const TJson> PushList() const override { return nullptr; }
-    void RequestWatchGroup(int32_t ADataId) override {
-        JOClientCore().SendWatchStocksItems(UserId(), ADataId);
+    TServerRequestState RequestWatchGroup(int32_t ADataId) override {
+        return JOClientCore().SendWatchStocksItems(UserId(), ADataId);
     }
-    void RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksInsert(UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupInsert(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksInsert(UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksRemove(UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupRemove(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksRemove(UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx, int32_t ATargetIdx) override {
-        JOClientCore().SendWatchStocksMove(UserId(), ADataId, ASourceIdx, ATargetIdx);
+    TServerRequestState RequestWatchGroupMove(int32_t ADataId, int32_t ASourceIdx,
+                                              int32_t ATargetIdx) override {
+        return JOClientCore().SendWatchStocksMove(UserId(), ADataId, ASourceIdx, ATargetIdx);
     }
-    void RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
-        JOClientCore().SendWatchStocksReplace(UserId(), ADataId, ARowJA);
+    TServerRequestState RequestWatchGroupReplace(int32_t ADataId, const TJson& ARowJA) override {
+        return JOClientCore().SendWatchStocksReplace(UserId(), ADataId, ARowJA);
     }
-    void RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
-                                      const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksHighlighted(UserId(), ADataId, AIdx, AIsHighlighted, AStockCode);
+    TServerRequestState RequestWatchGroupHighlighted(int32_t ADataId, int32_t AIdx, bool AIsHighlighted,
+                                                     const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksHighlighted(UserId(), ADataId, AIdx, AIsHighlighted, AStockCode);
     }
-    void RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
-                                   const std::string& AStockCode) override {
-        JOClientCore().SendWatchStocksAvgPrice(UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
+    TServerRequestState RequestWatchGroupAvgPrice(int32_t ADataId, int32_t AIdx, int32_t AAvgPrice,
+                                                  const std::string& AStockCode) override {
+        return JOClientCore().SendWatchStocksAvgPrice(UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
     }
 };
 
@@ -131,6 +133,7 @@ class WatchListEndToEndTest : public testing::Test {
 
     testkit::TempBaseDir Base;
     testkit::FakeClock Clock;
+    testkit::FakeDialogs Dialogs;
     testkit::ChartRowRecorder Charts;
     testkit::LocalServer Server;
     QString WatchFile;
@@ -181,6 +184,46 @@ TEST_F(WatchListEndToEndTest, AnEditedListComesBackAfterARestart) {
     form = OpenForm();
     EXPECT_TRUE(WaitShown(form, expected)) << testing::PrintToString(Shown(form));
     EXPECT_EQ(form->WatchStockItems()->StockCount(), 6) << "blank rows are no stocks";
+}
+
+}  // namespace
+
+namespace {
+
+// The account server ends under an open watch list: the status line says so, an insert says in words
+// that it was not made and changes nothing; the server back, the same insert is made and is there after
+// the next start.
+TEST_F(WatchListEndToEndTest, WithTheServerEndedAnInsertSaysItWasNotMadeAndTheStatusSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(StartSessions());
+    TWatchStocksForm* form = OpenForm();
+    std::vector<std::string> expected = {"005930", "000660", "[반도체]", "035420"};
+    ASSERT_TRUE(WaitShown(form, expected)) << testing::PrintToString(Shown(form));
+    EXPECT_EQ(form->StatusText(), "서버 접속 정상");
+
+    Server.Stop();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->StatusText() == "서버 접속 끊김"; }));
+    form->VST()->SetFocusedNode(nullptr);
+    form->InsertStock();
+    EXPECT_FALSE(StockSelectFormIsShowing());
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Msg, "서버와 연결이 끊어져 관심종목을 변경하지 못했습니다.");
+    // Asked for again while the server is down (Ctrl+R): the rows stay, the request waits.
+    form->RequestItems();
+    EXPECT_EQ(Shown(form), expected);
+
+    ASSERT_TRUE(
+        Server.StartPython("accountserver.py", {"--port", QString::number(Port), "--watch-file", WatchFile}));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->StatusText() == "서버 접속 정상"; }, 15000));
+    form->VST()->SetFocusedNode(nullptr);
+    form->InsertStock();
+    StockSelectForm()->StockComboBox()->setEditText("035720");
+    expected.push_back("035720");
+    ASSERT_TRUE(WaitShown(form, expected)) << testing::PrintToString(Shown(form));
+
+    StopSessions();
+    ASSERT_NO_FATAL_FAILURE(StartSessions());
+    form = OpenForm();
+    EXPECT_TRUE(WaitShown(form, expected)) << testing::PrintToString(Shown(form));
 }
 
 }  // namespace

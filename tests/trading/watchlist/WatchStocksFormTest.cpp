@@ -16,6 +16,7 @@
 #include "kit/Kit.h"
 #include "kit/widgets/ChartRowRecorder.h"
 #include "kit/widgets/GridTestKit.h"
+#include "sessions/ConnectionStatus.h"
 #include "trading/StockSelectForm.h"
 #include "trading/WatchStocksDialogs.h"
 #include "trading/WatchStocksForm.h"
@@ -338,6 +339,121 @@ TEST_F(WatchStocksFormTest, TheBlankTextDialogGoesWithTheWindowUnderIt) {
         EXPECT_TRUE(blankDialog);
         EXPECT_TRUE(Session.Requests.empty());
     }
+}
+
+// ---- the account server's link down ----
+
+const std::string kNotMade = "서버와 연결이 끊어져 관심종목을 변경하지 못했습니다.";
+
+// Every edit made while the account server's link is down says in words that it was not made, sends
+// nothing and opens no picker or dialog to type into.
+TEST_F(WatchStocksFormTest, EveryEditWhileTheAccountServerIsDownSaysItWasNotMade) {
+    struct Case {
+        const char* Name;
+        int Focus;
+        std::function<void()> Run;
+    };
+    const std::vector<Case> cases = {
+        {"insert stock", 0, [&] { Form->InsertStock(); }},
+        {"insert blank", 0, [&] { Form->InsertBlank(); }},
+        {"replace stock", 0, [&] { Form->ReplaceStock(); }},
+        {"replace blank", 2, [&] { Form->ReplaceStock(); }},
+        {"remove", 1, [&] { Form->RemoveStock(); }},
+        {"move up", 1, [&] { Form->MoveUpStock(); }},
+        {"move down", 1, [&] { Form->MoveDownStock(); }},
+        {"highlight", 1, [&] { Form->ToggleHighlighted(); }},
+        {"buy price", 0, [&] { Form->InputAvgPrice(); }},
+    };
+    Session.AccountServerConnected = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Boxes.clear();
+        Focus(c.Focus);
+        c.Run();
+        EXPECT_TRUE(Session.Requests.empty());
+        EXPECT_FALSE(StockSelectFormIsShowing());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Msg, kNotMade);
+        EXPECT_EQ(Dialogs.Boxes[0].Caption, "알림");
+    }
+    EXPECT_EQ(Group->GetCount(), 3) << "the list as it was";
+}
+
+// The link dropped while a dialog showed: the edit is not made, the box says so, and the dialog comes
+// back with what was typed.
+TEST_F(WatchStocksFormTest, AnEditNotSentBringsBackItsDialogWithWhatWasTyped) {
+    struct Case {
+        const char* Name;
+        int Focus;
+        std::function<void()> Run;
+        std::function<void(QWidget*)> Type;
+        std::function<void(QWidget*)> Check;
+    };
+    const auto blank = [](QWidget* AModal) { return qobject_cast<TWatchStocksBlankSettingsForm*>(AModal); };
+    const auto price = [](QWidget* AModal) { return qobject_cast<TWatchStockBuyAvgPriceForm*>(AModal); };
+    const std::vector<Case> cases = {
+        {"insert blank", 0, [&] { Form->InsertBlank(); },
+         [&](QWidget* M) { blank(M)->BlankEdit()->setText("새 구분"); },
+         [&](QWidget* M) { EXPECT_EQ(blank(M)->BlankEdit()->text(), "새 구분"); }},
+        {"blank text", 2, [&] { Form->ReplaceStock(); },
+         [&](QWidget* M) { blank(M)->BlankEdit()->setText("바뀐 구분"); },
+         [&](QWidget* M) { EXPECT_EQ(blank(M)->BlankEdit()->text(), "바뀐 구분"); }},
+        {"buy price", 0, [&] { Form->InputAvgPrice(); },
+         [&](QWidget* M) { price(M)->PriceEdit()->setValue(20550); },
+         [&](QWidget* M) { EXPECT_EQ(price(M)->PriceEdit()->value(), 20550); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session.AccountServerConnected = true;
+        Dialogs.Boxes.clear();
+        Focus(c.Focus);
+        bool checked = false;
+        WhenModal([&](QWidget* AModal) {
+            ASSERT_NE(AModal, nullptr);
+            c.Type(AModal);
+            Session.AccountServerConnected = false;  // the link drops while the dialog shows
+            qobject_cast<QDialog*>(AModal)->accept();
+            WhenModal([&](QWidget* AAgain) {
+                c.Check(AAgain);
+                checked = true;
+                qobject_cast<QDialog*>(AAgain)->reject();
+            });
+        });
+        c.Run();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return checked; }));
+        EXPECT_TRUE(Session.Requests.empty());
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Msg, kNotMade);
+    }
+}
+
+// The status bar names the account server's link, where the list lives, not the data server's.
+TEST_F(WatchStocksFormTest, TheStatusLineFollowsTheAccountServer) {
+    auto& manager = TMessageManager::DefaultManager();
+    EXPECT_EQ(Form->StatusText(), "서버 접속 정상");
+    Session.AccountServerConnected = false;
+    Session.DataServerConnected = true;
+    manager.SendMessage(nullptr, TMsgWebSocketConnected(true));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 정상") << "the data server's message does not change it";
+    manager.SendMessage(nullptr, TMsgAccountServerConnected(false));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 끊김");
+    manager.SendMessage(nullptr, TMsgWebSocketConnected(true));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 끊김");
+    Session.AccountServerConnected = true;
+    Session.DataServerConnected = false;
+    manager.SendMessage(nullptr, TMsgAccountServerConnected(true));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 정상");
+}
+
+// Opened while the link is down: the request for the list waits for it and the rows shown stay.
+TEST_F(WatchStocksFormTest, OpeningWhileTheLinkIsDownKeepsTheRowsAndTheRequestWaits) {
+    Form->hide();
+    Session.AccountServerConnected = false;
+    Form->ShowForm();
+    EXPECT_EQ(Session.Requests, (std::vector<std::string>{"WatchGroup|5100"}));
+    EXPECT_EQ(Group->GetCount(), 3);
+    EXPECT_EQ(Form->VST()->NodeCount(), 3);
 }
 
 TEST_F(WatchStocksFormTest, AFullGroupRefusesInserts) {
