@@ -42,7 +42,7 @@ src/datastore|the market data sets: stocks, day series, candles, logic and ranki
 src/itemlists|the server-fed lists: plain records (key, array form) and their announcing stores
 src/broker|the broker-neutral trading core and the Kiwoom, Kyobo and Vuzizu sessions under it
 src/sessions|the maker'"'"'s servers: data server and account server links, MQTT, the dispatch tables
-src/uikit|what every window uses: window catalogue and holders, message boxes, toasts, number box, whether a window is in sight (shown, not minimised nor wholly covered)
+src/uikit|what every window uses: window catalogue and holders, message boxes, toasts, number box, whether a window is in sight (shown, not minimised nor wholly covered), a native window'"'"'s fill before its first paint
 src/gridkit|the grid kit: tree model and view, painting kit, stock-row grid, list feed, screen frame, stock-code box and picker
 src/listscreens|the list windows (signals, rankings, themes, partners, picks) and company grids
 src/messenger|the messenger client, its records and what its chat publishes do (no windows)

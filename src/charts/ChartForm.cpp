@@ -40,6 +40,7 @@
 #include "uikit/ChartForms.h"
 #include "uikit/FormRegistry.h"
 #include "uikit/MainDM.h"
+#include "uikit/NativeWindow.h"
 #include "uikit/ScreenMessages.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
@@ -50,7 +51,7 @@ namespace varnok {
 TChartForm::TChartForm(QWidget* AOwner, int AChartId, TChartCore* ACore)
     : QWidget(AOwner, Qt::Window), FChartId(AChartId), FCore(ACore) {
     setObjectName("ChartForm");
-    setWindowTitle(QStringLiteral("차트"));
+    setWindowTitle(QString::fromUtf8(kCaption));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1413, 881);
     BuildLayout();
@@ -365,6 +366,8 @@ void TChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
 
     FStockCode = AStockCode;
     FStockItem = item;
+    // The caption names the stock before the window shows it (a hidden window shows with its chart).
+    UpdateCaption();
     // The box shows the new code at once; the name and the recent list follow with the stock's facts.
     if (FStockComboBox->currentText().toStdString() != FStockCode) PutStockCodeInSearchBox();
     FHeader->UpdateScores(FStockItem, true);
@@ -449,19 +452,23 @@ void TChartForm::RefreshStockItemUISoon() {
 void TChartForm::RefreshStockItemUI() {
     FUpdateStockItemUITimer.stop();
     if (FStockItem) {
-        const std::string name = FStockItem->StockName();
-        const std::string state = FStockItem->StockStateText();
-        FStockNameLabel->setText(QString::fromStdString(name));
-        FStockStateLabel->setText(QString::fromStdString(state));
-        const QString caption = QString::fromStdString(name + "(" + FStockCode + ")");
-        if (windowTitle() != caption) setWindowTitle(caption);
+        FStockNameLabel->setText(QString::fromStdString(FStockItem->StockName()));
+        FStockStateLabel->setText(QString::fromStdString(FStockItem->StockStateText()));
     } else {
         FStockNameLabel->clear();
         FStockStateLabel->clear();
-        setWindowTitle(QString());
     }
+    UpdateCaption();
     FStockStateLabel->setVisible(!FStockStateLabel->text().isEmpty());
     RefreshFigures();
+}
+
+void TChartForm::UpdateCaption() {
+    // Never empty: the window system would show the program's name over a window that shows no stock.
+    const QString caption = FStockItem
+                                ? QString::fromStdString(FStockItem->StockName() + "(" + FStockCode + ")")
+                                : QString::fromUtf8(kCaption);
+    if (windowTitle() != caption) setWindowTitle(caption);
 }
 
 void TChartForm::RefreshFigures() {
@@ -562,6 +569,8 @@ void TChartForm::SearchButtonClick() {
 void TChartForm::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
     if (AEvent->spontaneous()) return;
+    // Mapped before its first paint (a while on a busy machine), the window would show black there.
+    FillNativeWindow(this, Qt::white);
     ReturnToClosedPlace();
     // A window shown comes to the front as the active one, also where the platform says nothing.
     Activated();
@@ -576,7 +585,9 @@ void TChartForm::closeEvent(QCloseEvent* AEvent) {
     // The window is only hidden; it forgets its stock, so the next request switches in full, and what
     // it showed of it, so that it opens on an empty page and header and not on the last stock's. The
     // page empties itself and stays loaded when it can: shown again, it takes the next stock at once.
-    AEvent->accept();
+    // The close itself is refused and the window hides: a window that accepts its close loses its
+    // native window, and the next show would map a new one, black until its first paint.
+    AEvent->ignore();
     if (isVisible()) {
         FClosedBounds = geometry();
         TFormSizePos::SaveFormSizePos(this, kGeometryKey, &MySettings().FormsJO());

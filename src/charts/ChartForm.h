@@ -46,6 +46,8 @@ class TChartForm : public QWidget {
     static constexpr const char* kChartPagePath = "/Varnok/Chart/real_index_Chart.html";
     static constexpr int kApplyStockInfoMs = 500;
     static constexpr int kUpdateStockItemUIMs = 250;
+    // The caption of a window without a stock; with one it is "name(code)".
+    static constexpr const char* kCaption = "차트";
     // The four windows share one saved geometry.
     static constexpr const char* kGeometryKey = "ChartForm_4";
 
@@ -121,6 +123,8 @@ class TChartForm : public QWidget {
     void ToggleStockInfo();
     // Figures and scores of the window's stock.
     void RefreshFigures();
+    // The caption of the window's stock, or the window's own without one.
+    void UpdateCaption();
 
     // The delay before asking again after a data clear; tests shorten it.
     std::function<int()> ReloadDelayMs = &TChartForm::RandomReloadDelayMs;

@@ -45,6 +45,7 @@
 #include "uikit/DisplayHelpers.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/NativeWindow.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
 #include "webview/PageHosts.h"
@@ -143,7 +144,9 @@ TCompIndexChartForm2::TCompIndexChartForm2() : QWidget(nullptr, Qt::Window) {
     FChartForm->hide();
     FAutoChartDataLoadTimer.setInterval(2000);
     connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
-        if (!FSight->InSight()) {
+        // Out of sight the treemap waits only with a change: its first tiles (the companies' list may come
+        // after its page's load) go whether or not the window is seen.
+        if (!FSight->InSight() && FChartForm && FChartForm->ShowsData()) {
             FTreeMapHeld = true;
             return;
         }
@@ -443,8 +446,13 @@ void TCompIndexChartForm2::UpdateCaption() {
 
 void TCompIndexChartForm2::LoadUpjongChart() {
     if (!FReqUpjongItem) return;
-    if (auto items = UpjongChartCore().ChartItems(FReqUpjongItem->Data().Code))
-        LoadChartJA(items->ToChartJA());
+    auto items = UpjongChartCore().ChartItems(FReqUpjongItem->Data().Code);
+    if (!items) return;
+    // The sector's candles of an earlier answer (a window opened again) are drawn at once as the
+    // sector's, under its name: the answer to this window's request then brings the day's candles, not
+    // another title or layout.
+    FRespUpjongItem = FReqUpjongItem;
+    LoadChartJA(items->ToChartJA());
 }
 
 void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
@@ -757,6 +765,8 @@ void TCompIndexChartForm2::SaveUiSettings(const TJson& AUiJA) {
 
 void TCompIndexChartForm2::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
+    // A window opened again is a new native window: white, not black, until its first paint.
+    if (!AEvent->spontaneous()) FillNativeWindow(this, Qt::white);
     if (!FPageRequested) {
         FPageRequested = true;
         // The treemap's saved height, once the splitter has its own.

@@ -194,8 +194,9 @@ class TCompIndexChartForm2 : public QWidget {
     // The lists the window shows, by data id; the requested sector's candles apart, as they change with it.
     TListFeed FFeed;
     TListFeed FUpjongChartFeed;
-    // Today's candle and the treemap's tree go to the pages only while the user can see the window;
-    // the last candle held back and a tree missed meanwhile go as it comes back into sight.
+    // Today's candle and the treemap's changes go to the pages only while the user can see the window
+    // (the full chart and the treemap's first tiles go whether or not); the last candle held back and a
+    // tree missed meanwhile go as it comes back into sight.
     std::unique_ptr<TWindowSight> FSight;
     std::optional<TJson> FHeldCandle;
     bool FTreeMapHeld = false;

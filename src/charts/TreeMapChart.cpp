@@ -373,6 +373,7 @@ void TTreeMapChartForm::Navigate() {
 void TTreeMapChartForm::PageLoaded(bool AOk) {
     MyLogEx().Info("TreeMapChart|page " + std::string(AOk ? "loaded|" : "load failed|") + FPageAddress, "");
     FWebView2PageLoaded = AOk;
+    FShowsData = false;
     if (!AOk) {
         FLoadPageTimer.start();
         return;
@@ -388,6 +389,7 @@ void TTreeMapChartForm::LoadChartData() {
         const TJson options = TJson{{"ct", static_cast<int>(FParams.ChartType)}};
         FLastScript = LoadDataScript(JsonToText(tree), JsonToText(options));
         FHost->RunScript(FLastScript);
+        FShowsData = FShowsData || FChartData.GroupCount() > 0;
     } catch (const std::exception& e) {
         LogException("TTreeMapChartForm.LoadChartData", e.what());
     }

@@ -137,6 +137,9 @@ class TTreeMapChartForm : public QWidget {
     IPageHost* PageHost() const { return FHost.get(); }
     bool WebView2Enabled() const { return FWebView2Enabled; }
     bool WebView2PageLoaded() const { return FWebView2PageLoaded; }
+    // The page has been given a tree with tiles since it last loaded: it shows the chart's data, and
+    // what a later tree brings is a change of it.
+    bool ShowsData() const { return FShowsData; }
     bool CoverVisible() const;
     const std::string& PageAddress() const { return FPageAddress; }
     // The last script handed to the page (empty before the first load).
@@ -161,6 +164,7 @@ class TTreeMapChartForm : public QWidget {
     bool FWebView2Init = false;
     bool FWebView2Enabled = false;
     bool FWebView2PageLoaded = false;
+    bool FShowsData = false;
     TTreeMapChartTitleClickEvent FOnTitleClick;
     TTreeMapChartStockClickEvent FOnStockClick;
     std::string FPageAddress;

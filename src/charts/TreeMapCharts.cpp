@@ -264,10 +264,16 @@ TTreeMapChartsForm::TTreeMapChartsForm(QWidget* AOwner, TTreeMapChartsType ATree
 
     FAutoChartDataLoadTimer.setInterval(kAutoChartDataLoadMs);
     connect(&FAutoChartDataLoadTimer, &QTimer::timeout, this, [this] {
-        if (FSight->InSight())
+        if (FSight->InSight()) {
             LoadAllCharts();
-        else
-            FChartsHeld = true;
+            return;
+        }
+        // Out of sight only a change waits: a chart whose page has not shown its data yet (its list came
+        // after the page's load) takes its tree, so that the board opened behind other windows is drawn
+        // by the time it is seen.
+        FChartsHeld = true;
+        for (TTreeMapChartForm* chart : FFormList)
+            if (!chart->ShowsData()) chart->LoadChartData();
     });
     FSight = std::make_unique<TWindowSight>(this, [this] {
         if (std::exchange(FChartsHeld, false)) LoadAllCharts();

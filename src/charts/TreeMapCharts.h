@@ -83,7 +83,8 @@ class TTreeMapChartsForm : public QWidget {
     QLabel* DateLabel() const { return FDateLabel; }
     QLabel* MessageLabel() const { return FMessageLabel; }
     bool AutoLoadActive() const { return FAutoChartDataLoadTimer.isActive(); }
-    // A round of trees came while the board was out of the user's sight and waits for its return.
+    // A round of trees came while the board was out of the user's sight and waits for its return (the
+    // charts that showed no data yet took theirs).
     bool ChartsHeld() const { return FChartsHeld; }
     QAction* ToggleFullScreenAction() const { return FToggleFullScreenAction; }
     // Every chart's LoadChartData, then the enlarged chart's (the board's 2 s tick).
@@ -138,8 +139,8 @@ class TTreeMapChartsForm : public QWidget {
     QTimer FAutoChartDataLoadTimer;
     QTimer FCountDownTimer;
     std::vector<TMessageSubscription> FSubscriptions;
-    // The trees are built and sent only while the user can see the board; one round missed meanwhile
-    // sends them all as it comes back into sight.
+    // The trees are built and sent while the user can see the board, and out of sight only to a chart
+    // that shows no data yet; a round missed meanwhile sends them all as it comes back into sight.
     std::unique_ptr<TWindowSight> FSight;
     bool FChartsHeld = false;
 };

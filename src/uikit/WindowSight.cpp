@@ -7,9 +7,10 @@
 #include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QEvent>
-#include <QGuiApplication>
 #include <cstdlib>
 #include <utility>
+
+#include "uikit/NativeWindow.h"
 
 namespace varnok {
 
@@ -25,16 +26,10 @@ class TX11VisibilityFilter : public QAbstractNativeEventFilter {
     }
 };
 
-xcb_connection_t* X11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // Asks the X server for AWindow's visibility events, beside the events Qt asked for (Qt sets the
 // window's event mask anew when it makes the window or changes its flags: asked again at every show).
 void ListenToVisibility(const QWidget* AWindow) {
-    xcb_connection_t* connection = X11Connection();
+    auto* connection = static_cast<xcb_connection_t*>(X11Connection());
     const auto id = static_cast<xcb_window_t>(AWindow->internalWinId());
     if (!connection || id == 0) return;
     static TX11VisibilityFilter filter;

@@ -25,7 +25,8 @@ class IPageHost {
     // Once this host is freed, its page is loaded again at its own address and kept a while, so that
     // the next host sent to the same page (its "ver" aside) finds it loaded and need not wait for it: a
     // window that opens again shows at once. The kept page is the page as served, nothing of what it
-    // was sent. A host that cannot keep pages ignores it.
+    // was sent, and nothing it showed appears in the next host's widget: a blank sheet until the page
+    // has drawn for that host. A host that cannot keep pages ignores it.
     virtual void KeepLoadedWhenFreed() {}
     // Ends what the page shows, for a window that hides and may show again. A page that can return to
     // the state it loads in does so and stays loaded: the next Navigate to its own page (its "ver"

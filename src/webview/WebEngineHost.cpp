@@ -682,15 +682,19 @@ bool TWebEnginePageHost::IsFrameAllowed(const QUrl& AUrl) const {
            AUrl.port() == own.port();
 }
 
+void TWebEnginePageHost::CoverView() {
+    if (!FCover) FCover = new TPageCover(FView.data());
+    FCover->raise();
+    FCover->show();
+    ++FFrameAsks;  // an answer to an earlier question is of a frame before this
+}
+
 void TWebEnginePageHost::EmptyPage() {
     if (!FView) return;
     // The view keeps the page's last frame, the last stock's chart, until the page draws the next,
     // which a hidden page does only once it shows again: covered until then, the window shows nothing
     // of what it showed.
-    if (!FCover) FCover = new TPageCover(FView.data());
-    FCover->raise();
-    FCover->show();
-    ++FFrameAsks;  // an answer to an earlier question is of a frame before this
+    CoverView();
     // A load told for an earlier Navigate is not told any more.
     ++FNavigations;
     FAdoptedLoad.clear();
@@ -736,7 +740,11 @@ void TWebEnginePageHost::Navigate(const std::string& AUrl) {
     FPage->Bridge->HoldPosts = false;
     FPage->Bridge->HeldPosts.clear();
     if (leaveReset) FPage->DropDocument();
-    switch (TakeLoadedPage()) {
+    const TTaken taken = TakeLoadedPage();
+    // A kept page shows in this view the last frame it drew for the window it was kept from (a closed
+    // window's chart), until it draws one for this window: covered until then.
+    if (taken != TTaken::None) CoverView();
+    switch (taken) {
         case TTaken::Loaded:
             // Told as a load is, after this call has returned, with what the page posted as it loaded.
             TellLoadedWithoutALoad();

@@ -105,7 +105,10 @@ class TWebEnginePageHost final : public IPageHost {
     // Tells OnLoaded(true) as a load is told, after the caller has returned, then what the page posted
     // since; not when another Navigate has come meanwhile.
     void TellLoadedWithoutALoad();
-    // Whether the view is covered: emptied, its page has not drawn a frame since (see EmptyPage).
+    // Puts a blank sheet over the view until the page has drawn a frame after the next AskFrame.
+    void CoverView();
+    // Whether the view is covered: emptied or given a kept page, and its page has not drawn a frame
+    // since (see EmptyPage, Navigate).
     bool Covered() const;
     // While the view is covered: asks the page to say when it has drawn its next frame; the cover goes
     // with the answer to the last such question.
@@ -126,8 +129,8 @@ class TWebEnginePageHost final : public IPageHost {
     // has answered that it did.
     bool FEmptied = false;
     bool FResetShown = false;
-    // Over the view from EmptyPage until the page has drawn a frame of what came after (a child of the
-    // view); FFrameAsks counts AskFrame's questions.
+    // Over the view from EmptyPage, or from the Navigate that took a kept page, until the page has drawn
+    // a frame of what came after (a child of the view); FFrameAsks counts AskFrame's questions.
     QPointer<QWidget> FCover;
     int FFrameAsks = 0;
     std::vector<QMetaObject::Connection> FConnections;

@@ -2,6 +2,10 @@
 // the catalogue row every list window opens charts through.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <functional>
+#include <utility>
+
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
 #include "charts/ChartHeader.h"
@@ -14,6 +18,25 @@ namespace varnok {
 namespace {
 
 using namespace charttest;
+
+// Runs AOnEvent whenever the object is sent an event of AType, before it handles it.
+class EventSpy : public QObject {
+  public:
+    EventSpy(QObject* AObject, QEvent::Type AType, std::function<void()> AOnEvent)
+        : FType(AType), FOnEvent(std::move(AOnEvent)) {
+        AObject->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        if (AEvent->type() == FType) FOnEvent();
+        return false;
+    }
+
+  private:
+    QEvent::Type FType;
+    std::function<void()> FOnEvent;
+};
 
 class ChartCoreTest : public ChartFixture {};
 
@@ -52,18 +75,22 @@ TEST_F(ChartCoreTest, ShowFormTakesTheLastActivatedShowingWindowElseTheFirstHidd
 
 // A window of the pool closed and opened again for another stock starts from an empty page: its page
 // is emptied as it closes, and the page it loads when it shows again gets the new stock's chart only.
+// It shows again in the window it had, already under the new stock's caption (never an empty one, which
+// the window system fills with the program's name).
 TEST_F(ChartCoreTest, AReopenedWindowStartsFromAnEmptyPage) {
     TChartForm* a = MakeForm();
     test::TFakePageHost& host = HostOf(0);
+    EXPECT_EQ(a->windowTitle(), "차트");
     Core.ShowForm("005930");
     Flush();
     SendCandles("005930");
     host.Load(true);
     ASSERT_EQ(LastPayload(host, 232)["#"], "005930");
+    const WId window = a->winId();
 
     a->close();
     EXPECT_EQ(host.Url(), "about:blank") << "the drawing goes with the stock";
-    EXPECT_EQ(a->windowTitle(), "");
+    EXPECT_EQ(a->windowTitle(), "차트");
     EXPECT_EQ(a->StockNameLabel()->text(), "") << "the header too";
     EXPECT_EQ(a->Header()->ValueLabel(1)->text(), "");
     host.Scripts.clear();
@@ -73,8 +100,12 @@ TEST_F(ChartCoreTest, AReopenedWindowStartsFromAnEmptyPage) {
     Core.ShowForm("000660");
     Flush();
     EXPECT_FALSE(a->isVisible());
+    QString shownUnder;
+    EventSpy spy(a, QEvent::Show, [&] { shownUnder = a->windowTitle(); });
     SendCandles("000660", "SK하이닉스");
     ASSERT_TRUE(a->isVisible());
+    EXPECT_EQ(shownUnder, "SK하이닉스(000660)") << "the caption as the window shows";
+    EXPECT_EQ(a->winId(), window) << "the window it had";
     EXPECT_EQ(host.Url(), a->WebChartURL());
     host.Load(true);
     EXPECT_EQ(Cmds(host), (std::vector<int>{232, 228, 260}));

@@ -26,17 +26,6 @@ namespace {
 
 using namespace indextest;
 
-// ACount day candles of the sector ending on AEnd (days before it), then the loaded message.
-void LoadSectorCandles(const std::string& ACode, TMarketType AMarket, int ACount, TDateTime AEnd) {
-    auto items = UpjongChartCore().AddOrUpdate(ACode, AMarket);
-    for (int i = 0; i < ACount; ++i) {
-        TCompositeIndexChartData d;
-        d.Candle = TCandle::Create(AEnd - (ACount - 1 - i), 250000 + i, 251000 + i, 249000, 250500, 1000, 0);
-        items->AddOrUpdate(d);
-    }
-    SendListSignal(nullptr, TMsgCustomItemsLoaded(TUpjongChartCore::GetDataId(ACode, AMarket)));
-}
-
 std::vector<std::string> ScriptsOf(const test::TFakePageHost& AHost, int ACmd) {
     std::vector<std::string> out;
     const std::string head = "processApp2Web(" + std::to_string(ACmd) + ", ";

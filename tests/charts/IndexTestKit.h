@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "datastore/DataItems.h"
+#include "datastore/IndexChartItems.h"
+#include "foundation/CustomItems.h"
 #include "foundation/JsonUtil.h"
 #include "kit/WindowFixture.h"
 
@@ -33,6 +35,18 @@ inline void AddSectors() {
     AddUpjong(TMarketType::mtKOSDAQ, "001", "종합(KOSDAQ)");
     AddUpjong(TMarketType::mtKOSDAQ, "005", "코스닥 5");
     AddUpjong(TMarketType::mtNone, "95", "시장없음5");
+}
+
+// ACount day candles of the sector ending on AEnd (days before it), then the loaded message, as the data
+// server's answer to the sector's request ends.
+inline void LoadSectorCandles(const std::string& ACode, TMarketType AMarket, int ACount, TDateTime AEnd) {
+    auto items = UpjongChartCore().AddOrUpdate(ACode, AMarket);
+    for (int i = 0; i < ACount; ++i) {
+        TCompositeIndexChartData d;
+        d.Candle = TCandle::Create(AEnd - (ACount - 1 - i), 250000 + i, 251000 + i, 249000, 250500, 1000, 0);
+        items->AddOrUpdate(d);
+    }
+    SendListSignal(nullptr, TMsgCustomItemsLoaded(TUpjongChartCore::GetDataId(ACode, AMarket)));
 }
 
 class IndexFixture : public testkit::WindowFixture {

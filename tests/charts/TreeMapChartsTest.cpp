@@ -318,10 +318,12 @@ TEST_F(TreeMapBoard, ReloadsEveryTwoSecondsWhileShown) {
     EXPECT_FALSE(board->AutoLoadActive());
 }
 
-// A board covered by other windows builds and sends no tree; back in sight, every chart gets the latest
-// tree at once instead of at the next round.
-TEST_F(TreeMapBoard, ACoveredBoardSendsNoTreeAndTheLatestAsItComesBack) {
+// A board covered by other windows sends a chart that shows its data no further tree, and a chart whose
+// list came after its page's load its first one (a board opened behind later windows is drawn by the
+// time it is seen); back in sight, every chart gets the latest tree at once instead of at the next round.
+TEST_F(TreeMapBoard, ACoveredBoardSendsOnlyFirstTilesAndTheLatestAsItComesBack) {
     Stock("000010", 1.0);
+    Stock("000020", 2.0, 5000);
     CRRankLogicItems().FromJA(Codes({"000010"}));
     TTreeMapChartsForm* board = MakeBoard(TTreeMapChartsType::tmTypeA);
     board->show();
@@ -329,11 +331,16 @@ TEST_F(TreeMapBoard, ACoveredBoardSendsNoTreeAndTheLatestAsItComesBack) {
     LoadPages();
     TWindowSight::SetCovered(board, true);
     Stock("000010", 7.0);
+    VolRankLogicItems().FromJA(Codes({"000020"}));
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return board->ChartsHeld(); }, 6000)) << "a round came";
-    for (auto* host : Hosts) EXPECT_EQ(host->Scripts.size(), 1u) << "only the tree of the page's load";
+    EXPECT_EQ(Hosts[2]->Scripts.size(), 1u) << "only the tree of the page's load";
+    ASSERT_EQ(Hosts[3]->Scripts.size(), 2u) << "the volume ranking's first tiles";
+    EXPECT_NE(Hosts[3]->Scripts.back().find("000020"), std::string::npos);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Hosts[4]->Scripts.size() >= 3; }, 6000));
+    EXPECT_EQ(Hosts[3]->Scripts.size(), 2u) << "no tree after the first tiles while out of sight";
     TWindowSight::SetCovered(board, false);
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Hosts[2]->Scripts.size() == 2; }));
-    for (auto* host : Hosts) EXPECT_EQ(host->Scripts.size(), 2u);
+    EXPECT_EQ(Hosts[3]->Scripts.size(), 3u);
     EXPECT_FALSE(board->ChartsHeld());
     EXPECT_NE(Hosts[2]->Scripts.back(), Hosts[2]->Scripts.front()) << "the stock's new rate";
     const std::string caughtUp = Hosts[2]->Scripts.back();

@@ -998,9 +998,16 @@
     if (!reportsDraws()) return;
     var asked = resets;
     // The chart paints in the animation frame its data change asked for (a live candle's drawing is
-    // asked for before this), ahead of this one.
+    // asked for before this), ahead of this one. A full chart's report says what that frame showed: the
+    // chart's name and its panes (the extra series' pane among them when it came with the chart).
     window.requestAnimationFrame(function () {
-      if (asked === resets) post({drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100});
+      if (asked !== resets) return;
+      var report = {drawn: cmd, ms: Math.round((performance.now() - started) * 100) / 100};
+      if (cmd === 232 && chart) {
+        report.name = state.name;
+        report.panes = chart.panes().length;
+      }
+      post(report);
     });
   }
 
