@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kStocks; ++i)
         testkit::AddTradeItem(*core, Code(i), "종목" + std::to_string(i), 10000 + i * 10);
     for (int i = 0; i < kHoldings; ++i) testkit::AddJango(*core, Code(i), 10, (10000 + i * 10) * 10);
-    core->JangoItems().Summary.TotalAssetAmt = 100000000;
+    core->JangoItems("1111-01").Summary.TotalAssetAmt = 100000000;
     for (int i = 0; i < kUnfilled; ++i)
         testkit::AddMiche(*core, 1000 + i, Code(i * 2),
                           i % 2 ? openapi::TOrderType::otSell : openapi::TOrderType::otBuy, 10000 + i * 20, 5,

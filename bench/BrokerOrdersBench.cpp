@@ -10,7 +10,12 @@
 // has it. The time counts what the broker's pacing holds it on the session's clock (the Kiwoom
 // stand-in's clock moves only as the queue is pumped), or the wall clock when that is longer.
 //
-// Usage: BrokerOrdersBench [--orders N] [--presses N]
+// Then an order pressed right after a screen switch: both accounts verified and their figures loaded,
+// as two order screens showing them have them, the click into the other account's screen (the step a
+// screen's activation takes: its account the default, its figures asked unless the session keeps
+// them), 150 ms later the order on that account, timed the same way.
+//
+// Usage: BrokerOrdersBench [--orders N] [--presses N] [--switches N]
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -41,7 +46,7 @@ struct TFigures {
 };
 
 int64_t Held(TOpenApiCore& ACore) {
-    const auto item = ACore.JangoItems().FindCash(kCode);
+    const auto item = ACore.JangoItems(ACore.Accounts().DefaultAcctNo()).FindCash(kCode);
     return item ? item->TotalQty() : 0;
 }
 
@@ -58,7 +63,7 @@ bool Ready(TBroker& ABroker) {
     core.VerifyAcctPwd(TAcctPwdInParams{ABroker.Account(), password, false, false});
     if (!ABroker.Pump([&] { return core.IsDefaultAcctPwdVerified(); })) return false;
     int done = 0;
-    core.RequestJango([&](const void*) { ++done; });
+    core.RequestJango(ABroker.Account(), [&](const void*) { ++done; });
     return ABroker.Pump([&] { return done > 0 && Held(core) == kHeld; });
 }
 
@@ -123,6 +128,26 @@ TFigures Run(TOpenApiType AType, long long AOrders) {
     return figures;
 }
 
+// The press's time from the core's call until the exchange has the order: the session's clock where
+// the broker's pacing runs on it, else the wall clock.
+bool TimePress(TBroker& ABroker, TOpenApiCore& ACore, const std::string& AAccount, TFigures& AFigures,
+               bool& AAnswered) {
+    ABroker.OtherSells(kPrice, 1);
+    const size_t before = ABroker.ReceivedOn(AAccount).size();
+    TOrderParams buy = TOrderParams::Create(kCode, kName, openapi::TOrderType::otBuy,
+                                            TOrderContractType::ctLimit, kPrice, 1);
+    buy.AcctNo = AAccount;
+    const TDateTime clockAtPress = Now();
+    const auto pressed = std::chrono::steady_clock::now();
+    ACore.RequestOrder(buy, [&AAnswered](const void*, const TRequestOrderRespParams&) { AAnswered = true; });
+    if (!ABroker.Pump([&] { return ABroker.ReceivedOn(AAccount).size() > before; }, 60000)) return false;
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+    AFigures.Latencies.push_back(std::max(wallMs, (Now() - clockAtPress) * kMsPerDay));
+    ++AFigures.Orders;
+    return true;
+}
+
 // The goal of a press with queries waiting: the order reaches the exchange within this.
 constexpr double kPressGoalMs = 100;
 
@@ -132,27 +157,18 @@ TFigures RunPresses(TOpenApiType AType, long long APresses) {
         for (long long i = 0; i < APresses; ++i) {
             int answered = 0;
             const auto count = [&answered](const void*) { ++answered; };
-            core.RequestJango(count);
-            core.RequestMiche(count);
-            core.RequestTodayOrderItems(count);
+            const std::string account = ABroker.Account();
+            core.RequestJango(account, count);
+            core.RequestMiche(account, count);
+            core.RequestTodayOrderItems(account, count);
             core.RequestTodaySummary(count);
             core.RequestUserPLRate(TUserPLRateReq::Create(core.FullUserId(), Today() - 7, Today()), count);
             core.RequestSise(kCode, count);
-            ABroker.OtherSells(kPrice, 1);
-            const size_t before = ABroker.Received().size();
             bool orderAnswered = false;
-            const TDateTime clockAtPress = Now();
-            const auto pressed = std::chrono::steady_clock::now();
-            core.RequestOrderBuy(kCode, 1, kPrice, TOrderContractType::ctLimit, TMoneyType::mCash,
-                                 [&](const void*, const TRequestOrderRespParams&) { orderAnswered = true; });
-            if (!ABroker.Pump([&] { return ABroker.Received().size() > before; }, 60000)) {
+            if (!TimePress(ABroker, core, account, f, orderAnswered)) {
                 f.Failure = "press " + std::to_string(i + 1) + " never reached the exchange";
                 break;
             }
-            const double wallMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
-            f.Latencies.push_back(std::max(wallMs, (Now() - clockAtPress) * kMsPerDay));
-            ++f.Orders;
             // The queries and the order done before the next press, so that each press meets six.
             if (!ABroker.Pump([&] { return orderAnswered && answered >= 6; }, 60000)) {
                 f.Failure = "the queries of press " + std::to_string(i + 1) + " never all answered";
@@ -160,6 +176,77 @@ TFigures RunPresses(TOpenApiType AType, long long APresses) {
             }
         }
     });
+}
+
+// From the click into a screen to the press of its button.
+constexpr int kClickToPressMs = 150;
+
+TFigures RunSwitchPresses(TOpenApiType AType, long long APresses) {
+    return OnReadyBroker(AType, [APresses](TBroker& ABroker, TFigures& f) {
+        TOpenApiCore& core = *ABroker.Core;
+        const std::string accounts[] = {ABroker.Account(), ABroker.Account2()};
+        ABroker.BeforeVerifyOf(accounts[1], ABroker.Password2(true));
+        core.VerifyAcctPwd(TAcctPwdInParams{accounts[1], ABroker.Password2(true), false, false});
+        if (!ABroker.Pump([&] { return core.Accounts().IsAcctPwdVerified(accounts[1]); })) {
+            f.Failure = "the second account's password did not pass";
+            return;
+        }
+        // Both screens on their unfilled orders.
+        core.SetIsTrMicheEnabled(true);
+        const auto loaded = [&] {
+            for (const std::string& account : accounts) {
+                core.RequestAccountTrs(account);
+                if (!core.AccountFiguresKept(account)) return false;
+            }
+            return true;
+        };
+        if (!ABroker.Pump(loaded, 60000)) {
+            f.Failure = "the accounts' figures did not load";
+            return;
+        }
+        for (long long i = 0; i < APresses; ++i) {
+            const std::string& account = accounts[(i + 1) % 2];
+            // The click into the other screen, then the press on it.
+            core.Accounts().SetDefaultAcctNo(account);
+            core.RequestAccountTrs(account);
+            // The user's hand moves from the click to the button: what the switch asked goes out (the
+            // Kiwoom and Vuzizu sessions' clocks are the kit's, Kyobo's the wall clock).
+            if (ABroker.Type() != TOpenApiType::oatKyobo) ABroker.PassTime(kClickToPressMs);
+            RunEventsFor(kClickToPressMs);
+            bool answered = false;
+            if (!TimePress(ABroker, core, account, f, answered)) {
+                f.Failure = "press " + std::to_string(i + 1) + " never reached the exchange";
+                return;
+            }
+            // The order answered and the round of queries its notices ask over before the next switch,
+            // so that a press meets what the switch asks and nothing else.
+            if (!ABroker.Pump([&] { return answered; }, 60000)) {
+                f.Failure = "press " + std::to_string(i + 1) + " was never answered";
+                return;
+            }
+            ABroker.Pump([] { return false; }, 3000);
+            if (!ABroker.Pump(loaded, 60000)) {
+                f.Failure = "the figures after press " + std::to_string(i + 1) + " never came";
+                return;
+            }
+        }
+    });
+}
+
+// A table of presses per broker, press -> exchange, each row with the goal met or not.
+int PrintPressRows(const char* AWhat, long long APresses, TFigures (*ARun)(TOpenApiType, long long)) {
+    std::printf("BrokerOrdersBench: %lld %s, press -> exchange (goal: p99 at most %.0f ms)\n", APresses,
+                AWhat, kPressGoalMs);
+    std::printf("  %-8s %8s %10s %10s %10s  %s\n", "broker", "presses", "p50 ms", "p99 ms", "max ms", "goal");
+    std::fflush(stdout);
+    return PrintBrokerRows<TFigures>([&](TOpenApiType AType) { return ARun(AType, APresses); },
+                                     [](const TFigures& f) {
+                                         const double p99 = Percentile(f.Latencies, 0.99);
+                                         std::printf(
+                                             "  %-8s %8lld %10.2f %10.2f %10.2f  %s", f.Broker, f.Orders,
+                                             Percentile(f.Latencies, 0.50), p99, Percentile(f.Latencies, 1.0),
+                                             !f.Latencies.empty() && p99 <= kPressGoalMs ? "met" : "NOT met");
+                                     });
 }
 
 }  // namespace
@@ -182,22 +269,12 @@ int main(int argc, char** argv) {
                             Percentile(f.Latencies, 0.50), Percentile(f.Latencies, 0.99));
             });
         const long long presses = ArgValue(argc, argv, "--presses", 50);
-        std::printf(
-            "BrokerOrdersBench: %lld presses per broker with six queries waiting, press -> exchange "
-            "(goal: p99 at most %.0f ms)\n",
-            presses, kPressGoalMs);
-        std::printf("  %-8s %8s %10s %10s %10s  %s\n", "broker", "presses", "p50 ms", "p99 ms", "max ms",
-                    "goal");
-        std::fflush(stdout);
-        const int pressRc = PrintBrokerRows<TFigures>(
-            [presses](TOpenApiType AType) { return RunPresses(AType, presses); },
-            [](const TFigures& f) {
-                const double p99 = Percentile(f.Latencies, 0.99);
-                std::printf("  %-8s %8lld %10.2f %10.2f %10.2f  %s", f.Broker, f.Orders,
-                            Percentile(f.Latencies, 0.50), p99, Percentile(f.Latencies, 1.0),
-                            !f.Latencies.empty() && p99 <= kPressGoalMs ? "met" : "NOT met");
-            });
-        rc = std::max(rc, pressRc);
+        rc = std::max(rc, PrintPressRows("presses per broker with six queries waiting", presses, RunPresses));
+        const long long switches = ArgValue(argc, argv, "--switches", 20);
+        rc = std::max(rc,
+                      PrintPressRows("orders per broker pressed right after a switch to the other account's "
+                                     "screen",
+                                     switches, RunSwitchPresses));
     }
     EndProcessContext();
     ShutdownLog();

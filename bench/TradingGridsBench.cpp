@@ -94,17 +94,18 @@ int main(int argc, char** argv) {
                              {"sell", false},
                              {"price", i % 2 ? 60000 + (i % 10) * 100 : 8000},
                              {"qty", 1}});
-        core->RequestJango(nullptr);
-        core->RequestMiche(nullptr);
+        core->RequestJango(vz::kAccount1, nullptr);
+        core->RequestMiche(vz::kAccount1, nullptr);
         vz::ProcessEventsUntil(
             [&] {
-                return core->JangoItems().Count() >= kHoldings && core->MicheItems().Count() >= kUnfilled;
+                return core->JangoItems(vz::kAccount1).Count() >= kHoldings &&
+                       core->MicheItems(vz::kAccount1).Count() >= kUnfilled;
             },
             60000);
         std::printf(
             "TradingGridsBench: %d stocks, %d holdings, %d unfilled orders; %lld updates/s for %lld s\n",
-            core->TradeItems()->Count(), core->JangoItems().Count(), core->MicheItems().Count(), rate,
-            seconds);
+            core->TradeItems()->Count(), core->JangoItems(vz::kAccount1).Count(),
+            core->MicheItems(vz::kAccount1).Count(), rate, seconds);
 
         TTradingGridsForm form;
         form.SetItemCode(kCode);

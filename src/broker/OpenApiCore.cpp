@@ -83,10 +83,6 @@ void TOpenApiCore::InitTimers() {
     FBuyingAmtClearTimer.setTimerType(Qt::PreciseTimer);
     FBuyingAmtClearTimer.setInterval(FIntervals.BuyingAmtClearMs);
     FCloseCheItemsTimer.setInterval(FIntervals.CloseCheItemsMs);
-    // Another account's notices are gathered as the default account's are, then asked about once.
-    FOtherAccountsTimer.setSingleShot(true);
-    FOtherAccountsTimer.setTimerType(Qt::PreciseTimer);
-    FOtherAccountsTimer.setInterval(shortMs);
 
     QObject::connect(&FJangoMicheTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoJangoMicheTimer", [this] { DoJangoMicheTimer(); });
@@ -99,9 +95,6 @@ void TOpenApiCore::InitTimers() {
     });
     QObject::connect(&FCloseCheItemsTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoCloseCheItemsTimer", [this] { DoCloseCheItemsTimer(); });
-    });
-    QObject::connect(&FOtherAccountsTimer, &QTimer::timeout, [this] {
-        RunLogged("TOpenApiCore.DoOtherAccountsTimer", [this] { DoOtherAccountsTimer(); });
     });
 }
 
@@ -135,7 +128,6 @@ void TOpenApiCore::DisconnectFromCore() {
     FJangoMicheTimerLong.stop();
     FBuyingAmtClearTimer.stop();
     FCloseCheItemsTimer.stop();
-    FOtherAccountsTimer.stop();
     if (FLocalMarketStatusSchedules) FLocalMarketStatusSchedules->Stop();
 }
 
@@ -306,7 +298,7 @@ void TOpenApiCore::ProcessAcctPwdVerified(const void*, const TAcctPwdOutParams& 
     // that account keeps its lists, and a password never moves to another account.
     if (AOut.IsVerified || !FAccounts->IsDefaultAcctPwdVerified()) FAccounts->SetDefaultAcctNo(acctNo);
     if (AOut.IsVerified) {
-        RequestAccountTrs();
+        RequestAccountTrs(acctNo);
         FUserValues.FullUserId = FullUserId();
         FUserValues.AcctNo = FAccounts->DefaultAcctNo();
     }

@@ -179,12 +179,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
     TAccounts& Accounts() { return *FAccounts; }
     TTradeItems* TradeItems() const override { return FTradeItems.get(); }
-    // The default account's lists; while a caller hears the answer of a query, the lists of the account
-    // that query named.
-    TJangoItems& JangoItems() { return *Figures(ListsAcctNo()).Jango; }
-    TMicheItems& MicheItems() { return *Figures(ListsAcctNo()).Miche; }
-    TTodayOrderItems& TodayOrderItems() { return *Figures(ListsAcctNo()).TodayOrders; }
-    // The lists of one account, as its own queries and notices filled them.
+    // The lists of one account, as its own queries and notices filled them. Every caller names the
+    // account it means: no list is "the account being answered" or "the one in use".
     TJangoItems& JangoItems(const std::string& AAcctNo) { return *Figures(AAcctNo).Jango; }
     TMicheItems& MicheItems(const std::string& AAcctNo) { return *Figures(AAcctNo).Miche; }
     TTodayOrderItems& TodayOrderItems(const std::string& AAcctNo) { return *Figures(AAcctNo).TodayOrders; }
@@ -248,16 +244,19 @@ class TOpenApiCore : public ICurrentOpenApiCore {
 
     // --- requests ---
     virtual void LoadTradeItems(TOpenApiSimpleEvent ADoneEvent);
+    // A quote asked while the same stock's quote is on its way joins it: the broker is asked once and
+    // every asker hears its answer.
     virtual void RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent);
-    // The account queries without an account ask about the default account.
-    virtual void RequestMiche(TOpenApiSimpleEvent ADoneEvent);
-    virtual void RequestJango(TOpenApiSimpleEvent ADoneEvent);
+    // The account queries name the account they ask about. One whose password has not passed the check
+    // goes nowhere: its caller hears back once, at once, with a null sender (no answer), as after a
+    // query that got none.
     void RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     void RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     void RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     void RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    // Today's summary, a period's profit and the buying power of a stock are the default account's (the
+    // user values'), under the same password check.
     virtual void RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent);
-    virtual void RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed, int64_t ACreditNeed,
                                         TOpenApiItemBuyAvailAmtEvent AEvent);
     virtual void RequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
@@ -272,10 +271,12 @@ class TOpenApiCore : public ICurrentOpenApiCore {
                                   TDateTime ALoanDate, TOpenApiRequestOrderEvent ADoneEvent);
     virtual void RequestCancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem,
                                     TOpenApiRequestOrderEvent ADoneEvent);
-    virtual void RequestCancelOrders(const std::string& AItemCode, TOpenApiRequestOrderEvent AOrderEvent,
-                                     TOpenApiSimpleEvent ADoneEvent);
-    virtual void RequestCancelOrders(const std::string& AItemCode, openapi::TOrderType AOrderType,
+    // Cancels the account's unfilled orders of the stock (of one side).
+    virtual void RequestCancelOrders(const std::string& AAcctNo, const std::string& AItemCode,
                                      TOpenApiRequestOrderEvent AOrderEvent, TOpenApiSimpleEvent ADoneEvent);
+    virtual void RequestCancelOrders(const std::string& AAcctNo, const std::string& AItemCode,
+                                     openapi::TOrderType AOrderType, TOpenApiRequestOrderEvent AOrderEvent,
+                                     TOpenApiSimpleEvent ADoneEvent);
     virtual void RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheItem, int64_t AModPrice,
                                     TOrderContractType AModOrderContractType,
                                     TOpenApiRequestOrderEvent ADoneEvent);
@@ -291,7 +292,6 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     virtual void IterateRealtimeItemData(const TOpenApiRealtimeItemDataIterator& AIter) const;
     virtual void SetRealTimeDataRegistered(TRealTimeDataType AType, bool AValue);
 
-    virtual void RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent);
     virtual bool IsETF(const std::string& AItemCode) const;
     virtual bool KiwoomIsAutoLoginEnabled() const { return false; }
     virtual void KiwoomShowAccountWindow() {}
@@ -330,14 +330,18 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Orders handed to the broker that have not been answered yet.
     size_t OrdersInFlightCount() const { return FOrdersInFlight.size(); }
 
-    void RequestAccountTrs();
-    // Arms the short refresh; the broker calls it when order or execution notices arrive. While it runs,
-    // further arming does nothing, so a burst of notices gives one refresh.
-    void CheckStartJangoMicheTimer();
-    // An order or execution notice of AAcctNo, one of the user's accounts. The default account's figures
-    // come with the short refresh; another account whose password has passed is refreshed on its own
-    // after the same gathering of notices, so that the screen showing it does not wait for a click.
-    void AccountNoticeArrived(const std::string& AAcctNo);
+    // A screen shows the account: its figures, unless the session keeps them already (its queries and
+    // its notices keep them up to date), or a round of its queries under way brings them. The long
+    // refresh runs from the first account shown on.
+    void RequestAccountTrs(const std::string& AAcctNo);
+    // An order or execution notice of one of the user's accounts (empty: a notice that names none, of
+    // every account whose password has passed): the account's refresh after the short interval that
+    // gathers the notices of a burst, whichever account a screen in use shows. While the interval runs,
+    // further notices only join it, so a burst gives one round of each account's queries.
+    void ScheduleAccountRefresh(const std::string& AAcctNo);
+    // Whether the session keeps the account's figures: its cash and the lists the screens show, each
+    // from an answer of the account's own queries.
+    bool AccountFiguresKept(const std::string& AAcctNo) const;
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
     int64_t GetStockHoldAmt(const std::string& AItemCode) const;
@@ -360,7 +364,6 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     QTimer& JangoMicheTimerLong() { return FJangoMicheTimerLong; }
     QTimer& BuyingAmtClearTimer() { return FBuyingAmtClearTimer; }
     QTimer& CloseCheItemsTimer() { return FCloseCheItemsTimer; }
-    QTimer& OtherAccountsTimer() { return FOtherAccountsTimer; }
     TDateTime LastJangoMicheCheckTime() const { return FLastJangoMicheCheckTime; }
     int CloseCheItemsIdx() const { return FCloseCheItemsIdx; }
 
@@ -496,25 +499,26 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void DoJangoMicheTimerLong();
     void DoBuyingAmtClearTimer();
     void DoCloseCheItemsTimer();
-    void RefreshAccountData(bool AAfterNotices);
     void DoLocalMarketStatus(TMarketStatusEx AStatus);
     void PostAccountFiguresChanged(const std::string& AAcctNo);
     void DropAccountFigures(const std::string& AAcctNo);
-    void DoOtherAccountsTimer();
+    // The accounts whose password has passed the check.
+    std::vector<std::string> VerifiedAccounts() const;
     // Asks the account's holdings and cash again, and its today's and unfilled orders where a screen
     // shows them. A refresh after notices waits for one under way and runs once after it, however many
-    // notices came meanwhile; the long timer's starts anew. The refresh of an account other than the
-    // default shows when its last answer is in: the screen not in use changes its unfilled orders,
-    // shares and cash together, once.
+    // notices came meanwhile; the long timer's starts anew. A round shows when its last answer is in: the
+    // screen changes its unfilled orders, shares and cash together, once.
     void RefreshAccount(const std::string& AAcctNo, bool AAfterNotices);
     void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
     void EndRefresh(const std::string& AAcctNo);
     // After an answer of the account's list.
     void ListAnswered(TAccountList AList, const std::string& AAcctNo);
-    // Hands the caller the answer of a query of AAcctNo, the session's lists being that account's
-    // meanwhile.
-    void AnswerCaller(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent, const void* ASender);
+    // The one password check of the account queries: false, and the caller answered once with no
+    // answer, when the account's password has not passed.
+    bool MayAskAccount(const char* AOperation, const std::string& AAcctNo,
+                       const TOpenApiSimpleEvent& ADoneEvent);
     void AfterJango(const void* ASender, const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent);
+    void QuoteAnswered(const std::string& AItemCode, uint64_t AAsk, const void* ASender);
     // Why an order cannot go to the broker; empty when it may.
     static std::string OrderRefusal(const TOrderParams& AOrderParams);
     void AddBuyingAmt(const TOrderParams& AOrderParams);
@@ -545,13 +549,18 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     };
     TAccountFigures& Figures(const std::string& AAcctNo) { return FFigures[AAcctNo]; }
     const TAccountFigures* FindFigures(const std::string& AAcctNo) const;
-    std::string ListsAcctNo() const;
     std::map<std::string, TAccountFigures> FFigures;
-    // While a caller hears the answer of a query: the account it named.
-    std::string FAnsweringAcctNo;
-    // Accounts other than the default whose notices came since their figures were last asked.
+    // The accounts whose notices came since the short refresh was armed.
     std::set<std::string> FStaleAccounts;
-    QTimer FOtherAccountsTimer;
+    // The quotes on their way, by stock: the last ask's number and time, and whoever waits for its
+    // answer.
+    struct TQuoteAsk {
+        uint64_t Ask = 0;
+        TDateTime Asked = 0;
+        std::vector<TOpenApiSimpleEvent> Waiting;
+    };
+    std::map<std::string, TQuoteAsk> FQuotesOnTheirWay;
+    uint64_t FQuoteAsks = 0;
     // The account whose password check is on its way: the broker's words meanwhile are of it.
     std::string FPwdCheckAcctNo;
     std::map<TRealTimeDataType, bool> FRealTimeDic;

@@ -212,8 +212,8 @@ void TOpenApiCore::SubscribeHub() {
                 if (AEvent.EventType() == TOpenApiEventType::etAdd) {
                     RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
                 } else if (AEvent.EventType() == TOpenApiEventType::etUpdate) {
-                    const TJangoItems& items = item->AcctNo.empty() ? JangoItems() : JangoItems(item->AcctNo);
-                    const int64_t total = items.Summary.TotalAssetAmt;
+                    // Its weight in the total of the account it is held on.
+                    const int64_t total = JangoItems(item->AcctNo).Summary.TotalAssetAmt;
                     if (total > 0)
                         item->WTRate = static_cast<double>(item->EvalAmt) / static_cast<double>(total) * 100;
                 }

@@ -99,33 +99,61 @@ void TOpenApiCore::RequestSise(const std::string& AItemCode, TOpenApiSimpleEvent
         FQuotesAtLogin.emplace_back(AItemCode, std::move(ADoneEvent));
         return;
     }
-    InternalRequestSise(AItemCode, PassOn("RequestSise", std::move(ADoneEvent)));
+    // Two screens on one stock, and the registration of its ticks, each ask its quote at once: the
+    // broker is asked once. A quote that has been on its way for long is not waited for any more (some
+    // brokers never answer a lost one): the next ask goes out, and whoever waited hears its answer.
+    constexpr double kJoinDays = 5000.0 / kMsPerDay;
+    TQuoteAsk& pending = FQuotesOnTheirWay[AItemCode];
+    pending.Waiting.push_back(std::move(ADoneEvent));
+    if (pending.Ask != 0 && Now() - pending.Asked < kJoinDays) return;
+    const uint64_t ask = ++FQuoteAsks;
+    pending.Ask = ask;
+    pending.Asked = Now();
+    InternalRequestSise(AItemCode,
+                        Completion<const void*>("RequestSise", [this, AItemCode, ask](const void* ASender) {
+                            QuoteAnswered(AItemCode, ask, ASender);
+                        }));
 }
 
-void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent ADoneEvent) {
-    RequestMiche(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
+void TOpenApiCore::QuoteAnswered(const std::string& AItemCode, uint64_t AAsk, const void* ASender) {
+    const auto it = FQuotesOnTheirWay.find(AItemCode);
+    if (it == FQuotesOnTheirWay.end() || it->second.Ask != AAsk) return;
+    const std::vector<TOpenApiSimpleEvent> waiting = std::move(it->second.Waiting);
+    FQuotesOnTheirWay.erase(it);
+    for (const TOpenApiSimpleEvent& done : waiting)
+        if (done) RunLogged("TOpenApiCore.RequestSise", [&] { done(ASender); });
+}
+
+bool TOpenApiCore::MayAskAccount(const char* AOperation, const std::string& AAcctNo,
+                                 const TOpenApiSimpleEvent& ADoneEvent) {
+    if (FAccounts->IsAcctPwdVerified(AAcctNo)) return true;
+    MyDebug().DebugOutput("계좌|비밀번호 미확인|%s|%s", {AOperation, AAcctNo}, false, true, "계좌");
+    // Whoever waits for the answer (a round of the account's queries, a screen) hears that none comes.
+    if (ADoneEvent) RunLogged(std::string("TOpenApiCore.") + AOperation, [&] { ADoneEvent(nullptr); });
+    return false;
 }
 
 void TOpenApiCore::RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    if (!MayAskAccount("RequestMiche", AAcctNo, ADoneEvent)) return;
     FBuyingAmtClearTimer.stop();
     InternalRequestMiche(
-        AAcctNo, Completion<const void*>("RequestMiche", [this, AAcctNo,
-                                                          done = std::move(ADoneEvent)](const void* ASender) {
-            ListAnswered(TAccountList::alMiche, AAcctNo);
-            FBuyingAmtClearTimer.start();
-            PostSimpleEvent(11, true);
-            MyDebug().DebugOutput("미체결|%s", {MicheItems(AAcctNo).ToJson()}, false, true, "계좌");
-            AnswerCaller(AAcctNo, done, ASender);
-        }));
-}
-
-void TOpenApiCore::RequestJango(TOpenApiSimpleEvent ADoneEvent) {
-    RequestJango(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
+        AAcctNo, Completion<const void*>(
+                     "RequestMiche", [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                         ListAnswered(TAccountList::alMiche, AAcctNo);
+                         FBuyingAmtClearTimer.start();
+                         const TMicheItems& items = MicheItems(AAcctNo);
+                         // The ticks of every order's stock, as its addition registers them when the list
+                         // speaks.
+                         for (const auto& item : items.List())
+                             RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
+                         PostSimpleEvent(11, true);
+                         MyDebug().DebugOutput("미체결|%s", {items.ToJson()}, false, true, "계좌");
+                         if (done) done(ASender);
+                     }));
 }
 
 void TOpenApiCore::RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    if (!MayAskAccount("RequestJango", AAcctNo, ADoneEvent)) return;
     InternalRequestJango(
         AAcctNo, Completion<const void*>("RequestJango",
                                          [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
@@ -158,7 +186,7 @@ void TOpenApiCore::AfterJango(const void* ASender, const std::string& AAcctNo,
         PostSimpleEvent(34, false);
     }
     PostSimpleEvent(24, false);
-    AnswerCaller(AAcctNo, ADoneEvent, ASender);
+    if (ADoneEvent) ADoneEvent(ASender);
 }
 
 void TOpenApiCore::UpdateUserValues() {
@@ -169,8 +197,8 @@ void TOpenApiCore::UpdateUserValues() {
 }
 
 void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
     const std::string acctNo = FAccounts->DefaultAcctNo();
+    if (!MayAskAccount("RequestTodaySummary", acctNo, ADoneEvent)) return;
     InternalRequestTodaySummary(Completion<const void*>(
         "RequestTodaySummary", [this, acctNo, done = std::move(ADoneEvent)](const void* ASender) {
             TTodaySummary& summary = FTodaySummaryItem->TradeSummary;
@@ -182,22 +210,14 @@ void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
         }));
 }
 
-void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent ADoneEvent) {
-    RequestDepositInfo(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
-}
-
 void TOpenApiCore::RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
-    InternalRequestDepositInfo(
-        AAcctNo, Completion<const void*>("RequestDepositInfo",
-                                         [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
-                                             AnswerCaller(AAcctNo, done, ASender);
-                                         }));
+    if (!MayAskAccount("RequestDepositInfo", AAcctNo, ADoneEvent)) return;
+    InternalRequestDepositInfo(AAcctNo, PassOn("RequestDepositInfo", std::move(ADoneEvent)));
 }
 
 void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
                                           int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
+    if (!MayAskAccount("RequestItemBuyAvailAmt", FAccounts->DefaultAcctNo(), AEvent)) return;
     InternalRequestItemBuyAvailAmt(AItemCode, ACashNeed, ACreditNeed,
                                    PassOn("RequestItemBuyAvailAmt", std::move(AEvent)));
 }
@@ -216,44 +236,26 @@ void TOpenApiCore::RequestChartData(const std::string& AItemCode, TChartDataType
 void TOpenApiCore::RequestTick(const std::string&, int) {}
 
 void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsDefaultAcctPwdVerified()) return;
+    if (!MayAskAccount("RequestUserPLRate", FAccounts->DefaultAcctNo(), ADoneEvent)) return;
     InternalRequestUserPLRate(AUserPLRateReq, PassOn("RequestUserPLRate", std::move(ADoneEvent)));
 }
 
-void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent ADoneEvent) {
-    RequestTodayOrderItems(FAccounts->DefaultAcctNo(), std::move(ADoneEvent));
-}
-
 void TOpenApiCore::RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!MayAskAccount("RequestTodayOrderItems", AAcctNo, ADoneEvent)) return;
     InternalRequestTodayOrderItems(
         AAcctNo, Completion<const void*>("RequestTodayOrderItems",
                                          [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
                                              // A query that got no answer completes without a sender.
                                              if (ASender) ListAnswered(TAccountList::alTodayOrders, AAcctNo);
-                                             AnswerCaller(AAcctNo, done, ASender);
+                                             if (done) done(ASender);
                                          }));
 }
 
 // ---- each account's figures ----
 
-std::string TOpenApiCore::ListsAcctNo() const {
-    return FAnsweringAcctNo.empty() ? FAccounts->DefaultAcctNo() : FAnsweringAcctNo;
-}
-
 const TOpenApiCore::TAccountFigures* TOpenApiCore::FindFigures(const std::string& AAcctNo) const {
     const auto it = FFigures.find(AAcctNo);
     return it == FFigures.end() ? nullptr : &it->second;
-}
-
-void TOpenApiCore::AnswerCaller(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent,
-                                const void* ASender) {
-    if (!ADoneEvent) return;
-    struct TRestore {
-        std::string& Field;
-        std::string Value;
-        ~TRestore() { Field = std::move(Value); }
-    } restore{FAnsweringAcctNo, std::exchange(FAnsweringAcctNo, AAcctNo)};
-    ADoneEvent(ASender);
 }
 
 void TOpenApiCore::ListAnswered(TAccountList AList, const std::string& AAcctNo) {
@@ -429,11 +431,12 @@ void TOpenApiCore::RequestOrder(const TOrderParams& AOrderParams, TOpenApiReques
             MyDebug().DebugOutput("---->주문응답|요청=%s|응답=%s", {OrderJson(order), AnswerJson(answer)},
                                   false, true, "주문");
             if (done) done(ASender, answer);
-            // The order may be live at the exchange: the list shows what became of it (not while the
-            // core lets go of its orders, nor on a link known to be down: that query's failure would
-            // only push the order's outcome off the user's message line).
+            // The order may be live at the exchange: its account's list shows what became of it, on the
+            // screen of that account whichever screen is in use (not while the core lets go of its
+            // orders, nor on a link known to be down: that query's failure would only push the order's
+            // outcome off the user's message line).
             if (answer.Outcome == TOrderOutcome::ooUnknown && !FLettingGo && !FIsLinkKnownDown)
-                RequestMiche(nullptr);
+                RequestMiche(order.AcctNo, nullptr);
         });
     FOrdersInFlight[seq] = inFlight;
     // The broker's answer and the core's own last word share the one completion: whichever comes
@@ -484,17 +487,18 @@ void TOpenApiCore::RequestModifyOrder(const std::shared_ptr<TMicheItem>& AMicheI
                  std::move(ADoneEvent));
 }
 
-void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, TOpenApiRequestOrderEvent AOrderEvent,
+void TOpenApiCore::RequestCancelOrders(const std::string& AAcctNo, const std::string& AItemCode,
+                                       TOpenApiRequestOrderEvent AOrderEvent,
                                        TOpenApiSimpleEvent ADoneEvent) {
-    for (const auto& order : MicheItems().List())
+    for (const auto& order : AccountMiche(AAcctNo))
         if (order->ItemCode == AItemCode) RequestCancelOrder(order, AOrderEvent);
     if (ADoneEvent) ADoneEvent(this);
 }
 
-void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TOrderType AOrderType,
-                                       TOpenApiRequestOrderEvent AOrderEvent,
+void TOpenApiCore::RequestCancelOrders(const std::string& AAcctNo, const std::string& AItemCode,
+                                       openapi::TOrderType AOrderType, TOpenApiRequestOrderEvent AOrderEvent,
                                        TOpenApiSimpleEvent ADoneEvent) {
-    for (const auto& order : MicheItems().List())
+    for (const auto& order : AccountMiche(AAcctNo))
         if (order->ItemCode == AItemCode && order->OrderType == AOrderType)
             RequestCancelOrder(order, AOrderEvent);
     if (ADoneEvent) ADoneEvent(this);
@@ -502,35 +506,47 @@ void TOpenApiCore::RequestCancelOrders(const std::string& AItemCode, openapi::TO
 
 // ---- refresh ----
 
-void TOpenApiCore::RequestAccountTrs() {
-    if (!IsDefaultAcctPwdVerified()) return;
-    FJangoMicheTimerLong.start();
-    RequestTodaySummary(nullptr);
-    RequestDepositInfo(nullptr);
-    CheckStartJangoMicheTimer();
-    if (FOpenApiType == TOpenApiType::oatKiwoom) RequestJango(nullptr);
-    RequestTodayOrderItems(nullptr);
+std::vector<std::string> TOpenApiCore::VerifiedAccounts() const {
+    std::vector<std::string> accounts;
+    for (const auto& account : FAccounts->List())
+        if (account && FAccounts->IsAcctPwdVerified(account->AcctNo)) accounts.push_back(account->AcctNo);
+    return accounts;
 }
 
-void TOpenApiCore::AccountNoticeArrived(const std::string& AAcctNo) {
-    if (AAcctNo.empty() || AAcctNo == FAccounts->DefaultAcctNo()) {
-        CheckStartJangoMicheTimer();
+bool TOpenApiCore::AccountFiguresKept(const std::string& AAcctNo) const {
+    const TAccountFigures* figures = FindFigures(AAcctNo);
+    if (!figures || !FAccounts->IsAcctPwdVerified(AAcctNo) || !figures->Deposit) return false;
+    const auto answered = [&](TAccountList AList) { return figures->Answered.count(AList) > 0; };
+    return answered(TAccountList::alJango) && (!FIsTrMicheEnabled || answered(TAccountList::alMiche)) &&
+           (!FIsTrTradeHistoryEnabled || answered(TAccountList::alTodayOrders));
+}
+
+void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {
+    if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
+    if (!FJangoMicheTimerLong.isActive()) FJangoMicheTimerLong.start();
+    // A screen switched to an account whose figures are kept asks nothing: an order pressed right after
+    // the switch goes out with nothing of the switch's ahead of it at the broker.
+    if (AccountFiguresKept(AAcctNo) || Figures(AAcctNo).Waiting > 0) return;
+    if (AAcctNo == FAccounts->DefaultAcctNo()) RequestTodaySummary(nullptr);
+    RefreshAccount(AAcctNo, false);
+}
+
+void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo) {
+    if (AAcctNo.empty()) {
+        for (const std::string& acctNo : VerifiedAccounts()) ScheduleAccountRefresh(acctNo);
         return;
     }
     if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
     FStaleAccounts.insert(AAcctNo);
-    if (!FOtherAccountsTimer.isActive()) FOtherAccountsTimer.start();
-}
-
-void TOpenApiCore::DoOtherAccountsTimer() {
-    const std::set<std::string> stale = std::exchange(FStaleAccounts, {});
-    if (FShutDown || FIsLinkKnownDown) return;
-    for (const std::string& acctNo : stale) {
-        if (acctNo == FAccounts->DefaultAcctNo())
-            CheckStartJangoMicheTimer();
-        else if (FAccounts->IsAcctPwdVerified(acctNo))
-            RefreshAccount(acctNo, true);
-    }
+    if (FJangoMicheTimer.isActive()) return;
+    FLastJangoMicheCheckTime = Now();
+    if (FOpenApiType == TOpenApiType::oatVuzizu)
+        FJangoMicheTimer.setInterval(FIntervals.JangoMicheVuzizuMs);
+    else if (FOpenApiType == TOpenApiType::oatKiwoom || FOpenApiType == TOpenApiType::oatKyobo)
+        FJangoMicheTimer.setInterval(FIntervals.JangoMicheKiwoomKyoboMs);
+    else
+        FJangoMicheTimer.setInterval(FIntervals.JangoMicheOtherMs);
+    FJangoMicheTimer.start();
 }
 
 void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, bool AAfterNotices) {
@@ -548,9 +564,10 @@ void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, bool AAfterNotices
     figures.Again = false;
     figures.Started = Now();
     const uint64_t round = ++figures.Round;
-    figures.Quiet = AAcctNo != FAccounts->DefaultAcctNo();
-    figures.Jango->SetEventEnabled(!figures.Quiet);
-    figures.Miche->SetEventEnabled(!figures.Quiet);
+    // The round shows at its end, in one step, whichever screen is in use.
+    figures.Quiet = true;
+    figures.Jango->SetEventEnabled(false);
+    figures.Miche->SetEventEnabled(false);
     // One count for the issuing itself, so that an answer given at once cannot end the refresh early.
     figures.Waiting = 1;
     const TOpenApiSimpleEvent answered = [this, AAcctNo, round](const void*) {
@@ -588,7 +605,8 @@ void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
     // Answers of this refresh that come later change nothing more.
     ++figures.Round;
     if (figures.Quiet) {
-        // What the refresh brought of the account shows in one step.
+        // What the refresh brought of the account shows in one step: its cash, and its lists to whoever
+        // follows them whole.
         figures.Quiet = false;
         figures.Jango->SetEventEnabled(true);
         figures.Miche->SetEventEnabled(true);
@@ -597,6 +615,8 @@ void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
             LibData().PostDepositInfoEvent(*figures.QuietDeposit);
             figures.QuietDeposit.reset();
         }
+        PostListLoaded(AAcctNo, TAccountList::alJango);
+        PostListLoaded(AAcctNo, TAccountList::alMiche);
         PostAccountFiguresChanged(AAcctNo);
     }
     if (std::exchange(figures.Again, false) && !FShutDown && !FIsLinkKnownDown &&
@@ -622,33 +642,20 @@ void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::fu
     PostAccountFiguresChanged(AAcctNo);
 }
 
-void TOpenApiCore::CheckStartJangoMicheTimer() {
-    if (FJangoMicheTimer.isActive()) return;
-    FLastJangoMicheCheckTime = Now();
-    if (FOpenApiType == TOpenApiType::oatVuzizu)
-        FJangoMicheTimer.setInterval(FIntervals.JangoMicheVuzizuMs);
-    else if (FOpenApiType == TOpenApiType::oatKiwoom || FOpenApiType == TOpenApiType::oatKyobo)
-        FJangoMicheTimer.setInterval(FIntervals.JangoMicheKiwoomKyoboMs);
-    else
-        FJangoMicheTimer.setInterval(FIntervals.JangoMicheOtherMs);
-    FJangoMicheTimer.start();
-}
-
-void TOpenApiCore::RefreshAccountData(bool AAfterNotices) {
+void TOpenApiCore::DoJangoMicheTimer() {
+    FJangoMicheTimer.stop();
+    const std::set<std::string> stale = std::exchange(FStaleAccounts, {});
     // Nothing goes out on a link the broker said is down: the queries would only fail, and their
     // failures would push what the user must read (an order's outcome) off the message line. The long
     // timer asks again once the link is back.
-    if (!IsDefaultAcctPwdVerified() || FIsLinkKnownDown) return;
-    RefreshAccount(FAccounts->DefaultAcctNo(), AAfterNotices);
-}
-
-void TOpenApiCore::DoJangoMicheTimer() {
-    FJangoMicheTimer.stop();
-    RefreshAccountData(true);
+    if (FShutDown || FIsLinkKnownDown) return;
+    for (const std::string& acctNo : stale)
+        if (FAccounts->IsAcctPwdVerified(acctNo)) RefreshAccount(acctNo, true);
 }
 
 void TOpenApiCore::DoJangoMicheTimerLong() {
-    RefreshAccountData(false);
+    if (FShutDown || FIsLinkKnownDown) return;
+    for (const std::string& acctNo : VerifiedAccounts()) RefreshAccount(acctNo, false);
 }
 
 void TOpenApiCore::DoBuyingAmtClearTimer() {
@@ -658,13 +665,14 @@ void TOpenApiCore::DoBuyingAmtClearTimer() {
 
 void TOpenApiCore::SetIsTrMicheEnabled(bool AValue) {
     if (AValue == FIsTrMicheEnabled) return;
-    RequestMiche(nullptr);
+    // Every account a screen may show: the flag is the screens' together.
+    for (const std::string& acctNo : VerifiedAccounts()) RequestMiche(acctNo, nullptr);
     FIsTrMicheEnabled = AValue;
 }
 
 void TOpenApiCore::SetIsTrTradeHistoryEnabled(bool AValue) {
     if (AValue == FIsTrTradeHistoryEnabled) return;
-    RequestTodayOrderItems(nullptr);
+    for (const std::string& acctNo : VerifiedAccounts()) RequestTodayOrderItems(acctNo, nullptr);
     FIsTrTradeHistoryEnabled = AValue;
 }
 

@@ -156,7 +156,8 @@ void TAccountLine::ApplySelectedAccount() {
     const std::string acctNo = SelectedAcctNo();
     if (!core || acctNo.empty() || !core->Accounts().IsAcctPwdVerified(acctNo)) return;
     core->Accounts().SetDefaultAcctNo(acctNo);
-    core->RequestAccountTrs();
+    // The session asks the account's figures only when it does not keep them already.
+    core->RequestAccountTrs(acctNo);
 }
 
 void TAccountLine::ShowSelectedAccountState() {

@@ -132,10 +132,12 @@ class TAccountVST : public TVSTBase {
 
     // A full reload: rows of items no longer in the set go, the others stay where they are, and the
     // rows it brings take their places in the header's order at once (a set's order is not the
-    // grid's, and the sort timer's next pass may be a second away).
+    // grid's, and the sort timer's next pass may be a second away); without one, where their additions'
+    // events would have put them (a refresh that shows in one step announces no addition).
     void LoadData(const std::vector<TItemPtr>& AItems) {
+        const bool newFirst = !FIsFirstTime && AddsNewRowsFirst();
         ReloadStampedRows(&TRow::Mark, [&] {
-            for (const TItemPtr& item : AItems) AddOrUpdate(item, false);
+            for (const TItemPtr& item : AItems) AddOrUpdate(item, newFirst);
         });
         if (AutoSortEnabled()) SortVST(false);
         FIsFirstTime = false;

@@ -175,7 +175,7 @@ int THogaVST::OwnOrderCount(int64_t APrice) const {
                 ++count;
         return count;
     }
-    for (const auto& order : core->MicheItems().ItemsOfCode(FItemCode))
+    for (const auto& order : core->MicheItems(core->Accounts().DefaultAcctNo()).ItemsOfCode(FItemCode))
         if (order->OrderPrice == APrice && order->MicheQty > 0) ++count;
     return count;
 }

@@ -74,7 +74,7 @@ class THogaVST : public TVSTBase {
     std::function<void()> OnClick;
     THogaClick OnHogaClick;
     std::function<void()> OnShowChangeRateChange;
-    // The account whose unfilled orders the levels mark; unset: the session's list.
+    // The account whose unfilled orders the levels mark; unset: the session's default account.
     std::function<std::string()> AcctNoOf;
 
     // --- handlers

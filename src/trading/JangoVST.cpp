@@ -35,7 +35,8 @@ void TCustomJangoVST::LoadData() {
     if (!core)
         LoadData(std::vector<TItemPtr>{});
     else
-        LoadData(FollowsAccount() ? core->AccountJango(FollowedAcctNo()) : core->JangoItems().List());
+        LoadData(FollowsAccount() ? core->AccountJango(FollowedAcctNo())
+                                  : core->JangoItems(core->Accounts().DefaultAcctNo()).List());
 }
 
 void TCustomJangoVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText, std::string&) {

@@ -50,7 +50,8 @@ void TCustomMicheVST::LoadData() {
     if (!core)
         LoadData(std::vector<TItemPtr>{});
     else
-        LoadData(FollowsAccount() ? core->AccountMiche(FollowedAcctNo()) : core->MicheItems().List());
+        LoadData(FollowsAccount() ? core->AccountMiche(FollowedAcctNo())
+                                  : core->MicheItems(core->Accounts().DefaultAcctNo()).List());
 }
 
 void TCustomMicheVST::ItemAdded(const TItemPtr& AItem) {

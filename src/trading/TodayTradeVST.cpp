@@ -53,7 +53,7 @@ void TCustomTodayTradeVST::LoadData() {
         LoadData(std::vector<TItemPtr>{});
     else
         LoadData(FollowsAccount() ? core->AccountTodayOrders(FollowedAcctNo())
-                                  : core->TodayOrderItems().List());
+                                  : core->TodayOrderItems(core->Accounts().DefaultAcctNo()).List());
 }
 
 void TCustomTodayTradeVST::VSTGetCellText(PVirtualNode ANode, int AColumn, std::string& ACellText,

@@ -190,6 +190,8 @@ struct TTorvOrderEntry::TImpl {
     QWidget* Msg = nullptr;
     QLabel* MsgLabel = nullptr;
     QPushButton* ClearLogButton = nullptr;
+    // The account the screen showed when the line's words were said.
+    std::string LineAcctNo;
     int AnswerTimeoutMs = 0;
     uint64_t OrderSeq = 0;
     TEventSubscription DisplayLogEvents;
@@ -310,7 +312,8 @@ struct TTorvOrderEntry::TImpl {
             ASide.PendingTimer->start(TimeoutMs());
     }
     void Send(TSide& ASide);
-    void Answered(TSide& ASide, uint64_t ASeq, const TRequestOrderRespParams& AResp);
+    void Answered(TSide& ASide, uint64_t ASeq, const TRequestOrderRespParams& AResp,
+                  const std::string& AAcctNo);
     void Cancel(const std::shared_ptr<TMicheItem>& AMicheItem);
 };
 
@@ -515,19 +518,23 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
     SetPending(S, seq);
     std::weak_ptr<int> alive = Alive;
     TSide* s = &S;
-    core->RequestOrder(params, [this, alive, s, seq, qty = params.OrderQty](
+    core->RequestOrder(params, [this, alive, s, seq, qty = params.OrderQty, acctNo = params.AcctNo](
                                    const void*, const TRequestOrderRespParams& AResp) {
         if (alive.expired()) return;
         // Nothing was placed: the user corrects what was typed and presses again.
         const bool placedNothing =
             AResp.Outcome == TOrderOutcome::ooNotSent || AResp.Outcome == TOrderOutcome::ooRefused;
         if (placedNothing && s->QtyEdit->Value() == 0) s->QtyEdit->SetValue(qty);
-        Answered(*s, seq, AResp);
+        Answered(*s, seq, AResp, acctNo);
     });
 }
 
-void TTorvOrderEntry::TImpl::Answered(TSide& S, uint64_t ASeq, const TRequestOrderRespParams& AResp) {
+void TTorvOrderEntry::TImpl::Answered(TSide& S, uint64_t ASeq, const TRequestOrderRespParams& AResp,
+                                      const std::string& AAcctNo) {
     if (S.PendingSeq == ASeq) SetPending(S, 0);
+    // A screen switched to another account since the press says nothing of the order: the broker's
+    // answer reaches the line of a screen showing the order's account.
+    if (AAcctNo != AcctNo()) return;
     if (AResp.IsSuccess) {
         Owner->ShowTradeMsg(AResp.FinalMsg(), false);
         return;
@@ -662,11 +669,20 @@ void TTorvOrderEntry::ShowTradeMsg(const std::string& AText, bool AIsError) {
         }
     }
     QLabel* label = FImpl->MsgLabel;
+    FImpl->LineAcctNo = FImpl->AcctNo();
     label->setText(QString::fromStdString(line));
     label->setToolTip(label->text());
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, ToQColor(AIsError ? kErrorColor : kNormalColor));
     label->setPalette(pal);
+}
+
+void TTorvOrderEntry::AccountShown() {
+    const std::string acctNo = FImpl->AcctNo();
+    if (FImpl->LineAcctNo.empty() || FImpl->LineAcctNo == acctNo) return;
+    FImpl->MsgLabel->clear();
+    FImpl->MsgLabel->setToolTip({});
+    FImpl->LineAcctNo = acctNo;
 }
 
 void TTorvOrderEntry::BuyOrderExecute() {

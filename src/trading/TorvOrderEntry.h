@@ -67,7 +67,10 @@ class TTorvOrderEntry : public QObject {
     void FillEmptyPrices(int64_t ACurrPrice);
     // The cancel cell of the unfilled-order grid.
     void CancelOrder(const std::shared_ptr<TMicheItem>& AMicheItem);
+    // Words on the message line, of the account the screen shows now.
     void ShowTradeMsg(const std::string& AText, bool AIsError);
+    // The screen shows an account: words of another account it showed before leave the line.
+    void AccountShown();
 
     // --- beyond what the screen needs: the panels' own actions and state ---
 

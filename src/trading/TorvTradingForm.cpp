@@ -489,7 +489,8 @@ void TTorvTradingForm::changeEvent(QEvent* AEvent) {
             const TOpenApiCore* seen = FAccountLine->CoreSeen();
             FollowCurrentCore();
             if (seen != FAccountLine->CoreSeen()) UpdateTradeUI();
-            // The account of the screen in use is the session's default; each screen shows its own.
+            // The account of the screen in use is the session's default (the user values'); each screen
+            // shows its own, and the session asks nothing of an account whose figures it keeps.
             const auto core = CurrentCore();
             const std::string acctNo = SelectedAcctNo();
             if (core && !acctNo.empty() && acctNo != core->Accounts().DefaultAcctNo() &&
@@ -887,6 +888,7 @@ void TTorvTradingForm::ShowAccountFigures() {
 }
 
 void TTorvTradingForm::ShowAccountState() {
+    if (FOrderEntry) FOrderEntry->AccountShown();
     ShowAccountFigures();
     ShowPasswordAsk();
 }

@@ -182,16 +182,16 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
     // answered. (The deposit comes with them or on its own: not every broker answers its query.)
     bool Refresh() {
         int done = 0;
-        Core->RequestJango([&](const void*) { ++done; });
-        Core->RequestMiche([&](const void*) { ++done; });
+        Core->RequestJango(B->Account(), [&](const void*) { ++done; });
+        Core->RequestMiche(B->Account(), [&](const void*) { ++done; });
         return B->Pump([&] { return done >= 2; });
     }
     int64_t Held() const {
-        const auto item = Core->JangoItems().FindCash(kCode);
+        const auto item = Core->JangoItems(B->Account()).FindCash(kCode);
         return item ? item->TotalQty() : 0;
     }
     std::shared_ptr<TMicheItem> Unfilled(int32_t AOrderNo) const {
-        return Core->MicheItems().Find(std::to_string(AOrderNo));
+        return Core->MicheItems(B->Account()).Find(std::to_string(AOrderNo));
     }
     static TOrderParams Buy(int64_t APrice, int64_t AQty) {
         return TOrderParams::Create(kCode, kName, TOrderType::otBuy, TOrderContractType::ctLimit, APrice,
@@ -277,7 +277,7 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
     ASSERT_GT(placed.OrderNo, 0);
     EXPECT_EQ(B->OpenOrderNos(), (std::vector<int64_t>{placed.OrderNo}));
     ASSERT_TRUE(B->Pump([&] {
-        Core->RequestMiche(nullptr);
+        Core->RequestMiche(B->Account(), nullptr);
         return Unfilled(placed.OrderNo) != nullptr;
     }));
     const auto resting = Unfilled(placed.OrderNo);
@@ -290,8 +290,8 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
     ASSERT_TRUE(B->Pump([&] { return !modify.Answers.empty(); }));
     ASSERT_TRUE(modify.Answers[0].IsSuccess) << modify.Answers[0].FinalMsg();
     ASSERT_TRUE(B->Pump([&] {
-        Core->RequestMiche(nullptr);
-        for (const auto& m : Core->MicheItems().List())
+        Core->RequestMiche(B->Account(), nullptr);
+        for (const auto& m : Core->MicheItems(B->Account()).List())
             if (m->OrderPrice == kRestPrice + 1000 && m->MicheQty == 2) return true;
         return false;
     })) << "the modified order is listed at its new price";
@@ -299,7 +299,7 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
     ASSERT_EQ(open.size(), 1u);
 
     std::shared_ptr<TMicheItem> modified;
-    for (const auto& m : Core->MicheItems().List())
+    for (const auto& m : Core->MicheItems(B->Account()).List())
         if (m->OrderPrice == kRestPrice + 1000) modified = m;
     ASSERT_NE(modified, nullptr);
     TOrderAnswers cancel;
@@ -307,8 +307,8 @@ TEST_P(BrokerContract, ALimitBuyRestsIsModifiedAndCancelled) {
     ASSERT_TRUE(B->Pump([&] { return !cancel.Answers.empty(); }));
     EXPECT_TRUE(cancel.Answers[0].IsSuccess) << cancel.Answers[0].FinalMsg();
     EXPECT_TRUE(B->Pump([&] {
-        Core->RequestMiche(nullptr);
-        return Core->MicheItems().Count() == 0 && B->OpenOrderNos().empty();
+        Core->RequestMiche(B->Account(), nullptr);
+        return Core->MicheItems(B->Account()).Count() == 0 && B->OpenOrderNos().empty();
     })) << "nothing rests any more";
     EXPECT_EQ(modify.Answers.size(), 1u);
     EXPECT_EQ(cancel.Answers.size(), 1u);
@@ -325,7 +325,7 @@ TEST_P(BrokerContract, TodaysOrdersReadAMarketOrderAsOneAndACancelAsItsSidesCanc
     const auto placed = Order(Buy(kRestPrice, 1));
     ASSERT_TRUE(placed.IsSuccess) << placed.FinalMsg();
     ASSERT_TRUE(B->Pump([&] {
-        Core->RequestMiche(nullptr);
+        Core->RequestMiche(B->Account(), nullptr);
         return Unfilled(placed.OrderNo) != nullptr;
     }));
     TOrderAnswers cancel;
@@ -334,10 +334,10 @@ TEST_P(BrokerContract, TodaysOrdersReadAMarketOrderAsOneAndACancelAsItsSidesCanc
     ASSERT_TRUE(cancel.Answers[0].IsSuccess) << cancel.Answers[0].FinalMsg();
     std::shared_ptr<TTodayOrderItem> marketRow, cancelRow;
     ASSERT_TRUE(B->Pump([&] {
-        Core->RequestTodayOrderItems(nullptr);
-        marketRow = Core->TodayOrderItems().Find(std::to_string(market.OrderNo));
+        Core->RequestTodayOrderItems(B->Account(), nullptr);
+        marketRow = Core->TodayOrderItems(B->Account()).Find(std::to_string(market.OrderNo));
         cancelRow = nullptr;
-        for (const auto& row : Core->TodayOrderItems().List())
+        for (const auto& row : Core->TodayOrderItems(B->Account()).List())
             if (row->org_order_no == placed.OrderNo && row->order_no != placed.OrderNo) cancelRow = row;
         return marketRow && cancelRow;
     })) << "today's orders list the market order and the cancel";
@@ -375,10 +375,10 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
     }
     // Today's orders list it, and the query completes with its answer.
     int answered = 0;
-    Core->RequestTodayOrderItems([&](const void* ASender) { answered += ASender ? 1 : 100; });
+    Core->RequestTodayOrderItems(B->Account(), [&](const void* ASender) { answered += ASender ? 1 : 100; });
     ASSERT_TRUE(B->Pump([&] { return answered > 0; })) << "today's orders never completed";
     EXPECT_EQ(answered, 1);
-    EXPECT_NE(Core->TodayOrderItems().Find(std::to_string(bought.OrderNo)), nullptr);
+    EXPECT_NE(Core->TodayOrderItems(B->Account()).Find(std::to_string(bought.OrderNo)), nullptr);
     // They land in this session's set, posted with the session as sender.
     for (const auto& e : Events.Entries()) {
         if (e.Class == "Today") {
@@ -386,7 +386,7 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
         }
     }
     EXPECT_TRUE(B->Pump([&] {
-        if (Core->CashAmtForOrder() >= cashBefore) Core->RequestDepositInfo(nullptr);
+        if (Core->CashAmtForOrder() >= cashBefore) Core->RequestDepositInfo(B->Account(), nullptr);
         return Core->CashAmtForOrder() > 0 && Core->CashAmtForOrder() <= cashBefore - 3 * kPrice;
     })) << "the deposit after the buy";
 }
@@ -428,7 +428,7 @@ TEST_P(BrokerContract, EachAccountsFiguresStayItsOwnAndExecutionsOnEitherAreAnno
     ASSERT_TRUE(B->Pump([&] { return Of("Pwd").size() > before; }));
     ASSERT_EQ(Core->Accounts().DefaultAcctNo(), a2);
     ASSERT_TRUE(Refresh());
-    Core->RequestDepositInfo(nullptr);
+    Core->RequestDepositInfo(B->Account(), nullptr);
     ASSERT_TRUE(B->Pump([&] { return Core->AccountDeposit(a2).WasUpdated(); }))
         << "the second account's cash";
     ASSERT_TRUE(B->Pump([&] { return Core->ListHoldsAccount(TAccountList::alJango, a2); }));
@@ -477,14 +477,14 @@ TEST_P(BrokerContract, AnAnswerIsOfTheAccountItsQueryNamedWhateverTheDefaultIsWh
     std::vector<std::string> labels;
     int64_t firstTotal = -1;
     int done = 0;
-    Core->RequestJango([&](const void*) {
-        labels.push_back("holdings summary " + Core->JangoItems().Summary.AcctNo);
-        for (const auto& j : Core->JangoItems().List()) labels.push_back("holding " + j->AcctNo);
-        firstTotal = Core->JangoItems().Summary.TotalAssetAmt;
+    Core->RequestJango(B->Account(), [&](const void*) {
+        labels.push_back("holdings summary " + Core->JangoItems(B->Account()).Summary.AcctNo);
+        for (const auto& j : Core->JangoItems(B->Account()).List()) labels.push_back("holding " + j->AcctNo);
+        firstTotal = Core->JangoItems(B->Account()).Summary.TotalAssetAmt;
         ++done;
     });
-    Core->RequestMiche([&](const void*) {
-        for (const auto& m : Core->MicheItems().List()) labels.push_back("unfilled " + m->AcctNo);
+    Core->RequestMiche(B->Account(), [&](const void*) {
+        for (const auto& m : Core->MicheItems(B->Account()).List()) labels.push_back("unfilled " + m->AcctNo);
         ++done;
     });
     Core->RequestTodaySummary([&](const void*) {
@@ -501,6 +501,30 @@ TEST_P(BrokerContract, AnAnswerIsOfTheAccountItsQueryNamedWhateverTheDefaultIsWh
         << "the first account's total asset as the second's";
     EXPECT_EQ(Core->AccountJangoAvailQty(a2, kCode), 0);
     EXPECT_EQ(Core->AccountJangoAvailQty(a1, kCode), kHeld);
+}
+
+// A query of an account whose password has not passed the check goes nowhere: whoever asked hears back
+// once, with no answer (as after a query that got none), so that nothing waits for it.
+TEST_P(BrokerContract, AQueryOfAnAccountWhosePasswordHasNotPassedAnswersOnceWithNothing) {
+    Ready();
+    B->Quiet();
+    B->Pump([&] { return false; }, 300);
+    const std::string other = B->Account2();
+    ASSERT_FALSE(Core->Accounts().IsAcctPwdVerified(other));
+    // Kept by the completions too: a case that stops early may still be answered while it ends.
+    const auto store = std::make_shared<std::map<std::string, std::vector<bool>>>();
+    const auto heard = [store](const char* AQuery) {
+        return [store, AQuery](const void* ASender) { (*store)[AQuery].push_back(ASender != nullptr); };
+    };
+    const char* const kAsked[] = {"holdings", "unfilled", "deposit", "today's orders"};
+    Core->RequestJango(other, heard(kAsked[0]));
+    Core->RequestMiche(other, heard(kAsked[1]));
+    Core->RequestDepositInfo(other, heard(kAsked[2]));
+    Core->RequestTodayOrderItems(other, heard(kAsked[3]));
+    B->Pump([&] { return false; }, 1000);
+    for (const char* query : kAsked) {
+        EXPECT_EQ((*store)[query], std::vector<bool>{false}) << query << ": heard once, with no answer";
+    }
 }
 
 TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
@@ -540,10 +564,10 @@ TEST_P(BrokerContract, AnOrderGoesOutAheadOfTheSessionsOwnQueriesWaitingToGoOut)
     const auto store = std::make_shared<std::map<std::string, int>>();
     auto count = [store](const char* AQuery) { return [store, AQuery](const void*) { ++(*store)[AQuery]; }; };
     std::vector<const char*> asked = {"holdings", "unfilled", "today's orders", "deposit"};
-    Core->RequestJango(count(asked[0]));
-    Core->RequestMiche(count(asked[1]));
-    Core->RequestTodayOrderItems(count(asked[2]));
-    Core->RequestDepositInfo(count(asked[3]));
+    Core->RequestJango(B->Account(), count(asked[0]));
+    Core->RequestMiche(B->Account(), count(asked[1]));
+    Core->RequestTodayOrderItems(B->Account(), count(asked[2]));
+    Core->RequestDepositInfo(B->Account(), count(asked[3]));
     if (Gap("deposit.query")) asked.pop_back();
     TOrderAnswers order;
     Core->RequestOrder(Buy(kRestPrice, 1), order.Event());
@@ -638,8 +662,8 @@ TEST_P(BrokerContract, ADroppedConnectionAnswersEachOrderInFlightOnceAndSendsNot
 void BrokerContract::DropBesideQueries(TQueryAtDrop AQueries) {
     TOrderAnswers a;
     ASSERT_NO_FATAL_FAILURE(PlaceWithReplyHeld(a));
-    Core->RequestJango(nullptr);
-    Core->RequestDepositInfo(nullptr);
+    Core->RequestJango(B->Account(), nullptr);
+    Core->RequestDepositInfo(B->Account(), nullptr);
     if (AQueries == TQueryAtDrop::Outstanding) B->Pump([&] { return false; }, 300);
     ASSERT_TRUE(a.Answers.empty()) << "its reply is held";
     B->DropConnection();
@@ -682,14 +706,14 @@ void BrokerContract::DropWithQueriesOnTheirWay(TQueryAtDrop AQueries) {
     std::vector<const char*> answered(std::begin(kAsked), std::end(kAsked));
     if (Gap("deposit.query")) answered.pop_back();
     B->HoldNextReplies(7);
-    Core->RequestJango(count(kAsked[0]));
-    Core->RequestMiche(count(kAsked[1]));
+    Core->RequestJango(B->Account(), count(kAsked[0]));
+    Core->RequestMiche(B->Account(), count(kAsked[1]));
     Core->RequestTodaySummary(count(kAsked[2]));
     Core->RequestUserPLRate(TUserPLRateReq::Create(Core->FullUserId(), Today() - 7, Today()),
                             count(kAsked[3]));
     Core->RequestSise(kCode, count(kAsked[4]));
-    Core->RequestDepositInfo(count(kAsked[5]));
-    Core->RequestTodayOrderItems([store](const void* ASender) {
+    Core->RequestDepositInfo(B->Account(), count(kAsked[5]));
+    Core->RequestTodayOrderItems(B->Account(), [store](const void* ASender) {
         ++(*store)[ASender ? "today's orders" : "today's orders unanswered"];
     });
     if (AQueries == TQueryAtDrop::Outstanding) B->Pump([&] { return false; }, 300);
@@ -862,7 +886,7 @@ TEST_P(BrokerContract, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcomeA
     B->Quiet();
     Core->SetIsTrMicheEnabled(true);
     ASSERT_TRUE(B->Pump([&] { return Core->OrdersInFlightCount() == 0; }));
-    ASSERT_EQ(Core->MicheItems().Count(), 0);
+    ASSERT_EQ(Core->MicheItems(B->Account()).Count(), 0);
     B->GarbleNextOrderReply();
     const auto answer = Order(Buy(kRestPrice, 1));
     EXPECT_FALSE(answer.IsSuccess) << "never success with a number nobody can use";

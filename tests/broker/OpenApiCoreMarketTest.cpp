@@ -161,10 +161,10 @@ TEST_F(CoreMarketTest, NewHoldingsAndOrdersRegisterTicksAndHoldingsGetTheirWeigh
 
     holding->EvalAmt = 800000;
     holding->WTRate = 12.5;
-    core->JangoItems().Updated(holding);
+    core->JangoItems(core->Accounts().DefaultAcctNo()).Updated(holding);
     EXPECT_DOUBLE_EQ(holding->WTRate, 12.5) << "no weight without assets";
-    core->JangoItems().Summary.TotalAssetAmt = 3200000;
-    core->JangoItems().Updated(holding);
+    core->JangoItems(core->Accounts().DefaultAcctNo()).Summary.TotalAssetAmt = 3200000;
+    core->JangoItems(core->Accounts().DefaultAcctNo()).Updated(holding);
     EXPECT_DOUBLE_EQ(holding->WTRate, 25.0);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <limits>
 
 #include "kit/FakeOpenApiCore.h"
@@ -38,24 +39,35 @@ class CoreOrdersTest : public ::testing::Test {
     void Unlock() { testkit::UnlockAccount(*core, "1111-01", "1234"); }
 };
 
-TEST_F(CoreOrdersTest, GuardedRequestsDoNothingWithoutAVerifiedPassword) {
+// A query of an account whose password has not passed goes nowhere; its caller hears back once, at
+// once, without an answer (a null sender), as after a query that got none.
+TEST_F(CoreOrdersTest, GuardedRequestsAnswerOnceWithNothingWithoutAVerifiedPassword) {
     Make();
     int callbacks = 0;
-    const auto done = [&](const void*) { ++callbacks; };
-    core->RequestMiche(done);
-    core->RequestJango(done);
+    std::vector<const void*> senders;
+    const auto done = [&](const void* ASender) {
+        ++callbacks;
+        senders.push_back(ASender);
+    };
+    core->RequestMiche("1111-01", done);
+    core->RequestJango("1111-01", done);
     core->RequestTodaySummary(done);
-    core->RequestDepositInfo(done);
+    core->RequestDepositInfo("1111-01", done);
     core->RequestUserPLRate(TUserPLRateReq::Create("hong@vuzizu", 45000, 45010), done);
     core->RequestItemBuyAvailAmt("005930", 1, 0, done);
+    core->RequestTodayOrderItems("1111-01", done);
+    EXPECT_EQ(callbacks, 7);
+    EXPECT_EQ(senders, std::vector<const void*>(7, nullptr));
     // An order is answered at once: not sent, and why.
     std::vector<TRequestOrderRespParams> answers;
     core->RequestOrderBuy("005930", 10, 50000, TOrderContractType::ctLimit, TMoneyType::mCash,
                           [&](const void*, const TRequestOrderRespParams& A) { answers.push_back(A); });
-    core->RequestAccountTrs();
+    core->RequestAccountTrs("1111-01");
+    core->ScheduleAccountRefresh("1111-01");
+    EXPECT_FALSE(core->JangoMicheTimer().isActive());
     EXPECT_EQ(broker->Calls, (std::vector<std::string>{"InitSupports", "LoadLib"}));
     EXPECT_EQ(broker->Deliver(), 0);
-    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(callbacks, 7);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].Outcome, TOrderOutcome::ooNotSent);
     EXPECT_NE(answers[0].FinalMsg().find("계좌 비밀번호"), std::string::npos) << answers[0].FinalMsg();
@@ -63,15 +75,15 @@ TEST_F(CoreOrdersTest, GuardedRequestsDoNothingWithoutAVerifiedPassword) {
     EXPECT_FALSE(core->JangoMicheTimerLong().isActive());
 
     // the unguarded ones reach the broker all the same
+    callbacks = 0;
     core->LoadAccounts(done);
     core->LoadTradeItems(done);
     core->RequestSise("005930", done);
-    core->RequestTodayOrderItems(done);
     core->RequestChartData(
         "005930", TChartDataType::cdtDay, 1, 100,
         [&](const std::string&, TChartDataType, int, int, const TChartList&) { ++callbacks; });
-    EXPECT_EQ(broker->Deliver(), 5);
-    EXPECT_EQ(callbacks, 5);
+    EXPECT_EQ(broker->Deliver(), 4);
+    EXPECT_EQ(callbacks, 4);
 }
 
 TEST_F(CoreOrdersTest, BuyingAmountCountsBuysUntilTheUnfilledOrdersArrive) {
@@ -87,7 +99,7 @@ TEST_F(CoreOrdersTest, BuyingAmountCountsBuysUntilTheUnfilledOrdersArrive) {
     broker->Deliver();
 
     // while the unfilled orders are on their way the amount stays; after they came it goes
-    core->RequestMiche(nullptr);
+    core->RequestMiche("1111-01", nullptr);
     testkit::ProcessEventsUntil([] { return false; }, 250);
     EXPECT_EQ(core->BuyingAmt(), 500000);
     QElapsedTimer since;
@@ -286,9 +298,10 @@ TEST_F(CoreOrdersTest, CancelAndModifyBuildTheirOrdersFromTheUnfilledOrder) {
         broker->ClearCalls();
         const void* doneWith = nullptr;
         if (c.BySide)
-            core->RequestCancelOrders(c.Code, c.Side, nullptr, [&](const void* s) { doneWith = s; });
+            core->RequestCancelOrders("1111-01", c.Code, c.Side, nullptr,
+                                      [&](const void* s) { doneWith = s; });
         else
-            core->RequestCancelOrders(c.Code, nullptr, [&](const void* s) { doneWith = s; });
+            core->RequestCancelOrders("1111-01", c.Code, nullptr, [&](const void* s) { doneWith = s; });
         std::vector<int> sent;
         for (const auto& o : broker->Orders) sent.push_back(o.ModCancelOrderNo);
         EXPECT_EQ(sent, c.OrderNos) << c.Code;
@@ -303,12 +316,12 @@ TEST_F(CoreOrdersTest, HoldingsCompletionRunsItsStepsInOrder) {
         Make(type);
         Unlock();
         broker->Before["InternalRequestJango"] = [](TOpenApiCore& ACore) {
-            if (ACore.JangoItems().Count() == 0) {
+            if (ACore.JangoItems("1111-01").Count() == 0) {
                 testkit::AddJango(ACore, "005930", 10, 700000);
                 testkit::AddJango(ACore, "000660", 2, 300000);
             }
-            ACore.JangoItems().Summary.Dpo_D2 = 1234567;
-            ACore.JangoItems().Summary.TotalAssetAmt = 9000000;
+            ACore.JangoItems("1111-01").Summary.Dpo_D2 = 1234567;
+            ACore.JangoItems("1111-01").Summary.TotalAssetAmt = 9000000;
         };
         std::vector<std::string> seq;
         testkit::OpenApiEventRecorder events;
@@ -316,7 +329,7 @@ TEST_F(CoreOrdersTest, HoldingsCompletionRunsItsStepsInOrder) {
         events.SetOnEvent([&](const testkit::OpenApiEventRecorder::Entry& e) { seq.push_back(e.Text()); });
         testkit::LogCapture log;
         broker->ClearCalls();
-        core->RequestJango([&](const void*) { seq.push_back("done"); });
+        core->RequestJango("1111-01", [&](const void*) { seq.push_back("done"); });
         broker->Deliver();
         const std::vector<std::string> first = {"Simple|etNone|10=1", "Simple|etNone|80=1",
                                                 "Simple|etNone|34=0", "Simple|etNone|24=0", "done"};
@@ -332,13 +345,13 @@ TEST_F(CoreOrdersTest, HoldingsCompletionRunsItsStepsInOrder) {
 
         // the first holdings of a start are announced once; a new start announces them again
         seq.clear();
-        core->RequestJango(nullptr);
+        core->RequestJango("1111-01", nullptr);
         broker->Deliver();
         EXPECT_EQ(seq, (std::vector<std::string>{"Simple|etNone|10=1", "Simple|etNone|34=0",
                                                  "Simple|etNone|24=0"}));
         core->SetActive(true);
         seq.clear();
-        core->RequestJango(nullptr);
+        core->RequestJango("1111-01", nullptr);
         broker->Deliver();
         EXPECT_EQ(seq, (std::vector<std::string>{"Simple|etNone|10=1", "Simple|etNone|80=1",
                                                  "Simple|etNone|34=0", "Simple|etNone|24=0"}));
@@ -352,13 +365,13 @@ TEST_F(CoreOrdersTest, ABurstOfNoticesGivesOneRefreshAfterTheShortInterval) {
     broker->ClearCalls();
     QElapsedTimer since;
     since.start();
-    core->CheckStartJangoMicheTimer();
+    core->ScheduleAccountRefresh("1111-01");
     EXPECT_EQ(core->LastJangoMicheCheckTime(), clock.Now());
     for (int i = 0; i < 4; ++i) {
         testkit::ProcessEventsUntil([] { return false; }, 40);
         if (since.elapsed() >= 200) break;  // a loaded machine: the burst is over
         ASSERT_EQ(broker->CallCount("InternalRequestJango"), 0) << "no refresh before the interval is over";
-        core->CheckStartJangoMicheTimer();
+        core->ScheduleAccountRefresh("1111-01");
     }
     ASSERT_TRUE(
         testkit::ProcessEventsUntil([&] { return broker->CallCount("InternalRequestJango") > 0; }, 10000));
@@ -381,10 +394,10 @@ TEST_F(CoreOrdersTest, NoticesWhileAnAccountsQueriesAreUnderWayAskOnceMoreAfterT
         Unlock();
         broker->ClearCalls();
         const auto asked = [&] { return broker->CallCount("InternalRequestJango"); };
-        core->AccountNoticeArrived(account);
+        core->ScheduleAccountRefresh(account);
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return asked() == 1; }, 5000));
         for (int i = 0; i < 3; ++i) {
-            core->AccountNoticeArrived(account);
+            core->ScheduleAccountRefresh(account);
             testkit::ProcessEventsUntil([] { return false; }, 300);
         }
         EXPECT_EQ(asked(), 1) << "asked again before the answers";
@@ -423,7 +436,7 @@ TEST_F(CoreOrdersTest, RefreshesObeyTheVerifiedStateAndTheTabFlags) {
         if (!c.Verified) core->Accounts().SetIsDefaultAcctPwdVerified(false);
         broker->Answers["InternalRequestJango"] = FakeAnswer::Never;
         broker->ClearCalls();
-        core->CheckStartJangoMicheTimer();
+        core->ScheduleAccountRefresh("1111-01");
         testkit::ProcessEventsUntil([&] { return !core->JangoMicheTimer().isActive(); }, 5000);
         std::vector<std::string> calls = broker->Calls;
         EXPECT_EQ(calls, c.Calls) << c.Verified << c.Miche << c.History;
@@ -455,6 +468,144 @@ TEST_F(CoreOrdersTest, TabFlagsRefreshOnceWhenTheyChange) {
                                         "InternalRequestTodayOrderItems"}));
     EXPECT_TRUE(core->IsTrMicheEnabled());
     EXPECT_FALSE(core->IsTrTradeHistoryEnabled());
+}
+
+// Two verified accounts, each on a screen. A notice schedules the refresh of the account it names, and
+// that account is the one asked when the gathering ends, whichever account a screen in use made the
+// default meanwhile; notices of both accounts in one gathering give one round of each. The long refresh
+// asks every verified account.
+TEST_F(CoreOrdersTest, ANoticeRefreshesItsOwnAccountWhateverTheDefaultIsWhenItsTimeComes) {
+    OpenApiCoreIntervals().JangoMicheVuzizuMs = 20;
+    Make();
+    testkit::AddAccount(*core, "1111-02");
+    testkit::AddAccount(*core, "1111-03");
+    core->Accounts().UpdateAcctPwd("1111-01", "1234", true);
+    testkit::UnlockAccount(*core, "1111-02", "5678");
+    broker->ClearCalls();
+    const auto holdingsAsked = [&] { return broker->CallsOf("InternalRequestJango").size(); };
+
+    core->ScheduleAccountRefresh("1111-02");
+    core->Accounts().SetDefaultAcctNo("1111-01");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return holdingsAsked() > 0; }, 5000));
+    broker->Deliver();
+    testkit::ProcessEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(broker->AccountQueries, (std::vector<std::string>{"InternalRequestJango|1111-02",
+                                                                "InternalRequestDepositInfo|1111-02"}));
+
+    broker->ClearCalls();
+    for (const char* account : {"1111-01", "1111-02", "1111-01", "1111-03", "9999-99"})
+        core->ScheduleAccountRefresh(account);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return holdingsAsked() >= 2; }, 5000));
+    broker->Deliver();
+    testkit::ProcessEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(
+        broker->AccountQueries,
+        (std::vector<std::string>{"InternalRequestJango|1111-01", "InternalRequestDepositInfo|1111-01",
+                                  "InternalRequestJango|1111-02", "InternalRequestDepositInfo|1111-02"}))
+        << "one round of each verified account of the user's, nothing of another";
+
+    // A notice that names no account is of every verified one.
+    broker->ClearCalls();
+    core->ScheduleAccountRefresh("");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return holdingsAsked() >= 2; }, 5000));
+    broker->Deliver();
+
+    broker->ClearCalls();
+    core->JangoMicheTimerLong().setInterval(20);
+    core->JangoMicheTimerLong().start();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return holdingsAsked() >= 2; }, 5000));
+    core->JangoMicheTimerLong().stop();
+    const auto asked = broker->CallsOf("InternalRequestJango");
+    EXPECT_EQ(
+        std::vector<std::string>(broker->AccountQueries.begin(), broker->AccountQueries.begin() + 2),
+        (std::vector<std::string>{"InternalRequestJango|1111-01", "InternalRequestDepositInfo|1111-01"}));
+    EXPECT_EQ(std::count(broker->AccountQueries.begin(), broker->AccountQueries.end(),
+                         "InternalRequestJango|1111-03"),
+              0);
+}
+
+// A screen shows an account (a switch, a click on it): the session asks its figures only when it does not
+// keep them already, and not again while a round of them is under way.
+TEST_F(CoreOrdersTest, AScreenShowingAnAccountWhoseFiguresAreKeptAsksNothing) {
+    Make();
+    Unlock();
+    core->SetIsTrMicheEnabled(true);
+    broker->Deliver();
+    broker->ClearCalls();
+    core->RequestAccountTrs("1111-01");
+    EXPECT_TRUE(core->JangoMicheTimerLong().isActive());
+    EXPECT_EQ(broker->AccountQueries,
+              (std::vector<std::string>{"InternalRequestJango|1111-01", "InternalRequestDepositInfo|1111-01",
+                                        "InternalRequestMiche|1111-01"}));
+    broker->ClearCalls();
+    core->RequestAccountTrs("1111-01");
+    EXPECT_TRUE(broker->Calls.empty()) << "asked again while its round is under way";
+    broker->Before["InternalRequestDepositInfo"] = [](TOpenApiCore& ACore) {
+        ACore.SetAccountDeposit("1111-01", TDepositInfo::Create(1000, 1000));
+    };
+    broker->Deliver();
+    ASSERT_TRUE(core->AccountFiguresKept("1111-01"));
+    broker->ClearCalls();
+    core->RequestAccountTrs("1111-01");
+    EXPECT_TRUE(broker->Calls.empty()) << "a kept account asked again";
+    // Today's orders shown now too: they are not kept yet.
+    core->SetIsTrTradeHistoryEnabled(true);
+    broker->ClearCalls();
+    EXPECT_FALSE(core->AccountFiguresKept("1111-01"));
+    core->RequestAccountTrs("1111-01");
+    EXPECT_EQ(broker->CallCount("InternalRequestTodayOrderItems"), 1);
+}
+
+// An order of unknown outcome asks what became of it on its own account, not on the default one.
+TEST_F(CoreOrdersTest, AnOrderOfUnknownOutcomeAsksItsOwnAccountsUnfilledOrders) {
+    Make();
+    testkit::AddAccount(*core, "1111-02");
+    core->Accounts().UpdateAcctPwd("1111-02", "5678", true);
+    Unlock();
+    broker->OrderAnswer =
+        TRequestOrderRespParams{false, TOrderOutcome::ooUnknown, 0, kOrderOutcomeUnknownMsg, 0, "", "", ""};
+    TOrderParams order =
+        TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, TOrderContractType::ctLimit, 70000, 1);
+    order.AcctNo = "1111-02";
+    core->RequestOrder(order, nullptr);
+    broker->ClearCalls();
+    broker->Deliver();
+    EXPECT_EQ(broker->AccountQueries, std::vector<std::string>{"InternalRequestMiche|1111-02"});
+}
+
+// Two screens on one stock and the registration of its ticks each ask its quote: the broker is asked
+// once while the quote is on its way, and each asker hears its answer; before the login as after it. A
+// quote on its way for long is not waited for.
+TEST_F(CoreOrdersTest, AQuoteAskedWhileTheSameIsOnItsWayJoinsIt) {
+    Make();
+    core->SetLoggedIn(false);
+    std::vector<std::string> heard;
+    const auto hear = [&](const char* AWho) {
+        return [&heard, AWho](const void*) { heard.push_back(AWho); };
+    };
+    core->RequestSise("005930", hear("a"));
+    core->RequestSise("005930", hear("b"));
+    EXPECT_EQ(broker->CallCount("InternalRequestSise"), 0) << "nothing is asked before the login";
+    core->SetLoggedIn(true);
+    core->AskWhatWaitedForLogin();
+    core->RequestSise("005930", hear("c"));
+    core->RequestSise("000660", hear("d"));
+    EXPECT_EQ(broker->CallsOf("InternalRequestSise"),
+              (std::vector<std::string>{"InternalRequestSise|005930", "InternalRequestSise|000660"}));
+    broker->Deliver();
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c", "d"}));
+    // Answered: the next ask goes out again.
+    core->RequestSise("005930", hear("e"));
+    EXPECT_EQ(broker->CallCount("InternalRequestSise"), 3);
+    broker->Deliver();
+    // One whose answer never comes is not waited for past a few seconds.
+    broker->Answers["InternalRequestSise"] = FakeAnswer::Never;
+    core->RequestSise("005930", hear("f"));
+    core->RequestSise("005930", hear("g"));
+    EXPECT_EQ(broker->CallCount("InternalRequestSise"), 4);
+    clock.AdvanceMs(6000);
+    core->RequestSise("005930", hear("h"));
+    EXPECT_EQ(broker->CallCount("InternalRequestSise"), 5);
 }
 
 TEST_F(CoreOrdersTest, HoldAmountCashForOrderAndTickSizes) {

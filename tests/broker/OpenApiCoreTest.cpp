@@ -208,12 +208,13 @@ TEST_F(OpenApiCoreTest, VerifiedPasswordStartsTheAccountQueries) {
         EXPECT_EQ(core->UserValues().FullUserId, TOpenApiCore::GetFullUserIdEx("hong", type));
         EXPECT_EQ(core->UserValues().AcctNo, "2222-02");
         EXPECT_TRUE(core->JangoMicheTimerLong().isActive());
-        EXPECT_TRUE(core->JangoMicheTimer().isActive());
-        std::vector<std::string> expected = {"InternalVerifyAcctPwd|2222-02", "InternalRequestTodaySummary",
-                                             "InternalRequestDepositInfo"};
-        if (type == TOpenApiType::oatKiwoom) expected.push_back("InternalRequestJango");
-        expected.push_back("InternalRequestTodayOrderItems");
-        EXPECT_EQ(broker->Calls, expected);
+        // The account's figures in one round of its queries, at once.
+        EXPECT_FALSE(core->JangoMicheTimer().isActive());
+        EXPECT_EQ(broker->Calls,
+                  (std::vector<std::string>{"InternalVerifyAcctPwd|2222-02", "InternalRequestTodaySummary",
+                                            "InternalRequestJango", "InternalRequestDepositInfo"}));
+        EXPECT_EQ(broker->AccountQueries, (std::vector<std::string>{"InternalRequestJango|2222-02",
+                                                                    "InternalRequestDepositInfo|2222-02"}));
         EXPECT_EQ(events.Texts(), (std::vector<std::string>{"Pwd|etNone|2222-02|ok"}));
         EXPECT_TRUE(
             log.Has(">계좌확인|아이디=" + TOpenApiCore::GetFullUserIdEx("hong", type) + "|계좌번호=2222-02"));
@@ -266,7 +267,7 @@ TEST_F(OpenApiCoreTest, AnswersAfterTheCoreIsFreedAreDropped) {
     int calls = 0;
     core->RequestLogin(TLoginInfo::Create("hong", "pw", "", TOpenApiServerType::stMock, false, false, false),
                        [&](const void*) { ++calls; });
-    core->RequestJango([&](const void*) { ++calls; });
+    core->RequestJango(core->Accounts().DefaultAcctNo(), [&](const void*) { ++calls; });
     core->RequestOrderBuy("005930", 1, 70000, TOrderContractType::ctLimit, TMoneyType::mCash,
                           [&](const void*, const TRequestOrderRespParams&) { ++calls; });
     core->VerifyAcctPwd(TAcctPwdInParams{"1111-01", "1234", false, false});

@@ -141,11 +141,13 @@ void FakeOpenApiCore::InternalRequestSise(const std::string& AItemCode, TOpenApi
     Simple("InternalRequestSise|" + AItemCode, std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestMiche(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    FBroker->AccountQueries.push_back("InternalRequestMiche|" + AAcctNo);
     Simple("InternalRequestMiche", std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestJango(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    FBroker->AccountQueries.push_back("InternalRequestJango|" + AAcctNo);
     Simple("InternalRequestJango", std::move(ADoneEvent));
 }
 
@@ -193,7 +195,8 @@ void FakeOpenApiCore::InternalClearRequests() {
     FBroker->Calls.push_back("InternalClearRequests");
 }
 
-void FakeOpenApiCore::InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    FBroker->AccountQueries.push_back("InternalRequestDepositInfo|" + AAcctNo);
     Simple("InternalRequestDepositInfo", std::move(ADoneEvent));
 }
 
@@ -217,7 +220,9 @@ void FakeOpenApiCore::InternalRequestItemBuyAvailAmt(const std::string& AItemCod
     FBroker->Calls.push_back("InternalRequestItemBuyAvailAmt|" + AItemCode);
 }
 
-void FakeOpenApiCore::InternalRequestTodayOrderItems(const std::string&, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestTodayOrderItems(const std::string& AAcctNo,
+                                                     TOpenApiSimpleEvent ADoneEvent) {
+    FBroker->AccountQueries.push_back("InternalRequestTodayOrderItems|" + AAcctNo);
     Simple("InternalRequestTodayOrderItems", std::move(ADoneEvent));
 }
 
@@ -266,7 +271,7 @@ std::shared_ptr<TJangoItem> AddJango(TOpenApiCore& ACore, const std::string& ACo
     item->SetMedoQty(AQty);
     item->MesuAmt = AMesuAmt;
     item->MesuPrice = AQty > 0 ? AMesuAmt / AQty : 0;
-    ACore.JangoItems().Add(item);
+    ACore.JangoItems(item->AcctNo).Add(item);
     return item;
 }
 
@@ -283,7 +288,8 @@ std::shared_ptr<TMicheItem> AddMiche(TOpenApiCore& ACore, int AOrderNo, const st
     item->OrderQty = AOrderQty;
     item->MicheQty = AMicheQty;
     item->CheQty = AOrderQty - AMicheQty;
-    ACore.MicheItems().Add(item);
+    item->AcctNo = ACore.Accounts().DefaultAcctNo();
+    ACore.MicheItems(item->AcctNo).Add(item);
     return item;
 }
 

@@ -25,6 +25,8 @@ class FakeBroker {
     std::vector<std::string> Calls;
     // The orders sent to the broker.
     std::vector<TOrderParams> Orders;
+    // The account queries with the account each named ("InternalRequestJango|1111-02").
+    std::vector<std::string> AccountQueries;
     // How many calls of the operation (the name before the first "|").
     int CallCount(const std::string& AOperation) const;
     // The calls of the operation with their arguments.
@@ -32,6 +34,7 @@ class FakeBroker {
     void ClearCalls() {
         Calls.clear();
         Orders.clear();
+        AccountQueries.clear();
     }
 
     // The script: how each operation answers (Queued unless set).
@@ -142,10 +145,10 @@ void UnlockAccount(TOpenApiCore& ACore, const std::string& AAcctNo, const std::s
 // Adds a stock to the stock master at a price (limits 30 % around it).
 std::shared_ptr<TTradeItem> AddTradeItem(TOpenApiCore& ACore, const std::string& ACode,
                                          const std::string& AName, int64_t APrice);
-// Adds a cash holding of AQty shares bought for AMesuAmt.
+// Adds a cash holding of AQty shares bought for AMesuAmt, on the default account.
 std::shared_ptr<TJangoItem> AddJango(TOpenApiCore& ACore, const std::string& ACode, int64_t AQty,
                                      int64_t AMesuAmt);
-// Adds an unfilled limit order.
+// Adds an unfilled limit order on the default account.
 std::shared_ptr<TMicheItem> AddMiche(TOpenApiCore& ACore, int AOrderNo, const std::string& ACode,
                                      openapi::TOrderType ASide, int64_t APrice, int64_t AOrderQty,
                                      int64_t AMicheQty);

@@ -252,7 +252,7 @@ TOpenApiKiwoom::TOpenApiKiwoom(TOpenApiServerType AOpenApiServerType)
     FDelayedD2DepositTimer.setInterval(kDelayedD2DepositMs);
     QObject::connect(&FDelayedD2DepositTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiKiwoom.DelayedD2Deposit",
-                  [this] { InternalRequestDepositInfo(Accounts().DefaultAcctNo(), nullptr); });
+                  [this] { RequestDepositInfo(Accounts().DefaultAcctNo(), nullptr); });
     });
     // A subscriber of its own: the core's holdings handler stays as it is.
     FJangoSubscription = OpenApiEvents().Subscribe<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
@@ -550,7 +550,6 @@ void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiS
 // ---- holdings ----
 
 void TOpenApiKiwoom::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    if (!Accounts().IsAcctPwdVerified(AAcctNo)) return;
     ProcessInternalRequestJango(AAcctNo, std::move(ADoneEvent));
 }
 
@@ -647,7 +646,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
 // ---- unfilled orders ----
 
 void TOpenApiKiwoom::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    if (!Accounts().IsAcctPwdVerified(AAcctNo) || !IsLibLoaded()) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
     const std::string acctNo = AAcctNo;
     Requests().RequestOPT10075_Miche(
         acctNo,
@@ -737,44 +736,44 @@ void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
 }
 
 void TOpenApiKiwoom::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    RequestOPW00004(AAcctNo, std::move(ADoneEvent));
-}
-
-void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
-    const std::string acctNo = AAcctNo;
-    Requests().RequestOPW00004(
-        acctNo, Completion<TRequest&>("RequestDepositInfo",
-                                      [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) mutable {
-                                          // A failed query keeps the deposit last known rather than zero, and
-                                          // asks nothing more.
-                                          if (!Answered(R)) {
-                                              if (done) done(this);
-                                              return;
-                                          }
-                                          const int64_t dpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                                          // The user values are the default account's.
-                                          if (acctNo == Accounts().DefaultAcctNo()) {
-                                              MutableUserValues().DpoD2 = dpoD2;
-                                              PostSimpleEvent(24, false);
-                                              UpdateUserValues();
-                                          }
-                                          RequestOrderableCash(acctNo, std::move(done));
-                                      }));
+    RequestOrderableCash(AAcctNo, std::move(ADoneEvent));
 }
 
 void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
     // D+2 counts only what has filled; the broker also holds back what the account's waiting buys
-    // need, and sizes an order by what is left: its own orderable figure.
+    // need, and sizes an order by what is left: its own orderable figure, which the account's screen
+    // shows. It goes first and answers the caller; the D+2 deposit, a user value of the default account,
+    // comes after it.
+    const std::string acctNo = AAcctNo;
     Requests().RequestOPW00001(
-        AAcctNo, Completion<TRequest&>(
-                     "RequestDepositInfo", [this, AAcctNo, done = std::move(ADoneEvent)](TRequest& R) {
-                         if (Answered(R)) {
-                             const int64_t orderable = JInt(R.RespJO(), "주문가능금액");
-                             SetAccountDeposit(AAcctNo, TDepositInfo::Create(orderable, orderable));
-                         }
-                         if (done) done(this);
-                     }));
+        acctNo, Completion<TRequest&>(
+                    "RequestDepositInfo", [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                        // A failed query keeps the deposit last known rather than zero, and asks
+                        // nothing more.
+                        if (!Answered(R)) {
+                            if (done) done(this);
+                            return;
+                        }
+                        const int64_t orderable = JInt(R.RespJO(), "주문가능금액");
+                        SetAccountDeposit(acctNo, TDepositInfo::Create(orderable, orderable));
+                        if (done) done(this);
+                        if (acctNo == Accounts().DefaultAcctNo()) RequestOPW00004(acctNo);
+                    }));
+}
+
+void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo) {
+    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    const std::string acctNo = AAcctNo;
+    Requests().RequestOPW00004(acctNo,
+                               Completion<TRequest&>("RequestDepositInfo.D2", [this, acctNo](TRequest& R) {
+                                   if (!Answered(R)) return;
+                                   // The user values are the default account's.
+                                   if (acctNo != Accounts().DefaultAcctNo()) return;
+                                   MutableUserValues().DpoD2 = JInt(R.RespJO(), "D+2추정예수금");
+                                   PostSimpleEvent(24, false);
+                                   UpdateUserValues();
+                               }));
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {

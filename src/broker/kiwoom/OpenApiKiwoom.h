@@ -118,8 +118,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // Each answer is of the account its query named, whatever the default account is when it comes.
     void ProcessOPW00018_Jango(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     void ProcessOPT10075_Miche(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
-    void RequestOPW00004(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    // The account's orderable cash, then (of the default account) the D+2 deposit.
     void RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    void RequestOPW00004(const std::string& AAcctNo);
     // False when the query brought no answer: the list is as it was.
     bool ProcessTodayOrders(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     // A time stamp later than every earlier pass, for the removal of rows a refresh no longer lists.

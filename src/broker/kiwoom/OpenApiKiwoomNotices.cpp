@@ -51,34 +51,23 @@ void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std
 void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
     const std::string acctNo = FidText(AJO, 9201);
     if (!IsUsersAccount(acctNo)) return;
-    if (acctNo != Accounts().DefaultAcctNo()) {
-        // Another account of the user's: its executions reach the screen that shows it. A fill leaves
-        // that account's unfilled orders together with the balance notice that follows it, so that the
-        // screen sees the order go as its shares arrive, without waiting for the account's queries;
-        // those are asked again all the same, for its cash and today's orders.
-        if (sGubun == "0") {
-            const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
-            if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
-            if (order.OrderStatus == TRTOrderStatus::rosChekeyol && order.OrderNo > 0)
-                if (const auto left = ReadBrokerInt(FidText(AJO, 902)); left && *left >= 0)
-                    FHeldFills[acctNo][order.OrderNo] = {order.ItemCode, *left};
-        } else if (sGubun == "1") {
-            ShowFillsOf(acctNo, AJO);
-        }
-        if (sGubun == "0" || sGubun == "1") AccountNoticeArrived(acctNo);
-        return;
-    }
+    // Every account's notices take one road, whichever account a screen in use shows. A fill leaves the
+    // account's unfilled orders together with the balance notice that follows it, so that its screen
+    // sees the order go as its shares arrive, without waiting for the account's queries; those are asked
+    // again all the same, for its cash and today's orders.
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
         if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
-        CheckStartJangoMicheTimer();
+        if (order.OrderStatus == TRTOrderStatus::rosChekeyol && order.OrderNo > 0)
+            if (const auto left = ReadBrokerInt(FidText(AJO, 902)); left && *left >= 0)
+                FHeldFills[acctNo][order.OrderNo] = {order.ItemCode, *left};
         MyDebug().DebugOutput("실시간|ReceiveChejanData|주문|%s", {JsonToText(AJO)}, false, true, "실시간");
     } else if (sGubun == "1") {
-        ProcessBalanceNotice(AJO, acctNo);
-        CheckStartJangoMicheTimer();
-        // Through the session, so that the answer is kept as the account's it asked about.
-        RequestTodayOrderItems(nullptr);
+        ShowFillsOf(acctNo, AJO);
+    } else {
+        return;
     }
+    ScheduleAccountRefresh(acctNo);
 }
 
 void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance) {
@@ -95,6 +84,7 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         fills.emplace_back(AHeld.first, AHeld.second.Left);
         return true;
     });
+    const int holdings = JangoItems(AAcctNo).Count();
     ChangeAccountAtOnce(AAcctNo, [&] {
         TMicheItems& orders = MicheItems(AAcctNo);
         for (const auto& [orderNo, left] : fills) {
@@ -112,6 +102,8 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         }
         ProcessBalanceNotice(ABalance, AAcctNo);
     });
+    // A holding that came or went changes the D+2 deposit, as its event does when the list speaks.
+    if (JangoItems(AAcctNo).Count() != holdings) FDelayedD2DepositTimer.start();
 }
 
 void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACurrPrice, int64_t ATotalQty,
@@ -179,9 +171,10 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     if (sRealType != "잔고") return;
     MyDebug().DebugOutput("실시간|ReceiveRealData|잔고|수신", false, true, "키움");
     TKHOpenApiLib& host = KHOpenApiLib();
-    // The session's lists here are the default account's: another account's balance would stand in
-    // for its holding (that account's own notice shows it), and one naming no account is nobody's.
-    if (const std::string acctNo = host.GetChejanData(9201); acctNo != Accounts().DefaultAcctNo()) {
+    // The holding of the account the balance names, as its balance notice left it: one that names no
+    // account of the user's, or an account whose password has not passed, is nobody's here.
+    const std::string acctNo = host.GetChejanData(9201);
+    if (!IsUsersAccount(acctNo) || !Accounts().IsAcctPwdVerified(acctNo)) {
         MyDebug().DebugOutput("실시간|잔고|다른 계좌|%s", {acctNo}, false, true, "실시간");
         return;
     }
@@ -200,7 +193,7 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     const auto trade = TradeItems()->Find(code);
     if (code.empty() || !trade) return;
     const TDateTime loan = LoanDateOf(loanText);
-    TJangoItems& items = JangoItems(Accounts().DefaultAcctNo());
+    TJangoItems& items = JangoItems(acctNo);
     if (qty <= 0) {
         items.Remove(KeyForJango(code, money, loan));
         return;
@@ -212,7 +205,7 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
         item = std::make_shared<TJangoItem>();
         item->ItemCode = code;
         item->FullUserId = FullUserId();
-        item->AcctNo = Accounts().DefaultAcctNo();
+        item->AcctNo = acctNo;
         item->ItemName = TradeItemName(code);
         item->StdPrice = trade->StdPrice;
     }

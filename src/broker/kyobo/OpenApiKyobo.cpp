@@ -579,10 +579,11 @@ void TOpenApiKyobo::ApplyMiches(const std::string& AAcctNo) {
 }
 
 void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
+    const std::string acct = Accounts().DefaultAcctNo();
     RequestMan().AddTRSACZ118Q1(
-        Accounts().DefaultAcctNo(), Accounts().DefaultAcctPwd(), Today(), Today(),
+        acct, Accounts().GetAcctPwd(acct), Today(), Today(),
         Completion<TCustomRequest&>("RequestTodaySummary",
-                                    [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+                                    [this, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                                         // A failure leaves the figures as they were; whoever asked
                                         // still hears back.
                                         if (ReportFailure("RequestTodaySummary", ARequest)) {
@@ -590,8 +591,9 @@ void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) 
                                             return;
                                         }
                                         const TJson& jo = ARequest.RespJO();
-                                        JangoItems().Summary.PLChange = JsonI(jo, "slby_earn");
-                                        JangoItems().Summary.PLRate = JsonD(jo, "slby_bnrt");
+                                        // The holdings summary of the account it asked about.
+                                        JangoItems(acct).Summary.PLChange = JsonI(jo, "slby_earn");
+                                        JangoItems(acct).Summary.PLRate = JsonD(jo, "slby_bnrt");
                                         TTodaySummaryItem& today = *TodaySummaryItem();
                                         today.TradeDate = Today();
                                         today.TradeSummary.PLChange = JsonI(jo, "rlzt_prls_tamt");
@@ -813,7 +815,7 @@ void TOpenApiKyobo::DoRealData(int AEventId, const TJson& AData) {
             case 14:
             case 16:
             case 18:
-                AccountNoticeArrived(NoticeAccount(AData));
+                if (const auto account = NoticeAccount(AData)) ScheduleAccountRefresh(*account);
                 break;
             default:
                 break;
@@ -821,14 +823,22 @@ void TOpenApiKyobo::DoRealData(int AEventId, const TJson& AData) {
     });
 }
 
-std::string TOpenApiKyobo::NoticeAccount(const TJson& AData) {
+std::optional<std::string> TOpenApiKyobo::NoticeAccount(const TJson& AData) {
     // The notices carry the account as the broker writes it, which may lead with more than the number:
-    // the user's account it ends with. None found is the default account's, as before notices named one.
+    // the user's account it ends with. A notice that names none is of no account in particular (empty);
+    // one of an account not the user's is nobody's here.
     const std::string text = AData.is_object() ? TrimText(JsonS(AData, "an")) : std::string();
-    if (text.empty()) return {};
+    if (text.empty()) return std::string();
+    if (std::string account = UsersAccountOf(text); !account.empty()) return account;
+    MyDebug().DebugOutput("DoRealData|다른 계좌|%s", {text}, false, true, "교보");
+    return std::nullopt;
+}
+
+std::string TOpenApiKyobo::UsersAccountOf(const std::string& AAcctText) {
     for (const auto& account : Accounts().List()) {
-        if (!account || account->AcctNo.empty() || text.size() < account->AcctNo.size()) continue;
-        if (text.compare(text.size() - account->AcctNo.size(), account->AcctNo.size(), account->AcctNo) == 0)
+        if (!account || account->AcctNo.empty() || AAcctText.size() < account->AcctNo.size()) continue;
+        if (AAcctText.compare(AAcctText.size() - account->AcctNo.size(), account->AcctNo.size(),
+                              account->AcctNo) == 0)
             return account->AcctNo;
     }
     return {};
@@ -864,11 +874,9 @@ TOrderContractType TOpenApiKyobo::NoticeContractType(const std::string& ABid, co
 void TOpenApiKyobo::DoRealDataOrderRequest(const std::string& AAcctText, const std::string& AItemCode,
                                            const TJson& AData) {
     RunLogged("TOpenApiKyobo.DoRealDataOrderRequest", [&] {
-        const std::string acct = Accounts().DefaultAcctNo();
+        // A notice of any of the user's accounts is of that account, whichever a screen in use shows.
+        const std::string acct = UsersAccountOf(AAcctText);
         if (!Active() || !AData.is_object() || acct.empty()) return;
-        if (AAcctText.size() < acct.size() ||
-            AAcctText.compare(AAcctText.size() - acct.size(), acct.size(), acct) != 0)
-            return;
         TRTOrderData order;
         order.AcctNo = acct;
         order.ItemCode = AItemCode;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "broker/BrokerValues.h"
@@ -99,8 +100,11 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void DoConnected();
     void DoDisconnected();
     void DoRealData(int AEventId, const TJson& AData);
-    // The user's account a notice names; empty when it names none of them.
-    std::string NoticeAccount(const TJson& AData);
+    // The user's account a notice names; empty when it names none, nothing when the account it names is
+    // not the user's.
+    std::optional<std::string> NoticeAccount(const TJson& AData);
+    // The user's account the broker's account text ends with; empty when none.
+    std::string UsersAccountOf(const std::string& AAcctText);
     void DoRealDataChekyeol(const std::string& AItemCode, const kyobo::TChekyeol& AChekyeol);
     void DoRealDataOrderRequest(const std::string& AAcctText, const std::string& AItemCode,
                                 const TJson& AData);

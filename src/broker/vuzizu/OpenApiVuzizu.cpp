@@ -68,8 +68,8 @@ void TOpenApiVuzizu::LoadLib() {
     lib.OnRealtimeAcctChanged = [this](const std::string& AAcctNo, const std::string& AText) {
         DoRealtimeAcctChanged(AAcctNo, AText);
     };
-    lib.OnRealtimeAcctCheChanged = [this](int, int, const std::string&, const TJson&) {
-        DoRealtimeAcctCheChanged();
+    lib.OnRealtimeAcctCheChanged = [this](int, int, const std::string&, const TJson& ANotice) {
+        DoRealtimeAcctCheChanged(ANotice);
     };
     // Bound, even though the session shows no news: the library keeps the news it hands on.
     lib.OnNewsEvent = [](const std::string&, const TJson&) {};

@@ -152,7 +152,7 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void DoRestart();
     void PostConnection(const std::string& AText, int AEventId, TConnOpenApiStatus AStatus);
     void DoMarketStatusChanged(vuzizu::TMarketStatus AStatus);
-    void DoRealtimeAcctCheChanged();
+    void DoRealtimeAcctCheChanged(const TJson& ANotice);
     void DoHogaLinesChange(const std::shared_ptr<THogaLines>& AHogaLines);
     void InternalProcessRTOrderData(const TJson& ANotice, openapi::TOrderType AOrderType,
                                     TMoneyType AMoneyType, TMyCheItemType AKind,

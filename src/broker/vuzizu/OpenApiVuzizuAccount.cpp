@@ -96,7 +96,6 @@ int32_t TVuzizuConvert::PrefixedCount(const std::string& AText) {
 
 void TOpenApiVuzizu::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
     const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request202021(
         acctNo, accounts.GetAcctPwd(acctNo), Options().IncludeFee,
@@ -108,7 +107,6 @@ void TOpenApiVuzizu::InternalRequestJango(const std::string& AAcctNo, TOpenApiSi
 
 void TOpenApiVuzizu::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
     const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request210006(
         acctNo, accounts.GetAcctPwd(acctNo),
@@ -152,7 +150,6 @@ void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
 
 void TOpenApiVuzizu::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
     const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request215001(
         acctNo, accounts.GetAcctPwd(acctNo), false, "000100",
@@ -173,7 +170,6 @@ void TOpenApiVuzizu::InternalRequestItemBuyAvailAmt(const std::string&, int64_t,
 void TOpenApiVuzizu::InternalRequestTodayOrderItems(const std::string& AAcctNo,
                                                     TOpenApiSimpleEvent ADoneEvent) {
     TAccounts& accounts = Accounts();
-    if (!accounts.IsAcctPwdVerified(AAcctNo)) return;
     vuzizu::Requests().Request210016(
         AAcctNo, accounts.GetAcctPwd(AAcctNo), 0, 0, "", Today(), 0, nullptr,
         Completion<vuzizu::TRequest&>(

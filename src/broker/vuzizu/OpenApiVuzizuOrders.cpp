@@ -69,7 +69,7 @@ void TOpenApiVuzizu::InternalRequestOrder(const TOrderParams& AOrderParams,
     using openapi::TOrderType;
     const TAccounts& accounts = Accounts();
     const std::string& acct = AOrderParams.AcctNo;
-    if (!accounts.IsAcctPwdVerified(acct)) return;
+    // The core sends an order only on an account whose password has passed.
     const std::string pwd = accounts.GetAcctPwd(acct);
     const TOrderType type = AOrderParams.OrderType;
     if (type != TOrderType::otNone && !vuzizu::VuzizuLib().IsHtsConnected()) {

@@ -255,19 +255,18 @@ void TOpenApiVuzizu::InternalProcessRTOrderData(const TJson& ANotice, openapi::T
 
 void TOpenApiVuzizu::DoRealtimeAcctChanged(const std::string& AAcctNo, const std::string& AText) {
     MyDebug().DebugOutput("실시간 잔고 갱신|전체|%s|%s", {AAcctNo, AText}, false, true, "부지주_실시간계좌");
-    if (AAcctNo != Accounts().DefaultAcctNo()) {
-        // Another of the user's accounts: its own figures are asked again for the screen showing it.
-        AccountNoticeArrived(AAcctNo);
-        return;
-    }
+    // Every account's figures are asked again for the screen showing it, whichever screen is in use.
+    ScheduleAccountRefresh(AAcctNo);
+    if (AAcctNo != Accounts().DefaultAcctNo()) return;
     PostSimpleEvent(104, false);
-    CheckStartJangoMicheTimer();
     MyDebug().DebugOutput("---> 실시간 잔고 갱신|선택|%s|%s", {AAcctNo, AText}, false, true,
                           "부지주_실시간계좌");
 }
 
-void TOpenApiVuzizu::DoRealtimeAcctCheChanged() {
-    CheckStartJangoMicheTimer();
+void TOpenApiVuzizu::DoRealtimeAcctCheChanged(const TJson& ANotice) {
+    // An order's notice of its account, a request as well as a fill: the new order shows in its screen's
+    // unfilled orders with its cash held back. A notice of another user's account changes nothing here.
+    ScheduleAccountRefresh(ANotice.is_object() ? TextOf(ANotice, "custseq") : std::string());
 }
 
 void TOpenApiVuzizu::DoMarketStatusChanged(vuzizu::TMarketStatus AStatus) {

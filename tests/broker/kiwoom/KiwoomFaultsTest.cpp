@@ -51,7 +51,7 @@ TEST_F(KiwoomFaults, ALostOrderReplyEndsAsOutcomeUnknownAtTheTimeLimitAndTheQueu
     // again.
     ASSERT_TRUE(Pump([&] { return Sends(before, "OPT10075") > 0; }));
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Session->MicheItems().Count(), 1);
+    EXPECT_EQ(Session->MicheItems(kAccount1).Count(), 1);
     EXPECT_EQ(Sends(before), 1);
 
     // The next order goes out and is answered as usual.

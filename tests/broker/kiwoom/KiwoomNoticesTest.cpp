@@ -97,7 +97,7 @@ TEST_F(KiwoomNotices, BalanceNoticesKeepCashAndCreditLotsApart) {
     ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=12", "005930|1|45306.00=5"}));
     const auto credit =
-        Session->JangoItems().FindEx("005930", TMoneyType::mCredit, EncodeDateTime(2024, 1, 15));
+        Session->JangoItems(kAccount1).FindEx("005930", TMoneyType::mCredit, EncodeDateTime(2024, 1, 15));
     ASSERT_NE(credit, nullptr);
     EXPECT_EQ(credit->CurrPrice, 71000);
     EXPECT_EQ(credit->EvalAmt, 71000 * 5);
@@ -198,7 +198,7 @@ TEST_F(KiwoomNotices, AnotherAccountsFillsChangeItsListsWithTheBalanceNoticeOfTh
     EXPECT_EQ(holdings(), (std::vector<std::string>{"005930|0|0.00=7/7"}));
     EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::string(kAccount2)}));
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10"})) << "the default account's";
-    Session->OtherAccountsTimer().stop();
+    Session->JangoMicheTimer().stop();
 }
 
 TEST_F(KiwoomNotices, TheSignOfTheTickVolumeGivesTheSide) {

@@ -90,7 +90,7 @@ struct LoggedInKiwoom : ::testing::Test, SessionKit {
     // The holdings as "key=quantity", sorted.
     std::vector<std::string> Holdings() {
         std::vector<std::string> keys;
-        for (const auto& item : Session->JangoItems().List())
+        for (const auto& item : Session->JangoItems(kAccount1).List())
             keys.push_back(item->Key() + "=" + std::to_string(item->TotalQty()));
         std::sort(keys.begin(), keys.end());
         return keys;

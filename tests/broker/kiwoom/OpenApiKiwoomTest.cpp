@@ -87,6 +87,24 @@ TEST_F(KiwoomSession, TheLoginWindowIsFilledUnlessTheBrokersAutomaticLoginIsOn) 
     EXPECT_TRUE(Host.AutoFillRunning());
 }
 
+// Both order screens open on one stock before the login: each asks its quote, and the registration of
+// its ticks asks it too. Once logged in, the broker is asked the quote once; every asker hears back.
+TEST_F(KiwoomSession, AQuoteAskedSeveralTimesBeforeTheLoginGoesOutOnce) {
+    int quoted = 0;
+    Session->RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, "005930", true);
+    Session->RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, "005930", true);
+    Session->RequestSise("005930", [&](const void*) { ++quoted; });
+    Session->RequestSise("005930", [&](const void*) { ++quoted; });
+    LogIn();
+    ASSERT_TRUE(Pump([&] { return quoted == 2; })) << quoted;
+    ASSERT_TRUE(Settle());
+    int asked = 0;
+    for (const auto& call : Handle.Calls())
+        if (call.TrCode == "OPT10001") ++asked;
+    EXPECT_EQ(asked, 1) << "the same quote asked again";
+    EXPECT_EQ(quoted, 2);
+}
+
 TEST_F(KiwoomSession, ThePasswordCheckPassesWithTheBrokersPasswordAndLoadsTheAccount) {
     LogIn();
     Events.Watch<TAcctPwdOutParams>("pwd",
@@ -94,7 +112,7 @@ TEST_F(KiwoomSession, ThePasswordCheckPassesWithTheBrokersPasswordAndLoadsTheAcc
     Verify();
     EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"pwd|etNone|1"}));
     EXPECT_TRUE(Session->IsDefaultAcctPwdVerified());
-    EXPECT_EQ(Keys(Session->JangoItems()), (std::vector<std::string>{"005930|0|0.00=10"}));
+    EXPECT_EQ(Keys(Session->JangoItems(kAccount1)), (std::vector<std::string>{"005930|0|0.00=10"}));
     EXPECT_GT(Session->DepositInfo().CashAmt, 0);
     EXPECT_EQ(Handle.LastInputs("OPW00018").at("조회구분"), "2");
     EXPECT_EQ(Handle.LastInputs("OPW00018").at("비밀번호"), "") << "the password never travels";
@@ -124,7 +142,7 @@ TEST_F(KiwoomSession, AWrongPasswordFailsItsCheckStopsTheSessionAndSaysWhy) {
     EXPECT_NE(msg70.find("비밀번호 오류"), std::string::npos);
     EXPECT_FALSE(Session->Active());
     EXPECT_FALSE(Session->IsDefaultAcctPwdVerified());
-    EXPECT_TRUE(Session->JangoItems().List().empty());
+    EXPECT_TRUE(Session->JangoItems(kAccount1).List().empty());
 }
 
 TEST_F(KiwoomSession, AWrongPasswordMessageAboutAnotherRequestDoesNotFailTheCheck) {
@@ -234,7 +252,7 @@ TEST_F(KiwoomSession, ARefusedOrderSendEndsWithTheControlsTextAndChangesNothing)
     EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"log|etNone|주문전송실패|1"}));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(answers.size(), 1u);
-    EXPECT_EQ(Keys(Session->JangoItems()), (std::vector<std::string>{"005930|0|0.00=10"}));
+    EXPECT_EQ(Keys(Session->JangoItems(kAccount1)), (std::vector<std::string>{"005930|0|0.00=10"}));
 }
 
 TEST_F(KiwoomSession, HoldingsRepliesAddUpdateAndRemoveByTheFullKey) {
@@ -252,12 +270,12 @@ TEST_F(KiwoomSession, HoldingsRepliesAddUpdateAndRemoveByTheFullKey) {
         {row("A005930", "10", "00", ""), row("A005930", "5", "03", "20240115"), row("A999999", "7", "00", ""),
          row("A069500", "4", "03", "99991231"), row("A091990", "2", "00", "")});
     int done = 0;
-    Session->RequestJango([&](const void*) { ++done; });
+    Session->RequestJango(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 1; }));
-    EXPECT_EQ(Keys(Session->JangoItems()),
+    EXPECT_EQ(Keys(Session->JangoItems(kAccount1)),
               (std::vector<std::string>{"005930|0|0.00=10", "005930|1|45306.00=5", "091990|0|0.00=2"}));
-    EXPECT_EQ(Session->JangoItems().Summary.TotalAssetAmt, 50710000);
-    const auto cash = Session->JangoItems().FindCash("005930");
+    EXPECT_EQ(Session->JangoItems(kAccount1).Summary.TotalAssetAmt, 50710000);
+    const auto cash = Session->JangoItems(kAccount1).FindCash("005930");
     ASSERT_NE(cash, nullptr);
     EXPECT_EQ(cash->CurrPrice, 71000);
     EXPECT_EQ(cash->ItemName, "x");
@@ -266,23 +284,23 @@ TEST_F(KiwoomSession, HoldingsRepliesAddUpdateAndRemoveByTheFullKey) {
 
     // The credit lot vanished and the KOSDAQ holding went to 0: both go; the cash holding stays.
     Handle.ScriptReply("OPW00018", {}, {row("A005930", "10", "00", ""), row("A091990", "0", "00", "")});
-    Session->RequestJango([&](const void*) { ++done; });
+    Session->RequestJango(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 2; }));
-    EXPECT_EQ(Keys(Session->JangoItems()), (std::vector<std::string>{"005930|0|0.00=10"}));
+    EXPECT_EQ(Keys(Session->JangoItems(kAccount1)), (std::vector<std::string>{"005930|0|0.00=10"}));
 
     // An error reply keeps the holdings, yet completes.
     Handle.ScriptReply("OPW00018", {}, {}, "800100", "조회 실패");
-    Session->RequestJango([&](const void*) { ++done; });
+    Session->RequestJango(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 3; }));
-    EXPECT_EQ(Keys(Session->JangoItems()), (std::vector<std::string>{"005930|0|0.00=10"}));
+    EXPECT_EQ(Keys(Session->JangoItems(kAccount1)), (std::vector<std::string>{"005930|0|0.00=10"}));
 
     // So does a send the control refuses: the refresh is finished, nothing is lost or tried again.
     ASSERT_TRUE(Settle());
     Handle.FailNextSends(-202, 1);
     const size_t calls = Handle.Calls().size();
-    Session->RequestJango([&](const void*) { ++done; });
+    Session->RequestJango(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 4; }));
-    EXPECT_EQ(Keys(Session->JangoItems()), (std::vector<std::string>{"005930|0|0.00=10"}));
+    EXPECT_EQ(Keys(Session->JangoItems(kAccount1)), (std::vector<std::string>{"005930|0|0.00=10"}));
     RunEventsFor(20);
     EXPECT_EQ(done, 4);
     EXPECT_EQ(Handle.Calls().size(), calls + 1);
@@ -301,9 +319,9 @@ TEST_F(KiwoomSession, UnfilledOrdersReplyKeepsBuysAndSellsOnly) {
                        {row("0000101", "+매수", "보통", "8"), row("0000102", "정정", "보통", "3"),
                         row("", "+매수", "보통", "1"), row("0000103", "-신용매도", "시장가(IOC)", "4")});
     int done = 0;
-    Session->RequestMiche([&](const void*) { ++done; });
+    Session->RequestMiche(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 1; }));
-    TMicheItems& miche = Session->MicheItems();
+    TMicheItems& miche = Session->MicheItems(kAccount1);
     ASSERT_EQ(miche.Count(), 2);
     const auto buy = miche.Find("101");
     ASSERT_NE(buy, nullptr);
@@ -320,7 +338,7 @@ TEST_F(KiwoomSession, UnfilledOrdersReplyKeepsBuysAndSellsOnly) {
     EXPECT_EQ(sell->OrderContractType, TOrderContractType::ctIOC_Market);
 
     Handle.ScriptReply("OPT10075", {}, {row("0000103", "-신용매도", "시장가(IOC)", "1")});
-    Session->RequestMiche([&](const void*) { ++done; });
+    Session->RequestMiche(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 2; }));
     ASSERT_EQ(miche.Count(), 1);
     EXPECT_TRUE(miche.Find("103")->IsMicheQtyChanged);
@@ -344,9 +362,9 @@ TEST_F(KiwoomSession, TodaysOrdersReadKindsAndChangeOnlyWhatMoved) {
     varnok::testkit::OpenApiEventRecorder changes;
     changes.WatchItems<TTodayOrderItem>("order");
     int done = 0;
-    Session->RequestTodayOrderItems([&](const void*) { ++done; });
+    Session->RequestTodayOrderItems(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 1; }));
-    TTodayOrderItems& orders = Session->TodayOrderItems();
+    TTodayOrderItems& orders = Session->TodayOrderItems(kAccount1);
     ASSERT_EQ(orders.Count(), 3);
     const auto cancel = orders.Find("202");
     ASSERT_NE(cancel, nullptr);
@@ -367,7 +385,7 @@ TEST_F(KiwoomSession, TodaysOrdersReadKindsAndChangeOnlyWhatMoved) {
     auto again = rows;
     again[1]["주문잔량"] = "4";
     Handle.ScriptReply("OPW00007", {}, again);
-    Session->RequestTodayOrderItems([&](const void*) { ++done; });
+    Session->RequestTodayOrderItems(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done == 2; }));
     EXPECT_EQ(changes.Texts(), (std::vector<std::string>{"order|etUpdate|201"}));
     EXPECT_EQ(orders.Find("201")->non_contract_cnt, 4);
@@ -444,7 +462,7 @@ TEST_F(KiwoomSession, TheDepositQueryKeepsD2AndTakesTheOrderableCashFromTheBroke
     Handle.ScriptReply("OPW00001",
                        {{"D+2추정예수금", "000000012345678"}, {"주문가능금액", "000000009000000"}}, {});
     int done = 0;
-    Session->RequestDepositInfo([&](const void*) { ++done; });
+    Session->RequestDepositInfo(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done > 0; }));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(done, 1);
@@ -456,7 +474,7 @@ TEST_F(KiwoomSession, TheDepositQueryKeepsD2AndTakesTheOrderableCashFromTheBroke
 
     Handle.FailNextSends(-202, 1);
     const size_t calls = Handle.Calls().size();
-    Session->RequestDepositInfo([&](const void*) { ++done; });
+    Session->RequestDepositInfo(kAccount1, [&](const void*) { ++done; });
     ASSERT_TRUE(Pump([&] { return done > 1; }));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(done, 2);

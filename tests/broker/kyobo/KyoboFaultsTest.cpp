@@ -54,7 +54,7 @@ struct KyoboFaults : ::testing::Test {
     }
     bool Refresh() {
         bool done = false;
-        Core->RequestMiche([&](const void*) { done = true; });
+        Core->RequestMiche(kAccount, [&](const void*) { done = true; });
         return ProcessEventsUntil([&] { return done; });
     }
     size_t AtTheExchange() { return Control().Exchange()->OpenOrders(kAccount).size(); }
@@ -81,7 +81,7 @@ TEST_F(KyoboFaults, ABlipBetweenTwoPollsEndsTheOrderAsOutcomeUnknownAtTheTimeLim
     EXPECT_EQ(Answers[0].ErrorMsg, kOrderOutcomeUnknownMsg);
     EXPECT_EQ(Answers[0].ErrorCodeText, kyobo::kErrUnanswered);
     // The order is live: the unfilled orders show it, and it was not sent again.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Core->MicheItems().Count() == 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Core->MicheItems(kAccount).Count() == 1; }));
     EXPECT_EQ(AtTheExchange(), 1u);
     RunEventsFor(50);
     EXPECT_EQ(Answers.size(), 1u);
@@ -189,7 +189,8 @@ TEST_F(KyoboFaults, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcome) {
         EXPECT_EQ(Answers[0].ErrorMsg, kOrderOutcomeUnknownMsg);
         ++live;
         // The unfilled orders are asked for at once and show the order.
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Core->MicheItems().Count() == static_cast<int>(live); }));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return Core->MicheItems(kAccount).Count() == static_cast<int>(live); }));
         EXPECT_EQ(AtTheExchange(), live);
     }
 }
@@ -200,10 +201,10 @@ TEST_F(KyoboFaults, TwoRefreshesWithinOneTickOfTheClockDropACancelledOrder) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !Answers.empty(); }));
     ASSERT_TRUE(Answers[0].IsSuccess);
     ASSERT_TRUE(Refresh());
-    ASSERT_EQ(Core->MicheItems().Count(), 1);
+    ASSERT_EQ(Core->MicheItems(kAccount).Count(), 1);
     ASSERT_TRUE(Control().Exchange()->Cancel(kAccount, kPassword, Answers[0].OrderNo, 1).Ok());
     ASSERT_TRUE(Refresh());
-    EXPECT_EQ(Core->MicheItems().Count(), 0);
+    EXPECT_EQ(Core->MicheItems(kAccount).Count(), 0);
 }
 
 }  // namespace varnok

@@ -81,12 +81,12 @@ struct Session {
         return ProcessEventsUntil([&] { return Of("Pwd").size() > before; });
     }
     int64_t Held(const std::string& ACode) {
-        const auto item = Core->JangoItems().FindCash(ACode);
+        const auto item = Core->JangoItems(kAccount).FindCash(ACode);
         return item ? item->TotalQty() : 0;
     }
     bool RefreshHoldings() {
         bool done = false;
-        Core->RequestJango([&](const void*) { done = true; });
+        Core->RequestJango(kAccount, [&](const void*) { done = true; });
         return ProcessEventsUntil([&] { return done; });
     }
     TRequestOrderRespParams Order(TOrderParams AParams) {
@@ -189,7 +189,7 @@ TEST(OpenApiKyobo, TheHoldingsBringTheDepositAndTheFreedSessionHearsNothing) {
     const int64_t cash = s.Core->CashAmtForOrder();
     EXPECT_EQ(cash, 10'000'000);
     EXPECT_EQ(s.Core->MaxCashAmtForOrder(), 2 * cash);
-    EXPECT_EQ(s.Core->JangoItems().Summary.Dpo, 10'000'000);
+    EXPECT_EQ(s.Core->JangoItems(kAccount).Summary.Dpo, 10'000'000);
     EXPECT_FALSE(s.Of("Jangos").empty());
 
     const TRequestOrderRespParams refused = s.Order(Session::Buy(1'000'000, 71000));

@@ -132,7 +132,7 @@ struct AccountFixture : ::testing::Test {
     }
     std::vector<std::string> Keys() const {
         std::vector<std::string> keys;
-        for (const auto& item : V->JangoItems().List())
+        for (const auto& item : V->JangoItems(kAccount1).List())
             keys.push_back(item->Key() + "=" + std::to_string(item->TotalQty()));
         return keys;
     }
@@ -145,7 +145,7 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
                           kAccount1, [&](const void*) { ++Done; });
     const std::string credit = KeyForJango("005930", TMoneyType::mCredit, EncodeDateTime(2026, 3, 1));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"005930|0|0.00=10", credit + "=5", "091990|0|0.00=3"}));
-    const auto cash = V->JangoItems().FindCash("005930");
+    const auto cash = V->JangoItems(kAccount1).FindCash("005930");
     ASSERT_NE(cash, nullptr);
     EXPECT_EQ(cash->ItemName, "삼성전자");
     EXPECT_EQ(cash->StdPrice, 70500);
@@ -154,7 +154,7 @@ TEST_F(AccountFixture, HoldingsKeepCashAndCreditLotsApartAndDropWhatTheLastAnswe
     EXPECT_EQ(cash->TaxAndFeeAmt, 150);
     EXPECT_EQ(cash->AcctNo, kAccount1);
     EXPECT_EQ(cash->FullUserId, "@vuzizu");
-    const TJangoItemSummary& sum = V->JangoItems().Summary;
+    const TJangoItemSummary& sum = V->JangoItems(kAccount1).Summary;
     EXPECT_EQ(sum.TotalAssetAmt, 900000 + 2000000 - 100000);
     EXPECT_DOUBLE_EQ(cash->WTRate, 710000.0 / 2800000 * 100);
     EXPECT_EQ(Done, 1);
@@ -194,13 +194,13 @@ TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
     V->ProcessMicheAnswer(
         false, {{"+", {order("101", "매수", 10, 10), order("102", "매도", 5, 5), order("", "매수", 1, 1)}}},
         kAccount1, [&](const void*) { ++Done; });
-    ASSERT_EQ(V->MicheItems().Count(), 2) << "a row without an order number is left out";
-    const auto first = V->MicheItems().Find("101");
+    ASSERT_EQ(V->MicheItems(kAccount1).Count(), 2) << "a row without an order number is left out";
+    const auto first = V->MicheItems(kAccount1).Find("101");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->OrderType, TOrderType::otBuy);
     EXPECT_EQ(first->ItemName, "삼성전자");
     EXPECT_EQ(first->MicheQty, 10);
-    EXPECT_EQ(V->MicheItems().Find("102")->OrderType, TOrderType::otSell);
+    EXPECT_EQ(V->MicheItems(kAccount1).Find("102")->OrderType, TOrderType::otSell);
 
     Lists.Clear();
     V->ProcessMicheAnswer(false, {{"+", {order("101", "매수", 10, 4)}}}, kAccount1,
@@ -214,7 +214,7 @@ TEST_F(AccountFixture, UnfilledOrdersFollowTheLastAnswer) {
 
     Lists.Clear();
     V->ProcessMicheAnswer(true, TJson::object(), kAccount1, [&](const void*) { ++Done; });
-    EXPECT_EQ(V->MicheItems().Count(), 1);
+    EXPECT_EQ(V->MicheItems(kAccount1).Count(), 1);
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"MicheSet|etNone|1"}));
     EXPECT_EQ(Done, 3);
 }
@@ -248,8 +248,8 @@ TEST_F(AccountFixture, TodaysOrdersTouchOnlyRowsThatChanged) {
                                 kAccount1);
     // The first refresh is announced as a whole only; the rows are walked from the last to the first.
     EXPECT_EQ(Lists.Texts(), (std::vector<std::string>{"TodaySet|etNone|2"}));
-    EXPECT_EQ(V->TodayOrderItems().GetItems(0)->order_no, 202);
-    const auto t = V->TodayOrderItems().Find("201");
+    EXPECT_EQ(V->TodayOrderItems(kAccount1).GetItems(0)->order_no, 202);
+    const auto t = V->TodayOrderItems(kAccount1).Find("201");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->contract_cnt, 6);
     EXPECT_EQ(t->sum_contract_cnt, 6);
@@ -257,7 +257,7 @@ TEST_F(AccountFixture, TodaysOrdersTouchOnlyRowsThatChanged) {
     EXPECT_EQ(t->OrderContractType, TOrderContractType::ctMarket);
     EXPECT_EQ(t->MoneyType, TMoneyType::mCredit);
     EXPECT_EQ(t->ItemName, "삼성전자");
-    const auto c = V->TodayOrderItems().Find("202");
+    const auto c = V->TodayOrderItems(kAccount1).Find("202");
     EXPECT_EQ(c->OrderType, TOrderType::otCancel);
     EXPECT_EQ(c->OrgOrderType, TOrderType::otSell);
     EXPECT_EQ(c->contract_cnt, 0);

@@ -200,19 +200,21 @@ TEST(OpenApiVuzizuTrading, NothingGoesOutWithoutAVerifiedPassword) {
     TradingFixture f(DefaultExchange(), false);
     RunEventsFor(50);
     ASSERT_EQ(f.Queued(), 0u);
-    int done = 0;
-    const TOpenApiSimpleEvent count = [&](const void*) { ++done; };
-    f.S.Core->RequestJango(count);
-    f.S.Core->RequestMiche(count);
-    f.S.Core->RequestDepositInfo(count);
-    f.S.Core->RequestTodayOrderItems(count);
+    // Whoever asked hears back once, at once, with no answer.
+    std::vector<const void*> heard;
+    const TOpenApiSimpleEvent count = [&](const void* ASender) { heard.push_back(ASender); };
+    f.S.Core->RequestJango(kAccount1, count);
+    f.S.Core->RequestMiche(kAccount1, count);
+    f.S.Core->RequestDepositInfo(kAccount1, count);
+    f.S.Core->RequestTodayOrderItems(kAccount1, count);
+    EXPECT_EQ(heard, std::vector<const void*>(4, nullptr));
     std::vector<TOrderOutcome> orders;
     f.S.Core->RequestOrderBuy(
         "005930", 1, 60000, TOrderContractType::ctLimit, TMoneyType::mCash,
         [&](const void*, const TRequestOrderRespParams& A) { orders.push_back(A.Outcome); });
     EXPECT_EQ(f.Queued(), 0u);
     RunEventsFor(100);
-    EXPECT_EQ(done, 0);
+    EXPECT_EQ(heard.size(), 4u);
     EXPECT_EQ(orders, std::vector<TOrderOutcome>{TOrderOutcome::ooNotSent})
         << "the order is told it never left";
 }
@@ -492,7 +494,8 @@ TEST(OpenApiVuzizuTrading, TheDaysProfitComesWithThePasswordAndAFillIsPaidToTheW
     ASSERT_TRUE(f.S.Core->IsDefaultAcctPwdVerified());
     f.S.Core->SetIsTrMicheEnabled(true);
     ASSERT_TRUE(ProcessEventsUntil(
-        [&] { return f.S.Core->JangoItems().Count() == 1 && f.S.Core->CashAmtForOrder() > 0; }, 20000));
+        [&] { return f.S.Core->JangoItems(kAccount1).Count() == 1 && f.S.Core->CashAmtForOrder() > 0; },
+        20000));
     const int64_t cashBefore = f.S.Core->CashAmtForOrder();
     EXPECT_EQ(cashBefore, 50000000);
     EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeDate, Today());
@@ -520,7 +523,7 @@ TEST(OpenApiVuzizuTrading, TheDaysProfitComesWithThePasswordAndAFillIsPaidToTheW
         [&] {
             const auto s = f.S.Of("Simple");
             return std::count(s.begin(), s.end(), "104=0") > 0 &&
-                   f.S.Core->JangoItems().FindCash("005930")->TotalQty() == 15 &&
+                   f.S.Core->JangoItems(kAccount1).FindCash("005930")->TotalQty() == 15 &&
                    f.S.Core->CashAmtForOrder() == cashBefore - 5 * 71000;
         },
         20000));
@@ -573,7 +576,8 @@ TEST(OpenApiVuzizuTrading, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutc
         EXPECT_EQ(answer.ErrorMsg, kOrderOutcomeUnknownMsg);
         ++live;
         // The order is live at the exchange: the unfilled orders are asked for at once and show it.
-        ASSERT_TRUE(ProcessEventsUntil([&] { return f.S.Core->MicheItems().Count() == live; }, 20000));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return f.S.Core->MicheItems(kAccount1).Count() == live; }, 20000));
     }
 }
 

@@ -111,7 +111,7 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrder
         const auto core = CurrentCore();
         if (!core || !core->Accounts().IsAcctPwdVerified(AAcctNo)) return;
         core->Accounts().SetDefaultAcctNo(AAcctNo);
-        core->RequestAccountTrs();
+        core->RequestAccountTrs(AAcctNo);
     }
     void ShowInfoTab(TInfoTab ATab) override {
         const auto core = CurrentCore();

@@ -472,6 +472,8 @@ TEST_F(TorvTradingFormTest, TheSellableQuantityFollowsHoldingsThatArriveAfterThe
     testkit::UnlockAccount(*Core, kAcct1, "0000");
     TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
     form->ChangeStockCode("005930", true);
+    // The account's first round of queries, which the screen's showing asked, has answered.
+    Broker->Deliver();
     auto* sellable = form->findChild<QLineEdit*>("SellAvailEdit");
     ASSERT_NE(sellable, nullptr);
     EXPECT_EQ(sellable->text(), "0");
@@ -482,7 +484,7 @@ TEST_F(TorvTradingFormTest, TheSellableQuantityFollowsHoldingsThatArriveAfterThe
     auto held = testkit::AddJango(*Core, "005930", 1200, 85200000);
     EXPECT_EQ(sellable->text(), "1,200");
     held->SetMedoQty(1100);
-    Core->JangoItems().Updated(held);
+    Core->JangoItems(held->AcctNo).Updated(held);
     EXPECT_EQ(sellable->text(), "1,100");
 }
 

@@ -107,6 +107,9 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         MySettings().SetLastTorvTradingStockCode(brokers::kCode);
         // Both accounts can pay for what the cases buy.
         brokers::CashFloor() = 100000000;
+        // The cases count the rounds of an account's queries that its orders and fills ask: the long
+        // refresh, which asks every ten seconds whatever happened, stays out of them.
+        OpenApiCoreIntervals().JangoMicheLongMs = 600000;
     }
     void TearDown() override {
         for (auto type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple})
@@ -115,6 +118,7 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         if (B) B->Heal();
         B.reset();
         brokers::CashFloor() = 0;
+        OpenApiCoreIntervals() = SavedIntervals;
     }
 
     // Logged in to the broker, both screens open on its stock.
@@ -189,32 +193,51 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         LastOrderNo = got[0].OrderNo;
     }
 
-    // Both screens on their unfilled orders, each on its own account; a buy of AQty resting on the
-    // second account's screen; then the first screen in use, as a click on it makes it. ABefore: what
-    // the second screen showed before the buy; AFirst: what the first shows.
-    void RestingBuyOnTheScreenNotInUse(int64_t AQty, TShown& ABefore, TShown& AFirst) {
+    // Both screens on their unfilled orders, each on its own account, both passwords given; what each
+    // shows then.
+    void BothAccountsShown(TShown& AFirst, TShown& ASecond) {
         LogInAndOpenBoth();
         if (HasFatalFailure()) return;
-        const std::string a1 = B->Account(), a2 = B->Account2();
         for (TTorvTradingForm* form : {Complex, Simple})
             form->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
-        EnterPassword(*Complex, B->DisplayedAccount(), a1, B->Password(true), true);
+        EnterPassword(*Complex, B->DisplayedAccount(), B->Account(), B->Password(true), true);
         if (HasFatalFailure()) return;
-        EnterPassword(*Simple, B->DisplayedAccount2(), a2, B->Password2(true), true);
+        EnterPassword(*Simple, B->DisplayedAccount2(), B->Account2(), B->Password2(true), true);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Cash > 0; })) << Shown(*Simple);
+        ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Cash > 0 && Shown(*Complex).Cash > 0; }))
+            << Shown(*Complex) << " " << Shown(*Simple);
         B->Pump([] { return false; }, 300);
-        ABefore = Shown(*Simple);
+        AFirst = Shown(*Complex);
+        ASecond = Shown(*Simple);
+    }
+
+    // Both screens on their unfilled orders, each on its own account; a buy of AQty resting on the
+    // second account's screen; then the first screen in use, as a click on it makes it (unless
+    // AStayOnSecond: the second screen stays in use). ABefore: what the second screen showed before the
+    // buy; AFirst: what the first shows.
+    void RestingBuyOnTheSecondScreen(int64_t AQty, TShown& ABefore, TShown& AFirst, bool AStayOnSecond) {
+        TShown first;
+        BothAccountsShown(first, ABefore);
+        if (HasFatalFailure()) return;
+        const std::string a1 = B->Account(), a2 = B->Account2();
         BuyArrivesOn(*Simple, a2, a1, AQty);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Unfilled == ABefore.Unfilled + 1; }))
             << Shown(*Simple);
 
-        Complex->ApplySelectedAccount();
-        ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
+        if (AStayOnSecond) {
+            Simple->ApplySelectedAccount();
+            ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a2);
+        } else {
+            Complex->ApplySelectedAccount();
+            ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
+        }
         ASSERT_TRUE(B->Pump([&] { return Shown(*Complex).Cash > 0; })) << Shown(*Complex);
         B->Pump([] { return false; }, 300);
         AFirst = Shown(*Complex);
+    }
+    void RestingBuyOnTheScreenNotInUse(int64_t AQty, TShown& ABefore, TShown& AFirst) {
+        RestingBuyOnTheSecondScreen(AQty, ABefore, AFirst, false);
     }
 
     // The same on a broker whose fill notices carry what the fill leaves unfilled and held (Kiwoom), so
@@ -226,6 +249,36 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         RestingBuyOnTheScreenNotInUse(AQty, ABefore, AFirst);
     }
 
+    // Another user sells AQty into the second screen's resting buy: that screen shows the fill in one
+    // step, the order leaving its unfilled orders as its shares and cash arrive. ABefore: what it showed
+    // before the buy.
+    void FillOfTheSecondScreensBuyShowsInOneStep(int64_t AQty, const TShown& ABefore) {
+        // Every state the screen passes through, from the resting order on.
+        std::vector<TShown> seen{Shown(*Simple)};
+        const auto watch = [&] {
+            const TShown shown = Shown(*Simple);
+            if (!(shown == seen.back())) seen.push_back(shown);
+            return shown;
+        };
+        B->OtherSells(brokers::kRestPrice, AQty);
+        EXPECT_TRUE(B->Pump([&] {
+            const TShown shown = watch();
+            return shown.Unfilled == ABefore.Unfilled && shown.Sellable == ABefore.Sellable + AQty;
+        })) << "the second screen still shows "
+            << Shown(*Simple) << ", before the order " << ABefore;
+        EXPECT_TRUE(B->Pump([&] { return watch().Cash < ABefore.Cash; })) << Shown(*Simple);
+        B->Pump(
+            [&] {
+                watch();
+                return false;
+            },
+            3000);
+        std::ostringstream steps;
+        for (const TShown& shown : seen) steps << " " << shown;
+        EXPECT_LE(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
+    }
+
+    TOpenApiCoreIntervals SavedIntervals = OpenApiCoreIntervals();
     testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
     testkit::FakeDialogs Dialogs;
     std::unique_ptr<TBroker> B;
@@ -300,7 +353,7 @@ TEST_P(TwoOrderScreens, ANewOrderHasNoOriginalAndItsCancellationIsAnswered) {
     // What the line said before is wiped, so that the cancellation's own words show.
     Complex->OrderEntry().ShowTradeMsg("-", false);
     const size_t received = B->Received().size();
-    const auto order = CurrentCore()->MicheItems().Find(orderNo);
+    const auto order = CurrentCore()->MicheItems(B->Account()).Find(orderNo);
     ASSERT_NE(order, nullptr);
     Complex->OrderEntry().CancelOrder(order);
     ASSERT_TRUE(B->Pump([&] { return B->Received().size() > received; }));
@@ -444,33 +497,123 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereWithoutAClick) {
     if (HasFatalFailure()) return;
     const std::string a1 = B->Account();
 
-    // Every state the screen not in use passes through, from the resting order on.
-    std::vector<TShown> seen{Shown(*Simple)};
-    const auto watch = [&] {
-        const TShown shown = Shown(*Simple);
-        if (!(shown == seen.back())) seen.push_back(shown);
-        return shown;
-    };
-    B->OtherSells(brokers::kRestPrice, 3);
-    EXPECT_TRUE(B->Pump([&] {
-        const TShown shown = watch();
-        return shown.Unfilled == before.Unfilled && shown.Sellable == before.Sellable + 3;
-    })) << "the screen not in use still shows "
-        << Shown(*Simple) << ", before the order " << before;
-    EXPECT_TRUE(B->Pump([&] { return watch().Cash < before.Cash; })) << Shown(*Simple);
-    B->Pump(
-        [&] {
-            watch();
-            return false;
-        },
-        3000);
-    // The fill shows in one step: the order leaves the unfilled orders as its shares and cash arrive.
-    std::ostringstream steps;
-    for (const TShown& shown : seen) steps << " " << shown;
-    EXPECT_LE(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
+    FillOfTheSecondScreensBuyShowsInOneStep(3, before);
     EXPECT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1)
         << "the screen in use lost the session's queries";
     EXPECT_TRUE(B->Pump([&] { return Shown(*Complex) == first; })) << Shown(*Complex) << " was " << first;
+}
+
+// A resting buy of the screen in use fills: there too the order leaves the unfilled orders as its shares
+// arrive, in one step.
+TEST_P(TwoOrderScreens, AFillOnTheScreenInUseShowsThereInOneStep) {
+    TShown before, first;
+    RestingBuyOnTheSecondScreen(3, before, first, true);
+    if (HasFatalFailure()) return;
+    FillOfTheSecondScreensBuyShowsInOneStep(3, before);
+}
+
+// The holdings answers of an account that the session filed: each refresh of it asks its holdings once.
+int HoldingsAnswersOf(const testkit::LogCapture& ALog, const std::string& AAccount) {
+    const std::string account = "\"AcctNo\":\"" + AAccount + "\"";
+    return static_cast<int>(
+        std::count_if(ALog.Lines().begin(), ALog.Lines().end(), [&](const std::string& L) {
+            return (L.find("잔고종합|") != std::string::npos || L.find("잔고|요약|") != std::string::npos) &&
+                   L.find(account) != std::string::npos;
+        }));
+}
+
+// An order pressed on one screen, then a click into the other before the broker's answer and notice
+// are in: the order shows in its own screen's unfilled orders with that account's cash lowered, after
+// one round of that account's queries, and the click asks nothing of the other account, whose figures
+// the session keeps; in both directions.
+TEST_P(TwoOrderScreens, AnOrderShowsOnItsOwnScreenWhicheverScreenIsClickedNext) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    struct TWay {
+        TTorvTradingForm* Pressed;
+        std::string Account;
+        TTorvTradingForm* Clicked;
+        std::string ClickedAccount;
+    };
+    for (const TWay& way : {TWay{Simple, a2, Complex, a1}, TWay{Complex, a1, Simple, a2}}) {
+        SCOPED_TRACE("pressed on " + way.Account);
+        way.Pressed->ApplySelectedAccount();
+        B->Pump([] { return false; }, 300);
+        const TShown before = Shown(*way.Pressed), other = Shown(*way.Clicked);
+        const size_t received = B->ReceivedOn(way.Account).size();
+        testkit::LogCapture log;
+        B->HoldReplies(true);
+        PressBuy(*way.Pressed, brokers::kRestPrice, 2);
+        ASSERT_TRUE(B->Pump([&] { return B->ReceivedOn(way.Account).size() > received; }))
+            << "the order never reached the exchange";
+        way.Clicked->ApplySelectedAccount();
+        ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), way.ClickedAccount);
+        B->ReleaseHeldReplies();
+        EXPECT_TRUE(B->Pump(
+            [&] {
+                const TShown shown = Shown(*way.Pressed);
+                return shown.Unfilled == before.Unfilled + 1 && shown.Cash < before.Cash;
+            },
+            5000))
+            << "the screen of the order shows " << Shown(*way.Pressed) << ", before it " << before;
+        B->Pump([] { return false; }, 1000);
+        EXPECT_EQ(HoldingsAnswersOf(log, way.Account), 1) << "rounds of queries of the order's account";
+        EXPECT_EQ(HoldingsAnswersOf(log, way.ClickedAccount), 0) << "the click asked its account again";
+        EXPECT_EQ(Shown(*way.Clicked), other);
+    }
+}
+
+// An order on the second account whose outcome is unknown (its number cannot be read), while the first
+// screen is in use: the second screen's unfilled orders show what became of it, asked on its own
+// account at once, before and without any refresh.
+TEST_P(TwoOrderScreens, AnOrderOfUnknownOutcomeShowsOnItsOwnScreenWithoutARefresh) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    Complex->ApplySelectedAccount();
+    ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
+    B->Pump([] { return false; }, 300);
+    testkit::LogCapture log;
+    const size_t received = B->ReceivedOn(a2).size();
+    Simple->OrderEntry().ShowTradeMsg("-", false);
+    B->GarbleNextOrderReply();
+    PressBuy(*Simple, brokers::kRestPrice, 1);
+    ASSERT_TRUE(B->Pump([&] { return B->ReceivedOn(a2).size() > received; }));
+    const int64_t orderNo = B->ReceivedOn(a2).back().OrderNo;
+    ASSERT_TRUE(B->Pump([&] { return !Simple->OrderEntry().IsBuyOrderPending(); }));
+    // No refresh: the session's refresh timers stay stopped.
+    EXPECT_TRUE(B->Pump(
+        [&] {
+            B->Quiet();
+            return Simple->Miche().FindNode(std::to_string(orderNo)) != nullptr;
+        },
+        5000))
+        << "the order's own screen does not show it";
+    EXPECT_EQ(log.Count("계좌 갱신|" + a2), 0) << "shown by a refresh of its account";
+}
+
+// A screen switched to another account no longer speaks of the order of the account it showed.
+TEST_P(TwoOrderScreens, AScreenSwitchedToAnotherAccountNoLongerSpeaksOfTheLastAccountsOrder) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    BuyArrivesOn(*Simple, a2, a1, 1);
+    if (HasFatalFailure()) return;
+    // The broker's last words of the order, some with its number.
+    B->Pump([] { return false; }, 500);
+    const std::string said = Line(*Simple);
+    ASSERT_FALSE(said.empty() || said == "-");
+    QComboBox* combo = Simple->AcctNoCombBox();
+    combo->setCurrentIndex(combo->findText(QString::fromStdString(B->DisplayedAccount())));
+    ASSERT_EQ(Simple->SelectedAcctNo(), a1);
+    B->Pump([] { return false; }, 500);
+    EXPECT_NE(Line(*Simple), said) << "the screen on " << a1 << " still speaks of " << a2 << "'s order";
+    EXPECT_EQ(Line(*Simple).find(std::to_string(LastOrderNo)), std::string::npos)
+        << "the screen on " << a1 << " still speaks of " << a2 << "'s order: " << Line(*Simple);
 }
 
 // On Kiwoom the fill's notices alone show it on the screen not in use, before any query of its account
@@ -533,7 +676,7 @@ TEST_P(TwoOrderScreens, AFillDuringItsAccountsRefreshShowsOnTheScreenNotInUseAtO
     B->OtherSells(brokers::kRestPrice, 1);
     ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Sellable == before.Sellable + 1; })) << Shown(*Simple);
     // The first share's notices ask the account again; its answers are held.
-    const QTimer& gathering = CurrentCore()->OtherAccountsTimer();
+    const QTimer& gathering = CurrentCore()->JangoMicheTimer();
     ASSERT_TRUE(B->Pump([&] { return !gathering.isActive(); })) << "the account was not asked again";
 
     B->OtherSells(brokers::kRestPrice, 2);
@@ -552,16 +695,6 @@ TEST_P(TwoOrderScreens, AFillDuringItsAccountsRefreshShowsOnTheScreenNotInUseAtO
     B->Pump([] { return false; }, 3000);
     EXPECT_EQ(Shown(*Simple).Unfilled, before.Unfilled) << Shown(*Simple);
     EXPECT_EQ(Shown(*Simple).Sellable, before.Sellable + 3) << Shown(*Simple);
-}
-
-// The holdings answers of an account that the session filed: each refresh of it asks its holdings once.
-int HoldingsAnswersOf(const testkit::LogCapture& ALog, const std::string& AAccount) {
-    const std::string account = "\"AcctNo\":\"" + AAccount + "\"";
-    return static_cast<int>(
-        std::count_if(ALog.Lines().begin(), ALog.Lines().end(), [&](const std::string& L) {
-            return (L.find("잔고종합|") != std::string::npos || L.find("잔고|요약|") != std::string::npos) &&
-                   L.find(account) != std::string::npos;
-        }));
 }
 
 // One fill on the account of the screen not in use: the session asks that account's figures once, on

@@ -33,7 +33,7 @@ struct MicheTest : GridsFixture {
     }
     void PostWholeSet() {
         OpenApiEvents().Post(Core.get(), TOpenApiEventType::etNone,
-                             static_cast<const TMicheItems*>(&Core->MicheItems()));
+                             static_cast<const TMicheItems*>(&Core->MicheItems(kAccount)));
     }
 };
 
@@ -48,9 +48,9 @@ TEST_F(MicheTest, AddEventsPutNewOrdersOnTopAndUpdateKnownOnesInPlace) {
     testkit::AddMiche(*Core, 13, "005930", TOrderType::otBuy, 68000, 1, 1);
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"13", "12", "11"}));
     // A second add of order 12 (the broker's answer after a partial fill) keeps its row where it is.
-    auto again = std::make_shared<TMicheItem>(*Core->MicheItems().Find("12"));
+    auto again = std::make_shared<TMicheItem>(*Core->MicheItems(kAccount).Find("12"));
     again->MicheQty = 1;
-    OpenApiEvents().Post(&Core->MicheItems(), TOpenApiEventType::etAdd, again);
+    OpenApiEvents().Post(&Core->MicheItems(kAccount), TOpenApiEventType::etAdd, again);
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"13", "12", "11"}));
     EXPECT_EQ(Cell(*Grid, Grid->FindNode("12"), 5), "1");
     // A row that the session's list made shows the stock's last tick.
@@ -91,7 +91,7 @@ TEST_F(MicheTest, DeleteEventsOfUnknownOrdersAndOtherSessionsChangeNothing) {
     testkit::AddMiche(*Core, 12, "000660", TOrderType::otSell, 121000, 3, 3);
     auto stranger = std::make_shared<TMicheItem>();
     stranger->OrderNo = 99;
-    OpenApiEvents().Post(&Core->MicheItems(), TOpenApiEventType::etDelete, stranger);
+    OpenApiEvents().Post(&Core->MicheItems(kAccount), TOpenApiEventType::etDelete, stranger);
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"12", "11"}));
     // The same order number from a list that is not the current session's.
     TMicheItems other(true);
@@ -101,7 +101,7 @@ TEST_F(MicheTest, DeleteEventsOfUnknownOrdersAndOtherSessionsChangeNothing) {
     other.Remove("12");
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"12", "11"}));
     // The session's own removal takes the row away.
-    Core->MicheItems().Remove("12");
+    Core->MicheItems(kAccount).Remove("12");
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"11"}));
 }
 
@@ -109,14 +109,23 @@ TEST_F(MicheTest, AReloadRemovesExactlyTheMissingRowsAndKeepsTheRestInPlace) {
     for (int n = 12; n <= 15; ++n) testkit::AddMiche(*Core, n, "005930", TOrderType::otBuy, 69000 - n, 1, 1);
     ASSERT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"15", "14", "13", "12", "11"}));
     const PVirtualNode kept = Grid->FindNode("13");
-    Core->MicheItems().SetDisableEvent(true);
-    Core->MicheItems().Remove("14");
-    Core->MicheItems().Remove("11");
-    Core->MicheItems().SetDisableEvent(false);
+    Core->MicheItems(kAccount).SetDisableEvent(true);
+    Core->MicheItems(kAccount).Remove("14");
+    Core->MicheItems(kAccount).Remove("11");
+    Core->MicheItems(kAccount).SetDisableEvent(false);
     PostWholeSet();
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"15", "13", "12"}));
     EXPECT_EQ(Grid->FindNode("13"), kept);
     EXPECT_EQ(Grid->FindNode("14"), nullptr);
+    // Orders that a silent refresh brought come first, as their additions' events would put them, the
+    // newest on top.
+    Core->MicheItems(kAccount).SetDisableEvent(true);
+    testkit::AddMiche(*Core, 16, "005930", TOrderType::otBuy, 68000, 1, 1);
+    testkit::AddMiche(*Core, 17, "005930", TOrderType::otBuy, 68000, 1, 1);
+    Core->MicheItems(kAccount).SetDisableEvent(false);
+    PostWholeSet();
+    EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"17", "16", "15", "13", "12"}));
+    EXPECT_EQ(Grid->FindNode("13"), kept);
     // A whole-set event without a set leaves no row.
     OpenApiEvents().Post(Core.get(), TOpenApiEventType::etNone, static_cast<const TMicheItems*>(nullptr));
     EXPECT_EQ(Grid->NodeCount(), 0);
@@ -165,7 +174,7 @@ TEST_F(MicheTest, HeaderClicksSortHighToLowThenLowToHighThenNotAtAll) {
 }
 
 TEST_F(MicheTest, AnOrderBeingCancelledFillsItsWholeRow) {
-    Core->MicheItems().Find("11")->IsCanceling = true;
+    Core->MicheItems(kAccount).Find("11")->IsCanceling = true;
     Tree->resize(900, 100);
     Tree->show();
     QImage image = Tree->viewport()->grab().toImage();
@@ -180,14 +189,14 @@ TEST_F(MicheTest, RemovalJustBeforeARepaintIsSafe) {
     Tree->resize(900, 400);
     Tree->show();
     (void)Tree->grab();
-    std::weak_ptr<TMicheItem> watched = Core->MicheItems().Find("20");
-    Core->MicheItems().SetDisableEvent(true);
-    Core->MicheItems().Remove("20");
-    Core->MicheItems().SetDisableEvent(false);
+    std::weak_ptr<TMicheItem> watched = Core->MicheItems(kAccount).Find("20");
+    Core->MicheItems(kAccount).SetDisableEvent(true);
+    Core->MicheItems(kAccount).Remove("20");
+    Core->MicheItems(kAccount).SetDisableEvent(false);
     ASSERT_FALSE(watched.expired());  // its row still holds it
     (void)Tree->grab();
     EXPECT_EQ(Cell(*Grid, Grid->FindNode("20"), 0), "20");
-    for (int n = 12; n <= 40; ++n) Core->MicheItems().Remove(std::to_string(n));
+    for (int n = 12; n <= 40; ++n) Core->MicheItems(kAccount).Remove(std::to_string(n));
     (void)Tree->grab();
     EXPECT_EQ(Grid->NodeCount(), 2);  // 11, and 20 that left without an event
     PostWholeSet();
@@ -207,7 +216,7 @@ struct JangoTest : GridsFixture {
         credit->MoneyType = TMoneyType::mCredit;
         credit->LoanDate = EncodeDateTime(2026, 3, 2, 0, 0, 0);
         credit->FeeAmt = 1500;
-        Core->JangoItems().Add(credit);
+        Core->JangoItems(kAccount).Add(credit);
         Tree = std::make_unique<TVirtualStringTree>(TCustomJangoVST::Columns());
         Grid = std::make_unique<TCustomJangoVST>(Tree.get());
     }
@@ -243,7 +252,7 @@ TEST_F(JangoTest, CashAndCreditOfOneStockAreTwoRowsWithEmptyCostCells) {
     EXPECT_EQ(ColumnTexts(*Grid, 6), (std::vector<std::string>{"71,000", "71,000"}));
     EXPECT_NE(TextColour(*Grid, cash, 6), clBlack);
     // A deleted holding goes at once.
-    Core->JangoItems().Remove(Core->JangoItems().FindCash("005930"));
+    Core->JangoItems(kAccount).Remove(Core->JangoItems(kAccount).FindCash("005930"));
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"*삼성전자"}));
 }
 
@@ -266,7 +275,7 @@ struct TodayTradeTest : GridsFixture {
     std::unique_ptr<TCustomTodayTradeVST> Grid;
     void SetUp() override {
         GridsFixture::SetUp();
-        auto& items = Core->TodayOrderItems();
+        auto& items = Core->TodayOrderItems(kAccount);
         items.Add(TodayOrder(3, TOrderType::otBuy, TOrderType::otNone, "접수"));
         items.Add(TodayOrder(7, TOrderType::otCancel, TOrderType::otBuy, "확인"));
         items.Add(TodayOrder(5, TOrderType::otModify, TOrderType::otSell, "체결"));
@@ -288,15 +297,15 @@ TEST_F(TodayTradeTest, OpensHighestOrderFirstAndNamesModificationsByTheirOrigina
     EXPECT_EQ(TextColour(*Grid, nodes[1], 2), kDownColor);
     EXPECT_EQ(TextColour(*Grid, nodes[2], 2), kUpColor);
     // A new order on top keeps the order.
-    Core->TodayOrderItems().SetDisableEvent(false);
-    Core->TodayOrderItems().Add(TodayOrder(9, TOrderType::otSell, TOrderType::otNone, "접수"));
+    Core->TodayOrderItems(kAccount).SetDisableEvent(false);
+    Core->TodayOrderItems(kAccount).Add(TodayOrder(9, TOrderType::otSell, TOrderType::otNone, "접수"));
     EXPECT_EQ(ColumnTexts(*Grid, 0), (std::vector<std::string>{"9", "7", "5", "3"}));
 }
 
 // Orders that come with a reload of the session's list and no add event of their own (the cancels'
 // rows after a refresh) take their places in the header's order at once, either way round.
 TEST_F(TodayTradeTest, AReloadBringingNewOrdersKeepsTheHeadersOrder) {
-    auto& items = Core->TodayOrderItems();
+    auto& items = Core->TodayOrderItems(kAccount);
     const auto reloadWith = [&](int32_t AOrderNo) {
         items.SetDisableEvent(true);
         items.Add(TodayOrder(AOrderNo, TOrderType::otCancel, TOrderType::otBuy, "확인"));

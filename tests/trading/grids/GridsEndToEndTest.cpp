@@ -37,9 +37,9 @@ TEST(TradingGridsEndToEnd, ALimitBuyRestsOnTheLadderThenItsFillMovesItToHoldings
     core->SetActive(true);
     core->VerifyAcctPwd(TAcctPwdInParams{b->Account(), b->Password(true), false, false});
     ASSERT_TRUE(Pump(*b, [&] { return core->IsDefaultAcctPwdVerified(); }));
-    core->RequestJango(nullptr);
-    core->RequestMiche(nullptr);
-    ASSERT_TRUE(Pump(*b, [&] { return core->JangoItems().FindCash(kCode) != nullptr; }));
+    core->RequestJango(b->Account(), nullptr);
+    core->RequestMiche(b->Account(), nullptr);
+    ASSERT_TRUE(Pump(*b, [&] { return core->JangoItems(b->Account()).FindCash(kCode) != nullptr; }));
 
     auto form = std::make_unique<TTradingGridsForm>();
     form->SetItemCode(kCode);
@@ -60,7 +60,7 @@ TEST(TradingGridsEndToEnd, ALimitBuyRestsOnTheLadderThenItsFillMovesItToHoldings
     ASSERT_TRUE(answers[0].IsSuccess) << answers[0].FinalMsg();
     const std::string orderNo = std::to_string(answers[0].OrderNo);
     ASSERT_TRUE(Pump(*b, [&] {
-        core->RequestMiche(nullptr);
+        core->RequestMiche(b->Account(), nullptr);
         return form->Miche().FindNode(orderNo) != nullptr;
     }));
     EXPECT_EQ(RowText(form->Miche(), form->Miche().FindNode(orderNo), {1, 2, 3, 5}),
@@ -75,16 +75,16 @@ TEST(TradingGridsEndToEnd, ALimitBuyRestsOnTheLadderThenItsFillMovesItToHoldings
     // Another user sells into it.
     b->OtherSells(kRestPrice, 2);
     ASSERT_TRUE(Pump(*b, [&] {
-        const auto held = core->JangoItems().FindCash(kCode);
+        const auto held = core->JangoItems(b->Account()).FindCash(kCode);
         return held && held->TotalQty() == kHeld + 2;
     }));
     ASSERT_TRUE(Pump(*b, [&] {
-        core->RequestMiche(nullptr);
+        core->RequestMiche(b->Account(), nullptr);
         return form->Miche().FindNode(orderNo) == nullptr;
     }));
     EXPECT_TRUE(Pump(*b, [&] { return Cell(form->Jango(), form->Jango().Nodes()[0], 4) == "12"; }));
     EXPECT_EQ(form->Hoga().OwnOrderCount(kRestPrice), 0);
-    core->RequestTodayOrderItems(nullptr);
+    core->RequestTodayOrderItems(b->Account(), nullptr);
     ASSERT_TRUE(Pump(*b, [&] { return form->TodayTrade().FindNode(orderNo) != nullptr; }));
     EXPECT_EQ(RowText(form->TodayTrade(), form->TodayTrade().FindNode(orderNo), {0, 2, 3, 4, 6, 8}),
               orderNo + "|매수|60,000|2|2|0|");

@@ -19,13 +19,15 @@
 namespace varnok::gridtests {
 
 struct GridsFixture : ::testing::Test {
+    // The session's one account, the default, whose lists the grids of no order screen show.
+    static constexpr const char* kAccount = "1111-01";
     std::shared_ptr<testkit::FakeBroker> Broker = std::make_shared<testkit::FakeBroker>();
     std::shared_ptr<testkit::FakeOpenApiCore> Core;
 
     void SetUp() override {
         Core = testkit::NewFakeCore(Broker, TOpenApiType::oatVuzizu);
         SetCurrentOpenApiCore(Core);
-        testkit::AddAccount(*Core, "1111-01");
+        testkit::AddAccount(*Core, kAccount);
     }
     void TearDown() override {
         SetCurrentOpenApiCore(nullptr);

@@ -139,7 +139,7 @@ TEST_F(HogaTest, OwnUnfilledOrdersAreCountedPerPriceOnTheirSide) {
     EXPECT_EQ(TextColour(*Grid, nodes[7], 6), kDownColor);
     EXPECT_EQ(TextColour(*Grid, nodes[10], 7), kUpColor);
     // A cancelled order leaves its price.
-    Core->MicheItems().Remove("2");
+    Core->MicheItems(kAccount).Remove("2");
     EXPECT_EQ(Cell(*Grid, nodes[10], 7), "1");
 }
 
