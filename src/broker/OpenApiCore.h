@@ -546,6 +546,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
         bool Quiet = false;
         TDateTime Started = 0;
         std::optional<TDepositInfo> QuietDeposit;
+        // The round the long refresh found under way and left to run: found again, it is taken as lost.
+        uint64_t LeftToRun = 0;
     };
     TAccountFigures& Figures(const std::string& AAcctNo) { return FFigures[AAcctNo]; }
     const TAccountFigures* FindFigures(const std::string& AAcctNo) const;

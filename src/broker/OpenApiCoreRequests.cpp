@@ -655,7 +655,25 @@ void TOpenApiCore::DoJangoMicheTimer() {
 
 void TOpenApiCore::DoJangoMicheTimerLong() {
     if (FShutDown || FIsLinkKnownDown) return;
-    for (const std::string& acctNo : VerifiedAccounts()) RefreshAccount(acctNo, false);
+    // An account a notice made stale goes first: on a paced broker the other accounts' rounds would
+    // otherwise hold the order its screen waits for behind them.
+    std::set<std::string> noticed;
+    if (FJangoMicheTimer.isActive()) {
+        noticed = FStaleAccounts;
+        DoJangoMicheTimer();
+    }
+    for (const std::string& acctNo : VerifiedAccounts()) {
+        if (noticed.count(acctNo)) continue;
+        // A round under way is as fresh as this one: asking again would drop the answers it has on their
+        // way and show the account a round later. One still under way at the next tick lost an answer,
+        // and is ended and asked again.
+        TAccountFigures& figures = Figures(acctNo);
+        if (figures.Waiting > 0 && figures.LeftToRun != figures.Round) {
+            figures.LeftToRun = figures.Round;
+            continue;
+        }
+        RefreshAccount(acctNo, false);
+    }
 }
 
 void TOpenApiCore::DoBuyingAmtClearTimer() {

@@ -524,6 +524,51 @@ TEST_F(CoreOrdersTest, ANoticeRefreshesItsOwnAccountWhateverTheDefaultIsWhenItsT
               0);
 }
 
+// The long refresh comes while a notice's account waits for its round, then while that round is under
+// way: the noticed account is asked first, and its round is not asked again (its answers would be dropped
+// and the order shown a round later, behind every other account's queries on a paced broker).
+TEST_F(CoreOrdersTest, TheLongRefreshAsksANoticedAccountFirstAndLeavesItsRoundUnderWayAlone) {
+    OpenApiCoreIntervals().JangoMicheVuzizuMs = 60000;
+    Make();
+    testkit::AddAccount(*core, "1111-02");
+    core->Accounts().UpdateAcctPwd("1111-01", "1234", true);
+    testkit::UnlockAccount(*core, "1111-02", "5678");
+    core->Accounts().SetDefaultAcctNo("1111-01");
+    broker->Deliver();
+    broker->ClearCalls();
+    const auto holdingsAsked = [&] { return broker->CallsOf("InternalRequestJango").size(); };
+    const auto runLongTimer = [&](size_t AAsked) {
+        core->JangoMicheTimerLong().setInterval(20);
+        core->JangoMicheTimerLong().start();
+        const bool asked = testkit::ProcessEventsUntil([&] { return holdingsAsked() >= AAsked; }, 5000);
+        core->JangoMicheTimerLong().stop();
+        return asked;
+    };
+
+    core->ScheduleAccountRefresh("1111-02");
+    ASSERT_TRUE(runLongTimer(2));
+    EXPECT_EQ(
+        broker->AccountQueries,
+        (std::vector<std::string>{"InternalRequestJango|1111-02", "InternalRequestDepositInfo|1111-02",
+                                  "InternalRequestJango|1111-01", "InternalRequestDepositInfo|1111-01"}));
+
+    // Both rounds still wait for their answers when the long timer comes again: nothing is asked again.
+    broker->ClearCalls();
+    core->JangoMicheTimerLong().setSingleShot(true);
+    core->JangoMicheTimerLong().start(20);
+    testkit::RunEventsFor(200);
+    core->JangoMicheTimerLong().setSingleShot(false);
+    EXPECT_TRUE(broker->AccountQueries.empty()) << testing::PrintToString(broker->AccountQueries);
+
+    // Their answers end both rounds: the next long refresh asks each account once more.
+    broker->Deliver();
+    broker->ClearCalls();
+    ASSERT_TRUE(runLongTimer(2));
+    EXPECT_EQ(std::count(broker->AccountQueries.begin(), broker->AccountQueries.end(),
+                         "InternalRequestJango|1111-02"),
+              1);
+}
+
 // A screen shows an account (a switch, a click on it): the session asks its figures only when it does not
 // keep them already, and not again while a round of them is under way.
 TEST_F(CoreOrdersTest, AScreenShowingAnAccountWhoseFiguresAreKeptAsksNothing) {
