@@ -286,6 +286,10 @@ bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, 
     return false;
 }
 
+void TFormSizePos::KeepInsideTheScreen(QWidget* AForm) {
+    if (AForm) KeepInsideAsItOpens(AForm);
+}
+
 void TFormSizePos::SetFormCenter(QWidget* AForm) {
     if (!AForm) return;
     QScreen* screen = ScreenOf(AForm);

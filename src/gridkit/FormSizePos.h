@@ -30,6 +30,9 @@ class TFormSizePos {
     // Applies a bounds text that lies on the desktop and is larger than 50 x 50; otherwise centres.
     static bool SetFormSizePos(QWidget* AForm, const std::string& AFormText, bool APosOnly);
     static void SetFormCenter(QWidget* AForm);
+    // For a window the window manager places: its frame is brought inside the monitor's free area as it
+    // opens, wherever the manager puts it.
+    static void KeepInsideTheScreen(QWidget* AForm);
 
     static void SaveControlHeight(const QWidget* AForm, const QWidget* AWinControl, TJson* AJO,
                                   const std::string& ANewName = "");

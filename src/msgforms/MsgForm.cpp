@@ -384,14 +384,17 @@ std::string TMsgForm::SavedName() const {
 
 void TMsgForm::RestorePlace() {
     const TJson* forms = GetMessengerSettings().FormsJO();
-    if (!forms) return;
     // Each channel's window comes back at its own place. Settings written when one place served every
     // chat window still have only that one: it goes to a window without a place of its own while no
-    // other chat window shows, so that two windows never open one over the other.
+    // other chat window shows, so that two windows never open one over the other. While one shows, the
+    // window manager places the new one clear of it, and the frame is kept on the screen.
     std::string name = SavedName();
-    if (!forms->contains(name)) {
+    if (!forms || !forms->contains(name)) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != this && w->isVisible() && qobject_cast<TMsgForm*>(w)) return;
+            if (w != this && w->isVisible() && qobject_cast<TMsgForm*>(w)) {
+                TFormSizePos::KeepInsideTheScreen(this);
+                return;
+            }
         name = kSharedPlaceName;
     }
     TFormSizePos::LoadFormSizePos(this, name, forms, false, false);

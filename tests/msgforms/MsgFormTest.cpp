@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 
 #include "foundation/MessageManager.h"
@@ -186,6 +188,37 @@ TEST_F(MsgFormTest, EachChatWindowComesBackAtItsOwnPlace) {
     second = open(other);
     EXPECT_EQ(first->geometry(), firstPlace);
     EXPECT_NE(second->geometry().topLeft(), firstPlace.topLeft());
+    GetMessengerSettings().Init(nullptr, nullptr);
+}
+
+TEST_F(MsgFormTest, AChatWindowOpenedBesideAnotherWithoutAPlaceOfItsOwnEndsInsideTheScreen) {
+    // No place of its own while another chat window shows: the window manager places it, and on a busy
+    // machine its late word can leave the window's bottom, where the message is typed, below the screen.
+    TJson section = TJson::object();
+    GetMessengerSettings().Init([&section] { return &section; }, [] {});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const TCPExpertData other = TCPExpertData::Create("", "exp02", "다파트", "", "icon2");
+    const auto open = [&](const TCPExpertData& AData) {
+        auto* form = new TMsgForm(nullptr, AData.Key());
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->SetLink(Link.Link());
+        form->ShowForm(false, TMessengerMsgType::mtExpert, AData);
+        return QPointer<TMsgForm>(form);
+    };
+    const QPointer<TMsgForm> first = open(Data);
+    const QPointer<TMsgForm> second = open(other);
+    ASSERT_TRUE(first && second && second->isVisible());
+    // The manager's word, as it comes a while after the show.
+    second->resize(second->minimumSize().expandedTo(QSize(300, 240)));
+    ASSERT_LT(second->frameGeometry().height(), area.height());
+    second->move(area.right() - second->width() + 1, area.bottom() - second->height() / 2);
+    QCoreApplication::processEvents();
+    const QRect frame = second->frameGeometry();
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    if (first) first->close();
+    if (second) second->close();
+    QCoreApplication::processEvents();
     GetMessengerSettings().Init(nullptr, nullptr);
 }
 
