@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimeZone>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/JsonRW.h"
@@ -88,10 +92,22 @@ class ProgramRun {
     std::unique_ptr<QProcess> FProcess;
 };
 
+// The program ends itself when the day changes in Seoul under it (its date check runs every 10 s): a
+// case whose programs could still run at midnight starts in the new day instead.
+void StartClearOfTheDayChange() {
+    constexpr int kLongestCaseMs = 40000;
+    const QTimeZone seoul("Asia/Seoul");
+    const QDateTime now = QDateTime::currentDateTime().toTimeZone(seoul);
+    const qint64 left = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0), seoul));
+    if (left < testkit::ScaledMs(kLongestCaseMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(left + 1000));
+}
+
 // The data server and the account server on free ports, no broker (MainMQ keeps trying).
 class ProgramLoginTest : public testing::Test {
   protected:
     void SetUp() override {
+        StartClearOfTheDayChange();
         ASSERT_TRUE(Data.StartPython("dataserver.py", {"--port", "0", "--user", "demo:demo1234"}))
             << Data.Output();
         ASSERT_TRUE(Account.StartPython("accountserver.py", {"--port", "0"})) << Account.Output();
