@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTimeZone>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Core.h"
 #include "foundation/JsonRW.h"
 #include "foundation/SettingsCipher.h"
 #include "kit/DataServerControl.h"
@@ -96,9 +96,8 @@ class ProgramRun {
 // case whose programs could still run at midnight starts in the new day instead.
 void StartClearOfTheDayChange() {
     constexpr int kLongestCaseMs = 40000;
-    const QTimeZone seoul("Asia/Seoul");
-    const QDateTime now = QDateTime::currentDateTime().toTimeZone(seoul);
-    const qint64 left = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0), seoul));
+    const TDateTime now = Now();
+    const int64_t left = DateTimeToMs(DateOf(now) + 1) - DateTimeToMs(now);
     if (left < testkit::ScaledMs(kLongestCaseMs))
         std::this_thread::sleep_for(std::chrono::milliseconds(left + 1000));
 }
