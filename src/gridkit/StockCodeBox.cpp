@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -25,6 +26,8 @@ constexpr int kNoStockWordsMs = 3000;
 constexpr int kNoStockWordsAlpha = 230;
 // What the words repeat of the typed text.
 constexpr int kNoStockShownChars = 20;
+// Between the box and the words.
+constexpr int kNoStockWordsGap = 2;
 }  // namespace
 
 TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(AParent) {
@@ -85,15 +88,7 @@ void TStockCodeBox::SayNoStock(const std::string& AText) {
     FNoStockWords = words;
     words->ShowForm(nullptr, QStringLiteral("'%1'에 해당하는 종목이 없습니다.").arg(shown).toStdString(),
                     kNoStockWordsMs, kNoStockWordsAlpha, false);
-    // Under the box, or above it where the screen ends below (a bar at the bottom of the screen).
-    QPoint at = mapToGlobal(QPoint(0, height() + 2));
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (at.y() + words->height() > area.bottom() + 1)
-            at.setY(mapToGlobal(QPoint(0, 0)).y() - words->height() - 2);
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - words->width())));
-    }
-    words->move(at);
+    words->move(PopupPos(words->size(), QPoint(0, kNoStockWordsGap)));
 }
 
 TToastForm* TStockCodeBox::NoStockWords() const {
@@ -147,8 +142,24 @@ bool TStockCodeBox::PickerShowing() const {
     return FPicker && FPicker->IsShowing();
 }
 
-QPoint TStockCodeBox::PickerPos() const {
-    return mapToGlobal(QPoint(PickerPlace.Offset.x(), height() + PickerPlace.Offset.y()));
+QPoint TStockCodeBox::PopupPos(const QSize& APopupSize, const QPoint& AOffset) const {
+    const QPoint top = mapToGlobal(QPoint(AOffset.x(), 0));
+    QPoint at(top.x(), top.y() + height() + AOffset.y());
+    const QScreen* screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
+    if (!screen) screen = this->screen();
+    if (!screen) return at;
+    const QRect area = screen->availableGeometry();
+    // Below the box; above it, as far from it, where the area ends below and there is more room above.
+    const int roomBelow = area.bottom() + 1 - at.y();
+    const int above = top.y() - AOffset.y() - APopupSize.height();
+    if (roomBelow < APopupSize.height() && top.y() - AOffset.y() - area.top() > roomBelow) at.setY(above);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - APopupSize.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - APopupSize.height())));
+    return at;
+}
+
+QPoint TStockCodeBox::PickerPos(const QSize& APickerSize) const {
+    return PopupPos(APickerSize, PickerPlace.Offset);
 }
 
 namespace {
@@ -214,7 +225,7 @@ void TStockCodeBox::ShowPicker(const std::string& AText) {
     }
     if (PickerPlace.Height > 0) picker->resize(picker->width(), PickerPlace.Height);
     picker->setProperty("WasShown", true);
-    picker->ShowForm(AText, PickerPos(), false);
+    picker->ShowForm(AText, PickerPos(picker->size()), false);
     if (isEnabled()) setFocus();
 }
 

@@ -29,8 +29,9 @@ class TToastForm;
 class TStockCodeBox : public QComboBox {
     Q_OBJECT
   public:
-    // Where the picker shows: below the box, moved by Offset; Height 0 keeps the picker's own. A
-    // picker with OwnWindow has no parent window (the bar's picker outgrows the bar).
+    // Where the picker shows: below the box, moved by Offset (above it, as far from it, where the screen
+    // ends below); Height 0 keeps the picker's own. A picker with OwnWindow has no parent window (the
+    // bar's picker outgrows the bar).
     struct TPickerPlace {
         QPoint Offset;
         int Height = 0;
@@ -98,7 +99,11 @@ class TStockCodeBox : public QComboBox {
     // The text is a whole code: by default six characters naming a known stock.
     virtual bool IsWholeCode(const std::string& AText) const;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-    QPoint PickerPos() const;
+    // Where a popup of APopupSize shows by the box (screen coordinates): below it, AOffset.y() lower and
+    // AOffset.x() to the right; above it, as far from it, where the screen's free area ends below (a
+    // bar at the bottom of the screen); always inside that area.
+    QPoint PopupPos(const QSize& APopupSize, const QPoint& AOffset) const;
+    QPoint PickerPos(const QSize& APickerSize) const;
     // Runs the host's answer to a pick in a popup of the box. The answer may free the box, or the
     // window holding it, while the popup's pick still runs: a popup freed meanwhile goes once the pick
     // returns (see InPick).

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,53 @@ TEST_F(StockCodeBoxTest, ThePickerShowsWhereTheHostPlacesIt) {
         EXPECT_EQ(picker->parentWidget(), c.Place.OwnWindow ? nullptr : Window.get());
         EXPECT_FALSE(picker->FilterPanel()->isVisible());
         Box->FreePicker();
+    }
+}
+
+// A box at the bottom of the screen's free area (the main bar moved to the screen's bottom edge) opens
+// its picker above itself, whole on the screen and clear of the box, as far from the box as it would be
+// below; at the right edge the picker keeps inside. A box high on the screen keeps the picker below.
+TEST_F(StockCodeBoxTest, ThePickerOpensAboveABoxAtTheBottomOfTheScreen) {
+    const QRect area = Window->screen()->availableGeometry();
+    struct {
+        const char* Name;
+        QPoint Window;  // the top-left of the box's window
+        TStockCodeBox::TPickerPlace Place;
+        bool Above;
+    } cases[] = {
+        {"the bar's box at the bottom",
+         QPoint(area.left() + 100, area.bottom() + 1 - 40),
+         {QPoint(0, 4), 320, true},
+         true},
+        {"a dialog's box at the bottom",
+         QPoint(area.left() + 100, area.bottom() + 1 - 60),
+         {QPoint(-4, 8), 320, false},
+         true},
+        {"at the bottom right",
+         QPoint(area.right() + 1 - 120, area.bottom() + 1 - 40),
+         {QPoint(0, 4), 0, true},
+         true},
+        {"high on the screen", QPoint(area.left() + 100, area.top() + 20), {QPoint(0, 4), 320, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Window->move(c.Window);
+        QCoreApplication::processEvents();
+        Box->PickerPlace = c.Place;
+        Box->SetTextQuietly("");
+        Box->setEditText("삼");
+        ASSERT_TRUE(Box->PickerShowing());
+        TStockListForm* picker = Box->Picker();
+        const QRect frame = picker->frameGeometry();
+        const QRect box(Box->mapToGlobal(QPoint(0, 0)), Box->size());
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.height();
+        EXPECT_FALSE(frame.intersects(box));
+        if (c.Above)
+            EXPECT_EQ(frame.bottom() + 1, box.top() - c.Place.Offset.y());
+        else
+            EXPECT_EQ(frame.top(), box.bottom() + 1 + c.Place.Offset.y());
+        Box->FreePicker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
