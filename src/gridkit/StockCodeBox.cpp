@@ -28,6 +28,20 @@ constexpr int kNoStockWordsAlpha = 230;
 constexpr int kNoStockShownChars = 20;
 // Between the box and the words.
 constexpr int kNoStockWordsGap = 2;
+
+bool IsModifierKey(int AKey) {
+    return AKey == Qt::Key_Shift || AKey == Qt::Key_Control || AKey == Qt::Key_Alt || AKey == Qt::Key_Meta ||
+           AKey == Qt::Key_AltGr || AKey == Qt::Key_CapsLock;
+}
+
+// A key that puts text into the box: a character or a paste (not Enter, Tab or a key that moves the
+// caret or deletes).
+bool IsTyping(const QKeyEvent* AKey) {
+    if (AKey->matches(QKeySequence::Paste)) return true;
+    const QString text = AKey->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(AKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 }  // namespace
 
 TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(AParent) {
@@ -89,6 +103,12 @@ void TStockCodeBox::SayNoStock(const std::string& AText) {
     words->ShowForm(nullptr, QStringLiteral("'%1'에 해당하는 종목이 없습니다.").arg(shown).toStdString(),
                     kNoStockWordsMs, kNoStockWordsAlpha, false);
     words->move(PopupPos(words->size(), QPoint(0, kNoStockWordsGap)));
+    // What the user types next is a new code, never added to the one of no stock: the text is
+    // selected, and so it is again by the click that places the caret in it; typed keys replace it
+    // even where the selection was lost meanwhile.
+    lineEdit()->selectAll();
+    FSelectOnClick = true;
+    FReplaceOnTyping = true;
 }
 
 TToastForm* TStockCodeBox::NoStockWords() const {
@@ -300,11 +320,18 @@ bool TStockCodeBox::HandleKey(QKeyEvent* AEvent) {
 bool TStockCodeBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (IsBoxObject(AWatched)) {
         switch (AEvent->type()) {
-            case QEvent::KeyPress:
-                // What the user types next goes where the caret is.
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(AEvent);
+                // What the user types next goes where the caret is; after the words that the text names
+                // no stock it replaces the text, wherever a click (or a focus that left and came back)
+                // put the caret. A key that moves the caret or edits the text keeps it.
                 FSelectOnClick = false;
-                if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
+                if (!IsModifierKey(key->key()) && std::exchange(FReplaceOnTyping, false) && IsTyping(key) &&
+                    !lineEdit()->hasSelectedText())
+                    lineEdit()->selectAll();
+                if (HandleKey(key)) return true;
                 break;
+            }
             case QEvent::KeyRelease:
                 if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
                 break;

@@ -3,7 +3,8 @@
 // the recent codes with their names, a picker popup under it that narrows as the user types, and the
 // box's keys (Enter picks, the arrows walk the picker, Escape closes it). Six characters naming a
 // known stock are taken at once. The first click into the box selects what it shows, so that a code
-// typed next replaces it; a pick or an Enter on text that names no stock is said in words under the box.
+// typed next replaces it; a pick or an Enter on text that names no stock is said in words under the box,
+// and what the user types next, after a click into the box or not, replaces that text.
 // The host decides what a code does and where the recent list is stored; a sector box is the same box
 // with its own code rule and list (a subclass above the kit).
 
@@ -59,7 +60,8 @@ class TStockCodeBox : public QComboBox {
     std::string TypedText() const;
     // Sets the text without acting on it.
     void SetTextQuietly(const std::string& AText);
-    // Says under the box, for a few seconds, that AText names no stock.
+    // Says under the box, for a few seconds, that AText names no stock; the text the box holds is
+    // selected, so that what the user types next replaces it.
     void SayNoStock(const std::string& AText);
     // The words SayNoStock shows while they show; null otherwise.
     TToastForm* NoStockWords() const;
@@ -117,9 +119,13 @@ class TStockCodeBox : public QComboBox {
     TFormSlot<TStockListForm> FPicker;
     int FInPick = 0;
     QPointer<TToastForm> FNoStockWords;
-    // The box took the focus and the user has not typed since: the click that gave it selects the text.
+    // The box took the focus (or said its text names no stock) and the user has not typed since: the
+    // next click into the box selects the text.
     bool FSelectOnClick = false;
     bool FClickSelects = false;
+    // The box said its text names no stock and the user has pressed no key since: the next character
+    // typed replaces the text.
+    bool FReplaceOnTyping = false;
 };
 
 }  // namespace varnok

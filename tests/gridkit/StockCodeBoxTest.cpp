@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,61 @@ TEST_F(StockCodeBoxTest, TheClickThatGivesTheFocusSelectsTheShownCode) {
     edit->setSelection(0, 1);  // as the drag would
     QTest::mouseRelease(edit, Qt::LeftButton, {}, inside);
     EXPECT_EQ(edit->selectedText(), QStringLiteral("0")) << "a drag";
+}
+
+// Once the box said that its text names no stock, the code the user types next replaces that text,
+// whether the user clicks into the box first (anywhere in the text) or types at once, and whichever way
+// the box came to say it: Enter on the picker's empty list, or the host's answer to Enter without it.
+TEST_F(StockCodeBoxTest, TheCodeTypedAfterTheNoStockWordsReplacesTheirText) {
+    Box->OnEnter = [this](const std::string& AText) { Box->SayNoStock(AText); };
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QLineEdit* edit = Box->lineEdit();
+    const QPoint inside(12, edit->height() / 2), end(edit->width() - 2, edit->height() / 2);
+    struct {
+        const char* Name;
+        bool Picker;                  // Enter on the picker's empty list, else without the picker
+        std::optional<QPoint> Click;  // the click between the words and the typing
+    } cases[] = {{"picker, a click inside the text", true, inside},
+                 {"picker, a click after the text", true, end},
+                 {"picker, no click", true, std::nullopt},
+                 {"no picker, a click inside the text", false, inside},
+                 {"no picker, no click", false, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Window->isActiveWindow()) {
+            Window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        }
+        Box->setFocus();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+        Box->SetTextQuietly("005930");
+        edit->selectAll();
+        if (c.Picker) {
+            QTest::keyClicks(edit, "999999");
+            ASSERT_TRUE(Box->PickerShowing());
+        } else {
+            Box->SetTextQuietly("999999");
+            edit->setCursorPosition(6);
+        }
+        Key(Qt::Key_Return);
+        ASSERT_FALSE(Box->PickerShowing());
+        ASSERT_NE(Box->NoStockWords(), nullptr);
+        ASSERT_EQ(Box->currentText(), QStringLiteral("999999"));
+        if (c.Click) QTest::mouseClick(edit, Qt::LeftButton, {}, *c.Click);
+        Events.clear();
+        QTest::keyClicks(edit, "000660");
+        EXPECT_EQ(Box->currentText(), QStringLiteral("000660"));
+        EXPECT_EQ(Events, std::vector<std::string>{"typed:000660"});
+        // Only the next code: later clicks and keys edit where the caret is.
+        Box->SetTextQuietly("99");
+        QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+        QTest::keyClicks(edit, "9");
+        EXPECT_EQ(Box->currentText(), QStringLiteral("999"));
+        delete Box->NoStockWords();
+        Box->ClosePicker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Enter on text that names no stock, with the picker showing no row, closes the picker and says under
