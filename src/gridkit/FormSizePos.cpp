@@ -151,7 +151,8 @@ bool SpotTaken(const QWidget* AForm, const QPoint& APoint, int ANear) {
 // bottom, with its message line, below the screen), the frame ends inside the free area. A window that
 // opens for the first time (no saved place, not placed by its own code) is given a place before it
 // maps: the middle of the free area of the screen the program is used on, clear of the main bar and
-// off the spot of a window opened before, made smaller where it would not fit. The manager then has
+// off the spot of a window opened before, made smaller where it would not fit (the bar itself: the top
+// of the free area). The manager then has
 // nothing to place, and no late word of its, on a busy machine, can put the window beyond the screen's
 // edge.
 class TInsideAreaKeeper final : public QObject {
@@ -205,6 +206,16 @@ class TInsideAreaKeeper final : public QObject {
         const QRect area = screen->availableGeometry(), usable = area.marginsRemoved(frame);
         const QRect bar = MainBarFrame(FForm, area);
         const QSize want = FForm->size(), least = FForm->minimumSize(), most = FForm->maximumSize();
+        if (FForm == MainBarWindow()) {
+            // The bar itself: at the top of the free area, in the middle across. The windows it opens
+            // then have the rest of the screen whole; a bar across the middle would leave no room for a
+            // window taller than half the screen (the order screens).
+            QRect top(QPoint(), want.boundedTo(usable.size()).expandedTo(least).boundedTo(most));
+            top.moveCenter(usable.center());
+            top.moveTop(usable.top());
+            FForm->setGeometry(top);
+            return;
+        }
         // In the middle of a room beside the bar, made smaller to fit it where the window may be: the
         // room that takes the window whole, else one that keeps its width, else the one that keeps the
         // most of it. A window that fits no room (its least size is larger) goes where the bar covers
@@ -375,6 +386,11 @@ bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, 
 
 void TFormSizePos::KeepInsideTheScreen(QWidget* AForm) {
     if (AForm) KeepInsideAsItOpens(AForm);
+}
+
+void TFormSizePos::PlaceAtFirstShow(QWidget* AForm) {
+    if (!AForm) return;
+    if (TInsideAreaKeeper* keeper = KeepInsideAsItOpens(AForm)) keeper->PlaceAtFirstShow();
 }
 
 void TFormSizePos::SetFormCenter(QWidget* AForm) {

@@ -155,7 +155,7 @@ TEST(FormSizePosTest, AWindowOpeningForTheFirstTimeFitsTheScreen) {
 // placed on the screen and clear of the bar, made smaller where the room beside the bar is smaller than
 // the window, and a second window of the same kind, opened while the first shows, does not lie exactly
 // on the first. A window that cannot be made as small as the room goes where the bar lies across the
-// least of it: never across its whole width or height.
+// least of it: never across its whole width or height. The bar itself opens at the top of the screen.
 TEST(FormSizePosTest, AWindowOpeningForTheFirstTimeIsClearOfTheMainBar) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const TJson none = TJson::object();
@@ -208,14 +208,16 @@ TEST(FormSizePosTest, AWindowOpeningForTheFirstTimeIsClearOfTheMainBar) {
         }
         bar.hide();
     }
-    // The bar itself, opening for the first time, is placed as any window without a bar.
-    QWidget lone(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    lone.resize(300, 37);
-    SetMainBarWindow(&lone);
-    TFormSizePos::LoadFormSizePos(&lone, "Bar", &none, true, false);
-    lone.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lone));
-    EXPECT_LE(std::abs(lone.geometry().center().y() - area.center().y()), 1);
+    // The bar itself, opening for the first time, opens at the top of the free area, in the middle
+    // across: the windows below it have the rest of the screen.
+    QWidget fresh(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    fresh.resize(600, 37);
+    SetMainBarWindow(&fresh);
+    TFormSizePos::LoadFormSizePos(&fresh, "Bar", &none, true, false);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    EXPECT_EQ(fresh.frameGeometry().top(), area.top());
+    EXPECT_LE(std::abs(fresh.geometry().center().x() - area.center().x()), 1);
     SetMainBarWindow(nullptr);
 }
 

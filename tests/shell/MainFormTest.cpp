@@ -882,18 +882,21 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
     EXPECT_TRUE(MySettings().FormsJO().contains("MenusForm")) << "its bounds are kept";
 }
 
-// The bar of a first run shows in the middle of the screen and stays on top: the windows it opens for
-// the first time open clear of it and on the screen, the second board beside the first, not on it.
+// The bar of a first run opens at the top of the screen. Moved by the user across the middle of the
+// screen, it stays on top: the windows it opens for the first time (the broker choice, a list, the
+// boards) open clear of it and on the screen, the second board beside the first, not on it.
 TEST_F(MainFormTest, WindowsOpeningForTheFirstTimeOpenClearOfTheBar) {
     TMainForm* bar = NewBar();
     EXPECT_EQ(MainBarWindow(), bar);
     bar->show();
     Activate(bar);
     const QRect area = bar->screen()->availableGeometry();
+    EXPECT_EQ(bar->frameGeometry().top(), area.top());
+    bar->move(bar->x(), area.center().y() - bar->height() / 2);
     const QRect band = bar->frameGeometry();
-    ASSERT_TRUE(band.contains(QPoint(band.center().x(), area.center().y()))) << "the middle of the screen";
     std::vector<QRect> frames;
-    for (const char* action : {"acShowCRRank", "acShowTreeMapChartA", "acShowTreeMapChartB"}) {
+    for (const char* action :
+         {"acShowBrokerConnect", "acShowCRRank", "acShowTreeMapChartA", "acShowTreeMapChartB"}) {
         SCOPED_TRACE(action);
         bar->Action(action)->trigger();
         QWidget* form = CatalogueFormIfAny(action);
@@ -905,7 +908,7 @@ TEST_F(MainFormTest, WindowsOpeningForTheFirstTimeOpenClearOfTheBar) {
         EXPECT_FALSE(frame.intersects(band)) << frame.y() << "+" << frame.height() << " by " << band.y();
         frames.push_back(frame);
     }
-    EXPECT_NE(frames[2].topLeft(), frames[1].topLeft()) << "the B board on the A board";
+    EXPECT_NE(frames[3].topLeft(), frames[2].topLeft()) << "the B board on the A board";
     delete bar;
     EXPECT_EQ(MainBarWindow(), nullptr);
 }
