@@ -5,10 +5,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "foundation/Format.h"
 #include "gridkit/VirtualStringTree.h"
+#include "uikit/MainBar.h"
 
 namespace varnok {
 
@@ -98,13 +102,59 @@ QMargins GuessedFrame() {
     return QMargins(4, 32, 4, 4);
 }
 
+// ATopLeft moved so that a rectangle of ASize there lies inside AArea (its top-left corner inside where
+// it is larger).
+QPoint Clamped(const QPoint& ATopLeft, const QSize& ASize, const QRect& AArea) {
+    return QPoint(
+        std::clamp(ATopLeft.x(), AArea.left(), std::max(AArea.left(), AArea.right() + 1 - ASize.width())),
+        std::clamp(ATopLeft.y(), AArea.top(), std::max(AArea.top(), AArea.bottom() + 1 - ASize.height())));
+}
+
+// The frame of the main bar where it shows on AArea; empty where there is none (or AForm is the bar).
+QRect MainBarFrame(const QWidget* AForm, const QRect& AArea) {
+    const QWidget* bar = MainBarWindow();
+    if (!bar || bar == AForm || !bar->isVisible() || bar->isMinimized()) return {};
+    const QRect frame = bar->frameGeometry();
+    return frame.intersects(AArea) ? frame : QRect();
+}
+
+// The parts of AArea the bar leaves whole: below it, above it, left and right of it. The bar stays on
+// top, so a window anywhere across it loses what lies under it.
+std::vector<QRect> RoomsBesideTheBar(const QRect& AArea, const QRect& ABar) {
+    if (ABar.isEmpty()) return {AArea};
+    std::vector<QRect> rooms;
+    for (const QRect& room : {QRect(QPoint(AArea.left(), ABar.bottom() + 1), AArea.bottomRight()),
+                              QRect(AArea.topLeft(), QPoint(AArea.right(), ABar.top() - 1)),
+                              QRect(AArea.topLeft(), QPoint(ABar.left() - 1, AArea.bottom())),
+                              QRect(QPoint(ABar.right() + 1, AArea.top()), AArea.bottomRight())})
+        if (!room.isEmpty()) rooms.push_back(room);
+    return rooms;
+}
+
+// Another window of the program shows with its top-left corner near APoint: a window put there would
+// hide its title bar, or the whole of it where the two have the same size. Popups and tool windows
+// (pickers, words under a box) come and go and do not count.
+bool SpotTaken(const QWidget* AForm, const QPoint& APoint, int ANear) {
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == AForm || !window->isVisible() || window->isMinimized()) continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Tool || type == Qt::ToolTip || type == Qt::Popup || type == Qt::SplashScreen)
+            continue;
+        const QPoint d = window->geometry().topLeft() - APoint;
+        if (std::abs(d.x()) < ANear && std::abs(d.y()) < ANear) return true;
+    }
+    return false;
+}
+
 // Watches a window from the moment it shows until the window manager has placed it: wherever the
 // manager put a window without a place of its own (its smart placement may leave a tall window's
 // bottom, with its message line, below the screen), the frame ends inside the free area. A window that
 // opens for the first time (no saved place, not placed by its own code) is given a place before it
-// maps: the middle of the free area of the screen the program is used on, made smaller where it would
-// not fit. The manager then has nothing to place, and no late word of its, on a busy machine, can put
-// the window beyond the screen's edge.
+// maps: the middle of the free area of the screen the program is used on, clear of the main bar and
+// off the spot of a window opened before, made smaller where it would not fit (the bar itself: the top
+// of the free area). The manager then has
+// nothing to place, and no late word of its, on a busy machine, can put the window beyond the screen's
+// edge.
 class TInsideAreaKeeper final : public QObject {
   public:
     explicit TInsideAreaKeeper(QWidget* AForm) : QObject(AForm), FForm(AForm), FShown(AForm->isVisible()) {
@@ -123,7 +173,7 @@ class TInsideAreaKeeper final : public QObject {
             case QEvent::Show:
                 // Told before the window maps.
                 if (!std::exchange(FShown, true) && FPlaceAtFirstShow && !FForm->testAttribute(Qt::WA_Moved))
-                    PlaceInTheMiddle();
+                    PlaceAtFirstOpen();
                 // The manager places a new window after it shows; its word comes as moves meanwhile.
                 FSettle.start();
                 QTimer::singleShot(0, this, [this] { KeepInside(); });
@@ -140,8 +190,10 @@ class TInsideAreaKeeper final : public QObject {
 
   private:
     static constexpr int kSettleMs = 3000;
+    static constexpr int kCascadeStep = 24;
+    static constexpr int kCascadeMax = 20;
 
-    void PlaceInTheMiddle() {
+    void PlaceAtFirstOpen() {
         if (FForm->isMaximized() || FForm->isFullScreen()) return;
         // The screen of the window in use (the main bar, as a rule), else the window's own.
         QScreen* screen = nullptr;
@@ -151,14 +203,60 @@ class TInsideAreaKeeper final : public QObject {
         if (!screen) return;
         const QMargins frame =
             FForm->windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins() : GuessedFrame();
-        const QRect room = screen->availableGeometry().marginsRemoved(frame);
-        const QSize size = FForm->size()
-                               .boundedTo(room.size())
-                               .expandedTo(FForm->minimumSize())
-                               .boundedTo(FForm->maximumSize());
-        QRect placed(QPoint(), size);
-        placed.moveCenter(room.center());
-        placed.moveTopLeft(QPoint(std::max(room.left(), placed.left()), std::max(room.top(), placed.top())));
+        const QRect area = screen->availableGeometry(), usable = area.marginsRemoved(frame);
+        const QRect bar = MainBarFrame(FForm, area);
+        const QSize want = FForm->size(), least = FForm->minimumSize(), most = FForm->maximumSize();
+        if (FForm == MainBarWindow()) {
+            // The bar itself: at the top of the free area, in the middle across. The windows it opens
+            // then have the rest of the screen whole; a bar across the middle would leave no room for a
+            // window taller than half the screen (the order screens).
+            QRect top(QPoint(), want.boundedTo(usable.size()).expandedTo(least).boundedTo(most));
+            top.moveCenter(usable.center());
+            top.moveTop(usable.top());
+            FForm->setGeometry(top);
+            return;
+        }
+        // In the middle of a room beside the bar, made smaller to fit it where the window may be: the
+        // room that takes the window whole, else one that keeps its width, else the one that keeps the
+        // most of it. A window that fits no room (its least size is larger) goes where the bar covers
+        // the least of it.
+        QRect placed, room;
+        std::tuple<qint64, bool, bool, qint64> best{0, false, false, -1};
+        for (const QRect& outer : RoomsBesideTheBar(area, bar)) {
+            const QRect inner = outer.marginsRemoved(frame);
+            if (inner.isEmpty()) continue;
+            QRect candidate(QPoint(), want.boundedTo(inner.size()).expandedTo(least).boundedTo(most));
+            candidate.moveCenter(inner.center());
+            candidate.moveTopLeft(Clamped(candidate.topLeft(), candidate.size(), usable));
+            const QRect covered = candidate.marginsAdded(frame).intersected(bar);
+            const qint64 under = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+            const std::tuple<qint64, bool, bool, qint64> rank{-under, candidate.size() == want,
+                                                              candidate.width() == want.width(),
+                                                              qint64(candidate.width()) * candidate.height()};
+            if (!placed.isEmpty() && rank <= best) continue;
+            best = rank;
+            placed = candidate;
+            room = inner.contains(candidate) ? inner : usable;
+        }
+        if (placed.isEmpty()) {
+            // No room with space for a frame: the middle of the free area.
+            room = usable;
+            placed = QRect(QPoint(), want.boundedTo(room.size()).expandedTo(least).boundedTo(most));
+            placed.moveCenter(room.center());
+            placed.moveTopLeft(Clamped(placed.topLeft(), placed.size(), room));
+        }
+        // A window of the same kind opened before took the same place: down and right of it by a title
+        // bar's height, made smaller where the room ends.
+        const int step = std::max(kCascadeStep, frame.top());
+        const QSize size = placed.size();
+        for (int i = 0; i < kCascadeMax && SpotTaken(FForm, placed.topLeft(), step); ++i) {
+            QRect next = placed.translated(step, step);
+            next.setRight(std::min(next.right(), room.right()));
+            next.setBottom(std::min(next.bottom(), room.bottom()));
+            if (next.width() < least.width() || next.height() < least.height())
+                next = QRect(room.topLeft(), size);
+            placed = next;
+        }
         FForm->setGeometry(placed);
     }
 
@@ -267,7 +365,7 @@ bool TFormSizePos::LoadFormSizePos(QWidget* AForm, const std::string& AFormName,
             return true;
         }
     }
-    // No place kept (or none on the desktop): the window opens in the middle of its screen, fitting it.
+    // No place kept (or none on the desktop): the window opens on its screen, clear of the bar, fitting it.
     if (keeper) keeper->PlaceAtFirstShow();
     return text.empty() && QApplication::activeWindow() != nullptr;
 }
@@ -288,6 +386,11 @@ bool TFormSizePos::SetFormSizePos(QWidget* AForm, const std::string& AFormText, 
 
 void TFormSizePos::KeepInsideTheScreen(QWidget* AForm) {
     if (AForm) KeepInsideAsItOpens(AForm);
+}
+
+void TFormSizePos::PlaceAtFirstShow(QWidget* AForm) {
+    if (!AForm) return;
+    if (TInsideAreaKeeper* keeper = KeepInsideAsItOpens(AForm)) keeper->PlaceAtFirstShow();
 }
 
 void TFormSizePos::SetFormCenter(QWidget* AForm) {

@@ -8,7 +8,9 @@
 // A window whose place is loaded or set here opens inside the free area of its monitor: a saved place
 // partly beyond an edge is brought inside, and so is the place the window manager gives a window. A
 // window that has no saved place opens, the first time it shows, in the middle of the free area of the
-// screen the program is used on, made smaller where it would not fit; later opens take the place saved.
+// screen the program is used on that the main bar leaves (above, below or beside it), made smaller where
+// it would not fit, and down and right of a window that opened there before; the main bar itself opens
+// at the top of that area. Later opens take the place saved.
 
 #include <QRect>
 #include <QWidget>
@@ -33,6 +35,9 @@ class TFormSizePos {
     // For a window the window manager places: its frame is brought inside the monitor's free area as it
     // opens, wherever the manager puts it.
     static void KeepInsideTheScreen(QWidget* AForm);
+    // For a window whose place is not kept (a small dialog of its own): its first show places it as one
+    // without a saved place, clear of the main bar.
+    static void PlaceAtFirstShow(QWidget* AForm);
 
     static void SaveControlHeight(const QWidget* AForm, const QWidget* AWinControl, TJson* AJO,
                                   const std::string& ANewName = "");

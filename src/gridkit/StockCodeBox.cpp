@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -25,6 +26,22 @@ constexpr int kNoStockWordsMs = 3000;
 constexpr int kNoStockWordsAlpha = 230;
 // What the words repeat of the typed text.
 constexpr int kNoStockShownChars = 20;
+// Between the box and the words.
+constexpr int kNoStockWordsGap = 2;
+
+bool IsModifierKey(int AKey) {
+    return AKey == Qt::Key_Shift || AKey == Qt::Key_Control || AKey == Qt::Key_Alt || AKey == Qt::Key_Meta ||
+           AKey == Qt::Key_AltGr || AKey == Qt::Key_CapsLock;
+}
+
+// A key that puts text into the box: a character or a paste (not Enter, Tab or a key that moves the
+// caret or deletes).
+bool IsTyping(const QKeyEvent* AKey) {
+    if (AKey->matches(QKeySequence::Paste)) return true;
+    const QString text = AKey->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(AKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 }  // namespace
 
 TStockCodeBox::TStockCodeBox(QWidget* AParent, int ADropDownWidth) : QComboBox(AParent) {
@@ -85,15 +102,13 @@ void TStockCodeBox::SayNoStock(const std::string& AText) {
     FNoStockWords = words;
     words->ShowForm(nullptr, QStringLiteral("'%1'에 해당하는 종목이 없습니다.").arg(shown).toStdString(),
                     kNoStockWordsMs, kNoStockWordsAlpha, false);
-    // Under the box, or above it where the screen ends below (a bar at the bottom of the screen).
-    QPoint at = mapToGlobal(QPoint(0, height() + 2));
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (at.y() + words->height() > area.bottom() + 1)
-            at.setY(mapToGlobal(QPoint(0, 0)).y() - words->height() - 2);
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - words->width())));
-    }
-    words->move(at);
+    words->move(PopupPos(words->size(), QPoint(0, kNoStockWordsGap)));
+    // What the user types next is a new code, never added to the one of no stock: the text is
+    // selected, and so it is again by the click that places the caret in it; typed keys replace it
+    // even where the selection was lost meanwhile.
+    lineEdit()->selectAll();
+    FSelectOnClick = true;
+    FReplaceOnTyping = true;
 }
 
 TToastForm* TStockCodeBox::NoStockWords() const {
@@ -147,8 +162,24 @@ bool TStockCodeBox::PickerShowing() const {
     return FPicker && FPicker->IsShowing();
 }
 
-QPoint TStockCodeBox::PickerPos() const {
-    return mapToGlobal(QPoint(PickerPlace.Offset.x(), height() + PickerPlace.Offset.y()));
+QPoint TStockCodeBox::PopupPos(const QSize& APopupSize, const QPoint& AOffset) const {
+    const QPoint top = mapToGlobal(QPoint(AOffset.x(), 0));
+    QPoint at(top.x(), top.y() + height() + AOffset.y());
+    const QScreen* screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
+    if (!screen) screen = this->screen();
+    if (!screen) return at;
+    const QRect area = screen->availableGeometry();
+    // Below the box; above it, as far from it, where the area ends below and there is more room above.
+    const int roomBelow = area.bottom() + 1 - at.y();
+    const int above = top.y() - AOffset.y() - APopupSize.height();
+    if (roomBelow < APopupSize.height() && top.y() - AOffset.y() - area.top() > roomBelow) at.setY(above);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - APopupSize.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - APopupSize.height())));
+    return at;
+}
+
+QPoint TStockCodeBox::PickerPos(const QSize& APickerSize) const {
+    return PopupPos(APickerSize, PickerPlace.Offset);
 }
 
 namespace {
@@ -214,7 +245,7 @@ void TStockCodeBox::ShowPicker(const std::string& AText) {
     }
     if (PickerPlace.Height > 0) picker->resize(picker->width(), PickerPlace.Height);
     picker->setProperty("WasShown", true);
-    picker->ShowForm(AText, PickerPos(), false);
+    picker->ShowForm(AText, PickerPos(picker->size()), false);
     if (isEnabled()) setFocus();
 }
 
@@ -289,11 +320,18 @@ bool TStockCodeBox::HandleKey(QKeyEvent* AEvent) {
 bool TStockCodeBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (IsBoxObject(AWatched)) {
         switch (AEvent->type()) {
-            case QEvent::KeyPress:
-                // What the user types next goes where the caret is.
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(AEvent);
+                // What the user types next goes where the caret is; after the words that the text names
+                // no stock it replaces the text, wherever a click (or a focus that left and came back)
+                // put the caret. A key that moves the caret or edits the text keeps it.
                 FSelectOnClick = false;
-                if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
+                if (!IsModifierKey(key->key()) && std::exchange(FReplaceOnTyping, false) && IsTyping(key) &&
+                    !lineEdit()->hasSelectedText())
+                    lineEdit()->selectAll();
+                if (HandleKey(key)) return true;
                 break;
+            }
             case QEvent::KeyRelease:
                 if (HandleKey(static_cast<QKeyEvent*>(AEvent))) return true;
                 break;

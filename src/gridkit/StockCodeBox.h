@@ -3,7 +3,8 @@
 // the recent codes with their names, a picker popup under it that narrows as the user types, and the
 // box's keys (Enter picks, the arrows walk the picker, Escape closes it). Six characters naming a
 // known stock are taken at once. The first click into the box selects what it shows, so that a code
-// typed next replaces it; a pick or an Enter on text that names no stock is said in words under the box.
+// typed next replaces it; a pick or an Enter on text that names no stock is said in words under the box,
+// and what the user types next, after a click into the box or not, replaces that text.
 // The host decides what a code does and where the recent list is stored; a sector box is the same box
 // with its own code rule and list (a subclass above the kit).
 
@@ -29,8 +30,9 @@ class TToastForm;
 class TStockCodeBox : public QComboBox {
     Q_OBJECT
   public:
-    // Where the picker shows: below the box, moved by Offset; Height 0 keeps the picker's own. A
-    // picker with OwnWindow has no parent window (the bar's picker outgrows the bar).
+    // Where the picker shows: below the box, moved by Offset (above it, as far from it, where the screen
+    // ends below); Height 0 keeps the picker's own. A picker with OwnWindow has no parent window (the
+    // bar's picker outgrows the bar).
     struct TPickerPlace {
         QPoint Offset;
         int Height = 0;
@@ -58,7 +60,8 @@ class TStockCodeBox : public QComboBox {
     std::string TypedText() const;
     // Sets the text without acting on it.
     void SetTextQuietly(const std::string& AText);
-    // Says under the box, for a few seconds, that AText names no stock.
+    // Says under the box, for a few seconds, that AText names no stock; the text the box holds is
+    // selected, so that what the user types next replaces it.
     void SayNoStock(const std::string& AText);
     // The words SayNoStock shows while they show; null otherwise.
     TToastForm* NoStockWords() const;
@@ -98,7 +101,11 @@ class TStockCodeBox : public QComboBox {
     // The text is a whole code: by default six characters naming a known stock.
     virtual bool IsWholeCode(const std::string& AText) const;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-    QPoint PickerPos() const;
+    // Where a popup of APopupSize shows by the box (screen coordinates): below it, AOffset.y() lower and
+    // AOffset.x() to the right; above it, as far from it, where the screen's free area ends below (a
+    // bar at the bottom of the screen); always inside that area.
+    QPoint PopupPos(const QSize& APopupSize, const QPoint& AOffset) const;
+    QPoint PickerPos(const QSize& APickerSize) const;
     // Runs the host's answer to a pick in a popup of the box. The answer may free the box, or the
     // window holding it, while the popup's pick still runs: a popup freed meanwhile goes once the pick
     // returns (see InPick).
@@ -112,9 +119,13 @@ class TStockCodeBox : public QComboBox {
     TFormSlot<TStockListForm> FPicker;
     int FInPick = 0;
     QPointer<TToastForm> FNoStockWords;
-    // The box took the focus and the user has not typed since: the click that gave it selects the text.
+    // The box took the focus (or said its text names no stock) and the user has not typed since: the
+    // next click into the box selects the text.
     bool FSelectOnClick = false;
     bool FClickSelects = false;
+    // The box said its text names no stock and the user has pressed no key since: the next character
+    // typed replaces the text.
+    bool FReplaceOnTyping = false;
 };
 
 }  // namespace varnok

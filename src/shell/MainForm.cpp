@@ -55,6 +55,7 @@
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/MainBar.h"
 #include "uikit/MainDM.h"
 
 namespace varnok {
@@ -132,6 +133,8 @@ TMainForm::TMainForm(TMainFormOptions AOptions, QWidget* AParent)
     CreateMenus();
     CreateControls();
     ContextOwned<TMainFormHolder>().Adopt(this);
+    // The windows that open for the first time are placed clear of the bar.
+    SetMainBarWindow(this);
 
     RunLogged("TMainForm.FormCreate", [this] {
         // Position only: the bar's width is its own.
@@ -488,6 +491,7 @@ TMainForm::~TMainForm() {
     // Handed out no more while its widgets go; its owner frees it.
     if (auto* holder = ContextExisting<TMainFormHolder>(); holder && holder->IfAny() == this)
         holder->Release();
+    if (MainBarWindow() == this) SetMainBarWindow(nullptr);
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* AEvent) {

@@ -16,6 +16,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/OpenApiEvents.h"
+#include "gridkit/FormSizePos.h"
 #include "trading/BrokerConnect.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
@@ -45,6 +46,9 @@ TBrokerConnectForm::TBrokerConnectForm(QWidget* AParent) : QDialog(AParent) {
     setWindowTitle(QStringLiteral("증권사 연결"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    // Its first show places it as a window without a saved place, clear of the main bar: a dialog left
+    // to itself opens in the middle of the screen, where the bar may lie.
+    TFormSizePos::PlaceAtFirstShow(this);
 
     FBrokerBox = new QComboBox(this);
     FBrokerBox->setObjectName(QStringLiteral("BrokerBox"));

@@ -248,6 +248,34 @@ TEST_F(ChartFormTest, TheSearchBoxSwitchesOnASixCharacterCodeAndEnterForces) {
     EXPECT_EQ(form->StockCode(), "000660");
 }
 
+// A code of no stock typed and entered is said under the box; the user clicks into the box, where the
+// text still is, and types the next code: it replaces the text, and the chart shows its stock.
+TEST_F(ChartFormTest, ACodeTypedAfterTheNoStockWordsShowsItsChart) {
+    TChartForm* form = MakeForm();
+    form->ShowForm("005930", true);
+    SendCandles("005930");
+    ASSERT_TRUE(form->isVisible());
+    QApplication::setActiveWindow(form);
+    QLineEdit* edit = form->StockComboBox()->lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+    Flush();
+    edit->selectAll();
+    QTest::keyClicks(edit, "999999");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_NE(form->StockComboBox()->NoStockWords(), nullptr);
+    ASSERT_EQ(form->StockComboBox()->currentText(), QStringLiteral("999999"));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 3, edit->height() / 2));
+    QTest::keyClicks(edit, "000660");
+    EXPECT_EQ(form->StockComboBox()->currentText(), QStringLiteral("000660"));
+    EXPECT_EQ(form->StockCode(), "000660");
+    EXPECT_EQ(Flush(), StockRequests("000660"));
+    SendCandles("000660", "SK하이닉스");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+    EXPECT_EQ(form->StockNameLabel()->text(), QStringLiteral("SK하이닉스"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("SK하이닉스(000660)"));
+}
+
 // The bar switches the chart on a code's sixth digit and activates its window, so the Enter that follows
 // at once may land in the chart's own box, before the stock's facts (name, recent list) have come.
 TEST_F(ChartFormTest, ACodeSwitchedFromTheBarIsInTheBoxAtOnceAndAnEnterKeepsIt) {

@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <string>
 
 #include "gridkit/FormSizePos.h"
+#include "uikit/MainBar.h"
 
 using namespace varnok;
 
@@ -146,6 +148,77 @@ TEST(FormSizePosTest, AWindowOpeningForTheFirstTimeFitsTheScreen) {
     placed.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&placed));
     EXPECT_EQ(placed.pos(), area.topLeft() + QPoint(30, 40));
+}
+
+// The main bar stays on top of every window, as wide as most of the screen, wherever the user left it
+// (the middle of the screen on a first run, the bottom edge): a window opening for the first time is
+// placed on the screen and clear of the bar, made smaller where the room beside the bar is smaller than
+// the window, and a second window of the same kind, opened while the first shows, does not lie exactly
+// on the first. A window that cannot be made as small as the room goes where the bar lies across the
+// least of it: never across its whole width or height. The bar itself opens at the top of the screen.
+TEST(FormSizePosTest, AWindowOpeningForTheFirstTimeIsClearOfTheMainBar) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const TJson none = TJson::object();
+    QWidget bar(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetMainBarWindow(&bar);
+    const int barWidth = area.width() * 3 / 4, barLeft = area.left() + (area.width() - barWidth) / 2;
+    struct Where {
+        const char* Name;
+        QRect Bar;
+    } wheres[] = {{"across the middle", QRect(barLeft, area.center().y() - 18, barWidth, 37)},
+                  {"at the bottom", QRect(barLeft, area.bottom() + 1 - 37, barWidth, 37)}};
+    struct Kind {
+        const char* Name;
+        QSize Size;
+        bool Fixed;
+    } kinds[] = {{"small", QSize(300, 200), false},
+                 {"tall", QSize(400, area.height() - 100), false},
+                 {"larger than the screen", area.size() + QSize(200, 100), false},
+                 {"of a fixed size taller than the room", QSize(300, area.height() * 3 / 4), true}};
+    for (const Where& w : wheres) {
+        bar.setGeometry(w.Bar);
+        bar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_EQ(bar.frameGeometry(), w.Bar);
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(w.Name) + ", " + k.Name);
+            QWidget first, second;
+            for (QWidget* form : {&first, &second}) {
+                if (k.Fixed)
+                    form->setFixedSize(k.Size);
+                else
+                    form->resize(k.Size);
+                TFormSizePos::LoadFormSizePos(form, "TestForm", &none, false, false);
+                form->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+                QCoreApplication::processEvents();
+                const QRect frame = form->frameGeometry();
+                const std::string seen = std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                                         std::to_string(frame.width()) + "x" + std::to_string(frame.height());
+                EXPECT_TRUE(area.contains(frame)) << seen;
+                const QRect covered = frame.intersected(bar.frameGeometry());
+                if (k.Fixed && w.Bar.center().y() == area.center().y()) {
+                    EXPECT_LT(covered.width(), frame.width()) << seen;
+                    EXPECT_LT(covered.height(), frame.height()) << seen;
+                } else {
+                    EXPECT_TRUE(covered.isEmpty()) << seen;
+                }
+            }
+            EXPECT_NE(second.geometry().topLeft(), first.geometry().topLeft());
+        }
+        bar.hide();
+    }
+    // The bar itself, opening for the first time, opens at the top of the free area, in the middle
+    // across: the windows below it have the rest of the screen.
+    QWidget fresh(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    fresh.resize(600, 37);
+    SetMainBarWindow(&fresh);
+    TFormSizePos::LoadFormSizePos(&fresh, "Bar", &none, true, false);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    EXPECT_EQ(fresh.frameGeometry().top(), area.top());
+    EXPECT_LE(std::abs(fresh.geometry().center().x() - area.center().x()), 1);
+    SetMainBarWindow(nullptr);
 }
 
 TEST(FormSizePosTest, SavedBoundsAndControlSizesReadBack) {

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,53 @@ TEST_F(StockCodeBoxTest, ThePickerShowsWhereTheHostPlacesIt) {
     }
 }
 
+// A box at the bottom of the screen's free area (the main bar moved to the screen's bottom edge) opens
+// its picker above itself, whole on the screen and clear of the box, as far from the box as it would be
+// below; at the right edge the picker keeps inside. A box high on the screen keeps the picker below.
+TEST_F(StockCodeBoxTest, ThePickerOpensAboveABoxAtTheBottomOfTheScreen) {
+    const QRect area = Window->screen()->availableGeometry();
+    struct {
+        const char* Name;
+        QPoint Window;  // the top-left of the box's window
+        TStockCodeBox::TPickerPlace Place;
+        bool Above;
+    } cases[] = {
+        {"the bar's box at the bottom",
+         QPoint(area.left() + 100, area.bottom() + 1 - 40),
+         {QPoint(0, 4), 320, true},
+         true},
+        {"a dialog's box at the bottom",
+         QPoint(area.left() + 100, area.bottom() + 1 - 60),
+         {QPoint(-4, 8), 320, false},
+         true},
+        {"at the bottom right",
+         QPoint(area.right() + 1 - 120, area.bottom() + 1 - 40),
+         {QPoint(0, 4), 0, true},
+         true},
+        {"high on the screen", QPoint(area.left() + 100, area.top() + 20), {QPoint(0, 4), 320, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Window->move(c.Window);
+        QCoreApplication::processEvents();
+        Box->PickerPlace = c.Place;
+        Box->SetTextQuietly("");
+        Box->setEditText("삼");
+        ASSERT_TRUE(Box->PickerShowing());
+        TStockListForm* picker = Box->Picker();
+        const QRect frame = picker->frameGeometry();
+        const QRect box(Box->mapToGlobal(QPoint(0, 0)), Box->size());
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.height();
+        EXPECT_FALSE(frame.intersects(box));
+        if (c.Above)
+            EXPECT_EQ(frame.bottom() + 1, box.top() - c.Place.Offset.y());
+        else
+            EXPECT_EQ(frame.top(), box.bottom() + 1 + c.Place.Offset.y());
+        Box->FreePicker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A picker that closes itself (a press outside it) tells the host once; a box freed while its picker
 // shows takes the picker along, whichever window the picker has.
 TEST_F(StockCodeBoxTest, APickerEndingOnItsOwnTellsTheHostAndOutlivesNoBox) {
@@ -293,6 +343,61 @@ TEST_F(StockCodeBoxTest, TheClickThatGivesTheFocusSelectsTheShownCode) {
     edit->setSelection(0, 1);  // as the drag would
     QTest::mouseRelease(edit, Qt::LeftButton, {}, inside);
     EXPECT_EQ(edit->selectedText(), QStringLiteral("0")) << "a drag";
+}
+
+// Once the box said that its text names no stock, the code the user types next replaces that text,
+// whether the user clicks into the box first (anywhere in the text) or types at once, and whichever way
+// the box came to say it: Enter on the picker's empty list, or the host's answer to Enter without it.
+TEST_F(StockCodeBoxTest, TheCodeTypedAfterTheNoStockWordsReplacesTheirText) {
+    Box->OnEnter = [this](const std::string& AText) { Box->SayNoStock(AText); };
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QLineEdit* edit = Box->lineEdit();
+    const QPoint inside(12, edit->height() / 2), end(edit->width() - 2, edit->height() / 2);
+    struct {
+        const char* Name;
+        bool Picker;                  // Enter on the picker's empty list, else without the picker
+        std::optional<QPoint> Click;  // the click between the words and the typing
+    } cases[] = {{"picker, a click inside the text", true, inside},
+                 {"picker, a click after the text", true, end},
+                 {"picker, no click", true, std::nullopt},
+                 {"no picker, a click inside the text", false, inside},
+                 {"no picker, no click", false, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Window->isActiveWindow()) {
+            Window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        }
+        Box->setFocus();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+        Box->SetTextQuietly("005930");
+        edit->selectAll();
+        if (c.Picker) {
+            QTest::keyClicks(edit, "999999");
+            ASSERT_TRUE(Box->PickerShowing());
+        } else {
+            Box->SetTextQuietly("999999");
+            edit->setCursorPosition(6);
+        }
+        Key(Qt::Key_Return);
+        ASSERT_FALSE(Box->PickerShowing());
+        ASSERT_NE(Box->NoStockWords(), nullptr);
+        ASSERT_EQ(Box->currentText(), QStringLiteral("999999"));
+        if (c.Click) QTest::mouseClick(edit, Qt::LeftButton, {}, *c.Click);
+        Events.clear();
+        QTest::keyClicks(edit, "000660");
+        EXPECT_EQ(Box->currentText(), QStringLiteral("000660"));
+        EXPECT_EQ(Events, std::vector<std::string>{"typed:000660"});
+        // Only the next code: later clicks and keys edit where the caret is.
+        Box->SetTextQuietly("99");
+        QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+        QTest::keyClicks(edit, "9");
+        EXPECT_EQ(Box->currentText(), QStringLiteral("999"));
+        delete Box->NoStockWords();
+        Box->ClosePicker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Enter on text that names no stock, with the picker showing no row, closes the picker and says under

@@ -60,6 +60,7 @@
 #include "trading/TorvTradingForm.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
+#include "uikit/MainBar.h"
 #include "uikit/Toast.h"
 #include "webview/PageHosts.h"
 
@@ -879,6 +880,37 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(MenusFormIfAny(), nullptr);
     EXPECT_TRUE(MySettings().FormsJO().contains("MenusForm")) << "its bounds are kept";
+}
+
+// The bar of a first run opens at the top of the screen. Moved by the user across the middle of the
+// screen, it stays on top: the windows it opens for the first time (the broker choice, a list, the
+// boards) open clear of it and on the screen, the second board beside the first, not on it.
+TEST_F(MainFormTest, WindowsOpeningForTheFirstTimeOpenClearOfTheBar) {
+    TMainForm* bar = NewBar();
+    EXPECT_EQ(MainBarWindow(), bar);
+    bar->show();
+    Activate(bar);
+    const QRect area = bar->screen()->availableGeometry();
+    EXPECT_EQ(bar->frameGeometry().top(), area.top());
+    bar->move(bar->x(), area.center().y() - bar->height() / 2);
+    const QRect band = bar->frameGeometry();
+    std::vector<QRect> frames;
+    for (const char* action :
+         {"acShowBrokerConnect", "acShowCRRank", "acShowTreeMapChartA", "acShowTreeMapChartB"}) {
+        SCOPED_TRACE(action);
+        bar->Action(action)->trigger();
+        QWidget* form = CatalogueFormIfAny(action);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        QCoreApplication::processEvents();
+        const QRect frame = form->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.y() << "+" << frame.height();
+        EXPECT_FALSE(frame.intersects(band)) << frame.y() << "+" << frame.height() << " by " << band.y();
+        frames.push_back(frame);
+    }
+    EXPECT_NE(frames[3].topLeft(), frames[2].topLeft()) << "the B board on the A board";
+    delete bar;
+    EXPECT_EQ(MainBarWindow(), nullptr);
 }
 
 TEST_F(MainFormTest, WindowsKeepTheirPlaceToThePixelAcrossReopeningAndARestart) {
