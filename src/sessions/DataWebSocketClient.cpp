@@ -313,12 +313,14 @@ void TDataWebSocketClient::CheckSubscribeChannels() {
 
 // ---- sending ----
 
-void TDataWebSocketClient::SendText(const std::string& AText) {
-    if (!IsConnnected()) return;
+bool TDataWebSocketClient::SendText(const std::string& AText) {
+    if (!IsConnnected()) return false;
     try {
         FClient->sendTextMessage(QString::fromStdString(AText));
+        return true;
     } catch (...) {
         LogCaughtException("TMyWebSocketClient.SendText", TCaughtForm::Plain);
+        return false;
     }
 }
 

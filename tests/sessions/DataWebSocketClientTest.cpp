@@ -450,42 +450,67 @@ TEST_F(DataServerTest, ProtoClientSenders) {
 }
 
 // A window's requests and the login made while the data server's link is down wait for it and go once
-// when it is back; a newer login takes the place of a waiting one; what the program sends of its own
-// accord is not kept; stopping the link ends what waits.
+// when it is back; a newer login takes the place of a waiting one, with a line; what the program sends of
+// its own accord is not kept; past the cap the caller hears that its request was not kept; stopping the
+// link ends what waits.
 TEST_F(DataServerTest, RequestsMadeWhileTheLinkIsDownWaitAndGoOnceItIsBack) {
+    using S = TServerRequestState;
+    LogCapture log;
     TProtoClient pc;
     Configure(pc.WSClient());
     pc.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }));
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqMarketTimeType(); }), S::srSent);
+    ASSERT_TRUE(WaitReceived(1));
     ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
     FControl.Clear();
-    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "wrong", false, "g", "1.0", 0)); });
-    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "pw", false, "g", "1.0", 0)); });
-    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
-    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
-    pc.SendOrWait([&] { pc.SendReqDayCandles("005930"); });
+    const auto login = [&](const char* APwd) {
+        return pc.SendOrWait([&](TProtoRequests& R) {
+            R.SendLoginReq(TLoginReqWS::Create("kim", APwd, false, "g", "1.0", 0));
+        });
+    };
+    EXPECT_EQ(login("wrong"), S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(156, 0); }), S::srWaiting);
+    EXPECT_EQ(login("pw"), S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(156, 0); }), S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDayCandles("005930"); }), S::srWaiting);
     pc.SendReqStockThemes();
     EXPECT_EQ(pc.WaitingCount(), 3u);
+    EXPECT_EQ(log.CountStarting(">TProtoClient|not sent|290|a newer login"), 1);
+    // Up to the cap: the one past it is not kept, and its caller hears so.
+    for (int i = static_cast<int>(pc.WaitingCount()); i < static_cast<int>(TWaitingRequests::kMaxWaiting);
+         ++i)
+        EXPECT_EQ(
+            pc.SendOrWait([i](TProtoRequests& R) { R.SendReqDataItem(16, std::to_string(100000 + i), 20); }),
+            S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItem(16, "999999", 20); }), S::srNotSent);
+    EXPECT_EQ(log.CountStarting(">TProtoClient|not sent|194|too many waiting"), 1);
+    EXPECT_EQ(pc.WaitingCount(), TWaitingRequests::kMaxWaiting);
 
     ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
-    EXPECT_TRUE(WaitReceived(3));
+    EXPECT_TRUE(WaitReceived(TWaitingRequests::kMaxWaiting));
     testkit::RunEventsFor(200);
+    TStrings received = FControl.Received();
+    ASSERT_EQ(received.size(), TWaitingRequests::kMaxWaiting);
     const TStrings expected{R"([290,["kim","pw",false,"g","1.0",0]])", "[190,[156,0]]", R"([54,["005930"]])"};
-    EXPECT_EQ(FControl.Received(), expected);
+    EXPECT_EQ(TStrings(received.begin(), received.begin() + 3), expected);
+    EXPECT_EQ(received.back(), R"([194,[16,"100255",20]])");
     EXPECT_EQ(pc.WaitingCount(), 0u);
 
     // Dropped again: none of them goes twice.
     ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
-    pc.SendOrWait([&] { pc.SendReqDataItems(80, 400); });
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(80, 400); }), S::srWaiting);
     EXPECT_EQ(pc.WaitingCount(), 1u);
     pc.SetActive(false);
     EXPECT_EQ(pc.WaitingCount(), 0u);
+    EXPECT_EQ(log.CountStarting(">TProtoClient|not sent|190|link stopped"), 1);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(80, 400); }), S::srNotSent);
     pc.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
     testkit::RunEventsFor(300);
-    EXPECT_EQ(FControl.Received(), expected);
+    EXPECT_EQ(FControl.Received(), received);
 }
 
 TEST(WebSocketClient, ConnectTimeOutAgainstAPortThatNeverAnswers) {
