@@ -104,7 +104,7 @@ class TDataWebSocketClient : public QObject {
     virtual void DoBinary(const QByteArray& AData);
     virtual void DoError(const std::string& AError);
     virtual void DoException(const std::string& AMessage);
-    virtual void DoMessage(const std::string& AText);
+    virtual void DoMessage(std::string AText);
     virtual void FireConnect();
     virtual void FireDisconnect(int ACode);
     virtual void FireError(const std::string& AError);

@@ -271,8 +271,9 @@ void TJOClientCore::KeepDataJO(const jo::TMyWebSocketProtocol& AProtocol) {
 #define VARNOK_JO_KEEP_CASE(Cmd, Name) case Cmd:
         VARNOK_JO_KEPT_DATA(VARNOK_JO_KEEP_CASE)
 #undef VARNOK_JO_KEEP_CASE
-        // A copy: the frame is gone once the reply has been handled.
-        FKeptDataJO[AProtocol.MainCmd] = std::make_shared<const TJson>(AProtocol.DataJO);
+        // Shared with the frame, which nothing changes once it has been read: it stays after the reply
+        // has been handled, and a wide list is not copied.
+        FKeptDataJO[AProtocol.MainCmd] = AProtocol.DataJO;
         break;
         default:
             break;
@@ -305,7 +306,7 @@ void TJOClientCore::ProcessKickOut() {
 void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProtocol) {
     if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
     KeepDataJO(AProtocol);
-    const TJson* rows = JO::Find(AProtocol.DataJO, "+");
+    const TJson* rows = JO::Find(AProtocol.Data(), "+");
     if (!rows || JA::Count(*rows) == 0) return;
     const TJson& userJO = (*rows)[0];
     if (!userJO.is_object()) {
@@ -359,7 +360,7 @@ void TJOClientCore::ProcessSelectMgrList(const jo::TMyWebSocketProtocol& AProtoc
 
 void TJOClientCore::ProcessPointUpdateResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointUpdateRespData resp;
-    resp.FromJO(AProtocol.DataJO);
+    resp.FromJO(AProtocol.Data());
     if (resp.Req.ShowMsg)
         ShowMessage(resp.Result ? "포인트 변경이 성공하였습니다." : "포인트 변경이 실패하였습니다.",
                     kPointMessageMs);
@@ -370,7 +371,7 @@ void TJOClientCore::ProcessPointUpdateResp(const jo::TMyWebSocketProtocol& AProt
 
 void TJOClientCore::ProcessPointHistoryResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointHistoryRespData resp;
-    resp.FromJO(AProtocol.DataJO);
+    resp.FromJO(AProtocol.Data());
     EventBusEx().Post(this, std::move(resp));
     MyDebug().DebugOutput("ProcessPointHistoryResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
                           "포인트_내역");
@@ -378,7 +379,7 @@ void TJOClientCore::ProcessPointHistoryResp(const jo::TMyWebSocketProtocol& APro
 
 void TJOClientCore::ProcessPointUseResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointUseRespData resp;
-    resp.FromJO(AProtocol.DataJO);
+    resp.FromJO(AProtocol.Data());
     EventBusEx().Post(this, std::move(resp));
     MyDebug().DebugOutput("ProcessPointUseResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
                           "포인트");
@@ -387,7 +388,7 @@ void TJOClientCore::ProcessPointUseResp(const jo::TMyWebSocketProtocol& AProtoco
 // A watch-list reply changes its group whoever sent the request, so another device of the same user
 // reaches this list the same way.
 void TJOClientCore::ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProtocol) {
-    const TJson& data = AProtocol.DataJO;
+    const TJson& data = AProtocol.Data();
     const bool result = JO::B(data, "result");
     const TJson* echoFound = JO::Find(data, ">>");
     const TJson echo = echoFound && echoFound->is_object() ? *echoFound : TJson::object();

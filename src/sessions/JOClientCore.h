@@ -171,8 +171,8 @@ class TJOClientCore {
     VARNOK_JO_HUB_COMMANDS(VARNOK_JO_KEPT_ACCESSORS)
 #undef VARNOK_JO_KEPT_ACCESSORS
 
-    // A copy of the data object of the latest reply to a list command (null before the first): it
-    // stays valid after the reply, so a screen may read it also outside its response handler.
+    // The data object of the latest reply to a list command (null before the first), kept (not copied):
+    // it stays valid after the reply, so a screen may read it also outside its response handler.
 #define VARNOK_JO_KEPT_DATA_ACCESSOR(Cmd, Name) \
     std::shared_ptr<const TJson> Name() const { \
         return KeptDataJO(Cmd);                 \

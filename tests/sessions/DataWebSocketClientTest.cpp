@@ -229,9 +229,11 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|handler failed"), 1);
 }
 
-// A frame holding an object of 200,000 members (some 3 MB, as a server may send by fault) is read in time
-// linear in its size, and the frame after it follows at once. One key is written with a \u escape,
-// which leaves the text to the general parser.
+// A frame holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server may
+// send by fault) is read in time linear in its size (the server's sending included, under the sanitizers;
+// JsonReadBench holds the reading itself to a second), and the frame after it follows at once. One of 200,000
+// members with a key written with a \u escape, which leaves the text to the general parser, is read in time
+// linear in its size too.
 TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     ClientEvents ev;
     auto client = Connected(ev);
@@ -242,14 +244,31 @@ TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows
                        (wide ? std::to_string(AData[0].size()) + " members, first " + AData[0].begin().key()
                              : JsonToText(AData)));
     };
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_EQ(FControl.PushText(R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]"),
-              1);
-    ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
-    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    EXPECT_EQ(cmds, (TStrings{"24 200001 members, first A", R"(24 ["ok"])"}));
+    struct Case {
+        const char* Name;
+        std::string Frame;
+        int BoundMs;
+        std::string Read;
+    };
+    const Case cases[] = {
+        {"1,000,000 members", "[24,[" + testkit::WideDigitsObjectText(1000000) + "]]", 5000,
+         "24 1000000 members, first m0"},
+        {"200,000 members, one key escaped",
+         R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]", 5000,
+         "24 200001 members, first A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Frame.size(), kMaxFrameSize);
+        cmds.clear();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(FControl.PushText(c.Frame), 1);
+        ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
+        EXPECT_LT(timer.elapsed(), testkit::ScaledMs(c.BoundMs));
+        EXPECT_EQ(cmds, (TStrings{c.Read, R"(24 ["ok"])"}));
+    }
     EXPECT_TRUE(client->IsConnnected());
     EXPECT_EQ(ev.Disconnects, 0);
 }
