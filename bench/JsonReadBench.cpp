@@ -3,17 +3,26 @@
 // that stamps every change; and a stream of such frames read each into the document of the one before,
 // as the broker links read them (ParseJsonInto). Then one wide object of 10,000 and of 100,000 members
 // through ParseJson, with the goal: an object of 100,000 members read in at most 50 ms; and the same
-// object with one key escaped, which the quick reader leaves to the general parser.
+// object with one key escaped, which the quick reader leaves to the general parser. Last, a reply of the
+// account server whose data is an object of 1,000,000 members (11.9 MB, within the frame size bound)
+// through the account link's whole road: the text as the socket delivers it converted, read, and handed
+// to the account session, which keeps the list's data; with the goal: within 1 s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QString>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/Core.h"
 #include "foundation/JsonQuick.h"
+#include "kit/Kit.h"
+#include "sessions/FrameText.h"
+#include "sessions/JOClientCore.h"
 
 using namespace varnok;
 
@@ -73,6 +82,32 @@ const std::string kWide100000 = WideObject(100000, false);
 const std::string kWide100000Escaped = WideObject(100000, true);
 
 constexpr double kWideGoalMs = 50;
+constexpr double kAccountRoadGoalMs = 1000;
+
+// The account server's reply to a read of the user's stored data (194) with 1,000,000 members in its
+// data, as the socket hands it over: in UTF-16.
+const QString& AccountReplyOfAMillionMembers() {
+    static const QString text =
+        QString::fromStdString(R"({"c":194,"s":0,"w":0,"l":0,"t":"{}","d":)" +
+                               varnok::testkit::WideDigitsObjectText(1000000) + R"(,"u":"","g":""})");
+    return text;
+}
+
+// The account session the road ends in; main makes it.
+TJOClientCore* gAccountSession = nullptr;
+
+// The account link's road: the text converted once, read, and handed to the session, which keeps the
+// data of the reply (the reply before it goes as the new one is kept).
+void AccountLinkRoad(benchmark::State& AState) {
+    const QString& frame = AccountReplyOfAMillionMembers();
+    TJOClientCore* core = gAccountSession;
+    for (auto _ : AState) {
+        const std::string text = ReceivedText(frame);
+        core->WebSocketClient().ProcessFrameText(text);
+        if (!core->SelectGetDataJO() || core->SelectGetDataJO()->size() != 1000000)
+            AState.SkipWithError("the session did not keep the reply's data");
+    }
+}
 
 // The console's table, and the time of each row kept by its name for the goal.
 class TGoalReporter : public benchmark::ConsoleReporter {
@@ -112,8 +147,13 @@ BENCHMARK(SystemClockNow);
 BENCHMARK_CAPTURE(ThroughParseJson, object10000, kWide10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ThroughParseJson, object100000, kWide100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ThroughParseJson, object100000_escaped, kWide100000Escaped)->Unit(benchmark::kMillisecond);
+BENCHMARK(AccountLinkRoad)->Name("AccountLinkRoad/object1000000")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    varnok::testkit::TempBaseDir base;
+    TJOClientCore session;
+    gAccountSession = &session;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TGoalReporter reporter;
@@ -127,5 +167,11 @@ int main(int argc, char** argv) {
     if (general >= 0)
         std::printf("  the same with one key escaped, which leaves it to the general parser: %.1f ms\n",
                     general);
+    const double road = reporter.Ms("AccountLinkRoad/object1000000");
+    if (road >= 0)
+        std::printf(
+            "goal: an object of 1,000,000 members through the account link's road (read, converted, "
+            "handed on) within %.0f ms: %s (%.1f ms)\n",
+            kAccountRoadGoalMs, road <= kAccountRoadGoalMs ? "met" : "NOT met", road);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "foundation/JsonRW.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -203,25 +202,18 @@ TJson DateTimeToJson(TDateTime AValue) {
 
 namespace {
 
-// What one pass over a text tells before any value is built. Brackets inside strings do not count; a
-// malformed text is left to the readers.
-struct TTextShape {
+// What the first pass over a text tells before any value is built. Brackets inside strings do not count;
+// a malformed text is left to the readers. The pass tests little else: it runs over every frame, and the
+// narrow frames the servers send all day pay for each test it makes.
+struct TTextDepth {
     // The offset at which the text opens its (kMaxJsonDepth + 1)-th nested level, or npos.
     size_t TooDeepAt = std::string::npos;
-    // Per object, in the order of their opening braces: room for its members, made before the first is
-    // added so that a wide object is not moved as it grows. Only a hint: 0 for an object never closed.
-    std::vector<uint32_t> ObjectRoom;
+    // The text opens an object somewhere.
+    bool HasObject = false;
 };
 
-TTextShape ScanText(const std::string& AText) {
-    TTextShape shape;
-    constexpr uint32_t kArray = std::numeric_limits<uint32_t>::max();
-    struct TLevel {
-        uint32_t Object;  // the object's place in ObjectRoom, or kArray
-        uint32_t Colons;
-        uint32_t Commas;
-    };
-    std::array<TLevel, kMaxJsonDepth + 1> levels;  // [depth], from 1 on
+TTextDepth ScanDepth(const std::string& AText) {
+    TTextDepth result;
     size_t depth = 0;
     bool inString = false;
     for (size_t i = 0; i < AText.size(); ++i) {
@@ -234,30 +226,89 @@ TTextShape ScanText(const std::string& AText) {
         } else if (ch == '"') {
             inString = true;
         } else if (ch == '[' || ch == '{') {
+            result.HasObject |= ch == '{';
             if (++depth > kMaxJsonDepth) {
-                shape.TooDeepAt = i;
-                return shape;
+                result.TooDeepAt = i;
+                return result;
             }
-            uint32_t object = kArray;
-            if (ch == '{') {
-                object = static_cast<uint32_t>(shape.ObjectRoom.size());
-                shape.ObjectRoom.push_back(0);
-            }
-            levels[depth] = {object, 0, 0};
         } else if ((ch == ']' || ch == '}') && depth > 0) {
-            // A member has one colon and the members a comma between each two: a malformed text
-            // cannot ask for more room than its length allows.
-            const TLevel& level = levels[depth];
-            if (level.Object != kArray)
-                shape.ObjectRoom[level.Object] = std::min(level.Colons, level.Commas + 1);
             --depth;
-        } else if (ch == ',' && depth > 0) {
-            ++levels[depth].Commas;
-        } else if (ch == ':' && depth > 0) {
-            ++levels[depth].Colons;
         }
     }
-    return shape;
+    return result;
+}
+
+bool StartsValue(char ACh) {
+    return ACh == '"' || ACh == '{' || ACh == '[' || ACh == '-' || (ACh >= '0' && ACh <= '9') || ACh == 't' ||
+           ACh == 'f' || ACh == 'n';
+}
+
+// Room for the members of each object of a text whose depth is within the bound, in the order of their
+// opening braces, made before the first member is added so that a wide object is not moved as it grows:
+// the members that stand as members, a key, its colon and the start of a value. Colons and commas alone
+// count nothing, so a malformed text cannot make a reader reserve room it would not fill if the text
+// were well formed: each member counted holds at least five of its bytes. Only a hint, which a reader
+// grows past.
+std::vector<uint32_t> CountObjectRoom(const std::string& AText) {
+    std::vector<uint32_t> room;
+    constexpr uint32_t kArray = std::numeric_limits<uint32_t>::max();
+    // Where a level stands: waiting for a key, in it, after it, after its colon, or anywhere else.
+    enum class TAt : uint8_t { Key, InKey, AfterKey, AfterColon, Other };
+    struct TLevel {
+        uint32_t Object;  // the object's place in room, or kArray
+        TAt At;
+    };
+    TLevel levels[kMaxJsonDepth + 1];  // [depth], from 1 on
+    levels[0] = {kArray, TAt::Other};
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const char ch = AText[i];
+        TLevel& level = levels[depth];
+        if (inString) {
+            if (ch == '\\') {
+                ++i;
+            } else if (ch == '"') {
+                inString = false;
+                if (level.At == TAt::InKey) level.At = TAt::AfterKey;
+            }
+            continue;
+        }
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') continue;
+        if (level.At == TAt::AfterColon) {
+            if (StartsValue(ch)) ++room[level.Object];
+            level.At = TAt::Other;
+        }
+        switch (ch) {
+            case '"':
+                inString = true;
+                if (level.At == TAt::Key) level.At = TAt::InKey;
+                break;
+            case ':':
+                level.At = level.At == TAt::AfterKey ? TAt::AfterColon : TAt::Other;
+                break;
+            case ',':
+                level.At = level.Object == kArray ? TAt::Other : TAt::Key;
+                break;
+            case '{':
+            case '[':
+                if (depth == kMaxJsonDepth) return room;
+                if (ch == '{') {
+                    levels[++depth] = {static_cast<uint32_t>(room.size()), TAt::Key};
+                    room.push_back(0);
+                } else {
+                    levels[++depth] = {kArray, TAt::Other};
+                }
+                break;
+            case '}':
+            case ']':
+                if (depth > 0) --depth;
+                break;
+            default:
+                level.At = TAt::Other;
+        }
+    }
+    return room;
 }
 
 std::string TooDeepMessage(size_t AOffset) {
@@ -398,10 +449,38 @@ void SettleRepeatedKeys(TJson::object_t& AObject) {
 // An empty object with room for ARoom members.
 TJson ObjectWithRoom(size_t ARoom) {
     TJson object = TJson::object();
-    // The vector's own reserve: room made as the members come would copy each (its key is const).
     static_cast<TJson::object_t::Container&>(object.get_ref<TJson::object_t&>()).reserve(ARoom);
     return object;
 }
+
+// Adds a member named AKey at the end of AMembers and gives its value. Grown by the vector itself past its
+// room, every member would be copied, value and all, at each step (its key is const, so the pair has no
+// move that cannot throw): the keys are copied and the values moved, so that an object read without a
+// hint of its room still costs time linear in its width.
+TJson& AppendMember(TJson::object_t::Container& AMembers, std::string&& AKey) {
+    if (AMembers.size() == AMembers.capacity()) {
+        TJson::object_t::Container grown;
+        grown.reserve(std::max<size_t>(4, 2 * AMembers.size()));
+        for (auto& member : AMembers) grown.emplace_back(member.first, std::move(member.second));
+        AMembers.swap(grown);
+    }
+    return AMembers.emplace_back(std::move(AKey), nullptr).second;
+}
+
+// The room of the objects of a text, in the order of their opening braces, as a reader takes them.
+class TObjectRooms {
+  public:
+    explicit TObjectRooms(const std::vector<uint32_t>* ARoom) : FRoom(ARoom) {}
+    // An empty object with the room of the next object of the text (none without a hint).
+    TJson Next() {
+        const size_t at = FNext++;
+        return ObjectWithRoom(FRoom && at < FRoom->size() ? (*FRoom)[at] : 0);
+    }
+
+  private:
+    const std::vector<uint32_t>* FRoom;
+    size_t FNext = 0;
+};
 
 // A reader for the texts the servers send all day (compact arrays of numbers and short strings): one
 // pass over the bytes, building the document directly, with none of the general parser's per-character
@@ -412,8 +491,8 @@ TJson ObjectWithRoom(size_t ARoom) {
 // one value cost no allocation once the first is read.
 class TQuickReader {
   public:
-    TQuickReader(const std::string& AText, const TTextShape& AShape)
-        : FPos(AText.data()), FEnd(AText.data() + AText.size()), FShape(AShape) {
+    TQuickReader(const std::string& AText, const std::vector<uint32_t>* ARoom)
+        : FPos(AText.data()), FEnd(AText.data() + AText.size()), FRooms(ARoom) {
         // The general parser skips a UTF-8 byte-order mark.
         if (FEnd - FPos >= 3 && static_cast<unsigned char>(FPos[0]) == 0xEF &&
             static_cast<unsigned char>(FPos[1]) == 0xBB && static_cast<unsigned char>(FPos[2]) == 0xBF)
@@ -506,8 +585,7 @@ class TQuickReader {
     bool Object(TJson& AOut, size_t ADepth) {
         if (ADepth > kMaxJsonDepth) return false;
         ++FPos;
-        AOut = ObjectWithRoom(FObject < FShape.ObjectRoom.size() ? FShape.ObjectRoom[FObject] : 0);
-        ++FObject;
+        AOut = FRooms.Next();
         auto& members = static_cast<TJson::object_t::Container&>(AOut.get_ref<TJson::object_t&>());
         SkipBlanks();
         if (FPos < FEnd && *FPos == '}') {
@@ -522,8 +600,7 @@ class TQuickReader {
             if (FPos >= FEnd || *FPos != ':') return false;
             ++FPos;
             SkipBlanks();
-            members.emplace_back(std::move(key), nullptr);
-            if (!Value(members.back().second, ADepth)) return false;
+            if (!Value(AppendMember(members, std::move(key)), ADepth)) return false;
             SkipBlanks();
             if (FPos >= FEnd) return false;
             if (*FPos == ',') {
@@ -686,14 +763,13 @@ class TQuickReader {
 
     const char* FPos;
     const char* FEnd;
-    const TTextShape& FShape;
-    size_t FObject = 0;  // the objects begun so far
+    TObjectRooms FRooms;
 };
 
 // The quick reader into AValue itself; what it holds after a false is not to be used.
-bool ReadQuickInto(const std::string& AText, const TTextShape& AShape, TJson& AValue) {
+bool ReadQuickInto(const std::string& AText, const std::vector<uint32_t>* ARoom, TJson& AValue) {
     try {
-        TQuickReader reader(AText, AShape);
+        TQuickReader reader(AText, ARoom);
         return reader.Read(AValue);
     } catch (const std::bad_alloc&) {
         throw;
@@ -706,7 +782,7 @@ bool ReadQuickInto(const std::string& AText, const TTextShape& AShape, TJson& AV
 // reader does instead of searching for each member's key.
 class TTreeBuilder {
   public:
-    TTreeBuilder(TJson& ARoot, const TTextShape& AShape) : FRoot(ARoot), FShape(AShape) {}
+    TTreeBuilder(TJson& ARoot, const std::vector<uint32_t>* ARoom) : FRoot(ARoot), FRooms(ARoom) {}
 
     bool null() { return Scalar(nullptr); }
     bool boolean(bool AValue) { return Scalar(AValue); }
@@ -716,15 +792,12 @@ class TTreeBuilder {
     bool string(std::string& AValue) { return Scalar(AValue); }
     bool binary(TJson::binary_t& AValue) { return Scalar(TJson::binary(AValue)); }
     bool start_object(std::size_t) {
-        FOpen.push_back(
-            &Put(ObjectWithRoom(FObject < FShape.ObjectRoom.size() ? FShape.ObjectRoom[FObject] : 0)));
-        ++FObject;
+        FOpen.push_back(&Put(FRooms.Next()));
         return true;
     }
     bool key(std::string& AKey) {
         auto& members = static_cast<TJson::object_t::Container&>(FOpen.back()->get_ref<TJson::object_t&>());
-        members.emplace_back(AKey, nullptr);
-        FMember = &members.back().second;
+        FMember = &AppendMember(members, std::string(AKey));
         return true;
     }
     bool end_object() {
@@ -770,8 +843,7 @@ class TTreeBuilder {
     }
 
     TJson& FRoot;
-    const TTextShape& FShape;
-    size_t FObject = 0;  // the objects begun so far
+    TObjectRooms FRooms;
     // The arrays and objects not yet closed, innermost last: each is the last value of the one before,
     // which takes nothing more while it is open, so none of them moves.
     std::vector<TJson*> FOpen;
@@ -781,9 +853,10 @@ class TTreeBuilder {
 
 // The general parser through TTreeBuilder: true with the document in AResult, false with the parser's
 // words in AError.
-bool ReadGeneral(const std::string& AText, const TTextShape& AShape, TJson& AResult, std::string& AError) {
+bool ReadGeneral(const std::string& AText, const std::vector<uint32_t>* ARoom, TJson& AResult,
+                 std::string& AError) {
     TJson value;
-    TTreeBuilder builder(value, AShape);
+    TTreeBuilder builder(value, ARoom);
     bool read = false;
     try {
         read = TJson::sax_parse(AText, &builder);
@@ -796,11 +869,17 @@ bool ReadGeneral(const std::string& AText, const TTextShape& AShape, TJson& ARes
     return true;
 }
 
+// The room of a text's objects, counted only where it has one: a text of arrays alone (the frames the
+// servers send all day) is not walked again.
+std::vector<uint32_t> ObjectRoomOf(const std::string& AText, const TTextDepth& ADepth) {
+    return ADepth.HasObject ? CountObjectRoom(AText) : std::vector<uint32_t>();
+}
+
 }  // namespace
 
 bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
     TJson value;
-    if (!ReadQuickInto(AText, ScanText(AText), value)) return false;
+    if (!ReadQuickInto(AText, nullptr, value)) return false;
     AResult = std::move(value);
     return true;
 }
@@ -812,25 +891,30 @@ TJson ParseJson(const std::string& AText) {
 }
 
 void ParseJsonInto(const std::string& AText, TJson& AValue) {
-    const TTextShape shape = ScanText(AText);
-    if (shape.TooDeepAt != std::string::npos) {
+    const TTextDepth depth = ScanDepth(AText);
+    if (depth.TooDeepAt != std::string::npos) {
         AValue = nullptr;
-        throw EJsonConversion(TooDeepMessage(shape.TooDeepAt));
+        throw EJsonConversion(TooDeepMessage(depth.TooDeepAt));
     }
-    if (ReadQuickInto(AText, shape, AValue)) return;
+    const std::vector<uint32_t> room = ObjectRoomOf(AText, depth);
+    if (ReadQuickInto(AText, &room, AValue)) return;
+    // What the quick reader built before it gave up goes before the general parser builds its own.
+    AValue = nullptr;
     std::string error;
-    if (ReadGeneral(AText, shape, AValue, error)) return;
+    if (ReadGeneral(AText, &room, AValue, error)) return;
     AValue = nullptr;
     throw EJsonConversion(error);
 }
 
 TJson TryParseJson(const std::string& AText) {
-    const TTextShape shape = ScanText(AText);
-    if (shape.TooDeepAt != std::string::npos) return TJson(TJson::value_t::discarded);
+    const TTextDepth depth = ScanDepth(AText);
+    if (depth.TooDeepAt != std::string::npos) return TJson(TJson::value_t::discarded);
+    const std::vector<uint32_t> room = ObjectRoomOf(AText, depth);
     TJson value;
-    if (ReadQuickInto(AText, shape, value)) return value;
+    if (ReadQuickInto(AText, &room, value)) return value;
+    value = nullptr;
     std::string error;
-    if (ReadGeneral(AText, shape, value, error)) return value;
+    if (ReadGeneral(AText, &room, value, error)) return value;
     return TJson(TJson::value_t::discarded);
 }
 

@@ -342,7 +342,7 @@ void TMessengerClientBase::ProcessExpertList(const TJson& AParentJO) {
 }
 
 void TMessengerClientBase::ProcessMsgList(const jo::TMyWebSocketProtocol& AProtocol) {
-    const TJson& data = AProtocol.DataJO;
+    const TJson& data = AProtocol.Data();
     if (!data.is_object() || data.empty()) return;
     const std::string cpId = JO::S(data, "cp_id");
     const std::string chId = JO::S(data, "ch_id");

@@ -233,7 +233,10 @@ void TClientCore::SubscribeMessages() {
             RunLogged("TClientCore.DoMsgLocalSearchKeywordHistoryDataReceived", [&AMsg] {
                 auto& items = SearchKeywordHistoryItems();
                 const TJson itemJA = items.ItemToJA(AMsg.Value());
-                ProtoClient().SendDataItemChange(items.DataId(), "", TItemChangeType::icAdd, itemJA);
+                // A search the user made: its history waits for the link like the user's other requests.
+                ProtoClient().SendOrWait([&](TProtoRequests& R) {
+                    R.SendDataItemChange(items.DataId(), "", TItemChangeType::icAdd, itemJA);
+                });
             });
         }));
     FSubscriptions.push_back(
@@ -287,7 +290,7 @@ void TClientCore::SendLoginReq(const std::string& ALoginId, const std::string& A
 
 // The user pressed for it: a login made while the link is down goes once when it is up.
 void TClientCore::SendLoginReq(const TLoginReqWS& ALoginReq) {
-    ProtoClient().SendOrWait([&] { ProtoClient().SendLoginReq(ALoginReq); });
+    ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendLoginReq(ALoginReq); });
 }
 
 void TClientCore::SendForceLoginReq() {

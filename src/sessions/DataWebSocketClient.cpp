@@ -4,9 +4,11 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <exception>
+#include <utility>
 
 #include "foundation/HostPort.h"
 #include "foundation/MyDebug.h"
+#include "sessions/FrameText.h"
 #include "sessions/Protocols.h"
 
 namespace varnok {
@@ -22,7 +24,7 @@ TDataWebSocketClient::TDataWebSocketClient(QObject* AParent) : QObject(AParent) 
     connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
     connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
         FUpkeep.SignOfLife();
-        DoMessage(AText.toStdString());
+        DoMessage(ReceivedText(AText));
     });
     connect(FClient, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& AData) {
         FUpkeep.SignOfLife();
@@ -208,14 +210,15 @@ void TDataWebSocketClient::DoException(const std::string& AMessage) {
     }
 }
 
-void TDataWebSocketClient::DoMessage(const std::string& AText) {
+void TDataWebSocketClient::DoMessage(std::string AText) {
     if (!FActive) return;
     // A frame is handled in a later turn of the loop than the socket event that brought it, in
-    // arrival order; one that arrives for a link stopped meanwhile is dropped.
+    // arrival order; one that arrives for a link stopped meanwhile is dropped. The text moves along,
+    // never copied: a frame may hold megabytes.
     QMetaObject::invokeMethod(
         this,
-        [this, AText] {
-            if (FActive) ProcessRecvText(AText);
+        [this, text = std::move(AText)] {
+            if (FActive) ProcessRecvText(text);
         },
         Qt::QueuedConnection);
 }
@@ -313,12 +316,14 @@ void TDataWebSocketClient::CheckSubscribeChannels() {
 
 // ---- sending ----
 
-void TDataWebSocketClient::SendText(const std::string& AText) {
-    if (!IsConnnected()) return;
+bool TDataWebSocketClient::SendText(const std::string& AText) {
+    if (!IsConnnected()) return false;
     try {
         FClient->sendTextMessage(QString::fromStdString(AText));
+        return true;
     } catch (...) {
         LogCaughtException("TMyWebSocketClient.SendText", TCaughtForm::Plain);
+        return false;
     }
 }
 

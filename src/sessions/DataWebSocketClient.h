@@ -61,8 +61,8 @@ class TDataWebSocketClient : public QObject {
     // ws://host:port/resource
     std::string URL() const;
 
-    // Nothing is sent, and nothing queued, unless IsConnnected.
-    void SendText(const std::string& AText);
+    // Nothing is sent, and nothing queued, unless IsConnnected. SendText gives whether the text went out.
+    bool SendText(const std::string& AText);
     void SendCmd(const TJson& AProtocolJA);
     void SendCmd(int32_t ACmd, const TJson& ADataJA);
     // Sends any channel command; the registry is not touched.
@@ -104,7 +104,7 @@ class TDataWebSocketClient : public QObject {
     virtual void DoBinary(const QByteArray& AData);
     virtual void DoError(const std::string& AError);
     virtual void DoException(const std::string& AMessage);
-    virtual void DoMessage(const std::string& AText);
+    virtual void DoMessage(std::string AText);
     virtual void FireConnect();
     virtual void FireDisconnect(int ACode);
     virtual void FireError(const std::string& AError);

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "foundation/ExtraData.h"
@@ -60,12 +58,16 @@ class TBatchScope {
 // ---- life ----
 
 TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
-    : FWebSocketClient(std::make_unique<jo::TJOWebSocketClient>(ATimings)) {
+    : FWebSocketClient(std::make_unique<jo::TJOWebSocketClient>(ATimings)),
+      FWaiting("TJOClientCore", kCmdLogin, [this](const TJson& AFrame) {
+          TJson frame = AFrame;
+          return FWebSocketClient->SendCmd(frame);
+      }) {
     FWebSocketClient->SetServerAddress(MySettings().AccountServer().Text());
     FWebSocketClient->SetURLParameterText(jo::kAccountServerURLParameterText);
     InstallCmdHandler();
     FWebSocketClient->OnConnect = [this] {
-        SendWaiting();
+        FWaiting.SendWaiting();
         AnnounceConnection();
     };
     FWebSocketClient->OnDisconnect = [this](int) { AnnounceConnection(); };
@@ -111,13 +113,10 @@ TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
     FHubSubscriptions.push_back(hub.Subscribe<TEventBusEx<TLoginReq>, TJOClientCore>(
         this, [this](const TEventBusEx<TLoginReq>& AEvent) {
             RunLogged("TJOClientCore.OnLoginReqEvent", [&] {
+                const std::string previousLogin = FLoginReq.UserId;
                 FLoginReq = AEvent.Data();
-                // One login waits at most, the latest; a login as another user also ends what waited
-                // for the session before it.
-                if (FLoginReq.UserId != FLoginResp.UserId)
-                    DropWaiting([](int) { return true; }, "login as another user");
-                else
-                    DropWaiting([](int ACmd) { return ACmd == kCmdLogin; }, "a newer login");
+                EndWaitingOfAnotherUser(previousLogin);
+                // A login waiting already gives its place to this one.
                 SendRequestText(kCmdLogin, LoginRecordToJson(FLoginReq), true);
             });
         }));
@@ -171,7 +170,7 @@ void TJOClientCore::SetActive(bool AValue) {
         // Also from inside the handler (a kick-out): the handler does nothing after it returns.
         FWebSocketClient->OnCmd = nullptr;
         FWebSocketClient->SetActive(false);
-        DropWaiting([](int) { return true; }, "session closed");
+        FWaiting.Drop("session closed");
     }
     if (OnActive) OnActive(AValue);
 }
@@ -214,43 +213,17 @@ TServerRequestState TJOClientCore::SendRequestText(int ACmd, const std::string& 
 TServerRequestState TJOClientCore::Deliver(TJson AFrame, bool AWaits) {
     if (FWebSocketClient->SendCmd(AFrame)) return TServerRequestState::srSent;
     const int cmd = JO::I(AFrame, "c");
-    const char* refused = !FActive ? "session closed" : !AWaits ? "link down" : nullptr;
-    // Identical requests waiting go once: the answer serves both.
-    const bool same = !refused && std::any_of(FWaiting.begin(), FWaiting.end(),
-                                              [&](const TWaitingRequest& W) { return W.Frame == AFrame; });
-    if (!refused && !same && FWaiting.size() >= kMaxWaiting) refused = "too many waiting";
-    if (refused) {
-        MyDebug().DebugOutput("TJOClientCore|not sent|%d|%s", {cmd, refused}, true);
-        return TServerRequestState::srNotSent;
-    }
-    if (!same) FWaiting.push_back({cmd, std::move(AFrame)});
-    MyDebug().DebugOutput("TJOClientCore|waits for the link|%d", {cmd}, true);
-    return TServerRequestState::srWaiting;
+    if (!FActive) return FWaiting.NotSent(cmd, "session closed");
+    if (!AWaits) return FWaiting.NotSent(cmd, "link down");
+    return FWaiting.Wait(cmd, std::move(AFrame));
 }
 
-void TJOClientCore::SendWaiting() {
-    std::deque<TWaitingRequest> waiting;
-    waiting.swap(FWaiting);
-    size_t sent = 0;
-    while (!waiting.empty() && FWebSocketClient->SendCmd(waiting.front().Frame)) {
-        waiting.pop_front();
-        ++sent;
-    }
-    // What could not go (the link dropped meanwhile) waits again, ahead of anything made since.
-    FWaiting.insert(FWaiting.begin(), std::make_move_iterator(waiting.begin()),
-                    std::make_move_iterator(waiting.end()));
-    if (sent > 0) MyDebug().DebugOutput("TJOClientCore|sent on connect|%d", {static_cast<int>(sent)}, true);
-}
-
-void TJOClientCore::DropWaiting(const std::function<bool(int ACmd)>& AWhich, const char* AWhy) {
-    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
-        if (!AWhich(it->Cmd)) {
-            ++it;
-            continue;
-        }
-        MyDebug().DebugOutput("TJOClientCore|not sent|%d|%s", {it->Cmd, AWhy}, true);
-        it = FWaiting.erase(it);
-    }
+// What waits was asked for the session of the user logged in, or, before any login succeeded, of the
+// user whose login was made before this one. The very first login replaces no session.
+void TJOClientCore::EndWaitingOfAnotherUser(const std::string& APreviousLogin) {
+    const std::string& sessionUser = FLoginResp.UserId.empty() ? APreviousLogin : FLoginResp.UserId;
+    if (sessionUser.empty() || sessionUser == FLoginReq.UserId) return;
+    FWaiting.Drop("login as another user", [](int32_t ACmd) { return ACmd != kCmdLogin; });
 }
 
 void TJOClientCore::RequestUserInfoData(const std::string& AUserId) {
@@ -298,8 +271,9 @@ void TJOClientCore::KeepDataJO(const jo::TMyWebSocketProtocol& AProtocol) {
 #define VARNOK_JO_KEEP_CASE(Cmd, Name) case Cmd:
         VARNOK_JO_KEPT_DATA(VARNOK_JO_KEEP_CASE)
 #undef VARNOK_JO_KEEP_CASE
-        // A copy: the frame is gone once the reply has been handled.
-        FKeptDataJO[AProtocol.MainCmd] = std::make_shared<const TJson>(AProtocol.DataJO);
+        // Shared with the frame, which nothing changes once it has been read: it stays after the reply
+        // has been handled, and a wide list is not copied.
+        FKeptDataJO[AProtocol.MainCmd] = AProtocol.DataJO;
         break;
         default:
             break;
@@ -332,7 +306,7 @@ void TJOClientCore::ProcessKickOut() {
 void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProtocol) {
     if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
     KeepDataJO(AProtocol);
-    const TJson* rows = JO::Find(AProtocol.DataJO, "+");
+    const TJson* rows = JO::Find(AProtocol.Data(), "+");
     if (!rows || JA::Count(*rows) == 0) return;
     const TJson& userJO = (*rows)[0];
     if (!userJO.is_object()) {
@@ -386,7 +360,7 @@ void TJOClientCore::ProcessSelectMgrList(const jo::TMyWebSocketProtocol& AProtoc
 
 void TJOClientCore::ProcessPointUpdateResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointUpdateRespData resp;
-    resp.FromJO(AProtocol.DataJO);
+    resp.FromJO(AProtocol.Data());
     if (resp.Req.ShowMsg)
         ShowMessage(resp.Result ? "포인트 변경이 성공하였습니다." : "포인트 변경이 실패하였습니다.",
                     kPointMessageMs);
@@ -397,7 +371,7 @@ void TJOClientCore::ProcessPointUpdateResp(const jo::TMyWebSocketProtocol& AProt
 
 void TJOClientCore::ProcessPointHistoryResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointHistoryRespData resp;
-    resp.FromJO(AProtocol.DataJO);
+    resp.FromJO(AProtocol.Data());
     EventBusEx().Post(this, std::move(resp));
     MyDebug().DebugOutput("ProcessPointHistoryResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
                           "포인트_내역");
@@ -405,7 +379,7 @@ void TJOClientCore::ProcessPointHistoryResp(const jo::TMyWebSocketProtocol& APro
 
 void TJOClientCore::ProcessPointUseResp(const jo::TMyWebSocketProtocol& AProtocol) {
     TPointUseRespData resp;
-    resp.FromJO(AProtocol.DataJO);
+    resp.FromJO(AProtocol.Data());
     EventBusEx().Post(this, std::move(resp));
     MyDebug().DebugOutput("ProcessPointUseResp|%s", {TextExcerpt(AProtocol.DataJsonText())}, false, true,
                           "포인트");
@@ -414,7 +388,7 @@ void TJOClientCore::ProcessPointUseResp(const jo::TMyWebSocketProtocol& AProtoco
 // A watch-list reply changes its group whoever sent the request, so another device of the same user
 // reaches this list the same way.
 void TJOClientCore::ProcessCmdWatchStocks(const jo::TMyWebSocketProtocol& AProtocol) {
-    const TJson& data = AProtocol.DataJO;
+    const TJson& data = AProtocol.Data();
     const bool result = JO::B(data, "result");
     const TJson* echoFound = JO::Find(data, ">>");
     const TJson echo = echoFound && echoFound->is_object() ? *echoFound : TJson::object();

@@ -10,9 +10,9 @@
 // Everything runs on the main thread. A request made while the link is down (the session active and
 // its link trying to connect) either waits or is not sent, by its kind:
 //  - what only asks (a login, the user's information, a list, the partner lists, the point history)
-//    waits and goes once, in the order made, when the link is up; identical waiting requests go once;
-//    a new login takes the place of a waiting one, and a login as another user ends whatever waited
-//    for the session it replaces;
+//    waits and goes once when the link is up, by the rules every link's waiting requests keep
+//    (WaitingRequests.h); a login as another user than the session's (the logged-in user's, or before
+//    any login succeeded the user of the login made before) ends whatever waited for that session;
 //  - an edit (of the watch list, of the points) and the stock search are not sent: the sender gives
 //    srNotSent and its caller tells the user. An edit is made against the list as the user sees it, by
 //    position; replayed later, after another edit or another device changed the list, it could hit
@@ -23,7 +23,6 @@
 // activated again.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +37,7 @@
 #include "sessions/JOProtocolsData.h"
 #include "sessions/JOWebSocketClient.h"
 #include "sessions/ServerRequest.h"
+#include "sessions/WaitingRequests.h"
 
 namespace varnok {
 
@@ -146,9 +146,7 @@ class TJOClientCore {
     // The account-server link itself (its address, its state).
     jo::TJOWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
     // Requests waiting for the link (each goes once when it is up).
-    size_t WaitingCount() const { return FWaiting.size(); }
-    // At most this many requests wait; a further one is not sent.
-    static constexpr size_t kMaxWaiting = 64;
+    size_t WaitingCount() const { return FWaiting.Count(); }
 
     // Fired after every activation and deactivation with the new state.
     TJOClientCoreActiveEvent OnActive;
@@ -173,8 +171,8 @@ class TJOClientCore {
     VARNOK_JO_HUB_COMMANDS(VARNOK_JO_KEPT_ACCESSORS)
 #undef VARNOK_JO_KEPT_ACCESSORS
 
-    // A copy of the data object of the latest reply to a list command (null before the first): it
-    // stays valid after the reply, so a screen may read it also outside its response handler.
+    // The data object of the latest reply to a list command (null before the first), kept (not copied):
+    // it stays valid after the reply, so a screen may read it also outside its response handler.
 #define VARNOK_JO_KEPT_DATA_ACCESSOR(Cmd, Name) \
     std::shared_ptr<const TJson> Name() const { \
         return KeptDataJO(Cmd);                 \
@@ -247,10 +245,9 @@ class TJOClientCore {
     TServerRequestState Deliver(TJson AFrame, bool AWaits);
     TServerRequestState SendRequestText(int ACmd, const std::string& AText, bool AWaits);
     TServerRequestState SendWatchStocks(int ACmd, const std::string& AUserId, int32_t ADataId, TJson AExtra);
-    // The link is up: what waited goes, once each, in the order made.
-    void SendWaiting();
-    // Ends the waiting requests of the commands AWhich names, each with a log line giving AWhy.
-    void DropWaiting(const std::function<bool(int ACmd)>& AWhich, const char* AWhy);
+    // A login is made: what waited for the session of another user ends (APreviousLogin: the user of
+    // the login made before it).
+    void EndWaitingOfAnotherUser(const std::string& APreviousLogin);
     void AnnounceConnection();
 
     void KeepDataJO(const jo::TMyWebSocketProtocol& AProtocol);
@@ -280,11 +277,7 @@ class TJOClientCore {
     bool FIsUserInfoDataLoaded = false;
     std::map<int, std::shared_ptr<const TJson>> FKeptDataJO;
     std::map<int, TReplyProc> FReplyProcs;
-    struct TWaitingRequest {
-        int Cmd = 0;
-        TJson Frame;
-    };
-    std::deque<TWaitingRequest> FWaiting;
+    TWaitingRequests FWaiting;
     TMessageSubscription FRequestUserinfoSubscription;
     std::vector<TEventSubscription> FHubSubscriptions;
 };

@@ -8,6 +8,7 @@
 
 #include "foundation/HostPort.h"
 #include "foundation/MyDebug.h"
+#include "sessions/FrameText.h"
 
 namespace varnok::jo {
 
@@ -30,19 +31,26 @@ std::string Excerpt(const std::string& AText) {
 
 // ---- TMyWebSocketProtocol ----
 
-void TMyWebSocketProtocol::FromJO(TJson& AJO) {
-    if (!AJO.is_object())
-        throw EJsonConversion(std::string("JSON: a frame must be an object, not ") + AJO.type_name());
+void TMyWebSocketProtocol::FromJO(const std::shared_ptr<TJson>& AJO) {
+    const TJson& frame = *AJO;
+    if (!frame.is_object())
+        throw EJsonConversion(std::string("JSON: a frame must be an object, not ") + frame.type_name());
     TMyWebSocketProtocol fresh;
-    fresh.MainCmd = JO::I(AJO, "c");
-    fresh.SubCmd = JO::I(AJO, "s");
-    fresh.CmdWParam = JO::I(AJO, "w");
-    fresh.CmdLParam = JO::I(AJO, "l");
-    fresh.CmdParamText = JO::S(AJO, "t");
-    fresh.DataJO = TMyProtocols::DataJO(AJO);
-    fresh.SenderUserId = JO::S(AJO, "u");
-    fresh.SenderGuid = JO::S(AJO, "g");
+    fresh.MainCmd = JO::I(frame, "c");
+    fresh.SubCmd = JO::I(frame, "s");
+    fresh.CmdWParam = JO::I(frame, "w");
+    fresh.CmdLParam = JO::I(frame, "l");
+    fresh.CmdParamText = JO::S(frame, "t");
+    // Shares the frame's ownership and points at its "d".
+    fresh.DataJO = std::shared_ptr<const TJson>(AJO, &TMyProtocols::DataJO(*AJO));
+    fresh.SenderUserId = JO::S(frame, "u");
+    fresh.SenderGuid = JO::S(frame, "g");
     *this = std::move(fresh);
+}
+
+const TJson& TMyWebSocketProtocol::Data() const {
+    static const TJson none;
+    return DataJO ? *DataJO : none;
 }
 
 void TMyWebSocketProtocol::ToJO(TJson& AJO) const {
@@ -52,13 +60,13 @@ void TMyWebSocketProtocol::ToJO(TJson& AJO) const {
     AJO["w"] = CmdWParam;
     AJO["l"] = CmdLParam;
     AJO["t"] = CmdParamText;
-    if (DataJO.is_object()) AJO["d"] = DataJO;
+    if (Data().is_object()) AJO["d"] = Data();
     AJO["u"] = SenderUserId;
     AJO["g"] = SenderGuid;
 }
 
 std::string TMyWebSocketProtocol::DataJsonText() const {
-    return DataJO.is_object() ? JsonToText(DataJO) : std::string();
+    return Data().is_object() ? JsonToText(Data()) : std::string();
 }
 
 // ---- TMyProtocols ----
@@ -168,7 +176,7 @@ TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
     QObject::connect(ws, &QWebSocket::disconnected, ws,
                      [this] { RunLogged("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& AText) {
-        const std::string text = AText.toStdString();
+        const std::string text = ReceivedText(AText);
         RunLogged("TMyWebSocketClient.DoMessage", [this, &text] { DoMessage(text); });
     });
     QObject::connect(ws, &QWebSocket::binaryMessageReceived, ws, [this](const QByteArray& AData) {
@@ -355,31 +363,32 @@ void TJOWebSocketClient::DoMessageText(const std::string& AText) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
         return;
     }
-    TJson frame;
+    // The handlers and whatever keeps the frame's data share this one document.
+    const auto frame = std::make_shared<TJson>();
     try {
-        frame = ParseJson(AText);
+        ParseJsonInto(AText, *frame);
     } catch (const std::exception& e) {
         LogException("TMyWebSocketClient.DoMessage", std::string(e.what()) + "|" + Excerpt(AText));
         return;
     }
-    if (!frame.is_object()) {
+    if (!frame->is_object()) {
         LogException("TMyWebSocketClient.DoMessage", "Frame is not a JSON object|" + Excerpt(AText));
         return;
     }
     ProcessProtocol(frame);
 }
 
-void TJOWebSocketClient::ProcessProtocol(TJson& AJO) {
+void TJOWebSocketClient::ProcessProtocol(const std::shared_ptr<TJson>& AJO) {
     TMyWebSocketProtocol protocol;
     protocol.FromJO(AJO);
     switch (protocol.MainCmd) {
         case kCmdChannelSubscribe:
         case kCmdChannelUnsubscribe:
         case kCmdChannelPublish:
-            ProcessCmdChannel(AJO, protocol.CmdParamText, protocol);
+            ProcessCmdChannel(*AJO, protocol.CmdParamText, protocol);
             break;
         default:
-            ProcessCmd(AJO, protocol);
+            ProcessCmd(*AJO, protocol);
     }
 }
 

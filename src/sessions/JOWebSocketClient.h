@@ -42,14 +42,19 @@ struct TMyWebSocketProtocol {
     int32_t CmdWParam = 0;
     int32_t CmdLParam = 0;
     std::string CmdParamText;
-    TJson DataJO;  // a copy of the frame's "d"; null when the frame had none (before FromJO)
+    // The frame's "d" itself, shared with the frame it was read from: a frame may hold megabytes, and its
+    // data is read where it is, never copied. Whoever keeps the record (or this pointer) keeps the data.
+    // Null before FromJO.
+    std::shared_ptr<const TJson> DataJO;
     std::string SenderUserId;
     std::string SenderGuid;
 
     void Clear() { *this = TMyWebSocketProtocol{}; }
-    // Reads the frame; a missing "d" is added to the frame as an empty object, so DataJO is always
-    // an object afterwards. Raises EJsonConversion for a frame that is no object or a "d" that is none.
-    void FromJO(TJson& AJO);
+    // Reads the frame; a missing "d" is added to the frame as an empty object, so DataJO points at an
+    // object afterwards. Raises EJsonConversion for a frame that is no object or a "d" that is none.
+    void FromJO(const std::shared_ptr<TJson>& AJO);
+    // *DataJO; null before FromJO.
+    const TJson& Data() const;
     // Writes "c", "s", "w", "l", "t", then "d" when DataJO is an object, then "u" and "g".
     void ToJO(TJson& AJO) const;
     // The compact text of DataJO; empty when there is none.
@@ -102,7 +107,8 @@ struct TJOWebSocketClientTimings {
 
 class TJOWebSocketClient {
   public:
-    // A frame for one command; AJO is the whole received frame (the handler may add to it).
+    // A frame for one command; AJO is the whole received frame. A handler may change what its "d" holds,
+    // never the frame's own members: the record's DataJO, and whoever keeps it, point at that "d".
     using TCmdProc = std::function<void(TJson& AJO, const TMyWebSocketProtocol& AProtocol)>;
     // A frame for one command with its array "+" of "d" (created empty in the frame when missing).
     using TCmdJAProc =
@@ -186,7 +192,7 @@ class TJOWebSocketClient {
     virtual void ProcessCmd(TJson& AJO, const TMyWebSocketProtocol& AProtocol);
     virtual void ProcessCmdChannel(TJson& AJO, const std::string& AChannelId,
                                    const TMyWebSocketProtocol& AProtocol);
-    virtual void ProcessProtocol(TJson& AJO);
+    virtual void ProcessProtocol(const std::shared_ptr<TJson>& AJO);
     virtual void Start();
     virtual void Stop();
 

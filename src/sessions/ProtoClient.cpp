@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <iterator>
 
-#include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
 #include "foundation/ProtocolMessages.h"
 #include "sessions/Protocols.h"
@@ -160,6 +158,17 @@ void TProtoRequests::SendReqDataItems(int32_t ADataId, int32_t AMaxCount, const 
 
 void TProtoRequests::SendReqDailySPItems(int32_t AMaxCount) {
     SendReqDataItems(ProtoCmd::DataIdDailySP, AMaxCount);
+}
+
+void TProtoRequests::SendCmdKWFilterStockItemsReq(const std::vector<std::string>& AExpIds) {
+    TJson ids = TJson::array();
+    for (const auto& id : AExpIds) ids.push_back(id);
+    SendCmdKWFilterStockItemsReq(ids);
+}
+
+void TProtoRequests::SendCmdKWFilterStockItemsReq(const TJson& AExpIdJA) {
+    const TJson ids = TMyProtocols::CloneDataJA(AExpIdJA);
+    SendReqDataItems(ProtoCmd::DataIdKWFilterStockItems, 0, &ids);
 }
 
 void TProtoRequests::SendDataItems(int32_t ADataId, const TJson& AItemsJA) {
@@ -319,8 +328,41 @@ void TWSClient::SendChannelUnSubscribePrevDayCandle(const std::string& AStockCod
 
 // ---- TProtoClient ----
 
-TProtoClient::TProtoClient() : FWSClient(std::make_unique<TWSClient>()) {
-    FWSClient->AfterConnect = [this] { SendWaiting(); };
+namespace {
+
+int32_t FrameCmd(const TJson& AProtocolJA) {
+    return AProtocolJA.is_array() && !AProtocolJA.empty() && AProtocolJA[0].is_number_integer()
+               ? AProtocolJA[0].get<int32_t>()
+               : 0;
+}
+
+}  // namespace
+
+// The typed operations whose frames wait for the link while it is down: the choice is the caller's, made
+// by the sender it builds its requests on, and reaches nothing else it sends.
+class TWaitingSender final : public TProtoRequests {
+  public:
+    explicit TWaitingSender(TProtoClient& AClient) : FClient(AClient) {}
+
+    bool IsLinkConnected() const override { return FClient.IsLinkConnected(); }
+    TProtoStores& Stores() override { return FClient.Stores(); }
+    TServerRequestState State() const { return FState; }
+
+  protected:
+    void SendFrame(const TJson& AProtocolJA) override {
+        FState = std::max(FState, FClient.SendOrWaitFrame(AProtocolJA));
+    }
+
+  private:
+    TProtoClient& FClient;
+    TServerRequestState FState = TServerRequestState::srSent;
+};
+
+TProtoClient::TProtoClient()
+    : FWSClient(std::make_unique<TWSClient>()),
+      FWaiting("TProtoClient", ProtoCmd::LoginReq,
+               [this](const TJson& AFrame) { return FWSClient->SendText(JsonToText(AFrame)); }) {
+    FWSClient->AfterConnect = [this] { FWaiting.SendWaiting(); };
 }
 
 TProtoClient::~TProtoClient() {
@@ -338,7 +380,7 @@ TProtoClient::~TProtoClient() {
 
 void TProtoClient::SetActive(bool AValue) {
     if (FNetLibType == TNetLibType::ntWS) FWSClient->SetActive(AValue);
-    if (!AValue) DropWaiting("link stopped");
+    if (!AValue) FWaiting.Drop("link stopped");
 }
 
 void TProtoClient::SendProtocol(const std::string& AProtocolText) {
@@ -347,58 +389,24 @@ void TProtoClient::SendProtocol(const std::string& AProtocolText) {
 
 void TProtoClient::SendProtocol(const TJson& AProtocolJA) {
     if (AProtocolJA.is_null()) return;
-    if (FWaitIfDown && !IsLinkConnected() && Active()) {
-        const int32_t cmd =
-            AProtocolJA.is_array() && !AProtocolJA.empty() && AProtocolJA[0].is_number_integer()
-                ? AProtocolJA[0].get<int32_t>()
-                : 0;
-        Wait(cmd, JsonToText(AProtocolJA));
-        return;
-    }
     SendProtocol(JsonToText(AProtocolJA));
 }
 
 // ---- what waits for the link ----
 
-void TProtoClient::SendOrWait(const std::function<void()>& ARequests) {
-    struct TRestore {
-        bool& Flag;
-        const bool Was;
-        ~TRestore() { Flag = Was; }
-    } restore{FWaitIfDown, FWaitIfDown};
-    FWaitIfDown = true;
-    ARequests();
+TServerRequestState TProtoClient::SendOrWait(
+    const std::function<void(TProtoRequests& ARequests)>& ARequests) {
+    TWaitingSender sender(*this);
+    ARequests(sender);
+    return sender.State();
 }
 
-void TProtoClient::Wait(int32_t ACmd, std::string AText) {
-    if (ACmd == ProtoCmd::LoginReq)
-        for (auto it = FWaiting.begin(); it != FWaiting.end();)
-            it = it->Cmd == ACmd ? FWaiting.erase(it) : std::next(it);
-    const bool same = std::any_of(FWaiting.begin(), FWaiting.end(),
-                                  [&](const TWaitingFrame& W) { return W.Text == AText; });
-    if (!same && FWaiting.size() >= kMaxWaiting) {
-        MyDebug().DebugOutput("TProtoClient|not sent|%d|too many waiting", {ACmd}, true);
-        return;
-    }
-    if (!same) FWaiting.push_back({ACmd, std::move(AText)});
-    MyDebug().DebugOutput("TProtoClient|waits for the link|%d", {ACmd}, true);
-}
-
-void TProtoClient::SendWaiting() {
-    size_t sent = 0;
-    while (!FWaiting.empty() && IsLinkConnected()) {
-        const TWaitingFrame frame = std::move(FWaiting.front());
-        FWaiting.pop_front();
-        SendProtocol(frame.Text);
-        ++sent;
-    }
-    if (sent > 0) MyDebug().DebugOutput("TProtoClient|sent on connect|%d", {static_cast<int>(sent)}, true);
-}
-
-void TProtoClient::DropWaiting(const char* AWhy) {
-    for (const TWaitingFrame& frame : FWaiting)
-        MyDebug().DebugOutput("TProtoClient|not sent|%d|%s", {frame.Cmd, AWhy}, true);
-    FWaiting.clear();
+TServerRequestState TProtoClient::SendOrWaitFrame(const TJson& AProtocolJA) {
+    if (AProtocolJA.is_null()) return TServerRequestState::srSent;
+    if (FWSClient->SendText(JsonToText(AProtocolJA))) return TServerRequestState::srSent;
+    const int32_t cmd = FrameCmd(AProtocolJA);
+    if (!Active()) return FWaiting.NotSent(cmd, "link stopped");
+    return FWaiting.Wait(cmd, AProtocolJA);
 }
 
 void TProtoClient::SendCmd(int32_t ACmd, const TJson& ADataJA) {
@@ -406,17 +414,6 @@ void TProtoClient::SendCmd(int32_t ACmd, const TJson& ADataJA) {
         SendCmd(JsonToText(TMyProtocols::NewCmdJA(ACmd, ADataJA)));
     } catch (...) {
     }
-}
-
-void TProtoClient::SendCmdKWFilterStockItemsReq(const std::vector<std::string>& AExpIds) {
-    TJson ids = TJson::array();
-    for (const auto& id : AExpIds) ids.push_back(id);
-    SendCmdKWFilterStockItemsReq(ids);
-}
-
-void TProtoClient::SendCmdKWFilterStockItemsReq(const TJson& AExpIdJA) {
-    const TJson ids = TMyProtocols::CloneDataJA(AExpIdJA);
-    SendReqDataItems(ProtoCmd::DataIdKWFilterStockItems, 0, &ids);
 }
 
 void TProtoClient::SendReqVolRankLogicItems() {

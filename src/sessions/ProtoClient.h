@@ -2,15 +2,15 @@
 // The typed requests of the data server. TWSClient is the data-server WebSocket client with one send
 // operation per command and the per-stock channel subscriptions; TProtoClient is the process-wide
 // sending facade (ProtoClient()) that owns one TWSClient and is what the session core and the
-// screens call. While the link is down only what a user's window asks and the login wait for it
-// (SendOrWait); anything else is not sent, and only the channel registry survives a disconnection.
+// screens call. While the link is down only what a user's window asks, the login and the search-keyword
+// history wait for it (SendOrWait); anything else is not sent, and only the channel registry survives
+// a disconnection.
 //
 // A record or store item is handed to a sender as its array form (TMyProtocols::ArrayForm). What a
 // sender reads from a store of its own accord comes through TProtoStores, the hooks the session core
 // installs; while a hook is missing, the request that needs it is not sent.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +23,8 @@
 #include "foundation/LoginTypes.h"
 #include "foundation/MessageManager.h"
 #include "sessions/DataWebSocketClient.h"
+#include "sessions/ServerRequest.h"
+#include "sessions/WaitingRequests.h"
 
 namespace varnok {
 
@@ -92,8 +94,11 @@ class TProtoRequests {
     // [dataId, maxCount], or [dataId, maxCount, [filter]] when a filter array is given.
     void SendReqDataItems(int32_t ADataId, int32_t AMaxCount, const TJson* ADataJA = nullptr);  // 190
     void SendReqDailySPItems(int32_t AMaxCount);                                                // 190
-    void SendDataItems(int32_t ADataId, const TJson& AItemsJA);                                 // 192
-    void SendReqDataItem(int32_t ADataId, const std::string& AItemId, int32_t AExtraI);         // 194
+    // [242, 0, [expert id, ...]]
+    void SendCmdKWFilterStockItemsReq(const std::vector<std::string>& AExpIds);          // 190
+    void SendCmdKWFilterStockItemsReq(const TJson& AExpIdJA);                            // 190
+    void SendDataItems(int32_t ADataId, const TJson& AItemsJA);                          // 192
+    void SendReqDataItem(int32_t ADataId, const std::string& AItemId, int32_t AExtraI);  // 194
     // One 194 per stock of the stock master; extra 1 marks the last.
     void SendReqDailySPItemAll();  // 194
     void SendDataItemChange(int32_t ADataId, const std::string& AItemId, TItemChangeType AChangeType,
@@ -189,41 +194,31 @@ class TProtoClient : public TProtoRequests {
     // Builds [ACmd, data] and sends it; swallows whatever goes wrong on the way.
     void SendCmd(int32_t ACmd, const TJson& ADataJA);
 
-    // [242, 0, [expert id, ...]]
-    void SendCmdKWFilterStockItemsReq(const std::vector<std::string>& AExpIds);  // 190
-    void SendCmdKWFilterStockItemsReq(const TJson& AExpIdJA);                    // 190
-    void SendReqVolRankLogicItems();                                             // 215
-    void SendVolRankLogicItems();                                                // 216
+    void SendReqVolRankLogicItems();  // 215
+    void SendVolRankLogicItems();     // 216
     void SendVolRankLogicItemChange(const std::string& AStockCode, TItemChangeType AChangeType,
                                     const TJson& AItemJA);                                      // 217
     void SendReqMarketTimeTypeUpdate(int32_t AMarketTimeType, const TJson& AMarketTimeDataJA);  // 342
     void SendLogout(const std::string& AUserId);                                                // 354
 
-    // Sends the frames that ARequests sends. While the link is down (and active, so trying to
-    // connect) each of them waits and goes once, in the order made, when the link is up: what a
-    // user's window asks and the login, which would otherwise be lost without a word. Identical
-    // waiting frames go once; a login takes the place of a waiting login. Stopping the link ends
-    // whatever waits; at most kMaxWaiting frames wait.
-    void SendOrWait(const std::function<void()>& ARequests);
-    size_t WaitingCount() const { return FWaiting.size(); }
-    static constexpr size_t kMaxWaiting = 256;
+    // Sends the frames that ARequests builds on the sender it is given. While the link is down (and
+    // active, so trying to connect) each of them waits and goes once it is up, by the rules of
+    // TWaitingRequests: what a user's window asks, the login and the search-keyword history, which would
+    // otherwise be lost without a word. Stopping the link ends whatever waits. Gives what became of them
+    // (the least fortunate of its frames: srNotSent when one was not kept).
+    TServerRequestState SendOrWait(const std::function<void(TProtoRequests& ARequests)>& ARequests);
+    size_t WaitingCount() const { return FWaiting.Count(); }
 
   protected:
     void SendFrame(const TJson& AProtocolJA) override { SendProtocol(AProtocolJA); }
 
   private:
-    struct TWaitingFrame {
-        int32_t Cmd = 0;
-        std::string Text;
-    };
-    void Wait(int32_t ACmd, std::string AText);
-    void SendWaiting();
-    void DropWaiting(const char* AWhy);
+    friend class TWaitingSender;
+    TServerRequestState SendOrWaitFrame(const TJson& AProtocolJA);
 
     TNetLibType FNetLibType = TNetLibType::ntWS;
     std::unique_ptr<TWSClient> FWSClient;
-    bool FWaitIfDown = false;
-    std::deque<TWaitingFrame> FWaiting;
+    TWaitingRequests FWaiting;
 };
 
 // The process-wide sender, created on first use and freed when the application object goes.

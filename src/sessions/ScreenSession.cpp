@@ -21,25 +21,25 @@ class TLiveScreenSession final : public IScreenSession {
 
     // A window's request waits for the data-server link when it is down.
     void RequestStockItems() override {
-        ProtoClient().SendOrWait([] { ProtoClient().SendReqStockItems(); });
+        ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqStockItems(); });
     }
     void RequestStockThemes() override {
-        ProtoClient().SendOrWait([] { ProtoClient().SendReqStockThemes(); });
+        ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqStockThemes(); });
     }
     void RequestMarketTimeType() override {
-        ProtoClient().SendOrWait([] { ProtoClient().SendReqMarketTimeType(); });
+        ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqMarketTimeType(); });
     }
     void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
-        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDataItems(ADataId, AMaxCount); });
+        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDataItems(ADataId, AMaxCount); });
     }
     void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
-        ProtoClient().SendOrWait([&] { ProtoClient().SendCmdKWFilterStockItemsReq(AExpIds); });
+        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendCmdKWFilterStockItemsReq(AExpIds); });
     }
     void RequestDayCandles(const std::string& AStockCode) override {
-        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDayCandles(AStockCode); });
+        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDayCandles(AStockCode); });
     }
     void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
-        ProtoClient().SendOrWait([&] { ProtoClient().SendReqDataItem(ADataId, AStockCode, AExtra); });
+        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDataItem(ADataId, AStockCode, AExtra); });
     }
     void SubscribeTopic(const std::string& ATopic) override { MQTTClient().SendChannelSubscribe(ATopic); }
     void AddTopicRef(const std::string& ATopic) override { MQTTClient().AddChannelRefCount(ATopic); }

@@ -120,6 +120,16 @@ std::string WideObjectText(size_t AMembers) {
     return text + "}";
 }
 
+std::string WideDigitsObjectText(size_t AMembers) {
+    std::string text = "{";
+    text.reserve(12 * AMembers + 2);
+    for (size_t i = 0; i < AMembers; ++i) {
+        if (i > 0) text += ',';
+        text += "\"m" + std::to_string(i) + "\":" + std::to_string(i % 10);
+    }
+    return text + "}";
+}
+
 std::string ReadFile(const std::string& APath) {
     std::ifstream in(APath, std::ios::binary);
     std::stringstream ss;

@@ -152,6 +152,9 @@ inline TJson J(const std::string& AText) {
 
 // The text of an object of AMembers members, {"m0":0,"m1":1,...}: 200,000 of them make some 3 MB.
 std::string WideObjectText(size_t AMembers);
+// The same with each member holding its number's last digit, {"m0":0,...,"m9":9,"m10":0,...}: some 12
+// bytes a member, 1,000,000 of them make 11.9 MB.
+std::string WideDigitsObjectText(size_t AMembers);
 
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& APath);

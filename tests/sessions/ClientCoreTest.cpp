@@ -358,20 +358,35 @@ TEST_F(ClientCoreTest, KeywordFilterRequestOnceBothListsAreLoaded) {
     EXPECT_EQ(CountReceivedPrefix("[190,[242,"), 1);
 }
 
-TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServer) {
+// A search the user made goes into the search-keyword history on the data server; one made while the link
+// is down waits for it like the user's other requests and goes once it is back.
+TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServerAlsoWhenMadeWhileTheLinkIsDown) {
     MakeCore();
     ASSERT_TRUE(Connect());
     Control.Clear();
-    TSearchKeywordHistoryData search;
-    search.TimeStamp = EncodeDateTime(2024, 3, 5, 10, 0, 0);
-    search.Keyword = "반도체";
-    search.ResultCount = 1;
-    search.UserId = "demo";
-    search.ResultArrays = {"005930"};
-    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgLocalSearchKeywordHistoryDataReceived(search));
-    const std::string expected =
-        JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems().ItemToJA(search)}});
+    const auto searched = [](const std::string& AKeyword) {
+        TSearchKeywordHistoryData search;
+        search.TimeStamp = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+        search.Keyword = AKeyword;
+        search.ResultCount = 1;
+        search.UserId = "demo";
+        search.ResultArrays = {"005930"};
+        TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      TMsgLocalSearchKeywordHistoryDataReceived(search));
+        return JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems().ItemToJA(search)}});
+    };
+    const std::string expected = searched("반도체");
     EXPECT_TRUE(WaitReceived(expected)) << expected;
+
+    ASSERT_EQ(Control.Drop(testkit::ScaledMs(300)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    const std::string whileDown = searched("2차전지");
+    EXPECT_EQ(ProtoClient().WaitingCount(), 1u);
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }, 10000));
+    EXPECT_TRUE(WaitReceived(whileDown)) << whileDown;
+    RunEventsFor(200);
+    EXPECT_EQ(CountReceived(whileDown), 1);
+    EXPECT_EQ(CountReceived(expected), 1);
 }
 
 // The average change rate of the ten best-rising stocks each search found, among those the stock

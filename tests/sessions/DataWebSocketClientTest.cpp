@@ -229,9 +229,11 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|handler failed"), 1);
 }
 
-// A frame holding an object of 200,000 members (some 3 MB, as a server may send by fault) is read in time
-// linear in its size, and the frame after it follows at once. One key is written with a \u escape,
-// which leaves the text to the general parser.
+// A frame holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server may
+// send by fault) is read in time linear in its size (the server's sending included, under the sanitizers;
+// JsonReadBench holds the reading itself to a second), and the frame after it follows at once. One of 200,000
+// members with a key written with a \u escape, which leaves the text to the general parser, is read in time
+// linear in its size too.
 TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     ClientEvents ev;
     auto client = Connected(ev);
@@ -242,14 +244,31 @@ TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows
                        (wide ? std::to_string(AData[0].size()) + " members, first " + AData[0].begin().key()
                              : JsonToText(AData)));
     };
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_EQ(FControl.PushText(R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]"),
-              1);
-    ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
-    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    EXPECT_EQ(cmds, (TStrings{"24 200001 members, first A", R"(24 ["ok"])"}));
+    struct Case {
+        const char* Name;
+        std::string Frame;
+        int BoundMs;
+        std::string Read;
+    };
+    const Case cases[] = {
+        {"1,000,000 members", "[24,[" + testkit::WideDigitsObjectText(1000000) + "]]", 5000,
+         "24 1000000 members, first m0"},
+        {"200,000 members, one key escaped",
+         R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]", 5000,
+         "24 200001 members, first A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Frame.size(), kMaxFrameSize);
+        cmds.clear();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(FControl.PushText(c.Frame), 1);
+        ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
+        EXPECT_LT(timer.elapsed(), testkit::ScaledMs(c.BoundMs));
+        EXPECT_EQ(cmds, (TStrings{c.Read, R"(24 ["ok"])"}));
+    }
     EXPECT_TRUE(client->IsConnnected());
     EXPECT_EQ(ev.Disconnects, 0);
 }
@@ -450,42 +469,67 @@ TEST_F(DataServerTest, ProtoClientSenders) {
 }
 
 // A window's requests and the login made while the data server's link is down wait for it and go once
-// when it is back; a newer login takes the place of a waiting one; what the program sends of its own
-// accord is not kept; stopping the link ends what waits.
+// when it is back; a newer login takes the place of a waiting one, with a line; what the program sends of
+// its own accord is not kept; past the cap the caller hears that its request was not kept; stopping the
+// link ends what waits.
 TEST_F(DataServerTest, RequestsMadeWhileTheLinkIsDownWaitAndGoOnceItIsBack) {
+    using S = TServerRequestState;
+    LogCapture log;
     TProtoClient pc;
     Configure(pc.WSClient());
     pc.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }));
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqMarketTimeType(); }), S::srSent);
+    ASSERT_TRUE(WaitReceived(1));
     ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
     FControl.Clear();
-    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "wrong", false, "g", "1.0", 0)); });
-    pc.SendOrWait([&] { pc.SendLoginReq(TLoginReqWS::Create("kim", "pw", false, "g", "1.0", 0)); });
-    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
-    pc.SendOrWait([&] { pc.SendReqDataItems(156, 0); });
-    pc.SendOrWait([&] { pc.SendReqDayCandles("005930"); });
+    const auto login = [&](const char* APwd) {
+        return pc.SendOrWait([&](TProtoRequests& R) {
+            R.SendLoginReq(TLoginReqWS::Create("kim", APwd, false, "g", "1.0", 0));
+        });
+    };
+    EXPECT_EQ(login("wrong"), S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(156, 0); }), S::srWaiting);
+    EXPECT_EQ(login("pw"), S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(156, 0); }), S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDayCandles("005930"); }), S::srWaiting);
     pc.SendReqStockThemes();
     EXPECT_EQ(pc.WaitingCount(), 3u);
+    EXPECT_EQ(log.CountStarting(">TProtoClient|not sent|290|a newer login"), 1);
+    // Up to the cap: the one past it is not kept, and its caller hears so.
+    for (int i = static_cast<int>(pc.WaitingCount()); i < static_cast<int>(TWaitingRequests::kMaxWaiting);
+         ++i)
+        EXPECT_EQ(
+            pc.SendOrWait([i](TProtoRequests& R) { R.SendReqDataItem(16, std::to_string(100000 + i), 20); }),
+            S::srWaiting);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItem(16, "999999", 20); }), S::srNotSent);
+    EXPECT_EQ(log.CountStarting(">TProtoClient|not sent|194|too many waiting"), 1);
+    EXPECT_EQ(pc.WaitingCount(), TWaitingRequests::kMaxWaiting);
 
     ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
-    EXPECT_TRUE(WaitReceived(3));
+    EXPECT_TRUE(WaitReceived(TWaitingRequests::kMaxWaiting));
     testkit::RunEventsFor(200);
+    TStrings received = FControl.Received();
+    ASSERT_EQ(received.size(), TWaitingRequests::kMaxWaiting);
     const TStrings expected{R"([290,["kim","pw",false,"g","1.0",0]])", "[190,[156,0]]", R"([54,["005930"]])"};
-    EXPECT_EQ(FControl.Received(), expected);
+    EXPECT_EQ(TStrings(received.begin(), received.begin() + 3), expected);
+    EXPECT_EQ(received.back(), R"([194,[16,"100255",20]])");
     EXPECT_EQ(pc.WaitingCount(), 0u);
 
     // Dropped again: none of them goes twice.
     ASSERT_EQ(FControl.Drop(testkit::ScaledMs(300)), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !pc.IsLinkConnected(); }));
-    pc.SendOrWait([&] { pc.SendReqDataItems(80, 400); });
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(80, 400); }), S::srWaiting);
     EXPECT_EQ(pc.WaitingCount(), 1u);
     pc.SetActive(false);
     EXPECT_EQ(pc.WaitingCount(), 0u);
+    EXPECT_EQ(log.CountStarting(">TProtoClient|not sent|190|link stopped"), 1);
+    EXPECT_EQ(pc.SendOrWait([](TProtoRequests& R) { R.SendReqDataItems(80, 400); }), S::srNotSent);
     pc.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return pc.IsLinkConnected(); }, 10000));
     testkit::RunEventsFor(300);
-    EXPECT_EQ(FControl.Received(), expected);
+    EXPECT_EQ(FControl.Received(), received);
 }
 
 TEST(WebSocketClient, ConnectTimeOutAgainstAPortThatNeverAnswers) {

@@ -337,6 +337,35 @@ TEST_F(JOClientCoreTest, WaitingRequestsEndWithALoginAsAnotherUserOrTheSessionsE
     EXPECT_EQ(LogCount(">TJOClientCore|not sent|125|session closed"), 1u);
 }
 
+// The same user pressing login again before the first login went: the same login waits once, a login with
+// other words takes the waiting one's place, and nothing else that waits ends. One line says what became
+// of the login that was replaced.
+TEST_F(JOClientCoreTest, ALoginPressedAgainBySameUserTakesTheWaitingLoginsPlaceAndEndsNothingElse) {
+    Connect();
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    FServer->ClearReceived();
+    FLog.clear();
+    EventBusEx().Post(nullptr, TLoginReq::Create("demo", "wrong", false, TOpenApiType::oatNone));
+    EXPECT_EQ(FCore->SendCmdSelectMgrListReq(), TServerRequestState::srWaiting);
+    EventBusEx().Post(nullptr, TLoginReq::Create("demo", "wrong", false, TOpenApiType::oatNone));
+    EventBusEx().Post(nullptr, TLoginReq::Create("demo", "demo1234", false, TOpenApiType::oatNone));
+    EXPECT_EQ(FCore->WaitingCount(), 2u);
+    EXPECT_FALSE(FCore->IsConnected()) << "the requests were made while the link was down";
+    std::vector<std::string> notSent;
+    for (const std::string& line : FLog)
+        if (line.find("TJOClientCore|not sent|") != std::string::npos) notSent.push_back(line);
+    EXPECT_EQ(notSent, std::vector<std::string>{">TJOClientCore|not sent|101|a newer login"});
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->UserId() == "demo"; }));
+    ASSERT_TRUE(ServerGot([](const TJson& F) { return JO::I(F, "c") == 210; }));
+    Settle(300);
+    std::vector<int> cmds;
+    for (const std::string& text : FServer->ReceivedTexts()) cmds.push_back(JO::I(TryParseJson(text), "c"));
+    EXPECT_EQ(cmds, (std::vector<int>{101, 210}));
+    EXPECT_EQ(FCore->WaitingCount(), 0u);
+}
+
 // ---- login and user information ----
 
 TEST_F(JOClientCoreTest, ASuccessfulLoginIsKeptAndAFailedOneLeavesIt) {

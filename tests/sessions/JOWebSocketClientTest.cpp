@@ -33,7 +33,10 @@ TEST(JOFrameTest, BuildersWriteTheKeysInTheirFixedOrder) {
     EXPECT_EQ(JsonToText(TMyProtocols::NewCmdChannelJO("CH", 4, 5, 6, nullptr)),
               R"({"c":16,"s":4,"w":5,"l":6,"t":"CH"})");
 
-    TMyWebSocketProtocol protocol{.MainCmd = 9, .CmdParamText = "t", .DataJO = data, .SenderUserId = "u"};
+    TMyWebSocketProtocol protocol{.MainCmd = 9,
+                                  .CmdParamText = "t",
+                                  .DataJO = std::make_shared<const TJson>(data),
+                                  .SenderUserId = "u"};
     TJson jo;
     protocol.ToJO(jo);
     EXPECT_EQ(JsonToText(jo), R"({"c":9,"s":0,"w":0,"l":0,"t":"t","d":{"x":"한글"},"u":"u","g":""})");
@@ -42,22 +45,26 @@ TEST(JOFrameTest, BuildersWriteTheKeysInTheirFixedOrder) {
     EXPECT_EQ(protocol.DataJsonText(), "");
 }
 
-TEST(JOFrameTest, ReadingAFrameAddsAMissingDataObject) {
-    TJson frame = ParseJson(R"({"g":"G","u":"U","t":"T","c":"12","s":1})");
+TEST(JOFrameTest, ReadingAFrameAddsAMissingDataObjectAndSharesTheFramesData) {
+    auto frame = std::make_shared<TJson>(ParseJson(R"({"g":"G","u":"U","t":"T","c":"12","s":1})"));
     TMyWebSocketProtocol protocol;
+    EXPECT_TRUE(protocol.Data().is_null());
     protocol.FromJO(frame);
     EXPECT_EQ(protocol.MainCmd, 12);
     EXPECT_EQ(protocol.SubCmd, 1);
     EXPECT_EQ(protocol.CmdParamText, "T");
     EXPECT_EQ(protocol.SenderUserId, "U");
     EXPECT_EQ(protocol.SenderGuid, "G");
-    EXPECT_EQ(protocol.DataJO, TJson::object());
-    EXPECT_EQ(frame["d"], TJson::object());
+    EXPECT_EQ(protocol.Data(), TJson::object());
+    EXPECT_EQ((*frame)["d"], TJson::object());
+    // The record reads the frame's own "d" and keeps it after the frame's last owner let it go.
+    EXPECT_EQ(protocol.DataJO.get(), &(*frame)["d"]);
+    (*frame)["d"]["x"] = 1;
+    frame.reset();
+    EXPECT_EQ(JsonToText(protocol.Data()), R"({"x":1})");
 
-    TJson badData = ParseJson(R"({"c":1,"d":5})");
-    EXPECT_THROW(protocol.FromJO(badData), EJsonConversion);
-    TJson array = ParseJson("[1]");
-    EXPECT_THROW(protocol.FromJO(array), EJsonConversion);
+    EXPECT_THROW(protocol.FromJO(std::make_shared<TJson>(ParseJson(R"({"c":1,"d":5})"))), EJsonConversion);
+    EXPECT_THROW(protocol.FromJO(std::make_shared<TJson>(ParseJson("[1]"))), EJsonConversion);
     EXPECT_EQ(protocol.MainCmd, 12);  // a failed read keeps the record
 }
 
@@ -260,7 +267,7 @@ TEST_F(JOLinkTest, AReplyReachesTheCommandHandlerWithItsRecordAndData) {
     const auto resp = JORecordFromJson<TSelectUserInfoResp>(reply.CmdParamText);
     EXPECT_TRUE(resp.IsSelectUserInfoSuccess());
     EXPECT_EQ(resp.SelectUserInfoRequest.UserId, "demo");
-    EXPECT_EQ(JO::S(reply.DataJO["+"][0], "um"), "김데모");
+    EXPECT_EQ(JO::S(reply.Data()["+"][0], "um"), "김데모");
     EXPECT_EQ(JO::S(FFrames.back()["d"]["+"][0], "ui"), "demo");
 }
 
@@ -326,27 +333,40 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
               FExceptionLines.end());
 }
 
-// A frame whose data is an object of 200,000 members (some 3 MB, as a server may send by fault) is read
-// in time linear in its size, and the frame after it follows at once. Its last member repeats its first
-// key, which keeps its first place and takes the last value.
+// A frame whose data is an object of 1,000,000 members (some 12 MB, within the frame size bound, as a
+// server may send by fault) is read in time linear in its size (the server's sending included, under the
+// sanitizers; JsonReadBench holds this road to a second), and the frame after it follows at once. Its last
+// member repeats its first key, which keeps its first place and takes the last value. The handler gets the
+// frame's own data, not a copy.
 TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     TJOWebSocketClient& client = Connected();
-    std::string wide = testkit::WideObjectText(200000);
+    std::vector<std::string> texts;
+    std::shared_ptr<const TJson> data;
+    bool dataIsTheFrames = false;
+    client.OnCmd = [&](TJson& AJO, const TMyWebSocketProtocol& AProtocol) {
+        texts.push_back(AProtocol.CmdParamText);
+        if (AProtocol.CmdParamText != "wide") return;
+        data = AProtocol.DataJO;
+        dataIsTheFrames = data.get() == &AJO["d"];
+    };
+    std::string wide = testkit::WideDigitsObjectText(1000000);
     wide.insert(wide.size() - 1, R"(,"m0":"last")");
+    const std::string frame = R"({"c":77,"t":"wide","d":)" + wide + "}";
+    ASSERT_GT(frame.size(), 11000000u);
+    ASSERT_LT(frame.size(), kMaxFrameSize);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_EQ(FServer->PushText(R"({"c":77,"t":"wide","d":)" + wide + "}"), 1);
+    ASSERT_EQ(FServer->PushText(frame), 1);
     ASSERT_EQ(FServer->Push({{"c", 77}, {"t", "뒤"}}), 1);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return FCmds.size() >= 2; }, 5000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return texts.size() >= 2; }, 5000));
     EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    ASSERT_EQ(FCmds.size(), 2u);
-    EXPECT_EQ(FCmds[0].CmdParamText, "wide");
-    const TJson& data = FCmds[0].DataJO;
-    EXPECT_EQ(data.size(), 200000u);
-    EXPECT_EQ(data.begin().key(), "m0");
-    EXPECT_EQ(data.front(), "last");
-    EXPECT_EQ(data.back(), 199999);
-    EXPECT_EQ(FCmds[1].CmdParamText, "뒤");
+    EXPECT_EQ(texts, (std::vector<std::string>{"wide", "뒤"}));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(dataIsTheFrames);
+    EXPECT_EQ(data->size(), 1000000u);
+    EXPECT_EQ(data->begin().key(), "m0");
+    EXPECT_EQ(data->front(), "last");
+    EXPECT_EQ(data->back(), 9);
     EXPECT_TRUE(client.IsConnnected());
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
 }

@@ -189,8 +189,9 @@ TEST_F(MQTTClientTest, MalformedPublishesAreLoggedAndDroppedTheConnectionStays) 
     EXPECT_EQ(Messages("disconnected"), 0);
 }
 
-// A publish holding an object of 200,000 members (some 3 MB, as a server may send by fault) is read in
-// time linear in its size, and the publish after it follows at once.
+// A publish holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server
+// may send by fault) is read in time linear in its size (the broker's delivery included, under the
+// sanitizers), and the publish after it follows at once.
 TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     MainMQ m(Broker.HostPort());
     m.Mq.OnProcessChannelPublish = [&m](const std::string&, const TJson&, const std::string& AChannelId,
@@ -198,7 +199,7 @@ TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollo
         const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
         m.Publishes.push_back(AChannelId + "|" + std::to_string(ADataCmd) + "|" +
                               (wide ? std::to_string(AData[0].size()) + " members, last " +
-                                          std::to_string(JO::I(AData[0], "m199999"))
+                                          std::to_string(JO::I(AData[0], "m999999"))
                                     : JsonToText(AData)));
     };
     m.Mq.Start();
@@ -206,13 +207,15 @@ TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollo
     ASSERT_TRUE(m.Settle());
     m.Publishes.clear();
 
+    const std::string wide = "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(1000000) + "]]";
+    ASSERT_LT(wide.size(), kMaxFrameSize);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(Broker.Publish("CD", "[3,\"CD\",196,[" + testkit::WideObjectText(200000) + "]]"));
+    ASSERT_TRUE(Broker.Publish("CD", wide));
     ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,[1]])"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 5000));
     EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|200000 members, last 199999", "CD|196|[1]"}));
+    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|1000000 members, last 9", "CD|196|[1]"}));
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
 }

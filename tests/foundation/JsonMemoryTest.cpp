@@ -1,0 +1,168 @@
+// What the JSON readers ask of the allocator: a text cannot make them reserve room it does not fill.
+// The bytes are counted by the sanitizer allocator's hook under AddressSanitizer (which owns operator
+// new there), and by a replaced operator new in a build without it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "foundation/JsonQuick.h"
+#include "foundation/JsonRW.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNOK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNOK_TEST_ASAN 1
+#endif
+
+#ifdef VARNOK_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+using namespace varnok;
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<size_t> gBytes{0};
+std::atomic<size_t> gLargest{0};
+
+void Count(size_t ASize) {
+    if (!gCounting.load(std::memory_order_relaxed)) return;
+    gBytes.fetch_add(ASize, std::memory_order_relaxed);
+    size_t largest = gLargest.load(std::memory_order_relaxed);
+    while (ASize > largest && !gLargest.compare_exchange_weak(largest, ASize, std::memory_order_relaxed)) {
+    }
+}
+
+// Counts, process-wide, the bytes allocated while it lives.
+class AllocationMeter {
+  public:
+    AllocationMeter() {
+        gBytes = 0;
+        gLargest = 0;
+        gCounting = true;
+    }
+    ~AllocationMeter() { gCounting = false; }
+    AllocationMeter(const AllocationMeter&) = delete;
+    AllocationMeter& operator=(const AllocationMeter&) = delete;
+
+    size_t Bytes() const { return gBytes; }
+    size_t Largest() const { return gLargest; }
+};
+
+}  // namespace
+
+#ifdef VARNOK_TEST_ASAN
+// The sanitizer's allocator calls it for every allocation, operator new's included.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t ASize) {
+    Count(ASize);
+}
+#else
+void* operator new(std::size_t ASize) {
+    Count(ASize);
+    if (void* p = std::malloc(ASize ? ASize : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t ASize) {
+    return ::operator new(ASize);
+}
+void operator delete(void* APtr) noexcept {
+    std::free(APtr);
+}
+void operator delete[](void* APtr) noexcept {
+    std::free(APtr);
+}
+void operator delete(void* APtr, std::size_t) noexcept {
+    std::free(APtr);
+}
+void operator delete[](void* APtr, std::size_t) noexcept {
+    std::free(APtr);
+}
+#endif
+
+// A malformed text as wide as a frame may be, an object that opens and then holds nothing but ":," eight
+// million times (16 MB), counts millions of colons and commas: each reader refuses it without asking for
+// more memory than the text's own size. (Room reserved from those counts made each reader ask for some
+// 400 MB it never touched.) A well-formed wide object still gets its room at once.
+TEST(JsonRW, AReaderReservesNoRoomATextCannotFill) {
+    const auto repeated = [](const std::string& AOpen, const std::string& APart, size_t ACount) {
+        std::string text = AOpen;
+        text.reserve(AOpen.size() + APart.size() * ACount + 1);
+        for (size_t i = 0; i < ACount; ++i) text += APart;
+        return text + "}";
+    };
+    struct Text {
+        const char* Name;
+        std::string Text;
+    };
+    const Text texts[] = {
+        {"colons and commas", repeated("{", ":,", 8000000)},
+        {"empty keys without values", repeated("{", "\"\":,", 4000000)},
+        {"one member, then colons and commas", repeated(R"({"a":1,)", ":,", 7999996)},
+    };
+    struct Reader {
+        const char* Name;
+        std::function<bool(const std::string&)> Refuses;
+    };
+    const Reader readers[] = {
+        {"ParseJson",
+         [](const std::string& AText) {
+             try {
+                 ParseJson(AText);
+                 return false;
+             } catch (const EJsonConversion&) {
+                 return true;
+             }
+         }},
+        {"TryParseJson", [](const std::string& AText) { return TryParseJson(AText).is_discarded(); }},
+        {"ParseJsonInto the document before",
+         [](const std::string& AText) {
+             TJson before = ParseJson(R"({"a":[1,2,3],"b":{"c":"d"}})");
+             try {
+                 ParseJsonInto(AText, before);
+                 return false;
+             } catch (const EJsonConversion&) {
+                 return before.is_null();
+             }
+         }},
+        {"the quick reader alone",
+         [](const std::string& AText) {
+             TJson doc;
+             return !ParseJsonQuick(AText, doc);
+         }},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.Name);
+        ASSERT_LT(t.Text.size(), kMaxFrameSize);
+        ASSERT_GT(t.Text.size(), 15000000u);
+        for (const Reader& r : readers) {
+            SCOPED_TRACE(r.Name);
+            AllocationMeter meter;
+            EXPECT_TRUE(r.Refuses(t.Text));
+            EXPECT_LT(meter.Bytes(), t.Text.size()) << "largest single allocation " << meter.Largest();
+        }
+    }
+
+    // A wide object well formed is read whole, its room made once for exactly its members, by the quick
+    // reader and by the general parser (a \u escape beside it leaves the text to that one, after the quick
+    // reader has read the object and let it go).
+    std::string wide;
+    for (int i = 0; i < 100000; ++i)
+        wide += (i ? ",\"k" : "{\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    wide += "}";
+    const size_t members = 100000 * sizeof(TJson::object_t::value_type);
+    for (const std::string& text : {wide, "[" + wide + ",\"\\u0041\"]"}) {
+        AllocationMeter meter;
+        const TJson read = ParseJson(text);
+        EXPECT_EQ((read.is_array() ? read[0] : read).size(), 100000u);
+        EXPECT_EQ(meter.Largest(), members);
+        EXPECT_LT(meter.Bytes(), 4 * members);
+    }
+}
