@@ -190,6 +190,81 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         << "the emptied page shows what a page loaded anew shows";
 }
 
+// A chart switched to another stock while that stock's candles cannot come (their server down: the
+// window asks and nothing answers), as the main bar's box switches it: from the switch on, no picture
+// of the window's page has a candle, the page names nothing of the stock before and says that it
+// waits, and the window's own caption and header name the new stock. The new stock's candles, once
+// they come, are drawn under its name.
+TEST_F(WebEngineChartForm, ASwitchWhoseCandlesWaitShowsNoCandleOfTheLastStockAndSaysItWaits) {
+    testkit::PutKospiStock("000660", "SK하이닉스", 120000);
+    ASSERT_TRUE(OpenForm()) << "no browser engine here";
+    const auto pagePicture = [&] {
+        const QWidget* view = Form->PageHost()->Widget();
+        return Form->grab().toImage().copy(QRect(view->mapTo(Form.get(), QPoint(0, 0)), view->size()));
+    };
+    const auto drawn = [&](int ACount) {
+        return testkit::ProcessEventsUntil(
+            [&] {
+                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
+                return !calls.empty() && calls.back()["n"] == ACount;
+            },
+            30000);
+    };
+    Form->ShowForm("005930", false);
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(drawn(120));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return testkit::CandlePixels(pagePicture()) > 0; }, 30000))
+        << "the first stock's candles are drawn";
+    Session.Requests.clear();
+
+    int pictures = 0, withCandles = 0;
+    const auto look = [&] {
+        ++pictures;
+        if (testkit::CandlePixels(pagePicture()) > 0) ++withCandles;
+    };
+    Core.ShowForm("000660");
+    look();
+    EXPECT_EQ(Form->StockCode(), "000660");
+    EXPECT_EQ(Form->windowTitle().toStdString(), "SK하이닉스(000660)");
+    EXPECT_EQ(Form->StockNameLabel()->text().toStdString(), "SK하이닉스");
+    // Until the page is ready for the new stock and drawn for it, then a while longer.
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] {
+            look();
+            return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
+        },
+        30000));
+    for (int i = 0; i < 10; ++i) {
+        testkit::RunEventsFor(100);
+        look();
+    }
+    EXPECT_EQ(withCandles, 0) << "pictures with candles after the switch, of " << pictures;
+    EXPECT_NE(std::find(Session.Requests.begin(), Session.Requests.end(), "DayCandles|000660"),
+              Session.Requests.end())
+        << "asked for, and never answered";
+    EXPECT_EQ(Ask(testkit::kChartNotice), testkit::kChartWaitingWords);
+    const std::string shown =
+        Ask("[document.getElementById('top').textContent, document.getElementById('legend').textContent,"
+            " document.title]")
+            .dump();
+    for (const char* old : {"005930", "삼성전자"}) EXPECT_EQ(shown.find(old), std::string::npos) << shown;
+    EXPECT_FALSE(Form->IsRealtimeDataVisible("000660"));
+    // A late answer for the stock before changes nothing.
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
+    testkit::RunEventsFor(300);
+    EXPECT_EQ(Ask(testkit::kChartNotice), testkit::kChartWaitingWords);
+
+    // The link is back and the new stock's candles come.
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
+    ASSERT_TRUE(drawn(60));
+    EXPECT_EQ(Ask("document.getElementById('name').textContent"), "SK하이닉스");
+    EXPECT_EQ(Ask(testkit::kChartNotice), "");
+}
+
 // The page draws the older days and the live day in series of their own: the real library takes the
 // window's live candles (the quote's candle with every trade, one that changes nothing, the next day)
 // and its series, each pair taken as one, hold what a full chart of the same days gives them.

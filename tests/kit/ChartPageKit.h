@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -62,6 +64,33 @@ inline std::shared_ptr<TStockItem> StartChartPages(LocalServer& AContent) {
     if (!AContent.Running()) return nullptr;
     MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(AContent.Port());
     return PutKospiStock("005930", "삼성전자", 70000);
+}
+
+// How many pixels of a picture of a chart page have the colour of a rising or a falling candle (the
+// page draws nothing else in them while it has no chart).
+inline int CandlePixels(const QImage& APicture) {
+    const QImage image = APicture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            count +=
+                pixel == (qRgb(0xe2, 0x29, 0x26) & 0xFFFFFF) || pixel == (qRgb(0x12, 0x61, 0xc4) & 0xFFFFFF);
+        }
+    return count;
+}
+
+// A chart page's expression of what it says over its chart: its notice's words while they show, else "".
+inline const char* const kChartNotice =
+    "(function () { var n = document.getElementById('notice');"
+    " return n && !n.classList.contains('hidden') ? n.textContent : ''; })()";
+// The waiting words of the chart pages, while the chart they are to draw has not come.
+inline const char* const kChartWaitingWords = "차트 데이터를 기다리는 중입니다";
+
+// Whether the sheet the page host puts over a view it has emptied shows on AView.
+inline bool PageSheetShown(const QWidget* AView) {
+    const QWidget* sheet = AView->findChild<QWidget*>("PageCover");
+    return sheet && sheet->isVisible();
 }
 
 }  // namespace varnok::testkit
