@@ -31,6 +31,15 @@ class WebEngineChartForm : public ::testing::Test {
     void TearDown() override { Form.reset(); }
 
     TJson Ask(const std::string& AExpression) { return Probe.Ask(AExpression); }
+    // Whether the last full chart the page took has ACount candles (waits for it).
+    bool FullChartDrawn(int ACount) {
+        return testkit::ProcessEventsUntil(
+            [&] {
+                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
+                return !calls.empty() && calls.back()["n"] == ACount;
+            },
+            30000);
+    }
     // A chart window of the pool with the probe on its page; false without a browser engine.
     bool OpenForm() {
         Form = std::make_unique<TChartForm>(nullptr, 0, &Core);
@@ -88,15 +97,6 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         " price: document.getElementById('price').textContent,"
         " legend: document.getElementById('legend').textContent, title: document.title,"
         " calls: window.__calls.length}";
-    // The last full chart the page took has ACount candles.
-    const auto drawn = [&](int ACount) {
-        return testkit::ProcessEventsUntil(
-            [&] {
-                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
-                return !calls.empty() && calls.back()["n"] == ACount;
-            },
-            30000);
-    };
     // The page's part of a picture of the window.
     const auto pagePart = [&](const QImage& AWindow) {
         const QWidget* view = Form->PageHost()->Widget();
@@ -124,7 +124,7 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         TMessageManager::DefaultManager().SendMessage(
             nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
-        ASSERT_TRUE(drawn(120));
+        ASSERT_TRUE(FullChartDrawn(120));
         Ask(resets ? "window.__sameDocument = 1"
                    : "(window.__sameDocument = 1, window.chrome.webview.setReset(null), 1)");
 
@@ -179,7 +179,7 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         Form->ShowForm("000660", false);
         TMessageManager::DefaultManager().SendMessage(
             nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
-        ASSERT_TRUE(drawn(60));
+        ASSERT_TRUE(FullChartDrawn(60));
         EXPECT_EQ(Ask("window.__calls.filter(function (c) { return c.cmd === 232; }).length").get<int>(), 1);
         const TJson next = Ask(kShown);
         EXPECT_EQ(next["name"], "SK하이닉스");
@@ -202,54 +202,29 @@ TEST_F(WebEngineChartForm, ASwitchWhoseCandlesWaitShowsNoCandleOfTheLastStockAnd
         const QWidget* view = Form->PageHost()->Widget();
         return Form->grab().toImage().copy(QRect(view->mapTo(Form.get(), QPoint(0, 0)), view->size()));
     };
-    const auto drawn = [&](int ACount) {
-        return testkit::ProcessEventsUntil(
-            [&] {
-                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
-                return !calls.empty() && calls.back()["n"] == ACount;
-            },
-            30000);
-    };
     Form->ShowForm("005930", false);
     TMessageManager::DefaultManager().SendMessage(
         nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
-    ASSERT_TRUE(drawn(120));
+    ASSERT_TRUE(FullChartDrawn(120));
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return testkit::CandlePixels(pagePicture()) > 0; }, 30000))
         << "the first stock's candles are drawn";
     Session.Requests.clear();
 
-    int pictures = 0, withCandles = 0;
-    const auto look = [&] {
-        ++pictures;
-        if (testkit::CandlePixels(pagePicture()) > 0) ++withCandles;
-    };
     Core.ShowForm("000660");
-    look();
     EXPECT_EQ(Form->StockCode(), "000660");
     EXPECT_EQ(Form->windowTitle().toStdString(), "SK하이닉스(000660)");
     EXPECT_EQ(Form->StockNameLabel()->text().toStdString(), "SK하이닉스");
-    // Until the page is ready for the new stock and drawn for it, then a while longer.
-    ASSERT_TRUE(testkit::ProcessEventsUntil(
-        [&] {
-            look();
-            return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
-        },
-        30000));
-    for (int i = 0; i < 10; ++i) {
-        testkit::RunEventsFor(100);
-        look();
-    }
-    EXPECT_EQ(withCandles, 0) << "pictures with candles after the switch, of " << pictures;
+    // From the switch on, until the page is ready for the new stock and drawn for it, and a while longer.
+    const testkit::TCandleLook look = testkit::LookForCandles(pagePicture, [&] {
+        return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
+    });
+    ASSERT_TRUE(look.Settled);
+    EXPECT_EQ(look.WithCandles, 0) << "pictures with candles after the switch, of " << look.Pictures;
     EXPECT_NE(std::find(Session.Requests.begin(), Session.Requests.end(), "DayCandles|000660"),
               Session.Requests.end())
         << "asked for, and never answered";
-    EXPECT_EQ(Ask(testkit::kChartNotice), testkit::kChartWaitingWords);
-    const std::string shown =
-        Ask("[document.getElementById('top').textContent, document.getElementById('legend').textContent,"
-            " document.title]")
-            .dump();
-    for (const char* old : {"005930", "삼성전자"}) EXPECT_EQ(shown.find(old), std::string::npos) << shown;
+    testkit::ExpectWaitingWithNothingOf(Probe, {"005930", "삼성전자"});
     EXPECT_FALSE(Form->IsRealtimeDataVisible("000660"));
     // A late answer for the stock before changes nothing.
     TMessageManager::DefaultManager().SendMessage(
@@ -260,7 +235,7 @@ TEST_F(WebEngineChartForm, ASwitchWhoseCandlesWaitShowsNoCandleOfTheLastStockAnd
     // The link is back and the new stock's candles come.
     TMessageManager::DefaultManager().SendMessage(
         nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
-    ASSERT_TRUE(drawn(60));
+    ASSERT_TRUE(FullChartDrawn(60));
     EXPECT_EQ(Ask("document.getElementById('name').textContent"), "SK하이닉스");
     EXPECT_EQ(Ask(testkit::kChartNotice), "");
 }

@@ -244,30 +244,19 @@ TEST_F(WebEngineIndexWindow, ASectorSwitchWhoseCandlesWaitShowsNoCandleOfTheLast
         << "the composite's candles are drawn";
     ASSERT_EQ(Index->CompositeIndexValueLabel()->text().toStdString(), "2,650.50");
 
-    int pictures = 0, withCandles = 0;
-    const auto look = [&] {
-        ++pictures;
-        if (testkit::CandlePixels(PagePart()) > 0) ++withCandles;
-    };
     Index->SelectUpjong(UpjongItems().Item("05"));
-    look();
     EXPECT_EQ(Index->UpjongNameLabel()->text().toStdString(), "음식료품");
     EXPECT_EQ(Index->CompositeIndexValueLabel()->text().toStdString(), "") << "the composite's figure";
-    ASSERT_TRUE(testkit::ProcessEventsUntil(
+    const testkit::TCandleLook look = testkit::LookForCandles(
+        [&] { return PagePart(); },
         [&] {
-            look();
             return Index->ChartJsonText().empty() && !Index->DeferLoadJATimerActive() &&
                    !testkit::PageSheetShown(Index->PageHost()->Widget()) &&
                    page.Ask(testkit::kChartNotice) == testkit::kChartWaitingWords;
-        },
-        30000));
-    for (int i = 0; i < 10; ++i) {
-        testkit::RunEventsFor(100);
-        look();
-    }
-    EXPECT_EQ(withCandles, 0) << "pictures with candles after the switch, of " << pictures;
-    const std::string shown = page.Ask("document.getElementById('top').textContent + document.title").dump();
-    EXPECT_EQ(shown.find("KOSPI"), std::string::npos) << shown;
+        });
+    ASSERT_TRUE(look.Settled);
+    EXPECT_EQ(look.WithCandles, 0) << "pictures with candles after the switch, of " << look.Pictures;
+    testkit::ExpectWaitingWithNothingOf(page, {"종합(KOSPI)"});
 
     indextest::LoadSectorCandles("05", TMarketType::mtKOSPI, 40, Today());
     ASSERT_TRUE(testkit::ProcessEventsUntil(

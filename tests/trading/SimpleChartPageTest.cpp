@@ -181,30 +181,13 @@ TEST_F(WebEngineSimpleChart, ASwitchWhoseCandlesWaitShowsNoCandleOfTheLastStockA
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return testkit::CandlePixels(picture()) > 0; }, 30000))
         << "the first stock's candles are drawn";
 
-    int pictures = 0, withCandles = 0;
-    const auto look = [&] {
-        ++pictures;
-        if (testkit::CandlePixels(picture()) > 0) ++withCandles;
-    };
     Form->ChangeStockCode("000660", false);
-    look();
-    ASSERT_TRUE(testkit::ProcessEventsUntil(
-        [&] {
-            look();
-            return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
-        },
-        30000));
-    for (int i = 0; i < 10; ++i) {
-        testkit::RunEventsFor(100);
-        look();
-    }
-    EXPECT_EQ(withCandles, 0) << "pictures with candles after the switch, of " << pictures;
-    EXPECT_EQ(Ask(testkit::kChartNotice), testkit::kChartWaitingWords);
-    const std::string shown =
-        Ask("[document.getElementById('top').textContent, document.getElementById('legend').textContent,"
-            " document.title]")
-            .dump();
-    for (const char* old : {"005930", "삼성전자"}) EXPECT_EQ(shown.find(old), std::string::npos) << shown;
+    const testkit::TCandleLook look = testkit::LookForCandles(picture, [&] {
+        return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
+    });
+    ASSERT_TRUE(look.Settled);
+    EXPECT_EQ(look.WithCandles, 0) << "pictures with candles after the switch, of " << look.Pictures;
+    testkit::ExpectWaitingWithNothingOf(Probe, {"005930", "삼성전자"});
     EXPECT_TRUE(Form->ChartJsonText().empty()) << "nothing of the last stock is pushed again";
 
     TMessageManager::DefaultManager().SendMessage(
