@@ -364,12 +364,17 @@ void TChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
     std::shared_ptr<TStockItem> item = AStockCode.empty() ? nullptr : StockItems().Find(AStockCode);
     if (!AStockCode.empty() && !item) return;
 
+    const bool another = AStockCode != FStockCode;
     FStockCode = AStockCode;
     FStockItem = item;
-    // The caption names the stock before the window shows it (a hidden window shows with its chart).
-    UpdateCaption();
-    // The box shows the new code at once; the name and the recent list follow with the stock's facts.
+    // Nothing of the last stock stays drawn under the new one's name: its kept chart goes, and the page
+    // says it waits until the new stock's candles come (they may be long in coming, their server down).
+    if (another) FFeed->Push().ChangeSubject();
+    // The box shows the new code at once; the recent list follows with the stock's facts.
     if (FStockComboBox->currentText().toStdString() != FStockCode) PutStockCodeInSearchBox();
+    // The caption, the name and the figures are the new stock's at once, never the last one's under the
+    // new name (a hidden window shows with its chart); the scores look empty until the header applies.
+    RefreshStockItemUI();
     FHeader->UpdateScores(FStockItem, true);
     FApplyStockInfoTimer.start();
     FCompanyPanel->SetStockCode(FStockCode, FStockItem != nullptr);

@@ -459,6 +459,19 @@ void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
     if (!AUpjongItem) return;
     FReqUpjongItem = AUpjongItem;
     const std::string code = AUpjongItem->Data().Code;
+    if (!FRespUpjongItem || FRespUpjongItem->Data().Code != code) {
+        // Nothing of the sector shown before stays under the new one's name: its chart goes (the page says
+        // it waits for the new sector's candles, which may be long in coming), and the header names the
+        // new sector with its own figures, or none while they have not come.
+        FRespUpjongItem.reset();
+        FHeldCandle.reset();
+        FExtChartJsonText.clear();
+        FPush->ChangeSubject();
+        const QString name = QString::fromStdString(AUpjongItem->Data().Name).trimmed();
+        FNameLabel->setText(name);
+        FUpjongNameLabel->setText(name);
+        UpdateCompositeIndex();
+    }
     const int dataId = TUpjongChartCore::GetDataId(code, AUpjongItem->Data().MarketType);
     FUpjongChartFeed.Stop();
     if (dataId <= 0) return;
@@ -559,7 +572,11 @@ void TCompIndexChartForm2::SendExtChartData(const std::string& AUpjongCode) {
 void TCompIndexChartForm2::UpdateCompositeIndex() {
     if (!FReqUpjongItem) return;
     auto item = CompositeIndexItems().Item(UpjongCodeToJisuCode(FReqUpjongItem->Data().Code));
-    if (!item) return;
+    if (!item) {
+        // The sector's quote has not come: no figures rather than another sector's.
+        for (QLabel* label : {FValueLabel, FChangeLabel, FCRLabel}) label->clear();
+        return;
+    }
     const TCompositeIndexData& q = item->Data();
     const int type = GetUpDownType(q.CH);
     SetUpDownLabelValue(FValueLabel, type, 2, false, true, "", false, false, q.C);
@@ -570,7 +587,10 @@ void TCompIndexChartForm2::UpdateCompositeIndex() {
 void TCompIndexChartForm2::UpdateUpDownStocks() {
     if (!FReqUpjongItem) return;
     auto item = TodayCompIndexItems().Item(UpjongCodeToJisuCode(FReqUpjongItem->Data().Code));
-    if (!item) return;
+    if (!item) {
+        FUpDownPanel->setVisible(false);
+        return;
+    }
     const TTodayCompIndexData& d = item->Data();
     FUpDownPanel->setVisible(d.IsValid());
     if (!d.IsValid()) return;

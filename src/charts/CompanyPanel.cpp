@@ -186,6 +186,8 @@ void TCompanyPanel::OpenPortal(companyprofile::TPortalPage APage) {
 }
 
 void TCompanyPanel::SetStockCode(const std::string& AStockCode, bool AKnownStock) {
+    // Another company's picture never stays beside this stock's blank page: both wait for its own.
+    if (AStockCode != FStockCode) ShowDefaultPicture();
     FStockCode = AStockCode;
     FLoader->Cancel();
     FLoadTimer.stop();

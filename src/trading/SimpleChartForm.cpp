@@ -119,8 +119,15 @@ int TSimpleChartForm::RandomReloadDelayMs() {
 
 void TSimpleChartForm::ChangeStockCode(const std::string& AStockCode, bool AForce) {
     if (AStockCode == FStockCode && !AForce) return;
+    const bool another = AStockCode != FStockCode;
     FStockItem = AStockCode.empty() ? nullptr : StockItems().Find(AStockCode);
     FStockCode = AStockCode;
+    // The order screen names the new stock at once: the chart of the last one goes, and the page says it
+    // waits until the new stock's candles come.
+    if (another) {
+        FStockCodeChart.clear();
+        FFeed->Push().ChangeSubject();
+    }
     if (FStockItem) InternalCheckRequest(AStockCode);
 }
 

@@ -24,6 +24,7 @@ TChartPagePush::~TChartPagePush() {
 void TChartPagePush::Navigate(const std::string& AUrl) {
     if (!FHost) return;
     FPageLoaded = false;
+    FSentSinceLoad = false;
     FLiveCandleSent.clear();
     try {
         FHost->Navigate(AUrl);
@@ -53,12 +54,24 @@ void TChartPagePush::ClearPage() {
     if (!FHost) return;
     // Nothing goes to the page until the next Navigate's load (or the reset page's answer to it).
     FPageLoaded = false;
+    FSentSinceLoad = false;
     FLiveCandleSent.clear();
     try {
         FHost->EmptyPage();
     } catch (const std::exception& e) {
         LogException("TChartPagePush.ClearPage", e.what());
     }
+}
+
+void TChartPagePush::ChangeSubject() {
+    ClearKept();
+    // A page that was sent nothing shows nothing of anyone: it stays as it is (loaded or on its way).
+    if (!FHost || !FSentSinceLoad) return;
+    // The page keeps drawing the last subject's chart until it is sent the next, which may be long in
+    // coming (its server down): it returns to the state it loads in, which says it waits, or loads anew.
+    const std::string url = FHost->Url();
+    ClearPage();
+    Navigate(url);
 }
 
 void TChartPagePush::Push() {
@@ -86,6 +99,7 @@ bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {
     if (live && AJsonText == FLiveCandleSent) return true;
     try {
         FHost->RunScript(chartpage::App2WebScript(ACmd, AJsonText));
+        FSentSinceLoad = true;
         if (live)
             FLiveCandleSent = AJsonText;
         else if (ACmd == chartpage::kCmdChart)
@@ -101,6 +115,7 @@ bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {
 
 void TChartPagePush::PageLoadedChanged(bool AOk) {
     FPageLoaded = AOk;
+    FSentSinceLoad = false;
     FLiveCandleSent.clear();
     if (OnPageLoaded) OnPageLoaded(AOk);
     if (AOk) Push();

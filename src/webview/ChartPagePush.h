@@ -48,6 +48,11 @@ class TChartPagePush : public QObject {
     // a page that can reset itself stays loaded, emptied, and the next Navigate finds it ready; any
     // other goes to the empty document and loads anew then. Nothing is sent until that Navigate.
     void ClearPage();
+    // The window names another subject (another stock or sector) whose chart has not come: the kept
+    // texts go, and a page that was sent anything since its load, and so may show the last subject, is
+    // emptied and taken again at its own address, where it says that it waits for the chart. What the
+    // next subject brings is pushed once that page is ready, as after any load.
+    void ChangeSubject();
 
     // The full push: with the page ready 232, the companions (only with a kept 232), then 236; else
     // the retry starts (with a browser).
@@ -73,6 +78,8 @@ class TChartPagePush : public QObject {
 
     IPageHost* FHost;
     bool FPageLoaded = false;
+    // Something went to the page since its last load (or reset): it may show a subject.
+    bool FSentSinceLoad = false;
     std::string FChartJsonText;
     std::string FExtChartJsonText;
     // The last live candle the page got since its last full chart and load; empty when none.

@@ -457,8 +457,12 @@ TWebEnginePageHost::TWebEnginePageHost(QWidget* AParent)
     : FProfile(SharedProfile()), FEmbeddedPath(UseCEFBrowser()) {
     FView = new QWebEngineView(AParent);
     FView->setContextMenuPolicy(Qt::NoContextMenu);
-    if (!TakeParkedPage()) MakePage();
+    const bool parked = TakeParkedPage();
+    if (!parked) MakePage();
     AttachPage();
+    // A freed host's page shows in this view the last frame it drew for its window (a closed chat in a
+    // new chart window) until it draws one for this host: covered until its load here has drawn.
+    if (parked) CoverView();
 }
 
 void TWebEnginePageHost::AttachPage() {
@@ -794,6 +798,11 @@ bool TWebEnginePageHost::Covered() const {
 
 void TWebEnginePageHost::AskFrame() {
     if (!Covered()) return;
+    FFrameSeen = false;
+    AskFrameAgain();
+}
+
+void TWebEnginePageHost::AskFrameAgain() {
     FPage->runJavaScript(
         QStringLiteral("window.__varnokFramed && window.__varnokFramed(%1)").arg(++FFrameAsks),
         QWebEngineScript::MainWorld);
@@ -802,6 +811,13 @@ void TWebEnginePageHost::AskFrame() {
 void TWebEnginePageHost::Framed(int AToken) {
     // Only the last question counts: the page it asked has drawn what came since the view was covered.
     if (!Covered() || AToken != FFrameAsks || FPage->Resetting()) return;
+    // The page says so once it has drawn, but its frame travels to the view apart from that word and may
+    // come after it (the view would show the last frame it had once more): the sheet goes once the page
+    // has drawn the next frame as well.
+    if (!std::exchange(FFrameSeen, true)) {
+        AskFrameAgain();
+        return;
+    }
     FCover->hide();
 }
 

@@ -107,12 +107,13 @@ class TWebEnginePageHost final : public IPageHost {
     void TellLoadedWithoutALoad();
     // Puts a blank sheet over the view until the page has drawn a frame after the next AskFrame.
     void CoverView();
-    // Whether the view is covered: emptied or given a kept page, and its page has not drawn a frame
-    // since (see EmptyPage, Navigate).
+    // Whether the view is covered: emptied or given a freed host's page, and its page has not drawn a
+    // frame since (see the constructor, EmptyPage, Navigate).
     bool Covered() const;
     // While the view is covered: asks the page to say when it has drawn its next frame; the cover goes
-    // with the answer to the last such question.
+    // once the page has answered the last such question and then drawn one frame more (AskFrameAgain).
     void AskFrame();
+    void AskFrameAgain();
     void Framed(int AToken);
 
     std::shared_ptr<QWebEngineProfile> FProfile;
@@ -129,10 +130,13 @@ class TWebEnginePageHost final : public IPageHost {
     // has answered that it did.
     bool FEmptied = false;
     bool FResetShown = false;
-    // Over the view from EmptyPage, or from the Navigate that took a kept page, until the page has drawn
-    // a frame of what came after (a child of the view); FFrameAsks counts AskFrame's questions.
+    // Over the view from EmptyPage, or from the taking of a freed host's page (at construction or by the
+    // Navigate that took a kept page), until the page has drawn a frame of what came after (a child of
+    // the view); FFrameAsks counts AskFrame's questions.
     QPointer<QWidget> FCover;
     int FFrameAsks = 0;
+    // The page has answered the first of the two questions the cover waits for (see Framed).
+    bool FFrameSeen = false;
     std::vector<QMetaObject::Connection> FConnections;
 };
 

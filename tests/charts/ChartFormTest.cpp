@@ -139,15 +139,18 @@ TEST_F(ChartFormTest, PageSettingsAreKeptAsAnArrayAndABadFileNeverFreezesTheChar
     EXPECT_EQ(LastPayload(host, 232)["UI"], testkit::J(R"(["MA5",{"k":"두"}])"));
 
     // A damaged file: the next stock's chart still goes out, without "UI", and the log says why.
+    // (Each switch empties the page that showed the last stock: the fake page answers its navigation.)
     testkit::LogCapture log;
     for (const std::string bad : {"{\"UI\":1}", "[1,2", "", "\xEF\xBB\xBF{}"}) {
         testkit::WriteFile(file, bad);
         form->ShowForm("000660", false);
+        host.Load(true);
         SendCandles("000660", "SK하이닉스");
         const TJson chart = LastPayload(host, 232);
         EXPECT_EQ(chart["#"], "000660") << bad;
         EXPECT_FALSE(chart.contains("UI")) << bad;
         form->ShowForm("005930", false);
+        host.Load(true);
         SendCandles("005930");
         EXPECT_EQ(LastPayload(host, 232)["#"], "005930") << bad;
     }

@@ -31,6 +31,15 @@ class WebEngineChartForm : public ::testing::Test {
     void TearDown() override { Form.reset(); }
 
     TJson Ask(const std::string& AExpression) { return Probe.Ask(AExpression); }
+    // Whether the last full chart the page took has ACount candles (waits for it).
+    bool FullChartDrawn(int ACount) {
+        return testkit::ProcessEventsUntil(
+            [&] {
+                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
+                return !calls.empty() && calls.back()["n"] == ACount;
+            },
+            30000);
+    }
     // A chart window of the pool with the probe on its page; false without a browser engine.
     bool OpenForm() {
         Form = std::make_unique<TChartForm>(nullptr, 0, &Core);
@@ -88,15 +97,6 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         " price: document.getElementById('price').textContent,"
         " legend: document.getElementById('legend').textContent, title: document.title,"
         " calls: window.__calls.length}";
-    // The last full chart the page took has ACount candles.
-    const auto drawn = [&](int ACount) {
-        return testkit::ProcessEventsUntil(
-            [&] {
-                const TJson calls = Ask("window.__calls.filter(function (c) { return c.cmd === 232; })");
-                return !calls.empty() && calls.back()["n"] == ACount;
-            },
-            30000);
-    };
     // The page's part of a picture of the window.
     const auto pagePart = [&](const QImage& AWindow) {
         const QWidget* view = Form->PageHost()->Widget();
@@ -124,7 +124,7 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         TMessageManager::DefaultManager().SendMessage(
             nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
-        ASSERT_TRUE(drawn(120));
+        ASSERT_TRUE(FullChartDrawn(120));
         Ask(resets ? "window.__sameDocument = 1"
                    : "(window.__sameDocument = 1, window.chrome.webview.setReset(null), 1)");
 
@@ -179,7 +179,7 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
         Form->ShowForm("000660", false);
         TMessageManager::DefaultManager().SendMessage(
             nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
-        ASSERT_TRUE(drawn(60));
+        ASSERT_TRUE(FullChartDrawn(60));
         EXPECT_EQ(Ask("window.__calls.filter(function (c) { return c.cmd === 232; }).length").get<int>(), 1);
         const TJson next = Ask(kShown);
         EXPECT_EQ(next["name"], "SK하이닉스");
@@ -188,6 +188,56 @@ TEST_F(WebEngineChartForm, AClosedWindowShownAgainTakesTheNextStockOnItsEmptiedP
     }
     EXPECT_EQ(shownAgain.front(), shownAgain.back())
         << "the emptied page shows what a page loaded anew shows";
+}
+
+// A chart switched to another stock while that stock's candles cannot come (their server down: the
+// window asks and nothing answers), as the main bar's box switches it: from the switch on, no picture
+// of the window's page has a candle, the page names nothing of the stock before and says that it
+// waits, and the window's own caption and header name the new stock. The new stock's candles, once
+// they come, are drawn under its name.
+TEST_F(WebEngineChartForm, ASwitchWhoseCandlesWaitShowsNoCandleOfTheLastStockAndSaysItWaits) {
+    testkit::PutKospiStock("000660", "SK하이닉스", 120000);
+    ASSERT_TRUE(OpenForm()) << "no browser engine here";
+    const auto pagePicture = [&] {
+        const QWidget* view = Form->PageHost()->Widget();
+        return Form->grab().toImage().copy(QRect(view->mapTo(Form.get(), QPoint(0, 0)), view->size()));
+    };
+    Form->ShowForm("005930", false);
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(FullChartDrawn(120));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return testkit::CandlePixels(pagePicture()) > 0; }, 30000))
+        << "the first stock's candles are drawn";
+    Session.Requests.clear();
+
+    Core.ShowForm("000660");
+    EXPECT_EQ(Form->StockCode(), "000660");
+    EXPECT_EQ(Form->windowTitle().toStdString(), "SK하이닉스(000660)");
+    EXPECT_EQ(Form->StockNameLabel()->text().toStdString(), "SK하이닉스");
+    // From the switch on, until the page is ready for the new stock and drawn for it, and a while longer.
+    const testkit::TCandleLook look = testkit::LookForCandles(pagePicture, [&] {
+        return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
+    });
+    ASSERT_TRUE(look.Settled);
+    EXPECT_EQ(look.WithCandles, 0) << "pictures with candles after the switch, of " << look.Pictures;
+    EXPECT_NE(std::find(Session.Requests.begin(), Session.Requests.end(), "DayCandles|000660"),
+              Session.Requests.end())
+        << "asked for, and never answered";
+    testkit::ExpectWaitingWithNothingOf(Probe, {"005930", "삼성전자"});
+    EXPECT_FALSE(Form->IsRealtimeDataVisible("000660"));
+    // A late answer for the stock before changes nothing.
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("005930", "삼성전자", testkit::ChartDayCandles(120)));
+    testkit::RunEventsFor(300);
+    EXPECT_EQ(Ask(testkit::kChartNotice), testkit::kChartWaitingWords);
+
+    // The link is back and the new stock's candles come.
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
+    ASSERT_TRUE(FullChartDrawn(60));
+    EXPECT_EQ(Ask("document.getElementById('name').textContent"), "SK하이닉스");
+    EXPECT_EQ(Ask(testkit::kChartNotice), "");
 }
 
 // The page draws the older days and the live day in series of their own: the real library takes the

@@ -232,6 +232,8 @@ TEST_F(CompanyProfileLoad, ThePanelShowsTextAndPictureOrKeepsTheBlankPage) {
 
     form->ChangeStockCode("000660", false);
     EXPECT_EQ(panel->ProfileView()->toPlainText(), "") << "every switch blanks the page first";
+    EXPECT_TRUE(panel->WebPicture()->isHidden()) << "and takes the last company's picture away";
+    EXPECT_FALSE(panel->DefaultPicture()->isHidden());
     panel->LoadStockInfoWeb();
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !panel->Loader().Busy(); }, 10000));
     EXPECT_EQ(panel->ProfileView()->toPlainText(), "") << "a failed fetch keeps the blank page";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QRect>
 #include <memory>
@@ -222,6 +223,45 @@ TEST_F(WebEngineIndexWindow, OpenedAgainItShowsNothingOfItsLastPictureAndDrawsOn
         EXPECT_EQ(chart.value("name", ""), "종합(KOSPI)") << "each chart drawn as the last: " << chart.dump();
         EXPECT_EQ(chart.value("panes", 0), 3) << "each chart drawn as the last: " << chart.dump();
     }
+}
+
+// The KOSPI window switched to another sector whose candles do not come (their server down): from the
+// switch on, no picture of its page has a candle, the page names nothing of the sector before and says
+// that it waits, and the window's header names the new sector without the figures of the one before.
+// The new sector's candles, once they come, are drawn under its name.
+TEST_F(WebEngineIndexWindow, ASectorSwitchWhoseCandlesWaitShowsNoCandleOfTheLastSectorAndSaysItWaits) {
+    TCompositeIndexData quote;
+    quote.Upcode = "0001";
+    quote.C = 2650.5;
+    CompositeIndexItems().AddOrUpdate(quote);
+    Index = ShowCompIndexChartForm(TMarketType::mtKOSPI);
+    ASSERT_NE(Index->PageHost(), nullptr) << "no browser engine here";
+    Index->resize(1100, 700);
+    testkit::PageProbe& page = Probe(Index->PageHost());
+    indextest::LoadSectorCandles("01", TMarketType::mtKOSPI, 60, Today());
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Index->PageHost() && testkit::CandlePixels(PagePart()) > 0; }, 60000))
+        << "the composite's candles are drawn";
+    ASSERT_EQ(Index->CompositeIndexValueLabel()->text().toStdString(), "2,650.50");
+
+    Index->SelectUpjong(UpjongItems().Item("05"));
+    EXPECT_EQ(Index->UpjongNameLabel()->text().toStdString(), "음식료품");
+    EXPECT_EQ(Index->CompositeIndexValueLabel()->text().toStdString(), "") << "the composite's figure";
+    const testkit::TCandleLook look = testkit::LookForCandles(
+        [&] { return PagePart(); },
+        [&] {
+            return Index->ChartJsonText().empty() && !Index->DeferLoadJATimerActive() &&
+                   !testkit::PageSheetShown(Index->PageHost()->Widget()) &&
+                   page.Ask(testkit::kChartNotice) == testkit::kChartWaitingWords;
+        });
+    ASSERT_TRUE(look.Settled);
+    EXPECT_EQ(look.WithCandles, 0) << "pictures with candles after the switch, of " << look.Pictures;
+    testkit::ExpectWaitingWithNothingOf(page, {"종합(KOSPI)"});
+
+    indextest::LoadSectorCandles("05", TMarketType::mtKOSPI, 40, Today());
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return page.Ask("document.getElementById('name').textContent") == "음식료품"; }, 30000));
+    EXPECT_EQ(page.Ask(testkit::kChartNotice), "");
 }
 
 }  // namespace

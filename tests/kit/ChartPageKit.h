@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,75 @@ inline std::shared_ptr<TStockItem> StartChartPages(LocalServer& AContent) {
     if (!AContent.Running()) return nullptr;
     MySettings().JO()["Servers"]["ContentServer"] = "127.0.0.1:" + std::to_string(AContent.Port());
     return PutKospiStock("005930", "삼성전자", 70000);
+}
+
+// How many pixels of a picture of a chart page have the colour of a rising or a falling candle (the
+// page draws nothing else in them while it has no chart).
+inline int CandlePixels(const QImage& APicture) {
+    const QImage image = APicture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            count +=
+                pixel == (qRgb(0xe2, 0x29, 0x26) & 0xFFFFFF) || pixel == (qRgb(0x12, 0x61, 0xc4) & 0xFFFFFF);
+        }
+    return count;
+}
+
+// Pictures of a chart page taken by APicture at every turn of the main loop from now (the first before
+// any event) until ASettled holds (30 s at most), then ten more a tenth of a second apart: whether it
+// settled, how many pictures, and how many of them had candles.
+struct TCandleLook {
+    bool Settled = false;
+    int Pictures = 0;
+    int WithCandles = 0;
+};
+inline TCandleLook LookForCandles(const std::function<QImage()>& APicture,
+                                  const std::function<bool()>& ASettled) {
+    TCandleLook look;
+    const auto take = [&] {
+        ++look.Pictures;
+        if (CandlePixels(APicture()) > 0) ++look.WithCandles;
+    };
+    take();
+    look.Settled = ProcessEventsUntil(
+        [&] {
+            take();
+            return ASettled();
+        },
+        30000);
+    for (int i = 0; look.Settled && i < 10; ++i) {
+        RunEventsFor(100);
+        take();
+    }
+    return look;
+}
+
+// A chart page's expression of what it says over its chart: its notice's words while they show, else "".
+inline const char* const kChartNotice =
+    "(function () { var n = document.getElementById('notice');"
+    " return n && !n.classList.contains('hidden') ? n.textContent : ''; })()";
+// The waiting words of the chart pages, while the chart they are to draw has not come.
+inline const char* const kChartWaitingWords = "차트 데이터를 기다리는 중입니다";
+
+// What a chart page shows while its chart has not come: its waiting words, and nothing of AOld (codes,
+// names) in its header, its legend or its title.
+inline void ExpectWaitingWithNothingOf(PageProbe& AProbe, const std::vector<std::string>& AOld) {
+    EXPECT_EQ(AProbe.Ask(kChartNotice), kChartWaitingWords);
+    const std::string shown =
+        AProbe
+            .Ask(
+                "[document.getElementById('top').textContent, document.getElementById('legend').textContent,"
+                " document.title]")
+            .dump();
+    for (const std::string& old : AOld) EXPECT_EQ(shown.find(old), std::string::npos) << shown;
+}
+
+// Whether the sheet the page host puts over a view it has emptied shows on AView.
+inline bool PageSheetShown(const QWidget* AView) {
+    const QWidget* sheet = AView->findChild<QWidget*>("PageCover");
+    return sheet && sheet->isVisible();
 }
 
 }  // namespace varnok::testkit

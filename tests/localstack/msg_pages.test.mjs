@@ -126,6 +126,25 @@ test("a reload handed newest first shows oldest at the top; live messages go bel
   assert.deepEqual(plain(names.slice(0, 7)), ["clear", "beginUpdate", "addMsg", "addMsg", "addMsg", "endUpdate", "scrollDown"]);
 });
 
+test("until the program hands the list over the page says it waits, and says there are none only once an empty list came", () => {
+  const page = loadPage("msg.js", ["list", "empty"]);
+  const torv = page.window.torvMsg;
+  const words = () => (page.nodes.empty.hidden ? null : page.nodes.empty.textContent);
+  assert.equal(words(), "메시지를 기다리는 중입니다.", "opened, the list asked for");
+  // A live message before the list, then its deletion: still no list.
+  torv.addMsg(b64(message(7)), 0);
+  assert.equal(words(), null);
+  torv.delMsg(b64({cpId: "cp01", chId: "exp01", msgId: 7}));
+  assert.equal(words(), "메시지를 기다리는 중입니다.");
+  torv.clear();
+  torv.beginUpdate();
+  assert.equal(words(), "메시지를 기다리는 중입니다.", "the reload has begun, not ended");
+  torv.endUpdate();
+  assert.equal(words(), "메시지가 없습니다.", "the list came empty");
+  torv.addMsg(b64(message(8)), 0);
+  assert.equal(words(), null);
+});
+
 test("a live message after the shown ones adds its own bubble and leaves the others drawn; anything else draws anew", () => {
   const page = loadPage("msg.js", ["list", "empty"]);
   const torv = page.window.torvMsg;

@@ -14,6 +14,7 @@
 #include "messenger/MessengerHtml.h"
 #include "msgforms/MsgFormKit.h"
 #include "msgforms/MsgPage.h"
+#include "uikit/Toast.h"
 
 namespace varnok {
 namespace {
@@ -141,6 +142,43 @@ TEST_F(WebEngineMsgForm, TheRealPageShowsTheReloadALiveMessageAndADeletion) {
         testkit::RunEventsFor(2500);
         EXPECT_TRUE(Form->grab().save(QString::fromLocal8Bit(png), "PNG"));
     }
+}
+
+// A room opened while the messenger is down: its list is asked for and waits. The page says so beside
+// the "disconnected" toast, and never that the room has no messages, however long the wait; once the
+// list comes it shows the messages, and a list that comes empty is said to be empty.
+TEST_F(WebEngineMsgForm, ARoomOpenedWhileTheMessengerIsDownSaysItWaitsNeverThatItHasNoMessages) {
+    for (int64_t id : {1, 2}) GetMessengerMsgItemsCore().AddOrUpdate(CachedMsg("", "exp01", id, "글"));
+    Link.Connected = false;
+    OpenLoaded();
+    ASSERT_NE(Form->Toast(), nullptr);
+    EXPECT_EQ(Form->Toast()->Msg(), "서버와 연결이 끊어졌습니다.");
+    EXPECT_EQ(Link.ListRequests.size(), 1u);
+    const std::string kShownText = "document.body.innerText";
+    testkit::RunEventsFor(testkit::ScaledMs(500));
+    for (int look = 0; look < 3; ++look) {
+        const std::string text = Ask(kShownText).get<std::string>();
+        EXPECT_EQ(text.find("메시지가 없습니다"), std::string::npos) << text;
+        EXPECT_NE(text.find("메시지를 기다리는 중입니다."), std::string::npos) << text;
+        testkit::RunEventsFor(testkit::ScaledMs(200));
+    }
+
+    // The messenger is back and the list comes.
+    Link.Connected = true;
+    Reload();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return ShownIds() == TJson({1, 2}); }, 30000));
+    EXPECT_EQ(Ask("document.getElementById('empty').hidden"), true);
+
+    // Another room whose list comes empty says so.
+    delete Form;
+    Form = nullptr;
+    GetMessengerMsgItemsCore().Clear();
+    OpenLoaded();
+    Reload();
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Ask(kShownText).get<std::string>().find("메시지가 없습니다.") != std::string::npos; },
+        30000))
+        << Ask(kShownText).dump();
 }
 
 TEST_F(WebEngineMsgForm, TheCacheOrderLeavesTheMessagesShown) {

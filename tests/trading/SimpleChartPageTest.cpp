@@ -168,6 +168,35 @@ TEST_F(WebEngineSimpleChart, PageSettingsAreKeptAndComeBackInTheNextChart) {
     EXPECT_FALSE(Ask("document.getElementById(\"toggle-MA20\").checked").get<bool>());
 }
 
+// The order screen switched to another stock while its data link is down: from the switch on, no
+// picture of the small chart has a candle, the page names nothing of the stock before and says that it
+// waits; the new stock's candles, once they come, are drawn under its name.
+TEST_F(WebEngineSimpleChart, ASwitchWhoseCandlesWaitShowsNoCandleOfTheLastStockAndSaysItWaits) {
+    testkit::PutKospiStock("000660", "SK하이닉스", 120000);
+    MakeForm();
+    const auto picture = [&] { return Form->grab().toImage(); };
+    Form->ChangeStockCode("005930", false);
+    SendCandles(120);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Form->WebView2PageLoaded(); }, 60000));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return testkit::CandlePixels(picture()) > 0; }, 30000))
+        << "the first stock's candles are drawn";
+
+    Form->ChangeStockCode("000660", false);
+    const testkit::TCandleLook look = testkit::LookForCandles(picture, [&] {
+        return Form->WebView2PageLoaded() && !testkit::PageSheetShown(Form->PageHost()->Widget());
+    });
+    ASSERT_TRUE(look.Settled);
+    EXPECT_EQ(look.WithCandles, 0) << "pictures with candles after the switch, of " << look.Pictures;
+    testkit::ExpectWaitingWithNothingOf(Probe, {"005930", "삼성전자"});
+    EXPECT_TRUE(Form->ChartJsonText().empty()) << "nothing of the last stock is pushed again";
+
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, TMsgDayCandles("000660", "SK하이닉스", testkit::ChartDayCandles(60)));
+    ASSERT_TRUE(testkit::ProcessEventsUntil(
+        [&] { return Ask("document.getElementById('name').textContent") == "SK하이닉스"; }, 30000));
+    EXPECT_EQ(Ask(testkit::kChartNotice), "");
+}
+
 TEST_F(WebEngineSimpleChart, NavigationToAnotherAddressIsCancelled) {
     MakeForm();
     Form->show();

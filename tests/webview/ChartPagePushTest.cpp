@@ -116,6 +116,40 @@ TEST_F(ChartPagePush, ALiveCandleThePageAlreadyHasIsNotSentAgain) {
     EXPECT_EQ(Cmds(Host).size(), 12u);
 }
 
+// Another subject: the kept texts go; a page that was sent something since its load is emptied and sent
+// to its own address again, and gets nothing of the last subject when it is ready; a page sent nothing
+// (still loading, or just emptied) is left as it is.
+TEST_F(ChartPagePush, AnotherSubjectEmptiesAPageThatWasSentSomethingAndPushesNothingOld) {
+    TChartPagePush push(&Host);
+    Companion(push);
+    const std::string url = "http://127.0.0.1/page.html?ver=1";
+    push.Navigate(url);
+    push.SetChart(R"({"#":"A","+":[[1]]})");
+    push.SetExtChart(R"({"#":"A","+":[]})");
+    push.ChangeSubject();
+    EXPECT_TRUE(push.ChartText().empty());
+    EXPECT_TRUE(push.ExtChartText().empty());
+    EXPECT_EQ(Host.Navigations, std::vector<std::string>{url}) << "nothing sent yet: nothing to empty";
+    Host.Load(true);
+    EXPECT_TRUE(Host.Scripts.empty());
+
+    push.SetChart(R"({"#":"A","+":[[1]]})");
+    ASSERT_EQ(Cmds(Host), (std::vector<int>{232, 228, 260}));
+    push.ChangeSubject();
+    EXPECT_EQ(Host.Navigations, (std::vector<std::string>{url, "about:blank", url}));
+    EXPECT_FALSE(push.PageLoaded());
+    EXPECT_FALSE(push.Send(234, "{}"));
+    Host.Load(true);
+    testkit::RunEventsFor(250);
+    EXPECT_EQ(Cmds(Host), (std::vector<int>{232, 228, 260})) << "nothing of the last subject again";
+    push.ChangeSubject();
+    EXPECT_EQ(Host.Navigations.size(), 3u) << "the page ready again shows nothing";
+
+    push.SetChart(R"({"#":"B","+":[[1]]})");
+    EXPECT_EQ(Cmds(Host), (std::vector<int>{232, 228, 260, 232, 228, 260}));
+    EXPECT_EQ(Host.Scripts[3], R"(processApp2Web(232, {"#":"B","+":[[1]]}))");
+}
+
 TEST_F(ChartPagePush, NoBrowserKeepsThePayloadsAndSendsNothing) {
     TChartPagePush push(nullptr);
     Companion(push);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
@@ -319,6 +321,87 @@ TEST_F(WebEngineHost, TheNextHostTakesAFreedHostsPageWithItsRunningProcess) {
     EXPECT_EQ(loads, std::vector<bool>{true});
     EXPECT_EQ(posts.back(), R"({"page":2})");
     EXPECT_EQ(Messages.size(), oldMessages);
+}
+
+// A host that takes a freed host's page of another address (a chat window closed and a chart window
+// opened at once) shows the sheet from its first picture until its own page has drawn for it: its view
+// would show the freed page's last frame, the closed window's, until then. Taken at once, and once the
+// freed page has gone to the empty document.
+TEST_F(WebEngineHost, AHostTakingAFreedPageOfAnotherAddressShowsTheSheetUntilItsOwnPageHasDrawn) {
+    ASSERT_TRUE(FDir.isValid());
+    const auto filled = [&](const char* AName, const char* AColour) {
+        testkit::WriteFile(
+            FDir.filePath(AName).toStdString(),
+            std::string("<html><body style='margin:0; background:") + AColour +
+                "'><script>window.chrome.webview.postMessage({loaded: 1});</script></body></html>");
+        return QUrl::fromLocalFile(FDir.filePath(AName)).toString().toStdString();
+    };
+    const std::string closedPage = filled("closed.html", "#ff0000");
+    const std::string nextPage = filled("next.html", "#0000ff");
+    const QRgb closedColour = qRgb(255, 0, 0), nextColour = qRgb(0, 0, 255);
+    // The share of a picture's pixels in a colour.
+    const auto share = [](const QImage& APicture, QRgb AColour) {
+        const QImage image = APicture.convertToFormat(QImage::Format_RGB32);
+        qint64 count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == (AColour & 0xFFFFFF);
+        return image.isNull() ? 0.0 : static_cast<double>(count) / (image.width() * image.height());
+    };
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "taken at once" : "taken once the freed page has emptied");
+        qint64 pid = 0;
+        {
+            QWidget window;
+            auto closed = ShownHost(window);
+            ASSERT_NE(closed, nullptr);
+            THostRecord record(*closed);
+            closed->Navigate(closedPage);
+            ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Loads.empty(); }, 30000));
+            ASSERT_TRUE(testkit::ProcessEventsUntil(
+                [&] { return share(window.grab().toImage(), closedColour) > 0.9; }, 30000))
+                << "the closed window's page never drew";
+            pid = static_cast<TWebEnginePageHost*>(closed.get())->RenderProcessId();
+            ASSERT_GT(pid, 0);
+        }
+        if (!atOnce)
+            ASSERT_TRUE(
+                testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+
+        QWidget window;
+        auto host = ShownHost(window);
+        ASSERT_NE(host, nullptr);
+        ASSERT_EQ(static_cast<TWebEnginePageHost*>(host.get())->RenderProcessId(), pid)
+            << "the freed host's page is taken";
+        const auto sheetShown = [&] {
+            const QWidget* sheet = host->Widget()->findChild<QWidget*>("PageCover");
+            return sheet && sheet->isVisible();
+        };
+        EXPECT_TRUE(sheetShown()) << "from the first picture on";
+        THostRecord record(*host);
+        bool sheetAtLoad = false;
+        host->OnLoaded = [&](bool AOk) {
+            record.Loads.push_back(AOk);
+            sheetAtLoad = sheetShown();
+        };
+        host->Navigate(nextPage);
+        int pictures = 0, closedPictures = 0;
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] {
+                const QImage picture = window.grab().toImage();
+                ++pictures;
+                if (share(picture, closedColour) > 0) ++closedPictures;
+                return !sheetShown() && share(picture, nextColour) > 0.9;
+            },
+            30000))
+            << "the sheet never went, or the page never drew";
+        EXPECT_EQ(closedPictures, 0) << "pictures of the closed window's page, of " << pictures;
+        EXPECT_EQ(record.Loads, std::vector<bool>{true});
+        EXPECT_TRUE(sheetAtLoad) << "the sheet stays until the page has drawn for this host";
+        host.reset();
+        ASSERT_TRUE(
+            testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+    }
 }
 
 // A window that asks for it leaves its page loaded when it is freed: the next host sent to the same page

@@ -19,6 +19,11 @@
 
   var messages = []; // the channel's messages, oldest first
   var updating = false;
+  // Whether the program has handed the channel's list over (its reload ends with endUpdate): until then
+  // the list has not come, and an empty page says it waits, never that there are no messages.
+  var listed = false;
+  var WAITING_TEXT = "메시지를 기다리는 중입니다.";
+  var EMPTY_TEXT = "메시지가 없습니다.";
 
   function post(m) {
     record({post: m});
@@ -255,7 +260,11 @@
     shown = {count: 0, day: null};
     for (var i = 0; i < messages.length; i++) appendShown(list, messages[i]);
     var empty = document.getElementById("empty");
-    if (empty) empty.hidden = messages.length > 0;
+    if (empty) {
+      var text = listed ? EMPTY_TEXT : WAITING_TEXT;
+      if (empty.textContent !== text) empty.textContent = text;
+      empty.hidden = messages.length > 0;
+    }
   }
 
   // A live message that comes after every shown one adds its own bubble; anything else draws the list
@@ -323,6 +332,7 @@
     endUpdate: function () {
       record({call: "endUpdate"});
       updating = false;
+      listed = true;
       render();
     },
     addMsg: function (text, isReload) {
