@@ -102,12 +102,15 @@ TFigures OnReadyBroker(TOpenApiType AType, const std::function<void(TBroker&, TF
     return f;
 }
 
+// The core's refresh after a notice at 10 ms, so that the broker's own path, not the refresh timer, is
+// what a row measures.
+void ShortRefresh() {
+    OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
+    OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
+    OpenApiCoreIntervals().BuyingAmtClearMs = 10;
+}
+
 TFigures Run(TOpenApiType AType, long long AOrders) {
-    const auto shortRefresh = [] {
-        OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
-        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
-        OpenApiCoreIntervals().BuyingAmtClearMs = 10;
-    };
     TFigures figures = OnReadyBroker(
         AType,
         [AOrders](TBroker& ABroker, TFigures& f) {
@@ -134,7 +137,7 @@ TFigures Run(TOpenApiType AType, long long AOrders) {
                 ++f.Orders;
             }
         },
-        shortRefresh);
+        ShortRefresh);
     OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
     return figures;
 }
@@ -281,10 +284,6 @@ class TBusyLoop {
 TFigures RunRoundPresses(TOpenApiType AType, long long APresses) {
     // The refresh after an order's notice comes soon, so that each press meets the long refresh's round
     // and nothing else.
-    const auto shortRefresh = [] {
-        OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
-        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
-    };
     TFigures figures = OnReadyBroker(
         AType,
         [APresses](TBroker& ABroker, TFigures& f) {
@@ -323,7 +322,7 @@ TFigures RunRoundPresses(TOpenApiType AType, long long APresses) {
                 }
             }
         },
-        shortRefresh);
+        ShortRefresh);
     OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
     return figures;
 }
