@@ -15,9 +15,16 @@
 // screen's activation takes: its account the default, its figures asked unless the session keeps
 // them), 150 ms later the order on that account, timed the same way.
 //
-// Usage: BrokerOrdersBench [--orders N] [--presses N] [--switches N]
+// Then an order pressed while the long refresh's round of both accounts is at the broker (the long timer's
+// tick, then a turn of the loop, which hands the round's queries over), with the main thread kept busy
+// 20 ms of every turn of its loop, as the screens of a loaded machine keep it: timed from the core's call
+// until its answer has come, on the session's clock or the wall clock, whichever is longer. The broker
+// answers in the order its requests came, each answer a turn of the busy loop.
+//
+// Usage: BrokerOrdersBench [--orders N] [--presses N] [--switches N] [--rounds N]
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,9 +52,13 @@ struct TFigures {
     std::string Failure;
 };
 
-int64_t Held(TOpenApiCore& ACore) {
-    const auto item = ACore.JangoItems(ACore.Accounts().DefaultAcctNo()).FindCash(kCode);
+int64_t HeldOn(TOpenApiCore& ACore, const std::string& AAccount) {
+    const auto item = ACore.JangoItems(AAccount).FindCash(kCode);
     return item ? item->TotalQty() : 0;
+}
+
+int64_t Held(TOpenApiCore& ACore) {
+    return HeldOn(ACore, ACore.Accounts().DefaultAcctNo());
 }
 
 bool Ready(TBroker& ABroker) {
@@ -91,12 +102,15 @@ TFigures OnReadyBroker(TOpenApiType AType, const std::function<void(TBroker&, TF
     return f;
 }
 
+// The core's refresh after a notice at 10 ms, so that the broker's own path, not the refresh timer, is
+// what a row measures.
+void ShortRefresh() {
+    OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
+    OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
+    OpenApiCoreIntervals().BuyingAmtClearMs = 10;
+}
+
 TFigures Run(TOpenApiType AType, long long AOrders) {
-    const auto shortRefresh = [] {
-        OpenApiCoreIntervals().JangoMicheVuzizuMs = 10;
-        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 10;
-        OpenApiCoreIntervals().BuyingAmtClearMs = 10;
-    };
     TFigures figures = OnReadyBroker(
         AType,
         [AOrders](TBroker& ABroker, TFigures& f) {
@@ -123,7 +137,7 @@ TFigures Run(TOpenApiType AType, long long AOrders) {
                 ++f.Orders;
             }
         },
-        shortRefresh);
+        ShortRefresh);
     OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
     return figures;
 }
@@ -181,29 +195,41 @@ TFigures RunPresses(TOpenApiType AType, long long APresses) {
 // From the click into a screen to the press of its button.
 constexpr int kClickToPressMs = 150;
 
+// Whether both accounts' figures are kept; asks those of an account that lacks them, as its screen does.
+bool BothLoaded(TBroker& ABroker) {
+    TOpenApiCore& core = *ABroker.Core;
+    for (const std::string& account : {ABroker.Account(), ABroker.Account2()}) {
+        core.RequestAccountTrs(account);
+        if (!core.AccountFiguresKept(account)) return false;
+    }
+    return true;
+}
+
+// Both accounts verified and their figures loaded, as two order screens on their unfilled orders showing
+// them have them; false with the failure in AFigures otherwise.
+bool BothAccountsShown(TBroker& ABroker, TFigures& AFigures) {
+    TOpenApiCore& core = *ABroker.Core;
+    const std::string second = ABroker.Account2();
+    ABroker.BeforeVerifyOf(second, ABroker.Password2(true));
+    core.VerifyAcctPwd(TAcctPwdInParams{second, ABroker.Password2(true), false, false});
+    if (!ABroker.Pump([&] { return core.Accounts().IsAcctPwdVerified(second); })) {
+        AFigures.Failure = "the second account's password did not pass";
+        return false;
+    }
+    core.SetIsTrMicheEnabled(true);
+    if (!ABroker.Pump([&] { return BothLoaded(ABroker); }, 60000)) {
+        AFigures.Failure = "the accounts' figures did not load";
+        return false;
+    }
+    return true;
+}
+
 TFigures RunSwitchPresses(TOpenApiType AType, long long APresses) {
     return OnReadyBroker(AType, [APresses](TBroker& ABroker, TFigures& f) {
         TOpenApiCore& core = *ABroker.Core;
         const std::string accounts[] = {ABroker.Account(), ABroker.Account2()};
-        ABroker.BeforeVerifyOf(accounts[1], ABroker.Password2(true));
-        core.VerifyAcctPwd(TAcctPwdInParams{accounts[1], ABroker.Password2(true), false, false});
-        if (!ABroker.Pump([&] { return core.Accounts().IsAcctPwdVerified(accounts[1]); })) {
-            f.Failure = "the second account's password did not pass";
-            return;
-        }
-        // Both screens on their unfilled orders.
-        core.SetIsTrMicheEnabled(true);
-        const auto loaded = [&] {
-            for (const std::string& account : accounts) {
-                core.RequestAccountTrs(account);
-                if (!core.AccountFiguresKept(account)) return false;
-            }
-            return true;
-        };
-        if (!ABroker.Pump(loaded, 60000)) {
-            f.Failure = "the accounts' figures did not load";
-            return;
-        }
+        if (!BothAccountsShown(ABroker, f)) return;
+        const auto loaded = [&] { return BothLoaded(ABroker); };
         for (long long i = 0; i < APresses; ++i) {
             const std::string& account = accounts[(i + 1) % 2];
             // The click into the other screen, then the press on it.
@@ -214,18 +240,20 @@ TFigures RunSwitchPresses(TOpenApiType AType, long long APresses) {
             if (ABroker.Type() != TOpenApiType::oatKyobo) ABroker.PassTime(kClickToPressMs);
             RunEventsFor(kClickToPressMs);
             bool answered = false;
+            const int64_t held = HeldOn(core, account);
             if (!TimePress(ABroker, core, account, f, answered)) {
                 f.Failure = "press " + std::to_string(i + 1) + " never reached the exchange";
                 return;
             }
-            // The order answered and the round of queries its notices ask over before the next switch,
-            // so that a press meets what the switch asks and nothing else.
+            // The order answered, its fill in its account's holdings and the round of queries its notices
+            // ask over before the next switch, so that a press meets what the switch asks and nothing else.
             if (!ABroker.Pump([&] { return answered; }, 60000)) {
                 f.Failure = "press " + std::to_string(i + 1) + " was never answered";
                 return;
             }
-            ABroker.Pump([] { return false; }, 3000);
-            if (!ABroker.Pump(loaded, 60000)) {
+            if (!ABroker.Pump(
+                    [&] { return HeldOn(core, account) > held && !core.AccountRefreshesDue() && loaded(); },
+                    60000)) {
                 f.Failure = "the figures after press " + std::to_string(i + 1) + " never came";
                 return;
             }
@@ -233,10 +261,77 @@ TFigures RunSwitchPresses(TOpenApiType AType, long long APresses) {
     });
 }
 
-// A table of presses per broker, press -> exchange, each row with the goal met or not.
-int PrintPressRows(const char* AWhat, long long APresses, TFigures (*ARun)(TOpenApiType, long long)) {
-    std::printf("BrokerOrdersBench: %lld %s, press -> exchange (goal: p99 at most %.0f ms)\n", APresses,
-                AWhat, kPressGoalMs);
+// How much of every turn of the main loop goes elsewhere while an order waits for its answer.
+constexpr int kBusyTurnMs = 20;
+
+// Keeps the main thread busy while it lives: every turn of its loop spends AMs in a timer of its own.
+class TBusyLoop {
+  public:
+    explicit TBusyLoop(int AMs) {
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [AMs] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+            while (std::chrono::steady_clock::now() < end) {
+            }
+        });
+        FTimer.start();
+    }
+
+  private:
+    QTimer FTimer;
+};
+
+TFigures RunRoundPresses(TOpenApiType AType, long long APresses) {
+    // The refresh after an order's notice comes soon, so that each press meets the long refresh's round
+    // and nothing else.
+    TFigures figures = OnReadyBroker(
+        AType,
+        [APresses](TBroker& ABroker, TFigures& f) {
+            TOpenApiCore& core = *ABroker.Core;
+            if (!BothAccountsShown(ABroker, f)) return;
+            for (long long i = 0; i < APresses; ++i) {
+                // The long timer's tick asks both accounts' rounds; a turn of the loop hands them over.
+                QMetaObject::invokeMethod(&core.JangoMicheTimerLong(), "timeout", Qt::DirectConnection);
+                QCoreApplication::processEvents();
+                TOrderParams buy = TOrderParams::Create(kCode, kName, openapi::TOrderType::otBuy,
+                                                        TOrderContractType::ctLimit, kRestPrice, 1);
+                buy.AcctNo = ABroker.Account();
+                double wallMs = -1, clockMs = -1;
+                {
+                    TBusyLoop busy(kBusyTurnMs);
+                    const TDateTime clockAtPress = Now();
+                    const auto pressed = std::chrono::steady_clock::now();
+                    core.RequestOrder(buy, [&](const void*, const TRequestOrderRespParams&) {
+                        wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                           pressed)
+                                     .count();
+                        clockMs = (Now() - clockAtPress) * kMsPerDay;
+                    });
+                    if (!ABroker.Pump([&] { return wallMs >= 0; }, 60000)) {
+                        f.Failure = "press " + std::to_string(i + 1) + " was never answered";
+                        return;
+                    }
+                }
+                f.Latencies.push_back(std::max(wallMs, clockMs));
+                ++f.Orders;
+                // The rounds and the order's own refresh over before the next press.
+                if (!ABroker.Pump([&] { return !core.AccountRefreshesDue() && BothLoaded(ABroker); },
+                                  60000)) {
+                    f.Failure = "the rounds after press " + std::to_string(i + 1) + " never ended";
+                    return;
+                }
+            }
+        },
+        ShortRefresh);
+    OpenApiCoreIntervals() = TOpenApiCoreIntervals{};
+    return figures;
+}
+
+// A table of presses per broker, press -> exchange (or AMeasure), each row with the goal met or not.
+int PrintPressRows(const char* AWhat, long long APresses, TFigures (*ARun)(TOpenApiType, long long),
+                   const char* AMeasure = "press -> exchange") {
+    std::printf("BrokerOrdersBench: %lld %s, %s (goal: p99 at most %.0f ms)\n", APresses, AWhat, AMeasure,
+                kPressGoalMs);
     std::printf("  %-8s %8s %10s %10s %10s  %s\n", "broker", "presses", "p50 ms", "p99 ms", "max ms", "goal");
     std::fflush(stdout);
     return PrintBrokerRows<TFigures>([&](TOpenApiType AType) { return ARun(AType, APresses); },
@@ -275,6 +370,10 @@ int main(int argc, char** argv) {
                       PrintPressRows("orders per broker pressed right after a switch to the other account's "
                                      "screen",
                                      switches, RunSwitchPresses));
+        const long long rounds = ArgValue(argc, argv, "--rounds", 20);
+        rc = std::max(rc, PrintPressRows("orders per broker pressed while the long refresh's round of both "
+                                         "accounts is at the broker, the main thread busy 20 ms a turn",
+                                         rounds, RunRoundPresses, "press -> answer"));
     }
     EndProcessContext();
     ShutdownLog();

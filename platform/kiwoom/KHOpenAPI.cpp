@@ -620,6 +620,7 @@ int TKHOpenAPI::CommRqData(const std::string& sRQName, const std::string& sTrCod
     call.RQName = sRQName;
     call.ScreenNo = sScreenNo;
     call.TrCode = tr;
+    if (const auto account = inputs.find("계좌번호"); account != inputs.end()) call.AccNo = account->second;
     FCalls.push_back(call);
     if (const int code = CheckSend(); code != OP_ERR_NONE) return FCalls.back().Result = code;
     ++FSendCount;

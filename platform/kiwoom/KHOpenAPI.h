@@ -48,7 +48,8 @@ inline constexpr const char* kAccountCaption = "계좌비밀번호 입력 (버�
 
 class TKHOpenAPI;
 
-// One call of CommRqData, SendOrder or SendOrderCredit with its arguments and what it returned.
+// One call of CommRqData, SendOrder or SendOrderCredit with its arguments and what it returned (a query's
+// account is its input "계좌번호").
 struct TKHSendCall {
     std::string Method;  // "CommRqData", "SendOrder", "SendOrderCredit"
     std::string RQName, ScreenNo, TrCode, AccNo;

@@ -342,6 +342,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Whether the session keeps the account's figures: its cash and the lists the screens show, each
     // from an answer of the account's own queries.
     bool AccountFiguresKept(const std::string& AAcctNo) const;
+    // Whether an account's refresh after its notices is due (its short interval runs) or a round of an
+    // account's queries is under way: what the program asks by itself beside them waits.
+    bool AccountRefreshesDue() const;
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
     int64_t GetStockHoldAmt(const std::string& AItemCode) const;

@@ -1,6 +1,7 @@
 // The trading core's requests: guarded queries, orders and their builders, the refresh timers and the
 // amounts the order screen reads.
 
+#include <algorithm>
 #include <limits>
 
 #include "broker/OpenApiCore.h"
@@ -519,6 +520,12 @@ bool TOpenApiCore::AccountFiguresKept(const std::string& AAcctNo) const {
     const auto answered = [&](TAccountList AList) { return figures->Answered.count(AList) > 0; };
     return answered(TAccountList::alJango) && (!FIsTrMicheEnabled || answered(TAccountList::alMiche)) &&
            (!FIsTrTradeHistoryEnabled || answered(TAccountList::alTodayOrders));
+}
+
+bool TOpenApiCore::AccountRefreshesDue() const {
+    if (FJangoMicheTimer.isActive()) return true;
+    return std::any_of(FFigures.begin(), FFigures.end(),
+                       [](const auto& AFigures) { return AFigures.second.Waiting > 0; });
 }
 
 void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -585,6 +586,49 @@ TEST_P(BrokerContract, AnOrderGoesOutAheadOfTheSessionsOwnQueriesWaitingToGoOut)
     const auto received = B->Received(before);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.front().Price, kRestPrice);
+}
+
+// The queries a round of the long refresh asks of both accounts (holdings, cash, unfilled orders) are handed
+// to the broker (the loop turns once), then the user's order. The broker answers in the order its requests
+// came; still the order's answer comes after at most the one answer that was already on its way when it
+// was pressed, never behind the whole round.
+TEST_P(BrokerContract, AnOrderPressedWhileARoundsQueriesAreAtTheBrokerIsAnsweredAheadOfThem) {
+    Ready();
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    const size_t checks = Of("Pwd").size();
+    B->BeforeVerifyOf(a2, B->Password2(true));
+    Core->VerifyAcctPwd(TAcctPwdInParams{a2, B->Password2(true), false, false});
+    ASSERT_TRUE(B->Pump([&] { return Of("Pwd").size() > checks; }));
+    ASSERT_TRUE(Core->Accounts().IsAcctPwdVerified(a2));
+    B->Quiet();
+    B->Pump([&] { return false; }, 500);
+
+    std::vector<std::string> heard;
+    const auto hear = [&heard](std::string AWhat) {
+        return [&heard, what = std::move(AWhat)](const void*) { heard.push_back(what); };
+    };
+    size_t asked = 0;
+    for (const std::string& account : {a1, a2}) {
+        Core->RequestJango(account, hear("holdings " + account));
+        Core->RequestMiche(account, hear("unfilled " + account));
+        asked += 2;
+        if (!Gap("deposit.query")) {
+            Core->RequestDepositInfo(account, hear("cash " + account));
+            ++asked;
+        }
+    }
+    QCoreApplication::processEvents();
+    const size_t heardAtPress = heard.size();
+    TOrderParams buy = Buy(kRestPrice, 1);
+    buy.AcctNo = a1;
+    Core->RequestOrder(buy, [&](const void*, const TRequestOrderRespParams& AAnswer) {
+        EXPECT_TRUE(AAnswer.IsSuccess) << AAnswer.FinalMsg();
+        heard.push_back("order");
+    });
+    ASSERT_TRUE(B->Pump([&] { return heard.size() == asked + 1; })) << testing::PrintToString(heard);
+    const size_t order = static_cast<size_t>(std::find(heard.begin(), heard.end(), "order") - heard.begin());
+    EXPECT_LE(order - heardAtPress, 1u)
+        << testing::PrintToString(heard) << ", " << heardAtPress << " before the press";
 }
 
 // A stock registered for its ticks and book, and its quote asked, after the login or before it (the

@@ -265,7 +265,9 @@ class TKiwoomBroker final : public TBroker {
 class TKyoboBroker final : public TBroker {
   public:
     TKyoboBroker() : Host(kyobo::testkit::FreshHost(Exchange().dump())) {
-        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs = 50;
+        // The session's refresh after a notice at 50 ms at most (a benchmark may shorten it further).
+        OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs =
+            std::min(OpenApiCoreIntervals().JangoMicheKiwoomKyoboMs, 50);
         Core = OpenApiCoreMan().OpenApiCore(TOpenApiType::oatKyobo, TOpenApiServerType::stMock);
     }
     ~TKyoboBroker() override {

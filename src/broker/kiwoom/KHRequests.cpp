@@ -880,7 +880,7 @@ void TRequests::ProcessRequests() {
                     result == -101 || result == -106 ? TRequestEnd::reNotSent : TRequestEnd::reSendRefused);
                 continue;
             }
-            next->MarkSentAt(Now());
+            next->MarkSentAt(Now(), ++FSendCount);
             FActiveList.push_back(next);
             FActiveDic[next->ReqKey()] = next;
             if (!FAnswerTimer.isActive()) FAnswerTimer.start();

@@ -75,7 +75,12 @@ class TRequest {
     bool Failed() const { return FFailed; }
     TRequestEnd End() const { return FEnd; }
     TDateTime SentTime() const { return FSentTime; }
-    void MarkSentAt(TDateTime ATime) { FSentTime = ATime; }
+    // Its place among the queue's sends (the first is 1; 0 while not sent).
+    uint64_t SendNo() const { return FSendNo; }
+    void MarkSentAt(TDateTime ATime, uint64_t ASendNo) {
+        FSentTime = ATime;
+        FSendNo = ASendNo;
+    }
     // The broker said, for this request, that the account password is wrong.
     bool IncorrectPwd() const { return FIncorrectPwd; }
     void SetIncorrectPwd(bool AValue) { FIncorrectPwd = AValue; }
@@ -122,6 +127,7 @@ class TRequest {
     TJson FRespJO = TJson::object();
     TDateTime FCreateTime = 0;
     TDateTime FSentTime = 0;
+    uint64_t FSendNo = 0;
     TRequestEvent FResponseEvent;
     std::string FRQName;
     std::string FScrNo;
@@ -356,6 +362,9 @@ class TRequests {
     size_t WaitingOrderCount() const;
     // Whether the queue's timer is waiting.
     bool TimerActive() const { return FTimer.isActive(); }
+    // How many requests went to the control so far: a request whose SendNo is above the count read at
+    // some moment went out after it.
+    uint64_t SendCount() const { return FSendCount; }
 
   private:
     TRequestPtr Add(TRequestPtr ARequest);
@@ -374,6 +383,7 @@ class TRequests {
     std::map<TRequestType, TDateTime> FLastTimeStampDic;
     std::map<std::string, TRequestPtr> FActiveDic;
     int FScrNoSeq = 0;
+    uint64_t FSendCount = 0;
     bool FIsDestroying = false;
     bool FProcessing = false;
     bool FAgain = false;

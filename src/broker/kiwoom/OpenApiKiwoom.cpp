@@ -250,14 +250,23 @@ TOpenApiKiwoom::TOpenApiKiwoom(TOpenApiServerType AOpenApiServerType)
     : TOpenApiCore(TOpenApiType::oatKiwoom, AOpenApiServerType) {
     FDelayedD2DepositTimer.setSingleShot(true);
     FDelayedD2DepositTimer.setInterval(kDelayedD2DepositMs);
-    QObject::connect(&FDelayedD2DepositTimer, &QTimer::timeout, [this] {
-        RunLogged("TOpenApiKiwoom.DelayedD2Deposit",
-                  [this] { RequestDepositInfo(Accounts().DefaultAcctNo(), nullptr); });
+    // The default account's own cash is asked by its refresh; this is the D+2 deposit, a user value.
+    QObject::connect(&FDelayedD2DepositTimer, &QTimer::timeout,
+                     [this] { RunLogged("TOpenApiKiwoom.DelayedD2Deposit", [this] { AskUserValues(); }); });
+    FUserValuesTimer.setSingleShot(true);
+    QObject::connect(&FUserValuesTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiKiwoom.UserValuesTimer", [this] { AskUserValuesWhenFree(); });
     });
     // A subscriber of its own: the core's holdings handler stays as it is.
     FJangoSubscription = OpenApiEvents().Subscribe<TOpenApiEvent<std::shared_ptr<TJangoItem>>>(
         &FDelayedD2DepositTimer, [this](const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
             RunLogged("TOpenApiKiwoom.OnJangoItemEvent", [&] { OnJangoItemEvent(AEvent); });
+        });
+    // An account's round has shown: once the loop has turned (a round asked again meanwhile has started
+    // by then), the user values may go.
+    FFiguresSubscription = OpenApiEvents().Subscribe<TOpenApiEvent<TAccountFiguresChanged>>(
+        &FUserValuesTimer, [this](const TOpenApiEvent<TAccountFiguresChanged>&) {
+            if (FUserValuesWanted && !FUserValuesTimer.isActive()) FUserValuesTimer.start(0);
         });
 }
 
@@ -298,7 +307,10 @@ void TOpenApiKiwoom::LoadLib() {
 
 void TOpenApiKiwoom::Detach() {
     FDelayedD2DepositTimer.stop();
+    FUserValuesTimer.stop();
+    FUserValuesWanted = false;
     FJangoSubscription.Reset();
+    FFiguresSubscription.Reset();
     if (!IsLibLoaded()) return;
     SetIsLibLoaded(false);
     // Only what still exists: while the program ends, the host may already be gone.
@@ -697,8 +709,14 @@ void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string&
         else
             items.Updated(item);
     }
-    for (const auto& item : items.List())
-        if (item->LocalTimeStamp < pass) items.Remove(item->Key());
+    // An order whose notice came after the query went out may be missing from its answer: it stays.
+    auto& noticed = FNoticedOrders[AAcctNo];
+    for (const auto& item : items.List()) {
+        const auto it = noticed.find(item->OrderNo);
+        const bool noticedSince = it != noticed.end() && it->second >= R.SendNo();
+        if (item->LocalTimeStamp < pass && !noticedSince) items.Remove(item->Key());
+    }
+    std::erase_if(noticed, [&](const auto& ANoticed) { return ANoticed.second < R.SendNo(); });
 }
 
 // ---- today's summary, profit, deposit ----
@@ -758,8 +776,28 @@ void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSi
                         const int64_t orderable = JInt(R.RespJO(), "주문가능금액");
                         SetAccountDeposit(acctNo, TDepositInfo::Create(orderable, orderable));
                         if (done) done(this);
-                        if (acctNo == Accounts().DefaultAcctNo()) RequestOPW00004(acctNo);
+                        if (acctNo == Accounts().DefaultAcctNo()) AskUserValues();
                     }));
+}
+
+void TOpenApiKiwoom::AskUserValues() {
+    FUserValuesWanted = true;
+    AskUserValuesWhenFree();
+}
+
+void TOpenApiKiwoom::AskUserValuesWhenFree() {
+    if (!FUserValuesWanted || !IsLibLoaded()) return;
+    // The broker paces every account query alike: the D+2 deposit sent while a noticed account's
+    // refresh is due or under way, or behind other queries, would take a slot ahead of that account's
+    // figures, which its screen waits for. It goes once nothing of the kind waits; sent then, its slot has
+    // passed before a notice that comes meanwhile has its refresh.
+    const kiwoom::TRequests& queue = Requests();
+    if (AccountRefreshesDue() || queue.WaitCount() > queue.WaitingOrderCount()) {
+        if (!FUserValuesTimer.isActive()) FUserValuesTimer.start(kiwoom::TRequests::kPacingMs);
+        return;
+    }
+    FUserValuesWanted = false;
+    RequestOPW00004(Accounts().DefaultAcctNo());
 }
 
 void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo) {
@@ -777,6 +815,9 @@ void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo) {
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
+    // The D+2 deposit is the default account's: another account's holdings leave it as it is.
+    const auto& item = AEvent.Data();
+    if (!item || item->AcctNo != Accounts().DefaultAcctNo()) return;
     if (AEvent.EventType() == TOpenApiEventType::etAdd || AEvent.EventType() == TOpenApiEventType::etDelete)
         FDelayedD2DepositTimer.start();
 }

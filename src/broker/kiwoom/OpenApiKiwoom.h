@@ -121,6 +121,10 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // The account's orderable cash, then (of the default account) the D+2 deposit.
     void RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
     void RequestOPW00004(const std::string& AAcctNo);
+    // The D+2 deposit of the default account, once no account's refresh is due or under way and no
+    // query waits to go out.
+    void AskUserValues();
+    void AskUserValuesWhenFree();
     // False when the query brought no answer: the list is as it was.
     bool ProcessTodayOrders(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     // A time stamp later than every earlier pass, for the removal of rows a refresh no longer lists.
@@ -134,6 +138,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // Another account's balance notice, with the fills of that account held since: its holdings and
     // unfilled orders change in one step of the screen showing it.
     void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
+    // An order the broker accepted: its row in the account's unfilled orders from the notice itself,
+    // before any query of the account is answered.
+    void ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);
     void DoRealtimeChekyeol(const std::string& AItemCode);
@@ -146,6 +153,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
                      int64_t AMedoQty, int64_t AMesuAmt, double APLRate);
 
     QTimer FDelayedD2DepositTimer;
+    // The D+2 deposit asked and not sent yet; the timer looks again whether it may go.
+    bool FUserValuesWanted = false;
+    QTimer FUserValuesTimer;
     bool FIsIncorrectPwd = false;
     std::string FIncorrectPwdMsg;
     // The accounts of the last orders answered, by request name: the broker's words on an accepted
@@ -160,8 +170,12 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     };
     // By account, then by order number.
     std::map<std::string, std::map<int32_t, THeldFill>> FHeldFills;
+    // The orders whose acceptance notice made their unfilled row, by account, then by order number: the
+    // queue's send count at the notice. An answer of a query sent before it does not take the row away.
+    std::map<std::string, std::map<int32_t, uint64_t>> FNoticedOrders;
     TRefreshPasses FPasses;
     TEventSubscription FJangoSubscription;
+    TEventSubscription FFiguresSubscription;
 };
 
 }  // namespace varnok

@@ -58,6 +58,7 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
         if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
+        if (order.OrderStatus == TRTOrderStatus::rosRequest) ShowAcceptedOrder(acctNo, AJO, order);
         if (order.OrderStatus == TRTOrderStatus::rosChekeyol && order.OrderNo > 0)
             if (const auto left = ReadBrokerInt(FidText(AJO, 902)); left && *left >= 0)
                 FHeldFills[acctNo][order.OrderNo] = {order.ItemCode, *left};
@@ -102,8 +103,45 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         }
         ProcessBalanceNotice(ABalance, AAcctNo);
     });
-    // A holding that came or went changes the D+2 deposit, as its event does when the list speaks.
-    if (JangoItems(AAcctNo).Count() != holdings) FDelayedD2DepositTimer.start();
+    // A holding that came or went changes the D+2 deposit, as its event does when the list speaks: the
+    // default account's, a user value.
+    if (JangoItems(AAcctNo).Count() != holdings && AAcctNo == Accounts().DefaultAcctNo())
+        FDelayedD2DepositTimer.start();
+}
+
+void TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice,
+                                       const TRTOrderData& AOrder) {
+    using openapi::TOrderType;
+    if (!Accounts().IsAcctPwdVerified(AAcctNo)) return;
+    // A modification or a cancellation is a request about another order: the list shows buys and sells.
+    if (AOrder.OrderNo <= 0 || AOrder.ItemCode.empty() ||
+        (AOrder.OrderType != TOrderType::otBuy && AOrder.OrderType != TOrderType::otSell))
+        return;
+    const auto left = ReadBrokerInt(FidText(ANotice, 902));
+    if (!left || *left <= 0 || *left > AOrder.OrderQty) return;
+    TMicheItems& orders = MicheItems(AAcctNo);
+    const std::string key = std::to_string(AOrder.OrderNo);
+    // An answer of the account's query already has it.
+    if (orders.Find(key)) return;
+    auto item = std::make_shared<TMicheItem>();
+    TMicheItem& m = *item;
+    m.LocalTimeStamp = PassTime();
+    m.FullUserId = FullUserId();
+    m.AcctNo = AAcctNo;
+    m.ItemCode = AOrder.ItemCode;
+    m.ItemName = TradeItemName(AOrder.ItemCode);
+    m.OrderNo = AOrder.OrderNo;
+    m.OrderType = AOrder.OrderType;
+    m.OrderPrice = AOrder.OrderPrice;
+    m.OrderQty = AOrder.OrderQty;
+    m.CheQty = AOrder.OrderQty - *left;
+    m.MicheQty = *left;
+    m.IsMicheQtyChanged = true;
+    m.OrderTime = AOrder.Time;
+    m.OrderContractType = AOrder.OrderContractType;
+    m.MoneyType = AOrder.MoneyType;
+    FNoticedOrders[AAcctNo][AOrder.OrderNo] = kiwoom::Requests().SendCount();
+    ChangeAccountAtOnce(AAcctNo, [&] { orders.Add(item); });
 }
 
 void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACurrPrice, int64_t ATotalQty,

@@ -228,15 +228,35 @@ bool TCustomRequestMan::IsLinkDown() {
     return FLinkDown;
 }
 
+int TCustomRequestMan::QueriesAtControl() const {
+    // A query whose reply is this late may have lost it: it no longer holds back the next one (it still
+    // waits for its reply until the time limit).
+    const TDateTime now = Now();
+    int count = 0;
+    for (const auto& [id, request] : FActiveDics)
+        if (!IsOrder(*request) && std::llround((now - request->SentTime()) * kMsPerDay) < kQueryHoldsLineMs)
+            ++count;
+    return count;
+}
+
+bool TCustomRequestMan::IsOrder(const TCustomRequest& ARequest) {
+    return dynamic_cast<const TCustomOrderRequest*>(&ARequest) != nullptr;
+}
+
 void TCustomRequestMan::SendLoop() {
     while (!FIsDestroying && static_cast<int>(FActiveDics.size()) < FMaxConcurrentRequestCount &&
            !FIdleList.empty()) {
         // An order the user pressed takes the next free slot ahead of the queries the program asked
-        // by itself; orders keep their arrival order, and so do queries.
-        auto next = std::find_if(FIdleList.begin(), FIdleList.end(), [](const auto& AWaiting) {
-            return dynamic_cast<const TCustomOrderRequest*>(AWaiting.get()) != nullptr;
-        });
-        if (next == FIdleList.end()) next = FIdleList.begin();
+        // by itself; orders keep their arrival order, and so do queries. The control answers in the
+        // order its requests came: the queries go one at a time, the next as the last is answered, so
+        // that an order pressed while a round of them is asked waits for one reply at most.
+        auto next = std::find_if(FIdleList.begin(), FIdleList.end(),
+                                 [](const auto& AWaiting) { return IsOrder(*AWaiting); });
+        if (next == FIdleList.end()) {
+            // A reply, or the answer timer once the query is late, looks again.
+            if (QueriesAtControl() >= kQueriesAtControl) break;
+            next = FIdleList.begin();
+        }
         std::unique_ptr<TCustomRequest> request = std::move(*next);
         FIdleList.erase(next);
         if (IsLinkDown()) {
@@ -396,8 +416,8 @@ void TCustomRequestMan::CheckAnswerTimeLimit() {
         }
     }
     if (FActiveDics.empty()) FAnswerTimer.stop();
-    // The freed slots take what waits.
-    if (!late.empty() && !FIdleList.empty()) PostMessageCheckSendRequest();
+    // The freed slots take what waits, and so does the line a late query held.
+    if (!FIdleList.empty()) PostMessageCheckSendRequest();
 }
 
 TCustomRequest* TCustomRequestMan::GetItems(int AIndex) const {
@@ -421,7 +441,7 @@ void TCustomRequestMan::Clear() {
 int TCustomRequestMan::WaitingOrderCount() const {
     int n = 0;
     for (const auto& r : FIdleList)
-        if (dynamic_cast<const TCustomOrderRequest*>(r.get())) ++n;
+        if (IsOrder(*r)) ++n;
     return n;
 }
 

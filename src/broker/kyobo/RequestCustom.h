@@ -1,7 +1,8 @@
 #pragma once
 // Every question the Kyobo session asks is a request object: a TR query (a fixed-width byte record),
 // an FID query (key parts and a list of field numbers) or an order. Requests wait in the request
-// manager, go out while fewer than 20 are outstanding (orders ahead of queries, each in arrival order),
+// manager, go out while fewer than 20 are outstanding (orders ahead of queries, each in arrival order;
+// the program's own queries one at a time, so that an order never waits behind a round of their replies),
 // are matched to their reply by request id and end by calling their completion once. A request that
 // cannot go out, is invalid, or whose connection is lost ends with a failure instead of vanishing, so a
 // caller always hears back (unless it handed its completion on). Main thread only.
@@ -219,6 +220,10 @@ class TCustomRequestMan {
     // slots one by one until nothing is ever sent again.
     static constexpr int kAnswerTimeLimitMs = 20000;
     static constexpr int kAnswerCheckMs = 1000;
+    // How many of the program's own queries the control holds at once, and how long one unanswered
+    // holds the line before the next goes beside it.
+    static constexpr int kQueriesAtControl = 1;
+    static constexpr int kQueryHoldsLineMs = 1000;
 
     TCustomRequest* GetItems(int AIndex) const;
     TCustomRequest* GetItemsByReqId(int AReqId) const;
@@ -233,6 +238,9 @@ class TCustomRequestMan {
 
   private:
     void SendLoop();
+    static bool IsOrder(const TCustomRequest& ARequest);
+    // The queries sent that still hold the line (their reply not in, and not late).
+    int QueriesAtControl() const;
     // Takes a sent request out; null when the id is unknown.
     std::unique_ptr<TCustomRequest> TakeActive(int AReqId);
     // Runs a reply's handling; a request that neither completed nor handed its completion on

@@ -64,7 +64,7 @@ bool TRequest::IsOrder() const {
 
 bool TRequest::SameQuery(const TRequest& AOther) const {
     return !IsOrder() && !AOther.IsOrder() && FDSOId == AOther.FDSOId && FStockCode == AOther.FStockCode &&
-           FReqJO == AOther.FReqJO;
+           Inputs() == AOther.Inputs();
 }
 
 namespace {
@@ -231,10 +231,14 @@ void TRequests::Request(std::unique_ptr<TRequest> ARequest) {
 
 void TRequests::AddRequest(std::unique_ptr<TRequest> ARequest) {
     if (!ARequest) return;
-    // A newer query replaces the same query still waiting; orders all go out.
+    // The same query still waiting is asked once: the newer rides on it, keeps nothing of the line's
+    // place and hears its answer, so that no caller waits for an answer that never comes. Orders all go
+    // out.
     for (size_t i = FWaitingList.Count(); i-- > 0;) {
         TRequest* waiting = FWaitingList.Items(i);
-        if (waiting->SameQuery(*ARequest)) FWaitingList.Remove(waiting);
+        if (!waiting->SameQuery(*ARequest)) continue;
+        waiting->AddRider(std::move(ARequest));
+        return;
     }
     FWaitingList.Insert(0, std::move(ARequest));
     // The wake-up: a queued call on the main loop.
@@ -249,6 +253,18 @@ bool TRequests::CanRequest(TReqType AReqType) const {
     return true;
 }
 
+int TRequests::QueriesAtLibrary() const {
+    // A query whose answer is this late may have lost it: it no longer holds back the next one (it
+    // still waits for its answer until it is stale).
+    const TDateTime now = Now();
+    int count = 0;
+    for (size_t i = 0; i < FActiveList.Count(); ++i) {
+        const TRequest* r = FActiveList.Items(i);
+        if (!r->IsOrder() && ElapsedMs(r->ActiveTimeStamp(), now) < kQueryHoldsLineMs) ++count;
+    }
+    return count;
+}
+
 void TRequests::CheckProcessRequests() {
     if (FProcessing) return;
     FProcessing = true;
@@ -259,10 +275,19 @@ void TRequests::CheckProcessRequests() {
     for (const bool orders : {true, false})
         for (size_t i = FWaitingList.Count(); i-- > 0;)
             if (FWaitingList.Items(i)->IsOrder() == orders) turns.push_back(FWaitingList.Items(i)->Seq());
+    // The library answers in the order its requests came: an order handed over behind a whole round of
+    // queries would wait for every answer of it. The queries go one at a time, the next as the last is
+    // answered, so that an order pressed meanwhile waits for one answer at most; orders go at once.
+    int queries = QueriesAtLibrary();
     for (const int seq : turns) {
         TRequest* r = FWaitingList.Find(seq);
         if (!r || !CanRequest(r->ReqType())) continue;
-        if (TrySendRequest(r)) FLastRequestTime = Now();
+        const bool order = r->IsOrder();
+        if (!order && queries >= kQueriesAtLibrary) break;
+        if (TrySendRequest(r)) {
+            FLastRequestTime = Now();
+            if (!order) ++queries;
+        }
         if (!VuzizuLib().IsLoggedin()) break;
     }
     FProcessing = false;
@@ -310,18 +335,18 @@ void TRequests::ActivateRequest(TRequest* ARequest) {
 void TRequests::FailRequest(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
                             TOrderOutcome AOutcome) {
     if (!ARequest) return;
+    std::vector<std::unique_ptr<TRequest>> riders = ARequest->TakeRiders();
     ARequest->SetFailOutcome(AOutcome);
     RunLogged("TRequests.FailRequest", [&] { ARequest->ProcessError(ACode, AMsg); });
+    for (auto& rider : riders) FailRequest(std::move(rider), ACode, AMsg, AOutcome);
 }
 
 void TRequests::FailRequestLater(std::unique_ptr<TRequest> ARequest, int ACode, const std::string& AMsg,
                                  TOrderOutcome AOutcome) {
     if (!ARequest) return;
-    ARequest->SetFailOutcome(AOutcome);
-    std::shared_ptr<TRequest> held(std::move(ARequest));
+    auto held = std::make_shared<std::unique_ptr<TRequest>>(std::move(ARequest));
     QMetaObject::invokeMethod(
-        &FHandle,
-        [held, ACode, AMsg] { RunLogged("TRequests.FailRequest", [&] { held->ProcessError(ACode, AMsg); }); },
+        &FHandle, [held, ACode, AMsg, AOutcome] { FailRequest(std::move(*held), ACode, AMsg, AOutcome); },
         Qt::QueuedConnection);
 }
 
@@ -331,8 +356,14 @@ void TRequests::ProcessResponse(int AReqId) {
     // Out of the active list first: the callback may queue new requests or clear the queue.
     std::unique_ptr<TRequest> r = FActiveList.Extract(found);
     RunLogged("TRequests.ProcessResponse", [&] { r->ProcessResponse(); });
+    // The same query asked again while it waited reads the same answer, before it is released.
+    for (auto& rider : r->TakeRiders())
+        if (VuzizuApi().IsLibLoaded())
+            RunLogged("TRequests.ProcessResponse", [&] { rider->ProcessResponse(); });
     // A callback that unloaded the library leaves nothing to release (and must not load it again).
     if (VuzizuApi().IsLibLoaded()) VuzizuApi().ReleaseData(AReqId);
+    // The next query goes now, not at the timer's next tick.
+    CheckProcessRequests();
 }
 
 void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
@@ -341,7 +372,11 @@ void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg
     if (AMsg.find("정규매매장이 종료되었습니다") != std::string::npos)
         VuzizuLib().SetMarketStatus(TMarketStatus::msClosed);
     std::unique_ptr<TRequest> r = FActiveList.Extract(found);
+    std::vector<std::unique_ptr<TRequest>> riders = r->TakeRiders();
     RunLogged("TRequests.ProcessError", [&] { r->ProcessError(AErrorType, AMsg); });
+    for (auto& rider : riders)
+        RunLogged("TRequests.ProcessError", [&] { rider->ProcessError(AErrorType, AMsg); });
+    CheckProcessRequests();
 }
 
 void TRequests::CheckProcessStaleRequests() {

@@ -1,9 +1,12 @@
 #pragma once
 // The queue of the broker library's DSO requests: requests wait until the session is logged in, leave
 // orders first and each kind oldest first, stay active until the library answers or reports an error, and are
-// dropped when they stay unanswered too long. Orders are never superseded, and an order that leaves the queue
-// without an answer calls back once with an error so that the screen never waits for it; so does every
-// request that a lost link leaves waiting or unanswered. Main thread only.
+// dropped when they stay unanswered too long. The library answers in the order its requests came, so the
+// program's own queries go to it one at a time and an order goes at once: it never waits behind a round. A
+// query asked again while the same one waits rides on it and hears its answer. Orders are never merged,
+// and an order that leaves the queue without an answer calls back once with an error so that the screen
+// never waits for it; so does every request that a lost link leaves waiting or unanswered. Main thread
+// only.
 
 #include <QObject>
 #include <QTimer>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "broker/OpenApiCoreTypes.h"
@@ -61,9 +65,15 @@ class TRequest {
     static int GetOrderNoFromRespMsg(const std::string& AMsg);
     // An order: the queue never supersedes it, and never lets it go without a callback.
     bool IsOrder() const;
-    // A newer request of the same DSO id for the same stock with the same inputs replaces this one
-    // while both wait.
+    // A newer request of the same DSO id for the same stock with the same inputs (the account and its
+    // password among them), asked while this one waits: it goes no more to the library and rides on this
+    // one.
     bool SameQuery(const TRequest& AOther) const;
+    // What the request hands the library: by default its request JSON.
+    virtual TJson Inputs() const { return FReqJO; }
+    // A rider hears this request's answer (or error) through its own request, read from the same answer.
+    void AddRider(std::unique_ptr<TRequest> ARider) { FRiders.push_back(std::move(ARider)); }
+    std::vector<std::unique_ptr<TRequest>> TakeRiders() { return std::exchange(FRiders, {}); }
 
     // Field readers: read a field of the answer through the session and store it in AJO under
     // AKeyName (the field's name when empty); nothing for a null AJO.
@@ -142,6 +152,7 @@ class TRequest {
     std::string FErrorMsg;
     int FErrorCode = 0;
     std::optional<TOrderOutcome> FFailOutcome;
+    std::vector<std::unique_ptr<TRequest>> FRiders;
 };
 
 enum class TRequestListAction : uint8_t { Added, Removed };
@@ -285,10 +296,16 @@ class TRequests {
     static const char* kQueryNotSent;
     // A query that waited past the stale interval for its answer.
     static const char* kQueryStale;
+    // How many of the program's own queries the library holds at once, and how long one unanswered
+    // holds the line before the next goes beside it.
+    static constexpr int kQueriesAtLibrary = 1;
+    static constexpr int kQueryHoldsLineMs = 1000;
 
   private:
     void AddRequest(std::unique_ptr<TRequest> ARequest);
     bool CanRequest(TReqType AReqType) const;
+    // The queries sent that still hold the line (their answer not in, and not late).
+    int QueriesAtLibrary() const;
     bool TrySendRequest(TRequest* ARequest);
     void ActivateRequest(TRequest* ARequest);
     // Ends what waits and what was sent: every request with AQueriesToo, otherwise the orders alone.

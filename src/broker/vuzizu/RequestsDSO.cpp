@@ -126,6 +126,13 @@ void TDSORequest::PrepareRequest() {
     }
 }
 
+TJson TDSORequest::Inputs() const {
+    TJson inputs = TJson::array();
+    for (const TInputField& in : InputFields())
+        inputs.push_back({in.Block, in.Field, static_cast<int>(in.Kind), in.Value});
+    return inputs;
+}
+
 void TDSORequest::ProcessResponse() {
     FIsReqDone = true;
     FNextReqId = DoneNextReqId();

@@ -52,6 +52,7 @@ class TDSORequest : public TRequest {
     std::string ClassName() const override { return FClassName; }
     // The inputs in the order they are set.
     virtual TInputList InputFields() const = 0;
+    TJson Inputs() const override;
 
   protected:
     TDSORequest(const char* AClassName, const char* ADSOId, TReqType AReqType, std::string AStockCode,

@@ -201,6 +201,144 @@ TEST_F(KiwoomNotices, AnotherAccountsFillsChangeItsListsWithTheBalanceNoticeOfTh
     Session->JangoMicheTimer().stop();
 }
 
+// An order the broker accepted is in its account's unfilled list from the acceptance notice, in one step of
+// the screen showing that account, before any query of the account has gone out; whichever account is the
+// default.
+TEST_F(KiwoomNotices, AnAcceptedOrderIsInItsAccountsUnfilledListFromItsNoticeBeforeAnyQuery) {
+    Verify(kAccount2, "1111");
+    ASSERT_EQ(Session->Accounts().DefaultAcctNo(), kAccount2);
+    const int64_t price = Handle.Exchange()->FindStock("005930")->Base - 1000;
+    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
+    const size_t calls = Handle.Calls().size();
+    TOrderParams buy =
+        TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, TOrderContractType::ctLimit, price, 3);
+    buy.AcctNo = kAccount1;
+    int32_t orderNo = 0;
+    Session->RequestOrder(buy, [&](const void*, const TRequestOrderRespParams& A) { orderNo = A.OrderNo; });
+    ASSERT_TRUE(Pump([&] {
+        return orderNo > 0 && Session->MicheItems(kAccount1).Find(std::to_string(orderNo)) != nullptr;
+    }));
+    ASSERT_EQ(Handle.Calls().size(), calls + 1) << "the order alone went out";
+    EXPECT_EQ(Handle.Calls().back().Method, "SendOrder");
+    const auto row = Session->MicheItems(kAccount1).Find(std::to_string(orderNo));
+    EXPECT_EQ(row->AcctNo, kAccount1);
+    EXPECT_EQ(row->ItemCode, "005930");
+    EXPECT_EQ(row->ItemName, "삼성전자");
+    EXPECT_EQ(row->OrderType, TOrderType::otBuy);
+    EXPECT_EQ(row->OrderContractType, TOrderContractType::ctLimit);
+    EXPECT_EQ(row->OrderPrice, price);
+    EXPECT_EQ(row->OrderQty, 3);
+    EXPECT_EQ(row->MicheQty, 3);
+    EXPECT_EQ(row->MoneyType, TMoneyType::mCash);
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::string(kAccount1)}));
+    EXPECT_EQ(Session->MicheItems(kAccount2).Count(), 0);
+    Session->JangoMicheTimer().stop();
+
+    // Notices that make no row: a modification, a cancellation, a stranger's account, nothing left unfilled.
+    const auto notice = [&](const char* AOrderNo, const char* AAcct, const char* AKind, const char* ALeft) {
+        Handle.Chejan("0", {{9201, AAcct},
+                            {9203, AOrderNo},
+                            {9001, "A005930"},
+                            {913, "접수"},
+                            {907, "2"},
+                            {905, AKind},
+                            {900, "3"},
+                            {901, "70000"},
+                            {902, ALeft},
+                            {904, "0000077"}});
+    };
+    notice("0000801", kAccount1, "매수정정", "3");
+    notice("0000802", kAccount1, "매수취소", "3");
+    notice("0000803", "99999999999", "+매수", "3");
+    notice("0000804", kAccount1, "+매수", "0");
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    for (const char* no : {"801", "802", "803", "804"})
+        EXPECT_EQ(Session->MicheItems(kAccount1).Find(no), nullptr) << no;
+    Session->JangoMicheTimer().stop();
+}
+
+// The account's unfilled orders asked, their reply held; then an order's acceptance notice: the reply of
+// the query sent before the notice does not take its row away, the next query's reply (sent after it)
+// does when the broker no longer lists it.
+TEST_F(KiwoomNotices, AnUnfilledReplyOfAQuerySentBeforeAnOrdersNoticeKeepsItsRow) {
+    const auto orderNos = [&] {
+        std::vector<int32_t> nos;
+        for (const auto& m : Session->MicheItems(kAccount1).List()) nos.push_back(m->OrderNo);
+        return nos;
+    };
+    Handle.HoldReplies(true);
+    int answered = 0;
+    Session->RequestMiche(kAccount1, [&](const void*) { ++answered; });
+    ASSERT_TRUE(Pump([&] { return Requests().WaitCount() == 0; }));
+    Handle.Chejan("0", {{9201, kAccount1},
+                        {9203, "0000901"},
+                        {9001, "A005930"},
+                        {913, "접수"},
+                        {907, "1"},
+                        {905, "-매도"},
+                        {900, "2"},
+                        {901, "72000"},
+                        {902, "2"}});
+    ASSERT_TRUE(Pump([&] { return !orderNos().empty(); }));
+    Handle.ReleaseHeld();
+    Handle.HoldReplies(false);
+    ASSERT_TRUE(Pump([&] { return answered == 1; }));
+    EXPECT_EQ(orderNos(), (std::vector<int32_t>{901})) << "the reply was of a query sent before the notice";
+    Session->RequestMiche(kAccount1, [&](const void*) { ++answered; });
+    ASSERT_TRUE(Pump([&] { return answered == 2; }));
+    EXPECT_TRUE(orderNos().empty()) << "the broker lists no such order";
+    Session->JangoMicheTimer().stop();
+}
+
+// The D+2 deposit is a user value of the default account: a holding of another account leaves it alone,
+// and while an account's refresh after its notice is due, neither it nor the default account's cash asked by
+// the deposit timer goes ahead of that account's round, which the broker's pacing would push back a slot
+// each.
+TEST_F(KiwoomNotices, TheDefaultAccountsD2DepositNeverGoesAheadOfANoticedAccountsRound) {
+    Verify(kAccount2, "1111");
+    ASSERT_EQ(Session->Accounts().DefaultAcctNo(), kAccount2);
+    Session->SetIsTrMicheEnabled(true);
+    ASSERT_TRUE(Settle());
+    StopRefreshTimers();
+    auto balance = Balance("12", "00", "00000000");
+    balance[9001] = "A091990";
+    Handle.Chejan("1", balance);
+    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_EQ(Session->JangoItems(kAccount1).Count(), 2);
+    EXPECT_FALSE(Session->DelayedD2DepositTimer().isActive()) << "not the default account's holding";
+    StopRefreshTimers();
+
+    // An order on the other account: its notice makes its round due.
+    TOrderParams buy =
+        TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, TOrderContractType::ctLimit,
+                             Handle.Exchange()->FindStock("005930")->Base - 1000, 1);
+    buy.AcctNo = kAccount1;
+    Session->RequestOrder(buy, nullptr);
+    ASSERT_TRUE(Pump([&] { return Session->JangoMicheTimer().isActive(); }));
+    // Meanwhile the default account's cash asked, and the deposit timer's turn.
+    const size_t calls = Handle.Calls().size();
+    Session->RequestDepositInfo(kAccount2, nullptr);
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(&Session->DelayedD2DepositTimer(), "timeout", Qt::DirectConnection));
+    const auto sent = [&](const std::string& ATr, const std::string& AAcct) {
+        for (size_t i = calls; i < Handle.Calls().size(); ++i)
+            if (Handle.Calls()[i].TrCode == ATr && Handle.Calls()[i].AccNo == AAcct) return i;
+        return size_t{0};
+    };
+    ASSERT_TRUE(Pump([&] { return sent("OPW00004", kAccount2) > 0; }, 3000))
+        << "the D+2 deposit went at last";
+    const size_t d2 = sent("OPW00004", kAccount2);
+    for (const char* tr : {"OPW00018", "OPW00001", "OPT10075"}) {
+        EXPECT_GT(sent(tr, kAccount1), 0u) << tr;
+        EXPECT_LT(sent(tr, kAccount1), d2) << tr << " of the noticed account after the D+2 deposit";
+    }
+    int defaultCash = 0;
+    for (size_t i = calls; i < Handle.Calls().size(); ++i)
+        defaultCash += Handle.Calls()[i].TrCode == "OPW00001" && Handle.Calls()[i].AccNo == kAccount2;
+    EXPECT_EQ(defaultCash, 1) << "the default account's cash asked once, by the caller";
+    StopRefreshTimers();
+}
+
 TEST_F(KiwoomNotices, TheSignOfTheTickVolumeGivesTheSide) {
     Events.Watch<TCheItem>("tick", [](const TCheItem& C) {
         return std::to_string(static_cast<int>(C.CheType)) + "|" + std::to_string(C.CVolume) + "|" +

@@ -1,6 +1,6 @@
-// The Kyobo request manager: pacing at 20 outstanding, orders ahead of queries and each in arrival
-// order, replies matched by id, the request kinds' input bytes and FID key parts, and every way a
-// request ends with a failure instead of vanishing.
+// The Kyobo request manager: pacing at 20 outstanding and the program's own queries one at a time, orders
+// ahead of queries and each in arrival order, replies matched by id, the request kinds' input bytes and FID
+// key parts, and every way a request ends with a failure instead of vanishing.
 
 #include <gtest/gtest.h>
 
@@ -65,59 +65,76 @@ void ReplyTr(int AId) {
     RequestMan().ProcessTRResponse(nullptr, AId, "FAKE", "DATA", 4, "0", "", "ok", "");
 }
 
-TEST(KyoboRequestMan, SendsTwentyInArrivalOrderAndEachReplyReleasesTheNext) {
+// The program's own queries go to the control one at a time, in arrival order, each reply releasing the
+// next: the control answers in the order its requests came, and an order pressed meanwhile waits for one
+// reply at most. A query whose reply is late no longer holds the next back.
+TEST(KyoboRequestMan, QueriesGoOneAtATimeInArrivalOrderAndEachReplyReleasesTheNext) {
+    varnok::testkit::FakeClock clock;
     TSentLog log;
     std::vector<int> done;
-    for (int tag = 0; tag < 25; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
+    for (int tag = 0; tag < 5; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
     EXPECT_TRUE(log.Order.empty()) << "requests go out from the main loop, not inside the adding call";
     RunEventsFor(20);
-    ASSERT_EQ(log.Order.size(), 20u);
-    EXPECT_EQ(RequestMan().ActiveCount(), 20);
-    EXPECT_EQ(RequestMan().Count(), 5);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(log.Order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(log.Order, (std::vector<int>{0}));
+    EXPECT_EQ(RequestMan().ActiveCount(), 1);
+    EXPECT_EQ(RequestMan().Count(), 4);
 
-    // A reply for an id nobody waits for changes nothing; its send check finds every slot taken.
+    // A reply for an id nobody waits for changes nothing.
     ReplyTr(9999);
     RunEventsFor(10);
-    EXPECT_EQ(log.Order.size(), 20u);
+    EXPECT_EQ(log.Order.size(), 1u);
     EXPECT_TRUE(done.empty());
     ReplyTr(100);
     RunEventsFor(10);
-    ASSERT_EQ(log.Order.size(), 21u);
-    EXPECT_EQ(log.Order.back(), 20);
+    EXPECT_EQ(log.Order, (std::vector<int>{0, 1}));
     EXPECT_EQ(done, (std::vector<int>{0}));
+
+    // Query 1's reply is late: the next goes beside it, and it still waits for its reply.
+    clock.AdvanceMs(TCustomRequestMan::kQueryHoldsLineMs - 1);
+    RequestMan().CheckAnswerTimeLimit();
+    RunEventsFor(10);
+    EXPECT_EQ(log.Order.size(), 2u) << "not late yet";
+    clock.AdvanceMs(1);
+    RequestMan().CheckAnswerTimeLimit();
+    RunEventsFor(10);
+    EXPECT_EQ(log.Order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(RequestMan().ActiveCount(), 2);
     for (int id = 101; id < 105; ++id) {
         ReplyTr(id);
         RunEventsFor(10);
     }
-    EXPECT_EQ(log.Order, (std::vector<int>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                           13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
-    EXPECT_EQ(RequestMan().Count(), 0);
-    EXPECT_EQ(RequestMan().ActiveCount(), 20);
+    EXPECT_EQ(log.Order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(RequestMan().Count() + RequestMan().ActiveCount(), 0);
     ReplyTr(101);  // answered already: unknown now
     EXPECT_EQ(done.size(), 5u);
 }
 
-// Every slot taken and the program's own queries waiting, then two orders: each freed slot goes to
-// the orders first, in the order pressed, then to the queries in theirs.
-TEST(KyoboRequestMan, AnOrderTakesTheNextFreeSlotAheadOfWaitingQueries) {
+// The program's own queries waiting behind one at the control, then orders: each goes at once, in the
+// order pressed, while fewer than twenty requests are outstanding; the queries go on one at a time after.
+TEST(KyoboRequestMan, AnOrderGoesAtOnceAheadOfWaitingQueriesWhileFewerThanTwentyAreOutstanding) {
     RequestMan().Clear();
     TSentLog log;
     std::vector<int> done;
     std::vector<std::string> ends;
-    for (int tag = 0; tag < 25; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
+    for (int tag = 0; tag < 3; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
     RunEventsFor(20);
-    ASSERT_EQ(RequestMan().Count(), 5) << "five queries wait for a slot";
-    RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, 100, done, ends));
-    RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, 101, done, ends));
+    ASSERT_EQ(RequestMan().Count(), 2) << "two queries wait";
+    for (int tag = 100; tag < 122; ++tag)
+        RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, tag, done, ends));
     RunEventsFor(10);
-    ASSERT_EQ(log.Order.size(), 20u);
+    ASSERT_EQ(RequestMan().ActiveCount(), RequestMan().MaxConcurrentRequestCount());
+    std::vector<int> want = {0};
+    for (int tag = 100; tag < 119; ++tag) want.push_back(tag);
+    EXPECT_EQ(log.Order, want);
+    EXPECT_EQ(RequestMan().WaitingOrderCount(), 3);
+    // Each freed slot: the orders first, then the queries.
     for (int id = 100; id < 104; ++id) {
         ReplyTr(id);
         RunEventsFor(10);
     }
     EXPECT_EQ(std::vector<int>(log.Order.begin() + 20, log.Order.end()),
-              (std::vector<int>{100, 101, 20, 21}));
+              (std::vector<int>{119, 120, 121, 1}));
     EXPECT_EQ(RequestMan().WaitingOrderCount(), 0);
     RequestMan().Clear();
 }
@@ -125,19 +142,22 @@ TEST(KyoboRequestMan, AnOrderTakesTheNextFreeSlotAheadOfWaitingQueries) {
 TEST(KyoboRequestMan, ClearDropsWaitingAndSentRequestsAndLaterRepliesAreIgnored) {
     TSentLog log;
     std::vector<int> done;
-    for (int tag = 0; tag < 23; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
+    std::vector<std::string> ends;
+    for (int tag = 0; tag < 3; ++tag)
+        RequestMan().AddIdleList(std::make_unique<TFakeOrder>(log, tag, done, ends));
+    for (int tag = 3; tag < 6; ++tag) RequestMan().AddIdleList(std::make_unique<TFakeTR>(log, tag, done));
     RunEventsFor(20);
-    ASSERT_EQ(RequestMan().ActiveCount(), 20);
-    EXPECT_NE(RequestMan().GetItemsByReqId(105), nullptr);
-    EXPECT_NE(RequestMan().GetItems(2), nullptr);
-    EXPECT_EQ(RequestMan().GetItems(3), nullptr);
+    ASSERT_EQ(RequestMan().ActiveCount(), 4);
+    EXPECT_NE(RequestMan().GetItemsByReqId(103), nullptr);
+    EXPECT_NE(RequestMan().GetItems(1), nullptr);
+    EXPECT_EQ(RequestMan().GetItems(2), nullptr);
     RequestMan().Clear();
     EXPECT_EQ(RequestMan().ActiveCount(), 0);
     EXPECT_EQ(RequestMan().Count(), 0);
-    for (int id = 100; id < 120; ++id) ReplyTr(id);
+    for (int id = 100; id < 110; ++id) ReplyTr(id);
     RunEventsFor(10);
     EXPECT_TRUE(done.empty());
-    EXPECT_EQ(log.Order.size(), 20u);
+    EXPECT_EQ(log.Order.size(), 4u);
 }
 
 TEST(KyoboRequestMan, ADropEndsOrdersLastAndNothingGoesOutUntilTheLinkIsBack) {

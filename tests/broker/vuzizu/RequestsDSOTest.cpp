@@ -309,6 +309,25 @@ TEST_F(DSOFixture, HoldingsComeFromParallelBlocks) {
     EXPECT_EQ(a.Resp["dpo"], 50000000.0);
 }
 
+// Holdings of two accounts and of the first again, all waiting behind the query at the library: the two
+// accounts' are two queries, each answered with its own account's holdings, and the first account's asked
+// again rides on its waiting query and hears the same answer.
+TEST_F(DSOFixture, TheSameQueryIsTheSameInputsTheAccountAmongThem) {
+    Answer busy, first, second, again;
+    Requests().Request202021(kAccount1, "0000", false, busy.Event());
+    Requests().Request202021(kAccount1, "0000", true, first.Event());
+    Requests().Request202021(kAccount2, "1111", true, second.Event());
+    Requests().Request202021(kAccount1, "0000", true, again.Event());
+    EXPECT_EQ(Requests().WaitingList().Count(), 2u) << "the third rides on the first";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return busy.Calls + first.Calls + second.Calls + again.Calls == 4; },
+                                   20000));
+    EXPECT_EQ(first.Resp["+"].size(), 1u);
+    EXPECT_EQ(first.Resp, again.Resp);
+    EXPECT_TRUE(second.Resp["+"].empty()) << "the second account holds nothing";
+    EXPECT_EQ(second.Resp["dpo"], 1000.0);
+    EXPECT_EQ(first.Resp["dpo"], 50000000.0);
+}
+
 TEST_F(MarketFixture, TodaysOrdersStopAtTheTargetAndCopyOnlyTheSameStock) {
     std::vector<int> numbers;
     for (const char* code : {"005930", "091990", "005930"}) {

@@ -1,7 +1,7 @@
 // The request queue against the broker library stand-in: requests wait for the login and leave orders
-// first, each kind oldest first; a waiting query gives way to the same newer query while orders never do; the
-// library's request-count refusal is retried and other refusals drop the request; answers, errors and stale
-// requests free it; no request leaves without its one callback, bar a query a newer one replaced.
+// first, each kind oldest first; the same query asked again while one waits rides on it while orders never
+// do; the library's request-count refusal is retried and other refusals drop the request; answers, errors
+// and stale requests free it; no request leaves without its one callback.
 
 #include "kit/BrokerStandIns.h"
 
@@ -83,17 +83,17 @@ struct QueueFixture : ::testing::Test {
     }
 };
 
-TEST_F(QueueFixture, WaitsForLoginSendsOrdersFirstEachOldestFirstAndSupersedesOnlyTheSameQuery) {
+TEST_F(QueueFixture, WaitsForLoginSendsOrdersFirstEachOldestFirstAndAsksTheSameQueryOnce) {
     Query("q1", kAccount1);
     Query("q2", kAccount2, "1111");
     Order("o1");
     Order("o2");             // the same order again: both go out
-    Query("q3", kAccount1);  // replaces q1, which then never calls back
+    Query("q3", kAccount1);  // rides on q1: asked once, at q1's place, and both hear its answer
     EXPECT_EQ(Requests().WaitingList().Count(), 4u);
     ASSERT_TRUE(StandIn.LogIn());
-    ASSERT_TRUE(WaitFor(4));
-    EXPECT_EQ(Log, (std::vector<std::string>{"o1:{\"on\":1}", "o2:{\"on\":2}", "q2:{\"max_amt\":1000.0}",
-                                             "q3:{\"max_amt\":49858000.0}"}));
+    ASSERT_TRUE(WaitFor(5));
+    EXPECT_EQ(Log, (std::vector<std::string>{"o1:{\"on\":1}", "o2:{\"on\":2}", "q1:{\"max_amt\":49858000.0}",
+                                             "q3:{\"max_amt\":49858000.0}", "q2:{\"max_amt\":1000.0}"}));
     // Every answer released in the library and every request freed.
     EXPECT_EQ(StandIn.Control({{"cmd", "sizes"}})["answers"], 0);
     EXPECT_EQ(Requests().ActiveList().Count(), 0u);

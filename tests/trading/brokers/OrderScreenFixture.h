@@ -74,6 +74,16 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrder
         FMiche->OnCancelClick = [entry](const std::shared_ptr<TMicheItem>& AItem) {
             entry->CancelOrder(AItem);
         };
+        // The account's figures changed at once (a round's end, an order's notice): the grids read them,
+        // as the order screen's do.
+        FFiguresEvents = OpenApiEvents().Subscribe<TOpenApiEvent<TAccountFiguresChanged>>(
+            this, [this](const TOpenApiEvent<TAccountFiguresChanged>& AEvent) {
+                const auto core = CurrentCore();
+                if (!core || AEvent.Data().AcctNo != core->Accounts().DefaultAcctNo()) return;
+                FMiche->LoadData();
+                FJango->LoadData();
+                FTodayTrade->LoadData();
+            });
 
         auto* panels = new QHBoxLayout();
         panels->addWidget(FEntry->BuyPanel());
@@ -89,6 +99,7 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrder
         show();
     }
     ~TOrderEntryHost() override {
+        FFiguresEvents.Reset();
         // The controllers go before the trees they drive, the panels before the widgets they own.
         FTodayTrade.reset();
         FJango.reset();
@@ -149,6 +160,7 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrder
     std::unique_ptr<TCustomMicheVST> FMiche;
     std::unique_ptr<TCustomJangoVST> FJango;
     std::unique_ptr<TCustomTodayTradeVST> FTodayTrade;
+    TEventSubscription FFiguresEvents;
 };
 
 inline std::unique_ptr<IOrderScreen> MakeOrderScreen() {

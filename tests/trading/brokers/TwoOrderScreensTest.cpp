@@ -222,8 +222,11 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         const std::string a1 = B->Account(), a2 = B->Account2();
         BuyArrivesOn(*Simple, a2, a1, AQty);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(B->Pump([&] { return Shown(*Simple).Unfilled == ABefore.Unfilled + 1; }))
-            << Shown(*Simple);
+        // The order's row (from its notice, where the broker's carries it) and the cash its account's
+        // round brings.
+        ASSERT_TRUE(B->Pump([&] {
+            return Shown(*Simple).Unfilled == ABefore.Unfilled + 1 && Shown(*Simple).Cash < ABefore.Cash;
+        })) << Shown(*Simple);
 
         if (AStayOnSecond) {
             Simple->ApplySelectedAccount();
