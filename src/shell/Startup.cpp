@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 
@@ -66,6 +67,41 @@ class TCloseWatch final : public QObject {
     std::function<void()> FOnClosed;
 };
 
+// Ends the login window's time on the screen once the main bar is there to take its place: the bar's
+// window has been exposed and has drawn itself (its expose is handled before the call queued here
+// runs). The user never sees nothing of the program between the press of "로그인" and the bar. Ends it
+// at the latest when it goes itself.
+class TLoginHandOver final : public QObject {
+  public:
+    explicit TLoginHandOver(std::function<void()> AEndLogin) : FEndLogin(std::move(AEndLogin)) {}
+    ~TLoginHandOver() override { End(); }
+
+    // From now on the first exposure of ABar's window ends the login window.
+    void Watch(QWidget* ABar) {
+        FBar = ABar;
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+
+    void End() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        if (!FEndLogin) return;
+        auto end = std::move(FEndLogin);
+        FEndLogin = nullptr;
+        RunLogged("Startup.EndLogin", [&] { end(); });
+    }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Expose && FBar && FEndLogin && AWatched == FBar->windowHandle() &&
+            FBar->windowHandle()->isExposed())
+            QTimer::singleShot(0, this, [this] { End(); });
+        return false;
+    }
+
+  private:
+    std::function<void()> FEndLogin;
+    QPointer<QWidget> FBar;
+};
+
 // Reachability from the platform's network information; unknown (no backend) counts as online.
 bool NetworkReachable() {
     if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
@@ -109,6 +145,7 @@ int RunStartup(const TStartupServices& AServices) {
 
     // 7: the login; any end but OK ends the program.
     if (!AServices.RunLogin || AServices.RunLogin() != mrOk) return 0;
+    TLoginHandOver loginHandOver(AServices.EndLogin);
     if (AServices.StartMarketSession)
         RunLogged("Startup.StartMarketSession", [&] { AServices.StartMarketSession(); });
 
@@ -126,7 +163,9 @@ int RunStartup(const TStartupServices& AServices) {
     if (dialogs) dialogs->SetMainWindow(bar.get());
     if (AServices.OfferBrokerLogin)
         RunLogged("Startup.OfferBrokerLogin", [&] { AServices.OfferBrokerLogin(bar.get()); });
+    loginHandOver.Watch(bar.get());
     if (AServices.RunMainLoop) AServices.RunMainLoop(bar.get());
+    loginHandOver.End();
     if (dialogs && dialogs->MainWindow() == bar.get()) dialogs->SetMainWindow(nullptr);
     // The bar's destruction runs here, whether the user closed it or the program was asked to end.
     bar.reset();
@@ -158,6 +197,7 @@ TStartupServices DefaultStartupServices() {
     services.IsInternetConnected = NetworkReachable;
     services.SettingsProblem = [] { return SettingsLoadNotice(MySettings()); };
     services.RunLogin = RunLoginForm;
+    services.EndLogin = FinishLoginForm;
     services.StartMarketSession = [] {
         JOClientCore().SendLoginInfoSavePC();
         ClientCore().StartSession();
