@@ -17,6 +17,8 @@
 #include <string>
 
 #include "datastore/StockItems.h"
+#include "foundation/Core.h"
+#include "foundation/Format.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
@@ -248,13 +250,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartupSignalTest, testing::Values(SIGINT, SIG
                              return std::string(AInfo.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
-// The data server gone for longer than the terminate time ends the run without a message, but the log
-// says why and the window set is kept.
-TEST_F(StartupStackTest, TheDataServerGoneForGoodEndsTheRunWithTheWindowSetKept) {
+// The data server gone for longer than the terminate time ends the run: the user has read why and when
+// while the time ran, the log says why, and the end saves as the bar's close does (the window set and
+// the bar's place).
+TEST_F(StartupStackTest, TheDataServerGoneForGoodIsSaidThenEndsTheRunAsACloseDoes) {
     TClientCoreTimings timings;
     timings.TerminateMs = 300;
     CurrentContext().Get<TClientCore>(timings);
     EndForReal();
+    std::string wordsAtTheEnd;
+    Exit.OnTerminate = [&] {
+        wordsAtTheEnd = Dialogs.OpenNotice("DataServerLost");
+        TTerminateApp().Terminate();
+    };
+    const TDateTimeParts end = DecodeDateTime(Now() + 300 / kMsPerDay);
+    const std::string words = Format(
+        "데이터 서버에 연결할 수 없습니다.\r\n%.2d:%.2d:%.2d까지 연결되지 않으면 프로그램을 종료합니다.",
+        {end.Hour, end.Minute, end.Second});
     testkit::LogCapture log;
     const int rc = RunToMainBar([](QWidget*) { OpenMainFormWindow("acShowSPLogicForm"); },
                                 [this](QWidget*) { Stack.Data.Stop(); });
@@ -266,8 +278,10 @@ TEST_F(StartupStackTest, TheDataServerGoneForGoodEndsTheRunWithTheWindowSetKept)
               1)
         << testing::PrintToString(log.Lines());
     EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());
+    EXPECT_EQ(wordsAtTheEnd, words) << "the words were not on the screen at the end";
     const TJson saved = SavedSettings();
     EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
+    EXPECT_TRUE(saved["Forms"].contains("MainForm")) << saved.dump();
 }
 
 }  // namespace
