@@ -390,9 +390,9 @@ void TLoginFormEx::OnSelectUserInfo(bool ASuccess) {
     FDeferTimer.stop();
     FLoginAction.setEnabled(false);
     // The window stays until the main bar is on the screen: building the bar holds the loop, so the
-    // words are drawn now.
+    // window is drawn now, the words with it and whatever the window system asked to be drawn again.
     SetMessage(std::string(kLoginOk) + "\r\n" + kStarting, false);
-    FMessageLine->repaint();
+    repaint();
     if (FRunLoop) FRunLoop->exit();
 }
 

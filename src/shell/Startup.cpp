@@ -30,6 +30,7 @@
 #include "trading/BrokerConnect.h"
 #include "trading/BrokerConnectForm.h"
 #include "uikit/MessageDlg.h"
+#include "uikit/NativeWindow.h"
 
 namespace varnok {
 
@@ -68,21 +69,31 @@ class TCloseWatch final : public QObject {
 };
 
 // Ends the login window's time on the screen once the main bar is there to take its place: the bar's
-// window has been exposed and has drawn itself (its expose is handled before the call queued here
-// runs). The user never sees nothing of the program between the press of "로그인" and the bar. Ends it
-// at the latest when it goes itself.
+// window is on the screen and has drawn itself (the expose, or the paint, that found it there is handled
+// before the call queued here runs). The user never sees nothing of the program between the press of
+// "로그인" and the bar. Ends it at the latest when it goes itself.
 class TLoginHandOver final : public QObject {
   public:
     explicit TLoginHandOver(std::function<void()> AEndLogin) : FEndLogin(std::move(AEndLogin)) {}
     ~TLoginHandOver() override { End(); }
 
-    // From now on the first exposure of ABar's window ends the login window.
+    // From now on ABar's window on the screen ends the login window.
     void Watch(QWidget* ABar) {
         FBar = ABar;
         if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+        // Should the window system's word of the bar be missed, a bar seen on the screen twice in a row,
+        // a whole look apart (it has had that time to draw itself), ends the login window all the same.
+        FLook.setInterval(kLookMs);
+        connect(&FLook, &QTimer::timeout, this, [this] {
+            const bool onScreen = FBar && NativeWindowOnScreen(FBar);
+            if (onScreen && FSeenOnScreen) End();
+            FSeenOnScreen = onScreen;
+        });
+        FLook.start();
     }
 
     void End() {
+        FLook.stop();
         if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
         if (!FEndLogin) return;
         auto end = std::move(FEndLogin);
@@ -91,15 +102,20 @@ class TLoginHandOver final : public QObject {
     }
 
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-        if (AEvent->type() == QEvent::Expose && FBar && FEndLogin && AWatched == FBar->windowHandle() &&
-            FBar->windowHandle()->isExposed())
+        // A window already exposed is told of a further expose as a paint.
+        const QEvent::Type type = AEvent->type();
+        if ((type == QEvent::Expose || type == QEvent::Paint) && FBar && FEndLogin &&
+            AWatched == FBar->windowHandle() && NativeWindowOnScreen(FBar))
             QTimer::singleShot(0, this, [this] { End(); });
         return false;
     }
 
   private:
+    static constexpr int kLookMs = 1000;
     std::function<void()> FEndLogin;
     QPointer<QWidget> FBar;
+    QTimer FLook;
+    bool FSeenOnScreen = false;
 };
 
 // Reachability from the platform's network information; unknown (no backend) counts as online.

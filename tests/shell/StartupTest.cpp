@@ -130,37 +130,52 @@ TEST(StartupMainLoop, EndsWhenTheBarClosesAndTheBarIsThenDestroyed) {
     EXPECT_FALSE(raw->isVisible());
 }
 
-// The login window that a login left on the screen goes once the main bar is on the screen, not before:
-// the user sees a window of the program at every moment.
+// The login window that a login left on the screen goes once the main bar is on the screen, not before
+// and not only at the loop's end: the user sees a window of the program at every moment. Also when the
+// window system's word of the bar came before the start-up watched for it (a bar already on the screen
+// is told of nothing more).
 TEST(StartupLogin, TheLoginWindowGoesOnceTheMainBarIsOnTheScreen) {
-    QPointer<QWidget> made;
-    int ends = 0;
-    bool barOnTheScreenAtTheEnd = false;
-    TStartupServices services;
-    services.RunLogin = [] { return mrOk; };
-    services.EndLogin = [&] {
-        ++ends;
-        barOnTheScreenAtTheEnd = made && made->windowHandle() && made->windowHandle()->isExposed();
+    struct TCase {
+        const char* Name;
+        bool BarOnTheScreenBeforeTheWatch;
     };
-    services.MakeMainBar = [&] {
-        EXPECT_EQ(ends, 0) << "the login window went before the bar was made";
-        auto bar = std::make_unique<QWidget>();
-        made = bar.get();
-        return bar;
-    };
-    services.RunMainLoop = [&](QWidget* ABar) {
-        QTimer poll;
-        QElapsedTimer waited;
-        waited.start();
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (ends > 0 || waited.elapsed() > testkit::ScaledMs(5000)) ABar->close();
-        });
-        poll.start(10);
-        RunMainBarLoop(ABar);
-    };
-    EXPECT_EQ(RunStartup(services), 0);
-    EXPECT_EQ(ends, 1);
-    EXPECT_TRUE(barOnTheScreenAtTheEnd);
+    for (const TCase& c : {TCase{"the bar's exposure", false}, TCase{"a bar already on the screen", true}}) {
+        SCOPED_TRACE(c.Name);
+        QPointer<QWidget> made;
+        int ends = 0;
+        bool barOnTheScreenAtTheEnd = false;
+        TStartupServices services;
+        services.RunLogin = [] { return mrOk; };
+        services.EndLogin = [&] {
+            ++ends;
+            barOnTheScreenAtTheEnd = made && made->windowHandle() && made->windowHandle()->isExposed();
+        };
+        services.MakeMainBar = [&] {
+            EXPECT_EQ(ends, 0) << "the login window went before the bar was made";
+            auto bar = std::make_unique<QWidget>();
+            made = bar.get();
+            return bar;
+        };
+        services.OfferBrokerLogin = [&](QWidget* ABar) {
+            if (!c.BarOnTheScreenBeforeTheWatch) return;
+            ABar->show();
+            ASSERT_TRUE(testkit::ProcessEventsUntil(
+                [&] { return ABar->windowHandle() && ABar->windowHandle()->isExposed(); }));
+        };
+        services.RunMainLoop = [&](QWidget* ABar) {
+            QTimer poll;
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (ends > 0 || waited.elapsed() > testkit::ScaledMs(5000)) ABar->close();
+            });
+            poll.start(10);
+            RunMainBarLoop(ABar);
+        };
+        EXPECT_EQ(RunStartup(services), 0);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(barOnTheScreenAtTheEnd) << "the login window stayed until the loop's end";
+    }
 }
 
 }  // namespace
