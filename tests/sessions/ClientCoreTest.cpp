@@ -626,6 +626,7 @@ TEST_F(ClientCoreTest, ALastingLossOfTheDataServerIsSaidWithItsHourThenEndsThePr
     EXPECT_TRUE(Dialogs.Boxes.empty());
     EXPECT_EQ(noticesAtTheEnd, 2) << "once each loss, and said before the end";
     EXPECT_EQ(Dialogs.OpenNotice("DataServerLost"), words);
+    ASSERT_FALSE(Dialogs.Notices.empty());
     EXPECT_EQ(Dialogs.Notices.back().Caption, "알림");
     EXPECT_TRUE(Log.Has(">TerminateTimer|the data server has been unreachable for 1000 ms: the program ends"))
         << testing::PrintToString(Log.Lines());
