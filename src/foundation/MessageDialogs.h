@@ -96,6 +96,11 @@ class IMessageDialogs {
         (void)AOwner;
         MessageDlg(AMsg, ATitle, kNoTimeOut);
     }
+    // Words that stay on the screen without holding anything up (no modal run, the focus left where it
+    // is) until CloseNotice with the same key or the user's close; a notice shown again under its key
+    // takes the new words. A service without windows writes the words to the log.
+    virtual void ShowNotice(const std::string& AKey, const std::string& AMsg, const std::string& ACaption);
+    virtual void CloseNotice(const std::string& AKey) { (void)AKey; }
 };
 
 // Without the shell's boxes a box's text goes to the log and no button is chosen.

@@ -16,6 +16,7 @@
 #include "foundation/AppExit.h"
 #include "foundation/CustomItems.h"
 #include "foundation/ExtraData.h"
+#include "foundation/Format.h"
 #include "foundation/LogExcerpt.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MqttMessages.h"
@@ -42,6 +43,11 @@ namespace {
 
 constexpr const char* kDataServerResource = "$Varnok$";
 constexpr const char* kNoticeCaption = "알림";
+// The notice of a data server out of reach, and its words: when the program ends unless the server
+// comes back.
+constexpr const char* kDataServerLostNotice = "DataServerLost";
+constexpr const char* kDataServerLostText =
+    "데이터 서버에 연결할 수 없습니다.\r\n%s까지 연결되지 않으면 프로그램을 종료합니다.";
 constexpr int32_t kDataIdExpertEx = 172;
 constexpr int32_t kDataIdKWFilter = 240;
 constexpr size_t kKeywordTopCount = 10;
@@ -450,6 +456,7 @@ void TClientCore::ProcessKickout() {
 void TClientCore::DoClientConnnect() {
     MyDebug().DebugOutput("====================> 소켓 연결", true);
     FTerminateTimer.stop();
+    if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->CloseNotice(kDataServerLostNotice);
     // After the connect handler has returned: the time request of the first connect of the process.
     QTimer::singleShot(0, &FReqSequenceTimer, [this] {
         RunLogged("TClientCore.DoClientConnnect", [this] {
@@ -466,7 +473,18 @@ void TClientCore::DoClientConnnect() {
 void TClientCore::DoClientDisconnect() {
     MyDebug().DebugOutput("====================> 소켓 연결 끊김", true);
     // A second disconnect does not give the data server more time.
-    if (!FTerminateTimer.isActive()) FTerminateTimer.start();
+    if (!FTerminateTimer.isActive()) {
+        FTerminateTimer.start();
+        // The user reads, while the time runs, that the program will end and when; a link the program
+        // stopped itself (it is ending) says nothing.
+        const TDateTimeParts end = DecodeDateTime(Now() + FTimings.TerminateMs / kMsPerDay);
+        IMessageDialogs* dialogs = MyMessageDlg();
+        if (dialogs && ProtoClient().Active())
+            dialogs->ShowNotice(
+                kDataServerLostNotice,
+                Format(kDataServerLostText, {Format("%.2d:%.2d:%.2d", {end.Hour, end.Minute, end.Second})}),
+                kNoticeCaption);
+    }
     SendConnectionState();
 }
 
@@ -529,7 +547,7 @@ void TClientCore::SubscribeKWFilterStocks() {
 
 void TClientCore::DoTerminateTimer() {
     FTerminateTimer.stop();
-    // The program ends without a word to the user; the log keeps why.
+    // The notice has said when; the program ends as a close ends it, and the log keeps why.
     MyDebug().DebugOutput("TerminateTimer|the data server has been unreachable for %d ms: the program ends",
                           {FTimings.TerminateMs}, true);
     AppExit().Terminate();

@@ -76,6 +76,10 @@ void TDataWebSocketClient::SetServerAddress(const std::string& AHostPort) {
     FServerPort = endpoint.Port;
 }
 
+std::string TDataWebSocketClient::LogPlace() const {
+    return FLinkName + "|" + TServerEndpoint{FServerHost, FServerPort}.Text();
+}
+
 std::string TDataWebSocketClient::URL() const {
     std::string resource = FURLParameterText;
     if (resource.empty() || resource.front() != '/') resource.insert(resource.begin(), '/');
@@ -108,6 +112,7 @@ void TDataWebSocketClient::OpenSocket() {
     if (!FActive) return;
     FUpkeep.CancelReconnect();
     if (FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
+    FLog.AttemptStarted();
     FClient->open(QUrl(QString::fromStdString(URL())));
     FUpkeep.AttemptStarted();
 }
@@ -150,7 +155,8 @@ void TDataWebSocketClient::SocketClosed() {
 
 void TDataWebSocketClient::ConnectTimedOut() {
     if (FIsConnected) return;
-    DoError("connect time-out");
+    if (FUpkeep.GraceForHandshake(HandshakeUnderWay(*FClient))) return;
+    DoError(AttemptTimeOutCause(HandshakeUnderWay(*FClient)));
     AbortSocket();
     ScheduleReconnect();
 }
@@ -180,14 +186,14 @@ void TDataWebSocketClient::Guarded(const std::function<void()>& AStep) {
 
 void TDataWebSocketClient::DoConnect() {
     FIsConnected = true;
-    MyDebug().DebugOutput("=======> 소켓 연결", true);
+    FLog.Connected();
     Guarded([&] { FireConnect(); });
     Guarded([&] { CheckSubscribeChannels(); });
 }
 
 void TDataWebSocketClient::DoDisconnect(int ACode) {
     FIsConnected = false;
-    MyDebug().DebugOutput("=======> 소켓 연결 해제|Code=%d", {ACode}, true);
+    FLog.Lost(ACode);
     Guarded([&] { FireDisconnect(ACode); });
 }
 
@@ -197,12 +203,16 @@ void TDataWebSocketClient::DoBinary(const QByteArray& AData) {
 }
 
 void TDataWebSocketClient::DoError(const std::string& AError) {
-    MyDebug().DebugOutput("=======> 소켓 에러|Error=%s", {AError}, true);
+    // An error of a live connection is told with the loss it brings; one of an attempt ends the attempt.
+    if (FIsConnected)
+        FLog.ConnectionError(AError);
+    else if (FActive)
+        FLog.AttemptFailed(AError);
     Guarded([&] { FireError(AError); });
 }
 
 void TDataWebSocketClient::DoException(const std::string& AMessage) {
-    MyDebug().DebugOutput("=======> 소켓 에러|Exception=%s", {AMessage}, true);
+    MyDebug().DebugOutput("=======> 소켓 에러|%s|Exception=%s", {LogPlace(), AMessage}, true);
     try {
         FireException(AMessage);
     } catch (...) {

@@ -2,12 +2,14 @@
 // The transport of the data-server link: one WebSocket client that connects to the configured
 // host, port and resource, sends frames as text messages, turns every received text into a frame
 // and hands it to its owner by kind (plain command, channel command, channel publish), and keeps a
-// registry of subscribed channels that it subscribes again after every connect. Its log lines keep the
-// name "TMyWebSocketClient" that the link has always logged under.
+// registry of subscribed channels that it subscribes again after every connect. Its lines about its
+// connection name the link and its server as the other links' do ("DataServer|127.0.0.1:19011"); its
+// lines about frames keep the name "TMyWebSocketClient" that the link has always logged under.
 //
 // Everything runs on the main thread. The socket itself has no connect time-out, keep-alive or
 // reconnection; the links' shared upkeep (LinkUpkeep.h) times them with the intervals in Timings:
-//  - a connect attempt that has not connected after ConnectTimeoutMs is aborted;
+//  - a connect attempt that has not connected after ConnectTimeoutMs is aborted, unless its handshake
+//    is under way, which gets its grace (TLinkUpkeep::GraceForHandshake);
 //  - while connected a ping goes out every HeartBeatIntervalMs; when neither a pong nor any frame
 //    arrives within HeartBeatTimeoutMs after it, the link is taken as dead and dropped;
 //  - while active and WatchDogEnabled, every failed attempt and every lost connection is followed
@@ -58,6 +60,9 @@ class TDataWebSocketClient : public QObject {
 
     // "host:port" (the port may be left out).
     void SetServerAddress(const std::string& AHostPort);
+    // The link's name in its log lines (the settings' name of its server).
+    const std::string& LinkName() const { return FLinkName; }
+    void SetLinkName(const std::string& AValue) { FLinkName = AValue; }
     // ws://host:port/resource
     std::string URL() const;
 
@@ -136,9 +141,13 @@ class TDataWebSocketClient : public QObject {
     void ConnectTimedOut();
     void HeartBeat();
     void HeartBeatTimedOut();
+    // "DataServer|host:port": the link and its server, as its log lines name them.
+    std::string LogPlace() const;
 
     QWebSocket* FClient = nullptr;
     TLinkUpkeep FUpkeep{Timings, TReconnectMode::rmOnce};
+    std::string FLinkName = "DataServer";
+    TLinkLog FLog{[this] { return LogPlace(); }};
     bool FActive = false;
     bool FIsConnected = false;
     bool FWatchDogEnabled = true;

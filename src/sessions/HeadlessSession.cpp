@@ -124,6 +124,10 @@ int THeadlessDialogs::MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType,
     return answer;
 }
 
+void THeadlessDialogs::ShowNotice(const std::string&, const std::string& AMsg, const std::string& ACaption) {
+    Show(Format("%s|%s|notice", {OneLine(ACaption), OneLine(AMsg)}));
+}
+
 int THeadlessDialogs::AnswerFor(const TMsgDlgButtons& AButtons, TMsgDlgBtn ADefaultButton) {
     const auto offers = [&](TMsgDlgBtn AButton) {
         return std::find(AButtons.begin(), AButtons.end(), AButton) != AButtons.end();

@@ -42,13 +42,14 @@ inline constexpr int kExitCodeNoSavedLogin = 2;
 // the general log) and on standard error. A box that asks for an answer gets Yes when it offers Yes
 // (the confirmation to end the other connection of the same user, on the account server and on the
 // data server), else OK when it offers OK, else its default button. Self-closing boxes answer OK at
-// once.
+// once; a notice is one line when shown.
 class THeadlessDialogs final : public IMessageDialogs {
   public:
     explicit THeadlessDialogs(std::ostream& AErr);
     int MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t AMilliseconds) override;
     int MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const TMsgDlgButtons& AButtons,
                    int AHelpCtx, TMsgDlgBtn ADefaultButton) override;
+    void ShowNotice(const std::string& AKey, const std::string& AMsg, const std::string& ACaption) override;
     // The answer a modal box with these buttons gets.
     static int AnswerFor(const TMsgDlgButtons& AButtons, TMsgDlgBtn ADefaultButton);
 

@@ -240,17 +240,13 @@ void TJOWebSocketClient::Stop() {
 }
 
 void TJOWebSocketClient::Open() {
-    FAttemptFailureLogged = false;
-    FHandshakeGraceGiven = false;
+    FLog.AttemptStarted();
     FClient->open(QUrl(QString::fromStdString(Url())));
     FUpkeep.AttemptStarted();
 }
 
-void TJOWebSocketClient::LogAttemptFailed(const std::string& ACause) {
-    if (FAttemptFailureLogged) return;
-    FAttemptFailureLogged = true;
-    MyDebug().DebugOutput("=======> 소켓 에러|%s|%s|Error=%s",
-                          {FLinkName, TServerEndpoint{FServerHost, FServerPort}.Text(), ACause}, true);
+std::string TJOWebSocketClient::LogPlace() const {
+    return FLinkName + "|" + TServerEndpoint{FServerHost, FServerPort}.Text();
 }
 
 void TJOWebSocketClient::StartReconnectTimer() {
@@ -259,29 +255,15 @@ void TJOWebSocketClient::StartReconnectTimer() {
 
 void TJOWebSocketClient::ConnectTimedOut() {
     if (FClient->state() == QAbstractSocket::ConnectedState) return;
-    // The socket has a local port once its TCP connection is up: the server answered and the handshake
-    // is under way (on a busy machine it may take longer than the time-out). Abandoning it would only
-    // start the wait for the next attempt, so the handshake gets that wait instead, once; an attempt
-    // that got nowhere, or a handshake the server never answers, is abandoned as before.
-    if (!FHandshakeGraceGiven && FClient->localPort() != 0) {
-        FHandshakeGraceGiven = true;
-        FUpkeep.ExtendAttempt(FTimings.ReconnectIntervalMs);
-        return;
-    }
-    LogAttemptFailed(AttemptTimeOutCause());
+    if (FUpkeep.GraceForHandshake(HandshakeUnderWay(*FClient))) return;
+    FLog.AttemptFailed(AttemptTimeOutCause(HandshakeUnderWay(*FClient)));
     FClient->abort();
     StartReconnectTimer();
 }
 
-std::string TJOWebSocketClient::AttemptTimeOutCause() const {
-    return FClient->localPort() != 0 ? "handshake time-out" : "connect time-out";
-}
-
 void TJOWebSocketClient::DoConnect() {
     FIsConnected = true;
-    FLastError.clear();
-    MyDebug().DebugOutput("=======> 소켓 연결|%s|%s",
-                          {FLinkName, TServerEndpoint{FServerHost, FServerPort}.Text()}, true);
+    FLog.Connected();
     FUpkeep.CancelReconnect();
     FUpkeep.Connected();
     RunLogged("TMyWebSocketClient.OnConnect", [this] {
@@ -296,12 +278,7 @@ void TJOWebSocketClient::DoDisconnect() {
     if (code == QWebSocketProtocol::CloseCodeTooMuchData)
         LogException("TMyWebSocketClient.DoMessage",
                      "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects");
-    if (FIsConnected) {
-        MyDebug().DebugOutput("=======> 소켓 연결 해제|%s|%s|Code=%d|Error=%s",
-                              {FLinkName, TServerEndpoint{FServerHost, FServerPort}.Text(), code, FLastError},
-                              true);
-        FLastError.clear();
-    }
+    if (FIsConnected) FLog.Lost(code);
     RunLogged("TMyWebSocketClient.OnDisconnect", [this, code] {
         if (OnDisconnect) OnDisconnect(code);
     });
@@ -313,9 +290,9 @@ void TJOWebSocketClient::DoError(const std::string& AError) {
     // An error of a live connection is the cause of the drop that follows; one of an attempt ends it
     // (an attempt that fails reports an error, or runs into its time-out).
     if (FIsConnected)
-        FLastError = AError;
+        FLog.ConnectionError(AError);
     else if (FActive)
-        LogAttemptFailed(AError);
+        FLog.AttemptFailed(AError);
     RunLogged("TMyWebSocketClient.OnError", [this, &AError] {
         if (OnError) OnError(AError);
     });
@@ -334,7 +311,7 @@ void TJOWebSocketClient::Reconnect() {
     }
     // An attempt still under way has had a whole interval.
     if (FClient->state() != QAbstractSocket::UnconnectedState) {
-        LogAttemptFailed(AttemptTimeOutCause());
+        FLog.AttemptFailed(AttemptTimeOutCause(HandshakeUnderWay(*FClient)));
         FClient->abort();
     }
     // The abort may have reported a disconnection whose owner stopped the client meanwhile.

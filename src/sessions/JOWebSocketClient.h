@@ -203,11 +203,8 @@ class TJOWebSocketClient {
     void StartReconnectTimer();
     void PingTick();
     void ConnectTimedOut();
-    // What ended an attempt that ran out of time: its TCP connection never came up, or its handshake
-    // was not answered.
-    std::string AttemptTimeOutCause() const;
-    // One log line for the attempt that failed, with its cause; the first cause of an attempt counts.
-    void LogAttemptFailed(const std::string& ACause);
+    // "AccountServer|host:port": the link and its server, as its log lines name them.
+    std::string LogPlace() const;
 
     TJOWebSocketClientTimings FTimings;
     // The application ping awaits no answer; a lost connection is tried again every interval until
@@ -224,11 +221,7 @@ class TJOWebSocketClient {
     bool FIsConnected = false;
     bool FAutoReconnectEnabled = true;
     std::string FLinkName = "AccountServer";
-    // The attempt under way has had its failure logged / its handshake granted more time.
-    bool FAttemptFailureLogged = false;
-    bool FHandshakeGraceGiven = false;
-    // The socket's last error while connected: the cause named in the drop's log line.
-    std::string FLastError;
+    TLinkLog FLog{[this] { return LogPlace(); }};
     TClientChannel FClientChannel;
     std::map<int, TCmdProc> FCmdProcDic;
     std::map<int, TCmdJAProc> FCmdJAProcDic;

@@ -1,6 +1,9 @@
 #include "sessions/LinkUpkeep.h"
 
+#include <QWebSocket>
 #include <cstddef>
+
+#include "foundation/MyDebug.h"
 
 namespace varnok {
 
@@ -24,11 +27,15 @@ TLinkUpkeep::TLinkUpkeep(const TLinkUpkeepTimings& ATimings, TReconnectMode AMod
 }
 
 void TLinkUpkeep::AttemptStarted() {
+    FHandshakeGraceGiven = false;
     FConnectTimer.start(FTimings.ConnectTimeoutMs);
 }
 
-void TLinkUpkeep::ExtendAttempt(int AMs) {
-    FConnectTimer.start(AMs);
+bool TLinkUpkeep::GraceForHandshake(bool AHandshakeUnderWay) {
+    if (FHandshakeGraceGiven || !AHandshakeUnderWay) return false;
+    FHandshakeGraceGiven = true;
+    FConnectTimer.start(FTimings.ReconnectIntervalMs);
+    return true;
 }
 
 void TLinkUpkeep::AttemptAnswered() {
@@ -70,6 +77,33 @@ void TLinkUpkeep::ReconnectIntervalChanged() {
 void TLinkUpkeep::StopAll() {
     AttemptEnded();
     FReconnectTimer.stop();
+}
+
+bool HandshakeUnderWay(const QWebSocket& ASocket) {
+    return ASocket.localPort() != 0;
+}
+
+std::string AttemptTimeOutCause(bool AHandshakeUnderWay) {
+    return AHandshakeUnderWay ? "handshake time-out" : "connect time-out";
+}
+
+// ---- TLinkLog ----
+
+void TLinkLog::Connected() {
+    FLastError.clear();
+    MyDebug().DebugOutput("=======> 소켓 연결|%s", {FPlace()}, true);
+}
+
+void TLinkLog::AttemptFailed(const std::string& ACause) {
+    if (FAttemptFailureLogged) return;
+    FAttemptFailureLogged = true;
+    MyDebug().DebugOutput("=======> 소켓 에러|%s|Error=%s", {FPlace(), ACause}, true);
+}
+
+void TLinkLog::Lost(int ACloseCode) {
+    MyDebug().DebugOutput("=======> 소켓 연결 해제|%s|Code=%d|Error=%s", {FPlace(), ACloseCode, FLastError},
+                          true);
+    FLastError.clear();
 }
 
 // ---- TClientChannel ----

@@ -1,9 +1,10 @@
 #pragma once
-// The upkeep every server link shares, whatever its protocol: how long a connection attempt may take,
-// the heartbeat that proves a connection alive, the next attempt after a loss, and the registry of
-// channels a link subscribes again at every connect. The links (the data server's and the account
-// server's WebSocket clients, the broker connections) tell the upkeep when an attempt starts, is
-// answered, connects and ends; it runs the timers and calls back what each link does about them.
+// The upkeep every server link shares, whatever its protocol: how long a connection attempt may take
+// (and the grace of a handshake under way), the heartbeat that proves a connection alive, the next
+// attempt after a loss, the registry of channels a link subscribes again at every connect, and the log
+// lines of a connection. The links (the data server's and the account server's WebSocket clients, the
+// broker connections) tell the upkeep when an attempt starts, is answered, connects and ends; it runs
+// the timers and calls back what each link does about them.
 //
 // Main thread only. The timers are the thread's QTimers, read from the timings at each start, so a
 // test drives a link's upkeep with short intervals on the main loop.
@@ -13,6 +14,8 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+class QWebSocket;
 
 namespace varnok {
 
@@ -43,8 +46,12 @@ class TLinkUpkeep {
 
     // An attempt has started: it has ConnectTimeoutMs to be answered.
     void AttemptStarted();
-    // The attempt under way has AMs more from now to be answered.
-    void ExtendAttempt(int AMs);
+    // The attempt's time ran out. One whose handshake is under way (the server took the connection; on
+    // a busy machine its handshake may take longer than the time-out) gets ReconnectIntervalMs more,
+    // once: abandoning it would only start that wait for the next attempt. True when the attempt goes
+    // on; false when the link abandons it (an attempt that got nowhere, or a handshake the server does
+    // not answer in its grace).
+    bool GraceForHandshake(bool AHandshakeUnderWay);
     // The attempt was answered (accepted or refused): its time-out is off.
     void AttemptAnswered();
     // The connection is up: the time-out is off and the heartbeat runs.
@@ -66,10 +73,42 @@ class TLinkUpkeep {
 
   private:
     const TLinkUpkeepTimings& FTimings;
+    bool FHandshakeGraceGiven = false;  // to the attempt under way
     QTimer FConnectTimer;
     QTimer FHeartBeatTimer;
     QTimer FAnswerTimer;
     QTimer FReconnectTimer;
+};
+
+// A WebSocket link's attempt whose TCP connection is up: the socket has a local port, and the handshake is
+// under way.
+bool HandshakeUnderWay(const QWebSocket& ASocket);
+
+// What ended an attempt that ran out of time: its connection never came up ("connect time-out"), or the
+// server took it and did not complete the handshake ("handshake time-out").
+std::string AttemptTimeOutCause(bool AHandshakeUnderWay);
+
+// The log lines of a link's connection, each naming the link (its server's name in the settings,
+// "DataServer") and the server's address, as APlace gives them ("DataServer|127.0.0.1:19011"): one line
+// for each connection, for each failed attempt (the first cause it met) and for each loss (the close
+// code and the error that caused it).
+class TLinkLog {
+  public:
+    explicit TLinkLog(std::function<std::string()> APlace) : FPlace(std::move(APlace)) {}
+
+    // A new attempt: its failure has not been told yet.
+    void AttemptStarted() { FAttemptFailureLogged = false; }
+    void Connected();
+    // The attempt failed for ACause; a second cause of the same attempt writes nothing.
+    void AttemptFailed(const std::string& ACause);
+    // An error of the live connection: the cause told with the loss it brings.
+    void ConnectionError(const std::string& AError) { FLastError = AError; }
+    void Lost(int ACloseCode);
+
+  private:
+    std::function<std::string()> FPlace;
+    bool FAttemptFailureLogged = false;
+    std::string FLastError;
 };
 
 enum class TClientChannelChangeAction { caAdd, caRemove };

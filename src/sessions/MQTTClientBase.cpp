@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -641,6 +642,8 @@ void TMQTTClientBase::DoMQTTDisconnect(int AReasonCode, const std::string& AReas
 
 void TMQTTClientBase::DoMQTTError(const std::string& AError) {
     if (FIsDestroying) return;
+    // The attempt has failed and is told here: its time-out has nothing more to say.
+    FUpkeep.AttemptEnded();
     Log("[%s][%s]======>Error|ServerHost=%s|ServerPort=%d|Error=%s",
         {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), AError});
     StartWatchDog();
@@ -648,7 +651,14 @@ void TMQTTClientBase::DoMQTTError(const std::string& AError) {
 
 void TMQTTClientBase::DoConnectTimeout() {
     if (FIsDestroying || FIsConnected || !FHandle) return;
-    DoMQTTError("Connect|time-out");
+    // The broker took the connection and its CONNACK is awaited: the handshake is under way.
+    const int socket = mosquitto_socket(FHandle->Mosq);
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    const bool handshake =
+        socket >= 0 && ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+    if (FUpkeep.GraceForHandshake(handshake)) return;
+    DoMQTTError("Connect|" + AttemptTimeOutCause(handshake));
 }
 
 // --- Watchdog ---

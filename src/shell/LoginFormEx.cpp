@@ -1,6 +1,7 @@
 #include "shell/LoginFormEx.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ constexpr int kLogoHeight = 90;
 constexpr char kEnterId[] = "아이디를 입력하십시오.";
 constexpr char kEnterPwd[] = "비밀번호를 입력하십시오.";
 constexpr char kLoginOk[] = "정상적으로 로그인하였습니다.";
+constexpr char kStarting[] = "프로그램을 시작하는 중입니다.";
 constexpr char kAlreadyLoggedIn[] = "이미 로그인 중입니다.";
 constexpr char kConfirmForceLogin[] = "이미 접속중입니다. 기존 접속을 해제하시겠습니까?";
 constexpr char kLoginFailed[] = "로그인 실패하였습니다.";
@@ -333,6 +335,7 @@ void TLoginFormEx::SetMessage(const std::string& AText, bool AIsError) {
 }
 
 void TLoginFormEx::OnLoginResp(const TLoginResp& AResp) {
+    if (FLoggedIn) return;
     // The account server answered: what the window said about connecting is over.
     WaitForLogin(TLoginWait::lwNone);
     if (FMessageText == kConnecting || FMessageText == kUnreachable) SetMessage("", false);
@@ -380,10 +383,35 @@ void TLoginFormEx::OnLoginResp(const TLoginResp& AResp) {
 }
 
 void TLoginFormEx::OnSelectUserInfo(bool ASuccess) {
-    if (!ASuccess) return;
+    if (!ASuccess || FLoggedIn) return;
     WaitForLogin(TLoginWait::lwNone);
-    SetMessage(kLoginOk, false);
-    accept();
+    FLoggedIn = true;
+    FTerminateTimer.stop();
+    FDeferTimer.stop();
+    FLoginAction.setEnabled(false);
+    // The window stays until the main bar is on the screen: building the bar holds the loop, so the
+    // window is drawn now, the words with it and whatever the window system asked to be drawn again.
+    SetMessage(std::string(kLoginOk) + "\r\n" + kStarting, false);
+    repaint();
+    if (FRunLoop) FRunLoop->exit();
+}
+
+int TLoginFormEx::Run() {
+    QPointer<TLoginFormEx> self(this);
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    FRunLoop = &loop;
+    show();
+    if (!FLoggedIn && isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (!self) return mrCancel;
+    FRunLoop = nullptr;
+    return FLoggedIn && isVisible() ? mrOk : mrCancel;
+}
+
+void TLoginFormEx::Finish() {
+    if (FLoggedIn) accept();
 }
 
 void TLoginFormEx::OnDisplayLog(const std::string& AText, bool AIsError) {
@@ -396,8 +424,18 @@ TLoginFormEx* LoginFormEx() {
 
 int RunLoginForm() {
     QPointer<TLoginFormEx> form = LoginFormEx();
-    const int result = form->exec();
-    return result == QDialog::Accepted ? mrOk : mrCancel;
+    const int result = form->Run();
+    // A window that closed goes at once, before the program ends.
+    if (result != mrOk) delete form.data();
+    return result;
+}
+
+void FinishLoginForm() {
+    QPointer<TLoginFormEx> form = OneFormIfAny<TLoginFormEx>();
+    if (!form || !form->LoggedIn()) return;
+    form->Finish();
+    // Gone at once, as a window the program no longer shows.
+    delete form.data();
 }
 
 }  // namespace varnok

@@ -1,7 +1,9 @@
 #pragma once
 // The login window: the service id and password, the login on the account server and then on the
-// data server, done when the user's information has arrived (the window ends its modal run with OK).
-// Any other end (the user's close, the one-hour time-out) ends the program. Its creation switches on
+// data server, done when the user's information has arrived: the window ends its modal run with OK and
+// stays on the screen, saying that the program starts, until the start-up has the main bar on the
+// screen and finishes it. Any other end (the user's close, the one-hour time-out) ends the program.
+// Its creation switches on
 // the account-server and data-server connections, which stay on for the whole run. The left part
 // shows the maker's partner page in a browser panel (a placeholder unless the program installs a
 // browser maker).
@@ -18,6 +20,7 @@
 #include "foundation/InstalledHook.h"
 
 class QCheckBox;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -82,6 +85,14 @@ class TLoginFormEx final : public QDialog {
     void OnSelectUserInfo(bool ASuccess);
     void OnDisplayLog(const std::string& AText, bool AIsError);
 
+    // Shows the window application-modal and runs until the user has logged in (mrOk; the window stays
+    // shown) or the window has closed (mrCancel).
+    int Run();
+    // The user's information has arrived: the window waits only for Finish.
+    bool LoggedIn() const { return FLoggedIn; }
+    // Closes the window of a login once the program's main window is on the screen.
+    void Finish();
+
   protected:
     void showEvent(QShowEvent* AEvent) override;
 
@@ -113,6 +124,8 @@ class TLoginFormEx final : public QDialog {
     QTimer FConnectWaitTimer;
     QTimer FTerminateTimer;
     TLoginWait FLoginWait = TLoginWait::lwNone;
+    QEventLoop* FRunLoop = nullptr;  // Run's, while it runs
+    bool FLoggedIn = false;
     TLoginReq FLastReq;
     std::string FMessageText;
     bool FMessageIsError = false;
@@ -121,7 +134,10 @@ class TLoginFormEx final : public QDialog {
 
 // The window of the current context, made (without owner) on first use; null after it has closed.
 TLoginFormEx* LoginFormEx();
-// Runs the login window modally; mrOk when the user has logged in, else mrCancel.
+// Runs the login window modally; mrOk when the user has logged in (the window still on the screen until
+// FinishLoginForm), else mrCancel.
 int RunLoginForm();
+// Closes the window that a login left on the screen, if any.
+void FinishLoginForm();
 
 }  // namespace varnok

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 
@@ -29,6 +30,7 @@
 #include "trading/BrokerConnect.h"
 #include "trading/BrokerConnectForm.h"
 #include "uikit/MessageDlg.h"
+#include "uikit/NativeWindow.h"
 
 namespace varnok {
 
@@ -64,6 +66,56 @@ class TCloseWatch final : public QObject {
 
     QPointer<QWidget> FWindow;
     std::function<void()> FOnClosed;
+};
+
+// Ends the login window's time on the screen once the main bar is there to take its place: the bar's
+// window is on the screen and has drawn itself (the expose, or the paint, that found it there is handled
+// before the call queued here runs). The user never sees nothing of the program between the press of
+// "로그인" and the bar. Ends it at the latest when it goes itself.
+class TLoginHandOver final : public QObject {
+  public:
+    explicit TLoginHandOver(std::function<void()> AEndLogin) : FEndLogin(std::move(AEndLogin)) {}
+    ~TLoginHandOver() override { End(); }
+
+    // From now on ABar's window on the screen ends the login window.
+    void Watch(QWidget* ABar) {
+        FBar = ABar;
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+        // Should the window system's word of the bar be missed, a bar seen on the screen twice in a row,
+        // a whole look apart (it has had that time to draw itself), ends the login window all the same.
+        FLook.setInterval(kLookMs);
+        connect(&FLook, &QTimer::timeout, this, [this] {
+            const bool onScreen = FBar && NativeWindowOnScreen(FBar);
+            if (onScreen && FSeenOnScreen) End();
+            FSeenOnScreen = onScreen;
+        });
+        FLook.start();
+    }
+
+    void End() {
+        FLook.stop();
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        if (!FEndLogin) return;
+        auto end = std::move(FEndLogin);
+        FEndLogin = nullptr;
+        RunLogged("Startup.EndLogin", [&] { end(); });
+    }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        // A window already exposed is told of a further expose as a paint.
+        const QEvent::Type type = AEvent->type();
+        if ((type == QEvent::Expose || type == QEvent::Paint) && FBar && FEndLogin &&
+            AWatched == FBar->windowHandle() && NativeWindowOnScreen(FBar))
+            QTimer::singleShot(0, this, [this] { End(); });
+        return false;
+    }
+
+  private:
+    static constexpr int kLookMs = 1000;
+    std::function<void()> FEndLogin;
+    QPointer<QWidget> FBar;
+    QTimer FLook;
+    bool FSeenOnScreen = false;
 };
 
 // Reachability from the platform's network information; unknown (no backend) counts as online.
@@ -109,6 +161,7 @@ int RunStartup(const TStartupServices& AServices) {
 
     // 7: the login; any end but OK ends the program.
     if (!AServices.RunLogin || AServices.RunLogin() != mrOk) return 0;
+    TLoginHandOver loginHandOver(AServices.EndLogin);
     if (AServices.StartMarketSession)
         RunLogged("Startup.StartMarketSession", [&] { AServices.StartMarketSession(); });
 
@@ -126,7 +179,9 @@ int RunStartup(const TStartupServices& AServices) {
     if (dialogs) dialogs->SetMainWindow(bar.get());
     if (AServices.OfferBrokerLogin)
         RunLogged("Startup.OfferBrokerLogin", [&] { AServices.OfferBrokerLogin(bar.get()); });
+    loginHandOver.Watch(bar.get());
     if (AServices.RunMainLoop) AServices.RunMainLoop(bar.get());
+    loginHandOver.End();
     if (dialogs && dialogs->MainWindow() == bar.get()) dialogs->SetMainWindow(nullptr);
     // The bar's destruction runs here, whether the user closed it or the program was asked to end.
     bar.reset();
@@ -158,6 +213,7 @@ TStartupServices DefaultStartupServices() {
     services.IsInternetConnected = NetworkReachable;
     services.SettingsProblem = [] { return SettingsLoadNotice(MySettings()); };
     services.RunLogin = RunLoginForm;
+    services.EndLogin = FinishLoginForm;
     services.StartMarketSession = [] {
         JOClientCore().SendLoginInfoSavePC();
         ClientCore().StartSession();

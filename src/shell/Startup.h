@@ -48,8 +48,12 @@ struct TStartupServices {
     // uses instead); empty when it was read or there was none. Said before the login, whose saved id
     // the file may have held.
     std::function<std::string()> SettingsProblem;
-    // Runs the login window modally; mrOk when the user has logged in.
+    // Runs the login window modally; mrOk when the user has logged in, the window then still on the
+    // screen, saying that the program starts, until EndLogin.
     std::function<int()> RunLogin;
+    // Closes the window a login left on the screen: once the main bar is on the screen (it has been
+    // exposed), or when the start ends without one.
+    std::function<void()> EndLogin;
     // After the login: the account server stores the login information and the market-data session
     // starts (stock list, MainMQ, the user's primary data).
     std::function<void()> StartMarketSession;

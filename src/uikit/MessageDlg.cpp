@@ -220,6 +220,46 @@ void TMyMessageDlg::ShowMessage(const std::string& AMsg, QWidget* AOwner, const 
     TypedBox(AOwner ? AOwner : FMainWindow.data(), AMsg, ATitle, MB_ICONINFORMATION | MB_TOPMOST, kNoTimeOut);
 }
 
+TMyMessageDlg::~TMyMessageDlg() {
+    for (auto& [key, box] : FNotices) delete box.data();
+}
+
+void TMyMessageDlg::ShowNotice(const std::string& AKey, const std::string& AMsg,
+                               const std::string& ACaption) {
+    if (!HasWidgets()) {
+        IMessageDialogs::ShowNotice(AKey, AMsg, ACaption);
+        return;
+    }
+    QPointer<QMessageBox>& box = FNotices[AKey];
+    if (!box) {
+        box = new QMessageBox(FMainWindow.data());
+        box->setObjectName(QStringLiteral("Notice"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Whatever the user is typing keeps the keys.
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
+        box->setModal(false);
+        box->setWindowModality(Qt::NonModal);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box->setIcon(QMessageBox::Warning);
+        box->addButton(DialogButtonCaption(TMsgDlgBtn::mbOK), QMessageBox::AcceptRole);
+    }
+    box->setWindowTitle(QString::fromStdString(ACaption));
+    box->setText(QString::fromStdString(AMsg));
+    box->show();
+}
+
+void TMyMessageDlg::CloseNotice(const std::string& AKey) {
+    const auto it = FNotices.find(AKey);
+    if (it == FNotices.end()) return;
+    if (it->second) it->second->close();
+    FNotices.erase(it);
+}
+
+QMessageBox* TMyMessageDlg::Notice(const std::string& AKey) const {
+    const auto it = FNotices.find(AKey);
+    return it == FNotices.end() ? nullptr : it->second.data();
+}
+
 int TMyMessageDlg::MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const TMsgDlgButtons& AButtons,
                               int AHelpCtx, TMsgDlgBtn ADefaultButton) {
     (void)AHelpCtx;  // no help file

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ class TTopMostLowered {
 class TMyMessageDlg final : public IMessageDialogs {
   public:
     TMyMessageDlg() = default;
+    ~TMyMessageDlg() override;
+    TMyMessageDlg(const TMyMessageDlg&) = delete;
+    TMyMessageDlg& operator=(const TMyMessageDlg&) = delete;
 
     // The window that owns boxes without an owner of their own (the main bar once it exists).
     void SetMainWindow(QWidget* AMainWindow) { FMainWindow = AMainWindow; }
@@ -54,6 +58,12 @@ class TMyMessageDlg final : public IMessageDialogs {
                    uint32_t AMilliseconds) override;
     void ShowMessage(const std::string& AMsg, QWidget* AOwner = nullptr,
                      const std::string& ATitle = "") override;
+    // A box with a warning icon and "확인", owned by the main window when there is one, in front of the
+    // windows that stay on top, shown without taking the activation.
+    void ShowNotice(const std::string& AKey, const std::string& AMsg, const std::string& ACaption) override;
+    void CloseNotice(const std::string& AKey) override;
+    // The box of the notice open under AKey, or null.
+    QMessageBox* Notice(const std::string& AKey) const;
 
   private:
     // A box by type flags that closes itself after AMilliseconds (kNoTimeOut: never).
@@ -61,6 +71,7 @@ class TMyMessageDlg final : public IMessageDialogs {
                  uint32_t AMilliseconds);
 
     QPointer<QWidget> FMainWindow;
+    std::map<std::string, QPointer<QMessageBox>> FNotices;
 };
 
 }  // namespace varnok

@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
 
 namespace varnok {
 
@@ -21,6 +23,20 @@ void FillNativeWindow(QWidget* AWindow, const QColor& AColor) {
     const uint32_t pixel = AColor.rgb() & 0xFFFFFFu;
     xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXEL, &pixel);
     xcb_flush(connection);
+}
+
+bool NativeWindowOnScreen(const QWidget* AWindow) {
+    const QWindow* window = AWindow ? AWindow->windowHandle() : nullptr;
+    if (!window || !window->isExposed()) return false;
+    auto* connection = static_cast<xcb_connection_t*>(X11Connection());
+    if (!connection) return true;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId())),
+        nullptr);
+    if (!attributes) return false;  // the window went meanwhile
+    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
 }
 
 }  // namespace varnok

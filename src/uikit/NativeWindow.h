@@ -14,4 +14,9 @@ void* X11Connection();
 // what the screen showed there before. Kept while the native window lives; on X11 only.
 void FillNativeWindow(QWidget* AWindow, const QColor& AColor);
 
+// Whether AWindow is on the screen: its window exposed and, on X11, viewable. The X server tells a
+// window mapped (and Qt takes it for exposed) while the window manager's frame around it is not mapped
+// yet: nothing of it is on the screen until the frame is.
+bool NativeWindowOnScreen(const QWidget* AWindow);
+
 }  // namespace varnok

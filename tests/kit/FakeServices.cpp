@@ -33,6 +33,22 @@ int FakeDialogs::MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const
     return Answer;
 }
 
+void FakeDialogs::ShowNotice(const std::string& AKey, const std::string& AMsg, const std::string& ACaption) {
+    CloseNotice(AKey);
+    Notices.push_back({AKey, AMsg, ACaption, true});
+}
+
+void FakeDialogs::CloseNotice(const std::string& AKey) {
+    for (Notice& notice : Notices)
+        if (notice.Key == AKey) notice.Open = false;
+}
+
+std::string FakeDialogs::OpenNotice(const std::string& AKey) const {
+    for (const Notice& notice : Notices)
+        if (notice.Key == AKey && notice.Open) return notice.Msg;
+    return {};
+}
+
 std::vector<std::string> FakeDialogs::Texts() const {
     std::vector<std::string> texts;
     for (const auto& box : Boxes) texts.push_back(box.Msg);

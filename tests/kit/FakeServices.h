@@ -34,6 +34,19 @@ class FakeDialogs final : public IMessageDialogs {
     int MessageDlg(const std::string& AMsg, const std::string& ACaption, uint32_t AMilliseconds) override;
     int MessageDlg(const std::string& AMsg, TMsgDlgType ADlgType, const TMsgDlgButtons& AButtons,
                    int AHelpCtx, TMsgDlgBtn ADefaultButton) override;
+    void ShowNotice(const std::string& AKey, const std::string& AMsg, const std::string& ACaption) override;
+    void CloseNotice(const std::string& AKey) override;
+
+    // Every notice shown, in order, and whether it is still on the "screen".
+    struct Notice {
+        std::string Key;
+        std::string Msg;
+        std::string Caption;
+        bool Open = true;
+    };
+    std::vector<Notice> Notices;
+    // The words of the notice open under AKey; empty when none is.
+    std::string OpenNotice(const std::string& AKey) const;
 
     // What a modal box answers (mrOk unless set).
     int Answer = mrOk;

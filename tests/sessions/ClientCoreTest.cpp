@@ -608,15 +608,21 @@ TEST_F(ClientCoreTest, ServerEndsTheProgram) {
     EXPECT_EQ(Dialogs.Boxes.size(), 1u);
 }
 
-TEST_F(ClientCoreTest, LastingLossOfTheDataServerEndsTheProgram) {
+// While the time runs the user reads that the data server cannot be reached and when the program ends
+// (12:00:00 by the case's clock, and the one second of kTerminateMs); the words go when the server is back.
+TEST_F(ClientCoreTest, ALastingLossOfTheDataServerIsSaidWithItsHourThenEndsTheProgram) {
+    const std::string words =
+        "데이터 서버에 연결할 수 없습니다.\r\n12:00:01까지 연결되지 않으면 프로그램을 종료합니다.";
     MakeCore();
     ASSERT_TRUE(Connect());
     // Back within the time: the program goes on.
     ASSERT_EQ(Control.Drop(200), 1);
     ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
     EXPECT_TRUE(Core->TerminateTimerActive());
+    EXPECT_EQ(Dialogs.OpenNotice("DataServerLost"), words);
     ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }));
     EXPECT_FALSE(Core->TerminateTimerActive());
+    EXPECT_EQ(Dialogs.OpenNotice("DataServerLost"), "");
     RunEventsFor(kTerminateMs + 200);
     EXPECT_EQ(Exit.Count, 0);
 
@@ -627,13 +633,31 @@ TEST_F(ClientCoreTest, LastingLossOfTheDataServerEndsTheProgram) {
     clock.start();
     RunEventsFor(kTerminateMs / 2);
     ProtoClient().WSClient().OnDisconnect(1006);
+    int noticesAtTheEnd = 0;
+    Exit.OnTerminate = [&] { noticesAtTheEnd = static_cast<int>(Dialogs.Notices.size()); };
     ASSERT_TRUE(ProcessEventsUntil([&] { return Exit.Count > 0; }, 3 * kTerminateMs));
     EXPECT_GE(clock.elapsed(), kTerminateMs - 100);
     EXPECT_LT(clock.elapsed(), kTerminateMs + kTerminateMs / 2 - 50);
     EXPECT_TRUE(Dialogs.Boxes.empty());
+    EXPECT_EQ(noticesAtTheEnd, 2) << "once each loss, and said before the end";
+    EXPECT_EQ(Dialogs.OpenNotice("DataServerLost"), words);
+    ASSERT_FALSE(Dialogs.Notices.empty());
+    EXPECT_EQ(Dialogs.Notices.back().Caption, "알림");
+    EXPECT_TRUE(Log.Has(">TerminateTimer|the data server has been unreachable for 1000 ms: the program ends"))
+        << testing::PrintToString(Log.Lines());
     EXPECT_FALSE(Core->TerminateTimerActive());
     RunEventsFor(200);
     EXPECT_EQ(Exit.Count, 1);
+}
+
+// A link the program stops itself (its end, a kick-out) is no loss to tell the user of.
+TEST_F(ClientCoreTest, ALinkStoppedByTheProgramSaysNothing) {
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ProtoClient().SetActive(false);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsConnected(); }));
+    RunEventsFor(100);
+    EXPECT_TRUE(Dialogs.Notices.empty());
 }
 
 TEST_F(ClientCoreTest, MidnightAndTheChangeOfDate) {

@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <memory>
 
+#include "LinkServers.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProtocolMessages.h"
@@ -315,6 +315,43 @@ TEST_F(DataServerTest, AbortedConnectionIsAlsoReconnected) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return FControl.NewestClientChannels() == TStrings{"RS|005930"}; }));
 }
 
+// The link's lines about its connection name the link and its server as the other links' do, one line
+// an event: the connection, its loss (with the close code and the error that caused it), each attempt
+// that failed (with its cause).
+TEST_F(DataServerTest, ItsConnectionLinesNameTheLinkAndTheServerOneLineAnEvent) {
+    testkit::LogCapture log;
+    const std::string place = "DataServer|127.0.0.1:" + std::to_string(FServer.Port());
+    ClientEvents ev;
+    auto client = Connected(ev);
+    EXPECT_EQ(log.CountPrefix(">=======> 소켓 연결|" + place), 1) << testing::PrintToString(log.Lines());
+    EXPECT_EQ(FControl.Drop(0, true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ev.Connects == 2 && client->IsConnnected(); }));
+    EXPECT_EQ(log.CountPrefix(">=======> 소켓 연결 해제|" + place + "|Code="), 1)
+        << testing::PrintToString(log.Lines());
+    EXPECT_EQ(log.CountPrefix(">=======> 소켓 연결|" + place), 2);
+    EXPECT_EQ(log.Count("소켓 에러"), 0) << "the loss's error is told in its one line";
+    client->SetActive(false);
+    log.Clear();
+
+    // A port where nobody listens: one line for each attempt, with the socket's own cause.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const std::string closed = "127.0.0.1:" + std::to_string(probe.serverPort());
+    probe.close();
+    ClientEvents refused;
+    TWSClient retried;
+    retried.SetServerAddress(closed);
+    retried.Timings.ReconnectIntervalMs = 50;
+    refused.Attach(retried);
+    retried.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return refused.Errors.size() >= 3; }, 3000));
+    retried.SetActive(false);
+    EXPECT_EQ(log.CountPrefix(">=======> 소켓 에러|DataServer|" + closed + "|Error="),
+              static_cast<int>(refused.Errors.size()))
+        << testing::PrintToString(log.Lines());
+    EXPECT_EQ(log.Count("time-out"), 0) << testing::PrintToString(log.Lines());
+}
+
 TEST_F(DataServerTest, KeepAliveDropsAHangingLink) {
     ClientEvents ev;
     auto client = std::make_unique<TWSClient>();
@@ -533,27 +570,48 @@ TEST_F(DataServerTest, RequestsMadeWhileTheLinkIsDownWaitAndGoOnceItIsBack) {
 }
 
 TEST(WebSocketClient, ConnectTimeOutAgainstAPortThatNeverAnswers) {
-    QTcpServer silent;  // accepts connections and never answers the handshake
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (auto* s = silent.nextPendingConnection()) accepted.push_back(s);
-    });
+    testkit::SilentServer silent;  // accepts connections and never answers the handshake
+    ASSERT_TRUE(silent.Listen());
+    const auto& accepted = silent.Accepted;
     ClientEvents ev;
     TWSClient client;
-    client.SetServerAddress("127.0.0.1:" + std::to_string(silent.serverPort()));
+    client.SetServerAddress(silent.Address());
     client.Timings.ConnectTimeoutMs = 300;
     client.Timings.ReconnectIntervalMs = 100;
     ev.Attach(client);
     client.SetActive(true);
     EXPECT_TRUE(ProcessEventsUntil([&] { return !ev.Errors.empty(); }, 3000));
-    EXPECT_EQ(ev.Errors.front(), "connect time-out");
+    // the server took the connection: its handshake had its grace and ran out
+    EXPECT_EQ(ev.Errors.front(), "handshake time-out");
     // and it tries again
     EXPECT_TRUE(ProcessEventsUntil([&] { return accepted.size() >= 2; }, 3000));
     EXPECT_EQ(ev.Connects, 0);
     EXPECT_EQ(ev.Disconnects, 0);
     EXPECT_FALSE(client.IsConnnected());
     client.SendReqStockItems();  // nothing to send it on; must not fail
+    client.SetActive(false);
+}
+
+// A server that takes its time over the handshake, as on a busy machine: the connection it has
+// accepted is not thrown away at the connect time-out (only to wait for the next attempt); the one
+// attempt connects, without a line of error.
+TEST(WebSocketClient, AHandshakeUnderWayIsNotAbandonedAtTheConnectTimeOut) {
+    testkit::LogCapture log;
+    testkit::SlowHandshakeServer slow;
+    ASSERT_TRUE(slow.Listen(testkit::ScaledMs(150)));
+    ClientEvents ev;
+    TWSClient client;
+    client.SetServerAddress(slow.Address());
+    // The time-out is a third of the handshake's time; the next attempt would come much later.
+    client.Timings.ConnectTimeoutMs = testkit::ScaledMs(50);
+    client.Timings.ReconnectIntervalMs = testkit::ScaledMs(1000);
+    ev.Attach(client);
+    client.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 5000))
+        << testing::PrintToString(ev.Errors);
+    EXPECT_EQ(slow.Accepted.size(), 1u);
+    EXPECT_TRUE(ev.Errors.empty()) << testing::PrintToString(ev.Errors);
+    EXPECT_EQ(log.Count("소켓 에러"), 0) << testing::PrintToString(log.Lines());
     client.SetActive(false);
 }
 

@@ -63,3 +63,15 @@ TEST(HeadlessSession, TheStartLineShowsSettingsValuesAsBoundedExcerpts) {
         EXPECT_TRUE(IsUtf8(line));
     }
 }
+
+// Without windows a notice (the data server out of reach, and when the program ends) is one line on
+// standard error and in the log, as a box is.
+TEST(HeadlessSession, ANoticeIsOneLineOnStandardErrorAndInTheLog) {
+    testkit::LogCapture log;
+    std::ostringstream err;
+    THeadlessDialogs dialogs(err);
+    dialogs.ShowNotice("DataServerLost", "데이터 서버에 연결할 수 없습니다.\r\n12:05:00까지", "알림");
+    EXPECT_EQ(err.str(), "varnok: box: 알림|데이터 서버에 연결할 수 없습니다. 12:05:00까지|notice\n");
+    EXPECT_EQ(log.Count("MessageDlg|알림|데이터 서버에 연결할 수 없습니다. 12:05:00까지|notice"), 2)
+        << testing::PrintToString(log.Lines());
+}

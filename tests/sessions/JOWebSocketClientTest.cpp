@@ -1,14 +1,13 @@
 // The account-server WebSocket client: frames, registry, and the link against the local account server.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 
+#include "LinkServers.h"
 #include "foundation/MyDebug.h"
 #include "kit/AccountServerControl.h"
 #include "kit/Kit.h"
@@ -499,21 +498,8 @@ uint16_t ClosedPort() {
     return probe.serverPort();
 }
 
-// Accepts connections on a loopback port and never answers a handshake; keeps what it accepted.
-struct SilentServer {
-    QTcpServer Server;
-    std::vector<std::unique_ptr<QTcpSocket>> Accepted;
-    bool Listen() {
-        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = Server.nextPendingConnection()) Accepted.emplace_back(s);
-        });
-        return Server.listen(QHostAddress::LocalHost);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(Server.serverPort()); }
-};
-
 TEST(JOConnectTest, AHandshakeThatNeverCompletesTimesOutAndIsTriedAgain) {
-    SilentServer silent;
+    testkit::SilentServer silent;
     ASSERT_TRUE(silent.Listen());
     auto& accepted = silent.Accepted;
     TJOWebSocketClient client({.ConnectTimeoutMs = 150, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
@@ -552,7 +538,7 @@ TEST(JOConnectTest, EachFailedAttemptWritesOneLineWithItsCause) {
     }
     log.Clear();
 
-    SilentServer silent;
+    testkit::SilentServer silent;
     ASSERT_TRUE(silent.Listen());
     auto& accepted = silent.Accepted;
     TJOWebSocketClient client({.ConnectTimeoutMs = 100, .PingIntervalMs = 30000, .ReconnectIntervalMs = 100});
@@ -572,41 +558,16 @@ TEST(JOConnectTest, EachFailedAttemptWritesOneLineWithItsCause) {
 // attempt connects.
 TEST(JOConnectTest, AHandshakeUnderWayIsNotAbandonedAtTheConnectTimeOut) {
     testkit::LogCapture log;
-    QTcpServer slow;
-    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
-    std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    constexpr int kHandshakeDelayMs = 600;
-    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* s = slow.nextPendingConnection()) {
-            accepted.emplace_back(s);
-            auto request = std::make_shared<QByteArray>();
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, request] {
-                const bool complete = request->contains("\r\n\r\n");
-                request->append(s->readAll());
-                if (complete || !request->contains("\r\n\r\n")) return;
-                QByteArray key;
-                for (const QByteArray& line : request->split('\n'))
-                    if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
-                const QByteArray accept =
-                    QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                             QCryptographicHash::Sha1)
-                        .toBase64();
-                QTimer::singleShot(kHandshakeDelayMs, s, [s, accept] {
-                    s->write(
-                        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                        "Sec-WebSocket-Accept: " +
-                        accept + "\r\n\r\n");
-                });
-            });
-        }
-    });
-    // The time-out is a third of the handshake's time; the next attempt would come 3 s later.
-    TJOWebSocketClient client(
-        {.ConnectTimeoutMs = 200, .PingIntervalMs = 30000, .ReconnectIntervalMs = 3000});
-    client.SetServerAddress("127.0.0.1:" + std::to_string(slow.serverPort()));
+    testkit::SlowHandshakeServer slow;
+    ASSERT_TRUE(slow.Listen(testkit::ScaledMs(150)));
+    // The time-out is a third of the handshake's time; the next attempt would come much later.
+    TJOWebSocketClient client({.ConnectTimeoutMs = testkit::ScaledMs(50),
+                               .PingIntervalMs = 30000,
+                               .ReconnectIntervalMs = testkit::ScaledMs(1000)});
+    client.SetServerAddress(slow.Address());
     client.SetActive(true);
     ASSERT_TRUE(ProcessEventsUntil([&] { return client.IsConnnected(); }, 5000));
-    EXPECT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(slow.Accepted.size(), 1u);
     EXPECT_EQ(log.Count("소켓 에러"), 0) << testing::PrintToString(log.Lines());
     client.SetActive(false);
 }

@@ -70,6 +70,32 @@ TEST(LinkUpkeepTest, AnAttemptHasItsTimeUnlessAnsweredConnectedOrEnded) {
     }
 }
 
+// At the time-out, a handshake under way gets the reconnect interval more, once an attempt; an attempt
+// that got nowhere gets none, and the next attempt may have its own.
+TEST(LinkUpkeepTest, AHandshakeUnderWayGetsOneGraceAnAttempt) {
+    Recorder r({.ConnectTimeoutMs = 20,
+                .HeartBeatIntervalMs = 0,
+                .HeartBeatTimeoutMs = 0,
+                .ReconnectIntervalMs = 50});
+    const auto timeOuts = [&](int AWanted) {
+        return ProcessEventsUntil([&] { return r.Count["timeout"] >= AWanted; }) &&
+               r.Count["timeout"] == AWanted;
+    };
+    r.Upkeep.AttemptStarted();
+    ASSERT_TRUE(timeOuts(1));
+    EXPECT_FALSE(r.Upkeep.GraceForHandshake(false)) << "got nowhere";
+    EXPECT_TRUE(r.Upkeep.GraceForHandshake(true));
+    ASSERT_TRUE(timeOuts(2)) << "the grace runs out in its turn";
+    EXPECT_FALSE(r.Upkeep.GraceForHandshake(true)) << "once an attempt";
+
+    r.Upkeep.AttemptStarted();
+    ASSERT_TRUE(timeOuts(3));
+    EXPECT_TRUE(r.Upkeep.GraceForHandshake(true));
+    r.Upkeep.AttemptEnded();
+    RunPast(200);
+    EXPECT_EQ(r.Count["timeout"], 3) << "an attempt that ended in its grace has no time-out";
+}
+
 TEST(LinkUpkeepTest, AHeartBeatWithoutASignOfLifeTakesTheLinkForDead) {
     Recorder r({.ConnectTimeoutMs = kLong,
                 .HeartBeatIntervalMs = 20,

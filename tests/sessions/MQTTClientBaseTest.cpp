@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkServers.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
 #include "kit/Kit.h"
@@ -393,6 +394,39 @@ TEST_F(MQTTClientBaseTest, WatchdogConnectsOnceTheBrokerComesUp) {
     const int rounds = log.Count("WatchDogTimer|Active=False");
     RunEventsFor(3 * kWatchDogMs);
     EXPECT_EQ(log.Count("WatchDogTimer|Active=False"), rounds);
+}
+
+// Each failed attempt writes one line with its true cause: a broker that cannot be reached is said to
+// refuse, and nothing more follows at the attempt's time-out; a broker that takes the connection and
+// never answers it is said to leave the handshake unanswered, after the handshake's grace.
+TEST_F(MQTTClientBaseTest, EachFailedAttemptWritesOneLineWithItsTrueCause) {
+    testkit::LogCapture log;
+    const int port = testkit::FreeTcpPort();
+    const std::string place = "[TMQTTClientBase][TestMQ]======>Error|ServerHost=127.0.0.1|ServerPort=";
+    {
+        Client c("127.0.0.1:" + std::to_string(port));
+        c.Mq->SetWatchDogInterval(testkit::ScaledMs(200));
+        c.Mq->SetConnectTimeout(testkit::ScaledMs(50));
+        c.Mq->Start();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("WatchDogTimer|Active=True") >= 2; }, 5000));
+        c.Mq.reset();
+        // The first attempt and one for each of the watchdog's.
+        const int attempts = 1 + log.Count("WatchDogTimer|Active=True");
+        EXPECT_EQ(log.Count(place + std::to_string(port) + "|Error=Connect|"), attempts)
+            << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Count("time-out"), 0) << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Count("Disconnect"), 0) << "never connected: " << testing::PrintToString(log.Lines());
+    }
+    log.Clear();
+
+    testkit::SilentServer silent;
+    ASSERT_TRUE(silent.Listen());
+    Client c(silent.Address());
+    c.Mq->SetWatchDogInterval(testkit::ScaledMs(200));
+    c.Mq->SetConnectTimeout(testkit::ScaledMs(50));
+    c.Mq->Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("|Error=Connect|") >= 1; }, 5000));
+    EXPECT_EQ(log.Count("|Error=Connect|handshake time-out"), 1) << testing::PrintToString(log.Lines());
 }
 
 TEST_F(MQTTClientBaseTest, ReconnectStartsAFreshConnectionAndReplaysTheRegistry) {

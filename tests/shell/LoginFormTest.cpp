@@ -266,25 +266,32 @@ TEST_F(LoginFormTest, BrokerDisplayLinesShowEachPairOfLineFeedsAsOneLineBreak) {
     EXPECT_EQ(form->MessageLine()->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
-TEST_F(LoginFormTest, TheUsersInformationEndsTheModalRunWithOkAndAnErrorKeepsItOpen) {
+// The user's information ends the run with OK; the window stays on the screen, saying that the program
+// starts and taking no second press, until the start-up finishes it. An error keeps it open as it was.
+TEST_F(LoginFormTest, TheUsersInformationEndsTheRunWithOkAndTheWindowSaysSoUntilFinished) {
     QPointer<TLoginFormEx> form = new TLoginFormEx(Services());
-    int result = -1;
     QTimer::singleShot(testkit::ScaledMs(50), [&] {
         TSelectUserInfoResp error;
         error.SelectUserInfoResult = TSelectUserInfoResult::suiError;
         EventBusEx().Post(this, error);
-        EXPECT_TRUE(form && form->isVisible());
+        EXPECT_TRUE(form && form->isVisible() && !form->LoggedIn());
         TSelectUserInfoResp ok;
         ok.SelectUserInfoResult = TSelectUserInfoResult::suiSuccess;
         EventBusEx().Post(this, ok);
-        if (form) {
-            EXPECT_EQ(form->MessageText(), "정상적으로 로그인하였습니다.");
-        }
     });
-    result = form->exec();
-    EXPECT_EQ(result, QDialog::Accepted);
-    // It freed itself on closing.
-    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(form->Run(), mrOk);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->MessageText(), "정상적으로 로그인하였습니다.\r\n프로그램을 시작하는 중입니다.");
+    EXPECT_FALSE(form->MessageIsError());
+    EXPECT_FALSE(form->LoginButton()->isEnabled());
+    EXPECT_FALSE(form->TerminateTimer().isActive()) << "the hour's time-out would end a started program";
+    form->LoginButton()->click();
+    EXPECT_TRUE(Requests.empty());
+    form->Finish();
+    EXPECT_FALSE(form && form->isVisible());
+    // It frees itself on closing.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return form.isNull(); }));
 }
 
 // ---- a login made while its server's link is down ----
@@ -319,7 +326,6 @@ class LoginFormLinkTest : public LoginFormTest {
         };
         services.OpenUrl = nullptr;
         Form = new TLoginFormEx(services);
-        QObject::connect(Form, &QDialog::accepted, [this] { Accepted = true; });
         Form->show();
         return Form;
     }
@@ -333,7 +339,6 @@ class LoginFormLinkTest : public LoginFormTest {
 
     uint16_t Port = 0;
     testkit::AccountServerControl Server;
-    bool Accepted = false;
 };
 
 TEST_F(LoginFormLinkTest, APressBeforeTheLinkIsUpSaysItConnectsAndLogsInOnceTheLinkConnects) {
@@ -345,7 +350,8 @@ TEST_F(LoginFormLinkTest, APressBeforeTheLinkIsUpSaysItConnectsAndLogsInOnceTheL
     EXPECT_TRUE(form->ConnectWaitTimer().isActive());
 
     ASSERT_TRUE(StartServer());
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Accepted; }, 15000)) << (Form ? Form->MessageText() : "");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Form && Form->LoggedIn(); }, 15000))
+        << (Form ? Form->MessageText() : "");
     EXPECT_EQ(LoginsReceived(), 1u);
     EXPECT_EQ(JOClientCore().UserId(), "demo");
 }
@@ -361,7 +367,8 @@ TEST_F(LoginFormLinkTest, ALinkThatDoesNotComeUpInTimeIsSaidInWordsAndThePressSt
 
     // The press was not dropped: once the server is up, that one login goes and the window ends.
     ASSERT_TRUE(StartServer());
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Accepted; }, 15000)) << (Form ? Form->MessageText() : "");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Form && Form->LoggedIn(); }, 15000))
+        << (Form ? Form->MessageText() : "");
     EXPECT_EQ(LoginsReceived(), 1u);
 }
 
@@ -389,8 +396,9 @@ TEST_F(LoginFormTest, ADataServerLoginWaitingForItsLinkIsSaidInWords) {
 TEST_F(LoginFormTest, TheTerminateTimerClosesTheWindowWithCancel) {
     QPointer<TLoginFormEx> form = new TLoginFormEx(Services());
     form->TerminateTimer().start(testkit::ScaledMs(50));
-    EXPECT_EQ(form->exec(), QDialog::Rejected);
-    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(form->Run(), mrCancel);
+    EXPECT_FALSE(form && form->isVisible());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return form.isNull(); }));
 }
 
 TEST_F(LoginFormTest, ThePictureShowsTheBrowserPanelAndTheLoginButton) {

@@ -11,11 +11,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "datastore/StockItems.h"
+#include "foundation/Core.h"
+#include "foundation/Format.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
@@ -53,6 +56,8 @@ class StartupStackTest : public testing::Test {
                      const std::function<void(QWidget* ABar)>& AEnd) {
         TStartupServices services = DefaultStartupServices();
         services.MakeMainBar = [this] {
+            if (TLoginFormEx* login = OneFormIfAny<TLoginFormEx>(); login && login->isVisible())
+                LoginWordsAsTheBarIsMade = login->MessageText();
             std::unique_ptr<QWidget> bar = MakeMainBar();
             Bar = bar.get();
             return bar;
@@ -62,7 +67,8 @@ class StartupStackTest : public testing::Test {
         QTimer driver;
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            testkit::StartupStack::PressLogin(pressed);
+            if (!pressed && testkit::StartupStack::PressLogin(pressed))
+                OneFormIfAny<TLoginFormEx>()->installEventFilter(&LoginLeaves);
             if (!closed && Bar && Bar->isVisible()) {
                 closed = true;
                 SawMainBar = true;
@@ -109,6 +115,26 @@ class StartupStackTest : public testing::Test {
     testkit::FakeAppExit Exit;
     QPointer<QWidget> Bar;
     bool SawMainBar = false;
+    // What the login window said as the bar was made, when it was still on the screen.
+    std::string LoginWordsAsTheBarIsMade;
+    // Notes, the moment the pressed login window leaves the screen, whether the bar has been exposed.
+    class TLoginLeaves final : public QObject {
+      public:
+        explicit TLoginLeaves(const QPointer<QWidget>& ABar) : FBar(ABar) {}
+        bool Left = false;
+        bool BarOnTheScreen = false;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Hide && !Left) {
+                Left = true;
+                BarOnTheScreen =
+                    FBar && FBar->isVisible() && FBar->windowHandle() && FBar->windowHandle()->isExposed();
+            }
+            return false;
+        }
+
+      private:
+        const QPointer<QWidget>& FBar;
+    } LoginLeaves{Bar};
 };
 
 TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWithZero) {
@@ -132,6 +158,22 @@ TEST_F(StartupStackTest, LoginWithTheSavedUserBringsTheMainBarAndClosingItEndsWi
     // Closing the bar kept the window set in the settings file before the windows went.
     const TJson saved = ParseJson(testkit::ReadFile(MySettings().FileName()));
     EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
+}
+
+// From the press of "로그인" to the main bar a window of the program is on the screen at every moment:
+// the login window stays, saying that the program starts, until the bar's window has been exposed.
+TEST_F(StartupStackTest, TheLoginWindowStaysSayingSoUntilTheMainBarIsOnTheScreen) {
+    bool loginGone = false;
+    const int rc = RunToMainBarAndClose([&](QWidget*) {
+        loginGone = testkit::ProcessEventsUntil([] { return !OneFormIfAny<TLoginFormEx>(); });
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(SawMainBar);
+    EXPECT_EQ(LoginWordsAsTheBarIsMade, "정상적으로 로그인하였습니다.\r\n프로그램을 시작하는 중입니다.")
+        << "the login window was not on the screen as the bar was made";
+    EXPECT_TRUE(loginGone) << "the login window stayed over the bar";
+    EXPECT_TRUE(LoginLeaves.Left);
+    EXPECT_TRUE(LoginLeaves.BarOnTheScreen) << "the login window left before the bar was on the screen";
 }
 
 // Once logged in, the messenger's connection loads the companies and partners: the bar's partner menu
@@ -208,13 +250,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartupSignalTest, testing::Values(SIGINT, SIG
                              return std::string(AInfo.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
-// The data server gone for longer than the terminate time ends the run without a message, but the log
-// says why and the window set is kept.
-TEST_F(StartupStackTest, TheDataServerGoneForGoodEndsTheRunWithTheWindowSetKept) {
+// The data server gone for longer than the terminate time ends the run: the user has read why and when
+// while the time ran, the log says why, and the end saves as the bar's close does (the window set and
+// the bar's place).
+TEST_F(StartupStackTest, TheDataServerGoneForGoodIsSaidThenEndsTheRunAsACloseDoes) {
     TClientCoreTimings timings;
     timings.TerminateMs = 300;
     CurrentContext().Get<TClientCore>(timings);
     EndForReal();
+    std::string wordsAtTheEnd;
+    Exit.OnTerminate = [&] {
+        wordsAtTheEnd = Dialogs.OpenNotice("DataServerLost");
+        TTerminateApp().Terminate();
+    };
+    const TDateTimeParts end = DecodeDateTime(Now() + 300 / kMsPerDay);
+    const std::string words = Format(
+        "데이터 서버에 연결할 수 없습니다.\r\n%.2d:%.2d:%.2d까지 연결되지 않으면 프로그램을 종료합니다.",
+        {end.Hour, end.Minute, end.Second});
     testkit::LogCapture log;
     const int rc = RunToMainBar([](QWidget*) { OpenMainFormWindow("acShowSPLogicForm"); },
                                 [this](QWidget*) { Stack.Data.Stop(); });
@@ -226,8 +278,10 @@ TEST_F(StartupStackTest, TheDataServerGoneForGoodEndsTheRunWithTheWindowSetKept)
               1)
         << testing::PrintToString(log.Lines());
     EXPECT_TRUE(Dialogs.Boxes.empty()) << testing::PrintToString(Dialogs.Texts());
+    EXPECT_EQ(wordsAtTheEnd, words) << "the words were not on the screen at the end";
     const TJson saved = SavedSettings();
     EXPECT_EQ(saved.value("OpenForms", TJson()), TJson::array({"SPLogicForm"})) << saved.dump();
+    EXPECT_TRUE(saved["Forms"].contains("MainForm")) << saved.dump();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // check, and exit code 0 on every path.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +46,7 @@ class StartupTest : public testing::TestWithParam<Scenario> {
             Steps.push_back("login");
             return AScenario.LoginResult;
         };
+        services.EndLogin = [this] { Steps.push_back("login window closed"); };
         services.UseBrokerSession = [this] { Steps.push_back("broker session"); };
         services.FreeOtherBrokerSessions = [this] { Steps.push_back("brokers"); };
         services.OfferBrokerLogin = [this](QWidget* ABar) {
@@ -104,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  mrOk,
                  // The settings' broker is current before the others are freed; its login is offered
-                 // once the bar is made, before the loop shows it.
+                 // once the bar is made, before the loop shows it. The login window stays until the bar
+                 // is on the screen, at the latest until the loop ends.
                  {"update", "login", "broker session", "brokers", "main bar", "broker choice", "loop",
-                  "main bar gone"},
+                  "login window closed", "main bar gone"},
                  ""}),
     [](const testing::TestParamInfo<Scenario>& AInfo) { return std::string(AInfo.param.Name); });
 
@@ -123,6 +128,54 @@ TEST(StartupMainLoop, EndsWhenTheBarClosesAndTheBarIsThenDestroyed) {
     QTimer::singleShot(testkit::ScaledMs(50), raw, [raw] { raw->close(); });
     RunMainBarLoop(raw);
     EXPECT_FALSE(raw->isVisible());
+}
+
+// The login window that a login left on the screen goes once the main bar is on the screen, not before
+// and not only at the loop's end: the user sees a window of the program at every moment. Also when the
+// window system's word of the bar came before the start-up watched for it (a bar already on the screen
+// is told of nothing more).
+TEST(StartupLogin, TheLoginWindowGoesOnceTheMainBarIsOnTheScreen) {
+    struct TCase {
+        const char* Name;
+        bool BarOnTheScreenBeforeTheWatch;
+    };
+    for (const TCase& c : {TCase{"the bar's exposure", false}, TCase{"a bar already on the screen", true}}) {
+        SCOPED_TRACE(c.Name);
+        QPointer<QWidget> made;
+        int ends = 0;
+        bool barOnTheScreenAtTheEnd = false;
+        TStartupServices services;
+        services.RunLogin = [] { return mrOk; };
+        services.EndLogin = [&] {
+            ++ends;
+            barOnTheScreenAtTheEnd = made && made->windowHandle() && made->windowHandle()->isExposed();
+        };
+        services.MakeMainBar = [&] {
+            EXPECT_EQ(ends, 0) << "the login window went before the bar was made";
+            auto bar = std::make_unique<QWidget>();
+            made = bar.get();
+            return bar;
+        };
+        services.OfferBrokerLogin = [&](QWidget* ABar) {
+            if (!c.BarOnTheScreenBeforeTheWatch) return;
+            ABar->show();
+            ASSERT_TRUE(testkit::ProcessEventsUntil(
+                [&] { return ABar->windowHandle() && ABar->windowHandle()->isExposed(); }));
+        };
+        services.RunMainLoop = [&](QWidget* ABar) {
+            QTimer poll;
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (ends > 0 || waited.elapsed() > testkit::ScaledMs(5000)) ABar->close();
+            });
+            poll.start(10);
+            RunMainBarLoop(ABar);
+        };
+        EXPECT_EQ(RunStartup(services), 0);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(barOnTheScreenAtTheEnd) << "the login window stayed until the loop's end";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -201,6 +202,50 @@ TEST(MessageDlg, ShowMessageIsAnInformationBoxOwnedByTheMainWindowOrNone) {
     WhenBoxShows(capture);
     dialogs.ShowMessage("메인바 이후");
     EXPECT_EQ(owner, &mainBar);
+}
+
+// A notice holds nothing up: shown, it returns at once, runs no modal loop and leaves the active window
+// its keys; shown again under its key it takes the new words in the same box; closed by its key, or by
+// the user, it goes. Without windows its words go to the log.
+TEST(MessageDlg, ANoticeStaysWithoutHoldingAnythingUpUntilClosed) {
+    TMyMessageDlg dialogs;
+    QWidget mainBar;
+    mainBar.show();
+    QApplication::setActiveWindow(&mainBar);
+    dialogs.SetMainWindow(&mainBar);
+    dialogs.ShowNotice("Lost", "첫 번째", "알림");
+    QMessageBox* box = dialogs.Notice("Lost");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(box->parentWidget(), &mainBar);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("알림"));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(ButtonTexts(box), QStringList{QStringLiteral("확인")});
+
+    dialogs.ShowNotice("Lost", "두 번째", "알림");
+    EXPECT_EQ(dialogs.Notice("Lost"), box);
+    EXPECT_EQ(box->text(), QStringLiteral("두 번째"));
+    QPointer<QMessageBox> gone = box;
+    dialogs.CloseNotice("Lost");
+    EXPECT_EQ(dialogs.Notice("Lost"), nullptr);
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return gone.isNull(); }));
+
+    // The user's close.
+    dialogs.ShowNotice("Lost", "세 번째", "알림");
+    gone = dialogs.Notice("Lost");
+    ASSERT_TRUE(gone);
+    ButtonWithText(gone, QStringLiteral("확인"))->click();
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return gone.isNull(); }));
+    EXPECT_EQ(dialogs.Notice("Lost"), nullptr);
+    dialogs.CloseNotice("Lost");  // nothing left to close
+
+    testkit::LogCapture log;
+    TLoggingMessageDialogs().ShowNotice("Lost", "창 없이", "알림");
+    EXPECT_TRUE(log.Has(">Notice|Lost|알림|창 없이")) << testing::PrintToString(log.Lines());
 }
 
 TEST(MessageDlg, InstalledAsTheProgramsDialogsItServesEveryCaller) {
