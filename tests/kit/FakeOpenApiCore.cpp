@@ -141,12 +141,14 @@ void FakeOpenApiCore::InternalRequestSise(const std::string& AItemCode, TOpenApi
     Simple("InternalRequestSise|" + AItemCode, std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                           TAskPriority) {
     FBroker->AccountQueries.push_back("InternalRequestMiche|" + AAcctNo);
     Simple("InternalRequestMiche", std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                           TAskPriority) {
     FBroker->AccountQueries.push_back("InternalRequestJango|" + AAcctNo);
     Simple("InternalRequestJango", std::move(ADoneEvent));
 }
@@ -195,7 +197,8 @@ void FakeOpenApiCore::InternalClearRequests() {
     FBroker->Calls.push_back("InternalClearRequests");
 }
 
-void FakeOpenApiCore::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                                 TAskPriority) {
     FBroker->AccountQueries.push_back("InternalRequestDepositInfo|" + AAcctNo);
     Simple("InternalRequestDepositInfo", std::move(ADoneEvent));
 }
@@ -221,7 +224,7 @@ void FakeOpenApiCore::InternalRequestItemBuyAvailAmt(const std::string& AItemCod
 }
 
 void FakeOpenApiCore::InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                     TOpenApiSimpleEvent ADoneEvent) {
+                                                     TOpenApiSimpleEvent ADoneEvent, TAskPriority) {
     FBroker->AccountQueries.push_back("InternalRequestTodayOrderItems|" + AAcctNo);
     Simple("InternalRequestTodayOrderItems", std::move(ADoneEvent));
 }
