@@ -142,14 +142,16 @@ void FakeOpenApiCore::InternalRequestSise(const std::string& AItemCode, TOpenApi
 }
 
 void FakeOpenApiCore::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
-                                           TAskPriority) {
+                                           TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestMiche|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestMiche", std::move(ADoneEvent));
 }
 
 void FakeOpenApiCore::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
-                                           TAskPriority) {
+                                           TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestJango|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestJango", std::move(ADoneEvent));
 }
 
@@ -198,8 +200,9 @@ void FakeOpenApiCore::InternalClearRequests() {
 }
 
 void FakeOpenApiCore::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
-                                                 TAskPriority) {
+                                                 TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestDepositInfo|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestDepositInfo", std::move(ADoneEvent));
 }
 
@@ -224,8 +227,9 @@ void FakeOpenApiCore::InternalRequestItemBuyAvailAmt(const std::string& AItemCod
 }
 
 void FakeOpenApiCore::InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                     TOpenApiSimpleEvent ADoneEvent, TAskPriority) {
+                                                     TOpenApiSimpleEvent ADoneEvent, TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestTodayOrderItems|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestTodayOrderItems", std::move(ADoneEvent));
 }
 

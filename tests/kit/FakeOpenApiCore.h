@@ -27,6 +27,8 @@ class FakeBroker {
     std::vector<TOrderParams> Orders;
     // The account queries with the account each named ("InternalRequestJango|1111-02").
     std::vector<std::string> AccountQueries;
+    // Whom each of them was asked for, in the same order.
+    std::vector<TAskPriority> AskedFor;
     // How many calls of the operation (the name before the first "|").
     int CallCount(const std::string& AOperation) const;
     // The calls of the operation with their arguments.
@@ -35,6 +37,7 @@ class FakeBroker {
         Calls.clear();
         Orders.clear();
         AccountQueries.clear();
+        AskedFor.clear();
     }
 
     // The script: how each operation answers (Queued unless set).
