@@ -65,6 +65,10 @@ using TOpenApiAcctPwdEvent = std::function<void(const void* ASender, const TAcct
 
 // The account lists a session keeps for each account.
 enum class TAccountList { alJango, alMiche, alTodayOrders };
+// Whom an account query is for, lowest first; a broker whose queue paces its queries sends the higher
+// ones first: the long timer's round, the refresh after the broker's notices of the account (its screen
+// waits for an order's figures), what the user asked (a screen shown, a press).
+enum class TAskPriority : uint8_t { apRoutine, apNoticed, apAsked };
 // Posted on the broker hub (TOpenApiEvent<TAccountFiguresChanged>) when figures of the account arrived
 // or were dropped.
 struct TAccountFiguresChanged {
@@ -250,10 +254,14 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // The account queries name the account they ask about. One whose password has not passed the check
     // goes nowhere: its caller hears back once, at once, with a null sender (no answer), as after a
     // query that got none.
-    void RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
-    void RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
-    void RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
-    void RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    void RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                      TAskPriority APriority = TAskPriority::apAsked);
+    void RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                      TAskPriority APriority = TAskPriority::apAsked);
+    void RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                            TAskPriority APriority = TAskPriority::apAsked);
+    void RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                TAskPriority APriority = TAskPriority::apAsked);
     // Today's summary, a period's profit and the buying power of a stock are the default account's (the
     // user values'), under the same password check.
     virtual void RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent);
@@ -399,9 +407,11 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     virtual void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) = 0;
     // The account queries name the account they ask about; each files its answer under that account
-    // (JangoItems(AAcctNo), …, SetAccountDeposit).
-    virtual void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) = 0;
-    virtual void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) = 0;
+    // (JangoItems(AAcctNo), …, SetAccountDeposit), and is asked with the priority of whom it is for.
+    virtual void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                      TAskPriority APriority) = 0;
+    virtual void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                      TAskPriority APriority) = 0;
     virtual void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalRequestOrder(const TOrderParams& AOrderParams,
                                       TOpenApiRequestOrderEvent ADoneEvent) = 0;
@@ -413,7 +423,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
                                                 const std::string& AItemCode) = 0;
     virtual void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) = 0;
     virtual void InternalClearRequests() = 0;
-    virtual void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                            TAskPriority APriority) = 0;
     virtual void InternalRequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
                                           int AChartDuration, int AReqCount,
                                           TOpenApiChartDataEvent ADoneEvent) = 0;
@@ -422,8 +433,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
                                                 int64_t ACreditNeed, TOpenApiItemBuyAvailAmtEvent AEvent) = 0;
     // Replaces the account's today's orders with the broker's answer (an order the answer lacks is
     // gone); completes once the answer is in, or with a null sender when the query got none.
-    virtual void InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                TOpenApiSimpleEvent ADoneEvent) = 0;
+    virtual void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                                TAskPriority APriority) = 0;
     virtual THTSLoginInfo GetHTSLoginInfo() = 0;
     virtual void SetStaleRequestsInterval(int AMs) = 0;
 
@@ -510,8 +521,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Asks the account's holdings and cash again, and its today's and unfilled orders where a screen
     // shows them. A refresh after notices waits for one under way and runs once after it, however many
     // notices came meanwhile; the long timer's starts anew. A round shows when its last answer is in: the
-    // screen changes its unfilled orders, shares and cash together, once.
-    void RefreshAccount(const std::string& AAcctNo, bool AAfterNotices);
+    // screen changes its unfilled orders, shares and cash together, once. APriority says whose the round
+    // is: a screen's (apAsked), the notices' (apNoticed) or the long timer's (apRoutine).
+    void RefreshAccount(const std::string& AAcctNo, TAskPriority APriority);
     void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
     void EndRefresh(const std::string& AAcctNo);
     // After an answer of the account's list.

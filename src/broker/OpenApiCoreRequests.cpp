@@ -134,33 +134,40 @@ bool TOpenApiCore::MayAskAccount(const char* AOperation, const std::string& AAcc
     return false;
 }
 
-void TOpenApiCore::RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiCore::RequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                TAskPriority APriority) {
     if (!MayAskAccount("RequestMiche", AAcctNo, ADoneEvent)) return;
     FBuyingAmtClearTimer.stop();
     InternalRequestMiche(
-        AAcctNo, Completion<const void*>(
-                     "RequestMiche", [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
-                         ListAnswered(TAccountList::alMiche, AAcctNo);
-                         FBuyingAmtClearTimer.start();
-                         const TMicheItems& items = MicheItems(AAcctNo);
-                         // The ticks of every order's stock, as its addition registers them when the list
-                         // speaks.
-                         for (const auto& item : items.List())
-                             RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, item->ItemCode, true);
-                         PostSimpleEvent(11, true);
-                         MyDebug().DebugOutput("미체결|%s", {items.ToJson()}, false, true, "계좌");
-                         if (done) done(ASender);
-                     }));
+        AAcctNo,
+        Completion<const void*>("RequestMiche",
+                                [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                                    ListAnswered(TAccountList::alMiche, AAcctNo);
+                                    FBuyingAmtClearTimer.start();
+                                    const TMicheItems& items = MicheItems(AAcctNo);
+                                    // The ticks of every order's stock, as its addition registers them when
+                                    // the list speaks.
+                                    for (const auto& item : items.List())
+                                        RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol,
+                                                             item->ItemCode, true);
+                                    PostSimpleEvent(11, true);
+                                    MyDebug().DebugOutput("미체결|%s", {items.ToJson()}, false, true, "계좌");
+                                    if (done) done(ASender);
+                                }),
+        APriority);
 }
 
-void TOpenApiCore::RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiCore::RequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                TAskPriority APriority) {
     if (!MayAskAccount("RequestJango", AAcctNo, ADoneEvent)) return;
     InternalRequestJango(
-        AAcctNo, Completion<const void*>("RequestJango",
-                                         [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
-                                             ListAnswered(TAccountList::alJango, AAcctNo);
-                                             AfterJango(ASender, AAcctNo, done);
-                                         }));
+        AAcctNo,
+        Completion<const void*>("RequestJango",
+                                [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                                    ListAnswered(TAccountList::alJango, AAcctNo);
+                                    AfterJango(ASender, AAcctNo, done);
+                                }),
+        APriority);
 }
 
 void TOpenApiCore::AfterJango(const void* ASender, const std::string& AAcctNo,
@@ -211,9 +218,10 @@ void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
         }));
 }
 
-void TOpenApiCore::RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiCore::RequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                      TAskPriority APriority) {
     if (!MayAskAccount("RequestDepositInfo", AAcctNo, ADoneEvent)) return;
-    InternalRequestDepositInfo(AAcctNo, PassOn("RequestDepositInfo", std::move(ADoneEvent)));
+    InternalRequestDepositInfo(AAcctNo, PassOn("RequestDepositInfo", std::move(ADoneEvent)), APriority);
 }
 
 void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed,
@@ -241,15 +249,18 @@ void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& AUserPLRateReq, TOpen
     InternalRequestUserPLRate(AUserPLRateReq, PassOn("RequestUserPLRate", std::move(ADoneEvent)));
 }
 
-void TOpenApiCore::RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiCore::RequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                          TAskPriority APriority) {
     if (!MayAskAccount("RequestTodayOrderItems", AAcctNo, ADoneEvent)) return;
     InternalRequestTodayOrderItems(
-        AAcctNo, Completion<const void*>("RequestTodayOrderItems",
-                                         [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
-                                             // A query that got no answer completes without a sender.
-                                             if (ASender) ListAnswered(TAccountList::alTodayOrders, AAcctNo);
-                                             if (done) done(ASender);
-                                         }));
+        AAcctNo,
+        Completion<const void*>("RequestTodayOrderItems",
+                                [this, AAcctNo, done = std::move(ADoneEvent)](const void* ASender) {
+                                    // A query that got no answer completes without a sender.
+                                    if (ASender) ListAnswered(TAccountList::alTodayOrders, AAcctNo);
+                                    if (done) done(ASender);
+                                }),
+        APriority);
 }
 
 // ---- each account's figures ----
@@ -535,7 +546,7 @@ void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {
     // the switch goes out with nothing of the switch's ahead of it at the broker.
     if (AccountFiguresKept(AAcctNo) || Figures(AAcctNo).Waiting > 0) return;
     if (AAcctNo == FAccounts->DefaultAcctNo()) RequestTodaySummary(nullptr);
-    RefreshAccount(AAcctNo, false);
+    RefreshAccount(AAcctNo, TAskPriority::apAsked);
 }
 
 void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo) {
@@ -556,11 +567,12 @@ void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo) {
     FJangoMicheTimer.start();
 }
 
-void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, bool AAfterNotices) {
+void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, TAskPriority APriority) {
     TAccountFigures& figures = Figures(AAcctNo);
+    const bool afterNotices = APriority == TAskPriority::apNoticed;
     if (figures.Waiting > 0) {
         // An answer that never came does not hold the account's figures back for good.
-        if (AAfterNotices && Now() - figures.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
+        if (afterNotices && Now() - figures.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
             figures.Again = true;
             return;
         }
@@ -581,21 +593,21 @@ void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, bool AAfterNotices
         RefreshAnswered(AAcctNo, round);
     };
     ++figures.Waiting;
-    RequestJango(AAcctNo, answered);
+    RequestJango(AAcctNo, answered, APriority);
     // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
     if (FOpenApiType != TOpenApiType::oatKyobo) {
         ++figures.Waiting;
-        RequestDepositInfo(AAcctNo, answered);
+        RequestDepositInfo(AAcctNo, answered, APriority);
     } else {
-        RequestDepositInfo(AAcctNo, nullptr);
+        RequestDepositInfo(AAcctNo, nullptr, APriority);
     }
     if (FIsTrTradeHistoryEnabled) {
         ++figures.Waiting;
-        RequestTodayOrderItems(AAcctNo, answered);
+        RequestTodayOrderItems(AAcctNo, answered, APriority);
     }
     if (FIsTrMicheEnabled) {
         ++figures.Waiting;
-        RequestMiche(AAcctNo, answered);
+        RequestMiche(AAcctNo, answered, APriority);
     }
     RefreshAnswered(AAcctNo, round);
 }
@@ -628,7 +640,7 @@ void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
     }
     if (std::exchange(figures.Again, false) && !FShutDown && !FIsLinkKnownDown &&
         FAccounts->IsAcctPwdVerified(AAcctNo))
-        RefreshAccount(AAcctNo, true);
+        RefreshAccount(AAcctNo, TAskPriority::apNoticed);
 }
 
 void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange) {
@@ -657,7 +669,7 @@ void TOpenApiCore::DoJangoMicheTimer() {
     // timer asks again once the link is back.
     if (FShutDown || FIsLinkKnownDown) return;
     for (const std::string& acctNo : stale)
-        if (FAccounts->IsAcctPwdVerified(acctNo)) RefreshAccount(acctNo, true);
+        if (FAccounts->IsAcctPwdVerified(acctNo)) RefreshAccount(acctNo, TAskPriority::apNoticed);
 }
 
 void TOpenApiCore::DoJangoMicheTimerLong() {
@@ -679,7 +691,7 @@ void TOpenApiCore::DoJangoMicheTimerLong() {
             figures.LeftToRun = figures.Round;
             continue;
         }
-        RefreshAccount(acctNo, false);
+        RefreshAccount(acctNo, TAskPriority::apRoutine);
     }
 }
 

@@ -27,8 +27,8 @@ class TOpenApiDummy final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams&, TOpenApiAcctPwdEvent) override {}
     void InternalLoadTradeItems(TOpenApiSimpleEvent) override {}
     void InternalRequestSise(const std::string&, TOpenApiSimpleEvent) override {}
-    void InternalRequestMiche(const std::string&, TOpenApiSimpleEvent) override {}
-    void InternalRequestJango(const std::string&, TOpenApiSimpleEvent) override {}
+    void InternalRequestMiche(const std::string&, TOpenApiSimpleEvent, TAskPriority) override {}
+    void InternalRequestJango(const std::string&, TOpenApiSimpleEvent, TAskPriority) override {}
     void InternalRequestTodaySummary(TOpenApiSimpleEvent) override {}
     void InternalRequestOrder(const TOrderParams&, TOpenApiRequestOrderEvent) override {}
     void InternalRegisterRealTimeData(TRealTimeDataType) override {}
@@ -37,13 +37,13 @@ class TOpenApiDummy final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
     void InternalRequestUserPLRate(const TUserPLRateReq&, TOpenApiSimpleEvent) override {}
     void InternalClearRequests() override {}
-    void InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent) override {}
+    void InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent, TAskPriority) override {}
     void InternalRequestChartData(const std::string&, TChartDataType, int, int,
                                   TOpenApiChartDataEvent) override {}
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
                                         TOpenApiItemBuyAvailAmtEvent) override {}
-    void InternalRequestTodayOrderItems(const std::string&, TOpenApiSimpleEvent) override {}
+    void InternalRequestTodayOrderItems(const std::string&, TOpenApiSimpleEvent, TAskPriority) override {}
     THTSLoginInfo GetHTSLoginInfo() override { return THTSLoginInfo{FLoginInfo.UserId, ""}; }
     void SetStaleRequestsInterval(int) override {}
 };

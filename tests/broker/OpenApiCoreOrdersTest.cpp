@@ -601,6 +601,48 @@ TEST_F(CoreOrdersTest, AScreenShowingAnAccountWhoseFiguresAreKeptAsksNothing) {
     EXPECT_EQ(broker->CallCount("InternalRequestTodayOrderItems"), 1);
 }
 
+// Every account query says whom it is for, which a paced broker's queue goes by: a screen showing the
+// account asks for the user, the refresh after a notice for the screen waiting on its order, the long
+// refresh for nobody in particular; a query a screen asks by itself is the user's.
+TEST_F(CoreOrdersTest, EachRoundsQueriesSayWhomTheyAreFor) {
+    OpenApiCoreIntervals().JangoMicheVuzizuMs = 20;
+    Make();
+    testkit::AddAccount(*core, "1111-02");
+    Unlock();
+    testkit::UnlockAccount(*core, "1111-02", "5678");
+    broker->Deliver();
+    const auto holdingsAsked = [&] { return broker->CallsOf("InternalRequestJango").size(); };
+    // "query|account" of each account query and whom it was for, since the calls were cleared.
+    const auto asked = [&] {
+        std::vector<std::pair<std::string, TAskPriority>> queries;
+        for (size_t i = 0; i < broker->AccountQueries.size(); ++i)
+            queries.emplace_back(broker->AccountQueries[i], broker->AskedFor.at(i));
+        broker->Deliver();
+        broker->ClearCalls();
+        return queries;
+    };
+    using Asked = std::vector<std::pair<std::string, TAskPriority>>;
+    broker->ClearCalls();
+
+    core->RequestAccountTrs("1111-01");
+    EXPECT_EQ(asked(), (Asked{{"InternalRequestJango|1111-01", TAskPriority::apAsked},
+                              {"InternalRequestDepositInfo|1111-01", TAskPriority::apAsked}}));
+    core->ScheduleAccountRefresh("1111-02");
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return holdingsAsked() > 0; }, 5000));
+    EXPECT_EQ(asked(), (Asked{{"InternalRequestJango|1111-02", TAskPriority::apNoticed},
+                              {"InternalRequestDepositInfo|1111-02", TAskPriority::apNoticed}}));
+    core->JangoMicheTimerLong().setInterval(20);
+    core->JangoMicheTimerLong().start();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return holdingsAsked() >= 2; }, 5000));
+    core->JangoMicheTimerLong().stop();
+    EXPECT_EQ(asked(), (Asked{{"InternalRequestJango|1111-01", TAskPriority::apRoutine},
+                              {"InternalRequestDepositInfo|1111-01", TAskPriority::apRoutine},
+                              {"InternalRequestJango|1111-02", TAskPriority::apRoutine},
+                              {"InternalRequestDepositInfo|1111-02", TAskPriority::apRoutine}}));
+    core->RequestMiche("1111-02", nullptr);
+    EXPECT_EQ(asked(), (Asked{{"InternalRequestMiche|1111-02", TAskPriority::apAsked}}));
+}
+
 // An order of unknown outcome asks what became of it on its own account, not on the default one.
 TEST_F(CoreOrdersTest, AnOrderOfUnknownOutcomeAsksItsOwnAccountsUnfilledOrders) {
     Make();

@@ -141,13 +141,17 @@ void FakeOpenApiCore::InternalRequestSise(const std::string& AItemCode, TOpenApi
     Simple("InternalRequestSise|" + AItemCode, std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                           TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestMiche|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestMiche", std::move(ADoneEvent));
 }
 
-void FakeOpenApiCore::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                           TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestJango|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestJango", std::move(ADoneEvent));
 }
 
@@ -195,8 +199,10 @@ void FakeOpenApiCore::InternalClearRequests() {
     FBroker->Calls.push_back("InternalClearRequests");
 }
 
-void FakeOpenApiCore::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void FakeOpenApiCore::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                                 TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestDepositInfo|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestDepositInfo", std::move(ADoneEvent));
 }
 
@@ -221,8 +227,9 @@ void FakeOpenApiCore::InternalRequestItemBuyAvailAmt(const std::string& AItemCod
 }
 
 void FakeOpenApiCore::InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                     TOpenApiSimpleEvent ADoneEvent) {
+                                                     TOpenApiSimpleEvent ADoneEvent, TAskPriority APriority) {
     FBroker->AccountQueries.push_back("InternalRequestTodayOrderItems|" + AAcctNo);
+    FBroker->AskedFor.push_back(APriority);
     Simple("InternalRequestTodayOrderItems", std::move(ADoneEvent));
 }
 

@@ -27,6 +27,8 @@ class FakeBroker {
     std::vector<TOrderParams> Orders;
     // The account queries with the account each named ("InternalRequestJango|1111-02").
     std::vector<std::string> AccountQueries;
+    // Whom each of them was asked for, in the same order.
+    std::vector<TAskPriority> AskedFor;
     // How many calls of the operation (the name before the first "|").
     int CallCount(const std::string& AOperation) const;
     // The calls of the operation with their arguments.
@@ -35,6 +37,7 @@ class FakeBroker {
         Calls.clear();
         Orders.clear();
         AccountQueries.clear();
+        AskedFor.clear();
     }
 
     // The script: how each operation answers (Queued unless set).
@@ -101,8 +104,10 @@ class FakeOpenApiCore final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) override;
     void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority) override;
+    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority) override;
     void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestOrder(const TOrderParams& AOrderParams,
                               TOpenApiRequestOrderEvent ADoneEvent) override;
@@ -113,14 +118,16 @@ class FakeOpenApiCore final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode) override;
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
-    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                    TAskPriority) override;
     void InternalRequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
                                   int AChartDuration, int AReqCount,
                                   TOpenApiChartDataEvent ADoneEvent) override;
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed, int64_t ACreditNeed,
                                         TOpenApiItemBuyAvailAmtEvent AEvent) override;
-    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                        TAskPriority) override;
     THTSLoginInfo GetHTSLoginInfo() override { return FBroker->HTSLoginInfo; }
     void SetStaleRequestsInterval(int AMs) override;
     size_t InternalWaitingOrderCount() const override { return FBroker->WaitingOrders; }

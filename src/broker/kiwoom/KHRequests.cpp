@@ -721,7 +721,8 @@ std::string TRequests::NewScrNo() {
     return std::to_string(FScrNoSeq);
 }
 
-TRequestPtr TRequests::Add(TRequestPtr ARequest) {
+TRequestPtr TRequests::Add(TRequestPtr ARequest, TRequestPriority APriority) {
+    ARequest->SetPriority(APriority);
     AddRequest(ARequest);
     return ARequest;
 }
@@ -740,30 +741,38 @@ TRequestPtr TRequests::RequesttOPT10074(const std::string& AAcctNo, TDateTime AB
                                                   std::move(AResponseCallback)));
 }
 
-TRequestPtr TRequests::RequestOPT10075_Miche(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
+TRequestPtr TRequests::RequestOPT10075_Miche(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                             TRequestPriority APriority) {
     return Add(std::make_shared<TRequestOPT10075>(NewScrNo(), AAcctNo, TRequestItemType::ritAll,
                                                   TRequestOrderType::rotAll, "", TRequestCheType::rctMiche,
-                                                  std::move(AResponseCallback)));
+                                                  std::move(AResponseCallback)),
+               APriority);
 }
 
-TRequestPtr TRequests::RequestOPW00001(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
-    return Add(std::make_shared<TRequestOPW00001>(NewScrNo(), AAcctNo, std::move(AResponseCallback)));
+TRequestPtr TRequests::RequestOPW00001(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                       TRequestPriority APriority) {
+    return Add(std::make_shared<TRequestOPW00001>(NewScrNo(), AAcctNo, std::move(AResponseCallback)),
+               APriority);
 }
 
 TRequestPtr TRequests::RequestOPW00003(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
     return Add(std::make_shared<TRequestOPW00003>(NewScrNo(), AAcctNo, std::move(AResponseCallback)));
 }
 
-TRequestPtr TRequests::RequestOPW00004(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
-    return Add(std::make_shared<TRequestOPW00004>(NewScrNo(), AAcctNo, std::move(AResponseCallback)));
+TRequestPtr TRequests::RequestOPW00004(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                       TRequestPriority APriority) {
+    return Add(std::make_shared<TRequestOPW00004>(NewScrNo(), AAcctNo, std::move(AResponseCallback)),
+               APriority);
 }
 
 TRequestPtr TRequests::RequestOPW00005(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
     return Add(std::make_shared<TRequestOPW00005>(NewScrNo(), AAcctNo, std::move(AResponseCallback)));
 }
 
-TRequestPtr TRequests::RequestOPW00007(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
-    return Add(std::make_shared<TRequestOPW00007>(NewScrNo(), AAcctNo, std::move(AResponseCallback)));
+TRequestPtr TRequests::RequestOPW00007(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                       TRequestPriority APriority) {
+    return Add(std::make_shared<TRequestOPW00007>(NewScrNo(), AAcctNo, std::move(AResponseCallback)),
+               APriority);
 }
 
 TRequestPtr TRequests::RequestOPW00017(const std::string& AAcctNo, TRequestEvent AResponseCallback) {
@@ -771,9 +780,10 @@ TRequestPtr TRequests::RequestOPW00017(const std::string& AAcctNo, TRequestEvent
 }
 
 TRequestPtr TRequests::RequestOPW00018(const std::string& AAcctNo, const std::string& AQueryGubun,
-                                       TRequestEvent AResponseCallback) {
+                                       TRequestEvent AResponseCallback, TRequestPriority APriority) {
     return Add(
-        std::make_shared<TRequestOPW00018>(NewScrNo(), AAcctNo, AQueryGubun, std::move(AResponseCallback)));
+        std::make_shared<TRequestOPW00018>(NewScrNo(), AAcctNo, AQueryGubun, std::move(AResponseCallback)),
+        APriority);
 }
 
 TRequestPtr TRequests::RequestOrder(const std::string& sAccNo, int nOrderType, const std::string& sCode,
@@ -818,14 +828,18 @@ bool TRequests::IsOrder(const TRequest& ARequest) {
 }
 
 TRequestPtr TRequests::NextToSend(int& AWaitMs) const {
-    // An order the user pressed goes before the queries the program asked by itself; the first order
-    // and the first query are each the head of their own line, so that orders keep their arrival order
-    // among themselves and queries theirs.
+    // An order the user pressed goes before every query; orders keep their arrival order among
+    // themselves. Of the queries, the first of the highest priority is the head of their line: a noticed
+    // account's refresh, whose screen waits for its order's figures, does not wait for the slots of a
+    // round the program started by itself, and what the user asked waits for neither. The head waits for
+    // its kind's pacing; nothing behind it goes meanwhile.
     TRequestPtr firstOrder, firstQuery;
     for (const auto& request : FWaitList) {
-        TRequestPtr& slot = IsOrder(*request) ? firstOrder : firstQuery;
-        if (!slot) slot = request;
-        if (firstOrder && firstQuery) break;
+        if (IsOrder(*request)) {
+            if (!firstOrder) firstOrder = request;
+        } else if (!firstQuery || request->Priority() > firstQuery->Priority()) {
+            firstQuery = request;
+        }
     }
     AWaitMs = -1;
     for (const TRequestPtr& candidate : {firstOrder, firstQuery}) {

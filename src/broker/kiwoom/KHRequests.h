@@ -3,8 +3,9 @@
 // request (the name ties the reply to it), gives it a screen number, keeps the broker's pacing (one
 // send per kind of request in any 400 ms), tries a send again that the control refused as overloaded,
 // hands each reply to its request, which reads it into a JSON object, and calls the request's callback.
-// Orders and queries wait in two lines, each in arrival order: an order the user pressed goes at the
-// next pass its kind's pacing allows, ahead of every query the program asked by itself.
+// Orders and queries wait in two lines: an order the user pressed goes at the next pass its kind's pacing
+// allows, ahead of every query; among the queries, the first of the highest priority goes (arrival order
+// within a priority).
 //
 // Every request the control took or refused gets exactly one callback: its reply; or, when the control
 // refused the send for another reason than an overload, or the connection dropped before the reply, a
@@ -26,6 +27,11 @@
 namespace varnok::kiwoom {
 
 enum class TRequestType : uint8_t { CondSearch, Sise, Account, Order, OrderCredit };
+
+// Where a query stands among the waiting ones, lowest first: the program's own rounds; the refresh of an
+// account the broker's notice named, whose screen waits for its order's figures; what the user asked (a
+// quote, a screen shown), which nothing the program asks by itself goes ahead of.
+enum class TRequestPriority : uint8_t { rpRoutine, rpNoticed, rpAsked };
 
 class TRequest;
 using TRequestEvent = std::function<void(TRequest& ARequest)>;
@@ -85,6 +91,8 @@ class TRequest {
     bool IncorrectPwd() const { return FIncorrectPwd; }
     void SetIncorrectPwd(bool AValue) { FIncorrectPwd = AValue; }
     void SetRQName(std::string AValue);
+    TRequestPriority Priority() const { return FPriority; }
+    void SetPriority(TRequestPriority AValue) { FPriority = AValue; }
 
     // A reply value read from the control, trimmed, and stored in AJO (when given) under ANewItemName,
     // else under AItemName. I, L, F: integer, 64-bit integer, float values; P: a percentage ("12.5"
@@ -136,6 +144,7 @@ class TRequest {
     bool FFailed = false;
     TRequestEnd FEnd = TRequestEnd::reReplied;
     bool FIncorrectPwd = false;
+    TRequestPriority FPriority = TRequestPriority::rpAsked;
     bool FCalledBack = false;
 };
 
@@ -322,15 +331,21 @@ class TRequests {
     TRequestPtr RequestOPT10004(const std::string& AItemCode, TRequestEvent AResponseCallback);
     TRequestPtr RequesttOPT10074(const std::string& AAcctNo, TDateTime ABeginDate, TDateTime AEndDate,
                                  TRequestEvent AResponseCallback);
-    TRequestPtr RequestOPT10075_Miche(const std::string& AAcctNo, TRequestEvent AResponseCallback);
-    TRequestPtr RequestOPW00001(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    // The account queries take the priority of whoever asks them (the user, unless told).
+    TRequestPtr RequestOPT10075_Miche(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                      TRequestPriority APriority = TRequestPriority::rpAsked);
+    TRequestPtr RequestOPW00001(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                TRequestPriority APriority = TRequestPriority::rpAsked);
     TRequestPtr RequestOPW00003(const std::string& AAcctNo, TRequestEvent AResponseCallback);
-    TRequestPtr RequestOPW00004(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00004(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                TRequestPriority APriority = TRequestPriority::rpAsked);
     TRequestPtr RequestOPW00005(const std::string& AAcctNo, TRequestEvent AResponseCallback);
-    TRequestPtr RequestOPW00007(const std::string& AAcctNo, TRequestEvent AResponseCallback);
+    TRequestPtr RequestOPW00007(const std::string& AAcctNo, TRequestEvent AResponseCallback,
+                                TRequestPriority APriority = TRequestPriority::rpAsked);
     TRequestPtr RequestOPW00017(const std::string& AAcctNo, TRequestEvent AResponseCallback);
     TRequestPtr RequestOPW00018(const std::string& AAcctNo, const std::string& AQueryGubun,
-                                TRequestEvent AResponseCallback);
+                                TRequestEvent AResponseCallback,
+                                TRequestPriority APriority = TRequestPriority::rpAsked);
     TRequestPtr RequestOrder(const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
                              int nPrice, const std::string& sHogaGB, const std::string& sOrgOrderNo,
                              TRequestEvent AResponseCallback);
@@ -367,10 +382,11 @@ class TRequests {
     uint64_t SendCount() const { return FSendCount; }
 
   private:
-    TRequestPtr Add(TRequestPtr ARequest);
+    TRequestPtr Add(TRequestPtr ARequest, TRequestPriority APriority = TRequestPriority::rpAsked);
     static bool IsOrder(const TRequest& ARequest);
-    // The request to send now: the first order when its kind may go, else the first query when its kind
-    // may; null when neither, with AWaitMs the time until one may (-1: nothing waits).
+    // The request to send now: the first order when its kind may go, else the first query of the highest
+    // priority waiting when its kind may; null when neither, with AWaitMs the time until one may (-1:
+    // nothing waits).
     TRequestPtr NextToSend(int& AWaitMs) const;
     int64_t WaitMs(const TRequest& ARequest) const;
     void MarkSent(TRequestType AType);

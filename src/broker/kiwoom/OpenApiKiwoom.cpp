@@ -81,6 +81,19 @@ bool Answered(const TRequest& ARequest) {
 
 const char* const kLoanDateNone = "99991231";
 
+// The queue's priority of an account query asked for APriority.
+kiwoom::TRequestPriority QueueRank(TAskPriority APriority) {
+    switch (APriority) {
+        case TAskPriority::apRoutine:
+            return kiwoom::TRequestPriority::rpRoutine;
+        case TAskPriority::apNoticed:
+            return kiwoom::TRequestPriority::rpNoticed;
+        case TAskPriority::apAsked:
+            break;
+    }
+    return kiwoom::TRequestPriority::rpAsked;
+}
+
 }  // namespace
 
 // ---- the broker's codes and texts ----
@@ -561,23 +574,26 @@ void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiS
 
 // ---- holdings ----
 
-void TOpenApiKiwoom::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    ProcessInternalRequestJango(AAcctNo, std::move(ADoneEvent));
+void TOpenApiKiwoom::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                          TAskPriority APriority) {
+    ProcessInternalRequestJango(AAcctNo, std::move(ADoneEvent), nullptr, APriority);
 }
 
 void TOpenApiKiwoom::ProcessInternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
-                                                 std::function<void(TRequest&)> AAfter) {
+                                                 std::function<void(TRequest&)> AAfter,
+                                                 TAskPriority APriority) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
     const std::string acctNo = AAcctNo;
-    Requests().RequestOPW00018(
-        acctNo, "2",
-        Completion<TRequest&>("RequestJango", [this, acctNo, done = std::move(ADoneEvent),
-                                               after = std::move(AAfter)](TRequest& R) {
-            ProcessOPW00018_Jango(R, acctNo);
-            if (after) after(R);
-            if (done) done(this);
-            PostListLoaded(acctNo, TAccountList::alJango);
-        }));
+    Requests().RequestOPW00018(acctNo, "2",
+                               Completion<TRequest&>("RequestJango",
+                                                     [this, acctNo, done = std::move(ADoneEvent),
+                                                      after = std::move(AAfter)](TRequest& R) {
+                                                         ProcessOPW00018_Jango(R, acctNo);
+                                                         if (after) after(R);
+                                                         if (done) done(this);
+                                                         PostListLoaded(acctNo, TAccountList::alJango);
+                                                     }),
+                               QueueRank(APriority));
 }
 
 void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string& AAcctNo) {
@@ -657,16 +673,19 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
 
 // ---- unfilled orders ----
 
-void TOpenApiKiwoom::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKiwoom::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                          TAskPriority APriority) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
     const std::string acctNo = AAcctNo;
     Requests().RequestOPT10075_Miche(
         acctNo,
-        Completion<TRequest&>("RequestMiche", [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
-            ProcessOPT10075_Miche(R, acctNo);
-            if (done) done(this);
-            PostListLoaded(acctNo, TAccountList::alMiche);
-        }));
+        Completion<TRequest&>("RequestMiche",
+                              [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                  ProcessOPT10075_Miche(R, acctNo);
+                                  if (done) done(this);
+                                  PostListLoaded(acctNo, TAccountList::alMiche);
+                              }),
+        QueueRank(APriority));
 }
 
 void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string& AAcctNo) {
@@ -753,11 +772,13 @@ void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
     FDelayedD2DepositTimer.start();
 }
 
-void TOpenApiKiwoom::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
-    RequestOrderableCash(AAcctNo, std::move(ADoneEvent));
+void TOpenApiKiwoom::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                                TAskPriority APriority) {
+    RequestOrderableCash(AAcctNo, std::move(ADoneEvent), APriority);
 }
 
-void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                          TAskPriority APriority) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
     // D+2 counts only what has filled; the broker also holds back what the account's waiting buys
     // need, and sizes an order by what is left: its own orderable figure, which the account's screen
@@ -765,19 +786,21 @@ void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSi
     // comes after it.
     const std::string acctNo = AAcctNo;
     Requests().RequestOPW00001(
-        acctNo, Completion<TRequest&>(
-                    "RequestDepositInfo", [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
-                        // A failed query keeps the deposit last known rather than zero, and asks
-                        // nothing more.
-                        if (!Answered(R)) {
-                            if (done) done(this);
-                            return;
-                        }
-                        const int64_t orderable = JInt(R.RespJO(), "주문가능금액");
-                        SetAccountDeposit(acctNo, TDepositInfo::Create(orderable, orderable));
-                        if (done) done(this);
-                        if (acctNo == Accounts().DefaultAcctNo()) AskUserValues();
-                    }));
+        acctNo,
+        Completion<TRequest&>("RequestDepositInfo",
+                              [this, acctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                  // A failed query keeps the deposit last known rather than zero, and asks
+                                  // nothing more.
+                                  if (!Answered(R)) {
+                                      if (done) done(this);
+                                      return;
+                                  }
+                                  const int64_t orderable = JInt(R.RespJO(), "주문가능금액");
+                                  SetAccountDeposit(acctNo, TDepositInfo::Create(orderable, orderable));
+                                  if (done) done(this);
+                                  if (acctNo == Accounts().DefaultAcctNo()) AskUserValues();
+                              }),
+        QueueRank(APriority));
 }
 
 void TOpenApiKiwoom::AskUserValues() {
@@ -803,15 +826,19 @@ void TOpenApiKiwoom::AskUserValuesWhenFree() {
 void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
     const std::string acctNo = AAcctNo;
+    // The program's own: whatever else waits goes first.
     Requests().RequestOPW00004(acctNo,
-                               Completion<TRequest&>("RequestDepositInfo.D2", [this, acctNo](TRequest& R) {
-                                   if (!Answered(R)) return;
-                                   // The user values are the default account's.
-                                   if (acctNo != Accounts().DefaultAcctNo()) return;
-                                   MutableUserValues().DpoD2 = JInt(R.RespJO(), "D+2추정예수금");
-                                   PostSimpleEvent(24, false);
-                                   UpdateUserValues();
-                               }));
+                               Completion<TRequest&>("RequestDepositInfo.D2",
+                                                     [this, acctNo](TRequest& R) {
+                                                         if (!Answered(R)) return;
+                                                         // The user values are the default account's.
+                                                         if (acctNo != Accounts().DefaultAcctNo()) return;
+                                                         MutableUserValues().DpoD2 =
+                                                             JInt(R.RespJO(), "D+2추정예수금");
+                                                         PostSimpleEvent(24, false);
+                                                         UpdateUserValues();
+                                                     }),
+                               kiwoom::TRequestPriority::rpRoutine);
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
@@ -892,14 +919,16 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
 // ---- today's orders ----
 
 void TOpenApiKiwoom::InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                    TOpenApiSimpleEvent ADoneEvent) {
+                                                    TOpenApiSimpleEvent ADoneEvent, TAskPriority APriority) {
     if (!IsLibLoaded()) return;  // a freed session sends nothing
     Requests().RequestOPW00007(
-        AAcctNo, Completion<TRequest&>("RequestTodayOrderItems",
-                                       [this, AAcctNo, done = std::move(ADoneEvent)](TRequest& R) {
-                                           const bool answered = ProcessTodayOrders(R, AAcctNo);
-                                           if (done) done(answered ? this : nullptr);
-                                       }));
+        AAcctNo,
+        Completion<TRequest&>("RequestTodayOrderItems",
+                              [this, AAcctNo, done = std::move(ADoneEvent)](TRequest& R) {
+                                  const bool answered = ProcessTodayOrders(R, AAcctNo);
+                                  if (done) done(answered ? this : nullptr);
+                              }),
+        QueueRank(APriority));
 }
 
 bool TOpenApiKiwoom::ProcessTodayOrders(const TRequest& R, const std::string& AAcctNo) {

@@ -86,8 +86,10 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) override;
     void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority APriority) override;
+    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority APriority) override;
     void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestOrder(const TOrderParams& AOrderParams,
                               TOpenApiRequestOrderEvent ADoneEvent) override;
@@ -98,13 +100,15 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
-    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                    TAskPriority APriority) override;
     void InternalRequestChartData(const std::string&, TChartDataType, int, int,
                                   TOpenApiChartDataEvent) override {}
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
                                         TOpenApiItemBuyAvailAmtEvent) override {}
-    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                        TAskPriority APriority) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int) override {}
     size_t InternalWaitingOrderCount() const override;
@@ -114,12 +118,14 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void ReportLogin(const openapi::TLoginResult& AResult);
 
     void ProcessInternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
-                                     std::function<void(kiwoom::TRequest&)> AAfter = nullptr);
+                                     std::function<void(kiwoom::TRequest&)> AAfter = nullptr,
+                                     TAskPriority APriority = TAskPriority::apAsked);
     // Each answer is of the account its query named, whatever the default account is when it comes.
     void ProcessOPW00018_Jango(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     void ProcessOPT10075_Miche(const kiwoom::TRequest& ARequest, const std::string& AAcctNo);
     // The account's orderable cash, then (of the default account) the D+2 deposit.
-    void RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent);
+    void RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority APriority);
     void RequestOPW00004(const std::string& AAcctNo);
     // The D+2 deposit of the default account, once no account's refresh is due or under way and no
     // query waits to go out.

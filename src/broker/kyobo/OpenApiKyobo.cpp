@@ -407,7 +407,8 @@ TDateTime TOpenApiKyobo::LoanDateOf(const std::string& AText) {
     return EncodeDateTime(y, m, d);
 }
 
-void TOpenApiKyobo::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKyobo::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                         TAskPriority) {
     const std::string acct = AAcctNo, pwd = Accounts().GetAcctPwd(AAcctNo);
     RequestMan().AddTRSACA314Q1AccInfo(
         acct, pwd,
@@ -511,7 +512,8 @@ void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
                           false, true, "잔고_요약");
 }
 
-void TOpenApiKyobo::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKyobo::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                         TAskPriority) {
     const std::string acct = AAcctNo;
     RequestMan().AddTRSACA073Q2Miche(
         acct, Accounts().GetAcctPwd(acct), "0", "",
@@ -626,8 +628,8 @@ void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenA
             }));
 }
 
-void TOpenApiKyobo::InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                   TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiKyobo::InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                                   TAskPriority) {
     RequestMan().AddTRSACA073Q2TodayTrade(
         AAcctNo, Accounts().GetAcctPwd(AAcctNo), "", "",
         Completion<TCustomRequest&>("RequestTodayOrderItems", [this, AAcctNo, done = std::move(ADoneEvent)](

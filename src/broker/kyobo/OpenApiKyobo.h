@@ -70,8 +70,10 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) override;
     void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority) override;
+    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority) override;
     void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestOrder(const TOrderParams& AOrderParams,
                               TOpenApiRequestOrderEvent ADoneEvent) override;
@@ -82,13 +84,14 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
-    void InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent) override {}
+    void InternalRequestDepositInfo(const std::string&, TOpenApiSimpleEvent, TAskPriority) override {}
     void InternalRequestChartData(const std::string&, TChartDataType, int, int,
                                   TOpenApiChartDataEvent) override {}
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
                                         TOpenApiItemBuyAvailAmtEvent) override {}
-    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                        TAskPriority) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int) override {}
     size_t InternalWaitingOrderCount() const override;

@@ -116,8 +116,10 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn, TOpenApiAcctPwdEvent ADoneEvent) override;
     void InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
-    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority) override;
+    void InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                              TAskPriority) override;
     void InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) override;
     void InternalRequestOrder(const TOrderParams& AOrderParams,
                               TOpenApiRequestOrderEvent ADoneEvent) override;
@@ -128,14 +130,16 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     void InternalUnregisterRealTimeItem(TRealTimeItemDataType AType, const std::string& AItemCode) override;
     void InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) override;
     void InternalClearRequests() override;
-    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                    TAskPriority) override;
     void InternalRequestChartData(const std::string& AItemCode, TChartDataType AChartDataType,
                                   int AChartDuration, int AReqCount,
                                   TOpenApiChartDataEvent ADoneEvent) override;
     void InternalRequestCloseCheItem(int AIndex) override;
     void InternalRequestItemBuyAvailAmt(const std::string& AItemCode, int64_t ACashNeed, int64_t ACreditNeed,
                                         TOpenApiItemBuyAvailAmtEvent AEvent) override;
-    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) override;
+    void InternalRequestTodayOrderItems(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                        TAskPriority) override;
     THTSLoginInfo GetHTSLoginInfo() override;
     void SetStaleRequestsInterval(int AMs) override;
     size_t InternalWaitingOrderCount() const override;

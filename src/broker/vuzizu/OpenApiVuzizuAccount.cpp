@@ -94,7 +94,8 @@ int32_t TVuzizuConvert::PrefixedCount(const std::string& AText) {
 
 // ---- queries ----
 
-void TOpenApiVuzizu::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                          TAskPriority) {
     TAccounts& accounts = Accounts();
     const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request202021(
@@ -105,7 +106,8 @@ void TOpenApiVuzizu::InternalRequestJango(const std::string& AAcctNo, TOpenApiSi
                                       }));
 }
 
-void TOpenApiVuzizu::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                          TAskPriority) {
     TAccounts& accounts = Accounts();
     const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request210006(
@@ -148,7 +150,8 @@ void TOpenApiVuzizu::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpen
             }));
 }
 
-void TOpenApiVuzizu::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent) {
+void TOpenApiVuzizu::InternalRequestDepositInfo(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
+                                                TAskPriority) {
     TAccounts& accounts = Accounts();
     const std::string acctNo = AAcctNo;
     vuzizu::Requests().Request215001(
@@ -168,7 +171,7 @@ void TOpenApiVuzizu::InternalRequestItemBuyAvailAmt(const std::string&, int64_t,
 }
 
 void TOpenApiVuzizu::InternalRequestTodayOrderItems(const std::string& AAcctNo,
-                                                    TOpenApiSimpleEvent ADoneEvent) {
+                                                    TOpenApiSimpleEvent ADoneEvent, TAskPriority) {
     TAccounts& accounts = Accounts();
     vuzizu::Requests().Request210016(
         AAcctNo, accounts.GetAcctPwd(AAcctNo), 0, 0, "", Today(), 0, nullptr,

@@ -1,6 +1,7 @@
-// The request queue on the control's stand-in, its pacing on the kit's fake clock: sends in arrival
-// order, one per kind in any 400 ms, overloads kept first, dropped requests never answered, refused
-// sends and a dropped connection answered once; and the replies read into rows.
+// The request queue on the control's stand-in, its pacing on the kit's fake clock: orders first, queries
+// by priority and then in arrival order, one send per kind in any 400 ms, overloads kept first, dropped
+// requests never answered, refused sends and a dropped connection answered once; and the replies read
+// into rows.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,34 @@ TEST_F(KiwoomQueue, AnOrderGoesAheadOfWaitingQueriesAndOrdersKeepTheirOrder) {
     EXPECT_EQ(Timeline[1].substr(0, 2), "0 ") << "the first order went at once";
     EXPECT_EQ(Timeline[2].substr(0, 4), "400 ") << "the second waited for its kind's pacing";
     EXPECT_EQ(Queue.WaitingOrderCount(), 0u);
+}
+
+// One account's round of the program's own waiting, then the refresh of an account a notice named, a query
+// the user asked and an order: the order at once, then the user's query, the noticed account's round and
+// last the program's own, each in its arrival order, one account query in any 400 ms.
+TEST_F(KiwoomQueue, QueriesGoByPriorityThenByArrivalAndAnOrderAheadOfThemAll) {
+    Queue.RequestOPW00018(kAccount2, "2", nullptr, TRequestPriority::rpRoutine);
+    Queue.RequestOPW00001(kAccount2, nullptr, TRequestPriority::rpRoutine);
+    Queue.RequestOPT10075_Miche(kAccount2, nullptr, TRequestPriority::rpRoutine);
+    Collect();
+    At(100);
+    Queue.RequestOPW00018(kAccount1, "2", nullptr, TRequestPriority::rpNoticed);
+    Queue.RequestOPW00001(kAccount1, nullptr, TRequestPriority::rpNoticed);
+    Queue.RequestOPW00004(kAccount2, nullptr);
+    Queue.RequestOrder(kAccount1, 1, "005930", 1, 60000, "00", "", nullptr);
+    Collect();
+    for (int64_t ms = 400; ms <= 2400; ms += 400) At(ms);
+    // "ms TR account" of every send.
+    std::vector<std::string> sent;
+    const auto& calls = Handle.Calls();
+    ASSERT_EQ(calls.size(), Timeline.size());
+    for (size_t i = 0; i < calls.size(); ++i)
+        sent.push_back(Timeline[i].substr(0, Timeline[i].rfind(' ')) + " " + calls[i].AccNo);
+    const std::string a1 = kAccount1, a2 = kAccount2;
+    EXPECT_EQ(sent, (std::vector<std::string>{"0 OPW00018 " + a2, "100 SendOrder " + a1, "400 OPW00004 " + a2,
+                                              "800 OPW00018 " + a1, "1200 OPW00001 " + a1,
+                                              "1600 OPW00001 " + a2, "2000 OPT10075 " + a2}));
+    EXPECT_EQ(Queue.WaitCount(), 0u);
 }
 
 TEST_F(KiwoomQueue, AnOverloadKeepsTheRequestFirstAndUntimedWhileTheQueueWaitsOnItsTimer) {

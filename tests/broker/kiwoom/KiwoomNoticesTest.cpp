@@ -339,6 +339,63 @@ TEST_F(KiwoomNotices, TheDefaultAccountsD2DepositNeverGoesAheadOfANoticedAccount
     StopRefreshTimers();
 }
 
+// The long refresh's round of both accounts under way, the second account's queries still waiting their
+// turn at the broker's pacing, when an order's notice makes the first account's refresh due: that round,
+// its cash among it, goes ahead of the waiting queries, whose slots would push the cash on its screen back
+// by 400 ms each; an order pressed meanwhile goes ahead of both.
+TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQueries) {
+    Verify(kAccount2, "1111");
+    Session->SetIsTrMicheEnabled(true);
+    ASSERT_TRUE(Settle());
+    StopRefreshTimers();
+    const size_t calls = Handle.Calls().size();
+    // The place among the sends since, from 1; 0 when not sent.
+    const auto sent = [&](const std::string& AWhat, const std::string& AAcct) {
+        for (size_t i = calls; i < Handle.Calls().size(); ++i) {
+            const auto& c = Handle.Calls()[i];
+            if ((c.TrCode == AWhat || c.Method == AWhat) && c.AccNo == AAcct) return i + 1 - calls;
+        }
+        return size_t{0};
+    };
+    // The stand-in's replies and notices delivered while the fake clock stands, so that nothing paced goes.
+    const auto deliver = [&](const std::function<bool()>& AUntil) {
+        for (int i = 0; i < 1000 && !AUntil(); ++i) RunEventsFor(2);
+        return AUntil();
+    };
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimerLong(), "timeout", Qt::DirectConnection));
+    ASSERT_TRUE(Pump([&] { return sent("OPW00018", kAccount2) > 0; }));
+    ASSERT_EQ(sent("OPT10075", kAccount1), 3u) << "the first account's round went first";
+    ASSERT_TRUE(deliver([&] { return Handle.Pending() == 0; }));
+    ASSERT_EQ(Requests().WaitCount(), 2u) << "the second account's cash and unfilled orders wait";
+
+    TOrderParams buy =
+        TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, TOrderContractType::ctLimit,
+                             Handle.Exchange()->FindStock("005930")->Base - 1000, 1);
+    buy.AcctNo = kAccount1;
+    Session->RequestOrder(buy, nullptr);
+    ASSERT_EQ(sent("SendOrder", kAccount1), 5u) << "the order went at once";
+    ASSERT_TRUE(deliver([&] { return Session->JangoMicheTimer().isActive(); })) << "its notice";
+    // The notices' refresh when its interval is over, and an order pressed on the other account.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimer(), "timeout", Qt::DirectConnection));
+    buy.AcctNo = kAccount2;
+    Session->RequestOrder(buy, nullptr);
+    ASSERT_TRUE(Pump([&] { return Requests().WaitCount() == 0; }));
+    StopRefreshTimers();
+
+    std::vector<std::string> after;  // what went after the first order
+    for (size_t i = calls + 5; i < Handle.Calls().size(); ++i) {
+        const auto& c = Handle.Calls()[i];
+        after.push_back((c.TrCode.empty() ? c.Method : c.TrCode) + " " + c.AccNo);
+    }
+    const std::string a1 = kAccount1, a2 = kAccount2;
+    ASSERT_GE(after.size(), 6u) << testing::PrintToString(after);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 6),
+              (std::vector<std::string>{"SendOrder " + a2, "OPW00018 " + a1, "OPW00001 " + a1,
+                                        "OPT10075 " + a1, "OPW00001 " + a2, "OPT10075 " + a2}))
+        << testing::PrintToString(after);
+}
+
 TEST_F(KiwoomNotices, TheSignOfTheTickVolumeGivesTheSide) {
     Events.Watch<TCheItem>("tick", [](const TCheItem& C) {
         return std::to_string(static_cast<int>(C.CheType)) + "|" + std::to_string(C.CVolume) + "|" +
