@@ -611,16 +611,8 @@ void TTorvOrderEntry::ResetBuyPanel(bool AWithPrice) {
 }
 void TTorvOrderEntry::ResetSellPanel(bool AWithPrice) {
     FImpl->ResetSide(FImpl->Sell, AWithPrice);
-    const auto core = CurrentCore();
-    const std::string code = FImpl->Host.StockCode ? FImpl->Host.StockCode() : std::string();
-    if (!core || code.empty()) {
-        SetSellAvailable(0);
-        return;
-    }
-    // The holdings of the account the screen names.
-    std::string acctNo = FImpl->AcctNo();
-    if (acctNo.empty()) acctNo = core->Accounts().DefaultAcctNo();
-    SetSellAvailable(core->AccountJangoAvailQty(acctNo, code));
+    // The screen's own reading: the box never shows another quantity than its figures' step does.
+    SetSellAvailable(FImpl->Host.SellableQty ? FImpl->Host.SellableQty() : 0);
 }
 void TTorvOrderEntry::SetBuyPrice(bool AForce, int64_t APrice) {
     FImpl->SetPrice(FImpl->Buy, AForce, APrice);

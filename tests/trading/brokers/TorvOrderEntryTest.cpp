@@ -71,6 +71,7 @@ struct OrderEntryTest : ::testing::Test, IOrderAccount {
         host.StockCode = [this] { return Item->Code; };
         host.Account = this;
         host.ChangeStockCode = [this](const std::string& ACode) { StockChanges.push_back(ACode); };
+        host.SellableQty = [this] { return Core->AccountJangoAvailQty("1111-01", Item->Code); };
         Entry = new TTorvOrderEntry(Host.get(), host);
         auto* layout = new QVBoxLayout(Host.get());
         layout->addWidget(Entry->BuyPanel());
