@@ -292,6 +292,14 @@ void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& AParamsIn) {
 void TOpenApiCore::ProcessAcctPwdVerified(const void*, const TAcctPwdOutParams& AOut) {
     const std::string& acctNo = AOut.InParams.AcctNo;
     if (acctNo == FPwdCheckAcctNo) FPwdCheckAcctNo.clear();
+    // Another password refused for an account whose own has passed says nothing of the one passed: the
+    // account stays verified with it, its figures and its orders as they were.
+    if (!AOut.IsVerified && FAccounts->IsAcctPwdVerified(acctNo) &&
+        FAccounts->GetAcctPwd(acctNo) != AOut.InParams.AcctPwd) {
+        MyDebug().DebugOutput("계좌확인|다른 비밀번호 불일치|계좌번호=%s", {acctNo}, true);
+        OpenApiEvents().Post(this, AOut);
+        return;
+    }
     FAccounts->UpdateAcctPwd(acctNo, AOut.InParams.AcctPwd, AOut.IsVerified);
     if (!AOut.IsVerified) DropAccountFigures(acctNo);
     // A wrong password typed for one account leaves a verified default as it was: the screen showing

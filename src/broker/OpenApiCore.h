@@ -207,8 +207,6 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Each account's cash, holdings, unfilled orders and today's orders are its own: every query names
     // its account and its answer is filed under it. Nothing of an account whose password has not passed
     // the check.
-    // Whether the account's list holds an answer of its own query.
-    bool ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const;
     std::vector<std::shared_ptr<TJangoItem>> AccountJango(const std::string& AAcctNo) const;
     std::vector<std::shared_ptr<TMicheItem>> AccountMiche(const std::string& AAcctNo) const;
     std::vector<std::shared_ptr<TTodayOrderItem>> AccountTodayOrders(const std::string& AAcctNo) const;
@@ -355,9 +353,6 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     bool AccountRefreshesDue() const;
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
-    int64_t GetStockHoldAmt(const std::string& AItemCode) const;
-    int64_t CashAmtForOrder() const;
-    int64_t MaxCashAmtForOrder() const;
     std::string TradeItemName(const std::string& AItemCode) const;
     int64_t TradeItemStdPrice(const std::string& AItemCode) const;
 

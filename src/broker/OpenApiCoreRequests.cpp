@@ -299,11 +299,6 @@ void TOpenApiCore::PostAccountFiguresChanged(const std::string& AAcctNo) {
     OpenApiEvents().Post(this, TOpenApiEventType::etUpdate, TAccountFiguresChanged{AAcctNo});
 }
 
-bool TOpenApiCore::ListHoldsAccount(TAccountList AList, const std::string& AAcctNo) const {
-    const TAccountFigures* figures = FindFigures(AAcctNo);
-    return figures && FAccounts->IsAcctPwdVerified(AAcctNo) && figures->Answered.count(AList) > 0;
-}
-
 std::vector<std::shared_ptr<TJangoItem>> TOpenApiCore::AccountJango(const std::string& AAcctNo) const {
     const TAccountFigures* figures = FindFigures(AAcctNo);
     if (!figures || !FAccounts->IsAcctPwdVerified(AAcctNo)) return {};
@@ -733,27 +728,6 @@ void TOpenApiCore::UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& A
     if (cheItem.CurrPrice <= 0) return;
     AJangoItem->ApplyCheItem(cheItem);
     AJangoItem->ProcessRealtimeData();
-}
-
-int64_t TOpenApiCore::GetStockHoldAmt(const std::string& AItemCode) const {
-    const TAccountFigures* figures = FindFigures(FAccounts->DefaultAcctNo());
-    if (!figures) return 0;
-    int64_t amount = 0;
-    if (const auto cash = figures->Jango->FindCash(AItemCode)) amount = cash->MesuAmt;
-    for (const auto& order : figures->Miche->List())
-        if (order->ItemCode == AItemCode && order->OrderType == openapi::TOrderType::otBuy)
-            amount += order->MicheQty * order->OrderPrice;
-    return amount;
-}
-
-int64_t TOpenApiCore::CashAmtForOrder() const {
-    const TDepositInfo deposit = DepositInfo();
-    return deposit.WasUpdated() ? deposit.CashAmt : 0;
-}
-
-int64_t TOpenApiCore::MaxCashAmtForOrder() const {
-    const TDepositInfo deposit = DepositInfo();
-    return deposit.WasUpdated() ? deposit.MaxCashAmt : 0;
 }
 
 std::string TOpenApiCore::TradeItemName(const std::string& AItemCode) const {

@@ -307,7 +307,20 @@ void TMySettings::KeepPreviousAsBackup() {
     ReplaceFileWhole(FBackupFileName, previous);
 }
 
+TMySettings::~TMySettings() {
+    if (FSaveDue) WriteFiles();
+}
+
 void TMySettings::SaveToFile() {
+    if (FSavesHeld) {
+        FSaveDue = true;
+        return;
+    }
+    WriteFiles();
+}
+
+void TMySettings::WriteFiles() {
+    FSaveDue = false;
     try {
         StoreValues();
         fs::create_directories(FFilePath);

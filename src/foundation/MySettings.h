@@ -1,7 +1,7 @@
 #pragma once
 // The per-installation settings: one JSON object kept in memory for the run and in
 // "<program>.settings.json" beside the program. Screens read and write the values and call
-// SaveToFile when they want a change kept; nothing is written back on its own.
+// SaveToFile when they want a change kept; nothing is written back that no one asked to keep.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +37,8 @@ class TMySettings {
     // Reads the file (or its backup when the file does not read); every missing key, and every value
     // of the wrong kind or out of its field's range, takes its default.
     TMySettings();
+    // Writes the save that HoldSavesUntilEnd held, if one was asked for.
+    ~TMySettings();
     TMySettings(const TMySettings&) = delete;
     TMySettings& operator=(const TMySettings&) = delete;
 
@@ -44,6 +46,14 @@ class TMySettings {
     // backup when it reads; an unreadable file never replaces a readable backup. A failure is logged
     // and leaves the values in memory, the file and the backup as they are.
     void SaveToFile();
+    // From here until the settings end, SaveToFile only notes that a save is wanted, and the settings
+    // are written once, as they end. The program's end closes every window, each saving its place:
+    // one write with its flushes to the disk each kept the end waiting for seconds on a busy disk.
+    void HoldSavesUntilEnd() { FSavesHeld = true; }
+    // Writes now what the saves held since then asked for, if anything; the later ones are held again.
+    void WriteHeldSave() {
+        if (FSaveDue) WriteFiles();
+    }
 
     // What the start read, and why a file could not be read (the reader's words, with line and column).
     TSettingsSource Source() const { return FSource; }
@@ -151,6 +161,7 @@ class TMySettings {
     void KeepPreviousAsBackup();
     void ReadValues();
     void StoreValues();
+    void WriteFiles();
     // The section under AKey, created empty when missing; a value of another kind is replaced.
     TJson& Section(const char* AKey, bool AArray);
 
@@ -159,6 +170,8 @@ class TMySettings {
     std::string FFilePath;
     TJson FJO = TJson::object();
     TSettingsSource FSource = TSettingsSource::ssNoFile;
+    bool FSavesHeld = false;
+    bool FSaveDue = false;
     std::string FFileError;
     std::string FBackupError;
 

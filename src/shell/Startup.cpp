@@ -183,8 +183,13 @@ int RunStartup(const TStartupServices& AServices) {
     if (AServices.RunMainLoop) AServices.RunMainLoop(bar.get());
     loginHandOver.End();
     if (dialogs && dialogs->MainWindow() == bar.get()) dialogs->SetMainWindow(nullptr);
-    // The bar's destruction runs here, whether the user closed it or the program was asked to end.
+    // The bar's destruction runs here, whether the user closed it or the program was asked to end. It
+    // closes every window, and each saves its place: the settings are written once when they are all
+    // gone, not once a window with two flushes to the disk each, which kept a busy machine's end
+    // waiting. What ends after the run saves at the settings' own end.
+    MySettings().HoldSavesUntilEnd();
     bar.reset();
+    MySettings().WriteHeldSave();
     return 0;
 }
 
@@ -192,6 +197,9 @@ void RunMainBarLoop(QWidget* ABar) {
     if (!ABar) return;
     QPointer<QWidget> bar(ABar);
     QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [] {
+        // The program ends (the bar saved the open windows as it closed): what the windows still save
+        // is written once, as the settings end.
+        MySettings().HoldSavesUntilEnd();
         // The broker sessions let go of their libraries while the loop still runs: a library's thread
         // that waits for the loop to take its message is answered, and stopped, before the end.
         RunLogged("Startup.EndBrokerSessions",

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <map>
 
 #include "broker/OpenApiCore.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
+#include "foundation/ProcessContext.h"
 #include "trading/BrokerConnectForm.h"
 #include "uikit/Colors.h"
 
@@ -22,6 +24,12 @@ std::string WithoutDashes(std::string AText) {
     AText.erase(std::remove(AText.begin(), AText.end(), '-'), AText.end());
     return AText;
 }
+
+// The account each screen showed last, by the screen's key: it outlives the screen, so that a screen
+// closed and opened again shows the account it showed, not the session's default.
+struct TShownAccounts {
+    std::map<std::string, std::string> ByScreen;
+};
 
 QHBoxLayout* Row(QWidget* AParent, int AMargin, int ASpacing) {
     auto* layout = new QHBoxLayout(AParent);
@@ -133,8 +141,12 @@ void TAccountLine::UpdateAcctNoComboBox() {
     {
         const QSignalBlocker blocker(FAcctNoCombBox);
         // The account this screen shows stays while the session still has it: the other screen's choice
-        // moves the session's default, never this screen's account.
-        const QVariant shown = FAcctNoCombBox->currentData();
+        // moves the session's default, never this screen's account. A screen made again shows the
+        // account it showed before it closed.
+        QVariant shown = FAcctNoCombBox->currentData();
+        if (!shown.isValid() && !FScreenKey.empty())
+            if (const auto& last = ContextOwned<TShownAccounts>().ByScreen; last.count(FScreenKey))
+                shown = QString::fromStdString(last.at(FScreenKey));
         FAcctNoCombBox->clear();
         if (core) {
             for (const auto& account : core->Accounts().List())
@@ -172,6 +184,7 @@ void TAccountLine::ShowSelectedAccountState() {
         FAcctPwdEdit->clear();
     ApplyAcctPwdVerifiedColor(verified);
     FDisableEvent = previous;
+    if (!FScreenKey.empty() && !acctNo.empty()) ContextOwned<TShownAccounts>().ByScreen[FScreenKey] = acctNo;
     if (OnAccountShown) OnAccountShown();
 }
 
@@ -223,11 +236,20 @@ std::optional<TAcctPwdInParams> TAccountLine::PasswordCheck() {
                               {acctNo}, false);
         return std::nullopt;
     }
+    const std::string typed = FAcctPwdEdit->text().trimmed().toStdString();
     if (core->Accounts().IsAcctPwdVerified(acctNo)) {
         ApplyAcctPwdVerifiedColor(true);
-        return std::nullopt;
+        const std::string held = core->Accounts().GetAcctPwd(acctNo);
+        if (typed.empty() || typed == held) {
+            FAcctPwdEdit->setText(QString::fromStdString(held));
+            return std::nullopt;
+        }
     }
-    return TAcctPwdInParams{acctNo, FAcctPwdEdit->text().trimmed().toStdString(), false, true};
+    return TAcctPwdInParams{acctNo, typed, false, true};
+}
+
+bool TAccountLine::HasPasswordEntry() const {
+    return !FAcctPwdEdit->isHidden();
 }
 
 void TAccountLine::ShowCheckAnswer(bool AVerified) {

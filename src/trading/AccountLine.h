@@ -58,8 +58,15 @@ class TAccountLine : public QWidget, public IOrderAccount {
     // Shows the selected account's password state, leaving the session's default as it is.
     void ShowSelectedAccountState();
     // The check to ask of the session for the typed password; none when the session has no such account
-    // (logged) or the account is verified already (shown so).
+    // (logged) or the account is verified with the password typed, or with nothing typed (shown so).
+    // Another password typed for a verified account is checked: the session keeps the one it holds
+    // unless the broker takes the new one.
     std::optional<TAcctPwdInParams> PasswordCheck();
+    // The password entry is this broker's way to the check (not Kiwoom's window).
+    bool HasPasswordEntry() const;
+    // The screen the line belongs to (its object name): a screen made again comes back on the account
+    // it showed last, while the session still has that account.
+    void SetScreenKey(std::string AKey) { FScreenKey = std::move(AKey); }
     // The session's answer for the selected account: the colour and, when verified, the password the
     // session now holds.
     void ShowCheckAnswer(bool AVerified);
@@ -92,6 +99,7 @@ class TAccountLine : public QWidget, public IOrderAccount {
     uint32_t FAcctPwdColor = kNotVerifiedColor;
     const TOpenApiCore* FCoreSeen = nullptr;
     bool FCoreSeenSet = false;
+    std::string FScreenKey;
 
     QLabel* FSecuritiesCompLabel = nullptr;
     QComboBox* FAcctNoCombBox = nullptr;

@@ -79,8 +79,13 @@ class TAccountVST : public TVSTBase {
     bool IsFirstTime() const { return FIsFirstTime; }
 
     // The grid of an order screen shows the account the screen names (AAcctNo gives it), never the
-    // figures of another account. The screen reloads it (LoadData) when that account's figures change.
-    void FollowAccount(std::function<std::string()> AAcctNo) { FAcctNo = std::move(AAcctNo); }
+    // figures of another account. The screen reloads it (LoadData) when that account's figures change,
+    // together with its cash and sellable quantity: a reload of the account's set is then the screen's
+    // to make (AReload), so that the grid and the screen's figures change in one step.
+    void FollowAccount(std::function<std::string()> AAcctNo, std::function<void()> AReload = nullptr) {
+        FAcctNo = std::move(AAcctNo);
+        FReload = std::move(AReload);
+    }
     bool FollowsAccount() const { return static_cast<bool>(FAcctNo); }
     std::string FollowedAcctNo() const { return FAcctNo ? FAcctNo() : std::string(); }
 
@@ -135,6 +140,7 @@ class TAccountVST : public TVSTBase {
     // grid's, and the sort timer's next pass may be a second away); without one, where their additions'
     // events would have put them (a refresh that shows in one step announces no addition).
     void LoadData(const std::vector<TItemPtr>& AItems) {
+        ++FLoads;
         const bool newFirst = !FIsFirstTime && AddsNewRowsFirst();
         ReloadStampedRows(&TRow::Mark, [&] {
             for (const TItemPtr& item : AItems) AddOrUpdate(item, newFirst);
@@ -144,6 +150,8 @@ class TAccountVST : public TVSTBase {
     }
     // The current session's set.
     virtual void LoadData() = 0;
+    // How many full reloads the grid made.
+    int LoadCount() const { return FLoads; }
 
     // --- handlers
     void VSTFreeNode(PVirtualNode ANode) override {
@@ -236,7 +244,9 @@ class TAccountVST : public TVSTBase {
             },
             "TAccountVST", std::move(reactions),
             [this](const TSet* ASet) {
-                if (FollowsAccount())
+                if (FReload)
+                    FReload();
+                else if (FollowsAccount())
                     LoadData();
                 else
                     LoadData(ASet ? ASet->List() : std::vector<TItemPtr>{});
@@ -273,6 +283,8 @@ class TAccountVST : public TVSTBase {
     QPoint FLastMouseDownPos{-1, -1};
     std::unordered_map<std::string, PVirtualNode> FDic;
     std::function<std::string()> FAcctNo;
+    std::function<void()> FReload;
+    int FLoads = 0;
     TBrokerListFeed<TItem> FFeed;
 };
 

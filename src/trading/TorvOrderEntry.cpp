@@ -39,6 +39,9 @@ constexpr const char* kNoTradeItemMsg = "증권사에서 종목 정보를 받지
 constexpr const char* kNoSessionMsg = "연결된 증권사가 없어 주문이 전송되지 않았습니다.";
 // The boxes take no minus sign.
 constexpr const char* kNegativeQtyMsg = "주문 수량은 1주 이상이어야 합니다.";
+// A press with a minus sign in the quantity box: the box holds a quantity, a wrong one.
+constexpr const char* kNegativeQtyNotSentMsg =
+    "주문 수량은 1주 이상이어야 합니다. 주문이 전송되지 않았습니다.";
 constexpr const char* kNegativePriceMsg = "주문 가격은 0원보다 커야 합니다.";
 // When no session tells its stale-request interval.
 constexpr int kDefaultStaleMs = 20000;
@@ -501,7 +504,7 @@ void TTorvOrderEntry::TImpl::Send(TSide& S) {
         if (auto* dialogs = MyMessageDlg())
             dialogs->MessageDlg(kQtyCheckMsg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0,
                                 TMsgDlgBtn::mbOK);
-        Owner->ShowTradeMsg(kNoQtyMsg, true);
+        Owner->ShowTradeMsg(S.QtyEdit->IsRefused() ? kNegativeQtyNotSentMsg : kNoQtyMsg, true);
         return;
     }
     TOrderParams params;
@@ -608,16 +611,8 @@ void TTorvOrderEntry::ResetBuyPanel(bool AWithPrice) {
 }
 void TTorvOrderEntry::ResetSellPanel(bool AWithPrice) {
     FImpl->ResetSide(FImpl->Sell, AWithPrice);
-    const auto core = CurrentCore();
-    const std::string code = FImpl->Host.StockCode ? FImpl->Host.StockCode() : std::string();
-    if (!core || code.empty()) {
-        SetSellAvailable(0);
-        return;
-    }
-    // The holdings of the account the screen names.
-    std::string acctNo = FImpl->AcctNo();
-    if (acctNo.empty()) acctNo = core->Accounts().DefaultAcctNo();
-    SetSellAvailable(core->AccountJangoAvailQty(acctNo, code));
+    // The screen's own reading: the box never shows another quantity than its figures' step does.
+    SetSellAvailable(FImpl->Host.SellableQty ? FImpl->Host.SellableQty() : 0);
 }
 void TTorvOrderEntry::SetBuyPrice(bool AForce, int64_t APrice) {
     FImpl->SetPrice(FImpl->Buy, AForce, APrice);

@@ -39,6 +39,9 @@ class TTorvOrderEntry : public QObject {
         // The screen's account line: the account its orders go out on and its password state. It
         // outlives the panels.
         IOrderAccount* Account = nullptr;
+        // The sellable quantity of the shown stock on that account, as the screen shows it with the
+        // account's other figures (none: 0).
+        std::function<int64_t()> SellableQty;
     };
 
     // The widgets are made with AParent as parent; the screen lays them out.

@@ -336,7 +336,7 @@ void TTorvTradingForm::SubscribeHub() {
                 // A stock the session learns of after it was chosen becomes the screen's from then on.
                 if (!FTradeItem) {
                     FTradeItem = item;
-                    ShowAccountFigures();
+                    ScheduleAccountFigures();
                 }
                 FQuoteView->UpdateTradeItemUI(FTradeItem.get(), FStockItem.get(), item->CheItem());
                 if (FTradeItem) FOrderEntry->FillEmptyPrices(FTradeItem->CurrPrice);
@@ -356,32 +356,23 @@ void TTorvTradingForm::SubscribeHub() {
                   [&] { FQuoteView->UpdateDongsiHoga(*lines, FTradeItem.get()); });
     }));
     // Every event that may change the account's figures reaches the one step that shows them: the
-    // step, not the event, knows whose figures the screen shows.
-    const auto figures = [this](const char* AOperation) {
-        RunLogged(AOperation, [this] { ShowAccountFigures(); });
-    };
-    // Only the events of the screen's own account reach the step: another account's change would show
-    // this account's figures in the middle of a refresh. Its cash comes with its figures' event.
-    // The sellable quantity follows the holdings as they load and change, not only the stock's quote:
-    // a holding that arrives after the stock was chosen would otherwise read 0 until the next tick.
+    // step, not the event, knows whose figures the screen shows. Only the events of the screen's own
+    // account reach it: another account's change would show this account's figures in the middle of a
+    // refresh. Its cash comes with its figures' event, its lists' reloads through the grids (which
+    // leave them to the step). The sellable quantity follows the holdings as they load and change, not
+    // only the stock's quote: a holding that arrives after the stock was chosen would otherwise read 0
+    // until the next tick.
     using TJangoEvent = TOpenApiEvent<std::shared_ptr<TJangoItem>>;
     FHubEvents.push_back(
-        hub.Subscribe<TJangoEvent, TTorvTradingForm>(this, [this, figures](const TJangoEvent& AEvent) {
+        hub.Subscribe<TJangoEvent, TTorvTradingForm>(this, [this](const TJangoEvent& AEvent) {
             if (AEvent.Data() && !FStockCode.empty() && AEvent.Data()->ItemCode == FStockCode &&
                 AEvent.Data()->AcctNo == SelectedAcctNo())
-                figures("TTorvTradingForm.OnJangoEvent");
-        }));
-    using TJangoSetEvent = TOpenApiEvent<const TJangoItems*>;
-    FHubEvents.push_back(
-        hub.Subscribe<TJangoSetEvent, TTorvTradingForm>(this, [this, figures](const TJangoSetEvent& AEvent) {
-            const auto core = CurrentCore();
-            if (core && AEvent.Data() == &core->JangoItems(SelectedAcctNo()))
-                figures("TTorvTradingForm.OnJangoEvent");
+                ScheduleAccountFigures();
         }));
     using TFiguresEvent = TOpenApiEvent<TAccountFiguresChanged>;
     FHubEvents.push_back(
-        hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this, figures](const TFiguresEvent& AEvent) {
-            if (AEvent.Data().AcctNo == SelectedAcctNo()) figures("TTorvTradingForm.OnAccountFigures");
+        hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this](const TFiguresEvent& AEvent) {
+            if (AEvent.Data().AcctNo == SelectedAcctNo()) ScheduleAccountFigures();
         }));
     using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
     FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
@@ -874,17 +865,34 @@ void TTorvTradingForm::UpdateTradeUI() {
     ShowConnStatus(core ? core->ConnStatus() : TConnOpenApiStatus::oasDisconnected);
 }
 
+int64_t TTorvTradingForm::SellableQty() const {
+    const auto core = CurrentCore();
+    return core && !FStockCode.empty() ? core->AccountJangoAvailQty(SelectedAcctNo(), FStockCode) : 0;
+}
+
+void TTorvTradingForm::ScheduleAccountFigures() {
+    if (FAccountFiguresDue || FClosing) return;
+    FAccountFiguresDue = true;
+    QTimer::singleShot(0, this, [this] {
+        FAccountFiguresDue = false;
+        if (FClosing) return;
+        RunLogged("TTorvTradingForm.ShowAccountFigures", [this] { ShowAccountFigures(); });
+    });
+}
+
 void TTorvTradingForm::ShowAccountFigures() {
     if (!FOrderEntry) return;
     const auto core = CurrentCore();
-    const std::string acctNo = SelectedAcctNo();
-    FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(acctNo).CashAmt : 0);
-    FOrderEntry->SetSellAvailable(core && !FStockCode.empty() ? core->AccountJangoAvailQty(acctNo, FStockCode)
-                                                              : 0);
-    // The grids take the lists of the account they follow, SelectedAcctNo.
+    FOrderEntry->SetBuyAvailable(core ? core->AccountDeposit(SelectedAcctNo()).CashAmt : 0);
+    FOrderEntry->SetSellAvailable(SellableQty());
+    // The grids take the lists of the account they follow, SelectedAcctNo, and are painted with the two
+    // boxes: a grid left to its refresh timer would show the old orders beside the new cash.
     if (FMicheVST) FMicheVST->LoadData();
     if (FJangoVST) FJangoVST->LoadData();
     if (FTodayTradeVST) FTodayTradeVST->LoadData();
+    for (TVSTBase* grid :
+         std::initializer_list<TVSTBase*>{FMicheVST.get(), FJangoVST.get(), FTodayTradeVST.get()})
+        if (grid) grid->PaintChanged();
 }
 
 void TTorvTradingForm::ShowAccountState() {
@@ -923,16 +931,35 @@ void TTorvTradingForm::ShowConnStatus(TConnOpenApiStatus AStatus) {
 }
 
 void TTorvTradingForm::VerifyAcctPwdFromUI() {
+    const auto core = CurrentCore();
+    const std::string acctNo = SelectedAcctNo();
+    const bool verified = core && !acctNo.empty() && core->Accounts().IsAcctPwdVerified(acctNo);
     const auto check = FAccountLine->PasswordCheck();
-    if (!check) return;
+    if (!check) {
+        // The entry's press always gets an answer: the password it holds is the one checked already.
+        if (verified && FAccountLine->HasPasswordEntry())
+            FOrderEntry->ShowTradeMsg(kPwdAlreadyVerifiedText, false);
+        return;
+    }
+    // Another password typed for a verified account: its answer is said in words, whichever it is.
+    FRecheckAcctNo = verified ? acctNo : std::string();
     PwdAsker() = this;
-    CurrentCore()->VerifyAcctPwd(*check);
+    core->VerifyAcctPwd(*check);
     TMessageManager::DefaultManager().SendMessage(this, TMsgAcctNoPwdChanged(QPointer<QWidget>(this)));
 }
 
 void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
     if (!isVisible() || AOut.InParams.AcctNo != SelectedAcctNo()) return;
-    FAccountLine->ShowCheckAnswer(AOut.IsVerified);
+    // A wrong password typed again for a verified account leaves it verified with the password the
+    // session holds: the line shows the session's state, not the answer's.
+    const auto core = CurrentCore();
+    const bool verified = core && core->Accounts().IsAcctPwdVerified(AOut.InParams.AcctNo);
+    FAccountLine->ShowCheckAnswer(verified);
+    if (!FRecheckAcctNo.empty() && FRecheckAcctNo == AOut.InParams.AcctNo) {
+        FRecheckAcctNo.clear();
+        FOrderEntry->ShowTradeMsg(AOut.IsVerified ? kPwdRecheckedText : kPwdRecheckRefusedText,
+                                  !AOut.IsVerified);
+    }
     if (AOut.IsVerified) {
         if (PwdAsker().data() == this) PwdAsker() = nullptr;
         return;

@@ -78,6 +78,12 @@ class TTorvTradingForm : public QWidget {
     static constexpr char kWrongPwdText[] = "계좌 비밀번호가 일치하지 않습니다.";
     static constexpr char kWrongPwdCountText[] = "계좌 비밀번호가 일치하지 않습니다(오류 횟수: %d)";
     static constexpr const char* kEnterPwdText = TAccountLine::kEnterPwdText;
+    // The password entry's press on a verified account: the password held typed again; another one
+    // that the broker took; another one it refused, the account staying verified.
+    static constexpr char kPwdAlreadyVerifiedText[] = "이미 비밀번호가 확인된 계좌입니다.";
+    static constexpr char kPwdRecheckedText[] = "입력한 계좌 비밀번호가 확인되었습니다.";
+    static constexpr char kPwdRecheckRefusedText[] =
+        "입력한 계좌 비밀번호가 일치하지 않습니다. 이전에 확인된 비밀번호로 계속 주문할 수 있습니다.";
     static constexpr char kNoBrokerText[] =
         "연결된 증권사가 없습니다. 계좌 줄의 '증권사 연결'에서 증권사를 선택하여 로그인하십시오.";
 
@@ -119,8 +125,15 @@ class TTorvTradingForm : public QWidget {
     void UpdateTradeUI();
     // The one step that gives the screen the figures of the account it names: its cash, the sellable
     // quantity of the shown stock and the three grids (holdings, unfilled orders, today's trades); none
-    // of an account whose password has not passed. Every event that may change them reaches it.
+    // of an account whose password has not passed. Every event that may change them reaches it, through
+    // ScheduleAccountFigures. What it changes reaches the screen in one paint: the grids repaint with
+    // the cash and the quantity, not on their refresh timer's next tick.
     void ShowAccountFigures();
+    // ShowAccountFigures once the events of this turn of the loop are in: a refresh's lists and cash,
+    // announced one after the other, reload each grid once.
+    void ScheduleAccountFigures();
+    // The sellable quantity of the shown stock on the account the screen names; 0 without a holding.
+    int64_t SellableQty() const;
     void UpdateAcctNoComboBox() { FAccountLine->UpdateAcctNoComboBox(); }
     void ApplySelectedAccount() { FAccountLine->ApplySelectedAccount(); }
     // Shows the selected account's password state (the other screen verified an account).
@@ -247,6 +260,9 @@ class TTorvTradingForm : public QWidget {
     bool FClosing = false;
     bool FLoadingMRU = false;
     int FWatchPictureIndex = -1;
+    bool FAccountFiguresDue = false;
+    // The verified account whose entry this screen asked to check another password for.
+    std::string FRecheckAcctNo;
 
     // --- controls
     QWidget* FMainLeftBasePanel = nullptr;

@@ -120,12 +120,14 @@ void TTorvTradingForm::CreateControls() {
     conn->setObjectName("ConnStatusLabel");
     conn->hide();
     FAccountLine = new TAccountLine(this, conn);
+    FAccountLine->SetScreenKey(objectName().toStdString());
     FOrderEntry = std::make_unique<TTorvOrderEntry>(
         this, TTorvOrderEntry::THost{
                   .TradeItem = [this] { return FTradeItem; },
                   .StockCode = [this] { return FStockCode; },
                   .ChangeStockCode = [this](const std::string& ACode) { ChangeStockCode(ACode, false); },
                   .Account = FAccountLine,
+                  .SellableQty = [this] { return SellableQty(); },
               });
     FInfoPage = std::make_unique<TTorvInfoPage>(this);
     FInfoPage->OnStockClick = [this](const std::string& ACode) { ChangeStockCode(ACode, false); };
@@ -512,11 +514,13 @@ void TTorvTradingForm::CreateGrids() {
     FTodayTradeVST->OnItemClick = [this](const std::shared_ptr<TTodayOrderItem>& AItem) {
         if (AItem) ChangeStockCode(AItem->ItemCode, false);
     };
-    // The grids show the account this screen names, whichever the other screen names.
+    // The grids show the account this screen names, whichever the other screen names; a reload of its
+    // lists shows with its cash and sellable quantity.
     const auto acctNo = [this] { return SelectedAcctNo(); };
-    FJangoVST->FollowAccount(acctNo);
-    FMicheVST->FollowAccount(acctNo);
-    FTodayTradeVST->FollowAccount(acctNo);
+    const auto reload = [this] { ScheduleAccountFigures(); };
+    FJangoVST->FollowAccount(acctNo, reload);
+    FMicheVST->FollowAccount(acctNo, reload);
+    FTodayTradeVST->FollowAccount(acctNo, reload);
     FJangoVST->LoadData();
     FMicheVST->LoadData();
     FTodayTradeVST->LoadData();

@@ -177,7 +177,7 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
         ASSERT_EQ(Verify(true).substr(0, 1), "1");
         ASSERT_TRUE(Core->IsDefaultAcctPwdVerified());
         ASSERT_TRUE(Refresh());
-        ASSERT_TRUE(B->Pump([&] { return Held() == kHeld && Core->CashAmtForOrder() > 0; }));
+        ASSERT_TRUE(B->Pump([&] { return Held() == kHeld && Cash() > 0; }));
     }
     // The holdings and the unfilled orders asked for again, as a screen does; true once both have
     // answered. (The deposit comes with them or on its own: not every broker answers its query.)
@@ -187,6 +187,8 @@ class BrokerContract : public ::testing::TestWithParam<TOpenApiType> {
         Core->RequestMiche(B->Account(), [&](const void*) { ++done; });
         return B->Pump([&] { return done >= 2; });
     }
+    // The first account's cash for orders, as the session files it.
+    int64_t Cash() const { return Core->AccountDeposit(B->Account()).CashAmt; }
     int64_t Held() const {
         const auto item = Core->JangoItems(B->Account()).FindCash(kCode);
         return item ? item->TotalQty() : 0;
@@ -352,7 +354,7 @@ TEST_P(BrokerContract, TodaysOrdersReadAMarketOrderAsOneAndACancelAsItsSidesCanc
 
 TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit) {
     Ready();
-    const int64_t cashBefore = Core->CashAmtForOrder();
+    const int64_t cashBefore = Cash();
     EXPECT_EQ(cashBefore, B->StartingCash()) << "the deposit as the broker has it";
     B->OtherSells(kPrice, 5);
     const auto bought = Order(Buy(kPrice, 3));
@@ -387,8 +389,8 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
         }
     }
     EXPECT_TRUE(B->Pump([&] {
-        if (Core->CashAmtForOrder() >= cashBefore) Core->RequestDepositInfo(B->Account(), nullptr);
-        return Core->CashAmtForOrder() > 0 && Core->CashAmtForOrder() <= cashBefore - 3 * kPrice;
+        if (Cash() >= cashBefore) Core->RequestDepositInfo(B->Account(), nullptr);
+        return Cash() > 0 && Cash() <= cashBefore - 3 * kPrice;
     })) << "the deposit after the buy";
 }
 
@@ -397,12 +399,12 @@ TEST_P(BrokerContract, AMarketableBuyFillsIntoHoldingsTodaysOrdersAndTheDeposit)
 // amount the session does not lower would size orders the broker refuses.
 TEST_P(BrokerContract, AWaitingBuyHoldsBackItsAmountFromTheCashForOrders) {
     Ready();
-    const int64_t cashBefore = Core->CashAmtForOrder();
+    const int64_t cashBefore = Cash();
     ASSERT_EQ(cashBefore, B->StartingCash());
     const auto placed = Order(Buy(kRestPrice, 2));
     ASSERT_TRUE(placed.IsSuccess) << placed.FinalMsg();
-    EXPECT_TRUE(B->Pump([&] { return Core->CashAmtForOrder() == cashBefore - 2 * kRestPrice; }))
-        << "the cash for orders is " << Core->CashAmtForOrder() << ", before the buy " << cashBefore;
+    EXPECT_TRUE(B->Pump([&] { return Cash() == cashBefore - 2 * kRestPrice; }))
+        << "the cash for orders is " << Cash() << ", before the buy " << cashBefore;
     EXPECT_EQ(Held(), kHeld) << "nothing filled";
 
     ASSERT_TRUE(Refresh());
@@ -412,8 +414,8 @@ TEST_P(BrokerContract, AWaitingBuyHoldsBackItsAmountFromTheCashForOrders) {
     Core->RequestCancelOrder(waiting, cancel.Event());
     ASSERT_TRUE(B->Pump([&] { return !cancel.Answers.empty(); }));
     ASSERT_TRUE(cancel.Answers[0].IsSuccess) << cancel.Answers[0].FinalMsg();
-    EXPECT_TRUE(B->Pump([&] { return Core->CashAmtForOrder() == cashBefore; }))
-        << "after the cancellation the cash for orders is " << Core->CashAmtForOrder();
+    EXPECT_TRUE(B->Pump([&] { return Cash() == cashBefore; }))
+        << "after the cancellation the cash for orders is " << Cash();
 }
 
 // The user's two accounts, both verified: the session's queries go to the one checked last, and the
@@ -432,7 +434,7 @@ TEST_P(BrokerContract, EachAccountsFiguresStayItsOwnAndExecutionsOnEitherAreAnno
     Core->RequestDepositInfo(B->Account(), nullptr);
     ASSERT_TRUE(B->Pump([&] { return Core->AccountDeposit(a2).WasUpdated(); }))
         << "the second account's cash";
-    ASSERT_TRUE(B->Pump([&] { return Core->ListHoldsAccount(TAccountList::alJango, a2); }));
+    ASSERT_TRUE(B->Pump([&] { return Core->AccountFiguresKept(a2); }));
 
     // The second account holds nothing and little cash; the first still what it had.
     EXPECT_TRUE(Core->AccountJango(a2).empty());
@@ -532,7 +534,7 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     Ready();
     B->Quiet();
     const auto open = B->OpenOrderNos();
-    const int64_t cashBefore = Core->CashAmtForOrder();
+    const int64_t cashBefore = Cash();
     const size_t shownBefore = RedLines().size();
     const auto refused = Order(Buy(kPrice, 10'000'000));
     EXPECT_FALSE(refused.IsSuccess);
@@ -550,7 +552,7 @@ TEST_P(BrokerContract, ARefusedOrderSaysWhyAndChangesNothing) {
     EXPECT_EQ(B->OpenOrderNos(), open);
     ASSERT_TRUE(Refresh());
     EXPECT_EQ(Held(), kHeld);
-    EXPECT_EQ(Core->CashAmtForOrder(), cashBefore);
+    EXPECT_EQ(Cash(), cashBefore);
 }
 
 // The session's own account queries asked together, as after a fill or a screen's switch, then the

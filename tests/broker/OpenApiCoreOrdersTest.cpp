@@ -695,16 +695,10 @@ TEST_F(CoreOrdersTest, AQuoteAskedWhileTheSameIsOnItsWayJoinsIt) {
     EXPECT_EQ(broker->CallCount("InternalRequestSise"), 5);
 }
 
-TEST_F(CoreOrdersTest, HoldAmountCashForOrderAndTickSizes) {
+TEST_F(CoreOrdersTest, TheAccountsCashHoldingPricesAndTickSizes) {
     Make();
     Unlock();
     testkit::AddTradeItem(*core, "005930", "삼성전자", 10000);
-    testkit::AddJango(*core, "005930", 100, 1000000);
-    testkit::AddMiche(*core, 11, "005930", TOrderType::otBuy, 10000, 3, 3);
-    testkit::AddMiche(*core, 12, "005930", TOrderType::otSell, 11000, 5, 5);
-    testkit::AddMiche(*core, 13, "000660", TOrderType::otBuy, 10000, 7, 7);
-    EXPECT_EQ(core->GetStockHoldAmt("005930"), 1030000);
-    EXPECT_EQ(core->GetStockHoldAmt("035720"), 0);
     EXPECT_EQ(core->TradeItemName("005930"), "삼성전자");
     EXPECT_EQ(core->TradeItemName("999999"), "");
 
@@ -721,11 +715,11 @@ TEST_F(CoreOrdersTest, HoldAmountCashForOrderAndTickSizes) {
     EXPECT_EQ(loaded->EvalAmt, 120000);
     EXPECT_EQ(loaded->PLChange, 20000);
 
-    EXPECT_EQ(core->CashAmtForOrder(), 0) << "no deposit has come yet";
-    EXPECT_EQ(core->MaxCashAmtForOrder(), 0);
-    OpenApiLibData().SetDepositInfo(TDepositInfo::Create(3000000, 5000000));
-    EXPECT_EQ(core->CashAmtForOrder(), 3000000);
-    EXPECT_EQ(core->MaxCashAmtForOrder(), 5000000);
+    EXPECT_EQ(core->AccountDeposit("1111-01").CashAmt, 0) << "no deposit has come yet";
+    EXPECT_EQ(core->AccountDeposit("1111-01").MaxCashAmt, 0);
+    core->SetAccountDeposit("1111-01", TDepositInfo::Create(3000000, 5000000));
+    EXPECT_EQ(core->AccountDeposit("1111-01").CashAmt, 3000000);
+    EXPECT_EQ(core->AccountDeposit("1111-01").MaxCashAmt, 5000000);
     OpenApiLibData().SetDepositInfo(TDepositInfo{});
 
     EXPECT_EQ(core->HogaUnit(19999), 10);

@@ -104,6 +104,42 @@ TEST(MySettings, SecondSaveKeepsThePreviousFileAsBackup) {
     EXPECT_EQ(ParseJson(second)["StockCode"], "000660");
 }
 
+// At the program's end every window saves its place: the saves are held and the settings written once,
+// when asked or as they end, with the last values, the file before them kept as the backup.
+TEST(MySettings, SavesHeldForTheEndAreWrittenOnce) {
+    testkit::TempBaseDir base;
+    std::string first, second;
+    {
+        TMySettings settings;
+        settings.SaveToFile();
+        first = testkit::ReadFile(SettingsFile(base));
+        settings.HoldSavesUntilEnd();
+        for (const int width : {380, 390, 400}) {
+            settings.SetStockInfoWidth(width);
+            settings.SaveToFile();
+            EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), first) << "written before it was asked";
+        }
+        settings.WriteHeldSave();
+        second = testkit::ReadFile(SettingsFile(base));
+        EXPECT_EQ(ParseJson(second)["StockInfoWidth"], 400);
+        EXPECT_EQ(testkit::ReadFile(BackupFile(base)), first);
+        // Held again, until the settings end.
+        settings.SetStockInfoWidth(410);
+        settings.SaveToFile();
+        EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), second);
+    }
+    EXPECT_EQ(ParseJson(testkit::ReadFile(SettingsFile(base)))["StockInfoWidth"], 410);
+    EXPECT_EQ(testkit::ReadFile(BackupFile(base)), second);
+    // Settings that end without a save asked write nothing.
+    const std::string last = testkit::ReadFile(SettingsFile(base));
+    {
+        TMySettings settings;
+        settings.HoldSavesUntilEnd();
+        settings.SetStockInfoWidth(500);
+    }
+    EXPECT_EQ(testkit::ReadFile(SettingsFile(base)), last);
+}
+
 TEST(MySettings, BrokenMainFileIsReadFromTheBackup) {
     struct Case {
         const char* Name;

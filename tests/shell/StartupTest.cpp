@@ -13,6 +13,7 @@
 
 #include "foundation/MessageDialogs.h"
 #include "foundation/MySettings.h"
+#include "foundation/ProcessContext.h"
 #include "kit/FakeServices.h"
 #include "kit/Kit.h"
 #include "shell/Startup.h"
@@ -253,4 +254,34 @@ TEST(StartupSettingsNotice, AnUnreadableSettingsFileIsSaidBeforeTheLogin) {
         for (const std::string& w : c.Words)
             EXPECT_NE(dialogs.Boxes[0].Msg.find(w), std::string::npos) << w << ": " << dialogs.Boxes[0].Msg;
     }
+}
+
+// The program's end: the main bar's destruction closes every window, and each saves its place. The
+// settings are written once the windows are gone, with every window's place: a write a window (with its
+// two flushes to the disk) kept a busy machine's end waiting for seconds.
+TEST(StartupEnd, TheWindowsClosedAtTheEndWriteTheSettingsOnceTheyAreGone) {
+    testkit::TempBaseDir base;
+    const std::string file = base.File(ModuleName() + ".settings.json");
+    TContextScope scope;
+    MySettings().SaveToFile();
+    std::string atTheLoop, whileClosing;
+    TStartupServices services;
+    services.CheckForUpdate = [] { return TUpdateCheckResult::ucCurrent; };
+    services.RunLogin = [] { return mrOk; };
+    services.MakeMainBar = [&] {
+        auto bar = std::make_unique<QWidget>();
+        // Three windows saving their places as the bar's destruction closes them.
+        QObject::connect(bar.get(), &QObject::destroyed, [&] {
+            for (const int width : {380, 390, 400}) {
+                MySettings().SetStockInfoWidth(width);
+                MySettings().SaveToFile();
+            }
+            whileClosing = testkit::ReadFile(file);
+        });
+        return bar;
+    };
+    services.RunMainLoop = [&](QWidget*) { atTheLoop = testkit::ReadFile(file); };
+    EXPECT_EQ(RunStartup(services), 0);
+    EXPECT_EQ(whileClosing, atTheLoop) << "written while the windows closed";
+    EXPECT_EQ(ParseJson(testkit::ReadFile(file))["StockInfoWidth"], 400);
 }

@@ -163,12 +163,15 @@ void TOpenApiKyobo::InternalClearRequests() {
     RequestMan().Clear();
 }
 
-bool TOpenApiKyobo::ReportFailure(const char* AOperation, const TCustomRequest& ARequest) {
+bool TOpenApiKyobo::ReportFailure(const char* AOperation, const TCustomRequest& ARequest,
+                                  const std::string& AAcctNo) {
     if (!ARequest.IsFailed()) return false;
-    MyDebug().DebugOutput("TOpenApiKyobo.%s|실패|%s|%s",
-                          {AOperation, ARequest.RespErrorCode(), ARequest.RespMessage()}, false, true,
-                          "교보");
-    PostDisplayMainLog("", true, "[" + ARequest.RespErrorCode() + "] " + ARequest.RespMessage());
+    MyDebug().DebugOutput("TOpenApiKyobo.%s|실패|%s|%s|%s",
+                          {AOperation, AAcctNo, ARequest.RespErrorCode(), ARequest.RespMessage()}, false,
+                          true, "교보");
+    // Never the default account's words by default: a refresh of the account of the screen not in use
+    // would fail on the screen in use.
+    PostDisplayMainLog("", true, "[" + ARequest.RespErrorCode() + "] " + ARequest.RespMessage(), AAcctNo);
     return true;
 }
 
@@ -241,7 +244,8 @@ void TOpenApiKyobo::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
     RequestMan().AddTRSAAAA000Q7_VerifyPwd(
         AParamsIn.AcctNo, AParamsIn.AcctPwd, AParamsIn.ShowCorrectPwdDialog, AParamsIn.ShowIncorrectPwdDialog,
         Completion<TCustomRequest&>(
-            "VerifyAcctPwd", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
+            "VerifyAcctPwd",
+            [this, acctNo = AParamsIn.AcctNo, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                 TAcctPwdOutParams out;
                 if (auto* check = dynamic_cast<kyobo::TRequestTRSAAA000Q7*>(&ARequest)) {
                     out.InParams.AcctNo = check->AcctNo;
@@ -252,7 +256,7 @@ void TOpenApiKyobo::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
                     out.ErrCount = check->ErrorCount;
                 }
                 // A check without an answer is no verification; the user learns why.
-                if (ReportFailure("VerifyAcctPwd", ARequest))
+                if (ReportFailure("VerifyAcctPwd", ARequest, acctNo))
                     out.ErrCode =
                         static_cast<int32_t>(kyobo::ReadInteger(kyobo::TrimBytes(ARequest.RespErrorCode())));
                 if (done) done(this, out);
@@ -299,7 +303,7 @@ void TOpenApiKyobo::InternalLoadTradeItems(TOpenApiSimpleEvent ADoneEvent) {
     RequestMan().AddFID1012(Completion<TCustomRequest&>(
         "LoadTradeItems", [this, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
             // Without an answer the master stays as it was.
-            if (ReportFailure("LoadTradeItems", ARequest)) return;
+            if (ReportFailure("LoadTradeItems", ARequest, "")) return;
             ApplyTradeItems(ARequest.RespJO());
             if (done) done(this);
         }));
@@ -416,7 +420,7 @@ void TOpenApiKyobo::InternalRequestJango(const std::string& AAcctNo, TOpenApiSim
                                                                 TCustomRequest& ARequest) mutable {
             // The holdings are asked for only after the deposit: a failure leaves them as they were,
             // and whoever asked still hears back, as after a failed holdings query.
-            if (ReportFailure("RequestJango", ARequest)) {
+            if (ReportFailure("RequestJango", ARequest, acct)) {
                 AnswerJango(acct, done);
                 return;
             }
@@ -429,7 +433,8 @@ void TOpenApiKyobo::InternalRequestJango(const std::string& AAcctNo, TOpenApiSim
                 acct, pwd, "0", "", "", "", "", "",
                 Completion<TCustomRequest&>("RequestJango",
                                             [this, acct, done = std::move(done)](TCustomRequest& AJango) {
-                                                if (!ReportFailure("RequestJango", AJango)) ApplyJangos(acct);
+                                                if (!ReportFailure("RequestJango", AJango, acct))
+                                                    ApplyJangos(acct);
                                                 AnswerJango(acct, done);
                                             }));
         }));
@@ -520,7 +525,7 @@ void TOpenApiKyobo::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSim
         Completion<TCustomRequest&>("RequestMiche",
                                     [this, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                                         // A failure leaves the list as it was; the caller hears back.
-                                        if (!ReportFailure("RequestMiche", ARequest)) ApplyMiches(acct);
+                                        if (!ReportFailure("RequestMiche", ARequest, acct)) ApplyMiches(acct);
                                         if (done) done(this);
                                         PostListLoaded(acct, TAccountList::alMiche);
                                     }));
@@ -588,7 +593,7 @@ void TOpenApiKyobo::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) 
                                     [this, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
                                         // A failure leaves the figures as they were; whoever asked
                                         // still hears back.
-                                        if (ReportFailure("RequestTodaySummary", ARequest)) {
+                                        if (ReportFailure("RequestTodaySummary", ARequest, acct)) {
                                             if (done) done(this);
                                             return;
                                         }
@@ -613,7 +618,7 @@ void TOpenApiKyobo::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenA
         acct, Accounts().DefaultAcctPwd(), AReq.BeginDate, AReq.EndDate,
         Completion<TCustomRequest&>(
             "RequestUserPLRate", [this, AReq, acct, done = std::move(ADoneEvent)](TCustomRequest& ARequest) {
-                if (ReportFailure("RequestUserPLRate", ARequest)) {
+                if (ReportFailure("RequestUserPLRate", ARequest, acct)) {
                     if (done) done(this);
                     return;
                 }
@@ -635,7 +640,7 @@ void TOpenApiKyobo::InternalRequestTodayOrderItems(const std::string& AAcctNo, T
         Completion<TCustomRequest&>("RequestTodayOrderItems", [this, AAcctNo, done = std::move(ADoneEvent)](
                                                                   TCustomRequest& ARequest) {
             // A failed query is not an empty day: the set keeps its rows.
-            if (ReportFailure("RequestTodayOrderItems", ARequest)) {
+            if (ReportFailure("RequestTodayOrderItems", ARequest, AAcctNo)) {
                 if (done) done(nullptr);
                 return;
             }

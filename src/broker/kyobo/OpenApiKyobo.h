@@ -118,8 +118,10 @@ class TOpenApiKyobo final : public TOpenApiCore {
     void ApplyJangos(const std::string& AAcctNo);
     void AnswerJango(const std::string& AAcctNo, const TOpenApiSimpleEvent& ADoneEvent);
     void ApplyMiches(const std::string& AAcctNo);
-    // A request that failed: logged and shown on the main log line; true when it failed.
-    bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest);
+    // A request that failed: logged and shown on the message line of the screens of the account it
+    // asked about (every screen for a request of no account: empty); true when it failed.
+    bool ReportFailure(const char* AOperation, const kyobo::TCustomRequest& ARequest,
+                       const std::string& AAcctNo);
 
     // The stamps of the holdings' and unfilled orders' refresh passes.
     TRefreshPasses FPasses;

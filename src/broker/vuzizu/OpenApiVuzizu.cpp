@@ -245,7 +245,7 @@ void TOpenApiVuzizu::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
     bool verified = false;
     RunLogged("TOpenApiVuzizu.InternalVerifyAcctPwd",
               [&] { verified = vuzizu::VuzizuLib().IsValidAccount(AParamsIn.AcctNo, AParamsIn.AcctPwd); });
-    Accounts().UpdateAcctPwd(AParamsIn.AcctNo, AParamsIn.AcctPwd, verified);
+    // The core files the answer (a refused second password leaves the one that passed).
     TAcctPwdOutParams out;
     out.InParams = AParamsIn;
     out.IsVerified = verified;

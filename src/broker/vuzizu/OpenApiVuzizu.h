@@ -83,10 +83,6 @@ class TOpenApiVuzizu final : public TOpenApiCore {
     // Closing prices come 18 stocks to a request.
     static constexpr int kCloseCheItemsBatch = 18;
 
-    // Queries of the default account whose answers nobody waits for.
-    void Request201001(TOpenApiSimpleEvent ADoneEvent);
-    void Request201001(const std::string& AItemCode, int AOrderNo, TOpenApiSimpleEvent ADoneEvent);
-    void Request201007(TOpenApiSimpleEvent ADoneEvent);
     // Today's orders of one order of a stock on one of the user's accounts; ADoneEvent gets the answer.
     using TAnswerEvent = std::function<void(const void* ASender, const TJson& AResp)>;
     void Request210016(const std::string& AAcctNo, int AOrderNo, const std::string& AItemCode,

@@ -182,21 +182,6 @@ void TOpenApiVuzizu::InternalRequestTodayOrderItems(const std::string& AAcctNo,
             }));
 }
 
-void TOpenApiVuzizu::Request201001(TOpenApiSimpleEvent) {
-    TAccounts& accounts = Accounts();
-    vuzizu::Requests().Request201001(accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), nullptr, nullptr);
-}
-
-void TOpenApiVuzizu::Request201001(const std::string& AItemCode, int AOrderNo, TOpenApiSimpleEvent) {
-    TAccounts& accounts = Accounts();
-    vuzizu::Requests().Request201001(accounts.DefaultAcctNo(), accounts.DefaultAcctPwd(), AItemCode, AOrderNo,
-                                     nullptr);
-}
-
-void TOpenApiVuzizu::Request201007(TOpenApiSimpleEvent) {
-    vuzizu::Requests().Request201007(Accounts().DefaultAcctNo(), Today(), "", "", nullptr);
-}
-
 // ---- answers ----
 
 void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const std::string& AAcctNo,

@@ -186,9 +186,9 @@ TEST(OpenApiKyobo, TheHoldingsBringTheDepositAndTheFreedSessionHearsNothing) {
     s.Core->SetActive(true);
     ASSERT_TRUE(s.Verify(kPassword));
     ASSERT_TRUE(s.RefreshHoldings());
-    const int64_t cash = s.Core->CashAmtForOrder();
-    EXPECT_EQ(cash, 10'000'000);
-    EXPECT_EQ(s.Core->MaxCashAmtForOrder(), 2 * cash);
+    const TDepositInfo deposit = s.Core->AccountDeposit(kAccount);
+    EXPECT_EQ(deposit.CashAmt, 10'000'000);
+    EXPECT_EQ(deposit.MaxCashAmt, 2 * deposit.CashAmt);
     EXPECT_EQ(s.Core->JangoItems(kAccount).Summary.Dpo, 10'000'000);
     EXPECT_FALSE(s.Of("Jangos").empty());
 

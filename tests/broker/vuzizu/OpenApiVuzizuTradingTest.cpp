@@ -494,9 +494,12 @@ TEST(OpenApiVuzizuTrading, TheDaysProfitComesWithThePasswordAndAFillIsPaidToTheW
     ASSERT_TRUE(f.S.Core->IsDefaultAcctPwdVerified());
     f.S.Core->SetIsTrMicheEnabled(true);
     ASSERT_TRUE(ProcessEventsUntil(
-        [&] { return f.S.Core->JangoItems(kAccount1).Count() == 1 && f.S.Core->CashAmtForOrder() > 0; },
+        [&] {
+            return f.S.Core->JangoItems(kAccount1).Count() == 1 &&
+                   f.S.Core->AccountDeposit(kAccount1).CashAmt > 0;
+        },
         20000));
-    const int64_t cashBefore = f.S.Core->CashAmtForOrder();
+    const int64_t cashBefore = f.S.Core->AccountDeposit(kAccount1).CashAmt;
     EXPECT_EQ(cashBefore, 50000000);
     EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeDate, Today());
     EXPECT_EQ(f.S.Core->TodaySummaryItem()->TradeSummary.AcctNo, kAccount1);
@@ -524,7 +527,7 @@ TEST(OpenApiVuzizuTrading, TheDaysProfitComesWithThePasswordAndAFillIsPaidToTheW
             const auto s = f.S.Of("Simple");
             return std::count(s.begin(), s.end(), "104=0") > 0 &&
                    f.S.Core->JangoItems(kAccount1).FindCash("005930")->TotalQty() == 15 &&
-                   f.S.Core->CashAmtForOrder() == cashBefore - 5 * 71000;
+                   f.S.Core->AccountDeposit(kAccount1).CashAmt == cashBefore - 5 * 71000;
         },
         20000));
 }

@@ -273,8 +273,8 @@ TEST_P(OrderPanelsEndToEnd, ARefusedNumberReachesNoBrokerAndThePressSaysWhy) {
         const char* Qty;
         const char* Says;  // a part of the line after the press
     } cases[] = {
-        {TSide::Buy, "60000", "-5", "주문 수량이 없어 주문이 전송되지 않았습니다."},
-        {TSide::Sell, "71000", "-1", "주문 수량이 없어 주문이 전송되지 않았습니다."},
+        {TSide::Buy, "60000", "-5", "주문 수량은 1주 이상이어야 합니다. 주문이 전송되지 않았습니다."},
+        {TSide::Sell, "71000", "-1", "주문 수량은 1주 이상이어야 합니다. 주문이 전송되지 않았습니다."},
         {TSide::Buy, "-60000", "5", "주문 가격은 0원보다 커야 합니다."},
     };
     for (const auto& c : cases) {

@@ -60,6 +60,7 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrder
                                                [this] { return FCode; },
                                                [this](const std::string& ACode) { ShowStock(ACode); },
                                                this,
+                                               [this] { return SellableQty(); },
                                            });
         FMicheTree = new TVirtualStringTree(TCustomMicheVST::Columns());
         FJangoTree = new TVirtualStringTree(TCustomJangoVST::Columns());
@@ -136,6 +137,12 @@ class TOrderEntryHost final : public QWidget, public IOrderScreen, public IOrder
     TTorvOrderEntry& Entry() { return *FEntry; }
 
   private:
+    // The default account's, on which the panels send.
+    int64_t SellableQty() const {
+        const auto core = CurrentCore();
+        return core && !FCode.empty() ? core->AccountJangoAvailQty(core->Accounts().DefaultAcctNo(), FCode)
+                                      : 0;
+    }
     std::shared_ptr<TTradeItem> TradeItem() const {
         const auto core = CurrentCore();
         return core && core->TradeItems() ? core->TradeItems()->Find(FCode) : nullptr;

@@ -71,6 +71,7 @@ struct OrderEntryTest : ::testing::Test, IOrderAccount {
         host.StockCode = [this] { return Item->Code; };
         host.Account = this;
         host.ChangeStockCode = [this](const std::string& ACode) { StockChanges.push_back(ACode); };
+        host.SellableQty = [this] { return Core->AccountJangoAvailQty("1111-01", Item->Code); };
         Entry = new TTorvOrderEntry(Host.get(), host);
         auto* layout = new QVBoxLayout(Host.get());
         layout->addWidget(Entry->BuyPanel());
@@ -627,7 +628,7 @@ TEST_F(OrderEntryTest, BoxesShowSeparatorsAndTakeDigitsOnly) {
 TEST_F(OrderEntryTest, ARefusedNumberLeavesNothingAPressCanSend) {
     const char* const qtyRefused = "주문 수량은 1주 이상이어야 합니다.";
     const char* const priceRefused = "주문 가격은 0원보다 커야 합니다.";
-    const char* const noQty = "주문 수량이 없어 주문이 전송되지 않았습니다.";
+    const char* const qtyNotSent = "주문 수량은 1주 이상이어야 합니다. 주문이 전송되지 않았습니다.";
     const struct {
         Side S;
         const char* Price;
@@ -636,9 +637,9 @@ TEST_F(OrderEntryTest, ARefusedNumberLeavesNothingAPressCanSend) {
         const char* Says;     // when typed
         const char* Pressed;  // a part of the line after the press
     } cases[] = {
-        {Side::Buy, "70000", "-5", "Qty", qtyRefused, noQty},
-        {Side::Sell, "70000", "1-0", "Qty", qtyRefused, noQty},
-        {Side::Buy, "70000", "5\u2212", "Qty", qtyRefused, noQty},
+        {Side::Buy, "70000", "-5", "Qty", qtyRefused, qtyNotSent},
+        {Side::Sell, "70000", "1-0", "Qty", qtyRefused, qtyNotSent},
+        {Side::Buy, "70000", "5\u2212", "Qty", qtyRefused, qtyNotSent},
         {Side::Buy, "-70000", "5", "Price", priceRefused, priceRefused},
         {Side::Sell, "-69900", "5", "Price", priceRefused, priceRefused},
     };

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "broker/JangoItems.h"
+#include "broker/MicheItems.h"
 #include "broker/OpenApiCore.h"
 #include "foundation/MySettings.h"
 #include "gridkit/StockCodeBox.h"
@@ -27,10 +29,14 @@
 #include "kit/Kit.h"
 #include "kit/widgets/GridTestKit.h"
 #include "trading/BrokerConnectForm.h"
+#include "trading/JangoVST.h"
+#include "trading/MicheVST.h"
+#include "trading/TodayTradeVST.h"
 #include "trading/TorvOrderEntry.h"
 #include "trading/TorvTradingForm.h"
 #include "trading/TradingCore.h"
 #include "trading/WatchStockVST.h"
+#include "trading/brokers/PaintedFigures.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormHolders.h"
 #include "uikit/ScreenMessages.h"
@@ -275,6 +281,44 @@ TEST_F(TorvTradingFormTest, VerifyingInOneScreenColoursAndFillsTheOther) {
     EXPECT_EQ(Broker->CallCount("InternalVerifyAcctPwd"), 1);
 }
 
+// The entry of a verified account, pressed again: every press is answered on the screen's line. The
+// password held (or nothing) is not asked again; another one is checked, and a refused one leaves the
+// account verified with the password that passed.
+TEST_F(TorvTradingFormTest, APasswordTypedAgainForAVerifiedAccountIsAnsweredInWords) {
+    TTorvTradingForm* form = Show(TTorvTradingFormType::stComplex);
+    form->AcctPwdEdit()->setText("0000");
+    form->AcctPwdInputButton()->click();
+    ASSERT_TRUE(Core->Accounts().IsAcctPwdVerified(kAcct1));
+    const struct {
+        const char* Typed;
+        bool BrokerTakes;
+        const char* Says;
+        const char* Held;  // the password the session holds afterwards
+        int Checks;        // the broker's checks so far
+    } cases[] = {
+        {"0000", true, TTorvTradingForm::kPwdAlreadyVerifiedText, "0000", 1},
+        {"", true, TTorvTradingForm::kPwdAlreadyVerifiedText, "0000", 1},
+        {"1234", false, TTorvTradingForm::kPwdRecheckRefusedText, "0000", 2},
+        {"5678", true, TTorvTradingForm::kPwdRecheckedText, "5678", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.Typed + "\"");
+        Broker->PwdVerified = c.BrokerTakes;
+        Dialogs.Boxes.clear();
+        form->OrderEntry().ShowTradeMsg("-", false);
+        form->AcctPwdEdit()->setText(QString::fromUtf8(c.Typed));
+        form->AcctPwdInputButton()->click();
+        EXPECT_EQ(form->OrderEntry().TradeMsgLabel()->text().toStdString(), c.Says);
+        EXPECT_EQ(Broker->CallCount("InternalVerifyAcctPwd"), c.Checks);
+        EXPECT_TRUE(Core->Accounts().IsAcctPwdVerified(kAcct1));
+        EXPECT_EQ(Core->Accounts().GetAcctPwd(kAcct1), c.Held);
+        EXPECT_EQ(form->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
+        EXPECT_EQ(form->AcctPwdEdit()->text().toStdString(), c.Held);
+        // A refused password is told in the box every wrong password gets.
+        EXPECT_EQ(Dialogs.Boxes.size(), c.BrokerTakes ? 0u : 1u);
+    }
+}
+
 // Two screens on two verified accounts: the session's account lists (the grids, the cash available) are
 // those of the screen in use; neither screen's account moves.
 TEST_F(TorvTradingFormTest, TheAccountListsFollowTheScreenInUse) {
@@ -478,14 +522,115 @@ TEST_F(TorvTradingFormTest, TheSellableQuantityFollowsHoldingsThatArriveAfterThe
     ASSERT_NE(sellable, nullptr);
     EXPECT_EQ(sellable->text(), "0");
 
-    // Holdings of another stock leave the box alone; the shown stock's fill it, and a change follows.
+    // Holdings of another stock leave the box alone; the shown stock's fill it, and a change follows,
+    // with whatever else came in the same turn of the loop.
     testkit::AddJango(*Core, "000660", 7, 700000);
+    testkit::RunEventsFor(50);
     EXPECT_EQ(sellable->text(), "0");
     auto held = testkit::AddJango(*Core, "005930", 1200, 85200000);
-    EXPECT_EQ(sellable->text(), "1,200");
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return sellable->text() == "1,200"; }))
+        << sellable->text().toStdString();
     held->SetMedoQty(1100);
     Core->JangoItems(held->AcctNo).Updated(held);
-    EXPECT_EQ(sellable->text(), "1,100");
+    EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return sellable->text() == "1,100"; }))
+        << sellable->text().toStdString();
+}
+
+// The end of a refresh round of an account, its answers all in at once as a paced broker's last answer
+// makes them: the resting buy has filled, its order leaves the unfilled orders as five shares and the
+// lower cash arrive. The screen on that account shows the three in the same paint, having reloaded each
+// grid once; the screen on the other account reloads nothing. Whichever screen is in use.
+TEST_F(TorvTradingFormTest, ARefreshShowsItsGridCashAndSellableInOnePaintReloadingEachGridOnce) {
+    testkit::UnlockAccount(*Core, kAcct2, "0000");
+    testkit::UnlockAccount(*Core, kAcct1, "0000");
+    TTorvTradingForm* complex = Show(TTorvTradingFormType::stComplex);
+    TTorvTradingForm* simple = Show(TTorvTradingFormType::stSimple);
+    struct TScreen {
+        TTorvTradingForm* Form;
+        const char* AcctNo;
+        TTorvTradingForm* Other;
+    };
+    const TScreen screens[] = {{simple, kAcct2, complex}, {complex, kAcct1, simple}};
+    for (const TScreen& screen : {screens[1], screens[0]}) {
+        QComboBox* combo = screen.Form->AcctNoCombBox();
+        combo->setCurrentIndex(combo->findData(QString::fromUtf8(screen.AcctNo)));
+        screen.Form->ChangeStockCode("005930", true);
+        screen.Form->ChangeTradeInfoTabs(TTradeInfoTabType::tiMiche);
+    }
+    Broker->Deliver();
+    // Each account rests a buy of five shares and has 1,000,000 won.
+    for (const TScreen& screen : screens) {
+        const std::string acctNo = screen.AcctNo;
+        auto order = std::make_shared<TMicheItem>();
+        order->AcctNo = acctNo;
+        order->OrderNo = 11;
+        order->ItemCode = "005930";
+        order->OrderType = openapi::TOrderType::otBuy;
+        order->OrderContractType = TOrderContractType::ctLimit;
+        order->OrderPrice = 71000;
+        order->OrderQty = order->MicheQty = 5;
+        Core->MicheItems(acctNo).Add(order);
+        Core->SetAccountDeposit(acctNo, TDepositInfo::Create(1000000, 1000000));
+    }
+    const auto cash = [](TTorvTradingForm* AForm) { return AForm->findChild<QLineEdit*>("BuyAvailEdit"); };
+    const auto sellable = [](TTorvTradingForm* AForm) {
+        return AForm->findChild<QLineEdit*>("SellAvailEdit");
+    };
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] {
+        for (const TScreen& screen : screens)
+            if (screen.Form->Miche().NodeCount() != 1 || cash(screen.Form)->text() != "1,000,000")
+                return false;
+        return true;
+    }));
+    testkit::RunEventsFor(300);
+    const std::string inUse = Core->Accounts().DefaultAcctNo();
+    ASSERT_EQ(inUse, kAcct2);
+
+    for (const TScreen& screen : screens) {
+        TTorvTradingForm* form = screen.Form;
+        TTorvTradingForm* other = screen.Other;
+        const std::string acct = screen.AcctNo;
+        SCOPED_TRACE(acct == inUse ? "the screen in use" : "the screen not in use");
+        Broker->Before["InternalRequestMiche"] = [acct](TOpenApiCore& ACore) {
+            if (const auto order = ACore.MicheItems(acct).Find("11")) ACore.MicheItems(acct).Remove(order);
+        };
+        Broker->Before["InternalRequestJango"] = [acct](TOpenApiCore& ACore) {
+            auto held = std::make_shared<TJangoItem>();
+            held->AcctNo = acct;
+            held->ItemCode = "005930";
+            held->SetTotalQty(5);
+            held->SetMedoQty(5);
+            held->MesuAmt = 355000;
+            ACore.JangoItems(acct).Add(held);
+        };
+        Broker->Before["InternalRequestDepositInfo"] = [acct](TOpenApiCore& ACore) {
+            ACore.SetAccountDeposit(acct, TDepositInfo::Create(645000, 645000));
+        };
+        const auto loads = [](TTorvTradingForm* AForm) {
+            return std::vector<int>{AForm->Miche().LoadCount(), AForm->Jango().LoadCount(),
+                                    AForm->TodayTrade().LoadCount()};
+        };
+        const std::vector<int> before = loads(form), otherBefore = loads(other);
+        orderscreen::TPaintedFiguresRecorder painted(form, cash(form), sellable(form),
+                                                     form->Miche().VST()->viewport(),
+                                                     [form] { return form->Miche().NodeCount(); });
+        Core->ScheduleAccountRefresh(acct);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Broker->Pending() >= 3; }))
+            << "the round's queries";
+        Broker->Deliver();
+        ASSERT_TRUE(testkit::ProcessEventsUntil(
+            [&] { return form->Miche().NodeCount() == 0 && sellable(form)->text() == "5"; }));
+        // A paint on the grid's own refresh timer would come within its interval.
+        testkit::RunEventsFor(400);
+        EXPECT_EQ(painted.Passes(),
+                  (std::vector<orderscreen::TPaintedFigures>{{"1,000,000", "0", 1}, {"645,000", "5", 0}}))
+            << "the screen showed:" << orderscreen::Describe(painted.Passes());
+        EXPECT_EQ(loads(form), (std::vector<int>{before[0] + 1, before[1] + 1, before[2] + 1}))
+            << "reloads of the unfilled orders, the holdings, today's orders";
+        EXPECT_EQ(loads(other), otherBefore) << "the screen of the other account reloaded";
+        EXPECT_EQ(Core->Accounts().DefaultAcctNo(), inUse);
+        Broker->Before.clear();
+    }
 }
 
 TEST_F(TorvTradingFormTest, TheTradeInfoTabsTellTheSessionWhichAccountQueriesToRun) {

@@ -36,6 +36,7 @@
 #include "trading/TorvTradingForm.h"
 #include "trading/brokers/BrokerLogin.h"
 #include "trading/brokers/OrderScreenFixture.h"
+#include "trading/brokers/PaintedFigures.h"
 #include "uikit/FormHolders.h"
 #include "webview/PageHosts.h"
 
@@ -256,8 +257,9 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
     // step, the order leaving its unfilled orders as its shares and cash arrive. ABefore: what it showed
     // before the buy.
     void FillOfTheSecondScreensBuyShowsInOneStep(int64_t AQty, const TShown& ABefore) {
-        // Every state the screen passes through, from the resting order on.
+        // Every state the screen passes through, from the resting order on, and what its paints showed.
         std::vector<TShown> seen{Shown(*Simple)};
+        const auto painted = PaintedFigures(*Simple);
         const auto watch = [&] {
             const TShown shown = Shown(*Simple);
             if (!(shown == seen.back())) seen.push_back(shown);
@@ -279,6 +281,17 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         std::ostringstream steps;
         for (const TShown& shown : seen) steps << " " << shown;
         EXPECT_LE(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
+        // On the screen too: the order leaves the unfilled orders in the paint that shows the shares.
+        const auto passes = painted->Passes();
+        EXPECT_LE(passes.size(), seen.size())
+            << "the fill was painted in steps:" << orderscreen::Describe(passes);
+    }
+
+    // What the screen's paints show of its cash, its sellable quantity and its unfilled orders.
+    static std::unique_ptr<orderscreen::TPaintedFiguresRecorder> PaintedFigures(TTorvTradingForm& AForm) {
+        return std::make_unique<orderscreen::TPaintedFiguresRecorder>(
+            &AForm, Part<QLineEdit>(AForm, "BuyAvailEdit"), Part<QLineEdit>(AForm, "SellAvailEdit"),
+            AForm.Miche().VST()->viewport(), [&AForm] { return AForm.Miche().NodeCount(); });
     }
 
     TOpenApiCoreIntervals SavedIntervals = OpenApiCoreIntervals();
@@ -513,6 +526,144 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenInUseShowsThereInOneStep) {
     RestingBuyOnTheSecondScreen(3, before, first, true);
     if (HasFatalFailure()) return;
     FillOfTheSecondScreensBuyShowsInOneStep(3, before);
+}
+
+// An order pressed on a screen: its row in the unfilled orders and the cash it holds back reach the
+// screen in the paint of the change of the account's figures that brought them; the screen paints no
+// state its figures never were in (the lowered cash beside the unfilled orders without the order).
+// Kiwoom may bring the cash by another answer than the row: two changes, each painted whole.
+TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    Simple->ApplySelectedAccount();
+    B->Pump([] { return false; }, 300);
+    const TShown before = Shown(*Simple);
+    std::vector<TShown> seen{before};
+    const auto watch = [&] {
+        const TShown shown = Shown(*Simple);
+        if (!(shown == seen.back())) seen.push_back(shown);
+        return shown;
+    };
+    const auto painted = PaintedFigures(*Simple);
+    BuyArrivesOn(*Simple, a2, a1, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(B->Pump([&] {
+        const TShown shown = watch();
+        return shown.Unfilled == before.Unfilled + 1 && shown.Cash < before.Cash;
+    })) << Shown(*Simple)
+        << ", before the order " << before;
+    B->Pump(
+        [&] {
+            watch();
+            return false;
+        },
+        1000);
+    const auto passes = painted->Passes();
+    std::ostringstream steps;
+    for (const TShown& shown : seen) steps << " " << shown;
+    EXPECT_LE(passes.size(), seen.size())
+        << "the order was painted in more steps than the screen took:" << orderscreen::Describe(passes)
+        << "; the steps:" << steps.str();
+}
+
+// A query of the account of the screen not in use fails: the broker's words say so on that account's
+// screen, never on the screen in use. Each of the account's lists: holdings, unfilled and today's orders.
+TEST_P(TwoOrderScreens, AFailedQueryOfAnAccountSpeaksOnThatAccountsScreenOnly) {
+    if (GetParam() != TOpenApiType::oatKyobo)
+        GTEST_SKIP() << "this broker's session puts no words of a failed account query on the screens";
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    auto* standIn = dynamic_cast<brokers::TKyoboBroker*>(B.get());
+    ASSERT_NE(standIn, nullptr);
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    Complex->ApplySelectedAccount();
+    ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a1);
+    B->Quiet();
+    ASSERT_TRUE(B->Pump([] { return kyobo::RequestMan().Count() + kyobo::RequestMan().ActiveCount() == 0; }));
+    const std::pair<const char*, std::function<void(TOpenApiSimpleEvent)>> queries[] = {
+        {"holdings", [&](TOpenApiSimpleEvent ADone) { CurrentCore()->RequestJango(a2, std::move(ADone)); }},
+        {"unfilled orders",
+         [&](TOpenApiSimpleEvent ADone) { CurrentCore()->RequestMiche(a2, std::move(ADone)); }},
+        {"today's orders",
+         [&](TOpenApiSimpleEvent ADone) { CurrentCore()->RequestTodayOrderItems(a2, std::move(ADone)); }},
+    };
+    for (const auto& [name, ask] : queries) {
+        SCOPED_TRACE(name);
+        Complex->OrderEntry().ShowTradeMsg("-", false);
+        Simple->OrderEntry().ShowTradeMsg("-", false);
+        standIn->Test().EmptyReplies(1);
+        bool answered = false;
+        ask([&](const void*) { answered = true; });
+        ASSERT_TRUE(B->Pump([&] { return answered; }));
+        B->Pump([] { return false; }, 200);
+        EXPECT_NE(Line(*Simple).find("조회할 자료가 없습니다"), std::string::npos) << Line(*Simple);
+        EXPECT_EQ(Line(*Complex), "-")
+            << "the failure of " << a2 << "'s query spoke on " << a1 << "'s screen";
+    }
+}
+
+// A screen closed and opened again comes back on the account it showed, its password still verified
+// and its figures shown, not on the session's default: the second screen's account, then the first's.
+TEST_P(TwoOrderScreens, AReopenedScreenComesBackOnTheAccountItShowed) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    for (const TTorvTradingFormType type :
+         {TTorvTradingFormType::stSimple, TTorvTradingFormType::stComplex}) {
+        TTorvTradingForm*& form = type == TTorvTradingFormType::stSimple ? Simple : Complex;
+        TTorvTradingForm* other = type == TTorvTradingFormType::stSimple ? Complex : Simple;
+        const std::string account = form->SelectedAcctNo();
+        const TShown shown = Shown(*form);
+        SCOPED_TRACE(TTorvTradingForm::FormCaption(type) + " on " + account);
+        // The other screen in use: the session's default is its account.
+        other->ApplySelectedAccount();
+        ASSERT_NE(CurrentCore()->Accounts().DefaultAcctNo(), account);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(TorvTradingFormIfAny(type), nullptr);
+        form = GetTorvTradingForm(type);
+        form->ShowForm();
+        form->ChangeStockCode(brokers::kCode, false);
+        EXPECT_EQ(form->SelectedAcctNo(), account);
+        EXPECT_EQ(form->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
+        EXPECT_TRUE(B->Pump([&] { return Shown(*form) == shown; })) << Shown(*form) << ", before " << shown;
+        EXPECT_EQ(other->SelectedAcctNo(), account == a1 ? a2 : a1);
+    }
+}
+
+// Another password typed into a verified account's entry: the press is answered in words. The password
+// held, typed again: the account is verified already. A wrong one: the broker refuses it, and the account
+// stays verified with the password that passed, its figures shown and its orders going out.
+TEST_P(TwoOrderScreens, APasswordTypedAgainForAVerifiedAccountIsCheckedAndAnswered) {
+    if (GetParam() == TOpenApiType::oatKiwoom)
+        GTEST_SKIP() << "Kiwoom's password is typed into the broker's own window";
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    Simple->OrderEntry().ShowTradeMsg("-", false);
+    Simple->AcctPwdEdit()->setText(QString::fromStdString(B->Password2(true)));
+    Simple->AcctPwdInputButton()->click();
+    EXPECT_TRUE(B->Pump([&] { return Line(*Simple) != "-"; }, 1000));
+    EXPECT_EQ(Line(*Simple), TTorvTradingForm::kPwdAlreadyVerifiedText);
+
+    Simple->OrderEntry().ShowTradeMsg("-", false);
+    Dialogs.Boxes.clear();
+    Simple->AcctPwdEdit()->setText(QString::fromStdString(B->Password2(false)));
+    Simple->AcctPwdInputButton()->click();
+    EXPECT_TRUE(B->Pump([&] { return Line(*Simple) == TTorvTradingForm::kPwdRecheckRefusedText; }))
+        << Line(*Simple);
+    B->Pump([] { return false; }, 500);
+    EXPECT_EQ(Simple->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
+    EXPECT_TRUE(CurrentCore()->Accounts().IsAcctPwdVerified(a2));
+    EXPECT_EQ(Simple->AcctPwdEdit()->text().toStdString(), B->Password2(true)) << "the password held";
+    EXPECT_EQ(Shown(*Simple), second);
+    EXPECT_EQ(Line(*Complex).find("비밀번호"), std::string::npos) << Line(*Complex);
+    BuyArrivesOn(*Simple, a2, a1, 1);
 }
 
 // The holdings answers of an account that the session filed: each refresh of it asks its holdings once.
