@@ -21,10 +21,6 @@
 #define VARNOK_TEST_ASAN 1
 #endif
 
-#ifdef VARNOK_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
-
 using namespace varnok;
 
 namespace {
@@ -60,7 +56,8 @@ class AllocationMeter {
 }  // namespace
 
 #ifdef VARNOK_TEST_ASAN
-// The sanitizer's allocator calls it for every allocation, operator new's included.
+// The sanitizer's allocator calls it for every allocation, operator new's included. Declared here: GCC
+// ships no header of the allocator's interface, though its runtime calls the hook as clang's does.
 extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t ASize) {
     Count(ASize);
 }
