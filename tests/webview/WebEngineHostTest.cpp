@@ -364,9 +364,10 @@ TEST_F(WebEngineHost, AHostTakingAFreedPageOfAnotherAddressShowsTheSheetUntilIts
             pid = static_cast<TWebEnginePageHost*>(closed.get())->RenderProcessId();
             ASSERT_GT(pid, 0);
         }
-        if (!atOnce)
+        if (!atOnce) {
             ASSERT_TRUE(
                 testkit::ProcessEventsUntil([] { return TWebEnginePageHost::KeptPagesSettled(); }, 30000));
+        }
 
         QWidget window;
         auto host = ShownHost(window);
