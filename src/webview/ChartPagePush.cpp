@@ -81,14 +81,40 @@ void TChartPagePush::Push() {
         return;
     }
     FRetryTimer.stop();
+    // One script, so one task of the page: a frame drawn between two calls would show the chart
+    // without its companions (the index chart without its institutions' pane) and then with them.
+    std::string script;
+    const auto add = [&script](int ACmd, const std::string& AJsonText) {
+        if (!script.empty()) script += '\n';
+        script += chartpage::App2WebScript(ACmd, AJsonText);
+    };
+    // Today's candle as the page has it after this push (a full chart forgets the last one).
+    std::string live = FLiveCandleSent;
     if (!FChartJsonText.empty()) {
-        if (!Send(chartpage::kCmdChart, FChartJsonText)) return;
+        add(chartpage::kCmdChart, FChartJsonText);
+        live.clear();
         for (const auto& companion : Companions) {
-            const std::string text = companion.Build ? companion.Build() : std::string();
-            if (!text.empty()) Send(companion.Cmd, text);
+            std::string text = companion.Build ? companion.Build() : std::string();
+            if (text.empty()) continue;
+            add(companion.Cmd, text);
+            if (companion.Cmd == chartpage::kCmdLiveCandle) live = std::move(text);
         }
     }
-    if (!FExtChartJsonText.empty()) Send(chartpage::kCmdExtChart, FExtChartJsonText);
+    if (!FExtChartJsonText.empty()) add(chartpage::kCmdExtChart, FExtChartJsonText);
+    if (script.empty()) return;
+    try {
+        FHost->RunScript(script);
+        FSentSinceLoad = true;
+        FLiveCandleSent = std::move(live);
+    } catch (const std::exception& e) {
+        // The script starts with the kept chart, or with the extra series when there is none.
+        const bool chart = !FChartJsonText.empty();
+        MyDebug().DebugOutput(Format("앱명령|커맨드=%d|파라미터=%s|Exception=%s",
+                                     {chart ? chartpage::kCmdChart : chartpage::kCmdExtChart,
+                                      chart ? FChartJsonText : FExtChartJsonText, e.what()}),
+                              false);
+        if (!FRetryTimer.isActive()) FRetryTimer.start();
+    }
 }
 
 bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {

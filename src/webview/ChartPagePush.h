@@ -54,8 +54,9 @@ class TChartPagePush : public QObject {
     // next subject brings is pushed once that page is ready, as after any load.
     void ChangeSubject();
 
-    // The full push: with the page ready 232, the companions (only with a kept 232), then 236; else
-    // the retry starts (with a browser).
+    // The full push: with the page ready 232, the companions (only with a kept 232), then 236, in one
+    // script (one line a call), so that the page draws them in one paint; else the retry starts (with a
+    // browser).
     void Push();
 
     // Runs processApp2Web(ACmd, AJsonText) when the page is ready; false when nothing was sent. A failing

@@ -3,6 +3,8 @@
 // the page hosts of every window made while a TFakePageHosts lives.
 
 #include <QWidget>
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,7 +28,23 @@ class TFakePageHost : public IPageHost {
         Navigations.push_back(AUrl);
     }
     std::string Url() const override { return FUrl; }
-    void RunScript(const std::string& AScript) override { Scripts.push_back(AScript); }
+    // A script of several page calls, one a line, is one task of the page (drawn in one paint): Runs
+    // keeps the scripts as run, Scripts each call in turn.
+    void RunScript(const std::string& AScript) override {
+        Runs.push_back(AScript);
+        std::vector<std::string> calls;
+        for (std::size_t from = 0;;) {
+            const std::size_t end = AScript.find('\n', from);
+            calls.push_back(AScript.substr(from, end == std::string::npos ? std::string::npos : end - from));
+            if (end == std::string::npos) break;
+            from = end + 1;
+        }
+        const bool pageCalls = std::all_of(calls.begin(), calls.end(), [](const std::string& ACall) {
+            return ACall.rfind("processApp2Web(", 0) == 0;
+        });
+        if (!pageCalls) calls = {AScript};
+        Scripts.insert(Scripts.end(), calls.begin(), calls.end());
+    }
     void ExecFunction(int ACmd, const std::string& AParams) override { Executed.emplace_back(ACmd, AParams); }
 
     // The page's side.
@@ -37,6 +55,7 @@ class TFakePageHost : public IPageHost {
         if (OnWebMessage) OnWebMessage(AJson, AAsString);
     }
 
+    std::vector<std::string> Runs;
     std::vector<std::string> Scripts;
     std::vector<std::string> Navigations;
     std::vector<std::pair<int, std::string>> Executed;

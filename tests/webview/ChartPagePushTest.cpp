@@ -49,6 +49,8 @@ TEST_F(ChartPagePush, NothingBeforeTheLoadThenTheFullPushInOrder) {
     EXPECT_EQ(Cmds(Host), (std::vector<int>{232, 228, 260, 236}));
     EXPECT_EQ(Host.Scripts[0], R"(processApp2Web(232, {"#":"A","+":[[1]]}))");
     EXPECT_EQ(Host.Scripts[3], R"(processApp2Web(236, {"#":"A","+":[]}))");
+    // In one script: the page runs it as one task, so no frame shows the chart without the rest.
+    EXPECT_EQ(Host.Runs.size(), 1u);
     EXPECT_FALSE(push.RetryActive());
     testkit::RunEventsFor(350);  // the retry has stopped: nothing is sent twice
     EXPECT_EQ(Host.Scripts.size(), 4u);
@@ -85,8 +87,9 @@ TEST_F(ChartPagePush, CompanionsOnlyWithAKeptChart) {
     EXPECT_EQ(Cmds(Host), (std::vector<int>{236}));
     Host.Load(true);
     EXPECT_EQ(Cmds(Host), (std::vector<int>{236, 236}));
-    push.SetChart(R"({"#":"A"})");  // the page is ready: the full push at once
+    push.SetChart(R"({"#":"A"})");  // the page is ready: the full push at once, in one script
     EXPECT_EQ(Cmds(Host), (std::vector<int>{236, 236, 232, 228, 260, 236}));
+    EXPECT_EQ(Host.Runs.size(), 3u);
     EXPECT_TRUE(push.Send(234, R"({"#":"A"})"));
 }
 
