@@ -343,8 +343,13 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // An order or execution notice of one of the user's accounts (empty: a notice that names none, of
     // every account whose password has passed): the account's refresh after the short interval that
     // gathers the notices of a burst, whichever account a screen in use shows. While the interval runs,
-    // further notices only join it, so a burst gives one round of each account's queries.
-    void ScheduleAccountRefresh(const std::string& AAcctNo);
+    // further notices only join it, so a burst gives one round of each account's queries. AListsShown:
+    // the notice's change of the account's lists (an accepted order's row, a fill) is on its screen
+    // already, put there by the broker's session from the notice itself; when every notice of the round
+    // was so, and the round asks nothing a notice does not show, the round asks the cash first and shows
+    // it as it comes. Otherwise the cash waits for the lists at the round's end, so that the screen never
+    // shows the cash an order left without the order.
+    void ScheduleAccountRefresh(const std::string& AAcctNo, bool AListsShown = false);
     // Whether the session keeps the account's figures: its cash and the lists the screens show, each
     // from an answer of the account's own queries.
     bool AccountFiguresKept(const std::string& AAcctNo) const;
@@ -516,9 +521,16 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Asks the account's holdings and cash again, and its today's and unfilled orders where a screen
     // shows them. A refresh after notices waits for one under way and runs once after it, however many
     // notices came meanwhile; the long timer's starts anew. A round shows when its last answer is in: the
-    // screen changes its unfilled orders, shares and cash together, once. APriority says whose the round
-    // is: a screen's (apAsked), the notices' (apNoticed) or the long timer's (apRoutine).
+    // screen changes its unfilled orders, shares and cash together, once; only a round after notices
+    // that showed their change of the lists themselves asks its cash first and shows it as it comes
+    // (ScheduleAccountRefresh). APriority says whose the round is: a screen's (apAsked), the notices'
+    // (apNoticed) or the long timer's (apRoutine).
     void RefreshAccount(const std::string& AAcctNo, TAskPriority APriority);
+    // The rounds of several accounts at once: the cash of every round that shows it as it comes is
+    // asked ahead of all the rounds' other queries.
+    void RefreshAccounts(const std::vector<std::string>& AAcctNos, TAskPriority APriority);
+    // The cash of the round, shown now, ahead of the round's end.
+    void ShowRoundCash(const std::string& AAcctNo, uint64_t ARound);
     void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
     void EndRefresh(const std::string& AAcctNo);
     // After an answer of the account's list.
@@ -558,6 +570,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
         std::optional<TDepositInfo> QuietDeposit;
         // The round the long refresh found under way and left to run: found again, it is taken as lost.
         uint64_t LeftToRun = 0;
+        // A notice since the account's last round after notices left a change of its lists to the next
+        // one: that round's cash shows with its lists, at its end.
+        bool ListsLeftToRound = false;
     };
     TAccountFigures& Figures(const std::string& AAcctNo) { return FFigures[AAcctNo]; }
     const TAccountFigures* FindFigures(const std::string& AAcctNo) const;

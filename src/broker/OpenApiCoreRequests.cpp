@@ -544,13 +544,14 @@ void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {
     RefreshAccount(AAcctNo, TAskPriority::apAsked);
 }
 
-void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo) {
+void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo, bool AListsShown) {
     if (AAcctNo.empty()) {
-        for (const std::string& acctNo : VerifiedAccounts()) ScheduleAccountRefresh(acctNo);
+        for (const std::string& acctNo : VerifiedAccounts()) ScheduleAccountRefresh(acctNo, AListsShown);
         return;
     }
     if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
     FStaleAccounts.insert(AAcctNo);
+    if (!AListsShown) Figures(AAcctNo).ListsLeftToRound = true;
     if (FJangoMicheTimer.isActive()) return;
     FLastJangoMicheCheckTime = Now();
     if (FOpenApiType == TOpenApiType::oatVuzizu)
@@ -563,48 +564,93 @@ void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo) {
 }
 
 void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, TAskPriority APriority) {
-    TAccountFigures& figures = Figures(AAcctNo);
+    RefreshAccounts({AAcctNo}, APriority);
+}
+
+void TOpenApiCore::RefreshAccounts(const std::vector<std::string>& AAcctNos, TAskPriority APriority) {
     const bool afterNotices = APriority == TAskPriority::apNoticed;
-    if (figures.Waiting > 0) {
-        // An answer that never came does not hold the account's figures back for good.
-        if (afterNotices && Now() - figures.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
-            figures.Again = true;
-            return;
-        }
-        figures.Again = false;
-        EndRefresh(AAcctNo);
-    }
-    MyDebug().DebugOutput("계좌 갱신|%s", {AAcctNo}, false, true, "계좌");
-    figures.Again = false;
-    figures.Started = Now();
-    const uint64_t round = ++figures.Round;
-    // The round shows at its end, in one step, whichever screen is in use.
-    figures.Quiet = true;
-    figures.Jango->SetEventEnabled(false);
-    figures.Miche->SetEventEnabled(false);
-    // One count for the issuing itself, so that an answer given at once cannot end the refresh early.
-    figures.Waiting = 1;
-    const TOpenApiSimpleEvent answered = [this, AAcctNo, round](const void*) {
-        RefreshAnswered(AAcctNo, round);
+    struct TStarted {
+        std::string AcctNo;
+        uint64_t Round = 0;
+        bool CashFirst = false;
     };
-    ++figures.Waiting;
-    RequestJango(AAcctNo, answered, APriority);
-    // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
-    if (FOpenApiType != TOpenApiType::oatKyobo) {
-        ++figures.Waiting;
-        RequestDepositInfo(AAcctNo, answered, APriority);
-    } else {
-        RequestDepositInfo(AAcctNo, nullptr, APriority);
+    std::vector<TStarted> started;
+    for (const std::string& acctNo : AAcctNos) {
+        TAccountFigures& figures = Figures(acctNo);
+        if (figures.Waiting > 0) {
+            // An answer that never came does not hold the account's figures back for good.
+            if (afterNotices && Now() - figures.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
+                figures.Again = true;
+                continue;
+            }
+            figures.Again = false;
+            EndRefresh(acctNo);
+        }
+        MyDebug().DebugOutput("계좌 갱신|%s", {acctNo}, false, true, "계좌");
+        figures.Again = false;
+        figures.Started = Now();
+        // The round shows at its end, in one step, whichever screen is in use; after notices that showed
+        // their change of the lists already, its cash shows as it comes, when the round asks no list the
+        // notices leave as it was (today's orders) and the broker answers a cash query at all.
+        bool cashFirst = false;
+        if (afterNotices) {
+            cashFirst = !std::exchange(figures.ListsLeftToRound, false) && !FIsTrTradeHistoryEnabled &&
+                        FOpenApiType != TOpenApiType::oatKyobo;
+        }
+        started.push_back({acctNo, ++figures.Round, cashFirst});
+        figures.Quiet = true;
+        figures.Jango->SetEventEnabled(false);
+        figures.Miche->SetEventEnabled(false);
+        // One count for the issuing itself, so that an answer given at once cannot end the refresh early.
+        figures.Waiting = 1;
     }
-    if (FIsTrTradeHistoryEnabled) {
-        ++figures.Waiting;
-        RequestTodayOrderItems(AAcctNo, answered, APriority);
+    // The cash an order left goes ahead of every round's lists: on a paced broker each query ahead of it
+    // holds it back a slot.
+    for (const TStarted& round : started) {
+        if (!round.CashFirst) continue;
+        ++Figures(round.AcctNo).Waiting;
+        RequestDepositInfo(
+            round.AcctNo,
+            [this, acctNo = round.AcctNo, id = round.Round](const void*) {
+                ShowRoundCash(acctNo, id);
+                RefreshAnswered(acctNo, id);
+            },
+            APriority);
     }
-    if (FIsTrMicheEnabled) {
+    for (const TStarted& round : started) {
+        const std::string& acctNo = round.AcctNo;
+        TAccountFigures& figures = Figures(acctNo);
+        const TOpenApiSimpleEvent answered = [this, acctNo, id = round.Round](const void*) {
+            RefreshAnswered(acctNo, id);
+        };
         ++figures.Waiting;
-        RequestMiche(AAcctNo, answered, APriority);
+        RequestJango(acctNo, answered, APriority);
+        // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
+        if (FOpenApiType == TOpenApiType::oatKyobo) {
+            RequestDepositInfo(acctNo, nullptr, APriority);
+        } else if (!round.CashFirst) {
+            ++figures.Waiting;
+            RequestDepositInfo(acctNo, answered, APriority);
+        }
+        if (FIsTrTradeHistoryEnabled) {
+            ++figures.Waiting;
+            RequestTodayOrderItems(acctNo, answered, APriority);
+        }
+        if (FIsTrMicheEnabled) {
+            ++figures.Waiting;
+            RequestMiche(acctNo, answered, APriority);
+        }
     }
-    RefreshAnswered(AAcctNo, round);
+    for (const TStarted& round : started) RefreshAnswered(round.AcctNo, round.Round);
+}
+
+void TOpenApiCore::ShowRoundCash(const std::string& AAcctNo, uint64_t ARound) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    if (ARound != figures.Round || !figures.Quiet || !figures.QuietDeposit) return;
+    figures.Deposit = *figures.QuietDeposit;
+    figures.QuietDeposit.reset();
+    LibData().PostDepositInfoEvent(*figures.Deposit);
+    PostAccountFiguresChanged(AAcctNo);
 }
 
 void TOpenApiCore::RefreshAnswered(const std::string& AAcctNo, uint64_t ARound) {
@@ -663,8 +709,10 @@ void TOpenApiCore::DoJangoMicheTimer() {
     // failures would push what the user must read (an order's outcome) off the message line. The long
     // timer asks again once the link is back.
     if (FShutDown || FIsLinkKnownDown) return;
+    std::vector<std::string> accounts;
     for (const std::string& acctNo : stale)
-        if (FAccounts->IsAcctPwdVerified(acctNo)) RefreshAccount(acctNo, TAskPriority::apNoticed);
+        if (FAccounts->IsAcctPwdVerified(acctNo)) accounts.push_back(acctNo);
+    if (!accounts.empty()) RefreshAccounts(accounts, TAskPriority::apNoticed);
 }
 
 void TOpenApiCore::DoJangoMicheTimerLong() {

@@ -145,8 +145,8 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // unfilled orders change in one step of the screen showing it.
     void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
     // An order the broker accepted: its row in the account's unfilled orders from the notice itself,
-    // before any query of the account is answered.
-    void ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
+    // before any query of the account is answered. True when the row is in the list.
+    bool ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);
     void DoRealtimeChekyeol(const std::string& AItemCode);

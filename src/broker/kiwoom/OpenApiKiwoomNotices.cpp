@@ -54,21 +54,29 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     // Every account's notices take one road, whichever account a screen in use shows. A fill leaves the
     // account's unfilled orders together with the balance notice that follows it, so that its screen
     // sees the order go as its shares arrive, without waiting for the account's queries; those are asked
-    // again all the same, for its cash and today's orders.
+    // again all the same, for its cash and today's orders. A notice whose change of the lists is on the
+    // screen already lets the cash of that round show as it comes; a modification's or cancellation's
+    // leaves the order's row to the round, and the cash waits for it there.
+    bool listsShown = false;
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
         if (order.OrderStatus != TRTOrderStatus::rosConfirm) ProcessRTOrderData(order);
-        if (order.OrderStatus == TRTOrderStatus::rosRequest) ShowAcceptedOrder(acctNo, AJO, order);
+        if (order.OrderStatus == TRTOrderStatus::rosRequest)
+            listsShown = ShowAcceptedOrder(acctNo, AJO, order);
         if (order.OrderStatus == TRTOrderStatus::rosChekeyol && order.OrderNo > 0)
-            if (const auto left = ReadBrokerInt(FidText(AJO, 902)); left && *left >= 0)
+            if (const auto left = ReadBrokerInt(FidText(AJO, 902)); left && *left >= 0) {
+                // Shown with the balance notice that follows it.
                 FHeldFills[acctNo][order.OrderNo] = {order.ItemCode, *left};
+                listsShown = true;
+            }
         MyDebug().DebugOutput("실시간|ReceiveChejanData|주문|%s", {JsonToText(AJO)}, false, true, "실시간");
     } else if (sGubun == "1") {
         ShowFillsOf(acctNo, AJO);
+        listsShown = true;
     } else {
         return;
     }
-    ScheduleAccountRefresh(acctNo);
+    ScheduleAccountRefresh(acctNo, listsShown);
 }
 
 void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance) {
@@ -109,20 +117,20 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         FDelayedD2DepositTimer.start();
 }
 
-void TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice,
+bool TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice,
                                        const TRTOrderData& AOrder) {
     using openapi::TOrderType;
-    if (!Accounts().IsAcctPwdVerified(AAcctNo)) return;
+    if (!Accounts().IsAcctPwdVerified(AAcctNo)) return false;
     // A modification or a cancellation is a request about another order: the list shows buys and sells.
     if (AOrder.OrderNo <= 0 || AOrder.ItemCode.empty() ||
         (AOrder.OrderType != TOrderType::otBuy && AOrder.OrderType != TOrderType::otSell))
-        return;
+        return false;
     const auto left = ReadBrokerInt(FidText(ANotice, 902));
-    if (!left || *left <= 0 || *left > AOrder.OrderQty) return;
+    if (!left || *left <= 0 || *left > AOrder.OrderQty) return false;
     TMicheItems& orders = MicheItems(AAcctNo);
     const std::string key = std::to_string(AOrder.OrderNo);
     // An answer of the account's query already has it.
-    if (orders.Find(key)) return;
+    if (orders.Find(key)) return true;
     auto item = std::make_shared<TMicheItem>();
     TMicheItem& m = *item;
     m.LocalTimeStamp = PassTime();
@@ -142,6 +150,7 @@ void TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& 
     m.MoneyType = AOrder.MoneyType;
     FNoticedOrders[AAcctNo][AOrder.OrderNo] = kiwoom::Requests().SendCount();
     ChangeAccountAtOnce(AAcctNo, [&] { orders.Add(item); });
+    return true;
 }
 
 void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACurrPrice, int64_t ATotalQty,

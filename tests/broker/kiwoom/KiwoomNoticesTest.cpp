@@ -391,9 +391,159 @@ TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQuerie
     const std::string a1 = kAccount1, a2 = kAccount2;
     ASSERT_GE(after.size(), 6u) << testing::PrintToString(after);
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 6),
-              (std::vector<std::string>{"SendOrder " + a2, "OPW00018 " + a1, "OPW00001 " + a1,
+              (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00018 " + a1,
                                         "OPT10075 " + a1, "OPW00001 " + a2, "OPT10075 " + a2}))
         << testing::PrintToString(after);
+}
+
+// The rounds after notices run one query at a time: the queue's slot freed, then the replies delivered
+// while the fake clock stands, so that nothing else paced goes meanwhile.
+struct KiwoomNoticedRounds : KiwoomNotices {
+    void SetUp() override {
+        KiwoomNotices::SetUp();
+        if (HasFatalFailure()) return;
+        Verify(kAccount2, "1111");
+        Session->SetIsTrMicheEnabled(true);
+        ASSERT_TRUE(Settle());
+        StopRefreshTimers();
+    }
+    bool Deliver(const std::function<bool()>& AUntil) {
+        for (int i = 0; i < 1000 && !AUntil(); ++i) RunEventsFor(2);
+        return AUntil();
+    }
+    // The next query sent and answered: "TR account".
+    std::string NextAnswer() {
+        const size_t calls = Handle.Calls().size();
+        Clock.AdvanceMs(TRequests::kPacingMs);
+        Requests().ProcessRequests();
+        const bool answered = Deliver([&] {
+            return Handle.Calls().size() > calls && Requests().ActiveCount() == 0 && Handle.Pending() == 0;
+        });
+        if (!answered || Handle.Calls().size() != calls + 1) return "?";
+        return Handle.Calls().back().TrCode + " " + Handle.Calls().back().AccNo;
+    }
+    TOrderParams Buy(const char* AAcctNo) const {
+        TOrderParams buy =
+            TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, TOrderContractType::ctLimit,
+                                 Handle.Exchange()->FindStock("005930")->Base - 1000, 2);
+        buy.AcctNo = AAcctNo;
+        return buy;
+    }
+    // The notices' refresh when its interval is over.
+    void RefreshNoticed() {
+        ASSERT_TRUE(Deliver([&] { return Handle.Pending() == 0 && Requests().ActiveCount() == 0; }));
+        ASSERT_TRUE(Session->JangoMicheTimer().isActive()) << "no notice made a refresh due";
+        Session->JangoMicheTimer().stop();
+        ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimer(), "timeout", Qt::DirectConnection));
+    }
+};
+
+// Buys on both accounts, whose acceptance notices put their rows in the unfilled orders: the notices'
+// rounds ask each account's cash ahead of every other query of both, and each cash shows as its answer
+// comes, beside the row already shown, while the rest of the rounds still wait for their turns at the
+// broker's pacing (a slot each). (The second account cannot pay for a share: its buy is the broker's
+// notice alone.)
+TEST_F(KiwoomNoticedRounds, EachCashAnOrderLeftIsAskedFirstAndShowsAsItsAnswerComes) {
+    const int64_t cash1 = Session->AccountDeposit(kAccount1).CashAmt;
+    ASSERT_GT(cash1, 0);
+    const int rows1 = Session->MicheItems(kAccount1).Count(), rows2 = Session->MicheItems(kAccount2).Count();
+    Session->RequestOrder(Buy(kAccount1), nullptr);
+    Handle.Chejan("0", {{9201, kAccount2},
+                        {9203, "0000901"},
+                        {9001, "A005930"},
+                        {913, "접수"},
+                        {907, "2"},
+                        {905, "+매수"},
+                        {900, "2"},
+                        {901, "70000"},
+                        {902, "2"}});
+    ASSERT_TRUE(Pump([&] {
+        return Session->MicheItems(kAccount1).Count() == rows1 + 1 &&
+               Session->MicheItems(kAccount2).Count() == rows2 + 1;
+    })) << Session->MicheItems(kAccount1).Count()
+        << " " << Session->MicheItems(kAccount2).Count();
+    RefreshNoticed();
+    if (HasFatalFailure()) return;
+    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
+
+    const std::string a1 = kAccount1, a2 = kAccount2;
+    EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
+    EXPECT_LT(Session->AccountDeposit(kAccount1).CashAmt, cash1) << "the cash waits for the round's end";
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1}));
+    EXPECT_EQ(NextAnswer(), "OPW00001 " + a2);
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1, "figures|etUpdate|" + a2}))
+        << "the second account's cash waits for its round's end";
+    EXPECT_TRUE(Session->AccountRefreshesDue()) << "the rounds' lists are still to come";
+    const int64_t shown1 = Session->AccountDeposit(kAccount1).CashAmt;
+    std::vector<std::string> rest;
+    for (int i = 0; i < 4; ++i) rest.push_back(NextAnswer());
+    EXPECT_EQ(rest, (std::vector<std::string>{"OPW00018 " + a1, "OPT10075 " + a1, "OPW00018 " + a2,
+                                              "OPT10075 " + a2}));
+    EXPECT_FALSE(Session->AccountRefreshesDue());
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, shown1);
+    EXPECT_EQ(Session->MicheItems(kAccount1).Count(), rows1 + 1);
+    StopRefreshTimers();
+}
+
+// A notice that leaves the order's row to the account's queries (a cancellation's, whose confirmation
+// names the cancelled order), or a round that asks a list no notice shows (today's orders, while a screen
+// shows them): the cash the order leaves shows with the lists at the round's end, never ahead of the row.
+TEST_F(KiwoomNoticedRounds, TheCashOfARoundWhoseListsTheNoticesLeftShowsWithThemAtItsEnd) {
+    Session->RequestOrder(Buy(kAccount1), nullptr);
+    ASSERT_TRUE(Pump([&] { return Session->MicheItems(kAccount1).Count() == 1; }));
+    ASSERT_TRUE(Settle());
+    // The buy's own round, after its acceptance notice.
+    if (Session->JangoMicheTimer().isActive()) {
+        RefreshNoticed();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Settle());
+    }
+    StopRefreshTimers();
+    const std::string a1 = kAccount1;
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+        std::vector<std::string> Round;
+        // The rows of the list the round brings the order's change to.
+        std::function<int()> Rows;
+    } cases[] = {
+        {"a cancellation",
+         [&] { Session->RequestCancelOrder(Session->MicheItems(kAccount1).List().front(), nullptr); },
+         {"OPW00018 " + a1, "OPW00001 " + a1, "OPT10075 " + a1},
+         [&] { return Session->MicheItems(kAccount1).Count(); }},
+        {"a buy while today's orders are shown",
+         [&] {
+             Session->SetIsTrTradeHistoryEnabled(true);
+             ASSERT_TRUE(Settle());
+             StopRefreshTimers();
+             Session->RequestOrder(Buy(kAccount1), nullptr);
+         },
+         {"OPW00018 " + a1, "OPW00001 " + a1, "OPW00007 " + a1, "OPT10075 " + a1},
+         [&] { return Session->TodayOrderItems(kAccount1).Count(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int64_t cash = Session->AccountDeposit(kAccount1).CashAmt;
+        const int rows = c.Rows();
+        c.Act();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Pump([&] { return Session->JangoMicheTimer().isActive(); }));
+        RefreshNoticed();
+        if (HasFatalFailure()) return;
+        std::vector<std::string> round;
+        for (size_t i = 0; i < c.Round.size(); ++i) {
+            round.push_back(NextAnswer());
+            if (i + 1 < c.Round.size())
+                EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, cash)
+                    << "the cash shown after " << round.back() << ", ahead of the round's end";
+        }
+        EXPECT_EQ(round, c.Round);
+        EXPECT_FALSE(Session->AccountRefreshesDue());
+        EXPECT_NE(Session->AccountDeposit(kAccount1).CashAmt, cash) << "the round brought the cash";
+        EXPECT_NE(c.Rows(), rows) << "with the order's row";
+        ASSERT_TRUE(Settle());
+        StopRefreshTimers();
+    }
 }
 
 TEST_F(KiwoomNotices, TheSignOfTheTickVolumeGivesTheSide) {

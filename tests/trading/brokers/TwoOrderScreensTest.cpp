@@ -568,6 +568,34 @@ TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
         << "; the steps:" << steps.str();
 }
 
+// On a broker whose order notice puts the order's row on its screen (Kiwoom), the cash the order holds
+// back follows it there as soon as the broker answers the account's cash, asked first in the account's
+// round after the notice: not after the round's other queries, which the broker's pacing holds a slot
+// each. Its row is on the screen by then: the screen never shows the lowered cash without the order.
+TEST_P(TwoOrderScreens, AnOrdersLoweredCashShowsBesideItsRowBeforeItsAccountsRoundEnds) {
+    if (GetParam() != TOpenApiType::oatKiwoom)
+        GTEST_SKIP() << "this broker's notices leave the order's row to its account's round, whose end shows "
+                        "the cash with it";
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    Complex->ApplySelectedAccount();
+    B->Pump([] { return false; }, 300);
+    const TShown before = Shown(*Simple);
+    BuyArrivesOn(*Simple, a2, a1, 2);
+    if (HasFatalFailure()) return;
+    bool roundUnderWay = false;
+    TShown shown;
+    ASSERT_TRUE(B->Pump([&] {
+        shown = Shown(*Simple);
+        roundUnderWay = CurrentCore()->AccountRefreshesDue();
+        return shown.Cash < before.Cash;
+    })) << Shown(*Simple);
+    EXPECT_TRUE(roundUnderWay) << "the lowered cash waited for the end of its account's round";
+    EXPECT_EQ(shown.Unfilled, before.Unfilled + 1) << "the lowered cash showed without the order";
+}
+
 // A query of the account of the screen not in use fails: the broker's words say so on that account's
 // screen, never on the screen in use. Each of the account's lists: holdings, unfilled and today's orders.
 TEST_P(TwoOrderScreens, AFailedQueryOfAnAccountSpeaksOnThatAccountsScreenOnly) {
