@@ -533,9 +533,10 @@ TEST_F(KiwoomNoticedRounds, TheCashOfARoundWhoseListsTheNoticesLeftShowsWithThem
         std::vector<std::string> round;
         for (size_t i = 0; i < c.Round.size(); ++i) {
             round.push_back(NextAnswer());
-            if (i + 1 < c.Round.size())
+            if (i + 1 < c.Round.size()) {
                 EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, cash)
                     << "the cash shown after " << round.back() << ", ahead of the round's end";
+            }
         }
         EXPECT_EQ(round, c.Round);
         EXPECT_FALSE(Session->AccountRefreshesDue());
