@@ -102,18 +102,23 @@ void TChartPagePush::Push() {
     }
     if (!FExtChartJsonText.empty()) add(chartpage::kCmdExtChart, FExtChartJsonText);
     if (script.empty()) return;
-    try {
-        FHost->RunScript(script);
-        FSentSinceLoad = true;
+    // A failure is told with the call the script starts with: the kept chart, else the extra series.
+    const bool chart = !FChartJsonText.empty();
+    if (Run(script, chart ? chartpage::kCmdChart : chartpage::kCmdExtChart,
+            chart ? FChartJsonText : FExtChartJsonText))
         FLiveCandleSent = std::move(live);
+}
+
+bool TChartPagePush::Run(const std::string& AScript, int ACmd, const std::string& AJsonText) {
+    try {
+        FHost->RunScript(AScript);
+        FSentSinceLoad = true;
+        return true;
     } catch (const std::exception& e) {
-        // The script starts with the kept chart, or with the extra series when there is none.
-        const bool chart = !FChartJsonText.empty();
-        MyDebug().DebugOutput(Format("앱명령|커맨드=%d|파라미터=%s|Exception=%s",
-                                     {chart ? chartpage::kCmdChart : chartpage::kCmdExtChart,
-                                      chart ? FChartJsonText : FExtChartJsonText, e.what()}),
-                              false);
+        MyDebug().DebugOutput(
+            Format("앱명령|커맨드=%d|파라미터=%s|Exception=%s", {ACmd, AJsonText, e.what()}), false);
         if (!FRetryTimer.isActive()) FRetryTimer.start();
+        return false;
     }
 }
 
@@ -123,20 +128,12 @@ bool TChartPagePush::Send(int ACmd, const std::string& AJsonText) {
     // would cost the page a call for nothing.
     const bool live = ACmd == chartpage::kCmdLiveCandle;
     if (live && AJsonText == FLiveCandleSent) return true;
-    try {
-        FHost->RunScript(chartpage::App2WebScript(ACmd, AJsonText));
-        FSentSinceLoad = true;
-        if (live)
-            FLiveCandleSent = AJsonText;
-        else if (ACmd == chartpage::kCmdChart)
-            FLiveCandleSent.clear();
-        return true;
-    } catch (const std::exception& e) {
-        MyDebug().DebugOutput(
-            Format("앱명령|커맨드=%d|파라미터=%s|Exception=%s", {ACmd, AJsonText, e.what()}), false);
-        if (!FRetryTimer.isActive()) FRetryTimer.start();
-        return false;
-    }
+    if (!Run(chartpage::App2WebScript(ACmd, AJsonText), ACmd, AJsonText)) return false;
+    if (live)
+        FLiveCandleSent = AJsonText;
+    else if (ACmd == chartpage::kCmdChart)
+        FLiveCandleSent.clear();
+    return true;
 }
 
 void TChartPagePush::PageLoadedChanged(bool AOk) {

@@ -76,6 +76,9 @@ class TChartPagePush : public QObject {
 
   private:
     void PageLoadedChanged(bool AOk);
+    // Runs AScript in the page; a failure is logged as the call of ACmd with AJsonText and restarts the
+    // retry, so the full push comes again.
+    bool Run(const std::string& AScript, int ACmd, const std::string& AJsonText);
 
     IPageHost* FHost;
     bool FPageLoaded = false;
