@@ -96,6 +96,14 @@ void TOpenApiCore::InitTimers() {
     QObject::connect(&FCloseCheItemsTimer, &QTimer::timeout, [this] {
         RunLogged("TOpenApiCore.DoCloseCheItemsTimer", [this] { DoCloseCheItemsTimer(); });
     });
+    FCashAskTimer.setSingleShot(true);
+    FCashAskTimer.setInterval(0);
+    QObject::connect(&FCashAskTimer, &QTimer::timeout,
+                     [this] { RunLogged("TOpenApiCore.DoCashAskTimer", [this] { DoCashAskTimer(); }); });
+    FNoticeCashTimer.setSingleShot(true);
+    QObject::connect(&FNoticeCashTimer, &QTimer::timeout, [this] {
+        RunLogged("TOpenApiCore.DoNoticeCashTimer", [this] { DoNoticeCashTimer(); });
+    });
 }
 
 // ---- destruction ----
@@ -128,6 +136,8 @@ void TOpenApiCore::DisconnectFromCore() {
     FJangoMicheTimerLong.stop();
     FBuyingAmtClearTimer.stop();
     FCloseCheItemsTimer.stop();
+    FNoticeCashTimer.stop();
+    FCashAskTimer.stop();
     if (FLocalMarketStatusSchedules) FLocalMarketStatusSchedules->Stop();
 }
 

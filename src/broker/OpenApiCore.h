@@ -16,6 +16,7 @@
 // them, cannot run in a C++ constructor or destructor of the base.
 
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -85,6 +86,7 @@ struct TOpenApiCoreIntervals {
     int JangoMicheLongMs = 10000;        // the long refresh
     int BuyingAmtClearMs = 500;          // clears the buying amount after the unfilled orders came
     int CloseCheItemsMs = 500;           // paces the closing-tick requests
+    int NoticeCashWaitMs = 1000;         // the longest a fill's change waits for the cash it left
 };
 TOpenApiCoreIntervals& OpenApiCoreIntervals();
 
@@ -356,6 +358,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Whether an account's refresh after its notices is due (its short interval runs) or a round of an
     // account's queries is under way: what the program asks by itself beside them waits.
     bool AccountRefreshesDue() const;
+    // Whether changes of a fill's notices still wait for their account's cash (ChangeAccountWithItsCash).
+    bool ChangesWaitForCash() const;
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
     std::string TradeItemName(const std::string& AItemCode) const;
@@ -391,6 +395,14 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // AChange changes the account's lists (from a broker's notices) and the screen showing the account
     // sees the whole of it in one step, at once, during the account's refresh too (whose end shows again).
     void ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange);
+    // AChange changes the account's lists from a fill's notices, which say nothing of the cash the fill
+    // left: the account's cash is asked at once, and the change shows with its answer, in one step, so
+    // that the screen never shows the shares without their cash. Changes that come while the answer is
+    // on its way wait for the next one. An answer that does not come within NoticeCashWaitMs lets the
+    // changes show alone. While a notice's change of the lists is left to the account's round (a
+    // modification, a cancellation), whose end shows the cash with its lists, the change shows at once.
+    // For a broker whose cash query answers (not Kyobo's).
+    void ChangeAccountWithItsCash(const std::string& AAcctNo, std::function<void()> AChange);
     // --- what each broker implements ---
     // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;
@@ -533,6 +545,16 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void ShowRoundCash(const std::string& AAcctNo, uint64_t ARound);
     void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
     void EndRefresh(const std::string& AAcctNo);
+    // The cash asked for the changes that wait for it (ChangeAccountWithItsCash), its answer, and the
+    // changes shown with the cash that came, or alone.
+    void AskCashForChanges(const std::string& AAcctNo);
+    void CashForChangesAnswered(const std::string& AAcctNo, uint64_t AAsk);
+    void ShowChangesWithCash(const std::string& AAcctNo, bool AAll);
+    // Whether a notice's change of the account's lists is left to its round, which shows the cash with
+    // them.
+    bool CashLeftToRound(const std::string& AAcctNo);
+    void DoNoticeCashTimer();
+    void DoCashAskTimer();
     // After an answer of the account's list.
     void ListAnswered(TAccountList AList, const std::string& AAcctNo);
     // The one password check of the account queries: false, and the caller answered once with no
@@ -571,8 +593,18 @@ class TOpenApiCore : public ICurrentOpenApiCore {
         // The round the long refresh found under way and left to run: found again, it is taken as lost.
         uint64_t LeftToRun = 0;
         // A notice since the account's last round after notices left a change of its lists to the next
-        // one: that round's cash shows with its lists, at its end.
+        // one: that round's cash shows with its lists, at its end. ListsLeftInRound: the round under way
+        // is that round.
         bool ListsLeftToRound = false;
+        bool ListsLeftInRound = false;
+        // The changes of a fill's notices that wait for the cash (ChangeAccountWithItsCash): those the
+        // ask on its way was sent after, and those that came since; the ask, when the first of them
+        // came, and the cash answers that came meanwhile.
+        std::vector<std::function<void()>> ChangesAsked;
+        std::vector<std::function<void()>> ChangesWaiting;
+        uint64_t CashAsk = 0;
+        std::chrono::steady_clock::time_point ChangesSince;
+        std::optional<TDepositInfo> AskedDeposit;
     };
     TAccountFigures& Figures(const std::string& AAcctNo) { return FFigures[AAcctNo]; }
     const TAccountFigures* FindFigures(const std::string& AAcctNo) const;
@@ -621,6 +653,11 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     std::unique_ptr<TLocalMarketStatusSchedules> FLocalMarketStatusSchedules;
     TOpenApiOptions FOptions;
     QTimer FCloseCheItemsTimer;
+    // Ends the wait of the changes that wait for their cash longest.
+    QTimer FNoticeCashTimer;
+    // Asks the cash for the changes that wait, once the notices that came with theirs have joined them.
+    QTimer FCashAskTimer;
+    uint64_t FCashAsks = 0;
     int FCloseCheItemsIdx = 0;
     int FCloseCheItemsDoneCount = 0;
     TExtraLevel FExtraLevel = TExtraLevel::elNone;

@@ -292,6 +292,11 @@ void TOpenApiCore::DropAccountFigures(const std::string& AAcctNo) {
     figures.Deposit.reset();
     figures.QuietDeposit.reset();
     figures.Answered.clear();
+    // What waited for the account's cash goes with it: its lists are read again once it is asked again.
+    figures.ChangesAsked.clear();
+    figures.ChangesWaiting.clear();
+    figures.AskedDeposit.reset();
+    figures.CashAsk = 0;
     PostAccountFiguresChanged(AAcctNo);
 }
 
@@ -338,6 +343,12 @@ void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositI
     if (deposit.TimeStamp <= 0) deposit.TimeStamp = 1;
     if (AAcctNo == FAccounts->DefaultAcctNo()) LibData().SetDepositInfo(ADeposit);
     TAccountFigures& figures = Figures(AAcctNo);
+    // A fill's changes wait for the answer asked after them: whatever cash comes meanwhile shows with
+    // them, never ahead of them.
+    if (figures.CashAsk != 0 && !figures.ChangesAsked.empty()) {
+        figures.AskedDeposit = deposit;
+        return;
+    }
     if (figures.Quiet) {
         figures.QuietDeposit = deposit;
         return;
@@ -534,6 +545,12 @@ bool TOpenApiCore::AccountRefreshesDue() const {
                        [](const auto& AFigures) { return AFigures.second.Waiting > 0; });
 }
 
+bool TOpenApiCore::ChangesWaitForCash() const {
+    return std::any_of(FFigures.begin(), FFigures.end(), [](const auto& AFigures) {
+        return !AFigures.second.ChangesAsked.empty() || !AFigures.second.ChangesWaiting.empty();
+    });
+}
+
 void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {
     if (!FAccounts->IsAcctPwdVerified(AAcctNo)) return;
     if (!FJangoMicheTimerLong.isActive()) FJangoMicheTimerLong.start();
@@ -593,8 +610,10 @@ void TOpenApiCore::RefreshAccounts(const std::vector<std::string>& AAcctNos, TAs
         // their change of the lists already, its cash shows as it comes, when the round asks no list the
         // notices leave as it was (today's orders) and the broker answers a cash query at all.
         bool cashFirst = false;
+        figures.ListsLeftInRound = false;
         if (afterNotices) {
-            cashFirst = !std::exchange(figures.ListsLeftToRound, false) && !FIsTrTradeHistoryEnabled &&
+            figures.ListsLeftInRound = std::exchange(figures.ListsLeftToRound, false);
+            cashFirst = !figures.ListsLeftInRound && !FIsTrTradeHistoryEnabled &&
                         FOpenApiType != TOpenApiType::oatKyobo;
         }
         started.push_back({acctNo, ++figures.Round, cashFirst});
@@ -700,6 +719,100 @@ void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::fu
         figures.Miche->SetEventEnabled(true);
     }
     PostAccountFiguresChanged(AAcctNo);
+}
+
+void TOpenApiCore::ChangeAccountWithItsCash(const std::string& AAcctNo, std::function<void()> AChange) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    const bool noneWaits = figures.ChangesAsked.empty() && figures.ChangesWaiting.empty();
+    figures.ChangesWaiting.push_back(std::move(AChange));
+    // A round left a change of the lists shows the cash at its end: an earlier cash would show what a
+    // cancelled order freed beside its row. The changes that wait go first, in the order their notices
+    // came.
+    if (FShutDown || CashLeftToRound(AAcctNo)) {
+        ShowChangesWithCash(AAcctNo, true);
+        return;
+    }
+    if (noneWaits) figures.ChangesSince = std::chrono::steady_clock::now();
+    // Started once for the changes that wait, never again by each that joins them.
+    if (!FNoticeCashTimer.isActive()) FNoticeCashTimer.start(FIntervals.NoticeCashWaitMs);
+    // The broker sends a fill's notices together (the order's, the balance's, the balance realtime): one
+    // ask, after the loop has handed over all of them, answers for them all.
+    if (figures.CashAsk == 0 && !FCashAskTimer.isActive()) FCashAskTimer.start();
+}
+
+void TOpenApiCore::DoCashAskTimer() {
+    if (FShutDown) return;
+    for (auto& [acctNo, figures] : FFigures)
+        if (figures.CashAsk == 0 && !figures.ChangesWaiting.empty()) AskCashForChanges(acctNo);
+}
+
+bool TOpenApiCore::CashLeftToRound(const std::string& AAcctNo) {
+    const TAccountFigures& figures = Figures(AAcctNo);
+    return figures.ListsLeftToRound || (figures.Quiet && figures.ListsLeftInRound);
+}
+
+void TOpenApiCore::AskCashForChanges(const std::string& AAcctNo) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    for (auto& change : figures.ChangesWaiting) figures.ChangesAsked.push_back(std::move(change));
+    figures.ChangesWaiting.clear();
+    const uint64_t ask = ++FCashAsks;
+    figures.CashAsk = ask;
+    RequestDepositInfo(
+        AAcctNo, [this, AAcctNo, ask](const void*) { CashForChangesAnswered(AAcctNo, ask); },
+        TAskPriority::apNoticed);
+}
+
+void TOpenApiCore::CashForChangesAnswered(const std::string& AAcctNo, uint64_t AAsk) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    if (figures.CashAsk != AAsk) return;
+    figures.CashAsk = 0;
+    // A failed query shows the changes with the cash as it was.
+    ShowChangesWithCash(AAcctNo, false);
+    if (figures.ChangesWaiting.empty() || FShutDown) return;
+    figures.ChangesSince = std::chrono::steady_clock::now();
+    AskCashForChanges(AAcctNo);
+}
+
+void TOpenApiCore::ShowChangesWithCash(const std::string& AAcctNo, bool AAll) {
+    TAccountFigures& figures = Figures(AAcctNo);
+    std::vector<std::function<void()>> changes = std::exchange(figures.ChangesAsked, {});
+    if (AAll) {
+        for (auto& change : figures.ChangesWaiting) changes.push_back(std::move(change));
+        figures.ChangesWaiting.clear();
+    }
+    std::optional<TDepositInfo> deposit = std::exchange(figures.AskedDeposit, std::nullopt);
+    if (changes.empty() && !deposit) return;
+    if (deposit && CashLeftToRound(AAcctNo)) {
+        // The round brings the cash with the lists it was left.
+        if (figures.Quiet) figures.QuietDeposit = deposit;
+        deposit.reset();
+    }
+    if (deposit) {
+        figures.Deposit = *deposit;
+        figures.QuietDeposit.reset();
+        LibData().PostDepositInfoEvent(*deposit);
+    }
+    ChangeAccountAtOnce(AAcctNo, [&] {
+        for (const auto& change : changes) RunLogged("TOpenApiCore.ShowChangesWithCash", change);
+    });
+}
+
+void TOpenApiCore::DoNoticeCashTimer() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = std::chrono::milliseconds(FIntervals.NoticeCashWaitMs);
+    std::optional<std::chrono::steady_clock::duration> next;
+    for (auto& [acctNo, figures] : FFigures) {
+        if (figures.ChangesAsked.empty() && figures.ChangesWaiting.empty()) continue;
+        if (now - figures.ChangesSince >= wait) {
+            MyDebug().DebugOutput("계좌|체결 예수금 응답 없음|%s", {acctNo}, false, true, "계좌");
+            ShowChangesWithCash(acctNo, true);
+            continue;
+        }
+        const auto left = figures.ChangesSince + wait - now;
+        if (!next || left < *next) next = left;
+    }
+    if (next && !FShutDown)
+        FNoticeCashTimer.start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next).count()));
 }
 
 void TOpenApiCore::DoJangoMicheTimer() {

@@ -141,8 +141,8 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void DoLoginFail(int AErrCode, const std::string& AErrText);
     void DoReceiveChejanData(const std::string& sGubun, const TJson& AJO);
     void ProcessBalanceNotice(const TJson& AJO, const std::string& AAcctNo);
-    // Another account's balance notice, with the fills of that account held since: its holdings and
-    // unfilled orders change in one step of the screen showing it.
+    // An account's balance notice, with the fills of that account held since: its holdings, unfilled
+    // orders and cash change in one step of the screen showing it, once the cash asked now comes.
     void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
     // An order the broker accepted: its row in the account's unfilled orders from the notice itself,
     // before any query of the account is answered. True when the row is in the list.

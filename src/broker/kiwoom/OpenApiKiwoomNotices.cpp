@@ -52,11 +52,12 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     const std::string acctNo = FidText(AJO, 9201);
     if (!IsUsersAccount(acctNo)) return;
     // Every account's notices take one road, whichever account a screen in use shows. A fill leaves the
-    // account's unfilled orders together with the balance notice that follows it, so that its screen
-    // sees the order go as its shares arrive, without waiting for the account's queries; those are asked
-    // again all the same, for its cash and today's orders. A notice whose change of the lists is on the
-    // screen already lets the cash of that round show as it comes; a modification's or cancellation's
-    // leaves the order's row to the round, and the cash waits for it there.
+    // account's unfilled orders together with the balance notice that follows it and the account's
+    // cash, asked at once, so that its screen sees the order go as its shares and their cash arrive,
+    // without waiting for the account's round; that is asked all the same, for today's orders. A notice
+    // whose change of the lists is on the screen already lets the cash of that round show as it comes; a
+    // modification's or cancellation's leaves the order's row to the round, and the cash waits for it
+    // there.
     bool listsShown = false;
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
@@ -93,8 +94,9 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         fills.emplace_back(AHeld.first, AHeld.second.Left);
         return true;
     });
-    const int holdings = JangoItems(AAcctNo).Count();
-    ChangeAccountAtOnce(AAcctNo, [&] {
+    // The fill's cash is not in its notices: its change shows with the account's cash, asked now.
+    ChangeAccountWithItsCash(AAcctNo, [this, AAcctNo, fills = std::move(fills), balance = ABalance] {
+        const int holdings = JangoItems(AAcctNo).Count();
         TMicheItems& orders = MicheItems(AAcctNo);
         for (const auto& [orderNo, left] : fills) {
             const auto order = orders.Find(std::to_string(orderNo));
@@ -109,12 +111,12 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
             order->IsMicheQtyChanged = true;
             orders.Updated(order);
         }
-        ProcessBalanceNotice(ABalance, AAcctNo);
+        ProcessBalanceNotice(balance, AAcctNo);
+        // A holding that came or went changes the D+2 deposit, as its event does when the list speaks:
+        // the default account's, a user value.
+        if (JangoItems(AAcctNo).Count() != holdings && AAcctNo == Accounts().DefaultAcctNo())
+            FDelayedD2DepositTimer.start();
     });
-    // A holding that came or went changes the D+2 deposit, as its event does when the list speaks: the
-    // default account's, a user value.
-    if (JangoItems(AAcctNo).Count() != holdings && AAcctNo == Accounts().DefaultAcctNo())
-        FDelayedD2DepositTimer.start();
 }
 
 bool TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice,
@@ -240,32 +242,39 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     const auto trade = TradeItems()->Find(code);
     if (code.empty() || !trade) return;
     const TDateTime loan = LoanDateOf(loanText);
-    TJangoItems& items = JangoItems(acctNo);
-    if (qty <= 0) {
-        items.Remove(KeyForJango(code, money, loan));
-        return;
-    }
-    // The holding of this very lot: a credit lot never stands in for the cash holding.
-    auto item = items.FindEx(code, money, loan);
-    const bool isNew = !item;
-    if (isNew) {
-        item = std::make_shared<TJangoItem>();
-        item->ItemCode = code;
-        item->FullUserId = FullUserId();
-        item->AcctNo = acctNo;
-        item->ItemName = TradeItemName(code);
-        item->StdPrice = trade->StdPrice;
-    }
-    FillBalance(*item, host.GetChejanDataI(931), host.GetChejanDataI(10), qty, host.GetChejanDataI(933),
-                host.GetChejanDataL(932), host.GetChejanDataI(8019));
-    item->MoneyType = money;
-    item->LoanDate = loan;
-    if (isNew) {
-        items.Add(item);
-        return;
-    }
-    UpdateCheItemOfJangoItem(item);
-    items.Updated(item);
+    // Read now: the control's reads speak of this call only.
+    const int64_t mesuPrice = host.GetChejanDataI(931), currPrice = host.GetChejanDataI(10),
+                  medoQty = host.GetChejanDataI(933), mesuAmt = host.GetChejanDataL(932);
+    const double plRate = host.GetChejanDataI(8019);
+    const int64_t stdPrice = trade->StdPrice;
+    // The balance of a fill, as its notice: it shows with the fill's cash.
+    ChangeAccountWithItsCash(acctNo, [=, this] {
+        TJangoItems& items = JangoItems(acctNo);
+        if (qty <= 0) {
+            items.Remove(KeyForJango(code, money, loan));
+            return;
+        }
+        // The holding of this very lot: a credit lot never stands in for the cash holding.
+        auto item = items.FindEx(code, money, loan);
+        const bool isNew = !item;
+        if (isNew) {
+            item = std::make_shared<TJangoItem>();
+            item->ItemCode = code;
+            item->FullUserId = FullUserId();
+            item->AcctNo = acctNo;
+            item->ItemName = TradeItemName(code);
+            item->StdPrice = stdPrice;
+        }
+        FillBalance(*item, mesuPrice, currPrice, qty, medoQty, mesuAmt, plRate);
+        item->MoneyType = money;
+        item->LoanDate = loan;
+        if (isNew) {
+            items.Add(item);
+            return;
+        }
+        UpdateCheItemOfJangoItem(item);
+        items.Updated(item);
+    });
 }
 
 // ---- ticks, books, market status ----

@@ -111,14 +111,14 @@ TEST_F(KiwoomFaults, ABalanceNoticeWithAnUnreadableQuantityIsDroppedNotTakenAsZe
         Handle.Chejan("1", balance(qty));
         Handle.Real("005930", "잔고", balance(qty));
     }
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10"}));
     // A readable quantity still counts, a zero one still removes.
     Handle.Chejan("1", balance("+12"));
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=12"}));
     Handle.Real("005930", "잔고", balance("0"));
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_TRUE(Holdings().empty());
 }
 

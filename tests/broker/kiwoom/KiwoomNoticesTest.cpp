@@ -94,7 +94,7 @@ TEST_F(KiwoomNotices, BalanceNoticesKeepCashAndCreditLotsApart) {
     Handle.Chejan("1", Balance("12", "00", "00000000"));
     Handle.Chejan("1", Balance("5", "03", "20240115"));
     Handle.Chejan("1", Balance("9", "03", "99991231"));  // no lot to name: ignored
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=12", "005930|1|45306.00=5"}));
     const auto credit =
         Session->JangoItems(kAccount1).FindEx("005930", TMoneyType::mCredit, EncodeDateTime(2024, 1, 15));
@@ -105,17 +105,17 @@ TEST_F(KiwoomNotices, BalanceNoticesKeepCashAndCreditLotsApart) {
     EXPECT_TRUE(Session->DelayedD2DepositTimer().isActive()) << "a new holding brings a deposit refresh";
 
     Handle.Chejan("1", Balance("0", "03", "20240115"));
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=12"}));
 }
 
 TEST_F(KiwoomNotices, TheBalanceRealtimeUpdatesTheLotItNamesNeverTheCashHolding) {
     Handle.Real("005930", "잔고", Balance("5", "03", "20240115"));
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10", "005930|1|45306.00=5"}));
     Handle.Real("005930", "잔고", Balance("7", "00", "00000000"));
     Handle.Real("005930", "잔고", Balance("0", "03", "20240115"));
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=7"}));
 }
 
@@ -193,12 +193,95 @@ TEST_F(KiwoomNotices, AnotherAccountsFillsChangeItsListsWithTheBalanceNoticeOfTh
     balance[9201] = kAccount2;
     balance[933] = "7";
     Handle.Chejan("1", balance);
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(orders(), (std::vector<std::string>{"402=3", "403=5"}));
     EXPECT_EQ(holdings(), (std::vector<std::string>{"005930|0|0.00=7/7"}));
     EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::string(kAccount2)}));
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=10"})) << "the default account's";
     Session->JangoMicheTimer().stop();
+}
+
+// A fill's notices (the order's, the balance's, the balance realtime) say nothing of the cash the fill left:
+// their change of the account's lists waits for the account's cash, asked once after them all, and shows
+// with its answer, in one step; when no answer comes, it shows alone.
+TEST_F(KiwoomNotices, AFillsNoticesShowWithTheCashAskedAfterThemOrAloneWhenNoAnswerComes) {
+    Verify(kAccount2, "1111");
+    Verify();
+    StopRefreshTimers();
+    for (const int no : {501, 502}) {
+        auto order = std::make_shared<TMicheItem>();
+        order->AcctNo = kAccount2;
+        order->ItemCode = "005930";
+        order->OrderNo = no;
+        order->OrderType = TOrderType::otBuy;
+        order->OrderPrice = 70000;
+        order->OrderQty = order->MicheQty = 5;
+        Session->MicheItems(kAccount2).Add(order);
+    }
+    // The unfilled orders, the holdings and the cash of the second account.
+    const auto shown = [&] {
+        std::string text;
+        for (const auto& order : Session->MicheItems(kAccount2).List())
+            text += std::to_string(order->OrderNo) + " ";
+        for (const auto& item : Session->JangoItems(kAccount2).List())
+            text += item->ItemCode + "=" + std::to_string(item->TotalQty()) + " ";
+        return text + "cash " + std::to_string(Session->AccountDeposit(kAccount2).CashAmt);
+    };
+    const auto fill = [&](const char* AOrderNo, const char* AHeld) {
+        Handle.Chejan("0", {{9201, kAccount2},
+                            {9203, AOrderNo},
+                            {9001, "A005930"},
+                            {913, "체결"},
+                            {907, "2"},
+                            {905, "+매수"},
+                            {900, "5"},
+                            {901, "70000"},
+                            {902, "0"},
+                            {914, "70000"},
+                            {915, "5"}});
+        auto balance = Balance(AHeld, "00", "00000000");
+        balance[9201] = kAccount2;
+        balance[933] = AHeld;
+        Handle.Chejan("1", balance);
+        Handle.Real("005930", "잔고", balance);
+    };
+    const auto cashAsks = [&](size_t AFrom) {
+        int asks = 0;
+        for (size_t i = AFrom; i < Handle.Calls().size(); ++i)
+            asks += Handle.Calls()[i].TrCode == "OPW00001" && Handle.Calls()[i].AccNo == kAccount2;
+        return asks;
+    };
+    const std::string resting = shown();
+    Events.Watch<TAccountFiguresChanged>(
+        "figures", [&](const TAccountFiguresChanged& F) { return F.AcctNo + " " + shown(); });
+
+    // Its cash held at the broker: nothing of the fill shows.
+    Handle.HoldReplies(true);
+    const size_t calls = Handle.Calls().size();
+    fill("0000501", "5");
+    ASSERT_TRUE(Pump([&] { return cashAsks(calls) > 0; }));
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(shown(), resting) << "the fill showed before its cash";
+    EXPECT_EQ(cashAsks(calls), 1) << "the fill's notices asked the cash once";
+    EXPECT_TRUE(Events.Texts().empty()) << testing::PrintToString(Events.Texts());
+    // Its answer: the fill shows with it, in every announcement of the account.
+    Handle.HoldReplies(false);
+    Handle.ReleaseHeld();
+    ASSERT_TRUE(NoticesShown());
+    const std::string filled = shown();
+    EXPECT_EQ(filled.substr(0, filled.find("cash")), "502 005930=5 ");
+    ASSERT_FALSE(Events.Texts().empty());
+    for (const std::string& text : Events.Texts())
+        EXPECT_EQ(text, "figures|etUpdate|" + std::string(kAccount2) + " " + filled);
+
+    // Its answer lost: the fill shows alone all the same.
+    Handle.LoseNextReplies(1);
+    fill("0000502", "10");
+    ASSERT_TRUE(Pump([&] { return Session->MicheItems(kAccount2).Count() == 0; }, 2000))
+        << "the fill waits for an answer that never comes: " << shown();
+    EXPECT_EQ(shown().substr(0, shown().find("cash")), "005930=10 ");
+    Handle.LoseNextReplies(0);
+    StopRefreshTimers();
 }
 
 // An order the broker accepted is in its account's unfilled list from the acceptance notice, in one step of
@@ -303,7 +386,7 @@ TEST_F(KiwoomNotices, TheDefaultAccountsD2DepositNeverGoesAheadOfANoticedAccount
     auto balance = Balance("12", "00", "00000000");
     balance[9001] = "A091990";
     Handle.Chejan("1", balance);
-    ASSERT_TRUE(Pump([&] { return Handle.Pending() == 0; }));
+    ASSERT_TRUE(NoticesShown());
     ASSERT_EQ(Session->JangoItems(kAccount1).Count(), 2);
     EXPECT_FALSE(Session->DelayedD2DepositTimer().isActive()) << "not the default account's holding";
     StopRefreshTimers();

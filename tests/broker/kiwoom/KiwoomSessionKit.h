@@ -46,6 +46,11 @@ struct SessionKit {
             return Requests().WaitCount() == 0 && Requests().ActiveCount() == 0 && Handle.Pending() == 0;
         });
     }
+    // Until the stand-in has delivered everything and the changes of fills' notices have shown with
+    // their cash.
+    bool NoticesShown() {
+        return Pump([&] { return Handle.Pending() == 0 && !Session->ChangesWaitForCash(); });
+    }
     // The core's refresh timers run in real time; a test that scripts replies stops them.
     void StopRefreshTimers() {
         Session->JangoMicheTimer().stop();

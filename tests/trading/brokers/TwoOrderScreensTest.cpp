@@ -72,13 +72,16 @@ T* Part(const TTorvTradingForm& AForm, const char* AName) {
     return part;
 }
 
-// Fills the buy panel with a limit order and presses "매수", as the user does.
-void PressBuy(TTorvTradingForm& AForm, int64_t APrice, int64_t AQty) {
-    QTest::mouseClick(Part<QRadioButton>(AForm, "BuyLimitRadioButton"), Qt::LeftButton);
+// Fills the side's panel ("Buy", "Sell") with a limit order and presses its button, as the user does.
+void PressOrder(TTorvTradingForm& AForm, const std::string& ASide, int64_t APrice, int64_t AQty) {
+    QTest::mouseClick(Part<QRadioButton>(AForm, (ASide + "LimitRadioButton").c_str()), Qt::LeftButton);
     QApplication::processEvents();
-    orderscreen::TypeNumber(Part<QLineEdit>(AForm, "BuyPriceEdit"), APrice);
-    orderscreen::TypeNumber(Part<QLineEdit>(AForm, "BuyQtyEdit"), AQty);
-    QTest::mouseClick(Part<QPushButton>(AForm, "BuyOrderButton"), Qt::LeftButton);
+    orderscreen::TypeNumber(Part<QLineEdit>(AForm, (ASide + "PriceEdit").c_str()), APrice);
+    orderscreen::TypeNumber(Part<QLineEdit>(AForm, (ASide + "QtyEdit").c_str()), AQty);
+    QTest::mouseClick(Part<QPushButton>(AForm, (ASide + "OrderButton").c_str()), Qt::LeftButton);
+}
+void PressBuy(TTorvTradingForm& AForm, int64_t APrice, int64_t AQty) {
+    PressOrder(AForm, "Buy", APrice, AQty);
 }
 
 // What a screen shows of an account: its cash, the sellable shares of the stock, its holdings and
@@ -568,6 +571,64 @@ TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
         << "; the steps:" << steps.str();
 }
 
+// A resting sell of the screen not in use fills: its row leaves and the cash the sale brought comes in one
+// step of that screen, painted once. No broker's screen shows the order gone without its cash, or the
+// cash without the order gone (on Kiwoom the fill's notices carry the shares, never the cash).
+TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseChangesItsOrdersAndCashInOneStep) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    const std::string a1 = B->Account(), a2 = B->Account2();
+    constexpr int64_t kSellPrice = 80000;  // nobody buys that high
+    Complex->ApplySelectedAccount();
+    PressOrder(*Complex, "Sell", kSellPrice, 2);
+    ASSERT_TRUE(B->Pump([&] {
+        const TShown shown = Shown(*Complex);
+        return shown.Unfilled == first.Unfilled + 1 && shown.Sellable == first.Sellable - 2;
+    })) << Shown(*Complex)
+        << ", before the sell " << first << "; the line: " << Line(*Complex);
+    Simple->ApplySelectedAccount();
+    ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a2);
+    // Whatever the sell's notices still bring.
+    const auto settled = [] {
+        return !CurrentCore()->AccountRefreshesDue() && !CurrentCore()->ChangesWaitForCash();
+    };
+    ASSERT_TRUE(B->Pump(settled));
+    B->Pump([] { return false; }, 300);
+
+    const TShown before = Shown(*Complex);
+    std::vector<TShown> seen{before};
+    const auto watch = [&] {
+        const TShown shown = Shown(*Complex);
+        if (!(shown == seen.back())) seen.push_back(shown);
+        return shown;
+    };
+    const auto painted = PaintedFigures(*Complex);
+    B->OtherBuys(kSellPrice, 2);
+    EXPECT_TRUE(B->Pump([&] {
+        const TShown shown = watch();
+        return shown.Unfilled == before.Unfilled - 1 && shown.Cash > before.Cash;
+    })) << "the screen not in use still shows "
+        << Shown(*Complex) << ", before the fill " << before;
+    // Whatever the fill's notices and its account's round still bring.
+    EXPECT_TRUE(B->Pump([&] {
+        watch();
+        return settled();
+    }));
+    B->Pump(
+        [&] {
+            watch();
+            return false;
+        },
+        300);
+    std::ostringstream steps;
+    for (const TShown& shown : seen) steps << " " << shown;
+    EXPECT_EQ(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
+    const auto passes = painted->Passes();
+    EXPECT_LE(passes.size(), seen.size())
+        << "the fill was painted in steps:" << orderscreen::Describe(passes);
+}
+
 // On a broker whose order notice puts the order's row on its screen (Kiwoom), the cash the order holds
 // back follows it there as soon as the broker answers the account's cash, asked first in the account's
 // round after the notice: not after the round's other queries, which the broker's pacing holds a slot
@@ -849,8 +910,10 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseShowsThereBeforeItsAccountIsAske
 
 // On Kiwoom a fill that comes while the account of the screen not in use is being asked again (its
 // first share's notices asked it) shows there from its notices at once, not when the account's answers,
-// paced behind the default account's queries, have all come.
+// paced behind the default account's queries, have all come: with the account's cash, or, when the
+// broker holds that answer too, alone once the fill has waited for it as long as it may (shortened here).
 TEST_P(TwoOrderScreens, AFillDuringItsAccountsRefreshShowsOnTheScreenNotInUseAtOnce) {
+    OpenApiCoreIntervals().NoticeCashWaitMs = 200;
     TShown before, first;
     NoticesShowResting(3, before, first);
     if (IsSkipped() || HasFatalFailure()) return;
