@@ -346,10 +346,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // every account whose password has passed): the account's refresh after the short interval that
     // gathers the notices of a burst, whichever account a screen in use shows. While the interval runs,
     // further notices only join it, so a burst gives one round of each account's queries. AListsShown:
-    // the notice's change of the account's lists (an accepted order's row, a fill) is on its screen
-    // already, put there by the broker's session from the notice itself; when every notice of the round
-    // was so, and the round asks nothing a notice does not show, the round asks the cash first and shows
-    // it as it comes. Otherwise the cash waits for the lists at the round's end, so that the screen never
+    // the notice's change of the account's lists (an accepted order's row, a fill) is shown by the
+    // broker's session from the notice itself (a fill's with the cash asked for it at once), not left to
+    // the round; when every notice of the round was so, and the round asks nothing a notice does not
+    // show, the round asks the cash first and shows it as it comes. Otherwise the cash waits for the lists at the round's end, so that the screen never
     // shows the cash an order left without the order.
     void ScheduleAccountRefresh(const std::string& AAcctNo, bool AListsShown = false);
     // Whether the session keeps the account's figures: its cash and the lists the screens show, each
