@@ -72,6 +72,23 @@ class THashedListEx {
         return index;
     }
 
+    // Puts AItem in the place of the held item of its key, where it stands in the list; announced as the
+    // held one's leaving and AItem's entering. Without a held item of the key, an Add.
+    int Replace(const TItemPtr& AItem) {
+        if (!AItem) return -1;
+        const std::string key = Key(*AItem);
+        const auto it = FDic.find(key);
+        if (it == FDic.end()) return Add(AItem);
+        const TItemPtr held = it->second;
+        const int index = IndexOf(held);
+        if (held == AItem) return index;
+        it->second = AItem;
+        if (index >= 0) FList[static_cast<size_t>(index)].Item = AItem;
+        Notify(held, key, THashedListNotification::lnRemoved);
+        Notify(AItem, key, THashedListNotification::lnAdded);
+        return index;
+    }
+
     // Announces a change the caller made to a held item in place; the list itself does not change.
     void Updated(const TItemPtr& AItem) {
         if (AItem) DoUpdatedItem(AItem, Key(*AItem));

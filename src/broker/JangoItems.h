@@ -91,6 +91,11 @@ class TJangoItem {
     std::string ItemNameForDisp() const;
     bool IsCredit() const { return MoneyType == TMoneyType::mCredit && LoanDate > 0; }
     std::string Key() const { return KeyForJango(ItemCode, MoneyType, LoanDate); }
+    // Whether A holds what this holds, bought at the same cost; the market's figures aside.
+    bool SameHolding(const TJangoItem& A) const {
+        return TotalQty() == A.TotalQty() && MedoQty() == A.MedoQty() && MesuPrice == A.MesuPrice &&
+               MesuAmt == A.MesuAmt;
+    }
 
     friend void to_json(TJson& AJson, const TJangoItem& AValue);
     friend void from_json(const TJson& AJson, TJangoItem& AValue);

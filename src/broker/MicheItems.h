@@ -51,6 +51,11 @@ class TMicheItem {
 
     // The order number as decimal text.
     std::string Key() const { return std::to_string(OrderNo); }
+    // Whether A asks and has got what this has, at the same price.
+    bool SameOrder(const TMicheItem& A) const {
+        return MicheQty == A.MicheQty && CheQty == A.CheQty && OrderQty == A.OrderQty &&
+               OrderPrice == A.OrderPrice;
+    }
     const std::string& ItemNameForDisp() const { return ItemName; }
     // Whole seconds since CreateTime.
     int64_t ElasedSec() const;

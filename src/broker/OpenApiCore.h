@@ -349,8 +349,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // the notice's change of the account's lists (an accepted order's row, a fill) is shown by the
     // broker's session from the notice itself (a fill's with the cash asked for it at once), not left to
     // the round; when every notice of the round was so, and the round asks nothing a notice does not
-    // show, the round asks the cash first and shows it as it comes. Otherwise the cash waits for the lists at the round's end, so that the screen never
-    // shows the cash an order left without the order.
+    // show, the round asks the cash first and shows it as it comes. Otherwise the cash waits for the lists at
+    // the round's end, so that the screen never shows the cash an order left without the order.
     void ScheduleAccountRefresh(const std::string& AAcctNo, bool AListsShown = false);
     // Whether the session keeps the account's figures: its cash and the lists the screens show, each
     // from an answer of the account's own queries.
@@ -403,6 +403,21 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // modification, a cancellation), whose end shows the cash with its lists, the change shows at once.
     // For a broker whose cash query answers (not Kyobo's).
     void ChangeAccountWithItsCash(const std::string& AAcctNo, std::function<void()> AChange);
+    // An answer of one of the account's queries changed AItem, a held item of AList, in place (ABefore:
+    // as it was; ASame: its account figures as they were). The screens draw the held items as they are,
+    // and a paint (a tick's) may come at any time: while the account's round shows at its end, an item
+    // whose figures changed goes into the list as a copy, and the held one is put back as it was, so that
+    // the screens show the change when the round shows, with its cash. AItem becomes the list's item.
+    template <class TItem, class TList>
+    void KeepShownUntilTheRoundShows(const std::string& AAcctNo, TList& AList, std::shared_ptr<TItem>& AItem,
+                                     const TItem& ABefore, bool ASame) {
+        const TAccountFigures* figures = FindFigures(AAcctNo);
+        if (ASame || !AItem || !figures || !figures->Quiet) return;
+        auto answered = std::make_shared<TItem>(*AItem);
+        *AItem = ABefore;
+        AList.Replace(answered);
+        AItem = std::move(answered);
+    }
     // --- what each broker implements ---
     // Binds the core to the broker's process-wide components (runs once the core is complete).
     virtual void LoadLib() = 0;

@@ -372,7 +372,7 @@ void TTorvTradingForm::SubscribeHub() {
     using TFiguresEvent = TOpenApiEvent<TAccountFiguresChanged>;
     FHubEvents.push_back(
         hub.Subscribe<TFiguresEvent, TTorvTradingForm>(this, [this](const TFiguresEvent& AEvent) {
-            if (AEvent.Data().AcctNo == SelectedAcctNo()) ScheduleAccountFigures();
+            if (AEvent.Data().AcctNo == SelectedAcctNo()) ShowAccountFiguresNow();
         }));
     using TConnEvent = TOpenApiEvent<TConnOpenApiStatus>;
     FHubEvents.push_back(hub.Subscribe<TConnEvent, TTorvTradingForm>(this, [this](const TConnEvent& AEvent) {
@@ -874,10 +874,14 @@ void TTorvTradingForm::ScheduleAccountFigures() {
     if (FAccountFiguresDue || FClosing) return;
     FAccountFiguresDue = true;
     QTimer::singleShot(0, this, [this] {
-        FAccountFiguresDue = false;
-        if (FClosing) return;
-        RunLogged("TTorvTradingForm.ShowAccountFigures", [this] { ShowAccountFigures(); });
+        if (FAccountFiguresDue) ShowAccountFiguresNow();
     });
+}
+
+void TTorvTradingForm::ShowAccountFiguresNow() {
+    FAccountFiguresDue = false;
+    if (FClosing) return;
+    RunLogged("TTorvTradingForm.ShowAccountFigures", [this] { ShowAccountFigures(); });
 }
 
 void TTorvTradingForm::ShowAccountFigures() {

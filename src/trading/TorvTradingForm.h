@@ -132,6 +132,11 @@ class TTorvTradingForm : public QWidget {
     // ShowAccountFigures once the events of this turn of the loop are in: a refresh's lists and cash,
     // announced one after the other, reload each grid once.
     void ScheduleAccountFigures();
+    // ShowAccountFigures now, for the change of the account's figures the session announces last: the
+    // grids draw the session's items as they are, and a paint already due when the change was made (a
+    // tick's) runs before anything the loop is handed now, so a step left to the loop would let it draw
+    // the grids' new figures beside the old cash.
+    void ShowAccountFiguresNow();
     // The sellable quantity of the shown stock on the account the screen names; 0 without a holding.
     int64_t SellableQty() const;
     void UpdateAcctNoComboBox() { FAccountLine->UpdateAcctNoComboBox(); }

@@ -107,6 +107,36 @@ TEST(JangoItems, ATickRevaluesCashAndCreditAndUpdatesTheSummaryOnce) {
     EXPECT_EQ(cash->EvalAmt, 720000);
 }
 
+// An answer's copy put in the place of a held holding: the list finds it where the held one stood, the
+// stock's ticks reach it and no longer the held one, which keeps what it showed.
+TEST(JangoItems, AReplacedHoldingTakesItsPlaceAndItsTicks) {
+    TJangoItems list(false);
+    auto held = Holding("005930", TMoneyType::mCash, 0, 10, 700000);
+    list.Add(Holding("000660", TMoneyType::mCash, 0, 1, 100000));
+    list.Add(held);
+    list.Add(Holding("035420", TMoneyType::mCash, 0, 2, 400000));
+    auto answered = std::make_shared<TJangoItem>(*held);
+    answered->SetTotalQty(8);
+    EXPECT_FALSE(answered->SameHolding(*held));
+    EXPECT_EQ(list.Replace(answered), 1);
+    EXPECT_EQ(list.FindCash("005930"), answered);
+    EXPECT_EQ(list.ItemsOfCode("005930"), (std::vector<std::shared_ptr<TJangoItem>>{answered}));
+    std::vector<std::string> order;
+    for (const auto& item : list.List()) order.push_back(item->ItemCode);
+    EXPECT_EQ(order, (std::vector<std::string>{"000660", "005930", "035420"}));
+
+    TCheItem t;
+    t.ItemCode = "005930";
+    t.CurrPrice = 72000;
+    OpenApiEvents().Post(nullptr, t);
+    EXPECT_EQ(answered->CurrPrice, 72000);
+    EXPECT_EQ(held->CurrPrice, 0);
+    EXPECT_EQ(held->TotalQty(), 10);
+    // A key not held: an addition.
+    EXPECT_EQ(list.Replace(Holding("066570", TMoneyType::mCash, 0, 3, 300000)), 3);
+    EXPECT_EQ(list.Count(), 4);
+}
+
 TEST(JangoItems, QuantitySettersMarkChangesAndKeepTheirMaximum) {
     TJangoItem h;
     h.SetTotalQty(10);

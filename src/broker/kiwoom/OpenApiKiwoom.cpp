@@ -636,6 +636,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
         auto item = items.Find(key);
         const bool isNew = !item;
         if (isNew) item = std::make_shared<TJangoItem>();
+        const TJangoItem before = *item;
         TJangoItem& j = *item;
         j.FullUserId = FullUserId();
         j.AcctNo = AAcctNo;
@@ -663,6 +664,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
         } else if (isNew) {
             items.Add(item);
         } else {
+            KeepShownUntilTheRoundShows(AAcctNo, items, item, before, item->SameHolding(before));
             UpdateCheItemOfJangoItem(item);
             items.Updated(item);
         }
@@ -704,6 +706,7 @@ void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string&
         auto item = items.Find(key);
         const bool isNew = !item;
         if (isNew) item = std::make_shared<TMicheItem>();
+        const TMicheItem before = *item;
         TMicheItem& m = *item;
         m.SeqNo = static_cast<int32_t>(i);
         m.LocalTimeStamp = pass;
@@ -723,10 +726,12 @@ void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string&
         m.OrderTime = OrderTimeOf(JText(row, "시간"));
         m.OrderContractType = ContractTypeOf(JText(row, "매매구분"));
         m.MoneyType = Contains(kindText, "신용") ? TMoneyType::mCredit : TMoneyType::mCash;
-        if (isNew)
+        if (isNew) {
             items.Add(item);
-        else
+        } else {
+            KeepShownUntilTheRoundShows(AAcctNo, items, item, before, item->SameOrder(before));
             items.Updated(item);
+        }
     }
     // An order whose notice came after the query went out may be missing from its answer: it stays.
     auto& noticed = FNoticedOrders[AAcctNo];

@@ -460,6 +460,7 @@ void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
         std::shared_ptr<TJangoItem> item = set.Find(KeyForJango(jango->StockCode, money, loanDate));
         const bool isNew = !item;
         if (isNew) item = std::make_shared<TJangoItem>();
+        const TJangoItem before = *item;
         const std::shared_ptr<TTradeItem> stock = TradeItems()->Find(jango->StockCode);
         item->FullUserId = FullUserId();
         item->AcctNo = acct;
@@ -493,6 +494,7 @@ void TOpenApiKyobo::ApplyJangos(const std::string& AAcctNo) {
             set.Add(item);
             if (!stock || stock->Name.empty()) RequestSise(item->ItemCode, nullptr);
         } else {
+            KeepShownUntilTheRoundShows(AAcctNo, set, item, before, item->SameHolding(before));
             UpdateCheItemOfJangoItem(item);
             set.Updated(item);
         }
@@ -550,6 +552,7 @@ void TOpenApiKyobo::ApplyMiches(const std::string& AAcctNo) {
         std::shared_ptr<TMicheItem> item = set.Find(std::to_string(orderNo));
         const bool isNew = !item;
         if (isNew) item = std::make_shared<TMicheItem>();
+        const TMicheItem before = *item;
         item->FullUserId = FullUserId();
         item->AcctNo = acct;
         item->ItemCode = miche->StockCode;
@@ -577,6 +580,7 @@ void TOpenApiKyobo::ApplyMiches(const std::string& AAcctNo) {
             set.Add(item);
             if (item->ItemName.empty()) RequestSise(item->ItemCode, nullptr);
         } else {
+            KeepShownUntilTheRoundShows(AAcctNo, set, item, before, item->SameOrder(before));
             set.Updated(item);
         }
     }

@@ -224,6 +224,7 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const
             auto item = items.FindEx(code, money, loanDate);
             const bool isNew = !item;
             if (isNew) item = std::make_shared<TJangoItem>();
+            const TJangoItem before = *item;
             TJangoItem& j = *item;
             j.FullUserId = FullUserId();
             j.AcctNo = AAcctNo;
@@ -259,6 +260,7 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const
             if (isNew) {
                 items.Add(item);
             } else {
+                KeepShownUntilTheRoundShows(AAcctNo, items, item, before, item->SameHolding(before));
                 UpdateCheItemOfJangoItem(item);
                 items.Updated(item);
             }
@@ -287,6 +289,7 @@ void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp, const
             auto item = items.Find(std::to_string(orderNo));
             const bool isNew = !item;
             if (isNew) item = std::make_shared<TMicheItem>();
+            const TMicheItem before = *item;
             TMicheItem& m = *item;
             const std::string code = TextOf(row, "#");
             m.SeqNo = static_cast<int32_t>(i);
@@ -305,10 +308,12 @@ void TOpenApiVuzizu::ProcessMicheAnswer(bool AIsError, const TJson& AResp, const
             m.OrderContractType = TVuzizuConvert::ContractType(TextOf(row, "meme_gubun"));
             m.MoneyType = TVuzizuConvert::OrderMoneyType(TextOf(row, "credit_gubun"));
             seen.insert(m.Key());
-            if (isNew)
+            if (isNew) {
                 items.Add(item);
-            else
+            } else {
+                KeepShownUntilTheRoundShows(AAcctNo, items, item, before, item->SameOrder(before));
                 items.Updated(item);
+            }
         }
         for (const auto& item : items.List())
             if (!seen.count(item->Key())) items.Remove(item);

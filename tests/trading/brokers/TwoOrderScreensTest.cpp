@@ -571,62 +571,92 @@ TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
         << "; the steps:" << steps.str();
 }
 
-// A resting sell of the screen not in use fills: its row leaves and the cash the sale brought comes in one
-// step of that screen, painted once. No broker's screen shows the order gone without its cash, or the
-// cash without the order gone (on Kiwoom the fill's notices carry the shares, never the cash).
-TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseChangesItsOrdersAndCashInOneStep) {
+// A resting sell of the screen not in use fills in parts: each part's shares leave its holdings grid, its
+// order's unfilled quantity drops and the cash the part brought comes in one step of that screen, painted
+// once, although the grid in view is repainted all the while (as ticks do). No broker's screen draws the
+// holding or the order changed without the cash, or the cash without them: the grids draw the session's
+// items as they are, and each broker's answers (Kiwoom's notices too) change those items.
+TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseChangesItsGridsAndCashInOneStep) {
     TShown first, second;
     BothAccountsShown(first, second);
     if (HasFatalFailure()) return;
     const std::string a1 = B->Account(), a2 = B->Account2();
     constexpr int64_t kSellPrice = 80000;  // nobody buys that high
     Complex->ApplySelectedAccount();
-    PressOrder(*Complex, "Sell", kSellPrice, 2);
+    PressOrder(*Complex, "Sell", kSellPrice, 3);
     ASSERT_TRUE(B->Pump([&] {
         const TShown shown = Shown(*Complex);
-        return shown.Unfilled == first.Unfilled + 1 && shown.Sellable == first.Sellable - 2;
+        return shown.Unfilled == first.Unfilled + 1 && shown.Sellable == first.Sellable - 3;
     })) << Shown(*Complex)
         << ", before the sell " << first << "; the line: " << Line(*Complex);
     Simple->ApplySelectedAccount();
     ASSERT_EQ(CurrentCore()->Accounts().DefaultAcctNo(), a2);
-    // Whatever the sell's notices still bring.
     const auto settled = [] {
         return !CurrentCore()->AccountRefreshesDue() && !CurrentCore()->ChangesWaitForCash();
     };
-    ASSERT_TRUE(B->Pump(settled));
-    B->Pump([] { return false; }, 300);
+    std::string heldKey;
+    for (const auto& item : CurrentCore()->AccountJango(a1))
+        if (item->ItemCode == brokers::kCode && item->MoneyType == TMoneyType::mCash) heldKey = item->Key();
+    ASSERT_FALSE(heldKey.empty());
+    const std::vector<TReceived> sells = B->ReceivedOn(a1);
+    ASSERT_FALSE(sells.empty());
+    const std::string orderKey = std::to_string(sells.back().OrderNo);
 
-    const TShown before = Shown(*Complex);
-    std::vector<TShown> seen{before};
-    const auto watch = [&] {
-        const TShown shown = Shown(*Complex);
-        if (!(shown == seen.back())) seen.push_back(shown);
-        return shown;
-    };
-    const auto painted = PaintedFigures(*Complex);
-    B->OtherBuys(kSellPrice, 2);
-    EXPECT_TRUE(B->Pump([&] {
-        const TShown shown = watch();
-        return shown.Unfilled == before.Unfilled - 1 && shown.Cash > before.Cash;
-    })) << "the screen not in use still shows "
-        << Shown(*Complex) << ", before the fill " << before;
-    // Whatever the fill's notices and its account's round still bring.
-    EXPECT_TRUE(B->Pump([&] {
-        watch();
-        return settled();
-    }));
-    B->Pump(
-        [&] {
+    // One part sold with the grid of the tab in view: what its paints draw of the holding's or the
+    // order's quantity is the quantity of the item its row holds then.
+    const auto partSold = [&](TTradeInfoTabType ATab, const std::function<int()>& ADrawn) {
+        Complex->ChangeTradeInfoTabs(ATab);
+        // Whatever the last change still brings.
+        ASSERT_TRUE(B->Pump(settled));
+        B->Pump([] { return false; }, 300);
+        QWidget* view = ATab == TTradeInfoTabType::tiJango ? Complex->Jango().VST()->viewport()
+                                                           : Complex->Miche().VST()->viewport();
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [view] { view->update(); });
+        ticks.start(1);
+        const TShown before = Shown(*Complex);
+        const int drawnBefore = ADrawn();
+        std::vector<TShown> seen{before};
+        const auto watch = [&] {
+            const TShown shown = Shown(*Complex);
+            if (!(shown == seen.back())) seen.push_back(shown);
+            return shown;
+        };
+        const auto painted = std::make_unique<orderscreen::TPaintedFiguresRecorder>(
+            Complex, Part<QLineEdit>(*Complex, "BuyAvailEdit"), Part<QLineEdit>(*Complex, "SellAvailEdit"),
+            view, ADrawn);
+        B->OtherBuys(kSellPrice, 1);
+        EXPECT_TRUE(B->Pump([&] { return watch().Cash > before.Cash && ADrawn() == drawnBefore - 1; }))
+            << "the screen not in use still shows " << Shown(*Complex) << " and draws " << ADrawn()
+            << ", before the part " << before << " and " << drawnBefore;
+        EXPECT_TRUE(B->Pump([&] {
             watch();
-            return false;
-        },
-        300);
-    std::ostringstream steps;
-    for (const TShown& shown : seen) steps << " " << shown;
-    EXPECT_EQ(seen.size(), 2u) << "the fill showed in steps:" << steps.str();
-    const auto passes = painted->Passes();
-    EXPECT_LE(passes.size(), seen.size())
-        << "the fill was painted in steps:" << orderscreen::Describe(passes);
+            return settled();
+        }));
+        B->Pump(
+            [&] {
+                watch();
+                return false;
+            },
+            300);
+        std::ostringstream steps;
+        for (const TShown& shown : seen) steps << " " << shown;
+        EXPECT_EQ(seen.size(), 2u) << "the part showed in steps:" << steps.str();
+        const auto passes = painted->Passes();
+        EXPECT_LE(passes.size(), seen.size())
+            << "the part was painted in steps:" << orderscreen::Describe(passes);
+    };
+    partSold(TTradeInfoTabType::tiJango, [&] {
+        const PVirtualNode node = Complex->Jango().FindNode(heldKey);
+        const auto item = node ? TCustomJangoVST::ItemOf(node) : nullptr;
+        return item ? static_cast<int>(item->TotalQty()) : -1;
+    });
+    if (HasFatalFailure()) return;
+    partSold(TTradeInfoTabType::tiMiche, [&] {
+        const PVirtualNode node = Complex->Miche().FindNode(orderKey);
+        const auto item = node ? TCustomMicheVST::ItemOf(node) : nullptr;
+        return item ? static_cast<int>(item->MicheQty) : -1;
+    });
 }
 
 // On a broker whose order notice puts the order's row on its screen (Kiwoom), the cash the order holds
