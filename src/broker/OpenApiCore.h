@@ -86,7 +86,7 @@ struct TOpenApiCoreIntervals {
     int JangoMicheLongMs = 10000;        // the long refresh
     int BuyingAmtClearMs = 500;          // clears the buying amount after the unfilled orders came
     int CloseCheItemsMs = 500;           // paces the closing-tick requests
-    int NoticeCashWaitMs = 1000;         // the longest a fill's change waits for the cash it left
+    int NoticeCashWaitMs = 1000;         // the longest a notice's change waits for the cash it moved
 };
 TOpenApiCoreIntervals& OpenApiCoreIntervals();
 
@@ -358,7 +358,7 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Whether an account's refresh after its notices is due (its short interval runs) or a round of an
     // account's queries is under way: what the program asks by itself beside them waits.
     bool AccountRefreshesDue() const;
-    // Whether changes of a fill's notices still wait for their account's cash (ChangeAccountWithItsCash).
+    // Whether changes of notices still wait for their account's cash (ChangeAccountWithItsCash).
     bool ChangesWaitForCash() const;
     void RequestCloseCheItems();
     void UpdateCheItemOfJangoItem(const std::shared_ptr<TJangoItem>& AJangoItem);
@@ -395,13 +395,13 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // AChange changes the account's lists (from a broker's notices) and the screen showing the account
     // sees the whole of it in one step, at once, during the account's refresh too (whose end shows again).
     void ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange);
-    // AChange changes the account's lists from a fill's notices, which say nothing of the cash the fill
-    // left: the account's cash is asked at once, and the change shows with its answer, in one step, so
-    // that the screen never shows the shares without their cash. Changes that come while the answer is
-    // on its way wait for the next one. An answer that does not come within NoticeCashWaitMs lets the
-    // changes show alone. While a notice's change of the lists is left to the account's round (a
-    // modification, a cancellation), whose end shows the cash with its lists, the change shows at once.
-    // For a broker whose cash query answers (not Kyobo's).
+    // AChange changes the account's lists from notices that say nothing of the cash the change moves (an
+    // accepted order's, a fill's): the account's cash is asked at once, and the change shows with its
+    // answer, in one step, so that the screen never shows an order or shares without their cash. Changes that
+    // come while the answer is on its way wait for the next one. An answer that does not come within
+    // NoticeCashWaitMs lets the changes show alone. While a notice's change of the lists is left to the
+    // account's round (a modification, a cancellation), whose end shows the cash with its lists, the change
+    // shows at once. For a broker whose cash query answers (not Kyobo's).
     void ChangeAccountWithItsCash(const std::string& AAcctNo, std::function<void()> AChange);
     // An answer of one of the account's queries changed AItem, a held item of AList, in place (ABefore:
     // as it was; ASame: its account figures as they were). The screens draw the held items as they are,
@@ -612,7 +612,7 @@ class TOpenApiCore : public ICurrentOpenApiCore {
         // is that round.
         bool ListsLeftToRound = false;
         bool ListsLeftInRound = false;
-        // The changes of a fill's notices that wait for the cash (ChangeAccountWithItsCash): those the
+        // The changes of notices that wait for the cash (ChangeAccountWithItsCash): those the
         // ask on its way was sent after, and those that came since; the ask, when the first of them
         // came, and the cash answers that came meanwhile.
         std::vector<std::function<void()>> ChangesAsked;

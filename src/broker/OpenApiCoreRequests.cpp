@@ -343,7 +343,7 @@ void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositI
     if (deposit.TimeStamp <= 0) deposit.TimeStamp = 1;
     if (AAcctNo == FAccounts->DefaultAcctNo()) LibData().SetDepositInfo(ADeposit);
     TAccountFigures& figures = Figures(AAcctNo);
-    // A fill's changes wait for the answer asked after them: whatever cash comes meanwhile shows with
+    // A notice's changes wait for the answer asked after them: whatever cash comes meanwhile shows with
     // them, never ahead of them.
     if (figures.CashAsk != 0 && !figures.ChangesAsked.empty()) {
         figures.AskedDeposit = deposit;

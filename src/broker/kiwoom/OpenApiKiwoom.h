@@ -144,8 +144,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // An account's balance notice, with the fills of that account held since: its holdings, unfilled
     // orders and cash change in one step of the screen showing it, once the cash asked now comes.
     void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
-    // An order the broker accepted: its row in the account's unfilled orders from the notice itself,
-    // before any query of the account is answered. True when the row is in the list.
+    // An order the broker accepted: its row in the account's unfilled orders from the notice itself, with
+    // the account's cash, before any query of its lists is answered. True when the row is in the list or
+    // shows with that cash.
     bool ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);

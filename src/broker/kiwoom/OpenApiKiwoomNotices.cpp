@@ -51,13 +51,13 @@ void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std
 void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
     const std::string acctNo = FidText(AJO, 9201);
     if (!IsUsersAccount(acctNo)) return;
-    // Every account's notices take one road, whichever account a screen in use shows. A fill leaves the
-    // account's unfilled orders together with the balance notice that follows it and the account's
-    // cash, asked at once, so that its screen sees the order go as its shares and their cash arrive,
-    // without waiting for the account's round; that is asked all the same, for today's orders. A notice
-    // whose change of the lists is on the screen already lets the cash of that round show as it comes; a
-    // modification's or cancellation's leaves the order's row to the round, and the cash waits for it
-    // there.
+    // Every account's notices take one road, whichever account a screen in use shows. An accepted order
+    // comes into the account's unfilled orders with the account's cash, asked at once; a fill leaves them
+    // together with the balance notice that follows it and that cash. So its screen sees the order come
+    // or go as its cash and shares change, without waiting for the account's round; that is asked all
+    // the same, for today's orders. A notice whose change of the lists is on the screen already lets the
+    // cash of that round show as it comes; a modification's or cancellation's leaves the order's row to
+    // the round, and the cash waits for it there.
     bool listsShown = false;
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
@@ -151,7 +151,18 @@ bool TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& 
     m.OrderContractType = AOrder.OrderContractType;
     m.MoneyType = AOrder.MoneyType;
     FNoticedOrders[AAcctNo][AOrder.OrderNo] = kiwoom::Requests().SendCount();
-    ChangeAccountAtOnce(AAcctNo, [&] { orders.Add(item); });
+    // The notice says nothing of the cash the order holds: its row shows with the account's cash, asked
+    // now. An answer of the account's query that came meanwhile may have brought the row already. While
+    // a screen shows today's orders, which only the account's round brings, the cash waits for that
+    // round's end, and the row shows at once.
+    const auto add = [this, AAcctNo, key, item] {
+        TMicheItems& list = MicheItems(AAcctNo);
+        if (!list.Find(key)) list.Add(item);
+    };
+    if (IsTrTradeHistoryEnabled())
+        ChangeAccountAtOnce(AAcctNo, add);
+    else
+        ChangeAccountWithItsCash(AAcctNo, add);
     return true;
 }
 

@@ -284,14 +284,22 @@ TEST_F(KiwoomNotices, AFillsNoticesShowWithTheCashAskedAfterThemOrAloneWhenNoAns
     StopRefreshTimers();
 }
 
-// An order the broker accepted is in its account's unfilled list from the acceptance notice, in one step of
-// the screen showing that account, before any query of the account has gone out; whichever account is the
-// default.
-TEST_F(KiwoomNotices, AnAcceptedOrderIsInItsAccountsUnfilledListFromItsNoticeBeforeAnyQuery) {
+// An order the broker accepted is in its account's unfilled list from the acceptance notice, with the cash
+// it holds back, in one step of the screen showing that account: the notice says nothing of the cash, which
+// is asked at once, before any query of the account's lists; whichever account is the default.
+TEST_F(KiwoomNotices, AnAcceptedOrderIsInItsAccountsUnfilledListFromItsNoticeWithItsCashBeforeAnyQuery) {
     Verify(kAccount2, "1111");
     ASSERT_EQ(Session->Accounts().DefaultAcctNo(), kAccount2);
     const int64_t price = Handle.Exchange()->FindStock("005930")->Base - 1000;
-    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
+    bool asked = false;
+    Session->RequestDepositInfo(kAccount1, [&](const void*) { asked = true; });
+    ASSERT_TRUE(Pump([&] { return asked; }));
+    const int64_t cash = Session->AccountDeposit(kAccount1).CashAmt;
+    StopRefreshTimers();
+    Events.Watch<TAccountFiguresChanged>("figures", [&](const TAccountFiguresChanged& F) {
+        return F.AcctNo + " " + std::to_string(Session->MicheItems(kAccount1).Count()) + " " +
+               std::to_string(Session->AccountDeposit(kAccount1).CashAmt);
+    });
     const size_t calls = Handle.Calls().size();
     TOrderParams buy =
         TOrderParams::Create("005930", "삼성전자", TOrderType::otBuy, TOrderContractType::ctLimit, price, 3);
@@ -301,8 +309,11 @@ TEST_F(KiwoomNotices, AnAcceptedOrderIsInItsAccountsUnfilledListFromItsNoticeBef
     ASSERT_TRUE(Pump([&] {
         return orderNo > 0 && Session->MicheItems(kAccount1).Find(std::to_string(orderNo)) != nullptr;
     }));
-    ASSERT_EQ(Handle.Calls().size(), calls + 1) << "the order alone went out";
-    EXPECT_EQ(Handle.Calls().back().Method, "SendOrder");
+    ASSERT_EQ(Handle.Calls().size(), calls + 2) << "the order, then its account's cash alone went out";
+    EXPECT_EQ(Handle.Calls()[calls].Method, "SendOrder");
+    EXPECT_EQ(Handle.Calls()[calls + 1].TrCode, "OPW00001");
+    EXPECT_EQ(Handle.Calls()[calls + 1].AccNo, kAccount1);
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, cash - price * 3) << "from " << cash;
     const auto row = Session->MicheItems(kAccount1).Find(std::to_string(orderNo));
     EXPECT_EQ(row->AcctNo, kAccount1);
     EXPECT_EQ(row->ItemCode, "005930");
@@ -313,7 +324,9 @@ TEST_F(KiwoomNotices, AnAcceptedOrderIsInItsAccountsUnfilledListFromItsNoticeBef
     EXPECT_EQ(row->OrderQty, 3);
     EXPECT_EQ(row->MicheQty, 3);
     EXPECT_EQ(row->MoneyType, TMoneyType::mCash);
-    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::string(kAccount1)}));
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::string(kAccount1) + " 1 " +
+                                                        std::to_string(cash - price * 3)}))
+        << "the row and its cash in one step";
     EXPECT_EQ(Session->MicheItems(kAccount2).Count(), 0);
     Session->JangoMicheTimer().stop();
 
@@ -362,9 +375,10 @@ TEST_F(KiwoomNotices, AnUnfilledReplyOfAQuerySentBeforeAnOrdersNoticeKeepsItsRow
                         {900, "2"},
                         {901, "72000"},
                         {902, "2"}});
+    // The cash its row shows with is answered; the unfilled orders' reply is still held.
+    Handle.HoldReplies(false);
     ASSERT_TRUE(Pump([&] { return !orderNos().empty(); }));
     Handle.ReleaseHeld();
-    Handle.HoldReplies(false);
     ASSERT_TRUE(Pump([&] { return answered == 1; }));
     EXPECT_EQ(orderNos(), (std::vector<int32_t>{901})) << "the reply was of a query sent before the notice";
     Session->RequestMiche(kAccount1, [&](const void*) { ++answered; });
@@ -423,9 +437,9 @@ TEST_F(KiwoomNotices, TheDefaultAccountsD2DepositNeverGoesAheadOfANoticedAccount
 }
 
 // The long refresh's round of both accounts under way, the second account's queries still waiting their
-// turn at the broker's pacing, when an order's notice makes the first account's refresh due: that round,
-// its cash among it, goes ahead of the waiting queries, whose slots would push the cash on its screen back
-// by 400 ms each; an order pressed meanwhile goes ahead of both.
+// turn at the broker's pacing, when an order's notice makes the first account's refresh due: the cash its
+// row shows with, then that round, its cash among it, go ahead of the waiting queries, whose slots would
+// push the cash on its screen back by 400 ms each; an order pressed meanwhile goes ahead of them all.
 TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQueries) {
     Verify(kAccount2, "1111");
     Session->SetIsTrMicheEnabled(true);
@@ -472,10 +486,11 @@ TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQuerie
         after.push_back((c.TrCode.empty() ? c.Method : c.TrCode) + " " + c.AccNo);
     }
     const std::string a1 = kAccount1, a2 = kAccount2;
-    ASSERT_GE(after.size(), 6u) << testing::PrintToString(after);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 6),
-              (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00018 " + a1,
-                                        "OPT10075 " + a1, "OPW00001 " + a2, "OPT10075 " + a2}))
+    ASSERT_GE(after.size(), 7u) << testing::PrintToString(after);
+    EXPECT_EQ(
+        std::vector<std::string>(after.begin(), after.begin() + 7),
+        (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00001 " + a1, "OPW00018 " + a1,
+                                  "OPT10075 " + a1, "OPW00001 " + a2, "OPT10075 " + a2}))
         << testing::PrintToString(after);
 }
 

@@ -533,8 +533,9 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenInUseShowsThereInOneStep) {
 
 // An order pressed on a screen: its row in the unfilled orders and the cash it holds back reach the
 // screen in the paint of the change of the account's figures that brought them; the screen paints no
-// state its figures never were in (the lowered cash beside the unfilled orders without the order).
-// Kiwoom may bring the cash by another answer than the row: two changes, each painted whole.
+// state its figures never were in: neither the lowered cash beside the unfilled orders without the order,
+// nor the order's row beside the cash as it was before it (Kiwoom's row comes from the broker's notice,
+// which says nothing of the cash).
 TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
     TShown first, second;
     BothAccountsShown(first, second);
@@ -569,6 +570,10 @@ TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
     EXPECT_LE(passes.size(), seen.size())
         << "the order was painted in more steps than the screen took:" << orderscreen::Describe(passes)
         << "; the steps:" << steps.str();
+    for (const TShown& shown : seen)
+        EXPECT_EQ(shown.Unfilled > before.Unfilled, shown.Cash < before.Cash)
+            << "the screen showed the order's row and its cash apart: " << shown
+            << "; the steps:" << steps.str();
 }
 
 // A resting sell of the screen not in use fills in parts: each part's shares leave its holdings grid, its
@@ -831,6 +836,8 @@ TEST_P(TwoOrderScreens, AnOrderShowsOnItsOwnScreenWhicheverScreenIsClickedNext) 
             },
             5000))
             << "the screen of the order shows " << Shown(*way.Pressed) << ", before it " << before;
+        // Kiwoom's row and cash come ahead of the round its notice asks.
+        EXPECT_TRUE(B->Pump([] { return !CurrentCore()->AccountRefreshesDue(); }, 5000));
         B->Pump([] { return false; }, 1000);
         EXPECT_EQ(HoldingsAnswersOf(log, way.Account), 1) << "rounds of queries of the order's account";
         EXPECT_EQ(HoldingsAnswersOf(log, way.ClickedAccount), 0) << "the click asked its account again";
