@@ -2,9 +2,10 @@
 // exchange: from the click on the buy button until the exchange has the order (its own record), and
 // until the unfilled-order grid shows it. Each order is a one-share limit buy that rests, typed into the
 // panel as a user types it; the next goes once the panel's send button is back. On Kiwoom the grid shows
-// an order from the broker's acceptance notice; on the others after the session's short refresh, which
-// the order's notice arms: the grid figure is mostly that interval (the program's 250 ms for Vuzizu; the
-// Kyobo driver of the broker tests shortens its 1 s to 50 ms).
+// an order from the broker's acceptance notice, with the account's cash asked at once after it; on the
+// others after the session's short refresh, which the order's notice arms: the grid figure is mostly that
+// interval (the program's 250 ms for Vuzizu; the Kyobo driver of the broker tests shortens its 1 s to
+// 50 ms).
 //
 // Run (figures from a Release build):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_SANITIZE=OFF -DVARNOK_BENCH=ON
