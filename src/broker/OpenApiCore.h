@@ -347,10 +347,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // gathers the notices of a burst, whichever account a screen in use shows. While the interval runs,
     // further notices only join it, so a burst gives one round of each account's queries. AListsShown:
     // the notice's change of the account's lists (an accepted order's row, a fill) is shown by the
-    // broker's session from the notice itself (a fill's with the cash asked for it at once), not left to
-    // the round; when every notice of the round was so, and the round asks nothing a notice does not
-    // show, the round asks the cash first and shows it as it comes. Otherwise the cash waits for the lists at
-    // the round's end, so that the screen never shows the cash an order left without the order.
+    // broker's session from the notice itself, with the cash asked for it at once
+    // (ChangeAccountWithItsCash), not left to the round. Otherwise the round's end shows the cash with
+    // the lists, so that the screen never shows the cash an order left without the order.
     void ScheduleAccountRefresh(const std::string& AAcctNo, bool AListsShown = false);
     // Whether the session keeps the account's figures: its cash and the lists the screens show, each
     // from an answer of the account's own queries.
@@ -548,16 +547,10 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // Asks the account's holdings and cash again, and its today's and unfilled orders where a screen
     // shows them. A refresh after notices waits for one under way and runs once after it, however many
     // notices came meanwhile; the long timer's starts anew. A round shows when its last answer is in: the
-    // screen changes its unfilled orders, shares and cash together, once; only a round after notices
-    // that showed their change of the lists themselves asks its cash first and shows it as it comes
-    // (ScheduleAccountRefresh). APriority says whose the round is: a screen's (apAsked), the notices'
-    // (apNoticed) or the long timer's (apRoutine).
+    // screen changes its unfilled orders, shares and cash together, once. APriority says whose the round
+    // is: a screen's (apAsked), the notices' (apNoticed) or the long timer's (apRoutine).
     void RefreshAccount(const std::string& AAcctNo, TAskPriority APriority);
-    // The rounds of several accounts at once: the cash of every round that shows it as it comes is
-    // asked ahead of all the rounds' other queries.
     void RefreshAccounts(const std::vector<std::string>& AAcctNos, TAskPriority APriority);
-    // The cash of the round, shown now, ahead of the round's end.
-    void ShowRoundCash(const std::string& AAcctNo, uint64_t ARound);
     void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
     void EndRefresh(const std::string& AAcctNo);
     // The cash asked for the changes that wait for it (ChangeAccountWithItsCash), its answer, and the

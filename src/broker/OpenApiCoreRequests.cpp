@@ -349,7 +349,10 @@ void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositI
         figures.AskedDeposit = deposit;
         return;
     }
-    if (figures.Quiet) {
+    // A round holds its cash for its end, but for the cash asked for notices whose changes showed alone,
+    // their answer late: it shows as it comes, unless the round brings a change of the lists with it.
+    const bool noticesLateCash = figures.CashAsk != 0 && !CashLeftToRound(AAcctNo);
+    if (figures.Quiet && !noticesLateCash) {
         figures.QuietDeposit = deposit;
         return;
     }
@@ -586,12 +589,7 @@ void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, TAskPriority APrio
 
 void TOpenApiCore::RefreshAccounts(const std::vector<std::string>& AAcctNos, TAskPriority APriority) {
     const bool afterNotices = APriority == TAskPriority::apNoticed;
-    struct TStarted {
-        std::string AcctNo;
-        uint64_t Round = 0;
-        bool CashFirst = false;
-    };
-    std::vector<TStarted> started;
+    std::vector<std::pair<std::string, uint64_t>> started;
     for (const std::string& acctNo : AAcctNos) {
         TAccountFigures& figures = Figures(acctNo);
         if (figures.Waiting > 0) {
@@ -606,48 +604,25 @@ void TOpenApiCore::RefreshAccounts(const std::vector<std::string>& AAcctNos, TAs
         MyDebug().DebugOutput("계좌 갱신|%s", {acctNo}, false, true, "계좌");
         figures.Again = false;
         figures.Started = Now();
-        // The round shows at its end, in one step, whichever screen is in use; after notices that showed
-        // their change of the lists already, its cash shows as it comes, when the round asks no list the
-        // notices leave as it was (today's orders) and the broker answers a cash query at all.
-        bool cashFirst = false;
-        figures.ListsLeftInRound = false;
-        if (afterNotices) {
-            figures.ListsLeftInRound = std::exchange(figures.ListsLeftToRound, false);
-            cashFirst = !figures.ListsLeftInRound && !FIsTrTradeHistoryEnabled &&
-                        FOpenApiType != TOpenApiType::oatKyobo;
-        }
-        started.push_back({acctNo, ++figures.Round, cashFirst});
+        figures.ListsLeftInRound = afterNotices && std::exchange(figures.ListsLeftToRound, false);
+        started.emplace_back(acctNo, ++figures.Round);
         figures.Quiet = true;
         figures.Jango->SetEventEnabled(false);
         figures.Miche->SetEventEnabled(false);
         // One count for the issuing itself, so that an answer given at once cannot end the refresh early.
         figures.Waiting = 1;
     }
-    // The cash an order left goes ahead of every round's lists: on a paced broker each query ahead of it
-    // holds it back a slot.
-    for (const TStarted& round : started) {
-        if (!round.CashFirst) continue;
-        ++Figures(round.AcctNo).Waiting;
-        RequestDepositInfo(
-            round.AcctNo,
-            [this, acctNo = round.AcctNo, id = round.Round](const void*) {
-                ShowRoundCash(acctNo, id);
-                RefreshAnswered(acctNo, id);
-            },
-            APriority);
-    }
-    for (const TStarted& round : started) {
-        const std::string& acctNo = round.AcctNo;
+    for (const auto& [acctNo, round] : started) {
         TAccountFigures& figures = Figures(acctNo);
-        const TOpenApiSimpleEvent answered = [this, acctNo, id = round.Round](const void*) {
-            RefreshAnswered(acctNo, id);
+        const TOpenApiSimpleEvent answered = [this, acct = acctNo, id = round](const void*) {
+            RefreshAnswered(acct, id);
         };
         ++figures.Waiting;
         RequestJango(acctNo, answered, APriority);
         // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
         if (FOpenApiType == TOpenApiType::oatKyobo) {
             RequestDepositInfo(acctNo, nullptr, APriority);
-        } else if (!round.CashFirst) {
+        } else {
             ++figures.Waiting;
             RequestDepositInfo(acctNo, answered, APriority);
         }
@@ -660,16 +635,7 @@ void TOpenApiCore::RefreshAccounts(const std::vector<std::string>& AAcctNos, TAs
             RequestMiche(acctNo, answered, APriority);
         }
     }
-    for (const TStarted& round : started) RefreshAnswered(round.AcctNo, round.Round);
-}
-
-void TOpenApiCore::ShowRoundCash(const std::string& AAcctNo, uint64_t ARound) {
-    TAccountFigures& figures = Figures(AAcctNo);
-    if (ARound != figures.Round || !figures.Quiet || !figures.QuietDeposit) return;
-    figures.Deposit = *figures.QuietDeposit;
-    figures.QuietDeposit.reset();
-    LibData().PostDepositInfoEvent(*figures.Deposit);
-    PostAccountFiguresChanged(AAcctNo);
+    for (const auto& [acctNo, round] : started) RefreshAnswered(acctNo, round);
 }
 
 void TOpenApiCore::RefreshAnswered(const std::string& AAcctNo, uint64_t ARound) {

@@ -55,8 +55,7 @@ void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson&
     // comes into the account's unfilled orders with the account's cash, asked at once; a fill leaves them
     // together with the balance notice that follows it and that cash. So its screen sees the order come
     // or go as its cash and shares change, without waiting for the account's round; that is asked all
-    // the same, for today's orders. A notice whose change of the lists is on the screen already lets the
-    // cash of that round show as it comes; a modification's or cancellation's leaves the order's row to
+    // the same, for today's orders. A modification's or cancellation's notice leaves the order's row to
     // the round, and the cash waits for it there.
     bool listsShown = false;
     if (sGubun == "0") {

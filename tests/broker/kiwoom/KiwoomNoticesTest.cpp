@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KiwoomSessionKit.h"
 
 using namespace varnok;
@@ -489,7 +491,7 @@ TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQuerie
     ASSERT_GE(after.size(), 7u) << testing::PrintToString(after);
     EXPECT_EQ(
         std::vector<std::string>(after.begin(), after.begin() + 7),
-        (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00001 " + a1, "OPW00018 " + a1,
+        (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00018 " + a1, "OPW00001 " + a1,
                                   "OPT10075 " + a1, "OPW00001 " + a2, "OPT10075 " + a2}))
         << testing::PrintToString(after);
 }
@@ -536,50 +538,67 @@ struct KiwoomNoticedRounds : KiwoomNotices {
     }
 };
 
-// Buys on both accounts, whose acceptance notices put their rows in the unfilled orders: the notices'
-// rounds ask each account's cash ahead of every other query of both, and each cash shows as its answer
-// comes, beside the row already shown, while the rest of the rounds still wait for their turns at the
-// broker's pacing (a slot each). (The second account cannot pay for a share: its buy is the broker's
-// notice alone.)
-TEST_F(KiwoomNoticedRounds, EachCashAnOrderLeftIsAskedFirstAndShowsAsItsAnswerComes) {
-    const int64_t cash1 = Session->AccountDeposit(kAccount1).CashAmt;
-    ASSERT_GT(cash1, 0);
-    const int rows1 = Session->MicheItems(kAccount1).Count(), rows2 = Session->MicheItems(kAccount2).Count();
+// A resting buy reaches its screen in two steps: its acceptance notice's row with the cash it holds back,
+// asked at once, then its account's round after the notice, which asks the holdings, the cash and the
+// unfilled orders in their turns and shows once, at its end. When the cash answers later than the notice's
+// wait, the row shows alone; that cash, answering while the round runs, shows as it comes, not at the
+// round's end.
+TEST_F(KiwoomNoticedRounds, ANoticesLateCashDuringItsRoundShowsAsItComes) {
+    const std::string a1 = kAccount1;
+    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
+    const auto steps = [&] {
+        const auto texts = Events.Texts();
+        return std::count(texts.begin(), texts.end(), "figures|etUpdate|" + a1);
+    };
+    const auto round = [&] {
+        std::vector<std::string> answers;
+        for (int i = 0; i < 3; ++i) answers.push_back(NextAnswer());
+        return answers;
+    };
+    const std::vector<std::string> itsRound{"OPW00018 " + a1, "OPW00001 " + a1, "OPT10075 " + a1};
+    const int rows = Session->MicheItems(kAccount1).Count();
+
+    // The cash in time.
+    const int64_t cash = Session->AccountDeposit(kAccount1).CashAmt;
     Session->RequestOrder(Buy(kAccount1), nullptr);
-    Handle.Chejan("0", {{9201, kAccount2},
-                        {9203, "0000901"},
-                        {9001, "A005930"},
-                        {913, "접수"},
-                        {907, "2"},
-                        {905, "+매수"},
-                        {900, "2"},
-                        {901, "70000"},
-                        {902, "2"}});
-    ASSERT_TRUE(Pump([&] {
-        return Session->MicheItems(kAccount1).Count() == rows1 + 1 &&
-               Session->MicheItems(kAccount2).Count() == rows2 + 1;
-    })) << Session->MicheItems(kAccount1).Count()
-        << " " << Session->MicheItems(kAccount2).Count();
+    ASSERT_TRUE(Pump([&] { return Session->MicheItems(kAccount1).Count() == rows + 1; }));
+    EXPECT_LT(Session->AccountDeposit(kAccount1).CashAmt, cash) << "the row showed without its cash";
+    EXPECT_EQ(steps(), 1);
     RefreshNoticed();
     if (HasFatalFailure()) return;
-    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
-
-    const std::string a1 = kAccount1, a2 = kAccount2;
-    EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
-    EXPECT_LT(Session->AccountDeposit(kAccount1).CashAmt, cash1) << "the cash waits for the round's end";
-    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1}));
-    EXPECT_EQ(NextAnswer(), "OPW00001 " + a2);
-    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1, "figures|etUpdate|" + a2}))
-        << "the second account's cash waits for its round's end";
-    EXPECT_TRUE(Session->AccountRefreshesDue()) << "the rounds' lists are still to come";
-    const int64_t shown1 = Session->AccountDeposit(kAccount1).CashAmt;
-    std::vector<std::string> rest;
-    for (int i = 0; i < 4; ++i) rest.push_back(NextAnswer());
-    EXPECT_EQ(rest, (std::vector<std::string>{"OPW00018 " + a1, "OPT10075 " + a1, "OPW00018 " + a2,
-                                              "OPT10075 " + a2}));
+    EXPECT_EQ(round(), itsRound);
     EXPECT_FALSE(Session->AccountRefreshesDue());
-    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, shown1);
-    EXPECT_EQ(Session->MicheItems(kAccount1).Count(), rows1 + 1);
+    EXPECT_EQ(steps(), 2) << "the order's cash was shown again: " << testing::PrintToString(Events.Texts());
+
+    // The cash late: its answer held past the notice's wait, the notices' round started after it.
+    const int64_t cash2 = Session->AccountDeposit(kAccount1).CashAmt;
+    const size_t calls = Handle.Calls().size();
+    Handle.HoldReplies(true);
+    Session->RequestOrder(Buy(kAccount1), nullptr);
+    ASSERT_TRUE(Pump([&] {
+        for (size_t i = calls; i < Handle.Calls().size(); ++i)
+            if (Handle.Calls()[i].TrCode == "OPW00001" && Handle.Calls()[i].AccNo == a1) return true;
+        return false;
+    })) << "the row's cash was asked";
+    Session->JangoMicheTimer().stop();
+    ASSERT_TRUE(varnok::testkit::ProcessEventsUntil(
+        [&] { return Session->MicheItems(kAccount1).Count() == rows + 2; }, 3000))
+        << "the row waited for an answer that did not come";
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, cash2);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimer(), "timeout", Qt::DirectConnection));
+    ASSERT_TRUE(Session->AccountRefreshesDue());
+    const auto shown = steps();
+    Handle.HoldReplies(false);
+    Handle.ReleaseHeld();
+    EXPECT_TRUE(Deliver([&] { return Session->AccountDeposit(kAccount1).CashAmt < cash2; }))
+        << "the late cash waited for its round's end";
+    EXPECT_TRUE(Session->AccountRefreshesDue()) << "the round's queries are still to come";
+    EXPECT_EQ(steps(), shown + 1);
+    const int64_t lowered = Session->AccountDeposit(kAccount1).CashAmt;
+    EXPECT_EQ(round(), itsRound);
+    EXPECT_FALSE(Session->AccountRefreshesDue());
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, lowered);
+    EXPECT_EQ(Session->MicheItems(kAccount1).Count(), rows + 2);
     StopRefreshTimers();
 }
 
