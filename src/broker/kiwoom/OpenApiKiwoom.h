@@ -142,11 +142,12 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void DoReceiveChejanData(const std::string& sGubun, const TJson& AJO);
     void ProcessBalanceNotice(const TJson& AJO, const std::string& AAcctNo);
     // An account's balance notice, with the fills of that account held since: its holdings, unfilled
-    // orders and cash change in one step of the screen showing it, once the cash asked now comes.
+    // orders and cash change in one step of the screen showing it, once the cash asked now comes (way 4
+    // beside TAccountFigures).
     void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
     // An order the broker accepted: its row in the account's unfilled orders from the notice itself, with
-    // the account's cash, before any query of its lists is answered. True when the row is in the list or
-    // shows with that cash.
+    // the account's cash (way 4 beside TAccountFigures), before any query of its lists is answered. True
+    // when the row is in the list or shows with that cash.
     bool ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);
