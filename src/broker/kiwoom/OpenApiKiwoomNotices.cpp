@@ -93,8 +93,7 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         return true;
     });
     // The fill's cash is not in its notices: its change shows with the account's cash, asked now (way 4).
-    ChangeAccountWithItsCash(AAcctNo, [this, AAcctNo, fills = std::move(fills), balance = ABalance] {
-        const int holdings = JangoItems(AAcctNo).Count();
+    ChangeHoldingsWithItsCash(AAcctNo, [this, AAcctNo, fills = std::move(fills), balance = ABalance] {
         TMicheItems& orders = MicheItems(AAcctNo);
         for (const auto& [orderNo, left] : fills) {
             const auto order = orders.Find(std::to_string(orderNo));
@@ -110,10 +109,16 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
             orders.Updated(order);
         }
         ProcessBalanceNotice(balance, AAcctNo);
-        // A holding that came or went changes the D+2 deposit, as its event does when the list speaks:
-        // the default account's, a user value.
-        if (JangoItems(AAcctNo).Count() != holdings && AAcctNo == Accounts().DefaultAcctNo())
-            FDelayedD2DepositTimer.start();
+    });
+}
+
+void TOpenApiKiwoom::ChangeHoldingsWithItsCash(const std::string& AAcctNo, std::function<void()> AChange) {
+    ChangeAccountWithItsCash(AAcctNo, [this, AAcctNo, change = std::move(AChange)] {
+        const int holdings = JangoItems(AAcctNo).Count();
+        change();
+        // The list is silent while the change runs: a holding that came or went says so here, as the
+        // list's own event says it otherwise.
+        if (JangoItems(AAcctNo).Count() != holdings) HoldingCameOrWent(AAcctNo);
     });
 }
 
@@ -257,7 +262,7 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
     const double plRate = host.GetChejanDataI(8019);
     const int64_t stdPrice = trade->StdPrice;
     // The balance of a fill, as its notice: it shows with the fill's cash (way 4).
-    ChangeAccountWithItsCash(acctNo, [=, this] {
+    ChangeHoldingsWithItsCash(acctNo, [=, this] {
         TJangoItems& items = JangoItems(acctNo);
         if (qty <= 0) {
             items.Remove(KeyForJango(code, money, loan));

@@ -121,6 +121,28 @@ TEST_F(KiwoomNotices, TheBalanceRealtimeUpdatesTheLotItNamesNeverTheCashHolding)
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=7"}));
 }
 
+// A holding of the default account that comes or goes changes its D+2 deposit, a user value: the balance
+// realtime's change asks it again, as the balance notice's does; a lot it only updates does not.
+TEST_F(KiwoomNotices, AHoldingTheBalanceRealtimeBringsOrTakesAwayAsksTheD2DepositAgain) {
+    ASSERT_EQ(Session->Accounts().DefaultAcctNo(), kAccount1);
+    const struct {
+        const char* Name;
+        std::map<int, std::string> Balance;
+        bool Asks;
+    } cases[] = {
+        {"a lot that comes", Balance("5", "03", "20240115"), true},
+        {"a lot updated", Balance("7", "00", "00000000"), false},
+        {"a lot that goes", Balance("0", "03", "20240115"), true},
+    };
+    for (const auto& c : cases) {
+        StopRefreshTimers();
+        Handle.Real("005930", "잔고", c.Balance);
+        ASSERT_TRUE(NoticesShown()) << c.Name;
+        EXPECT_EQ(Session->DelayedD2DepositTimer().isActive(), c.Asks) << c.Name;
+    }
+    StopRefreshTimers();
+}
+
 TEST_F(KiwoomNotices, TheBalanceRealtimeOfAnotherAccountOrOfNoneLeavesTheHoldingsAsTheyAre) {
     for (const char* acctNo : {kAccount2, ""}) {
         auto balance = Balance("3", "00", "00000000");
