@@ -593,10 +593,11 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     //  3. A broker's notice names its account and asks that account's round after the short interval
     //     that gathers a burst of notices (ScheduleAccountRefresh).
     //  4. A change of the lists that a session makes from a notice that says nothing of its cash (Kiwoom's
-    //     accepted order, fill, balance) waits for the account's cash, asked at once, and shows with its
-    //     answer in one step (ChangeAccountWithItsCash, ShowChangesWithCash; TNoticeWait). A cash another
-    //     query brings meanwhile waits with it. With no answer within NoticeCashWaitMs the change shows
-    //     alone, and its cash, when it comes, shows as it comes, during a round too (SetAccountDeposit).
+    //     accepted order, fill, balance) waits for the account's cash, asked at once ahead of the rounds'
+    //     queries, and shows with its answer in one step (ChangeAccountWithItsCash, ShowChangesWithCash;
+    //     TNoticeWait). A cash another query brings meanwhile waits with it. With no answer within
+    //     NoticeCashWaitMs the change shows alone, and its cash, when it comes, shows as it comes, during a
+    //     round too (SetAccountDeposit).
     //  5. A notice that leaves its change of the lists to the account's next round (a modification's, a
     //     cancellation's: ScheduleAccountRefresh without AListsShown): that round's end shows the cash with
     //     the lists (CashLeftToRound), and a change of the lists that comes meanwhile shows at once,

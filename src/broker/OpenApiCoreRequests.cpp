@@ -724,9 +724,12 @@ void TOpenApiCore::AskCashForChanges(const std::string& AAcctNo) {
     wait.ChangesWaiting.clear();
     const uint64_t ask = ++FCashAsks;
     wait.CashAsk = ask;
+    // Ahead of the account's round, whose queries may wait at a paced broker: its lists answered after
+    // the notice would show the change in part (a filled order gone, its shares not yet come) before it
+    // shows with this cash.
     RequestDepositInfo(
         AAcctNo, [this, AAcctNo, ask](const void*) { CashForChangesAnswered(AAcctNo, ask); },
-        TAskPriority::apNoticed);
+        TAskPriority::apAsked);
 }
 
 void TOpenApiCore::CashForChangesAnswered(const std::string& AAcctNo, uint64_t AAsk) {

@@ -624,6 +624,59 @@ TEST_F(KiwoomNoticedRounds, ANoticesLateCashDuringItsRoundShowsAsItComes) {
     StopRefreshTimers();
 }
 
+// A fill whose notices come while its account's round waits at the broker's pacing, its holdings answered
+// before the fill: the cash the fill's change waits for goes ahead of the round's waiting queries, so that
+// the round's unfilled orders, answered after the fill, never show the order gone without its shares.
+TEST_F(KiwoomNoticedRounds, AFillDuringItsAccountsRoundShowsWithItsCashAheadOfTheRoundsQueries) {
+    const std::string a1 = kAccount1;
+    auto order = std::make_shared<TMicheItem>();
+    order->AcctNo = a1;
+    order->ItemCode = "005930";
+    order->OrderNo = 701;
+    order->OrderType = TOrderType::otBuy;
+    order->OrderPrice = 70000;
+    order->OrderQty = order->MicheQty = 2;
+    Session->MicheItems(kAccount1).Add(order);
+    const auto held = [&] {
+        const auto item = Session->JangoItems(kAccount1).FindEx("005930", TMoneyType::mCash, 0);
+        return item ? item->TotalQty() : 0;
+    };
+    const int64_t qty = held();
+    ASSERT_GT(qty, 0);
+    // What each announcement of the account shows: the order's row, and the shares.
+    Events.Watch<TAccountFiguresChanged>("figures", [&](const TAccountFiguresChanged& F) {
+        return F.AcctNo + (Session->MicheItems(kAccount1).Find("701") ? " row " : " no row ") +
+               std::to_string(held());
+    });
+    Session->ScheduleAccountRefresh(kAccount1, true);
+    RefreshNoticed();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(NextAnswer(), "OPW00018 " + a1);
+
+    const std::string bought = std::to_string(qty + 2);
+    Handle.Chejan("0", {{9201, a1},
+                        {9203, "0000701"},
+                        {9001, "A005930"},
+                        {913, "체결"},
+                        {907, "2"},
+                        {905, "+매수"},
+                        {900, "2"},
+                        {901, "70000"},
+                        {902, "0"},
+                        {914, "70000"},
+                        {915, "2"}});
+    Handle.Chejan("1", Balance(bought.c_str(), "00", "00000000"));
+    ASSERT_TRUE(Deliver([&] { return Handle.Pending() == 0 && Session->ChangesWaitForCash(); }));
+    EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
+    EXPECT_FALSE(Session->ChangesWaitForCash()) << "the fill's change waited for the round's queries";
+    EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
+    EXPECT_EQ(NextAnswer(), "OPT10075 " + a1);
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1 + " no row " + bought,
+                                                        "figures|etUpdate|" + a1 + " no row " + bought}))
+        << "the first: the fill with its cash; the second: the round's end";
+    StopRefreshTimers();
+}
+
 // A notice that leaves the order's row to the account's queries (a cancellation's, whose confirmation
 // names the cancelled order), or a round that asks a list no notice shows (today's orders, while a screen
 // shows them): the cash the order leaves shows with the lists at the round's end, never ahead of the row.
