@@ -180,8 +180,8 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // order come after its reply.
     std::vector<std::pair<std::string, std::string>> FAnsweredOrderAccts;
     bool FLoginPending = false;
-    // A fill of an account other than the default, held until that account's balance notice of the
-    // stock: the quantity its order has left unfilled.
+    // A fill of any of the user's accounts, held until that account's balance notice of the stock: the
+    // quantity its order has left unfilled.
     struct THeldFill {
         std::string ItemCode;
         int64_t Left = 0;
