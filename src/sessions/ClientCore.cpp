@@ -123,8 +123,6 @@ void TClientCore::ConfigureDataServerLink() {
     ws.Timings = FTimings.WebSocket;
     ws.OnConnect = [this] { DoClientConnnect(); };
     ws.OnDisconnect = [this](int) { DoClientDisconnect(); };
-    ws.OnError = [this](const std::string& AError) { DoClientError(AError); };
-    ws.OnException = [this](const std::string& AMessage) { DoClientException(AMessage); };
     // Frames go straight to the data command dispatch; the server's confirmations of subscribe and
     // unsubscribe need nothing.
     TDataDispatch& dispatch = DataDispatch();
@@ -453,8 +451,9 @@ void TClientCore::ProcessKickout() {
 
 // ---- link events ----
 
+// The link's own line tells the connection, its loss and each failed attempt, naming the link and the
+// cause (the failures and the losses an error caused under "Error" too): the core adds none.
 void TClientCore::DoClientConnnect() {
-    MyDebug().DebugOutput("====================> 소켓 연결", true);
     FTerminateTimer.stop();
     if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->CloseNotice(kDataServerLostNotice);
     // After the connect handler has returned: the time request of the first connect of the process.
@@ -471,7 +470,6 @@ void TClientCore::DoClientConnnect() {
 }
 
 void TClientCore::DoClientDisconnect() {
-    MyDebug().DebugOutput("====================> 소켓 연결 끊김", true);
     // A second disconnect does not give the data server more time.
     if (!FTerminateTimer.isActive()) {
         FTerminateTimer.start();
@@ -486,14 +484,6 @@ void TClientCore::DoClientDisconnect() {
                 kNoticeCaption);
     }
     SendConnectionState();
-}
-
-void TClientCore::DoClientError(const std::string& AError) {
-    MyDebug().DebugOutput("====================> 소켓 에러|%s", {AError}, false, true, "Error");
-}
-
-void TClientCore::DoClientException(const std::string& AMessage) {
-    MyDebug().DebugOutput("====================> 소켓 Exception|%s", {AMessage}, false, true, "Exception");
 }
 
 void TClientCore::DoMQTTConnect(TMQTTClientBase& ASender) {

@@ -135,8 +135,6 @@ class TClientCore {
 
     void DoClientConnnect();
     void DoClientDisconnect();
-    void DoClientError(const std::string& AError);
-    void DoClientException(const std::string& AMessage);
     void DoMQTTConnect(TMQTTClientBase& ASender);
     void DoMQTTDisconnect(TMQTTClientBase& ASender);
     void SendConnectionState();

@@ -389,6 +389,29 @@ TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServerAlsoWhenMadeWhileTheLink
     EXPECT_EQ(CountReceived(expected), 1);
 }
 
+// The data link's connection, its loss and each failed attempt are one line each, naming the link and
+// its server, with the cause: the failed attempts are also kept under "Error", each as its own line.
+TEST_F(ClientCoreTest, TheDataLinksEventsAreOneLineEachNamingTheLinkAndItsCause) {
+    const std::string place = "DataServer|127.0.0.1:" + std::to_string(Data.Port());
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(Control.Drop(testkit::ScaledMs(600)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }, 10000));
+    RunEventsFor(100);
+
+    const std::string lines = testing::PrintToString(Log.Lines());
+    EXPECT_EQ(Log.CountPrefix(">=======> 소켓 연결|" + place), 2) << lines;
+    EXPECT_EQ(Log.CountPrefix(">=======> 소켓 연결 해제|" + place + "|Code="), 1) << lines;
+    const int failed = Log.CountPrefix(">=======> 소켓 에러|" + place + "|Error=");
+    EXPECT_GE(failed, 1) << "the server refused while it was down: " << lines;
+    EXPECT_EQ(Log.CountPrefix("Error>=======> 소켓 에러|" + place + "|Error="), failed) << lines;
+    // A loss that an error caused is an error too.
+    const int lostByError = Log.CountPrefix("Error>=======> 소켓 연결 해제|" + place + "|Code=");
+    EXPECT_EQ(Log.CountPrefix("Error>"), failed + lostByError) << lines;
+    EXPECT_EQ(Log.Count("소켓"), 2 + 1 + lostByError + 2 * failed) << "no line beside them: " << lines;
+}
+
 // The average change rate of the ten best-rising stocks each search found, among those the stock
 // master knows.
 TEST_F(ClientCoreTest, KeywordSearchAveragesOfTheTopTen) {
