@@ -57,6 +57,19 @@ struct Received {
     double Time;
 };
 
+// The requests for the user's information that go on the hub while it lives, by user id.
+struct UserInfoRequests {
+    std::vector<std::string> Ids;
+    UserInfoRequests() {
+        EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
+            this,
+            [this](const TEventBusEx<TSelectUserInfoReq>& AEvent) { Ids.push_back(AEvent.Data().UserId); });
+    }
+    ~UserInfoRequests() { EventBusEx().Unregister(this); }
+    UserInfoRequests(const UserInfoRequests&) = delete;
+    UserInfoRequests& operator=(const UserInfoRequests&) = delete;
+};
+
 class ClientCoreTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -167,12 +180,7 @@ class ClientCoreLoginTest : public ClientCoreTest, public testing::WithParamInte
 
 TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
     const LoginCase& c = GetParam();
-    std::vector<std::string> userInfoRequests;
-    int self = 0;
-    EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
-        &self, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
-            userInfoRequests.push_back(AEvent.Data().UserId);
-        });
+    UserInfoRequests userInfoRequests;
     std::unique_ptr<QWebSocket> other;
     if (c.OtherDevice) other = OtherDevice(false);
     Dialogs.Answer = c.Answer;
@@ -187,7 +195,6 @@ TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
         Control.Push(TJson{292, c.PushedAnswer});
     ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() >= answersExpected; }));
     RunEventsFor(100);  // nothing more follows
-    EventBusEx().Unregister(&self);
 
     if (c.Box.empty()) {
         EXPECT_TRUE(Dialogs.Boxes.empty()) << Dialogs.Boxes[0].Msg;
@@ -216,7 +223,8 @@ TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
     }
     EXPECT_EQ(Core->WasLoggedIn(), c.LoggedIn);
     EXPECT_EQ(Core->UserId(), c.LoggedIn ? "demo" : "");
-    EXPECT_EQ(userInfoRequests, c.LoggedIn ? std::vector<std::string>{"demo"} : std::vector<std::string>{});
+    EXPECT_EQ(userInfoRequests.Ids,
+              c.LoggedIn ? std::vector<std::string>{"demo"} : std::vector<std::string>{});
     // Whatever the answer, the request for a forced login is ready.
     EXPECT_EQ(Core->LoginReq().LoginId, JA::Count(c.PushedAnswer) == 3 ? "" : "demo");
     EXPECT_TRUE(Core->LoginReq().ForceLogin);
@@ -396,18 +404,13 @@ TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServerAlsoWhenMadeWhileTheLink
 // waited for the link goes, and so gets what the server sends its logged-in users (the keyword searches
 // of "실시간 검색 키워드"). That login asks for nothing the first login asked for.
 TEST_F(ClientCoreTest, AReconnectedLinkLogsInAgainBeforeItsWaitingRequests) {
-    std::vector<std::string> userInfoRequests;
-    int self = 0;
-    EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
-        &self, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
-            userInfoRequests.push_back(AEvent.Data().UserId);
-        });
+    UserInfoRequests userInfoRequests;
     auto& searches = SearchKeywordHistoryItems();
     searches.Clear(true);
     MakeCore();
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(Login());
-    ASSERT_EQ(userInfoRequests.size(), 1u);
+    ASSERT_EQ(userInfoRequests.Ids.size(), 1u);
 
     ASSERT_EQ(Control.Drop(testkit::ScaledMs(300)), 1);
     ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
@@ -419,7 +422,6 @@ TEST_F(ClientCoreTest, AReconnectedLinkLogsInAgainBeforeItsWaitingRequests) {
     // The server pushes the search to its logged-in connections, the sender's too.
     EXPECT_TRUE(ProcessEventsUntil([&] { return searches.Count() == 1; })) << "the search never came back";
     RunEventsFor(200);
-    EventBusEx().Unregister(&self);
 
     std::vector<std::string> frames = Control.Received();
     const auto login = std::find_if(frames.begin(), frames.end(),
@@ -432,7 +434,7 @@ TEST_F(ClientCoreTest, AReconnectedLinkLogsInAgainBeforeItsWaitingRequests) {
     ASSERT_EQ(JA::Count(clients), 1u);
     EXPECT_EQ(JO::S(clients[0], "user"), "demo");
     EXPECT_EQ(LoginAnswers(), 2);
-    EXPECT_EQ(userInfoRequests.size(), 1u) << "the login again asks for nothing more";
+    EXPECT_EQ(userInfoRequests.Ids.size(), 1u) << "the login again asks for nothing more";
     EXPECT_TRUE(Dialogs.Boxes.empty());
     EXPECT_EQ(Core->UserId(), "demo");
     searches.Clear(true);
@@ -464,12 +466,7 @@ TEST_F(ClientCoreTest, TheDataLinksEventsAreOneLineEachNamingTheLinkAndItsCause)
 // A login the connection took along when it was lost goes again on the next one: one answer, one request
 // for the user's information.
 TEST_F(ClientCoreTest, ALoginLostWithItsConnectionGoesAgainOnTheNext) {
-    std::vector<std::string> userInfoRequests;
-    int self = 0;
-    EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
-        &self, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
-            userInfoRequests.push_back(AEvent.Data().UserId);
-        });
+    UserInfoRequests userInfoRequests;
     MakeCore();
     ASSERT_TRUE(Connect());
     Control.Freeze(true);
@@ -481,11 +478,10 @@ TEST_F(ClientCoreTest, ALoginLostWithItsConnectionGoesAgainOnTheNext) {
     Control.Freeze(false);
     ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() == 1; }, 10000));
     RunEventsFor(200);
-    EventBusEx().Unregister(&self);
     EXPECT_TRUE(Core->WasLoggedIn());
     EXPECT_FALSE(Core->LoginAnswerAwaited());
     EXPECT_EQ(CountReceivedPrefix("[290,"), 1) << "the server read the login of the new connection only";
-    EXPECT_EQ(userInfoRequests, std::vector<std::string>{"demo"});
+    EXPECT_EQ(userInfoRequests.Ids, std::vector<std::string>{"demo"});
 }
 
 // The average change rate of the ten best-rising stocks each search found, among those the stock
