@@ -356,7 +356,8 @@ void TLoginFormEx::OnLoginResp(const TLoginResp& AResp) {
     if (FLoggedIn) return;
     // The account server answered: what the window said about connecting is over.
     WaitForLogin(TLoginWait::lwNone);
-    if (FMessageText == kConnecting || FMessageText == kUnreachable) SetMessage("", false);
+    if (FMessageText == kConnecting || FMessageText == kUnreachable || FMessageText == kAwaitingAnswer)
+        SetMessage("", false);
     if (AResp.IsLoginSuccess()) {
         if (AResp.LoginResultExt != 0) return;
         const std::string pwd =

@@ -410,6 +410,8 @@ TEST_F(LoginFormLinkTest, TwoPressesWithTheFirstLoginUnansweredSendOneLogin) {
     EXPECT_EQ(LoginsReceived(), 1u);
 
     Server.Call({{"op", "hold"}, {"cmd", 101}, {"on", false}});
+    // The answer came: the words about waiting for it go.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Form || Form->MessageText() != kAwaitingAnswerText; }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return Form && Form->LoggedIn(); }, 15000))
         << (Form ? Form->MessageText() : "");
     testkit::RunEventsFor(200);
