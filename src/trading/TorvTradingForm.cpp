@@ -20,6 +20,7 @@
 #include "broker/JangoItems.h"
 #include "broker/OpenApiCore.h"
 #include "datastore/StockItems.h"
+#include "foundation/Format.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -961,10 +962,15 @@ void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
     FAccountLine->ShowCheckAnswer(verified);
     if (!FRecheckAcctNo.empty() && FRecheckAcctNo == AOut.InParams.AcctNo) {
         FRecheckAcctNo.clear();
-        FOrderEntry->ShowTradeMsg(AOut.IsVerified ? kPwdRecheckedText : kPwdRecheckRefusedText,
-                                  !AOut.IsVerified);
+        std::string said = AOut.IsVerified ? kPwdRecheckedText : kPwdRecheckRefusedText;
+        // The broker counts the wrong passwords it is given towards its lock of the account: the user
+        // reads how many, here as the box of an unverified account says it.
+        if (!AOut.IsVerified && AOut.ErrCount > 0) said += Format(kPwdErrCountText, {AOut.ErrCount});
+        FOrderEntry->ShowTradeMsg(said, !AOut.IsVerified);
     }
-    if (AOut.IsVerified) {
+    // Taken, or refused for an account that stays verified with the password that passed: the line
+    // has said it, and no box stops both screens over an answer that changes nothing.
+    if (AOut.IsVerified || verified) {
         if (PwdAsker().data() == this) PwdAsker() = nullptr;
         return;
     }
