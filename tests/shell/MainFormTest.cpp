@@ -801,6 +801,29 @@ TEST_F(MainFormTest, AClickInTheBoxSelectsItsCodeAndACodeOfNoStockIsSaidSo) {
     }
 }
 
+// The bar's box, whose keys pass the bar first: a part of a code, Escape (the picker closes), then a
+// click anywhere into the part and the next code: the code replaces the part and opens its chart.
+TEST_F(MainFormTest, AClickIntoWhatEscapeLeftInTheBoxTakesTheNextCodeWhole) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    Activate(bar);
+    TStockCodeBox* box = bar->StockCodeBox();
+    QLineEdit* edit = box->lineEdit();
+    box->setFocus();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), "0001");
+    ASSERT_TRUE(box->PickerShowing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(box->PickerShowing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("0001"));
+    QTest::keyClicks(QApplication::focusWidget(), "000020");
+    EXPECT_EQ(box->currentText(), QStringLiteral("000020"));
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000020"}));
+}
+
 // ---- messages -----------------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundByTheChannelsFlags) {
