@@ -16,6 +16,7 @@ class TLiveScreenSession final : public IScreenSession {
   public:
     bool IsDataServerConnected() const override { return ProtoClient().IsConnected(); }
     bool IsAccountServerConnected() const override { return JOClientCore().IsConnected(); }
+    bool IsMarketLinkConnected() const override { return MQTTClient().IsConnected(); }
     std::string UserId() const override { return ClientCore().UserId(); }
     std::string MyCpId() const override { return JOClientCore().MyCpId(); }
 

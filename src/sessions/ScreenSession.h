@@ -24,6 +24,8 @@ class IScreenSession {
     virtual bool IsDataServerConnected() const = 0;
     // The account-server link is up.
     virtual bool IsAccountServerConnected() const = 0;
+    // The market-data broker's link is up: the prices the windows show are live.
+    virtual bool IsMarketLinkConnected() const = 0;
     // The id the user logged in with; empty before the login.
     virtual std::string UserId() const = 0;
     // The company of the user's account; empty before the account server's login.

@@ -19,6 +19,7 @@ class FakeScreenSession final : public IScreenSession {
   public:
     bool IsDataServerConnected() const override { return DataServerConnected; }
     bool IsAccountServerConnected() const override { return AccountServerConnected; }
+    bool IsMarketLinkConnected() const override { return MarketLinkConnected; }
     std::string UserId() const override { return User; }
     std::string MyCpId() const override { return CpId; }
 
@@ -82,6 +83,7 @@ class FakeScreenSession final : public IScreenSession {
     // many wait): srNotSent, not recorded.
     bool DataRequestsRefused = false;
     bool AccountServerConnected = true;
+    bool MarketLinkConnected = true;
     std::string User;
     std::string CpId;
     std::shared_ptr<const TJson> PushListJO;

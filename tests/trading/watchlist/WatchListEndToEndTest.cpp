@@ -36,6 +36,7 @@ class TAccountOnlySession final : public IScreenSession {
     bool IsAccountServerConnected() const override { return JOClientCore().IsConnected(); }
     std::string UserId() const override { return JOClientCore().UserId(); }
     std::string MyCpId() const override { return {}; }
+    bool IsMarketLinkConnected() const override { return true; }
     TServerRequestState RequestStockItems() override { return Waits(); }
     TServerRequestState RequestStockThemes() override { return Waits(); }
     TServerRequestState RequestMarketTimeType() override { return Waits(); }
