@@ -318,7 +318,8 @@ TEST_F(ChartFormTest, AClickIntoTheBoxAfterASwitchOrEscapeTakesTheNextCodeWhole)
             ASSERT_TRUE(box->PickerShowing());
             // Where the platform activates the picker all the same, the activation comes back first.
             testkit::RunEventsFor(100);
-            ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->isActiveWindow() && edit->hasFocus(); }));
+            ASSERT_TRUE(
+                testkit::ProcessEventsUntil([&] { return form->isActiveWindow() && edit->hasFocus(); }));
             QTest::keyClick(edit, Qt::Key_Escape);
             ASSERT_FALSE(box->PickerShowing());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
