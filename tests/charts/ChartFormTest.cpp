@@ -19,6 +19,7 @@
 #include "gridkit/NotSentWords.h"
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
+#include "kit/ToastKit.h"
 #include "uikit/ScreenMessages.h"
 #include "uikit/Toast.h"
 #include "uikit/WindowSight.h"
@@ -355,13 +356,7 @@ TEST_F(ChartFormTest, AClickIntoTheBoxAfterASwitchOrEscapeTakesTheNextCodeWhole)
 // A stock whose data cannot be asked for (the data server's link was stopped, or too many requests
 // wait for it) is said over the chart window that shows it, not dropped without a word.
 TEST_F(ChartFormTest, AStockWhoseDataCannotBeAskedForIsSaidOverItsWindow) {
-    const auto saying = [] {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* toast = dynamic_cast<TToastForm*>(w); toast && toast->isVisible())
-                n += toast->Msg() == kRequestNotSentMessage;
-        return n;
-    };
+    const auto saying = [] { return testkit::ToastsSaying(kRequestNotSentMessage); };
     TChartForm* form = ShowLoaded("005930");
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(Flush(), StockRequests("005930")) << "waiting for the link";
@@ -371,9 +366,7 @@ TEST_F(ChartFormTest, AStockWhoseDataCannotBeAskedForIsSaidOverItsWindow) {
     EXPECT_TRUE(Flush().empty());
     EXPECT_EQ(form->StockCode(), "000660");
     EXPECT_EQ(saying(), 1);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<TToastForm*>(w)) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testkit::CloseToasts();
 }
 
 // The bar switches the chart on a code's sixth digit and activates its window, so the Enter that follows

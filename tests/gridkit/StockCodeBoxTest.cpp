@@ -52,6 +52,12 @@ class StockCodeBoxTest : public testing::Test {
         QCoreApplication::processEvents();
     }
     std::string FilterText() const { return Box->Picker()->StockListVST()->FilterText(); }
+    // The window is the active one again (a picker the platform activated may have taken that along).
+    bool Activated() {
+        if (Window->isActiveWindow()) return true;
+        Window->activateWindow();
+        return QTest::qWaitForWindowActive(Window.get());
+    }
 
     std::unique_ptr<QWidget> Window;
     TStockCodeBox* Box = nullptr;
@@ -372,10 +378,7 @@ TEST_F(StockCodeBoxTest, AClickIntoTextTheBoxTookOrTheUserLeftSelectsIt) {
                  {"a part being typed", TLeft::PartTyped, end, "0354"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (!Window->isActiveWindow()) {
-            Window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-        }
+        ASSERT_TRUE(Activated());
         Box->setFocus();
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
         // A click into the box that has the focus: the focusing click is over.
@@ -453,10 +456,7 @@ TEST_F(StockCodeBoxTest, TheCodeTypedAfterTheNoStockWordsReplacesTheirText) {
                  {"no picker, no click", false, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (!Window->isActiveWindow()) {
-            Window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-        }
+        ASSERT_TRUE(Activated());
         Box->setFocus();
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
         Box->SetTextQuietly("005930");

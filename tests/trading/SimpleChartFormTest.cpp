@@ -2,7 +2,6 @@
 // page and when, what it keeps of the page's settings.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QStringList>
 #include <algorithm>
 #include <memory>
@@ -15,8 +14,8 @@
 #include "kit/FakePageHost.h"
 #include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
+#include "kit/ToastKit.h"
 #include "trading/SimpleChartForm.h"
-#include "uikit/Toast.h"
 #include "webview/PageHosts.h"
 
 namespace varnok {
@@ -339,13 +338,7 @@ TEST_F(SimpleChartForm, DataClearAsksAgainAndRemovalForgetsTheStock) {
 // cannot wait (the link was stopped, too many wait) is said over the window, once for the stock's
 // requests together, and none of them is recorded as sent.
 TEST_F(SimpleChartForm, ARequestThatCannotWaitIsSaidOverTheWindow) {
-    const auto saying = [] {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* toast = dynamic_cast<TToastForm*>(w); toast && toast->isVisible())
-                n += toast->Msg() == kRequestNotSentMessage;
-        return n;
-    };
+    const auto saying = [] { return testkit::ToastsSaying(kRequestNotSentMessage); };
     auto form = MakeForm();
     form->show();
     Session.DataServerConnected = false;
@@ -360,9 +353,7 @@ TEST_F(SimpleChartForm, ARequestThatCannotWaitIsSaidOverTheWindow) {
     form->ChangeStockCode("005930", true);
     EXPECT_EQ(saying(), 1) << "the words said again replace the last";
     form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<TToastForm*>(w)) w->close();
+    EXPECT_EQ(saying(), 0) << "the words go with their window";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

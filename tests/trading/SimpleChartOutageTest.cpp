@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "datastore/StockItems.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
+#include "kit/ChartTestKit.h"
 #include "kit/DataServerControl.h"
 #include "kit/FakePageHost.h"
 #include "kit/FakeServices.h"
@@ -24,34 +24,18 @@
 namespace varnok {
 namespace {
 
-void AddStock(const std::string& ACode, const std::string& AName) {
-    auto item = StockItems().StockItem(ACode, true);
-    TStockData data;
-    data.S = ACode;
-    data.N = AName;
-    data.MT = TMarketType::mtKOSPI;
-    data.SP = 70000;
-    item->SetStockData(data);
-}
-
-// The stock whose full chart (232) the page got last; empty when none.
+// The stock whose full chart (232, with candles) the page got last; empty when none.
 std::string ChartShown(const test::TFakePageHost& AHost) {
-    const std::string head = "processApp2Web(232, ";
-    for (auto it = AHost.Scripts.rbegin(); it != AHost.Scripts.rend(); ++it)
-        if (it->rfind(head, 0) == 0) {
-            const TJson chart = testkit::J(it->substr(head.size(), it->size() - head.size() - 1));
-            return chart.is_object() && chart["+"].is_array() && !chart["+"].empty()
-                       ? chart.value("#", std::string())
-                       : std::string();
-        }
-    return {};
+    const TJson chart = charttest::LastPayload(AHost, 232);
+    return chart.is_object() && chart["+"].is_array() && !chart["+"].empty() ? chart.value("#", std::string())
+                                                                             : std::string();
 }
 
 class SimpleChartOutage : public testing::Test {
   protected:
     void SetUp() override {
-        AddStock("005930", "삼성전자");
-        AddStock("000660", "SK하이닉스");
+        charttest::AddStock("005930", "삼성전자");
+        charttest::AddStock("000660", "SK하이닉스");
         // The day candles are answered by the case, dated by its clock: the server answers nothing.
         const std::string fixtures = Base.File("fixtures.json");
         testkit::WriteFile(fixtures, R"({"54": []})");
