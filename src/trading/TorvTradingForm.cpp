@@ -28,6 +28,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "gridkit/StockCodeBox.h"
 #include "gridkit/StockListForm.h"
 #include "gridkit/StockListVST.h"
@@ -518,10 +519,11 @@ void TTorvTradingForm::ChangeStockCode(const std::string& AStockCode, bool AForc
         FCheVST->SetItemCode(code);
         if (FStockItem) {
             IScreenSession& session = ScreenSession();
-            session.RequestDataItem(39, code, 4);
-            session.RequestDataItem(40, code, 5);
-            session.RequestDataItem(142, code, 0);
-            session.RequestDataItem(144, code, 0);
+            TServerRequestState state = session.RequestDataItem(39, code, 4);
+            state = Worse(state, session.RequestDataItem(40, code, 5));
+            state = Worse(state, session.RequestDataItem(142, code, 0));
+            state = Worse(state, session.RequestDataItem(144, code, 0));
+            SayWhenNotSent(this, state);
             RegisterStockRealtime();
             UpdateWatchStockUI();
             MySettings().SetLastTorvTradingStockCode(code);

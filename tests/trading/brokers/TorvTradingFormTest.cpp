@@ -87,11 +87,15 @@ class TorvTradingFormTest : public testing::Test {
         QCoreApplication::processEvents();
         return form;
     }
-    // How often the screen asked the data server for the company lists of the stock.
+    // How often the screen asked the data server for the company lists of the stock (its own requests,
+    // not those of its chart, which asks for the supply/demand list 16 just before the same list).
     int Reloads(const std::string& ACode) const {
         int n = 0;
-        for (const std::string& r : Session.Requests)
-            if (r == "DataItem|39|" + ACode + "|4") ++n;
+        const std::vector<std::string>& r = Session.Requests;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i] == "DataItem|39|" + ACode + "|4" &&
+                (i == 0 || r[i - 1] != "DataItem|16|" + ACode + "|20"))
+                ++n;
         return n;
     }
     static std::vector<std::string> Combo(const QComboBox* ACombo) {
