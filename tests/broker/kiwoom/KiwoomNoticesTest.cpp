@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "KiwoomSessionKit.h"
@@ -496,7 +498,14 @@ TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQuerie
     buy.AcctNo = kAccount1;
     Session->RequestOrder(buy, nullptr);
     ASSERT_EQ(sent("SendOrder", kAccount1), 5u) << "the order went at once";
-    ASSERT_TRUE(deliver([&] { return Session->JangoMicheTimer().isActive(); })) << "its notice";
+    // Its notice, the loop run one pass at a time and the notices' refresh asked in the pass that brought
+    // it: as on a loaded machine, where a pass may end right after the notice, before what the notice left
+    // to the loop (the ask of the cash its row waits for).
+    QElapsedTimer waited;
+    waited.start();
+    while (!Session->JangoMicheTimer().isActive() && waited.elapsed() < varnok::testkit::ScaledMs(2000))
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(Session->JangoMicheTimer().isActive()) << "its notice";
     // The notices' refresh when its interval is over, and an order pressed on the other account.
     ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimer(), "timeout", Qt::DirectConnection));
     buy.AcctNo = kAccount2;
