@@ -618,15 +618,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
     sum.TotalCreditAmt = JInt(resp, "총융자금액");
     sum.PLChange = JInt(resp, "총평가손익금액");
     sum.PLRate = JFloat(resp, "총수익률(%)");
-    const TJson summaryJson = {{"AcctNo", sum.AcctNo},
-                               {"Dpo_D2", sum.Dpo_D2},
-                               {"TotalEvalAmt", sum.TotalEvalAmt},
-                               {"TotalMesuAmt", sum.TotalMesuAmt},
-                               {"TotalAssetAmt", sum.TotalAssetAmt},
-                               {"TotalCreditAmt", sum.TotalCreditAmt},
-                               {"PLChange", sum.PLChange},
-                               {"PLRate", sum.PLRate}};
-    MyDebug().DebugOutput("잔고종합|%s", {JsonToText(summaryJson)}, false, true, "계좌");
+    MyDebug().DebugOutput("잔고종합|%s", {JsonToText(sum.ToJson())}, false, true, "계좌");
 
     const TJson& rows = Rows(R);
     for (size_t i = 0; i < rows.size(); ++i) {
