@@ -114,6 +114,9 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         // The cases count the rounds of an account's queries that its orders and fills ask: the long
         // refresh, which asks every ten seconds whatever happened, stays out of them.
         OpenApiCoreIntervals().JangoMicheLongMs = 600000;
+        // A notice's change waits this long for its cash, then shows alone: the broker's answer comes
+        // within a few of the kit's steps, which a loaded machine stretches past the program's second.
+        OpenApiCoreIntervals().NoticeCashWaitMs = testkit::ScaledMs(1000);
     }
     void TearDown() override {
         for (auto type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple})
