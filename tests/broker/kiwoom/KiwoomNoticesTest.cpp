@@ -675,7 +675,11 @@ TEST_F(KiwoomNoticedRounds, AFillDuringItsAccountsRoundShowsWithItsCashAheadOfTh
                         {914, "70000"},
                         {915, "2"}});
     Handle.Chejan("1", Balance(bought.c_str(), "00", "00000000"));
-    ASSERT_TRUE(Deliver([&] { return Handle.Pending() == 0 && Session->ChangesWaitForCash(); }));
+    // The notices in, and the cash they wait for asked after them (the ask goes once the loop has handed
+    // over the whole burst): it waits with the round's cash and unfilled orders.
+    ASSERT_TRUE(Deliver([&] {
+        return Handle.Pending() == 0 && Session->ChangesWaitForCash() && Requests().WaitCount() == 3;
+    }));
     EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
     EXPECT_FALSE(Session->ChangesWaitForCash()) << "the fill's change waited for the round's queries";
     EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
