@@ -5,6 +5,18 @@
 
 namespace varnok {
 
+TJson TJangoItemSummary::ToJson() const {
+    return {{"AcctNo", AcctNo},
+            {"Dpo", Dpo},
+            {"Dpo_D2", Dpo_D2},
+            {"TotalEvalAmt", TotalEvalAmt},
+            {"TotalMesuAmt", TotalMesuAmt},
+            {"TotalAssetAmt", TotalAssetAmt},
+            {"PLChange", PLChange},
+            {"PLRate", PLRate},
+            {"TotalCreditAmt", TotalCreditAmt}};
+}
+
 std::string KeyForJango(const std::string& AItemCode, TMoneyType AMoneyType, TDateTime ALoanDate) {
     return Format("%s|%d|%f", {AItemCode, Ord(AMoneyType), ALoanDate});
 }

@@ -25,6 +25,9 @@ struct TJangoItemSummary {
     int64_t PLChange = 0;
     double PLRate = 0;
     int64_t TotalCreditAmt = 0;
+
+    // Its fields by name, as the sessions log it.
+    TJson ToJson() const;
 };
 
 // The key of a holding: code, money type ordinal and the loan date's number with two decimals,

@@ -216,7 +216,8 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     TDepositInfo AccountDeposit(const std::string& AAcctNo) const;
     // The sellable quantity of the account's cash holding of the stock; 0 without one.
     int64_t AccountJangoAvailQty(const std::string& AAcctNo, const std::string& AItemCode) const;
-    // A broker's answer with the cash of the account it asked about.
+    // A broker's answer with the cash of the account it asked about (ways 1, 2 and 4 beside
+    // TAccountFigures).
     void SetAccountDeposit(const std::string& AAcctNo, const TDepositInfo& ADeposit);
     // One of the logged-in user's accounts (notices of another user's account are never ours).
     bool IsUsersAccount(const std::string& AAcctNo) const;
@@ -343,14 +344,12 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // refresh runs from the first account shown on.
     void RequestAccountTrs(const std::string& AAcctNo);
     // An order or execution notice of one of the user's accounts (empty: a notice that names none, of
-    // every account whose password has passed): the account's refresh after the short interval that
-    // gathers the notices of a burst, whichever account a screen in use shows. While the interval runs,
-    // further notices only join it, so a burst gives one round of each account's queries. AListsShown:
-    // the notice's change of the account's lists (an accepted order's row, a fill) is shown by the
-    // broker's session from the notice itself (a fill's with the cash asked for it at once), not left to
-    // the round; when every notice of the round was so, and the round asks nothing a notice does not
-    // show, the round asks the cash first and shows it as it comes. Otherwise the cash waits for the lists at
-    // the round's end, so that the screen never shows the cash an order left without the order.
+    // every account whose password has passed): the account's round after the short interval that
+    // gathers the notices of a burst, whichever account a screen in use shows (way 3 beside
+    // TAccountFigures). While the interval runs, further notices only join it, so a burst gives one round
+    // of each account's queries. AListsShown: the broker's session shows the notice's change of the lists
+    // itself (way 4); without it, the change is left to the round, whose end shows the cash with it (way
+    // 5).
     void ScheduleAccountRefresh(const std::string& AAcctNo, bool AListsShown = false);
     // Whether the session keeps the account's figures: its cash and the lists the screens show, each
     // from an answer of the account's own queries.
@@ -393,26 +392,21 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     // unless the account's refresh shows at its end.
     void PostListLoaded(const std::string& AAcctNo, TAccountList AList);
     // AChange changes the account's lists (from a broker's notices) and the screen showing the account
-    // sees the whole of it in one step, at once, during the account's refresh too (whose end shows again).
+    // sees the whole of it in one step, at once, during the account's round too (whose end shows again).
     void ChangeAccountAtOnce(const std::string& AAcctNo, const std::function<void()>& AChange);
-    // AChange changes the account's lists from notices that say nothing of the cash the change moves (an
-    // accepted order's, a fill's): the account's cash is asked at once, and the change shows with its
-    // answer, in one step, so that the screen never shows an order or shares without their cash. Changes that
-    // come while the answer is on its way wait for the next one. An answer that does not come within
-    // NoticeCashWaitMs lets the changes show alone. While a notice's change of the lists is left to the
-    // account's round (a modification, a cancellation), whose end shows the cash with its lists, the change
-    // shows at once. For a broker whose cash query answers (not Kyobo's).
+    // AChange changes the account's lists from notices that say nothing of the cash the change moves: it
+    // shows with the account's cash, asked now (way 4 beside TAccountFigures), or at once while a notice's
+    // change is left to the account's round (way 5). For a broker whose cash query answers (not Kyobo's).
     void ChangeAccountWithItsCash(const std::string& AAcctNo, std::function<void()> AChange);
     // An answer of one of the account's queries changed AItem, a held item of AList, in place (ABefore:
-    // as it was; ASame: its account figures as they were). The screens draw the held items as they are,
-    // and a paint (a tick's) may come at any time: while the account's round shows at its end, an item
-    // whose figures changed goes into the list as a copy, and the held one is put back as it was, so that
-    // the screens show the change when the round shows, with its cash. AItem becomes the list's item.
+    // as it was; ASame: its account figures as they were). While the account's round shows at its end
+    // (way 2 beside TAccountFigures), an item whose figures changed goes into the list as a copy, and the
+    // held one, which the screens draw, is put back as it was. AItem becomes the list's item.
     template <class TItem, class TList>
     void KeepShownUntilTheRoundShows(const std::string& AAcctNo, TList& AList, std::shared_ptr<TItem>& AItem,
                                      const TItem& ABefore, bool ASame) {
         const TAccountFigures* figures = FindFigures(AAcctNo);
-        if (ASame || !AItem || !figures || !figures->Quiet) return;
+        if (ASame || !AItem || !figures || !figures->Round.Quiet) return;
         auto answered = std::make_shared<TItem>(*AItem);
         *AItem = ABefore;
         AList.Replace(answered);
@@ -545,28 +539,21 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     void DropAccountFigures(const std::string& AAcctNo);
     // The accounts whose password has passed the check.
     std::vector<std::string> VerifiedAccounts() const;
-    // Asks the account's holdings and cash again, and its today's and unfilled orders where a screen
-    // shows them. A refresh after notices waits for one under way and runs once after it, however many
-    // notices came meanwhile; the long timer's starts anew. A round shows when its last answer is in: the
-    // screen changes its unfilled orders, shares and cash together, once; only a round after notices
-    // that showed their change of the lists themselves asks its cash first and shows it as it comes
-    // (ScheduleAccountRefresh). APriority says whose the round is: a screen's (apAsked), the notices'
-    // (apNoticed) or the long timer's (apRoutine).
+    // A round of the account's queries (way 2 beside TAccountFigures): its holdings and cash, and its
+    // today's and unfilled orders where a screen shows them. A round after notices waits for one under
+    // way and runs once after it, however many notices came meanwhile; the long timer's starts anew.
+    // APriority says whose the round is: a screen's (apAsked), the notices' (apNoticed) or the long
+    // timer's (apRoutine).
     void RefreshAccount(const std::string& AAcctNo, TAskPriority APriority);
-    // The rounds of several accounts at once: the cash of every round that shows it as it comes is
-    // asked ahead of all the rounds' other queries.
     void RefreshAccounts(const std::vector<std::string>& AAcctNos, TAskPriority APriority);
-    // The cash of the round, shown now, ahead of the round's end.
-    void ShowRoundCash(const std::string& AAcctNo, uint64_t ARound);
     void RefreshAnswered(const std::string& AAcctNo, uint64_t ARound);
     void EndRefresh(const std::string& AAcctNo);
-    // The cash asked for the changes that wait for it (ChangeAccountWithItsCash), its answer, and the
-    // changes shown with the cash that came, or alone.
+    // The cash asked for the changes that wait for it (way 4), its answer, and the changes shown with the
+    // cash that came, or alone.
     void AskCashForChanges(const std::string& AAcctNo);
     void CashForChangesAnswered(const std::string& AAcctNo, uint64_t AAsk);
     void ShowChangesWithCash(const std::string& AAcctNo, bool AAll);
-    // Whether a notice's change of the account's lists is left to its round, which shows the cash with
-    // them.
+    // Whether a notice's change of the account's lists is left to its round (way 5).
     bool CashLeftToRound(const std::string& AAcctNo);
     void DoNoticeCashTimer();
     void DoCashAskTimer();
@@ -589,39 +576,75 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     TOpenApiType FOpenApiType;
     std::unique_ptr<TAccounts> FAccounts;
     std::unique_ptr<TTradeItems> FTradeItems;
-    // One account's figures and the refresh of them under way.
+    // ---- how an account's figures reach the screens ----
+    // A screen shows an account's holdings, unfilled and today's orders and cash as the core keeps them
+    // (AccountJango, AccountMiche, AccountTodayOrders, AccountDeposit) and reads them again, all of them,
+    // in one step, when the account's figures are announced (PostAccountFiguresChanged). Its grids draw
+    // the kept items as they are, and a paint (a tick's) may come at any time. The rule: no step shows an
+    // order or shares without the cash they moved, nor that cash without them. A change and its cash
+    // reach the screen one of these ways:
+    //  1. An answer of the account's own query outside a round: a list's answer announces the account
+    //     (ListAnswered), and a cash shows as it comes (SetAccountDeposit).
+    //  2. A round of the account's queries (RefreshAccounts: a screen's, the notices', the long timer's)
+    //     shows at its end, its lists and its cash in one step (EndRefresh). Until then its lists
+    //     announce nothing, its cash waits (TRound::Deposit), and an answer that changes a held item puts
+    //     a copy of it in the list while the screens still draw the item as it was
+    //     (KeepShownUntilTheRoundShows).
+    //  3. A broker's notice names its account and asks that account's round after the short interval
+    //     that gathers a burst of notices (ScheduleAccountRefresh).
+    //  4. A change of the lists that a session makes from a notice that says nothing of its cash (Kiwoom's
+    //     accepted order, fill, balance) waits for the account's cash, asked at once ahead of the rounds'
+    //     queries, and shows with its answer in one step (ChangeAccountWithItsCash, ShowChangesWithCash;
+    //     TNoticeWait). A cash another query brings meanwhile waits with it. With no answer within
+    //     NoticeCashWaitMs the change shows alone, and its cash, when it comes, shows as it comes, during a
+    //     round too (SetAccountDeposit).
+    //  5. A notice that leaves its change of the lists to the account's next round (a modification's, a
+    //     cancellation's: ScheduleAccountRefresh without AListsShown): that round's end shows the cash with
+    //     the lists (CashLeftToRound), and a change of the lists that comes meanwhile shows at once,
+    //     without a cash (ChangeAccountAtOnce).
+    // The shown cash is written in one place (SetShownCash).
     struct TAccountFigures {
         std::unique_ptr<TJangoItems> Jango = std::make_unique<TJangoItems>(true);
         std::unique_ptr<TMicheItems> Miche = std::make_unique<TMicheItems>(true);
         std::unique_ptr<TTodayOrderItems> TodayOrders = std::make_unique<TTodayOrderItems>(true);
+        // The cash the screens show.
         std::optional<TDepositInfo> Deposit;
         // The lists an answer of the account's own query filled.
         std::set<TAccountList> Answered;
-        // The refresh: its number, its queries not answered yet, whether another was asked meanwhile,
-        // whether it shows at its end (its lists announce nothing before), the cash it brought then.
-        uint64_t Round = 0;
-        int Waiting = 0;
-        bool Again = false;
-        bool Quiet = false;
-        TDateTime Started = 0;
-        std::optional<TDepositInfo> QuietDeposit;
-        // The round the long refresh found under way and left to run: found again, it is taken as lost.
-        uint64_t LeftToRun = 0;
-        // A notice since the account's last round after notices left a change of its lists to the next
-        // one: that round's cash shows with its lists, at its end. ListsLeftInRound: the round under way
-        // is that round.
-        bool ListsLeftToRound = false;
-        bool ListsLeftInRound = false;
-        // The changes of notices that wait for the cash (ChangeAccountWithItsCash): those the
-        // ask on its way was sent after, and those that came since; the ask, when the first of them
-        // came, and the cash answers that came meanwhile.
-        std::vector<std::function<void()>> ChangesAsked;
-        std::vector<std::function<void()>> ChangesWaiting;
-        uint64_t CashAsk = 0;
-        std::chrono::steady_clock::time_point ChangesSince;
-        std::optional<TDepositInfo> AskedDeposit;
+        // The round of the account's queries (ways 2, 3 and 5).
+        struct TRound {
+            // Its number, its queries not answered yet, whether another was asked meanwhile, when it
+            // started.
+            uint64_t Number = 0;
+            int Waiting = 0;
+            bool Again = false;
+            TDateTime Started = 0;
+            // It shows at its end: its lists announce nothing before; the cash it brought meanwhile.
+            bool Quiet = false;
+            std::optional<TDepositInfo> Deposit;
+            // The round the long refresh found under way and left to run: found again, it is taken as
+            // lost.
+            uint64_t LeftToRun = 0;
+            // A notice left a change of the lists to the next round after notices (ListsLeftToNext), or to
+            // the round under way (ListsLeft).
+            bool ListsLeftToNext = false;
+            bool ListsLeft = false;
+        } Round;
+        // The changes of notices that wait for the account's cash (way 4): those the ask on its way was
+        // sent after, and those that came since; the ask, when the first of them came, and a cash answer
+        // that came meanwhile.
+        struct TNoticeWait {
+            std::vector<std::function<void()>> ChangesAsked;
+            std::vector<std::function<void()>> ChangesWaiting;
+            uint64_t CashAsk = 0;
+            std::chrono::steady_clock::time_point ChangesSince;
+            std::optional<TDepositInfo> AskedDeposit;
+            bool Empty() const { return ChangesAsked.empty() && ChangesWaiting.empty(); }
+        } NoticeWait;
     };
     TAccountFigures& Figures(const std::string& AAcctNo) { return FFigures[AAcctNo]; }
+    // The one writer of the cash the screens show; the caller announces the account.
+    void SetShownCash(TAccountFigures& AFigures, const TDepositInfo& ADeposit);
     const TAccountFigures* FindFigures(const std::string& AAcctNo) const;
     std::map<std::string, TAccountFigures> FFigures;
     // The accounts whose notices came since the short refresh was armed.

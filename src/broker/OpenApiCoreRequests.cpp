@@ -273,12 +273,12 @@ const TOpenApiCore::TAccountFigures* TOpenApiCore::FindFigures(const std::string
 void TOpenApiCore::ListAnswered(TAccountList AList, const std::string& AAcctNo) {
     TAccountFigures& figures = Figures(AAcctNo);
     figures.Answered.insert(AList);
-    if (!figures.Quiet) PostAccountFiguresChanged(AAcctNo);
+    if (!figures.Round.Quiet) PostAccountFiguresChanged(AAcctNo);
 }
 
 void TOpenApiCore::PostListLoaded(const std::string& AAcctNo, TAccountList AList) {
     const TAccountFigures& figures = Figures(AAcctNo);
-    if (figures.Quiet) return;
+    if (figures.Round.Quiet) return;
     if (AList == TAccountList::alJango)
         OpenApiEvents().Post(this, TOpenApiEventType::etNone,
                              static_cast<const TJangoItems*>(figures.Jango.get()));
@@ -290,13 +290,10 @@ void TOpenApiCore::PostListLoaded(const std::string& AAcctNo, TAccountList AList
 void TOpenApiCore::DropAccountFigures(const std::string& AAcctNo) {
     TAccountFigures& figures = Figures(AAcctNo);
     figures.Deposit.reset();
-    figures.QuietDeposit.reset();
+    figures.Round.Deposit.reset();
     figures.Answered.clear();
     // What waited for the account's cash goes with it: its lists are read again once it is asked again.
-    figures.ChangesAsked.clear();
-    figures.ChangesWaiting.clear();
-    figures.AskedDeposit.reset();
-    figures.CashAsk = 0;
+    figures.NoticeWait = {};
     PostAccountFiguresChanged(AAcctNo);
 }
 
@@ -343,19 +340,29 @@ void TOpenApiCore::SetAccountDeposit(const std::string& AAcctNo, const TDepositI
     if (deposit.TimeStamp <= 0) deposit.TimeStamp = 1;
     if (AAcctNo == FAccounts->DefaultAcctNo()) LibData().SetDepositInfo(ADeposit);
     TAccountFigures& figures = Figures(AAcctNo);
-    // A notice's changes wait for the answer asked after them: whatever cash comes meanwhile shows with
-    // them, never ahead of them.
-    if (figures.CashAsk != 0 && !figures.ChangesAsked.empty()) {
-        figures.AskedDeposit = deposit;
+    const TAccountFigures::TNoticeWait& wait = figures.NoticeWait;
+    // Way 4 beside TAccountFigures: a notice's changes wait for the answer asked after them, and whatever
+    // cash comes meanwhile shows with them, never ahead of them.
+    if (wait.CashAsk != 0 && !wait.ChangesAsked.empty()) {
+        figures.NoticeWait.AskedDeposit = deposit;
         return;
     }
-    if (figures.Quiet) {
-        figures.QuietDeposit = deposit;
+    // Way 2: a round holds its cash for its end; but the cash asked for notices whose changes showed
+    // alone, their answer late, shows as it comes, unless the round brings a change of the lists (way 5).
+    const bool noticesLateCash = wait.CashAsk != 0 && !CashLeftToRound(AAcctNo);
+    if (figures.Round.Quiet && !noticesLateCash) {
+        figures.Round.Deposit = deposit;
         return;
     }
-    figures.Deposit = deposit;
-    LibData().PostDepositInfoEvent(deposit);
+    SetShownCash(figures, deposit);
     PostAccountFiguresChanged(AAcctNo);
+}
+
+void TOpenApiCore::SetShownCash(TAccountFigures& AFigures, const TDepositInfo& ADeposit) {
+    AFigures.Deposit = ADeposit;
+    // Whatever cash the round held is older than this one.
+    AFigures.Round.Deposit.reset();
+    LibData().PostDepositInfoEvent(ADeposit);
 }
 
 bool TOpenApiCore::IsUsersAccount(const std::string& AAcctNo) const {
@@ -542,13 +549,12 @@ bool TOpenApiCore::AccountFiguresKept(const std::string& AAcctNo) const {
 bool TOpenApiCore::AccountRefreshesDue() const {
     if (FJangoMicheTimer.isActive()) return true;
     return std::any_of(FFigures.begin(), FFigures.end(),
-                       [](const auto& AFigures) { return AFigures.second.Waiting > 0; });
+                       [](const auto& AFigures) { return AFigures.second.Round.Waiting > 0; });
 }
 
 bool TOpenApiCore::ChangesWaitForCash() const {
-    return std::any_of(FFigures.begin(), FFigures.end(), [](const auto& AFigures) {
-        return !AFigures.second.ChangesAsked.empty() || !AFigures.second.ChangesWaiting.empty();
-    });
+    return std::any_of(FFigures.begin(), FFigures.end(),
+                       [](const auto& AFigures) { return !AFigures.second.NoticeWait.Empty(); });
 }
 
 void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {
@@ -556,7 +562,7 @@ void TOpenApiCore::RequestAccountTrs(const std::string& AAcctNo) {
     if (!FJangoMicheTimerLong.isActive()) FJangoMicheTimerLong.start();
     // A screen switched to an account whose figures are kept asks nothing: an order pressed right after
     // the switch goes out with nothing of the switch's ahead of it at the broker.
-    if (AccountFiguresKept(AAcctNo) || Figures(AAcctNo).Waiting > 0) return;
+    if (AccountFiguresKept(AAcctNo) || Figures(AAcctNo).Round.Waiting > 0) return;
     if (AAcctNo == FAccounts->DefaultAcctNo()) RequestTodaySummary(nullptr);
     RefreshAccount(AAcctNo, TAskPriority::apAsked);
 }
@@ -568,7 +574,7 @@ void TOpenApiCore::ScheduleAccountRefresh(const std::string& AAcctNo, bool AList
     }
     if (!IsUsersAccount(AAcctNo) || !FAccounts->IsAcctPwdVerified(AAcctNo)) return;
     FStaleAccounts.insert(AAcctNo);
-    if (!AListsShown) Figures(AAcctNo).ListsLeftToRound = true;
+    if (!AListsShown) Figures(AAcctNo).Round.ListsLeftToNext = true;
     if (FJangoMicheTimer.isActive()) return;
     FLastJangoMicheCheckTime = Now();
     if (FOpenApiType == TOpenApiType::oatVuzizu)
@@ -586,119 +592,79 @@ void TOpenApiCore::RefreshAccount(const std::string& AAcctNo, TAskPriority APrio
 
 void TOpenApiCore::RefreshAccounts(const std::vector<std::string>& AAcctNos, TAskPriority APriority) {
     const bool afterNotices = APriority == TAskPriority::apNoticed;
-    struct TStarted {
-        std::string AcctNo;
-        uint64_t Round = 0;
-        bool CashFirst = false;
-    };
-    std::vector<TStarted> started;
+    std::vector<std::pair<std::string, uint64_t>> started;
     for (const std::string& acctNo : AAcctNos) {
         TAccountFigures& figures = Figures(acctNo);
-        if (figures.Waiting > 0) {
+        if (figures.Round.Waiting > 0) {
             // An answer that never came does not hold the account's figures back for good.
-            if (afterNotices && Now() - figures.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
-                figures.Again = true;
+            if (afterNotices && Now() - figures.Round.Started < FIntervals.JangoMicheLongMs / kMsPerDay) {
+                figures.Round.Again = true;
                 continue;
             }
-            figures.Again = false;
+            figures.Round.Again = false;
             EndRefresh(acctNo);
         }
         MyDebug().DebugOutput("계좌 갱신|%s", {acctNo}, false, true, "계좌");
-        figures.Again = false;
-        figures.Started = Now();
-        // The round shows at its end, in one step, whichever screen is in use; after notices that showed
-        // their change of the lists already, its cash shows as it comes, when the round asks no list the
-        // notices leave as it was (today's orders) and the broker answers a cash query at all.
-        bool cashFirst = false;
-        figures.ListsLeftInRound = false;
-        if (afterNotices) {
-            figures.ListsLeftInRound = std::exchange(figures.ListsLeftToRound, false);
-            cashFirst = !figures.ListsLeftInRound && !FIsTrTradeHistoryEnabled &&
-                        FOpenApiType != TOpenApiType::oatKyobo;
-        }
-        started.push_back({acctNo, ++figures.Round, cashFirst});
-        figures.Quiet = true;
+        figures.Round.Again = false;
+        figures.Round.Started = Now();
+        figures.Round.ListsLeft = afterNotices && std::exchange(figures.Round.ListsLeftToNext, false);
+        started.emplace_back(acctNo, ++figures.Round.Number);
+        figures.Round.Quiet = true;
         figures.Jango->SetEventEnabled(false);
         figures.Miche->SetEventEnabled(false);
         // One count for the issuing itself, so that an answer given at once cannot end the refresh early.
-        figures.Waiting = 1;
+        figures.Round.Waiting = 1;
     }
-    // The cash an order left goes ahead of every round's lists: on a paced broker each query ahead of it
-    // holds it back a slot.
-    for (const TStarted& round : started) {
-        if (!round.CashFirst) continue;
-        ++Figures(round.AcctNo).Waiting;
-        RequestDepositInfo(
-            round.AcctNo,
-            [this, acctNo = round.AcctNo, id = round.Round](const void*) {
-                ShowRoundCash(acctNo, id);
-                RefreshAnswered(acctNo, id);
-            },
-            APriority);
-    }
-    for (const TStarted& round : started) {
-        const std::string& acctNo = round.AcctNo;
+    for (const auto& [acctNo, round] : started) {
         TAccountFigures& figures = Figures(acctNo);
-        const TOpenApiSimpleEvent answered = [this, acctNo, id = round.Round](const void*) {
-            RefreshAnswered(acctNo, id);
+        const TOpenApiSimpleEvent answered = [this, acct = acctNo, id = round](const void*) {
+            RefreshAnswered(acct, id);
         };
-        ++figures.Waiting;
+        ++figures.Round.Waiting;
         RequestJango(acctNo, answered, APriority);
         // Kyobo's cash comes with its holdings: its deposit query is answered by nobody.
         if (FOpenApiType == TOpenApiType::oatKyobo) {
             RequestDepositInfo(acctNo, nullptr, APriority);
-        } else if (!round.CashFirst) {
-            ++figures.Waiting;
+        } else {
+            ++figures.Round.Waiting;
             RequestDepositInfo(acctNo, answered, APriority);
         }
         if (FIsTrTradeHistoryEnabled) {
-            ++figures.Waiting;
+            ++figures.Round.Waiting;
             RequestTodayOrderItems(acctNo, answered, APriority);
         }
         if (FIsTrMicheEnabled) {
-            ++figures.Waiting;
+            ++figures.Round.Waiting;
             RequestMiche(acctNo, answered, APriority);
         }
     }
-    for (const TStarted& round : started) RefreshAnswered(round.AcctNo, round.Round);
-}
-
-void TOpenApiCore::ShowRoundCash(const std::string& AAcctNo, uint64_t ARound) {
-    TAccountFigures& figures = Figures(AAcctNo);
-    if (ARound != figures.Round || !figures.Quiet || !figures.QuietDeposit) return;
-    figures.Deposit = *figures.QuietDeposit;
-    figures.QuietDeposit.reset();
-    LibData().PostDepositInfoEvent(*figures.Deposit);
-    PostAccountFiguresChanged(AAcctNo);
+    for (const auto& [acctNo, round] : started) RefreshAnswered(acctNo, round);
 }
 
 void TOpenApiCore::RefreshAnswered(const std::string& AAcctNo, uint64_t ARound) {
     TAccountFigures& figures = Figures(AAcctNo);
-    if (ARound != figures.Round || figures.Waiting <= 0) return;
-    if (--figures.Waiting == 0) EndRefresh(AAcctNo);
+    if (ARound != figures.Round.Number || figures.Round.Waiting <= 0) return;
+    if (--figures.Round.Waiting == 0) EndRefresh(AAcctNo);
 }
 
 void TOpenApiCore::EndRefresh(const std::string& AAcctNo) {
     TAccountFigures& figures = Figures(AAcctNo);
-    figures.Waiting = 0;
+    figures.Round.Waiting = 0;
     // Answers of this refresh that come later change nothing more.
-    ++figures.Round;
-    if (figures.Quiet) {
+    ++figures.Round.Number;
+    if (figures.Round.Quiet) {
         // What the refresh brought of the account shows in one step: its cash, and its lists to whoever
         // follows them whole.
-        figures.Quiet = false;
+        figures.Round.Quiet = false;
         figures.Jango->SetEventEnabled(true);
         figures.Miche->SetEventEnabled(true);
-        if (figures.QuietDeposit) {
-            figures.Deposit = *figures.QuietDeposit;
-            LibData().PostDepositInfoEvent(*figures.QuietDeposit);
-            figures.QuietDeposit.reset();
-        }
+        if (const std::optional<TDepositInfo> deposit = figures.Round.Deposit)
+            SetShownCash(figures, *deposit);
         PostListLoaded(AAcctNo, TAccountList::alJango);
         PostListLoaded(AAcctNo, TAccountList::alMiche);
         PostAccountFiguresChanged(AAcctNo);
     }
-    if (std::exchange(figures.Again, false) && !FShutDown && !FIsLinkKnownDown &&
+    if (std::exchange(figures.Round.Again, false) && !FShutDown && !FIsLinkKnownDown &&
         FAccounts->IsAcctPwdVerified(AAcctNo))
         RefreshAccount(AAcctNo, TAskPriority::apNoticed);
 }
@@ -707,7 +673,7 @@ void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::fu
     TAccountFigures& figures = Figures(AAcctNo);
     // During the account's refresh its lists are silent until its last answer, which the broker's pacing
     // may hold back for seconds: the change shows now all the same, with what the refresh brought so far.
-    const bool quiet = figures.Quiet;
+    const bool quiet = figures.Round.Quiet;
     if (!quiet) {
         figures.Jango->SetEventEnabled(false);
         figures.Miche->SetEventEnabled(false);
@@ -722,9 +688,9 @@ void TOpenApiCore::ChangeAccountAtOnce(const std::string& AAcctNo, const std::fu
 }
 
 void TOpenApiCore::ChangeAccountWithItsCash(const std::string& AAcctNo, std::function<void()> AChange) {
-    TAccountFigures& figures = Figures(AAcctNo);
-    const bool noneWaits = figures.ChangesAsked.empty() && figures.ChangesWaiting.empty();
-    figures.ChangesWaiting.push_back(std::move(AChange));
+    TAccountFigures::TNoticeWait& wait = Figures(AAcctNo).NoticeWait;
+    const bool noneWaits = wait.Empty();
+    wait.ChangesWaiting.push_back(std::move(AChange));
     // A round left a change of the lists shows the cash at its end: an earlier cash would show what a
     // cancelled order freed beside its row. The changes that wait go first, in the order their notices
     // came.
@@ -732,66 +698,67 @@ void TOpenApiCore::ChangeAccountWithItsCash(const std::string& AAcctNo, std::fun
         ShowChangesWithCash(AAcctNo, true);
         return;
     }
-    if (noneWaits) figures.ChangesSince = std::chrono::steady_clock::now();
+    if (noneWaits) wait.ChangesSince = std::chrono::steady_clock::now();
     // Started once for the changes that wait, never again by each that joins them.
     if (!FNoticeCashTimer.isActive()) FNoticeCashTimer.start(FIntervals.NoticeCashWaitMs);
     // The broker sends a fill's notices together (the order's, the balance's, the balance realtime): one
     // ask, after the loop has handed over all of them, answers for them all.
-    if (figures.CashAsk == 0 && !FCashAskTimer.isActive()) FCashAskTimer.start();
+    if (wait.CashAsk == 0 && !FCashAskTimer.isActive()) FCashAskTimer.start();
 }
 
 void TOpenApiCore::DoCashAskTimer() {
     if (FShutDown) return;
     for (auto& [acctNo, figures] : FFigures)
-        if (figures.CashAsk == 0 && !figures.ChangesWaiting.empty()) AskCashForChanges(acctNo);
+        if (figures.NoticeWait.CashAsk == 0 && !figures.NoticeWait.ChangesWaiting.empty())
+            AskCashForChanges(acctNo);
 }
 
 bool TOpenApiCore::CashLeftToRound(const std::string& AAcctNo) {
     const TAccountFigures& figures = Figures(AAcctNo);
-    return figures.ListsLeftToRound || (figures.Quiet && figures.ListsLeftInRound);
+    return figures.Round.ListsLeftToNext || (figures.Round.Quiet && figures.Round.ListsLeft);
 }
 
 void TOpenApiCore::AskCashForChanges(const std::string& AAcctNo) {
-    TAccountFigures& figures = Figures(AAcctNo);
-    for (auto& change : figures.ChangesWaiting) figures.ChangesAsked.push_back(std::move(change));
-    figures.ChangesWaiting.clear();
+    TAccountFigures::TNoticeWait& wait = Figures(AAcctNo).NoticeWait;
+    for (auto& change : wait.ChangesWaiting) wait.ChangesAsked.push_back(std::move(change));
+    wait.ChangesWaiting.clear();
     const uint64_t ask = ++FCashAsks;
-    figures.CashAsk = ask;
+    wait.CashAsk = ask;
+    // Ahead of the account's round, whose queries may wait at a paced broker: its lists answered after
+    // the notice would show the change in part (a filled order gone, its shares not yet come) before it
+    // shows with this cash.
     RequestDepositInfo(
         AAcctNo, [this, AAcctNo, ask](const void*) { CashForChangesAnswered(AAcctNo, ask); },
-        TAskPriority::apNoticed);
+        TAskPriority::apAsked);
 }
 
 void TOpenApiCore::CashForChangesAnswered(const std::string& AAcctNo, uint64_t AAsk) {
-    TAccountFigures& figures = Figures(AAcctNo);
-    if (figures.CashAsk != AAsk) return;
-    figures.CashAsk = 0;
+    TAccountFigures::TNoticeWait& wait = Figures(AAcctNo).NoticeWait;
+    if (wait.CashAsk != AAsk) return;
+    wait.CashAsk = 0;
     // A failed query shows the changes with the cash as it was.
     ShowChangesWithCash(AAcctNo, false);
-    if (figures.ChangesWaiting.empty() || FShutDown) return;
-    figures.ChangesSince = std::chrono::steady_clock::now();
+    if (wait.ChangesWaiting.empty() || FShutDown) return;
+    wait.ChangesSince = std::chrono::steady_clock::now();
     AskCashForChanges(AAcctNo);
 }
 
 void TOpenApiCore::ShowChangesWithCash(const std::string& AAcctNo, bool AAll) {
     TAccountFigures& figures = Figures(AAcctNo);
-    std::vector<std::function<void()>> changes = std::exchange(figures.ChangesAsked, {});
+    TAccountFigures::TNoticeWait& wait = figures.NoticeWait;
+    std::vector<std::function<void()>> changes = std::exchange(wait.ChangesAsked, {});
     if (AAll) {
-        for (auto& change : figures.ChangesWaiting) changes.push_back(std::move(change));
-        figures.ChangesWaiting.clear();
+        for (auto& change : wait.ChangesWaiting) changes.push_back(std::move(change));
+        wait.ChangesWaiting.clear();
     }
-    std::optional<TDepositInfo> deposit = std::exchange(figures.AskedDeposit, std::nullopt);
+    std::optional<TDepositInfo> deposit = std::exchange(wait.AskedDeposit, std::nullopt);
     if (changes.empty() && !deposit) return;
     if (deposit && CashLeftToRound(AAcctNo)) {
-        // The round brings the cash with the lists it was left.
-        if (figures.Quiet) figures.QuietDeposit = deposit;
+        // The round brings the cash with the lists it was left (way 5).
+        if (figures.Round.Quiet) figures.Round.Deposit = deposit;
         deposit.reset();
     }
-    if (deposit) {
-        figures.Deposit = *deposit;
-        figures.QuietDeposit.reset();
-        LibData().PostDepositInfoEvent(*deposit);
-    }
+    if (deposit) SetShownCash(figures, *deposit);
     ChangeAccountAtOnce(AAcctNo, [&] {
         for (const auto& change : changes) RunLogged("TOpenApiCore.ShowChangesWithCash", change);
     });
@@ -802,13 +769,13 @@ void TOpenApiCore::DoNoticeCashTimer() {
     const auto wait = std::chrono::milliseconds(FIntervals.NoticeCashWaitMs);
     std::optional<std::chrono::steady_clock::duration> next;
     for (auto& [acctNo, figures] : FFigures) {
-        if (figures.ChangesAsked.empty() && figures.ChangesWaiting.empty()) continue;
-        if (now - figures.ChangesSince >= wait) {
+        if (figures.NoticeWait.Empty()) continue;
+        if (now - figures.NoticeWait.ChangesSince >= wait) {
             MyDebug().DebugOutput("계좌|체결 예수금 응답 없음|%s", {acctNo}, false, true, "계좌");
             ShowChangesWithCash(acctNo, true);
             continue;
         }
-        const auto left = figures.ChangesSince + wait - now;
+        const auto left = figures.NoticeWait.ChangesSince + wait - now;
         if (!next || left < *next) next = left;
     }
     if (next && !FShutDown)
@@ -843,8 +810,8 @@ void TOpenApiCore::DoJangoMicheTimerLong() {
         // way and show the account a round later. One still under way at the next tick lost an answer,
         // and is ended and asked again.
         TAccountFigures& figures = Figures(acctNo);
-        if (figures.Waiting > 0 && figures.LeftToRun != figures.Round) {
-            figures.LeftToRun = figures.Round;
+        if (figures.Round.Waiting > 0 && figures.Round.LeftToRun != figures.Round.Number) {
+            figures.Round.LeftToRun = figures.Round.Number;
             continue;
         }
         RefreshAccount(acctNo, TAskPriority::apRoutine);

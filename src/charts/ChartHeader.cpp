@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/Format.h"
-#include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/Utils.h"
 #include "gridkit/VSTPaint.h"
@@ -201,9 +200,7 @@ void TChartHeader::ToggleWatchStock(const std::string& AStockCode) {
         state = session.RequestWatchGroupInsert(kWatchStockDataId, row.ToJA());
     }
     // The star shows the list as the server holds it: an edit not sent leaves it, and says so.
-    if (state != TServerRequestState::srSent)
-        if (IMessageDialogs* dialogs = MyMessageDlg())
-            dialogs->MessageDlg(QApplication::activeWindow(), kWatchEditNotSentMessage, "알림", 2000);
+    if (state != TServerRequestState::srSent) SayWatchEditNotMade(QApplication::activeWindow());
 }
 
 }  // namespace varnok

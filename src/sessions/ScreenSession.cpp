@@ -1,5 +1,6 @@
 #include "sessions/ScreenSession.h"
 
+#include "foundation/MessageDialogs.h"
 #include "foundation/ProcessContext.h"
 #include "sessions/ClientCore.h"
 #include "sessions/JOClientCore.h"
@@ -94,6 +95,11 @@ IScreenSession& ScreenSession() {
 
 void UseScreenSession(std::unique_ptr<IScreenSession> AFace) {
     ContextOwned<TScreenSessionSlot>().Face = std::move(AFace);
+}
+
+void SayWatchEditNotMade(QWidget* AOwner) {
+    if (IMessageDialogs* dialogs = MyMessageDlg())
+        dialogs->MessageDlg(AOwner, kWatchEditNotSentMessage, "알림", 2000);
 }
 
 }  // namespace varnok

@@ -13,6 +13,8 @@
 #include "foundation/JsonRW.h"
 #include "sessions/ServerRequest.h"
 
+class QWidget;
+
 namespace varnok {
 
 class IScreenSession {
@@ -92,5 +94,8 @@ void UseScreenSession(std::unique_ptr<IScreenSession> AFace);
 // What a window says when an edit of the watch list was not sent: the edit was not made.
 inline constexpr const char* kWatchEditNotSentMessage =
     "서버와 연결이 끊어져 관심종목을 변경하지 못했습니다.";
+// Says so in the short box over AOwner (the program's main window when null), which closes by itself:
+// every window that edits the watch list says it alike.
+void SayWatchEditNotMade(QWidget* AOwner);
 
 }  // namespace varnok

@@ -102,9 +102,7 @@ TSimpleChartForm::~TSimpleChartForm() {
 
 std::string TSimpleChartForm::WebChartURL(const std::string& AChartBaseURL, TDateTime ANow,
                                           const QStringList& AArguments) {
-    if (AArguments.size() >= 2 && AArguments.at(1).startsWith(QStringLiteral("http")))
-        return AArguments.at(1).toStdString();
-    return AChartBaseURL + "?ver=" + ChartPageVersion(ANow);
+    return ChartPageURL(AChartBaseURL, ANow, AArguments);
 }
 
 std::string TSimpleChartForm::DefaultChartBaseURL() {

@@ -692,9 +692,7 @@ void TTorvTradingForm::ProcessWatchStockItemImageClick() {
         state = session.RequestWatchGroupInsert(kWatchStockDataId, data.ToJA());
     }
     // The icon shows the list as the server holds it: an edit not sent leaves it, and says so.
-    if (state != TServerRequestState::srSent)
-        if (IMessageDialogs* dialogs = MyMessageDlg())
-            dialogs->MessageDlg(this, kWatchEditNotSentMessage, "알림", 2000);
+    if (state != TServerRequestState::srSent) SayWatchEditNotMade(this);
 }
 
 void TTorvTradingForm::UpdateWatchStockUI() {

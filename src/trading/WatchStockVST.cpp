@@ -5,7 +5,6 @@
 
 #include "datastore/StockItems.h"
 #include "foundation/Format.h"
-#include "foundation/MessageDialogs.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "sessions/ScreenSession.h"
@@ -373,8 +372,7 @@ void TWatchStockVST::VSTDragDrop(PVirtualNode, const QPoint&, TDropMode AMode, Q
         TServerRequestState::srSent)
         return;
     // The rows stay where the server holds them; the user hears that the move was not made.
-    if (IMessageDialogs* dialogs = MyMessageDlg())
-        dialogs->MessageDlg(VST() ? VST()->window() : nullptr, kWatchEditNotSentMessage, "알림", 2000);
+    SayWatchEditNotMade(VST() ? VST()->window() : nullptr);
 }
 
 // A click that ends on the focused row chooses it again: the user brings back its chart after it moved

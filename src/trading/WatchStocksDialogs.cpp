@@ -22,6 +22,22 @@ using TBuyPriceFormSlot = TFormSlot<TWatchStockBuyAvgPriceForm>;
 using TBlankSettingsFormSlot = TFormSlot<TWatchStocksBlankSettingsForm>;
 }  // namespace
 
+namespace {
+// The dialog's "확인" (its default) and "취소", right-aligned, accepting and rejecting it.
+QHBoxLayout* OkCancelRow(QDialog* ADialog, QPushButton*& AOK, QPushButton*& ACancel) {
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    AOK = new QPushButton("확인", ADialog);
+    AOK->setDefault(true);
+    ACancel = new QPushButton("취소", ADialog);
+    buttons->addWidget(AOK);
+    buttons->addWidget(ACancel);
+    QObject::connect(AOK, &QPushButton::clicked, ADialog, &QDialog::accept);
+    QObject::connect(ACancel, &QPushButton::clicked, ADialog, &QDialog::reject);
+    return buttons;
+}
+}  // namespace
+
 void CentreOver(QWidget* ADialog, const QWidget* AControl) {
     if (!ADialog || !AControl) return;
     const QPoint origin = AControl->mapToGlobal(QPoint(0, 0));
@@ -44,16 +60,7 @@ TWatchStocksBlankSettingsForm::TWatchStocksBlankSettingsForm(QWidget* AParent) :
     FEdit->setMaxLength(50);
     row->addWidget(FEdit, 1);
     root->addLayout(row);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    FOK = new QPushButton("확인", this);
-    FOK->setDefault(true);
-    FCancel = new QPushButton("취소", this);
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
-    root->addLayout(buttons);
-    QObject::connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
-    QObject::connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    root->addLayout(OkCancelRow(this, FOK, FCancel));
 }
 
 void TWatchStocksBlankSettingsForm::ShowForm(QWidget* ABaseWinControl, const std::string& ABlankText,
@@ -99,16 +106,7 @@ TWatchStockBuyAvgPriceForm::TWatchStockBuyAvgPriceForm(QWidget* AParent) : QDial
     FPrice->setGroupSeparatorShown(true);
     FPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     root->addWidget(FPrice, 1, 0, 1, 3);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    FOK = new QPushButton("확인", this);
-    FOK->setDefault(true);
-    FCancel = new QPushButton("취소", this);
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
-    root->addLayout(buttons, 2, 0, 1, 3);
-    QObject::connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
-    QObject::connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    root->addLayout(OkCancelRow(this, FOK, FCancel), 2, 0, 1, 3);
     QObject::connect(close, &QToolButton::clicked, this, &QDialog::reject);
     resize(240, 110);
 }

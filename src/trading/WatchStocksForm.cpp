@@ -210,13 +210,13 @@ bool TWatchStocksForm::CheckCanInsert() {
 
 bool TWatchStocksForm::CheckCanEdit() {
     if (ScreenSession().IsAccountServerConnected()) return true;
-    ShowMessage(kWatchEditNotSentMessage);
+    SayWatchEditNotMade(this);
     return false;
 }
 
 bool TWatchStocksForm::EditSent(TServerRequestState AState) {
     if (AState == TServerRequestState::srSent) return true;
-    ShowMessage(kWatchEditNotSentMessage);
+    SayWatchEditNotMade(this);
     return false;
 }
 

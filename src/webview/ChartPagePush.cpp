@@ -157,4 +157,10 @@ std::string ChartPageVersion(TDateTime ANow) {
     return text;
 }
 
+std::string ChartPageURL(const std::string& ABaseURL, TDateTime ANow, const QStringList& AArguments) {
+    if (AArguments.size() >= 2 && AArguments.at(1).startsWith(QStringLiteral("http")))
+        return AArguments.at(1).toStdString();
+    return ABaseURL + "?ver=" + ChartPageVersion(ANow);
+}
+
 }  // namespace varnok

@@ -9,6 +9,7 @@
 // sent and the retry never starts.
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -98,5 +99,8 @@ int ChartReloadDelayMs();
 // The "ver" value of a chart page's address, the time as yyyymmddhhnnss, so that a page opened
 // again is fetched anew rather than from a cache.
 std::string ChartPageVersion(TDateTime ANow);
+// The address a chart window opens: the program's second argument when it is an http address (a page
+// tried by hand), else ABaseURL with its "ver" value.
+std::string ChartPageURL(const std::string& ABaseURL, TDateTime ANow, const QStringList& AArguments);
 
 }  // namespace varnok

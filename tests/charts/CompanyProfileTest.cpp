@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "charts/CompanyPanel.h"
 #include "charts/CompanyProfile.h"
@@ -36,58 +37,58 @@ QByteArray PngPicture() {
     return testkit::NoisePng();
 }
 
-}  // namespace
+// A page's text, and the page and picture the layout makes of it.
+struct TProfileCase {
+    const char* Name;
+    std::string Text;
+    std::string Html;
+    std::string Picture;
+};
 
-TEST(CompanyProfileText, ChartPanelLayoutTakesPictureLinesOut) {
-    struct TCase {
-        const char* Name;
-        std::string Text;
-        std::string Html;
-        std::string Picture;
-    } cases[] = {
-        {"no picture", "<p>회사</p>", kBase + "<p>회사</p>", ""},
-        {"picture line", "<p>a</p>\n  <img src=\"logo.png\">\n<p>b</p>", kBase + "<p>a</p>\n  \n<p>b</p>",
-         "logo.png"},
-        {"tag at a line's start is no picture", "<p>a</p>\n<img src=\"x.png\">\n<p>b</p>",
-         kBase + "<p>a</p>\n<img src=\"x.png\">\n<p>b</p>", ""},
-        {"the first line is the page's own, the base goes in front after", " <img src=\"x.png\">\n<p>b</p>",
-         kBase + " \n<p>b</p>", "x.png"},
-        {"the last picture line wins, every one goes",
-         "<p>a</p>\n <img src=\"one.png\">\n<p>b</p>\n <img src=\" two.png \">\n",
-         kBase + "<p>a</p>\n \n<p>b</p>\n \n", "two.png"},
-        {"five nbsp become a rule everywhere",
-         "<p>x&nbsp;&nbsp; &NBSP;&nbsp;\n&nbsp;y</p><p>&nbsp;&nbsp; &NBSP;&nbsp;\n&nbsp;</p>",
-         kBase + "<p>x<hr/>y</p><p><hr/></p>", ""},
-        {"four nbsp stay", "<p>&nbsp;&nbsp;&nbsp;&nbsp;</p>", kBase + "<p>&nbsp;&nbsp;&nbsp;&nbsp;</p>", ""},
-    };
-    for (const auto& c : cases) {
+void ExpectPages(const std::vector<TProfileCase>& ACases, TProfileVariant AVariant) {
+    for (const auto& c : ACases) {
         SCOPED_TRACE(c.Name);
-        const TProfilePage page = ProcessProfile(c.Text, kFolder, TProfileVariant::ChartPanel);
+        const TProfilePage page = ProcessProfile(c.Text, kFolder, AVariant);
         EXPECT_EQ(page.Html, c.Html);
         EXPECT_EQ(page.PictureName, c.Picture);
     }
 }
 
+}  // namespace
+
+TEST(CompanyProfileText, ChartPanelLayoutTakesPictureLinesOut) {
+    ExpectPages(
+        {
+            {"no picture", "<p>회사</p>", kBase + "<p>회사</p>", ""},
+            {"picture line", "<p>a</p>\n  <img src=\"logo.png\">\n<p>b</p>", kBase + "<p>a</p>\n  \n<p>b</p>",
+             "logo.png"},
+            {"tag at a line's start is no picture", "<p>a</p>\n<img src=\"x.png\">\n<p>b</p>",
+             kBase + "<p>a</p>\n<img src=\"x.png\">\n<p>b</p>", ""},
+            {"the first line is the page's own, the base goes in front after",
+             " <img src=\"x.png\">\n<p>b</p>", kBase + " \n<p>b</p>", "x.png"},
+            {"the last picture line wins, every one goes",
+             "<p>a</p>\n <img src=\"one.png\">\n<p>b</p>\n <img src=\" two.png \">\n",
+             kBase + "<p>a</p>\n \n<p>b</p>\n \n", "two.png"},
+            {"five nbsp become a rule everywhere",
+             "<p>x&nbsp;&nbsp; &NBSP;&nbsp;\n&nbsp;y</p><p>&nbsp;&nbsp; &NBSP;&nbsp;\n&nbsp;</p>",
+             kBase + "<p>x<hr/>y</p><p><hr/></p>", ""},
+            {"four nbsp stay", "<p>&nbsp;&nbsp;&nbsp;&nbsp;</p>", kBase + "<p>&nbsp;&nbsp;&nbsp;&nbsp;</p>",
+             ""},
+        },
+        TProfileVariant::ChartPanel);
+}
+
 TEST(CompanyProfileText, OrderScreenLayoutTakesTheFirstPictureTagOut) {
-    struct TCase {
-        const char* Name;
-        std::string Text;
-        std::string Html;
-        std::string Picture;
-    } cases[] = {
-        {"no picture", "<p>회사</p>", kBase + "<p>회사</p>", ""},
-        {"tag at the start counts", "<img src=\"x.png\"><p>b</p>", kBase + "<p>b</p>", "x.png"},
-        {"only the first", "<p><img alt=\"\" src=\" a.png \"></p><img src=\"b.png\">",
-         kBase + "<p></p><img src=\"b.png\">", "a.png"},
-        {"no src keeps the tag", "<p><img alt=\"x\"></p>", kBase + "<p><img alt=\"x\"></p>", ""},
-        {"nbsp run", "<p>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</p>", kBase + "<p><hr/></p>", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TProfilePage page = ProcessProfile(c.Text, kFolder, TProfileVariant::OrderScreen);
-        EXPECT_EQ(page.Html, c.Html);
-        EXPECT_EQ(page.PictureName, c.Picture);
-    }
+    ExpectPages(
+        {
+            {"no picture", "<p>회사</p>", kBase + "<p>회사</p>", ""},
+            {"tag at the start counts", "<img src=\"x.png\"><p>b</p>", kBase + "<p>b</p>", "x.png"},
+            {"only the first", "<p><img alt=\"\" src=\" a.png \"></p><img src=\"b.png\">",
+             kBase + "<p></p><img src=\"b.png\">", "a.png"},
+            {"no src keeps the tag", "<p><img alt=\"x\"></p>", kBase + "<p><img alt=\"x\"></p>", ""},
+            {"nbsp run", "<p>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</p>", kBase + "<p><hr/></p>", ""},
+        },
+        TProfileVariant::OrderScreen);
 }
 
 TEST(CompanyProfileText, DecodingPrefersTheConfiguredCodePageThenUtf8) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -36,10 +37,38 @@ FakeClock::~FakeClock() {
     SetClock(clocks.empty() ? nullptr : clocks.back());
 }
 
+namespace {
+// The folders of the TempBaseDirs alive, and of those gone.
+struct TBaseDirs {
+    std::set<std::string> Live;
+    std::set<std::string> Gone;
+};
+TBaseDirs& BaseDirs() {
+    static TBaseDirs dirs;
+    return dirs;
+}
+}  // namespace
+
+void RemoveGoneBaseDirs() {
+    for (const std::string& path : BaseDirs().Gone) {
+        // A folder of the same name made since is another's, alive.
+        if (BaseDirs().Live.count(path) > 0) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+}
+
 TempBaseDir::TempBaseDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "varnok-test-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     FPath = templ + "/";
+    TBaseDirs& dirs = BaseDirs();
+    // What the log writes into a gone folder up to the program's end (the mains end the log before
+    // they return) goes with the program; registered after the list is made, so run before it goes.
+    static const bool removedAtExit = [] { return std::atexit([] { RemoveGoneBaseDirs(); }) == 0; }();
+    (void)removedAtExit;
+    dirs.Live.insert(FPath);
+    dirs.Gone.erase(FPath);
     if (const char* prev = std::getenv("VARNOK_BASE_DIR")) {
         FHadPrevious = true;
         FPrevious = prev;
@@ -54,6 +83,8 @@ TempBaseDir::~TempBaseDir() {
         unsetenv("VARNOK_BASE_DIR");
     std::error_code ec;
     std::filesystem::remove_all(FPath, ec);
+    BaseDirs().Live.erase(FPath);
+    BaseDirs().Gone.insert(FPath);
 }
 
 LogCapture::LogCapture() {

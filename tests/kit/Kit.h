@@ -35,6 +35,10 @@ class FakeClock final : public IClock {
 };
 
 // A fresh folder named by VARNOK_BASE_DIR while it lives; removed with everything in it afterwards.
+// The program's settings and log take their folder when they start and write into it later (the
+// settings when the case's context ends, the log whenever it opens a file), after the folder went: the
+// folders they make again are removed when the case's context ends and when the program ends, so that
+// a run leaves nothing in the machine's temporary folder.
 class TempBaseDir {
   public:
     TempBaseDir();
@@ -115,6 +119,9 @@ void RunEventsFor(int AMs);
 // Installs a fresh context around each test case, its fixture included, so that no store, list or
 // session carries over from one case to the next. The kit's main installs it.
 void InstallFreshContextPerTest();
+// Removes again the folders of the TempBaseDirs that are gone, with whatever was written into them
+// since (the fresh context calls it when a case's context has ended).
+void RemoveGoneBaseDirs();
 // Gives the cases of the suite ASuiteName one context for the whole suite (its SetUpTestSuite
 // included) instead of one each: for a suite that logs in once and checks the session case by case.
 // Call it from a static initializer of the test file.

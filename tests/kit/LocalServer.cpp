@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include "kit/Kit.h"
 
@@ -90,6 +93,17 @@ void LocalServer::Stop() {
 
 bool LocalServer::Running() const {
     return FProcess && FProcess->state() == QProcess::Running;
+}
+
+TJson LocalServer::Control(const TJson& ARequest) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/_control_").arg(FPort)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(JsonToText(ARequest)));
+    ProcessEventsUntil([reply] { return reply->isFinished(); });
+    const TJson answer = TryParseJson(reply->readAll().toStdString());
+    delete reply;
+    return answer;
 }
 
 std::string LocalServer::Output() {

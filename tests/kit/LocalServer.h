@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/JsonRW.h"
+
 namespace varnok::testkit {
 
 class LocalServer {
@@ -28,6 +30,9 @@ class LocalServer {
     bool Running() const;
     // Everything the program printed so far (standard output and error).
     std::string Output();
+    // One request of the content server's control interface (POST /_control_), and its answer (null
+    // when none came).
+    TJson Control(const TJson& ARequest);
 
   private:
     std::unique_ptr<QProcess> FProcess;

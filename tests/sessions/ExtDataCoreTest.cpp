@@ -2,9 +2,6 @@
 // content server (CP949, other answers than 200, a slow server, no server).
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -130,17 +127,7 @@ class ExtDataCoreServerTest : public testing::Test {
         return lines;
     }
 
-    // One request of the content server's control interface.
-    TJson Control(const TJson& ARequest) {
-        QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/_control_").arg(Server.Port())));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(JsonToText(ARequest)));
-        ProcessEventsUntil([reply] { return reply->isFinished(); });
-        const TJson answer = TryParseJson(reply->readAll().toStdString());
-        reply->deleteLater();
-        return answer;
-    }
+    TJson Control(const TJson& ARequest) { return Server.Control(ARequest); }
 
     // Requests the advertisement file and waits until it is done or AWaitMs have passed.
     void RequestPcAds(TExtDataCore& ACore, int AWaitMs = 5000) {

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTimer>
 #include <string>
@@ -45,16 +43,7 @@ class UpdateClientTest : public testing::Test {
             });
     }
 
-    TJson Control(const TJson& ARequest) {
-        QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/_control_").arg(Server.Port())));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(JsonToText(ARequest)));
-        ProcessEventsUntil([reply] { return reply->isFinished(); });
-        const TJson answer = TryParseJson(reply->readAll().toStdString());
-        delete reply;
-        return answer;
-    }
+    TJson Control(const TJson& ARequest) { return Server.Control(ARequest); }
 
     bool Execute() {
         return TUpdateClient::Instance().Execute("127.0.0.1", Server.Port(), kUpdateModelRootName,

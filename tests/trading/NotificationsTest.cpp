@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,7 +270,10 @@ TEST_F(Notifications, ANoticeOnScreen) {
                          Execution("5001-01", openapi::TOrderType::otBuy, 1234500, 120));
     auto* window = NotificationStack().Windows().back();
     const QImage image = window->grab().toImage();
-    image.save("/tmp/notices49-notice.png");
+    // The pictures go into the test's own folder, never the machine's temporary one.
+    const std::string dir = std::filesystem::current_path().string() + "/pictures";
+    std::filesystem::create_directories(dir);
+    image.save(QString::fromStdString(dir + "/notice.png"));
     // The detail texts are drawn in red on white for a buy.
     int red = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -278,7 +282,7 @@ TEST_F(Notifications, ANoticeOnScreen) {
             if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
         }
     EXPECT_GT(red, 20);
-    NotificationStack().Windows().front()->grab().save("/tmp/notices49-bar.png");
+    NotificationStack().Windows().front()->grab().save(QString::fromStdString(dir + "/notice-bar.png"));
 }
 
 }  // namespace

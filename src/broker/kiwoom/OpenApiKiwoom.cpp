@@ -81,6 +81,9 @@ bool Answered(const TRequest& ARequest) {
 
 const char* const kLoanDateNone = "99991231";
 
+// What a login asked of a session already freed (the user switched brokers meanwhile) says.
+const char* const kFreedSessionLogin = "키움증권 연결이 해제되어 로그인 요청을 보내지 못했습니다.";
+
 // The queue's priority of an account query asked for APriority.
 kiwoom::TRequestPriority QueueRank(TAskPriority APriority) {
     switch (APriority) {
@@ -408,7 +411,12 @@ bool TOpenApiKiwoom::KiwoomIsAutoLoginEnabled() const {
 }
 
 void TOpenApiKiwoom::InternalRequestLogin(const TLoginInfo& ALoginInfo) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) {
+        LogFreedSession("RequestLogin");
+        if (const auto& report = LoginResultEvent())
+            report(this, openapi::TLoginResult{false, 0, kFreedSessionLogin}, THTSLoginInfo{});
+        return;
+    }
     FLoginInfo = ALoginInfo;
     FLoginPending = true;
     TKHOpenApiLib& host = KHOpenApiLib();
@@ -538,7 +546,7 @@ TDateTime TOpenApiKiwoom::PassTime() {
 // ---- quote and order book ----
 
 void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (AnsweredFreed("RequestSise", ADoneEvent)) return;
     Requests().RequestOPT10001(
         "A" + AItemCode,
         Completion<TRequest&>("RequestSise", [this, AItemCode, done = std::move(ADoneEvent)](TRequest& R) {
@@ -576,13 +584,13 @@ void TOpenApiKiwoom::InternalRequestSise(const std::string& AItemCode, TOpenApiS
 
 void TOpenApiKiwoom::InternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                           TAskPriority APriority) {
+    if (AnsweredFreed("RequestJango", ADoneEvent)) return;
     ProcessInternalRequestJango(AAcctNo, std::move(ADoneEvent), nullptr, APriority);
 }
 
 void TOpenApiKiwoom::ProcessInternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                                  std::function<void(TRequest&)> AAfter,
                                                  TAskPriority APriority) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
     const std::string acctNo = AAcctNo;
     Requests().RequestOPW00018(acctNo, "2",
                                Completion<TRequest&>("RequestJango",
@@ -610,15 +618,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
     sum.TotalCreditAmt = JInt(resp, "총융자금액");
     sum.PLChange = JInt(resp, "총평가손익금액");
     sum.PLRate = JFloat(resp, "총수익률(%)");
-    const TJson summaryJson = {{"AcctNo", sum.AcctNo},
-                               {"Dpo_D2", sum.Dpo_D2},
-                               {"TotalEvalAmt", sum.TotalEvalAmt},
-                               {"TotalMesuAmt", sum.TotalMesuAmt},
-                               {"TotalAssetAmt", sum.TotalAssetAmt},
-                               {"TotalCreditAmt", sum.TotalCreditAmt},
-                               {"PLChange", sum.PLChange},
-                               {"PLRate", sum.PLRate}};
-    MyDebug().DebugOutput("잔고종합|%s", {JsonToText(summaryJson)}, false, true, "계좌");
+    MyDebug().DebugOutput("잔고종합|%s", {JsonToText(sum.ToJson())}, false, true, "계좌");
 
     const TJson& rows = Rows(R);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -677,7 +677,7 @@ void TOpenApiKiwoom::ProcessOPW00018_Jango(const TRequest& R, const std::string&
 
 void TOpenApiKiwoom::InternalRequestMiche(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                           TAskPriority APriority) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (AnsweredFreed("RequestMiche", ADoneEvent)) return;
     const std::string acctNo = AAcctNo;
     Requests().RequestOPT10075_Miche(
         acctNo,
@@ -746,7 +746,7 @@ void TOpenApiKiwoom::ProcessOPT10075_Miche(const TRequest& R, const std::string&
 // ---- today's summary, profit, deposit ----
 
 void TOpenApiKiwoom::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (AnsweredFreed("RequestTodaySummary", ADoneEvent)) return;
     Requests().RequesttOPT10074(
         Accounts().DefaultAcctNo(), Today(), Today(),
         Completion<TRequest&>("RequestTodaySummary", [this, done = std::move(ADoneEvent)](TRequest& R) {
@@ -762,7 +762,7 @@ void TOpenApiKiwoom::InternalRequestTodaySummary(TOpenApiSimpleEvent ADoneEvent)
 }
 
 void TOpenApiKiwoom::InternalRequestUserPLRate(const TUserPLRateReq& AReq, TOpenApiSimpleEvent ADoneEvent) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (AnsweredFreed("RequestUserPLRate", ADoneEvent)) return;
     const std::string acctNo = Accounts().DefaultAcctNo();
     Requests().RequesttOPT10074(
         acctNo, AReq.BeginDate, AReq.EndDate,
@@ -784,7 +784,7 @@ void TOpenApiKiwoom::InternalRequestDepositInfo(const std::string& AAcctNo, TOpe
 
 void TOpenApiKiwoom::RequestOrderableCash(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                           TAskPriority APriority) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (AnsweredFreed("RequestDepositInfo", ADoneEvent)) return;
     // D+2 counts only what has filled; the broker also holds back what the account's waiting buys
     // need, and sizes an order by what is left: its own orderable figure, which the account's screen
     // shows. It goes first and answers the caller; the D+2 deposit, a user value of the default account,
@@ -829,7 +829,7 @@ void TOpenApiKiwoom::AskUserValuesWhenFree() {
 }
 
 void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) return;  // a freed session sends nothing; nobody waits for this one
     const std::string acctNo = AAcctNo;
     // The program's own: whatever else waits goes first.
     Requests().RequestOPW00004(acctNo,
@@ -847,17 +847,40 @@ void TOpenApiKiwoom::RequestOPW00004(const std::string& AAcctNo) {
 }
 
 void TOpenApiKiwoom::OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent) {
-    // The D+2 deposit is the default account's: another account's holdings leave it as it is.
     const auto& item = AEvent.Data();
-    if (!item || item->AcctNo != Accounts().DefaultAcctNo()) return;
-    if (AEvent.EventType() == TOpenApiEventType::etAdd || AEvent.EventType() == TOpenApiEventType::etDelete)
-        FDelayedD2DepositTimer.start();
+    if (item &&
+        (AEvent.EventType() == TOpenApiEventType::etAdd || AEvent.EventType() == TOpenApiEventType::etDelete))
+        HoldingCameOrWent(item->AcctNo);
+}
+
+void TOpenApiKiwoom::HoldingCameOrWent(const std::string& AAcctNo) {
+    // The D+2 deposit is the default account's: another account's holdings leave it as it is.
+    if (AAcctNo == Accounts().DefaultAcctNo()) FDelayedD2DepositTimer.start();
+}
+
+bool TOpenApiKiwoom::AnsweredFreed(const char* AOperation, const TOpenApiSimpleEvent& ADoneEvent) {
+    if (IsLibLoaded()) return false;
+    LogFreedSession(AOperation);
+    if (ADoneEvent) ADoneEvent(nullptr);
+    return true;
+}
+
+void TOpenApiKiwoom::LogFreedSession(const char* AOperation) {
+    MyDebug().DebugOutput("키움|해제된 세션|보내지 않음|%s", {std::string(AOperation)}, false, true,
+                          "증권사");
 }
 
 // ---- password check ----
 
 void TOpenApiKiwoom::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
                                            TOpenApiAcctPwdEvent ADoneEvent) {
+    if (!IsLibLoaded()) {
+        LogFreedSession("VerifyAcctPwd");
+        TAcctPwdOutParams out;
+        out.InParams = AParamsIn;
+        if (ADoneEvent) ADoneEvent(this, out);
+        return;
+    }
     // The password itself never travels: the broker checks the one kept in its own account window and
     // says so, for this request, in a message before the reply.
     // The check is a holdings query of the account.
@@ -875,7 +898,13 @@ void TOpenApiKiwoom::InternalVerifyAcctPwd(const TAcctPwdInParams& AParamsIn,
 
 void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
                                           TOpenApiRequestOrderEvent ADoneEvent) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (!IsLibLoaded()) {
+        LogFreedSession("RequestOrder");
+        TRequestOrderRespParams resp;
+        SetOrderNotSent(resp);
+        if (ADoneEvent) ADoneEvent(this, resp);
+        return;
+    }
     using openapi::TOrderType;
     const std::string hoga = HogaCode(AOrderParams.OrderContractType);
     const int orderType = KiwoomOrderType(AOrderParams.OrderType, AOrderParams.OrgOrderType);
@@ -925,7 +954,7 @@ void TOpenApiKiwoom::InternalRequestOrder(const TOrderParams& AOrderParams,
 
 void TOpenApiKiwoom::InternalRequestTodayOrderItems(const std::string& AAcctNo,
                                                     TOpenApiSimpleEvent ADoneEvent, TAskPriority APriority) {
-    if (!IsLibLoaded()) return;  // a freed session sends nothing
+    if (AnsweredFreed("RequestTodayOrderItems", ADoneEvent)) return;
     Requests().RequestOPW00007(
         AAcctNo,
         Completion<TRequest&>("RequestTodayOrderItems",

@@ -51,6 +51,9 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void UpdateServerType();
     bool IsMockServer() const;
     void OnJangoItemEvent(const TOpenApiEvent<std::shared_ptr<TJangoItem>>& AEvent);
+    // A holding of the account came or went, whichever answer or notice brought it: the D+2 deposit, a
+    // user value of the default account, is asked again after kDelayedD2DepositMs.
+    void HoldingCameOrWent(const std::string& AAcctNo);
     QTimer& DelayedD2DepositTimer() { return FDelayedD2DepositTimer; }
     bool IsIncorrectPwd() const { return FIsIncorrectPwd; }
     const std::string& IncorrectPwdMsg() const { return FIncorrectPwdMsg; }
@@ -116,6 +119,10 @@ class TOpenApiKiwoom final : public TOpenApiCore {
   private:
     void Detach();
     void ReportLogin(const openapi::TLoginResult& AResult);
+    // A freed session sends nothing (Detach): whoever asked hears back once, at once, that no answer
+    // comes (a null sender), and the log says what was not sent. False while the session is bound.
+    bool AnsweredFreed(const char* AOperation, const TOpenApiSimpleEvent& ADoneEvent);
+    void LogFreedSession(const char* AOperation);
 
     void ProcessInternalRequestJango(const std::string& AAcctNo, TOpenApiSimpleEvent ADoneEvent,
                                      std::function<void(kiwoom::TRequest&)> AAfter = nullptr,
@@ -142,11 +149,15 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     void DoReceiveChejanData(const std::string& sGubun, const TJson& AJO);
     void ProcessBalanceNotice(const TJson& AJO, const std::string& AAcctNo);
     // An account's balance notice, with the fills of that account held since: its holdings, unfilled
-    // orders and cash change in one step of the screen showing it, once the cash asked now comes.
+    // orders and cash change in one step of the screen showing it, once the cash asked now comes (way 4
+    // beside TAccountFigures).
     void ShowFillsOf(const std::string& AAcctNo, const TJson& ABalance);
+    // AChange of the account's holdings from its notices, shown with the account's cash
+    // (ChangeAccountWithItsCash); a holding that comes or goes with it asks the D+2 deposit again.
+    void ChangeHoldingsWithItsCash(const std::string& AAcctNo, std::function<void()> AChange);
     // An order the broker accepted: its row in the account's unfilled orders from the notice itself, with
-    // the account's cash, before any query of its lists is answered. True when the row is in the list or
-    // shows with that cash.
+    // the account's cash (way 4 beside TAccountFigures), before any query of its lists is answered. True
+    // when the row is in the list or shows with that cash.
     bool ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);
@@ -169,8 +180,8 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // order come after its reply.
     std::vector<std::pair<std::string, std::string>> FAnsweredOrderAccts;
     bool FLoginPending = false;
-    // A fill of an account other than the default, held until that account's balance notice of the
-    // stock: the quantity its order has left unfilled.
+    // A fill of any of the user's accounts, held until that account's balance notice of the stock: the
+    // quantity its order has left unfilled.
     struct THeldFill {
         std::string ItemCode;
         int64_t Left = 0;

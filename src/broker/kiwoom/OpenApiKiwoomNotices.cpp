@@ -51,13 +51,11 @@ void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType, const std
 void TOpenApiKiwoom::DoReceiveChejanData(const std::string& sGubun, const TJson& AJO) {
     const std::string acctNo = FidText(AJO, 9201);
     if (!IsUsersAccount(acctNo)) return;
-    // Every account's notices take one road, whichever account a screen in use shows. An accepted order
-    // comes into the account's unfilled orders with the account's cash, asked at once; a fill leaves them
-    // together with the balance notice that follows it and that cash. So its screen sees the order come
-    // or go as its cash and shares change, without waiting for the account's round; that is asked all
-    // the same, for today's orders. A notice whose change of the lists is on the screen already lets the
-    // cash of that round show as it comes; a modification's or cancellation's leaves the order's row to
-    // the round, and the cash waits for it there.
+    // Every account's notices take one road, whichever account a screen in use shows (the ways beside
+    // TAccountFigures, broker/OpenApiCore.h). An accepted order comes into the account's unfilled orders,
+    // and a fill leaves them with the balance notice that follows it, each with the account's cash, asked
+    // at once (way 4); the account's round is asked all the same, for today's orders (way 3). A
+    // modification's or cancellation's notice leaves the order's row to that round (way 5).
     bool listsShown = false;
     if (sGubun == "0") {
         const TRTOrderData order = OrderNoticeOf(AJO, acctNo);
@@ -94,9 +92,8 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
         fills.emplace_back(AHeld.first, AHeld.second.Left);
         return true;
     });
-    // The fill's cash is not in its notices: its change shows with the account's cash, asked now.
-    ChangeAccountWithItsCash(AAcctNo, [this, AAcctNo, fills = std::move(fills), balance = ABalance] {
-        const int holdings = JangoItems(AAcctNo).Count();
+    // The fill's cash is not in its notices: its change shows with the account's cash, asked now (way 4).
+    ChangeHoldingsWithItsCash(AAcctNo, [this, AAcctNo, fills = std::move(fills), balance = ABalance] {
         TMicheItems& orders = MicheItems(AAcctNo);
         for (const auto& [orderNo, left] : fills) {
             const auto order = orders.Find(std::to_string(orderNo));
@@ -112,10 +109,16 @@ void TOpenApiKiwoom::ShowFillsOf(const std::string& AAcctNo, const TJson& ABalan
             orders.Updated(order);
         }
         ProcessBalanceNotice(balance, AAcctNo);
-        // A holding that came or went changes the D+2 deposit, as its event does when the list speaks:
-        // the default account's, a user value.
-        if (JangoItems(AAcctNo).Count() != holdings && AAcctNo == Accounts().DefaultAcctNo())
-            FDelayedD2DepositTimer.start();
+    });
+}
+
+void TOpenApiKiwoom::ChangeHoldingsWithItsCash(const std::string& AAcctNo, std::function<void()> AChange) {
+    ChangeAccountWithItsCash(AAcctNo, [this, AAcctNo, change = std::move(AChange)] {
+        const int holdings = JangoItems(AAcctNo).Count();
+        change();
+        // The list is silent while the change runs: a holding that came or went says so here, as the
+        // list's own event says it otherwise.
+        if (JangoItems(AAcctNo).Count() != holdings) HoldingCameOrWent(AAcctNo);
     });
 }
 
@@ -152,8 +155,8 @@ bool TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& 
     m.MoneyType = AOrder.MoneyType;
     FNoticedOrders[AAcctNo][AOrder.OrderNo] = kiwoom::Requests().SendCount();
     // The notice says nothing of the cash the order holds: its row shows with the account's cash, asked
-    // now. An answer of the account's query that came meanwhile may have brought the row already. While
-    // a screen shows today's orders, which only the account's round brings, the cash waits for that
+    // now (way 4). An answer of the account's query that came meanwhile may have brought the row already.
+    // While a screen shows today's orders, which only the account's round brings, the cash waits for that
     // round's end, and the row shows at once.
     const auto add = [this, AAcctNo, key, item] {
         TMicheItems& list = MicheItems(AAcctNo);
@@ -258,8 +261,8 @@ void TOpenApiKiwoom::DoReceiveRealData(const std::string&, const std::string& sR
                   medoQty = host.GetChejanDataI(933), mesuAmt = host.GetChejanDataL(932);
     const double plRate = host.GetChejanDataI(8019);
     const int64_t stdPrice = trade->StdPrice;
-    // The balance of a fill, as its notice: it shows with the fill's cash.
-    ChangeAccountWithItsCash(acctNo, [=, this] {
+    // The balance of a fill, as its notice: it shows with the fill's cash (way 4).
+    ChangeHoldingsWithItsCash(acctNo, [=, this] {
         TJangoItems& items = JangoItems(acctNo);
         if (qty <= 0) {
             items.Remove(KeyForJango(code, money, loan));

@@ -1,10 +1,10 @@
 #pragma once
 // The trading session over the Kyobo Securities CommAgent control. It keeps no broker protocol of its
 // own: the control's host, the request manager and the realtime manager do the talking; the session
-// binds their events while it lives, queues their requests for the default account and turns what
-// they deliver into the broker-neutral data sets and events. Freeing the session lets go of the host's
-// and the realtime manager's events and drops the queued requests; the control itself stays, since
-// the process has only one. Main thread only.
+// binds their events while it lives, queues their requests, each for the account it names, and turns
+// what they deliver into the broker-neutral data sets and events. Freeing the session lets go of the
+// host's and the realtime manager's events and drops the queued requests; the control itself stays,
+// since the process has only one. Main thread only.
 
 #include <map>
 #include <memory>

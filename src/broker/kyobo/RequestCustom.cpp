@@ -228,15 +228,11 @@ bool TCustomRequestMan::IsLinkDown() {
     return FLinkDown;
 }
 
-int TCustomRequestMan::QueriesAtControl() const {
-    // A query whose reply is this late may have lost it: it no longer holds back the next one (it still
-    // waits for its reply until the time limit).
+TQueryLine TCustomRequestMan::QueryLine() const {
     const TDateTime now = Now();
-    int count = 0;
-    for (const auto& [id, request] : FActiveDics)
-        if (!IsOrder(*request) && std::llround((now - request->SentTime()) * kMsPerDay) < kQueryHoldsLineMs)
-            ++count;
-    return count;
+    TQueryLine line;
+    for (const auto& [id, request] : FActiveDics) line.Count(IsOrder(*request), request->SentTime(), now);
+    return line;
 }
 
 bool TCustomRequestMan::IsOrder(const TCustomRequest& ARequest) {
@@ -248,13 +244,12 @@ void TCustomRequestMan::SendLoop() {
            !FIdleList.empty()) {
         // An order the user pressed takes the next free slot ahead of the queries the program asked
         // by itself; orders keep their arrival order, and so do queries. The control answers in the
-        // order its requests came: the queries go one at a time, the next as the last is answered, so
-        // that an order pressed while a round of them is asked waits for one reply at most.
+        // order its requests came: the queries go one at a time (TQueryLine).
         auto next = std::find_if(FIdleList.begin(), FIdleList.end(),
                                  [](const auto& AWaiting) { return IsOrder(*AWaiting); });
         if (next == FIdleList.end()) {
             // A reply, or the answer timer once the query is late, looks again.
-            if (QueriesAtControl() >= kQueriesAtControl) break;
+            if (!QueryLine().Free()) break;
             next = FIdleList.begin();
         }
         std::unique_ptr<TCustomRequest> request = std::move(*next);

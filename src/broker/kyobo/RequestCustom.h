@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "broker/QueryLine.h"
 #include "broker/kyobo/KyoboCommon.h"
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
@@ -220,10 +221,6 @@ class TCustomRequestMan {
     // slots one by one until nothing is ever sent again.
     static constexpr int kAnswerTimeLimitMs = 20000;
     static constexpr int kAnswerCheckMs = 1000;
-    // How many of the program's own queries the control holds at once, and how long one unanswered
-    // holds the line before the next goes beside it.
-    static constexpr int kQueriesAtControl = 1;
-    static constexpr int kQueryHoldsLineMs = 1000;
 
     TCustomRequest* GetItems(int AIndex) const;
     TCustomRequest* GetItemsByReqId(int AReqId) const;
@@ -239,8 +236,8 @@ class TCustomRequestMan {
   private:
     void SendLoop();
     static bool IsOrder(const TCustomRequest& ARequest);
-    // The queries sent that still hold the line (their reply not in, and not late).
-    int QueriesAtControl() const;
+    // The line of the program's own queries, with the requests sent and not answered yet.
+    TQueryLine QueryLine() const;
     // Takes a sent request out; null when the id is unknown.
     std::unique_ptr<TCustomRequest> TakeActive(int AReqId);
     // Runs a reply's handling; a request that neither completed nor handed its completion on

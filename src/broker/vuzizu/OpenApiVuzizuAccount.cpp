@@ -200,16 +200,7 @@ void TOpenApiVuzizu::ProcessJangoAnswer(bool AIsError, const TJson& AResp, const
         sum.TotalAssetAmt = sum.Dpo_D2 + sum.TotalEvalAmt - sum.TotalCreditAmt;
         sum.PLChange = Int64Of(AResp, "tot_sb_pl");
         sum.PLRate = DoubleOf(AResp, "tot_sb_rt");
-        const TJson summary = {{"AcctNo", sum.AcctNo},
-                               {"Dpo", sum.Dpo},
-                               {"Dpo_D2", sum.Dpo_D2},
-                               {"TotalEvalAmt", sum.TotalEvalAmt},
-                               {"TotalMesuAmt", sum.TotalMesuAmt},
-                               {"TotalAssetAmt", sum.TotalAssetAmt},
-                               {"PLChange", sum.PLChange},
-                               {"PLRate", sum.PLRate},
-                               {"TotalCreditAmt", sum.TotalCreditAmt}};
-        MyDebug().DebugOutput("잔고|요약|%s", {JsonToText(summary)}, false, true, "잔고_요약");
+        MyDebug().DebugOutput("잔고|요약|%s", {JsonToText(sum.ToJson())}, false, true, "잔고_요약");
 
         // A holding is kept by the rows that name it, not by the clock: two answers within one tick
         // of the clock still tell apart what the last one left out.

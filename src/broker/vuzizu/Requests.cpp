@@ -253,16 +253,12 @@ bool TRequests::CanRequest(TReqType AReqType) const {
     return true;
 }
 
-int TRequests::QueriesAtLibrary() const {
-    // A query whose answer is this late may have lost it: it no longer holds back the next one (it
-    // still waits for its answer until it is stale).
+TQueryLine TRequests::QueryLine() const {
     const TDateTime now = Now();
-    int count = 0;
-    for (size_t i = 0; i < FActiveList.Count(); ++i) {
-        const TRequest* r = FActiveList.Items(i);
-        if (!r->IsOrder() && ElapsedMs(r->ActiveTimeStamp(), now) < kQueryHoldsLineMs) ++count;
-    }
-    return count;
+    TQueryLine line;
+    for (size_t i = 0; i < FActiveList.Count(); ++i)
+        line.Count(FActiveList.Items(i)->IsOrder(), FActiveList.Items(i)->ActiveTimeStamp(), now);
+    return line;
 }
 
 void TRequests::CheckProcessRequests() {
@@ -275,18 +271,17 @@ void TRequests::CheckProcessRequests() {
     for (const bool orders : {true, false})
         for (size_t i = FWaitingList.Count(); i-- > 0;)
             if (FWaitingList.Items(i)->IsOrder() == orders) turns.push_back(FWaitingList.Items(i)->Seq());
-    // The library answers in the order its requests came: an order handed over behind a whole round of
-    // queries would wait for every answer of it. The queries go one at a time, the next as the last is
-    // answered, so that an order pressed meanwhile waits for one answer at most; orders go at once.
-    int queries = QueriesAtLibrary();
+    // The library answers in the order its requests came: the queries go one at a time (TQueryLine),
+    // orders at once.
+    TQueryLine line = QueryLine();
     for (const int seq : turns) {
         TRequest* r = FWaitingList.Find(seq);
         if (!r || !CanRequest(r->ReqType())) continue;
         const bool order = r->IsOrder();
-        if (!order && queries >= kQueriesAtLibrary) break;
+        if (!order && !line.Free()) break;
         if (TrySendRequest(r)) {
             FLastRequestTime = Now();
-            if (!order) ++queries;
+            if (!order) line.Took();
         }
         if (!VuzizuLib().IsLoggedin()) break;
     }

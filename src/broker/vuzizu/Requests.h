@@ -21,6 +21,7 @@
 
 #include "broker/OpenApiCoreTypes.h"
 #include "broker/OpenApiEnums.h"
+#include "broker/QueryLine.h"
 #include "foundation/Core.h"
 #include "foundation/JsonRW.h"
 
@@ -296,16 +297,12 @@ class TRequests {
     static const char* kQueryNotSent;
     // A query that waited past the stale interval for its answer.
     static const char* kQueryStale;
-    // How many of the program's own queries the library holds at once, and how long one unanswered
-    // holds the line before the next goes beside it.
-    static constexpr int kQueriesAtLibrary = 1;
-    static constexpr int kQueryHoldsLineMs = 1000;
 
   private:
     void AddRequest(std::unique_ptr<TRequest> ARequest);
     bool CanRequest(TReqType AReqType) const;
-    // The queries sent that still hold the line (their answer not in, and not late).
-    int QueriesAtLibrary() const;
+    // The line of the program's own queries, with the requests sent and not answered yet.
+    TQueryLine QueryLine() const;
     bool TrySendRequest(TRequest* ARequest);
     void ActivateRequest(TRequest* ARequest);
     // Ends what waits and what was sent: every request with AQueriesToo, otherwise the orders alone.

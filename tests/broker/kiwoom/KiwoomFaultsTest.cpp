@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "KiwoomSessionKit.h"
+#include "broker/CurrentCore.h"
 #include "broker/OpenApiCoreTypes.h"
 
 using namespace varnok;
@@ -79,6 +82,39 @@ TEST_F(KiwoomFaults, WithTheLinkDownAnOrderIsNotSentAndSaysSo) {
     EXPECT_TRUE(Handle.Exchange()->OpenOrders(kAccount1).empty());
     EXPECT_EQ(Sends(before), 1) << "the one refused call, none again";
     Handle.Restore();
+}
+
+// The session freed while a screen still holds it (the user switched brokers): it sends nothing more,
+// and every request handed to it is answered once, at once, as the requests of a dropped link are; the
+// freed core drops each answer with one line (an order never reaches it: the core says "not sent").
+TEST_F(KiwoomFaults, AFreedSessionSendsNothingAndAnswersEachRequestOnce) {
+    SetCurrentOpenApiCore(Session);
+    SetCurrentOpenApiCore(OpenApiCoreMan().OpenApiCore(TOpenApiType::oatNone, TOpenApiServerType::stNone));
+    FreeOtherOpenApiCoresAtStartup();
+    ASSERT_TRUE(Session->IsShutDown());
+    ASSERT_TRUE(Session->Accounts().IsAcctPwdVerified(kAccount1));
+    varnok::testkit::LogCapture log;
+    const size_t calls = Handle.Calls().size();
+    Session->RequestSise("091990", nullptr);
+    Session->RequestJango(kAccount1, nullptr);
+    Session->RequestMiche(kAccount1, nullptr);
+    Session->RequestDepositInfo(kAccount1, nullptr);
+    Session->RequestTodayOrderItems(kAccount1, nullptr);
+    Session->RequestTodaySummary(nullptr);
+    Session->RequestUserPLRate(TUserPLRateReq::Create(Session->FullUserId(), Today(), Today()), nullptr);
+    Session->VerifyAcctPwd(TAcctPwdInParams{kAccount2, "1111", false, false});
+    Session->RequestLogin(
+        TLoginInfo::Create(kUser, kPassword, kCert, TOpenApiServerType::stMock, false, false, false),
+        nullptr);
+    Pump([] { return false; }, 50);
+    for (const char* operation :
+         {"RequestSise", "RequestJango", "RequestMiche", "RequestDepositInfo", "RequestTodayOrderItems",
+          "RequestTodaySummary", "RequestUserPLRate", "VerifyAcctPwd", "RequestLogin"})
+        EXPECT_EQ(
+            log.Count("TOpenApiCore." + std::string(operation) + "|broker answer dropped|the core is gone"),
+            1)
+            << operation;
+    EXPECT_EQ(Handle.Calls().size(), calls) << "nothing was sent";
 }
 
 TEST_F(KiwoomFaults, AnAcceptedOrderWhoseNumberCannotBeReadIsOfUnknownOutcome) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+
 #include "KiwoomSessionKit.h"
 
 using namespace varnok;
@@ -117,6 +121,28 @@ TEST_F(KiwoomNotices, TheBalanceRealtimeUpdatesTheLotItNamesNeverTheCashHolding)
     Handle.Real("005930", "잔고", Balance("0", "03", "20240115"));
     ASSERT_TRUE(NoticesShown());
     EXPECT_EQ(Holdings(), (std::vector<std::string>{"005930|0|0.00=7"}));
+}
+
+// A holding of the default account that comes or goes changes its D+2 deposit, a user value: the balance
+// realtime's change asks it again, as the balance notice's does; a lot it only updates does not.
+TEST_F(KiwoomNotices, AHoldingTheBalanceRealtimeBringsOrTakesAwayAsksTheD2DepositAgain) {
+    ASSERT_EQ(Session->Accounts().DefaultAcctNo(), kAccount1);
+    const struct {
+        const char* Name;
+        std::map<int, std::string> Balance;
+        bool Asks;
+    } cases[] = {
+        {"a lot that comes", Balance("5", "03", "20240115"), true},
+        {"a lot updated", Balance("7", "00", "00000000"), false},
+        {"a lot that goes", Balance("0", "03", "20240115"), true},
+    };
+    for (const auto& c : cases) {
+        StopRefreshTimers();
+        Handle.Real("005930", "잔고", c.Balance);
+        ASSERT_TRUE(NoticesShown()) << c.Name;
+        EXPECT_EQ(Session->DelayedD2DepositTimer().isActive(), c.Asks) << c.Name;
+    }
+    StopRefreshTimers();
 }
 
 TEST_F(KiwoomNotices, TheBalanceRealtimeOfAnotherAccountOrOfNoneLeavesTheHoldingsAsTheyAre) {
@@ -472,7 +498,14 @@ TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQuerie
     buy.AcctNo = kAccount1;
     Session->RequestOrder(buy, nullptr);
     ASSERT_EQ(sent("SendOrder", kAccount1), 5u) << "the order went at once";
-    ASSERT_TRUE(deliver([&] { return Session->JangoMicheTimer().isActive(); })) << "its notice";
+    // Its notice, the loop run one pass at a time and the notices' refresh asked in the pass that brought
+    // it: as on a loaded machine, where a pass may end right after the notice, before what the notice left
+    // to the loop (the ask of the cash its row waits for).
+    QElapsedTimer waited;
+    waited.start();
+    while (!Session->JangoMicheTimer().isActive() && waited.elapsed() < varnok::testkit::ScaledMs(2000))
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(Session->JangoMicheTimer().isActive()) << "its notice";
     // The notices' refresh when its interval is over, and an order pressed on the other account.
     ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimer(), "timeout", Qt::DirectConnection));
     buy.AcctNo = kAccount2;
@@ -489,7 +522,7 @@ TEST_F(KiwoomNotices, ANoticedAccountsRoundGoesAheadOfTheLongRoundsWaitingQuerie
     ASSERT_GE(after.size(), 7u) << testing::PrintToString(after);
     EXPECT_EQ(
         std::vector<std::string>(after.begin(), after.begin() + 7),
-        (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00001 " + a1, "OPW00018 " + a1,
+        (std::vector<std::string>{"SendOrder " + a2, "OPW00001 " + a1, "OPW00018 " + a1, "OPW00001 " + a1,
                                   "OPT10075 " + a1, "OPW00001 " + a2, "OPT10075 " + a2}))
         << testing::PrintToString(after);
 }
@@ -536,50 +569,124 @@ struct KiwoomNoticedRounds : KiwoomNotices {
     }
 };
 
-// Buys on both accounts, whose acceptance notices put their rows in the unfilled orders: the notices'
-// rounds ask each account's cash ahead of every other query of both, and each cash shows as its answer
-// comes, beside the row already shown, while the rest of the rounds still wait for their turns at the
-// broker's pacing (a slot each). (The second account cannot pay for a share: its buy is the broker's
-// notice alone.)
-TEST_F(KiwoomNoticedRounds, EachCashAnOrderLeftIsAskedFirstAndShowsAsItsAnswerComes) {
-    const int64_t cash1 = Session->AccountDeposit(kAccount1).CashAmt;
-    ASSERT_GT(cash1, 0);
-    const int rows1 = Session->MicheItems(kAccount1).Count(), rows2 = Session->MicheItems(kAccount2).Count();
+// A resting buy reaches its screen in two steps: its acceptance notice's row with the cash it holds back,
+// asked at once, then its account's round after the notice, which asks the holdings, the cash and the
+// unfilled orders in their turns and shows once, at its end. When the cash answers later than the notice's
+// wait, the row shows alone; that cash, answering while the round runs, shows as it comes, not at the
+// round's end.
+TEST_F(KiwoomNoticedRounds, ANoticesLateCashDuringItsRoundShowsAsItComes) {
+    const std::string a1 = kAccount1;
+    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
+    const auto steps = [&] {
+        const auto texts = Events.Texts();
+        return std::count(texts.begin(), texts.end(), "figures|etUpdate|" + a1);
+    };
+    const auto round = [&] {
+        std::vector<std::string> answers;
+        for (int i = 0; i < 3; ++i) answers.push_back(NextAnswer());
+        return answers;
+    };
+    const std::vector<std::string> itsRound{"OPW00018 " + a1, "OPW00001 " + a1, "OPT10075 " + a1};
+    const int rows = Session->MicheItems(kAccount1).Count();
+
+    // The cash in time.
+    const int64_t cash = Session->AccountDeposit(kAccount1).CashAmt;
     Session->RequestOrder(Buy(kAccount1), nullptr);
-    Handle.Chejan("0", {{9201, kAccount2},
-                        {9203, "0000901"},
+    ASSERT_TRUE(Pump([&] { return Session->MicheItems(kAccount1).Count() == rows + 1; }));
+    EXPECT_LT(Session->AccountDeposit(kAccount1).CashAmt, cash) << "the row showed without its cash";
+    EXPECT_EQ(steps(), 1);
+    RefreshNoticed();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(round(), itsRound);
+    EXPECT_FALSE(Session->AccountRefreshesDue());
+    EXPECT_EQ(steps(), 2) << "the order's cash was shown again: " << testing::PrintToString(Events.Texts());
+
+    // The cash late: its answer held past the notice's wait, the notices' round started after it.
+    const int64_t cash2 = Session->AccountDeposit(kAccount1).CashAmt;
+    const size_t calls = Handle.Calls().size();
+    Handle.HoldReplies(true);
+    Session->RequestOrder(Buy(kAccount1), nullptr);
+    ASSERT_TRUE(Pump([&] {
+        for (size_t i = calls; i < Handle.Calls().size(); ++i)
+            if (Handle.Calls()[i].TrCode == "OPW00001" && Handle.Calls()[i].AccNo == a1) return true;
+        return false;
+    })) << "the row's cash was asked";
+    Session->JangoMicheTimer().stop();
+    ASSERT_TRUE(varnok::testkit::ProcessEventsUntil(
+        [&] { return Session->MicheItems(kAccount1).Count() == rows + 2; }, 3000))
+        << "the row waited for an answer that did not come";
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, cash2);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Session->JangoMicheTimer(), "timeout", Qt::DirectConnection));
+    ASSERT_TRUE(Session->AccountRefreshesDue());
+    const auto shown = steps();
+    Handle.HoldReplies(false);
+    Handle.ReleaseHeld();
+    EXPECT_TRUE(Deliver([&] { return Session->AccountDeposit(kAccount1).CashAmt < cash2; }))
+        << "the late cash waited for its round's end";
+    EXPECT_TRUE(Session->AccountRefreshesDue()) << "the round's queries are still to come";
+    EXPECT_EQ(steps(), shown + 1);
+    const int64_t lowered = Session->AccountDeposit(kAccount1).CashAmt;
+    EXPECT_EQ(round(), itsRound);
+    EXPECT_FALSE(Session->AccountRefreshesDue());
+    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, lowered);
+    EXPECT_EQ(Session->MicheItems(kAccount1).Count(), rows + 2);
+    StopRefreshTimers();
+}
+
+// A fill whose notices come while its account's round waits at the broker's pacing, its holdings answered
+// before the fill: the cash the fill's change waits for goes ahead of the round's waiting queries, so that
+// the round's unfilled orders, answered after the fill, never show the order gone without its shares.
+TEST_F(KiwoomNoticedRounds, AFillDuringItsAccountsRoundShowsWithItsCashAheadOfTheRoundsQueries) {
+    const std::string a1 = kAccount1;
+    auto order = std::make_shared<TMicheItem>();
+    order->AcctNo = a1;
+    order->ItemCode = "005930";
+    order->OrderNo = 701;
+    order->OrderType = TOrderType::otBuy;
+    order->OrderPrice = 70000;
+    order->OrderQty = order->MicheQty = 2;
+    Session->MicheItems(kAccount1).Add(order);
+    const auto held = [&] {
+        const auto item = Session->JangoItems(kAccount1).FindEx("005930", TMoneyType::mCash, 0);
+        return item ? item->TotalQty() : 0;
+    };
+    const int64_t qty = held();
+    ASSERT_GT(qty, 0);
+    // What each announcement of the account shows: the order's row, and the shares.
+    Events.Watch<TAccountFiguresChanged>("figures", [&](const TAccountFiguresChanged& F) {
+        return F.AcctNo + (Session->MicheItems(kAccount1).Find("701") ? " row " : " no row ") +
+               std::to_string(held());
+    });
+    Session->ScheduleAccountRefresh(kAccount1, true);
+    RefreshNoticed();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(NextAnswer(), "OPW00018 " + a1);
+
+    const std::string bought = std::to_string(qty + 2);
+    Handle.Chejan("0", {{9201, a1},
+                        {9203, "0000701"},
                         {9001, "A005930"},
-                        {913, "접수"},
+                        {913, "체결"},
                         {907, "2"},
                         {905, "+매수"},
                         {900, "2"},
                         {901, "70000"},
-                        {902, "2"}});
-    ASSERT_TRUE(Pump([&] {
-        return Session->MicheItems(kAccount1).Count() == rows1 + 1 &&
-               Session->MicheItems(kAccount2).Count() == rows2 + 1;
-    })) << Session->MicheItems(kAccount1).Count()
-        << " " << Session->MicheItems(kAccount2).Count();
-    RefreshNoticed();
-    if (HasFatalFailure()) return;
-    Events.Watch<TAccountFiguresChanged>("figures", [](const TAccountFiguresChanged& F) { return F.AcctNo; });
-
-    const std::string a1 = kAccount1, a2 = kAccount2;
+                        {902, "0"},
+                        {914, "70000"},
+                        {915, "2"}});
+    Handle.Chejan("1", Balance(bought.c_str(), "00", "00000000"));
+    // The notices in, and the cash they wait for asked after them (the ask goes once the loop has handed
+    // over the whole burst): it waits with the round's cash and unfilled orders.
+    ASSERT_TRUE(Deliver([&] {
+        return Handle.Pending() == 0 && Session->ChangesWaitForCash() && Requests().WaitCount() == 3;
+    }));
     EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
-    EXPECT_LT(Session->AccountDeposit(kAccount1).CashAmt, cash1) << "the cash waits for the round's end";
-    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1}));
-    EXPECT_EQ(NextAnswer(), "OPW00001 " + a2);
-    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1, "figures|etUpdate|" + a2}))
-        << "the second account's cash waits for its round's end";
-    EXPECT_TRUE(Session->AccountRefreshesDue()) << "the rounds' lists are still to come";
-    const int64_t shown1 = Session->AccountDeposit(kAccount1).CashAmt;
-    std::vector<std::string> rest;
-    for (int i = 0; i < 4; ++i) rest.push_back(NextAnswer());
-    EXPECT_EQ(rest, (std::vector<std::string>{"OPW00018 " + a1, "OPT10075 " + a1, "OPW00018 " + a2,
-                                              "OPT10075 " + a2}));
-    EXPECT_FALSE(Session->AccountRefreshesDue());
-    EXPECT_EQ(Session->AccountDeposit(kAccount1).CashAmt, shown1);
-    EXPECT_EQ(Session->MicheItems(kAccount1).Count(), rows1 + 1);
+    EXPECT_FALSE(Session->ChangesWaitForCash()) << "the fill's change waited for the round's queries";
+    EXPECT_EQ(NextAnswer(), "OPW00001 " + a1);
+    EXPECT_EQ(NextAnswer(), "OPT10075 " + a1);
+    EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + a1 + " no row " + bought,
+                                                        "figures|etUpdate|" + a1 + " no row " + bought}))
+        << "the first: the fill with its cash; the second: the round's end";
     StopRefreshTimers();
 }
 

@@ -90,7 +90,7 @@ TEST(KyoboRequestMan, QueriesGoOneAtATimeInArrivalOrderAndEachReplyReleasesTheNe
     EXPECT_EQ(done, (std::vector<int>{0}));
 
     // Query 1's reply is late: the next goes beside it, and it still waits for its reply.
-    clock.AdvanceMs(TCustomRequestMan::kQueryHoldsLineMs - 1);
+    clock.AdvanceMs(TQueryLine::kHoldsLineMs - 1);
     RequestMan().CheckAnswerTimeLimit();
     RunEventsFor(10);
     EXPECT_EQ(log.Order.size(), 2u) << "not late yet";

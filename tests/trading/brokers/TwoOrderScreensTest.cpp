@@ -114,6 +114,9 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
         // The cases count the rounds of an account's queries that its orders and fills ask: the long
         // refresh, which asks every ten seconds whatever happened, stays out of them.
         OpenApiCoreIntervals().JangoMicheLongMs = 600000;
+        // A notice's change waits this long for its cash, then shows alone: the broker's answer comes
+        // within a few of the kit's steps, which a loaded machine stretches past the program's second.
+        OpenApiCoreIntervals().NoticeCashWaitMs = testkit::ScaledMs(1000);
     }
     void TearDown() override {
         for (auto type : {TTorvTradingFormType::stComplex, TTorvTradingFormType::stSimple})
@@ -665,9 +668,9 @@ TEST_P(TwoOrderScreens, AFillOnTheScreenNotInUseChangesItsGridsAndCashInOneStep)
 }
 
 // On a broker whose order notice puts the order's row on its screen (Kiwoom), the cash the order holds
-// back follows it there as soon as the broker answers the account's cash, asked first in the account's
-// round after the notice: not after the round's other queries, which the broker's pacing holds a slot
-// each. Its row is on the screen by then: the screen never shows the lowered cash without the order.
+// back comes there with it as soon as the broker answers the account's cash, asked at once after the
+// notice: not at the end of the account's round, whose queries the broker's pacing holds a slot each.
+// The screen never shows the lowered cash without the order.
 TEST_P(TwoOrderScreens, AnOrdersLoweredCashShowsBesideItsRowBeforeItsAccountsRoundEnds) {
     if (GetParam() != TOpenApiType::oatKiwoom)
         GTEST_SKIP() << "this broker's notices leave the order's row to its account's round, whose end shows "
