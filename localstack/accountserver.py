@@ -210,8 +210,9 @@ MESSENGER_COMPANIES = [
 ]
 MSG_FIRST_ID = 3000000001  # above 2^31: ids travel in 64 bits
 MSG_TOPIC_ROOT = "/msg/root/"
-BROKER_USER = "varnok"
-BROKER_PASSWORD = "#!qelbrd!#"
+# The servers' broker account (mosquitto/acl): the clients' account may not write the rooms' topics.
+BROKER_USER = "varnok-feed"
+BROKER_PASSWORD = "#!feedvarnok!#"
 
 
 def msg_time(value):

@@ -73,6 +73,10 @@ struct Client {
 
     explicit Client(const std::string& AServer) : Mq(std::make_unique<TMQTTClientBase>(AServer)) {
         Mq->SetName("TestMQ");
+        // The tests publish through the client itself, in order with its subscriptions, on topics of their
+        // own: it logs in with the servers' account, which may write them.
+        Mq->SetUserName(testkit::Mosquitto::kFeedUserName);
+        Mq->SetPassword(testkit::Mosquitto::kFeedPassword);
         Mq->SetWatchDogInterval(kWatchDogMs);
         Mq->SetConnectTimeout(1000);
         Mq->SetSendPubSubMessages(true);
@@ -643,7 +647,7 @@ TEST_F(MQTTClientBaseTest, AStreamReadInPausesDoesNotWakeTheLoopAgainEachPause) 
     std::thread publisher([&] {
         mosquitto* m = mosquitto_new(nullptr, true, nullptr);
         mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_username_pw_set(m, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
+        mosquitto_username_pw_set(m, testkit::Mosquitto::kFeedUserName, testkit::Mosquitto::kFeedPassword);
         if (mosquitto_connect(m, host.c_str(), Broker.Port(), 30) == MOSQ_ERR_SUCCESS &&
             mosquitto_loop_start(m) == MOSQ_ERR_SUCCESS) {
             for (int i = 1; i <= kFrames; ++i) {

@@ -15,6 +15,7 @@
 #include "kit/MainMQTopics.h"
 #include "kit/Mosquitto.h"
 #include "sessions/MQTTClient.h"
+#include "sessions/MessengerMQTTClient.h"
 #include "sessions/RealtimeCore.h"
 
 using namespace varnok;
@@ -34,6 +35,10 @@ struct MainMQ {
     int Disconnects = 0;
 
     explicit MainMQ(const std::string& AServer) : Mq(AServer) {
+        // The tests publish through the link itself, in order with its subscriptions: it logs in with the
+        // servers' account, which may write the market's topics.
+        Mq.SetUserName(testkit::Mosquitto::kFeedUserName);
+        Mq.SetPassword(testkit::Mosquitto::kFeedPassword);
         Mq.SetWatchDogInterval(kWatchDogMs);
         Mq.SetConnectTimeout(1000);
         Mq.OnDisconnect = [this](TMQTTClientBase&) { ++Disconnects; };
@@ -220,6 +225,60 @@ TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollo
     EXPECT_EQ(m.Disconnects, 0);
 }
 
+// The broker account built into the program reads the market but cannot write it: a publish of MainMQ on
+// a market topic, or of the messenger's link on a room's, never reaches a subscriber, while the servers'
+// own publish does; the one publish the program makes itself, a partner list's item change, still goes.
+TEST_F(MQTTClientTest, TheProgramsAccountWritesOnlyWhereTheProgramPublishes) {
+    // A subscriber to every topic, on the program's account.
+    TMQTTClientBase watcher(Broker.HostPort());
+    std::vector<std::string> seen;  // "topic|text"
+    watcher.OnPublish = [&](const std::string& ATopic, const std::string& AText) {
+        seen.push_back(ATopic + "|" + AText);
+    };
+    const auto saw = [&](const std::string& AEntry) {
+        return std::find(seen.begin(), seen.end(), AEntry) != seen.end();
+    };
+    watcher.Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return watcher.IsConnected(); }));
+    watcher.Subscribe("#");
+    // Its own publish on a topic the account writes comes back once the subscription holds.
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            watcher.Publish("/scx/", "[0]");
+            return ProcessEventsUntil([&] { return saw("/scx/|[0]"); }, 200);
+        },
+        10000));
+
+    TMQTTClient mainMQ(Broker.HostPort());
+    TMessengerMQTTClient messenger(Broker.HostPort());
+    mainMQ.Start();
+    messenger.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mainMQ.IsConnected() && messenger.IsConnected(); }));
+    EXPECT_EQ(mainMQ.UserName(), testkit::Mosquitto::kUserName);
+
+    // Each link's refused publish, then one the account may make on the same connection: the broker
+    // handles a connection's publishes in order, so the first would have come before the second.
+    mainMQ.Publish("CD", R"([3,"CD",196,["forged"]])");
+    mainMQ.Publish("/scx/", "[1]");
+    messenger.Client().Publish("/msg/root/cp1/exp1", R"([3,"/msg/root/cp1/exp1",2101,["forged"]])");
+    messenger.PublishItemChange("/scx/", 2142, TJson::array({"exp1", 45356, "005930", "삼성전자", 1}), 220,
+                                icAdd, "id");
+    const std::string itemChange =
+        R"(/scx/|[3,"/scx/",2142,["exp1",45356,"005930","삼성전자",1],220,0,"id"])";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return saw("/scx/|[1]") && saw(itemChange); }));
+    EXPECT_FALSE(saw(R"(CD|[3,"CD",196,["forged"]])"));
+    EXPECT_FALSE(saw(R"(/msg/root/cp1/exp1|[3,"/msg/root/cp1/exp1",2101,["forged"]])"));
+
+    // The servers' account writes the market.
+    ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,["market"]])"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return saw(R"(CD|[3,"CD",196,["market"]])"); }));
+    EXPECT_TRUE(mainMQ.IsConnected());
+    EXPECT_TRUE(messenger.IsConnected());
+    mainMQ.SetActive(false);
+    messenger.SetActive(false);
+    watcher.SetActive(false);
+}
+
 TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {
     MainMQ m(Broker.HostPort());
     m.Mq.SetPassword("wrong");
@@ -229,7 +288,7 @@ TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {
     EXPECT_EQ(Messages("connected"), 0);
     EXPECT_TRUE(m.Mq.RegisteredTopics().empty());
 
-    m.Mq.SetPassword(testkit::Mosquitto::kPassword);  // the watchdog's next attempt gets in
+    m.Mq.SetPassword(testkit::Mosquitto::kFeedPassword);  // the watchdog's next attempt gets in
     ASSERT_TRUE(m.WaitConnected());
     EXPECT_EQ(Messages("connected"), 1);
     EXPECT_FALSE(m.Mq.RegisteredTopics().empty());
