@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/HostPort.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #include "sessions/FrameText.h"
 #include "sessions/Protocols.h"
@@ -276,13 +277,21 @@ void TDataWebSocketClient::ProcessRecvText(const std::string& AText) {
 }
 
 void TDataWebSocketClient::ProcessFrameText(const std::string& AText) {
-    if (!TMyProtocols::IsProtocolText(AText)) return;
+    // A frame dropped is told with the link it came on: the program reads more than one server.
+    const auto dropped = [this](const std::string& AWhy) {
+        MyDebug().DebugOutput("TMyWebSocketClient.ProcessRecvText|%s|%s", {LogPlace(), AWhy}, false, true,
+                              {"", "Exception"});
+    };
+    if (!TMyProtocols::IsProtocolText(AText)) {
+        dropped("Frame is not a JSON array|" + TextExcerpt(AText, kFrameExcerptChars));
+        return;
+    }
     TJson protocolJA;
     try {
         protocolJA = ParseJson(AText);
         if (!protocolJA.is_array()) throw EJsonConversion("JSON: the frame is not an array");
     } catch (...) {
-        LogCaughtException("TMyWebSocketClient.ProcessRecvText", TCaughtForm::Plain);
+        dropped(TextExcerpt(CaughtExceptionText(), kExceptionExcerptChars));
         return;
     }
     ProcessProtocol(AText, protocolJA);
@@ -302,7 +311,7 @@ void TDataWebSocketClient::ProcessProtocol(const std::string& AText, const TJson
                 break;
         }
     } catch (...) {
-        LogCaughtException("TMyWebSocketClient.ProcessProtocol", TCaughtForm::Plain);
+        LogCaughtException("TMyWebSocketClient.ProcessProtocol|" + LogPlace(), TCaughtForm::Plain);
     }
 }
 

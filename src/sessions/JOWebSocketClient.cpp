@@ -336,8 +336,12 @@ void TJOWebSocketClient::ProcessFrameText(const std::string& AText) {
 }
 
 void TJOWebSocketClient::DoMessageText(const std::string& AText) {
+    // A frame dropped is told with the link it came on: the program reads the account server on two.
+    const auto dropped = [&](const std::string& AWhy) {
+        LogException("TMyWebSocketClient.DoMessage|" + LogPlace(), AWhy + "|" + Excerpt(AText));
+    };
     if (!TJsonUtil::IsJson(AText)) {
-        LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
+        dropped("Frame is not JSON");
         return;
     }
     // The handlers and whatever keeps the frame's data share this one document.
@@ -345,14 +349,18 @@ void TJOWebSocketClient::DoMessageText(const std::string& AText) {
     try {
         ParseJsonInto(AText, *frame);
     } catch (const std::exception& e) {
-        LogException("TMyWebSocketClient.DoMessage", std::string(e.what()) + "|" + Excerpt(AText));
+        dropped(e.what());
         return;
     }
     if (!frame->is_object()) {
-        LogException("TMyWebSocketClient.DoMessage", "Frame is not a JSON object|" + Excerpt(AText));
+        dropped("Frame is not a JSON object");
         return;
     }
-    ProcessProtocol(frame);
+    try {
+        ProcessProtocol(frame);
+    } catch (...) {
+        dropped(CaughtExceptionText());
+    }
 }
 
 void TJOWebSocketClient::ProcessProtocol(const std::shared_ptr<TJson>& AJO) {

@@ -170,4 +170,14 @@ bool Mosquitto::Publish(const std::string& ATopic, const std::string& APayload, 
            pub.exitCode() == 0;
 }
 
+bool Mosquitto::PublishFile(const std::string& ATopic, const std::string& APath) const {
+    QProcess pub;
+    pub.start(
+        "/usr/bin/mosquitto_pub",
+        {"-h", "127.0.0.1", "-p", QString::number(FPort), "-V", "mqttv5", "-q", "0", "-u", kFeedUserName,
+         "-P", kFeedPassword, "-t", QString::fromStdString(ATopic), "-f", QString::fromStdString(APath)});
+    return pub.waitForFinished(ScaledMs(10000)) && pub.exitStatus() == QProcess::NormalExit &&
+           pub.exitCode() == 0;
+}
+
 }  // namespace varnok::testkit

@@ -54,6 +54,8 @@ class Mosquitto {
     bool Publish(const std::string& ATopic, const std::string& APayload,
                  const std::string& AUser = kFeedUserName,
                  const std::string& APassword = kFeedPassword) const;
+    // The same with the text of the file at APath, which this process need not hold.
+    bool PublishFile(const std::string& ATopic, const std::string& APath) const;
 
   private:
     bool WriteFiles();

@@ -216,6 +216,8 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     LogCapture log;
     ev.List.clear();
     FControl.PushText("[24,[1,]");           // not JSON
+    FControl.PushText(R"({"c":24})");        // not a JSON array: the first character tells
+    FControl.PushText("안녕 [24,[]]");       // nor this
     FControl.PushText(R"([24,"x"])");        // data of the wrong kind
     FControl.PushText(R"([3,"CS",24,{}])");  // channel data of the wrong kind
     FControl.Push(ParseJson("[99,[]]"));     // the handler raises
@@ -223,17 +225,25 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return !ev.List.empty(); }));
     EXPECT_EQ(ev.List, (TStrings{R"(cmd 24 ["ok"])"}));
     EXPECT_TRUE(client->IsConnnected());
-    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessRecvText|"), 1);
-    EXPECT_EQ(log.CountStarting(">TMyWebSocketClient.ProcessRecvText|"), 1);
+    // Every frame dropped is told once, with the link it came on.
+    const std::string link =
+        "TMyWebSocketClient.ProcessRecvText|DataServer|127.0.0.1:" + std::to_string(FServer.Port());
+    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessRecvText|"), 3);
+    EXPECT_EQ(log.CountStarting(">TMyWebSocketClient.ProcessRecvText|"), 3);
+    EXPECT_EQ(log.CountStarting("Exception>" + link + "|[json.exception.parse_error."), 1);
+    EXPECT_EQ(log.CountStarting("Exception>" + link + R"(|Frame is not a JSON array|{"c":24})"), 1);
+    EXPECT_EQ(log.CountStarting("Exception>" + link + "|Frame is not a JSON array|안녕 [24,[]]"), 1);
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|"), 3);
-    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|handler failed"), 1);
+    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|DataServer|127.0.0.1:" +
+                                std::to_string(FServer.Port()) + "|handler failed"),
+              1);
 }
 
-// A frame holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server may
-// send by fault) is read in time linear in its size (the server's sending included, under the sanitizers;
-// JsonReadBench holds the reading itself to a second), and the frame after it follows at once. One of 200,000
-// members with a key written with a \u escape, which leaves the text to the general parser, is read in time
-// linear in its size too.
+// A frame holding an object of 499,990 members (some 6 MB, nearly as many values as a frame may hold, as a
+// server may send by fault) is read in time linear in its size (the server's sending included, under the
+// sanitizers; JsonReadBench holds the reading itself to half a second), and the frame after it follows at
+// once. One of 200,000 members with a key written with a \u escape, which leaves the text to the general
+// parser, is read in time linear in its size too.
 TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     ClientEvents ev;
     auto client = Connected(ev);
@@ -251,8 +261,8 @@ TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows
         std::string Read;
     };
     const Case cases[] = {
-        {"1,000,000 members", "[24,[" + testkit::WideDigitsObjectText(1000000) + "]]", 5000,
-         "24 1000000 members, first m0"},
+        {"499,990 members", "[24,[" + testkit::WideDigitsObjectText(499990) + "]]", 5000,
+         "24 499990 members, first m0"},
         {"200,000 members, one key escaped",
          R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]", 5000,
          "24 200001 members, first A"},

@@ -321,8 +321,15 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
     EXPECT_EQ(thrown, 1);
     EXPECT_TRUE(client.IsConnnected());
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
-    // Seven malformed frames and the handler's exception.
+    // Seven malformed frames, each told with its link, and the handler's exception.
     EXPECT_EQ(FExceptionLines.size(), 8u);
+    EXPECT_EQ(std::count_if(FExceptionLines.begin(), FExceptionLines.end(),
+                            [](const std::string& ALine) {
+                                return ALine.rfind("TMyWebSocketClient.DoMessage|AccountServer|" +
+                                                       FServer->Address() + "|Exception=",
+                                                   0) == 0;
+                            }),
+              7);
     EXPECT_EQ(std::count_if(FExceptionLines.begin(), FExceptionLines.end(),
                             [](const std::string& ALine) {
                                 return ALine.find("nested deeper than 64") != std::string::npos;
@@ -332,11 +339,11 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
               FExceptionLines.end());
 }
 
-// A frame whose data is an object of 1,000,000 members (some 12 MB, within the frame size bound, as a
-// server may send by fault) is read in time linear in its size (the server's sending included, under the
-// sanitizers; JsonReadBench holds this road to a second), and the frame after it follows at once. Its last
-// member repeats its first key, which keeps its first place and takes the last value. The handler gets the
-// frame's own data, not a copy.
+// A frame whose data is an object of 499,990 members (some 6 MB, nearly as many values as a frame may
+// hold, as a server may send by fault) is read in time linear in its size (the server's sending included,
+// under the sanitizers; JsonReadBench holds this road to half a second), and the frame after it follows at
+// once. Its last member repeats its first key, which keeps its first place and takes the last value. The
+// handler gets the frame's own data, not a copy.
 TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     TJOWebSocketClient& client = Connected();
     std::vector<std::string> texts;
@@ -348,11 +355,10 @@ TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
         data = AProtocol.DataJO;
         dataIsTheFrames = data.get() == &AJO["d"];
     };
-    std::string wide = testkit::WideDigitsObjectText(1000000);
+    std::string wide = testkit::WideDigitsObjectText(499990);
     wide.insert(wide.size() - 1, R"(,"m0":"last")");
     const std::string frame = R"({"c":77,"t":"wide","d":)" + wide + "}";
-    ASSERT_GT(frame.size(), 11000000u);
-    ASSERT_LT(frame.size(), kMaxFrameSize);
+    ASSERT_GT(frame.size(), 5500000u);
     QElapsedTimer timer;
     timer.start();
     ASSERT_EQ(FServer->PushText(frame), 1);
@@ -362,7 +368,7 @@ TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     EXPECT_EQ(texts, (std::vector<std::string>{"wide", "뒤"}));
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(dataIsTheFrames);
-    EXPECT_EQ(data->size(), 1000000u);
+    EXPECT_EQ(data->size(), 499990u);
     EXPECT_EQ(data->begin().key(), "m0");
     EXPECT_EQ(data->front(), "last");
     EXPECT_EQ(data->back(), 9);

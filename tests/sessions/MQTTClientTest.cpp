@@ -180,23 +180,29 @@ TEST_F(MQTTClientTest, MalformedPublishesAreLoggedAndDroppedTheConnectionStays) 
     m.Mq.Publish("CS", R"([22,"text"])");         // data of the wrong kind
     m.Mq.Publish("CS", R"([3,{"a":1},196,[]])");  // channel id of the wrong kind
     m.Mq.Publish("CS", R"([99,[1]])");            // the session core's handler fails
-    m.Mq.Publish("CS", "[1,2");                   // not array-shaped: ignored without a word
+    m.Mq.Publish("CS", "[1,2");                   // not array-shaped
     m.Mq.Publish("CS", R"([22,[7]])");
     ASSERT_TRUE(ProcessEventsUntil([&] { return !m.Cmds.empty(); }));
     ASSERT_TRUE(m.Settle());
 
     EXPECT_EQ(m.Cmds, (std::vector<std::string>{"22|[7]"}));
-    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessPublish|Cmd|"), 1);
-    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessProtocolJA|"), 3);
+    // Each dropped publish is told with the link and the topic it came on.
+    EXPECT_EQ(
+        log.Count("Exception>TMQTTClient.ProcessPublish|Cmd|MainMQ|Topic=CS|[json.exception.parse_error."),
+        1);
+    EXPECT_EQ(
+        log.Count("Exception>TMQTTClient.ProcessPublish|MainMQ|Topic=CS|Publish is not a JSON array|[1,2"),
+        1);
+    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessProtocolJA|MainMQ|Topic=CS|"), 3);
     EXPECT_EQ(log.Count("handler failed"), 1);
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
     EXPECT_EQ(Messages("disconnected"), 0);
 }
 
-// A publish holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server
-// may send by fault) is read in time linear in its size (the broker's delivery included, under the
-// sanitizers), and the publish after it follows at once.
+// A publish holding an object of 499,990 members (some 6 MB, nearly as many values as a frame may hold, as
+// a server may send by fault) is read in time linear in its size (the broker's delivery included, under
+// the sanitizers), and the publish after it follows at once.
 TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     MainMQ m(Broker.HostPort());
     m.Mq.OnProcessChannelPublish = [&m](const std::string&, const TJson&, const std::string& AChannelId,
@@ -204,7 +210,7 @@ TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollo
         const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
         m.Publishes.push_back(AChannelId + "|" + std::to_string(ADataCmd) + "|" +
                               (wide ? std::to_string(AData[0].size()) + " members, last " +
-                                          std::to_string(JO::I(AData[0], "m999999"))
+                                          std::to_string(JO::I(AData[0], "m499989"))
                                     : JsonToText(AData)));
     };
     m.Mq.Start();
@@ -212,15 +218,14 @@ TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollo
     ASSERT_TRUE(m.Settle());
     m.Publishes.clear();
 
-    const std::string wide = "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(1000000) + "]]";
-    ASSERT_LT(wide.size(), kMaxFrameSize);
+    const std::string wide = "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(499990) + "]]";
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(Broker.Publish("CD", wide));
     ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,[1]])"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 5000));
     EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|1000000 members, last 9", "CD|196|[1]"}));
+    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|499990 members, last 9", "CD|196|[1]"}));
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
 }
