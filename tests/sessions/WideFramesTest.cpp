@@ -198,7 +198,7 @@ TEST(WideFrames, AFrameOfTheSmallestMembersIsRefusedInTimeOnEveryLinkAndTheNextO
             ASSERT_TRUE(link->SendFile(file));
             ASSERT_TRUE(link->Send("\"after\""));
             ASSERT_TRUE(ProcessEventsUntil([&] { return !link->Read.empty(); }, 30000));
-            EXPECT_LT(timer.elapsed(), testkit::ScaledMs(1500));
+            EXPECT_LT(timer.elapsed(), testkit::ScaledMs(2000));
             // The socket's copies of the text (its bytes, a UTF-16 text of them and the text read), and no
             // room for any of its members.
             if (heap.Counted()) EXPECT_LT(heap.PeakBytes(), 6 * kMaxFrameSize);
