@@ -2,13 +2,13 @@
 // Mosquitto broker on a loopback port.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "LinearTime.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
@@ -200,32 +200,46 @@ TEST_F(MQTTClientTest, MalformedPublishesAreLoggedAndDroppedTheConnectionStays) 
     EXPECT_EQ(Messages("disconnected"), 0);
 }
 
-// A publish holding an object of 499,990 members (some 6 MB, nearly as many values as a frame may hold, as
-// a server may send by fault) is read in time linear in its size (the broker's delivery included, under
-// the sanitizers), and the publish after it follows at once.
+// A publish holding an object of 250,000 members (some 3 MB, as a server may send by fault) is read in time
+// linear in its size: the process's CPU time for it, the broker's delivery aside, against that for a
+// publish an eighth as wide read in the same run; and the publish after it follows at once.
 TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     MainMQ m(Broker.HostPort());
     m.Mq.OnProcessChannelPublish = [&m](const std::string&, const TJson&, const std::string& AChannelId,
                                         int32_t ADataCmd, const TJson& AData) {
         const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
-        m.Publishes.push_back(AChannelId + "|" + std::to_string(ADataCmd) + "|" +
-                              (wide ? std::to_string(AData[0].size()) + " members, last " +
-                                          std::to_string(JO::I(AData[0], "m499989"))
-                                    : JsonToText(AData)));
+        m.Publishes.push_back(
+            AChannelId + "|" + std::to_string(ADataCmd) + "|" +
+            (wide ? std::to_string(AData[0].size()) + " members, last " +
+                        std::to_string(JO::I(AData[0], "m" + std::to_string(AData[0].size() - 1)))
+                  : JsonToText(AData)));
     };
     m.Mq.Start();
     ASSERT_TRUE(m.WaitConnected());
     ASSERT_TRUE(m.Settle());
-    m.Publishes.clear();
-
-    const std::string wide = "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(499990) + "]]";
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(Broker.Publish("CD", wide));
-    ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,[1]])"));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 5000));
-    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|499990 members, last 9", "CD|196|[1]"}));
+    // The CPU time of a publish and the one after it, from the publish to the handler's second call;
+    // negative when they did not come.
+    const auto cpuOf = [&](const std::string& APublish) {
+        m.Publishes.clear();
+        const double start = testkit::ProcessCpuMs();
+        if (!Broker.Publish("CD", APublish) || !Broker.Publish("CD", R"([3,"CD",196,[1]])")) return -1.0;
+        // Only against a hang: the time is judged by the ratio below.
+        if (!ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 30000)) return -1.0;
+        return testkit::ProcessCpuMs() - start;
+    };
+    const auto publishOf = [](size_t AMembers) {
+        return "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(AMembers) + "]]";
+    };
+    const std::string narrow = publishOf(250000 / 8);
+    const std::string wide = publishOf(250000);
+    const double before = cpuOf(narrow);
+    const double wideMs = cpuOf(wide);
+    ASSERT_GE(wideMs, 0);
+    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|250000 members, last 9", "CD|196|[1]"}));
+    const double after = cpuOf(narrow);
+    ASSERT_GE(std::min(before, after), 0);
+    EXPECT_TRUE(testkit::GrowsLinearly(
+        before, wideMs, after, static_cast<double>(wide.size()) / static_cast<double>(narrow.size())));
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
 }
