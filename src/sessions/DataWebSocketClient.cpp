@@ -22,6 +22,7 @@ TDataWebSocketClient::TDataWebSocketClient(QObject* AParent) : QObject(AParent) 
     FClient->setMaxAllowedIncomingMessageSize(kMaxFrameSize);
     FClient->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
     connect(FClient, &QWebSocket::connected, this, [this] { SocketConnected(); });
+    connect(FClient, &QWebSocket::aboutToClose, this, [this] { FClosed = true; });
     connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
     connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
         FUpkeep.SignOfLife();
@@ -114,6 +115,7 @@ void TDataWebSocketClient::OpenSocket() {
     FUpkeep.CancelReconnect();
     if (FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
     FLog.AttemptStarted();
+    FClosed = false;
     FClient->open(QUrl(QString::fromStdString(URL())));
     FUpkeep.AttemptStarted();
 }
@@ -144,13 +146,14 @@ void TDataWebSocketClient::SocketConnected() {
 // Runs for every end of a connection or attempt; reports a disconnection once per connection.
 void TDataWebSocketClient::SocketClosed() {
     FUpkeep.AttemptEnded();
-    if (FIsConnected && FClient->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+    const int code = ConnectionCloseCode(*FClient, FClosed);
+    if (FIsConnected && code == QWebSocketProtocol::CloseCodeTooMuchData)
         MyDebug().DebugOutput(
-            "%s|%s",
-            {"TMyWebSocketClient.ProcessRecvText",
+            "%s|%s|%s",
+            {"TMyWebSocketClient.ProcessRecvText", LogPlace(),
              "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects"},
             false, true, {"", "Exception"});
-    if (FIsConnected) DoDisconnect(static_cast<int>(FClient->closeCode()));
+    if (FIsConnected) DoDisconnect(code);
     ScheduleReconnect();
 }
 

@@ -173,6 +173,7 @@ TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
     ws->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
     QObject::connect(ws, &QWebSocket::connected, ws,
                      [this] { RunLogged("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
+    QObject::connect(ws, &QWebSocket::aboutToClose, ws, [this] { FClosed = true; });
     QObject::connect(ws, &QWebSocket::disconnected, ws,
                      [this] { RunLogged("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& AText) {
@@ -241,6 +242,7 @@ void TJOWebSocketClient::Stop() {
 
 void TJOWebSocketClient::Open() {
     FLog.AttemptStarted();
+    FClosed = false;
     FClient->open(QUrl(QString::fromStdString(Url())));
     FUpkeep.AttemptStarted();
 }
@@ -274,9 +276,9 @@ void TJOWebSocketClient::DoConnect() {
 
 void TJOWebSocketClient::DoDisconnect() {
     FUpkeep.AttemptEnded();
-    const int code = static_cast<int>(FClient->closeCode());
-    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
-        LogException("TMyWebSocketClient.DoMessage",
+    const int code = ConnectionCloseCode(*FClient, FClosed);
+    if (FIsConnected && code == QWebSocketProtocol::CloseCodeTooMuchData)
+        LogException("TMyWebSocketClient.DoMessage|" + LogPlace(),
                      "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects");
     if (FIsConnected) FLog.Lost(code);
     RunLogged("TMyWebSocketClient.OnDisconnect", [this, code] {
