@@ -15,10 +15,11 @@
 // may be (the bound of values): a reply of the account server in distinct members, kept by the account
 // session, and one of empty lists under one repeated key, the slowest shape, and a data frame of zeros;
 // and a reply of 1,000,000 members (11.9 MB), which is refused. With the goals: every frame within the
-// size bound read or refused within 500 ms, the 1,000,000 members within 1 s; and each 16 MB road, run
-// once before the table, with the process's peak resident memory above where it stood, against four
-// times the frame.
+// size bound read or refused within 500 ms, the 1,000,000 members within 1 s; and each road, run once
+// before the table, with the process's peak resident memory above where it stood, against four times the
+// frame size bound (for a 16 MB frame, four times the frame).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -325,19 +326,22 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(row.Row, [&row](benchmark::State& AState) {
             Road(AState, row.Row, row.Link, row.Frame);
         })->Unit(benchmark::kMillisecond);
-    // Each 16 MB road once before the table, while the process has not yet held what the roads hold.
+    // Each road once before the table, while the process has not yet held what the roads hold, each
+    // after the memory the roads before it freed has gone back to the system.
     std::vector<std::string> memory;
     for (const TRoadRow& row : kRoadRows) {
-        if (std::string(row.Frame).find("smallest") == std::string::npos) continue;
+        if (gFrames[row.Frame].empty()) continue;
+        malloc_trim(0);
         const long long rise = PeakRise([&row] { RunRoad(row.Link, row.Frame); });
         if (rise < 0) continue;
         const double frame = static_cast<double>(gFrames[row.Frame].size());
         char line[300];
         std::snprintf(
             line, sizeof line,
-            "goal: %s peak resident memory above where it stood at most 4 times the frame: %s (%.1f MB, "
-            "%.2f times)",
-            row.Row, static_cast<double>(rise) <= 4 * frame ? "met" : "NOT met",
+            "goal: %s peak resident memory above where it stood at most 4 times the frame size bound "
+            "(%.1f MB): %s (%.1f MB, %.2f times the frame)",
+            row.Row, 4.0 * static_cast<double>(kMaxFrameSize) / 1e6,
+            static_cast<double>(rise) <= 4.0 * static_cast<double>(kMaxFrameSize) ? "met" : "NOT met",
             static_cast<double>(rise) / 1e6, static_cast<double>(rise) / frame);
         memory.push_back(line);
     }
