@@ -5,7 +5,6 @@
 // a frame at the bound of values is read whole.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "HeapPeak.h"
+#include "LinearTime.h"
 #include "kit/AccountServerControl.h"
 #include "kit/DataServerControl.h"
 #include "kit/Kit.h"
@@ -193,12 +193,15 @@ TEST(WideFrames, AFrameOfTheSmallestMembersIsRefusedInTimeOnEveryLinkAndTheNextO
         }
         {
             testkit::HeapPeakMeter heap;
-            QElapsedTimer timer;
-            timer.start();
+            // The process's CPU time, not the wall clock, which on a loaded machine also counts the time
+            // the process waited for a core (under the sanitizers 0.5-1.9 s at a load of 31, the reader that
+            // built the members 5.7-8.4 s). The wait only guards against a hang.
+            const double start = testkit::ProcessCpuMs();
             ASSERT_TRUE(link->SendFile(file));
             ASSERT_TRUE(link->Send("\"after\""));
             ASSERT_TRUE(ProcessEventsUntil([&] { return !link->Read.empty(); }, 30000));
-            EXPECT_LT(timer.elapsed(), testkit::ScaledMs(2000));
+            const double cpuMs = testkit::ProcessCpuMs() - start;
+            EXPECT_LT(cpuMs, testkit::ScaledMs(1000));
             // The socket's copies of the text (its bytes, a UTF-16 text of them and the text read), and no
             // room for any of its members.
             if (heap.Counted()) EXPECT_LT(heap.PeakBytes(), 6 * kMaxFrameSize);
