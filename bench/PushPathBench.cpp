@@ -569,7 +569,8 @@ class TPublisher {
         if (!FMosq) return false;
         mosquitto_int_option(FMosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
         mosquitto_int_option(FMosq, MOSQ_OPT_TCP_NODELAY, 1);
-        mosquitto_username_pw_set(FMosq, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
+        mosquitto_username_pw_set(FMosq, testkit::Mosquitto::kFeedUserName,
+                                  testkit::Mosquitto::kFeedPassword);
         mosquitto_connect_v5_callback_set(
             FMosq, [](mosquitto*, void* AObj, int ARc, int, const mosquitto_property*) {
                 static_cast<TPublisher*>(AObj)->FConnected = ARc == 0;

@@ -48,7 +48,8 @@ session of that listener gets 102. The control channel's "kick" reaches both.
 
 Control channel: a WebSocket connection to the path "/_control_" on the same port. Each message is
 one JSON object with "op"; each gets one JSON object reply with "ok":
-  {"op":"push","frame":{...}}      send a frame object (or "text": any raw text) to the clients;
+  {"op":"push","frame":{...}}      send a frame object (or "text": any raw text, or "file": the text
+                                    of a file, a frame of megabytes not sent through this channel) to the clients;
                                     "conn": id or "user": user id narrows the targets; -> "sent": n
   {"op":"drop"}                     close the clients' connections ("abrupt": true cuts the TCP
                                     connection without a close handshake; "conn"/"user" narrow it)
@@ -213,8 +214,9 @@ MESSENGER_COMPANIES = [
 ]
 MSG_FIRST_ID = 3000000001  # above 2^31: ids travel in 64 bits
 MSG_TOPIC_ROOT = "/msg/root/"
-BROKER_USER = "varnok"
-BROKER_PASSWORD = "#!qelbrd!#"
+# The servers' broker account (mosquitto/acl): the clients' account may not write the rooms' topics.
+BROKER_USER = "varnok-feed"
+BROKER_PASSWORD = "#!feedvarnok!#"
 
 
 def msg_time(value):
@@ -817,7 +819,11 @@ class AccountServer:
     async def control_op(self, request):
         op = request.get("op")
         if op == "push":
-            value = request["text"] if "text" in request else request.get("frame", {})
+            if "file" in request:
+                with open(request["file"], encoding="utf-8") as f:
+                    value = f.read()
+            else:
+                value = request["text"] if "text" in request else request.get("frame", {})
             sent = 0
             for conn in self.targets(request):
                 sent += 1 if await self.send(conn, value) else 0

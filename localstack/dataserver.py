@@ -65,6 +65,8 @@ Each text frame is one JSON object with "op"; the server answers each with one J
 {"ok": true, ...} or {"ok": false, "error": "..."}:
   {"op": "push", "frame": [...]}           send the frame (as compact JSON text) to data connections
   {"op": "push", "text": "..."}            send a text as it is (malformed frames, for example)
+  {"op": "push", "file": "path"}           send the text of a file as it is (a frame of megabytes that the
+                                           test need not send through the control channel first)
        optional "user": only connections logged in as that user; "channel": only those subscribed to it
        -> {"sent": n}
   {"op": "drop", "refuse_ms": n, "abort": bool}
@@ -394,7 +396,11 @@ class DataServer:
     async def on_control(self, request):
         op = request.get("op")
         if op == "push":
-            text = request["text"] if "text" in request else compact(request["frame"])
+            if "file" in request:
+                with open(request["file"], encoding="utf-8") as f:
+                    text = f.read()
+            else:
+                text = request["text"] if "text" in request else compact(request["frame"])
             sent = 0
             for client in self.targets(request):
                 try:

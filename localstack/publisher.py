@@ -2,7 +2,7 @@
 """Publishes the simulated market (market.py) to the message broker, as the maker's servers feed
 the market-data connection: MQTT 5 over TCP, QoS 0, each payload one JSON array.
 
-    publisher.py [--host 127.0.0.1] [--port 19013] [--user varnok] [--password '#!qelbrd!#']
+    publisher.py [--host 127.0.0.1] [--port 19013] [--user varnok-feed] [--password '#!feedvarnok!#']
                  [--rate 20] [--seed 1] [--count 300] [--duration 0] [--per-stock] [--stats-file FILE]
 
 Every market event goes out as the channel publish [3, channelId, dataCmd, data] on the topic of its
@@ -37,8 +37,10 @@ import paho.mqtt.client as mqtt
 
 from market import Market, compact
 
-BROKER_USER = "varnok"
-BROKER_PASSWORD = "#!qelbrd!#"
+# The servers' own broker account: the clients' account ("varnok", built into the program) may not write
+# the market's topics (mosquitto/acl).
+BROKER_USER = "varnok-feed"
+BROKER_PASSWORD = "#!feedvarnok!#"
 
 
 class Publisher:

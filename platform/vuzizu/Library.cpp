@@ -193,7 +193,7 @@ struct TMessage {
 struct TFault {
     std::string Kind;  // refuse, error, late, drop, twice (the answer comes twice), login
     int Code = 0;
-    int Ms = 0;
+    int Ms = 0;        // how late a late answer, or an error, comes
     std::string Text;  // the error text of an injected error
 };
 
@@ -1707,7 +1707,8 @@ int YOA_Request(YOA_HWND hWnd, const char16_t* pszDSOID, int bReleaseData, int n
     const int id = l.NextReqId++;
     l.LastError = kOk;
     if (fault.Kind == "drop") return id;
-    const int delay = fault.Kind == "late" ? fault.Ms : 0;
+    // A late answer, or an error that comes late.
+    const int delay = fault.Kind == "late" || fault.Kind == "error" ? fault.Ms : 0;
     if (fault.Kind == "error" || code != kOk) {
         const int kind = fault.Kind == "error" && fault.Code == kTimeout ? kTimeout : kFailed;
         l.ErrorTexts[id] = code != kOk ? error : !fault.Text.empty() ? fault.Text : l.ErrorText(kind);
@@ -2121,6 +2122,9 @@ int YOA_TestControl(const char* pszCommand, char* pszOut, int nOutSize) {
         out = it == l.LastInputs.end() ? json::object() : it->second;
     } else if (what == "sizes") {
         out["answers"] = l.Answers.size();
+        // The error texts held for requests (their ids are above every code's).
+        out["error_texts"] = std::count_if(l.ErrorTexts.begin(), l.ErrorTexts.end(),
+                                           [](const auto& AEntry) { return AEntry.first > kOk; });
         json buffers = json::array();
         for (const auto& [name, size] : l.Sizes) buffers.push_back({{"export", name}, {"size", size}});
         out["buffers"] = buffers;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -202,20 +203,28 @@ TJson DateTimeToJson(TDateTime AValue) {
 
 namespace {
 
-// What the first pass over a text tells before any value is built. Brackets inside strings do not count;
-// a malformed text is left to the readers. The pass tests little else: it runs over every frame, and the
-// narrow frames the servers send all day pay for each test it makes.
-struct TTextDepth {
+// What the first pass over a text tells before any value is built. Brackets and commas inside strings do
+// not count; a malformed text is left to the readers. The pass tests little else: it runs over every
+// frame, and the narrow frames the servers send all day pay for each test it makes.
+struct TTextScan {
     // The offset at which the text opens its (kMaxJsonDepth + 1)-th nested level, or npos.
     size_t TooDeepAt = std::string::npos;
+    // The offset at which the pass counted the text's (kMaxJsonValues + 1)-th value, or npos.
+    size_t TooWideAt = std::string::npos;
     // The text opens an object somewhere.
     bool HasObject = false;
+
+    bool Passed() const { return TooDeepAt == std::string::npos && TooWideAt == std::string::npos; }
 };
 
-TTextDepth ScanDepth(const std::string& AText) {
-    TTextDepth result;
+TTextScan ScanText(const std::string& AText) {
+    TTextScan result;
     size_t depth = 0;
+    // The values counted: the first of each array or object that holds one, and one more at each comma
+    // (a malformed text's count is only a number the readers never reach).
+    size_t values = 0;
     bool inString = false;
+    bool opened = false;  // a bracket was opened and nothing but blanks came after it yet
     for (size_t i = 0; i < AText.size(); ++i) {
         const char ch = AText[i];
         if (inString) {
@@ -223,14 +232,30 @@ TTextDepth ScanDepth(const std::string& AText) {
                 ++i;
             else if (ch == '"')
                 inString = false;
-        } else if (ch == '"') {
+            continue;
+        }
+        if (opened) {
+            if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') continue;
+            opened = false;
+            if (ch != ']' && ch != '}' && ++values > kMaxJsonValues) {
+                result.TooWideAt = i;
+                return result;
+            }
+        }
+        if (ch == '"') {
             inString = true;
+        } else if (ch == ',') {
+            if (++values > kMaxJsonValues) {
+                result.TooWideAt = i;
+                return result;
+            }
         } else if (ch == '[' || ch == '{') {
             result.HasObject |= ch == '{';
             if (++depth > kMaxJsonDepth) {
                 result.TooDeepAt = i;
                 return result;
             }
+            opened = true;
         } else if ((ch == ']' || ch == '}') && depth > 0) {
             --depth;
         }
@@ -311,9 +336,13 @@ std::vector<uint32_t> CountObjectRoom(const std::string& AText) {
     return room;
 }
 
-std::string TooDeepMessage(size_t AOffset) {
-    return "JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
-           std::to_string(AOffset + 1);
+// The words of the refusal of a text the first pass did not let through.
+std::string RefusalOf(const TTextScan& AScan) {
+    if (AScan.TooDeepAt != std::string::npos)
+        return "JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
+               std::to_string(AScan.TooDeepAt + 1);
+    return "JSON: more than " + std::to_string(kMaxJsonValues) + " values at byte " +
+           std::to_string(AScan.TooWideAt + 1);
 }
 
 // Appends the compact text of a string, of no more than its first ALimit bytes; false when cut, and
@@ -437,13 +466,24 @@ void SettleRepeatedKeys(TJson::object_t& AObject) {
         run = end;
     }
     if (valueFrom.empty()) return;
-    // Keys are const in the members: the object is built again (a repeated key in a frame is rare).
-    TJson::object_t::Container settled;
-    settled.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        if (valueFrom[i] != kDropped)
-            settled.emplace_back(members[i].first, std::move(members[valueFrom[i]].second));
-    members.swap(settled);
+    // Settled in place, each kept member at the next place in turn: a member's value comes from its
+    // key's last place, never before its own, so no value is taken before it is read. Keys are const in
+    // the members: a member that moves is made anew at its place (its key copied first, so that nothing
+    // can fail once the place is emptied), and the places left over at the end go.
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (valueFrom[i] == kDropped) continue;
+        if (kept == i) {
+            if (valueFrom[i] != i) members[i].second = std::move(members[valueFrom[i]].second);
+        } else {
+            std::string key = members[i].first;
+            TJson value = std::move(members[valueFrom[i]].second);
+            std::destroy_at(&members[kept]);
+            std::construct_at(&members[kept], std::move(key), std::move(value));
+        }
+        ++kept;
+    }
+    while (members.size() > kept) members.pop_back();
 }
 
 // An empty object with room for ARoom members.
@@ -453,10 +493,12 @@ TJson ObjectWithRoom(size_t ARoom) {
     return object;
 }
 
-// Adds a member named AKey at the end of AMembers and gives its value. Grown by the vector itself past its
-// room, every member would be copied, value and all, at each step (its key is const, so the pair has no
-// move that cannot throw): the keys are copied and the values moved, so that an object read without a
-// hint of its room still costs time linear in its width.
+// Adds a member named AKey at the end of AMembers and gives its value. Every reader makes an object with
+// room for exactly the members its text holds, so the members are built once where they stay; only a
+// text the first pass did not count (one it refused, or a malformed one that names a key without a value)
+// runs past the room. There the vector is grown here: grown by itself, it would copy every member, value
+// and all, at each step (its key is const, so the pair has no move that cannot throw); here the keys are
+// copied and the values moved, so that such a text still costs time linear in its width.
 TJson& AppendMember(TJson::object_t::Container& AMembers, std::string&& AKey) {
     if (AMembers.size() == AMembers.capacity()) {
         TJson::object_t::Container grown;
@@ -871,15 +913,17 @@ bool ReadGeneral(const std::string& AText, const std::vector<uint32_t>* ARoom, T
 
 // The room of a text's objects, counted only where it has one: a text of arrays alone (the frames the
 // servers send all day) is not walked again.
-std::vector<uint32_t> ObjectRoomOf(const std::string& AText, const TTextDepth& ADepth) {
-    return ADepth.HasObject ? CountObjectRoom(AText) : std::vector<uint32_t>();
+std::vector<uint32_t> ObjectRoomOf(const std::string& AText, const TTextScan& AScan) {
+    return AScan.HasObject ? CountObjectRoom(AText) : std::vector<uint32_t>();
 }
 
 }  // namespace
 
 bool ParseJsonQuick(const std::string& AText, TJson& AResult) {
+    // With the room of its objects as the other readers have it, so that it builds them as they do.
+    const std::vector<uint32_t> room = ObjectRoomOf(AText, ScanText(AText));
     TJson value;
-    if (!ReadQuickInto(AText, nullptr, value)) return false;
+    if (!ReadQuickInto(AText, &room, value)) return false;
     AResult = std::move(value);
     return true;
 }
@@ -891,12 +935,12 @@ TJson ParseJson(const std::string& AText) {
 }
 
 void ParseJsonInto(const std::string& AText, TJson& AValue) {
-    const TTextDepth depth = ScanDepth(AText);
-    if (depth.TooDeepAt != std::string::npos) {
+    const TTextScan scan = ScanText(AText);
+    if (!scan.Passed()) {
         AValue = nullptr;
-        throw EJsonConversion(TooDeepMessage(depth.TooDeepAt));
+        throw EJsonConversion(RefusalOf(scan));
     }
-    const std::vector<uint32_t> room = ObjectRoomOf(AText, depth);
+    const std::vector<uint32_t> room = ObjectRoomOf(AText, scan);
     if (ReadQuickInto(AText, &room, AValue)) return;
     // What the quick reader built before it gave up goes before the general parser builds its own.
     AValue = nullptr;
@@ -907,9 +951,9 @@ void ParseJsonInto(const std::string& AText, TJson& AValue) {
 }
 
 TJson TryParseJson(const std::string& AText) {
-    const TTextDepth depth = ScanDepth(AText);
-    if (depth.TooDeepAt != std::string::npos) return TJson(TJson::value_t::discarded);
-    const std::vector<uint32_t> room = ObjectRoomOf(AText, depth);
+    const TTextScan scan = ScanText(AText);
+    if (!scan.Passed()) return TJson(TJson::value_t::discarded);
+    const std::vector<uint32_t> room = ObjectRoomOf(AText, scan);
     TJson value;
     if (ReadQuickInto(AText, &room, value)) return value;
     value = nullptr;

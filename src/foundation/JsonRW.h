@@ -46,15 +46,25 @@ inline constexpr size_t kMaxJsonDepth = 64;
 // The largest frame a network link takes (bytes). The full stock list, the largest frame the servers
 // send, is about 150 KB for 300 stocks and so under 2 MB for a whole market: 16 MB leaves a wide margin.
 inline constexpr size_t kMaxFrameSize = 16 * 1024 * 1024;
+// The most values a text may hold: the elements of its arrays and the members of its objects, at every
+// depth. The widest frames the servers send are the data server's stock lists, 84 values a stock: some
+// 25,000 for the local stack's 300 stocks, some 340,000 for a whole market of 4,000; the broker's
+// publishes hold a few hundred (the theme list), the account server's replies a few thousand. A wider
+// text is refused before any value is built. Each value costs 16 to some 100 bytes once built (a member
+// with a text or a list for its value), so a text of this many takes at most some 50 MB, under four
+// times the largest frame; a frame within kMaxFrameSize of the smallest members ("":0, five bytes)
+// holds 3,200,000 and would have taken some 200 MB and seconds of the main loop.
+inline constexpr size_t kMaxJsonValues = 500000;
 
 // Parses a text; raises EJsonConversion with the parser's message when it is not JSON, or when it
-// nests deeper than kMaxJsonDepth.
+// nests deeper than kMaxJsonDepth or holds more than kMaxJsonValues values.
 TJson ParseJson(const std::string& AText);
 // As ParseJson, into AValue, whose arrays and strings are refilled in their own memory where the new value
 // has them in the same places: a stream of like frames read into one value allocates nothing once the
 // first is read. Null after a failure.
 void ParseJsonInto(const std::string& AText, TJson& AValue);
-// Parses a text; gives a discarded value (is_discarded()) when it is not JSON or nests too deep.
+// Parses a text; gives a discarded value (is_discarded()) when it is not JSON, nests too deep or holds
+// too many values.
 TJson TryParseJson(const std::string& AText);
 // A log line's view of a received value: at most AMaxChars characters of its compact text, ending
 // in "..." when cut. Writes only as much of the value as it shows.

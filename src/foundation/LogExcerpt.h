@@ -20,5 +20,7 @@ std::string TextExcerpt(std::string_view AText, size_t AMaxChars = 300);
 // How much of an exception's message a log line shows: enough for any message of ours, bounded for
 // those that quote what they read from outside.
 constexpr size_t kExceptionExcerptChars = 2000;
+// How much of a frame from outside a log line shows when it tells why the frame was dropped.
+constexpr size_t kFrameExcerptChars = 200;
 
 }  // namespace varnok

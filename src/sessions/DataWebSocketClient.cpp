@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/HostPort.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MyDebug.h"
 #include "sessions/FrameText.h"
 #include "sessions/Protocols.h"
@@ -21,6 +22,7 @@ TDataWebSocketClient::TDataWebSocketClient(QObject* AParent) : QObject(AParent) 
     FClient->setMaxAllowedIncomingMessageSize(kMaxFrameSize);
     FClient->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
     connect(FClient, &QWebSocket::connected, this, [this] { SocketConnected(); });
+    connect(FClient, &QWebSocket::aboutToClose, this, [this] { FClosed = true; });
     connect(FClient, &QWebSocket::disconnected, this, [this] { SocketClosed(); });
     connect(FClient, &QWebSocket::textMessageReceived, this, [this](const QString& AText) {
         FUpkeep.SignOfLife();
@@ -113,6 +115,7 @@ void TDataWebSocketClient::OpenSocket() {
     FUpkeep.CancelReconnect();
     if (FClient->state() != QAbstractSocket::UnconnectedState) AbortSocket();
     FLog.AttemptStarted();
+    FClosed = false;
     FClient->open(QUrl(QString::fromStdString(URL())));
     FUpkeep.AttemptStarted();
 }
@@ -143,13 +146,14 @@ void TDataWebSocketClient::SocketConnected() {
 // Runs for every end of a connection or attempt; reports a disconnection once per connection.
 void TDataWebSocketClient::SocketClosed() {
     FUpkeep.AttemptEnded();
-    if (FIsConnected && FClient->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+    const int code = ConnectionCloseCode(*FClient, FClosed);
+    if (FIsConnected && code == QWebSocketProtocol::CloseCodeTooMuchData)
         MyDebug().DebugOutput(
-            "%s|%s",
-            {"TMyWebSocketClient.ProcessRecvText",
+            "%s|%s|%s",
+            {"TMyWebSocketClient.ProcessRecvText", LogPlace(),
              "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects"},
             false, true, {"", "Exception"});
-    if (FIsConnected) DoDisconnect(static_cast<int>(FClient->closeCode()));
+    if (FIsConnected) DoDisconnect(code);
     ScheduleReconnect();
 }
 
@@ -277,13 +281,21 @@ void TDataWebSocketClient::ProcessRecvText(const std::string& AText) {
 }
 
 void TDataWebSocketClient::ProcessFrameText(const std::string& AText) {
-    if (!TMyProtocols::IsProtocolText(AText)) return;
+    // A frame dropped is told with the link it came on: the program reads more than one server.
+    const auto dropped = [this](const std::string& AWhy) {
+        MyDebug().DebugOutput("TMyWebSocketClient.ProcessRecvText|%s|%s", {LogPlace(), AWhy}, false, true,
+                              {"", "Exception"});
+    };
+    if (!TMyProtocols::IsProtocolText(AText)) {
+        dropped("Frame is not a JSON array|" + TextExcerpt(AText, kFrameExcerptChars));
+        return;
+    }
     TJson protocolJA;
     try {
         protocolJA = ParseJson(AText);
         if (!protocolJA.is_array()) throw EJsonConversion("JSON: the frame is not an array");
     } catch (...) {
-        LogCaughtException("TMyWebSocketClient.ProcessRecvText", TCaughtForm::Plain);
+        dropped(TextExcerpt(CaughtExceptionText(), kExceptionExcerptChars));
         return;
     }
     ProcessProtocol(AText, protocolJA);
@@ -303,7 +315,7 @@ void TDataWebSocketClient::ProcessProtocol(const std::string& AText, const TJson
                 break;
         }
     } catch (...) {
-        LogCaughtException("TMyWebSocketClient.ProcessProtocol", TCaughtForm::Plain);
+        LogCaughtException("TMyWebSocketClient.ProcessProtocol|" + LogPlace(), TCaughtForm::Plain);
     }
 }
 

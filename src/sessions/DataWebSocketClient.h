@@ -153,6 +153,7 @@ class TDataWebSocketClient : public QObject {
     bool FIsConnected = false;
     bool FWatchDogEnabled = true;
     bool FAborting = false;  // our own abort is running: its disconnection schedules nothing
+    bool FClosed = false;    // the socket closed in the current connection or attempt (ConnectionCloseCode)
     TClientChannel FClientChannel;
 };
 

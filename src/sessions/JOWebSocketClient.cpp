@@ -173,6 +173,7 @@ TJOWebSocketClient::TJOWebSocketClient(TJOWebSocketClientTimings ATimings)
     ws->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
     QObject::connect(ws, &QWebSocket::connected, ws,
                      [this] { RunLogged("TMyWebSocketClient.DoConnect", [this] { DoConnect(); }); });
+    QObject::connect(ws, &QWebSocket::aboutToClose, ws, [this] { FClosed = true; });
     QObject::connect(ws, &QWebSocket::disconnected, ws,
                      [this] { RunLogged("TMyWebSocketClient.DoDisconnect", [this] { DoDisconnect(); }); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& AText) {
@@ -241,6 +242,7 @@ void TJOWebSocketClient::Stop() {
 
 void TJOWebSocketClient::Open() {
     FLog.AttemptStarted();
+    FClosed = false;
     FClient->open(QUrl(QString::fromStdString(Url())));
     FUpkeep.AttemptStarted();
 }
@@ -274,9 +276,9 @@ void TJOWebSocketClient::DoConnect() {
 
 void TJOWebSocketClient::DoDisconnect() {
     FUpkeep.AttemptEnded();
-    const int code = static_cast<int>(FClient->closeCode());
-    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
-        LogException("TMyWebSocketClient.DoMessage",
+    const int code = ConnectionCloseCode(*FClient, FClosed);
+    if (FIsConnected && code == QWebSocketProtocol::CloseCodeTooMuchData)
+        LogException("TMyWebSocketClient.DoMessage|" + LogPlace(),
                      "Frame over " + std::to_string(kMaxFrameSize) + " bytes dropped; the link reconnects");
     if (FIsConnected) FLog.Lost(code);
     RunLogged("TMyWebSocketClient.OnDisconnect", [this, code] {
@@ -336,8 +338,12 @@ void TJOWebSocketClient::ProcessFrameText(const std::string& AText) {
 }
 
 void TJOWebSocketClient::DoMessageText(const std::string& AText) {
+    // A frame dropped is told with the link it came on: the program reads the account server on two.
+    const auto dropped = [&](const std::string& AWhy) {
+        LogException("TMyWebSocketClient.DoMessage|" + LogPlace(), AWhy + "|" + Excerpt(AText));
+    };
     if (!TJsonUtil::IsJson(AText)) {
-        LogException("TMyWebSocketClient.DoMessage", "Frame is not JSON|" + Excerpt(AText));
+        dropped("Frame is not JSON");
         return;
     }
     // The handlers and whatever keeps the frame's data share this one document.
@@ -345,14 +351,18 @@ void TJOWebSocketClient::DoMessageText(const std::string& AText) {
     try {
         ParseJsonInto(AText, *frame);
     } catch (const std::exception& e) {
-        LogException("TMyWebSocketClient.DoMessage", std::string(e.what()) + "|" + Excerpt(AText));
+        dropped(e.what());
         return;
     }
     if (!frame->is_object()) {
-        LogException("TMyWebSocketClient.DoMessage", "Frame is not a JSON object|" + Excerpt(AText));
+        dropped("Frame is not a JSON object");
         return;
     }
-    ProcessProtocol(frame);
+    try {
+        ProcessProtocol(frame);
+    } catch (...) {
+        dropped(CaughtExceptionText());
+    }
 }
 
 void TJOWebSocketClient::ProcessProtocol(const std::shared_ptr<TJson>& AJO) {

@@ -219,6 +219,7 @@ class TJOWebSocketClient {
     std::string FURLParameterText = "test";
     std::string FUserId;  // sent as "u"; nothing assigns it
     bool FIsConnected = false;
+    bool FClosed = false;  // the socket closed in the current connection or attempt (ConnectionCloseCode)
     bool FAutoReconnectEnabled = true;
     std::string FLinkName = "AccountServer";
     TLinkLog FLog{[this] { return LogPlace(); }};

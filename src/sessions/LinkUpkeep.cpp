@@ -83,6 +83,11 @@ bool HandshakeUnderWay(const QWebSocket& ASocket) {
     return ASocket.localPort() != 0;
 }
 
+int ConnectionCloseCode(const QWebSocket& ASocket, bool AClosed) {
+    return AClosed ? static_cast<int>(ASocket.closeCode())
+                   : static_cast<int>(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+}
+
 std::string AttemptTimeOutCause(bool AHandshakeUnderWay) {
     return AHandshakeUnderWay ? "handshake time-out" : "connect time-out";
 }

@@ -87,6 +87,13 @@ class TLinkUpkeep {
 // under way.
 bool HandshakeUnderWay(const QWebSocket& ASocket);
 
+// The close code of a WebSocket link's connection that has ended, AClosed when the socket closed (its
+// aboutToClose) during that connection. The socket keeps the code of the last close across its later
+// connections: read alone, a connection that ended without a close (the server gone, an abort) would be
+// told with the code of an earlier one, and a frame over the limit (1009) told again at every end after
+// it. Without a close of its own the connection ended abnormally (1006).
+int ConnectionCloseCode(const QWebSocket& ASocket, bool AClosed);
+
 // What ended an attempt that ran out of time: its connection never came up ("connect time-out"), or the
 // server took it and did not complete the handshake ("handshake time-out").
 std::string AttemptTimeOutCause(bool AHandshakeUnderWay);

@@ -21,6 +21,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/HostPort.h"
+#include "foundation/LogExcerpt.h"
 #include "foundation/MessageManager.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MyDebug.h"
@@ -809,7 +810,11 @@ void TMQTTClientBase::DoMQTTPublish(const std::string& ATopic, const std::string
 }
 
 void TMQTTClientBase::ProcessPublish(const std::string& ATopic, const std::string& AText) {
-    if (!IsArrayShaped(AText)) return;
+    if (!IsArrayShaped(AText)) {
+        Log("%s.ProcessPublish|%s|Topic=%s|Publish is not a JSON array|%s",
+            {ClassName(), FName, ATopic, TextExcerpt(AText, kFrameExcerptChars)}, {"Exception"});
+        return;
+    }
     // Read into the tree of the frame before, taken from the sink while it is handled: a handler that
     // reads on in an event loop of its own finds none there and builds its own, and one that ends the
     // client leaves the sink, held here, to take it back.
@@ -818,15 +823,17 @@ void TMQTTClientBase::ProcessPublish(const std::string& ATopic, const std::strin
     try {
         ParseJsonInto(AText, ja);
     } catch (const std::exception& e) {
-        Log("%s.ProcessPublish|Cmd|%s", {ClassName(), std::string(e.what())}, {"Exception"});
+        // The link and the topic before the words: the program reads two brokers' links.
+        Log("%s.ProcessPublish|Cmd|%s|Topic=%s|%s",
+            {ClassName(), FName, ATopic, TextExcerpt(e.what(), kExceptionExcerptChars)}, {"Exception"});
         return;
     }
     try {
         ProcessProtocolJA(ATopic, AText, ja);
-    } catch (const std::exception& e) {
-        Log("%s.ProcessProtocolJA|%s", {ClassName(), std::string(e.what())}, {"Exception"});
     } catch (...) {
-        Log("%s.ProcessProtocolJA|%s", {ClassName(), std::string("unknown")}, {"Exception"});
+        Log("%s.ProcessProtocolJA|%s|Topic=%s|%s",
+            {ClassName(), FName, ATopic, TextExcerpt(CaughtExceptionText(), kExceptionExcerptChars)},
+            {"Exception"});
     }
     if (AText.size() <= kSpareSize) sink->SpareFrame = std::move(ja);
 }

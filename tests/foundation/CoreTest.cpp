@@ -483,6 +483,64 @@ TEST(JsonRW, NestingBeyondTheLimitIsRefusedBeforeAnyValueIsBuilt) {
     }
 }
 
+namespace {
+// AOpen, then ACount times APart joined by commas, then AClose.
+std::string Joined(const std::string& AOpen, const std::string& APart, size_t ACount,
+                   const std::string& AClose) {
+    std::string text = AOpen;
+    text.reserve(AOpen.size() + (APart.size() + 1) * ACount + AClose.size());
+    for (size_t i = 0; i < ACount; ++i) {
+        if (i > 0) text += ',';
+        text += APart;
+    }
+    return text + AClose;
+}
+}  // namespace
+
+// Every element of an array and every member of an object counts, at every depth; a text of more values
+// than the bound is refused with the bound in the words, whatever their shape. Commas inside texts and
+// empty arrays or objects add nothing.
+TEST(JsonRW, MoreValuesThanTheBoundAreRefusedWhateverTheirShape) {
+    constexpr size_t n = kMaxJsonValues;
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"elements at the bound", Joined("[", "0", n, "]"), true},
+        {"one element more", Joined("[", "0", n + 1, "]"), false},
+        {"members at the bound", testkit::WideObjectText(n), true},
+        {"one member more", testkit::WideObjectText(n + 1), false},
+        {"empty keys at the bound", Joined("{", R"("":0)", n, "}"), true},
+        {"values at every depth, at the bound",
+         "[" + Joined("[", "0", n / 2, "]") + "," + Joined("{", R"("a":[],"b":{})", n / 4 - 1, "}") + "]",
+         true},
+        {"values at every depth, one more",
+         "[" + Joined("[", "0", n / 2, "]") + "," + Joined("{", R"("a":[],"b":{})", n / 4 - 1, "}") + ",[1]]",
+         false},
+        {"empty lists at the bound", Joined("[", "[ ]", n, "]"), true},
+        {"one empty object more", Joined("[", "{}", n + 1, "]"), false},
+        {"commas in a text", "[\"" + std::string(2 * n, ',') + "\",1]", true},
+        {"a frame of the smallest members", Joined("[24,[{", R"("":0)", 3200000, "}]]"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LE(c.Text.size(), kMaxFrameSize);
+        EXPECT_EQ(!TryParseJson(c.Text).is_discarded(), c.Accepted);
+        std::string error;
+        TJson into = ParseJson(R"({"a":[1,2]})");
+        try {
+            ParseJsonInto(c.Text, into);
+        } catch (const EJsonConversion& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.empty(), c.Accepted) << error;
+        EXPECT_EQ(error.find("more than 500000 values at byte ") != std::string::npos, !c.Accepted) << error;
+        EXPECT_EQ(into.is_null(), !c.Accepted);
+    }
+}
+
 TEST(JsonRW, ExcerptShowsAValueCutToABoundedLength) {
     EXPECT_EQ(JsonExcerpt(TJson::parse(R"([1,"두",{"a":null},[]])")), R"([1,"두",{"a":null},[]])");
     TJson many = TJson::array();

@@ -163,3 +163,74 @@ TEST(JsonRW, AReaderReservesNoRoomATextCannotFill) {
         EXPECT_LT(meter.Bytes(), 4 * members);
     }
 }
+
+// Frames as wide as the size bound lets them be, of the smallest values of each shape: each reader refuses
+// them for their number of values before it builds any, asking for less memory than the text's own size.
+// (A frame of 3,200,000 members "":0 took some 200 MB and seconds to read.)
+TEST(JsonRW, AFrameOfTheSmallestValuesIsRefusedWithoutItsMemory) {
+    const auto joined = [](const std::string& AOpen, const std::string& APart, const std::string& AClose) {
+        std::string text = AOpen;
+        const size_t count = (kMaxFrameSize - AOpen.size() - AClose.size()) / (APart.size() + 1);
+        text.reserve(AOpen.size() + (APart.size() + 1) * count + AClose.size());
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0) text += ',';
+            text += APart;
+        }
+        return text + AClose;
+    };
+    struct Text {
+        const char* Name;
+        std::string Text;
+    };
+    const Text texts[] = {
+        {"members \"\":0", joined("[24,[{", R"("":0)", "}]]")},
+        {"elements 0", joined("[", "0", "]")},
+        {"empty objects", joined("[", "{}", "]")},
+        {"members with empty texts", joined(R"({"c":77,"d":{)", R"("":"")", "}}")},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.Name);
+        ASSERT_LE(t.Text.size(), kMaxFrameSize);
+        ASSERT_GT(t.Text.size(), kMaxFrameSize - 8);
+        AllocationMeter meter;
+        EXPECT_TRUE(TryParseJson(t.Text).is_discarded());
+        TJson into = ParseJson("[1,2,3]");
+        EXPECT_THROW(ParseJsonInto(t.Text, into), EJsonConversion);
+        EXPECT_TRUE(into.is_null());
+        EXPECT_LT(meter.Bytes(), t.Text.size()) << "largest single allocation " << meter.Largest();
+    }
+}
+
+// What a reader keeps it builds once: an object's members are made where they stay, by every reader, and
+// an object whose keys repeat is settled in its own room, not built again beside it.
+TEST(JsonRW, MembersAreBuiltOnceWhereTheyStay) {
+    std::string wide;
+    for (int i = 0; i < 100000; ++i)
+        wide += (i ? ",\"k" : "{\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    const size_t members = 100000 * sizeof(TJson::object_t::value_type);
+    {
+        SCOPED_TRACE("the quick reader alone");
+        const std::string text = wide + "}";
+        AllocationMeter meter;
+        TJson read;
+        ASSERT_TRUE(ParseJsonQuick(text, read));
+        EXPECT_EQ(read.size(), 100000u);
+        EXPECT_EQ(meter.Largest(), members);
+        EXPECT_LT(meter.Bytes(), 2 * members);
+    }
+    {
+        SCOPED_TRACE("every key once more at the end");
+        std::string repeated = wide;
+        for (int i = 0; i < 100000; ++i) repeated += ",\"k" + std::to_string(i) + "\":\"again\"";
+        repeated += "}";
+        const size_t room = 2 * members;  // the members of the text, as read before they are settled
+        AllocationMeter meter;
+        const TJson read = ParseJson(repeated);
+        ASSERT_EQ(read.size(), 100000u);
+        EXPECT_EQ(read.back(), "again");
+        EXPECT_EQ(meter.Largest(), room);
+        // The room (2 * members), the repeated keys' search (some 2 * members) and the values' strings (some
+        // 0.7 * members): a second room to settle them in would be another 2 * members.
+        EXPECT_LT(meter.Bytes(), room + 3 * members);
+    }
+}

@@ -79,6 +79,8 @@ def data_server():
     # Regressions: values nested thousands of levels deep in a short array and in a publish.
     write("dataserver", "nested-short-array", "[3,\"CH\",40," + nested() + "]")
     write("dataserver", "nested-plain", "[22," + nested() + "]")
+    # Not an array at all: dropped with a line.
+    write("dataserver", "not-an-array", '{"c":24}')
 
 
 def main_mq():
@@ -87,6 +89,7 @@ def main_mq():
     for pub in market_publishes(market):
         write("mainmq", "publish-%d" % pub.cmd, compact(pub.frame()))
     write("mainmq", "nested-short-array", "[3,\"CH\",40," + nested() + "]")
+    write("mainmq", "not-an-array", ' {"a":[1]}')
 
 
 def messenger_mq():

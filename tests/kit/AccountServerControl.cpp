@@ -44,6 +44,10 @@ int AccountServerControl::PushText(const std::string& AText) {
     return JO::I(Call(TJson{{"op", "push"}, {"text", AText}}), "sent");
 }
 
+int AccountServerControl::PushFile(const std::string& APath) {
+    return JO::I(Call(TJson{{"op", "push"}, {"file", APath}}), "sent");
+}
+
 int AccountServerControl::Drop(bool AAbrupt) {
     return JO::I(Call(TJson{{"op", "drop"}, {"abrupt", AAbrupt}}), "dropped");
 }

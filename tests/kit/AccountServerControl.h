@@ -34,6 +34,8 @@ class AccountServerControl {
     // Sends a frame object / a raw text to every client; gives how many got it.
     int Push(const TJson& AFrame);
     int PushText(const std::string& AText);
+    // Sends the text of the file at APath as it is, without sending it through the control channel first.
+    int PushFile(const std::string& APath);
     // Closes every client connection (abruptly: no close handshake).
     int Drop(bool AAbrupt = true);
     // Every text the clients sent, with the connection number and the handshake path.

@@ -38,6 +38,10 @@ int DataServerControl::PushText(const std::string& AText) {
     return JO::I(Request({{"op", "push"}, {"text", AText}}), "sent");
 }
 
+int DataServerControl::PushFile(const std::string& APath) {
+    return JO::I(Request({{"op", "push"}, {"file", APath}}), "sent");
+}
+
 int DataServerControl::Drop(int ARefuseMs, bool AAbort) {
     return JO::I(Request({{"op", "drop"}, {"refuse_ms", ARefuseMs}, {"abort", AAbort}}), "dropped");
 }

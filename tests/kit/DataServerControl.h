@@ -24,6 +24,8 @@ class DataServerControl {
     // Sends a frame (or a raw text) to the data connections; gives how many got it.
     int Push(const TJson& AFrame, const std::string& AUser = {});
     int PushText(const std::string& AText);
+    // Sends the text of the file at APath as it is, without sending it through the control channel first.
+    int PushFile(const std::string& APath);
     // Closes every data connection and refuses new ones for ARefuseMs.
     int Drop(int ARefuseMs = 0, bool AAbort = false);
     void Freeze(bool AOn);

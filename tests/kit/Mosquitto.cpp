@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <utility>
 
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
@@ -60,19 +61,27 @@ bool Mosquitto::WriteFiles() {
     }
     const std::string dir = FDir->path().toStdString();
     const std::string passwd = dir + "/passwd";
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start("/usr/bin/mosquitto_passwd",
-               {"-b", "-c", QString::fromStdString(passwd), kUserName, QString::fromUtf8(kPassword)});
-    if (!tool.waitForFinished(ScaledMs(10000)) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        FOutput += tool.readAll().toStdString();
-        return false;
+    const std::pair<const char*, const char*> accounts[] = {{kUserName, kPassword},
+                                                            {kFeedUserName, kFeedPassword}};
+    for (const auto& [user, password] : accounts) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args = {"-b", QString::fromStdString(passwd), user, QString::fromUtf8(password)};
+        if (&user == &accounts[0].first) args.insert(1, "-c");  // the first makes the file
+        tool.start("/usr/bin/mosquitto_passwd", args);
+        if (!tool.waitForFinished(ScaledMs(10000)) || tool.exitStatus() != QProcess::NormalExit ||
+            tool.exitCode() != 0) {
+            FOutput += tool.readAll().toStdString();
+            return false;
+        }
     }
+    const std::string acl = ReadFile(SourceDir() + "/localstack/mosquitto/acl");
     std::string conf = ReadFile(SourceDir() + "/localstack/mosquitto/mosquitto.conf.in");
-    if (conf.empty()) return false;
+    if (conf.empty() || acl.empty()) return false;
+    WriteFile(dir + "/acl", acl);
     conf = ReplaceAll(conf, "@PORT@", std::to_string(FPort));
     conf = ReplaceAll(conf, "@PASSWORD_FILE@", passwd);
+    conf = ReplaceAll(conf, "@ACL_FILE@", dir + "/acl");
     conf = ReplaceAll(conf, "@RUN_USER@", RunUser());
     // A log file of its own: the broker flushes it line by line, unlike its piped standard output.
     if (FLogSubscriptions) conf += "log_dest file " + dir + "/broker.log\nlog_type subscribe\n";
@@ -157,6 +166,16 @@ bool Mosquitto::Publish(const std::string& ATopic, const std::string& APayload, 
         pub.write(APayload.data(), static_cast<qint64>(APayload.size()));
         pub.closeWriteChannel();
     }
+    return pub.waitForFinished(ScaledMs(10000)) && pub.exitStatus() == QProcess::NormalExit &&
+           pub.exitCode() == 0;
+}
+
+bool Mosquitto::PublishFile(const std::string& ATopic, const std::string& APath) const {
+    QProcess pub;
+    pub.start(
+        "/usr/bin/mosquitto_pub",
+        {"-h", "127.0.0.1", "-p", QString::number(FPort), "-V", "mqttv5", "-q", "0", "-u", kFeedUserName,
+         "-P", kFeedPassword, "-t", QString::fromStdString(ATopic), "-f", QString::fromStdString(APath)});
     return pub.waitForFinished(ScaledMs(10000)) && pub.exitStatus() == QProcess::NormalExit &&
            pub.exitCode() == 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A real Eclipse Mosquitto broker for one test: generated config (localstack/mosquitto/mosquitto.conf.in)
-// and password file holding the broker account, anonymous log-in refused, listening on 127.0.0.1.
+// with the local stack's access list (localstack/mosquitto/acl) and a password file holding its two
+// accounts, anonymous log-in refused, listening on 127.0.0.1.
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,9 +16,13 @@ int FreeTcpPort();
 
 class Mosquitto {
   public:
-    // The broker account written into the password file.
+    // The clients' account, the program's own: it reads every topic and writes only where the program
+    // publishes.
     static constexpr const char* kUserName = "varnok";
     static constexpr const char* kPassword = "#!qelbrd!#";
+    // The servers' account, the market publisher's: it reads and writes every topic.
+    static constexpr const char* kFeedUserName = "varnok-feed";
+    static constexpr const char* kFeedPassword = "#!feedvarnok!#";
 
     Mosquitto() = default;
     ~Mosquitto();
@@ -44,9 +49,13 @@ class Mosquitto {
     // Before Start: lines appended to the generated configuration (limits, queueing).
     void AddConfig(const std::string& ALines) { FExtraConfig += ALines + "\n"; }
 
-    // Publishes one message with mosquitto_pub (QoS 0) and waits for it to finish.
-    bool Publish(const std::string& ATopic, const std::string& APayload, const std::string& AUser = kUserName,
-                 const std::string& APassword = kPassword) const;
+    // Publishes one message with mosquitto_pub (QoS 0), as the servers do unless another account is named,
+    // and waits for it to finish.
+    bool Publish(const std::string& ATopic, const std::string& APayload,
+                 const std::string& AUser = kFeedUserName,
+                 const std::string& APassword = kFeedPassword) const;
+    // The same with the text of the file at APath, which this process need not hold.
+    bool PublishFile(const std::string& ATopic, const std::string& APath) const;
 
   private:
     bool WriteFiles();

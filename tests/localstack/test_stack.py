@@ -425,6 +425,67 @@ class StackTest(unittest.TestCase):
         self.assertEqual(len(candle), 7)
         self.assertTrue(candle[2] >= candle[4] >= candle[3] > 0, "high >= close >= low")
 
+    def test_d_only_the_servers_account_writes_the_market(self):
+        """The clients' account (the program's own) reads the market; its publish on a market topic or a
+        room's never reaches a subscriber, while its publish where the program publishes (a partner list's
+        item change) does, and so does the servers' account's."""
+        host, port = self.endpoints["MessageBroker"].split(":")
+        got = []
+        cond = threading.Condition()
+
+        def connected(client_id, user, password, subscribe=None):
+            ready = threading.Event()
+            client = mqtt.Client(client_id=client_id, protocol=mqtt.MQTTv5)
+            client.username_pw_set(user, password)
+
+            def on_connect(c, userdata, flags, reason_code, properties=None):
+                if subscribe:
+                    c.subscribe([(topic, 0) for topic in subscribe])
+                else:
+                    ready.set()
+
+            def on_subscribe(c, userdata, mid, reason_codes, properties=None):
+                ready.set()
+
+            def on_message(c, userdata, message):
+                with cond:
+                    got.append((message.topic, message.payload.decode("utf-8")))
+                    cond.notify_all()
+
+            client.on_connect = on_connect
+            client.on_subscribe = on_subscribe
+            client.on_message = on_message
+            client.connect(host, int(port))
+            client.loop_start()
+            self.assertTrue(ready.wait(8 * TIME_SCALE), "%s connected" % client_id)
+            return client
+
+        def seen(topic, payload, timeout):
+            with cond:
+                return cond.wait_for(lambda: (topic, payload) in got, timeout * TIME_SCALE)
+
+        subscriber = connected("acl-reader", "varnok", "#!qelbrd!#", ["CD", "/msg/root/#", "/scx/"])
+        program = connected("acl-program", "varnok", "#!qelbrd!#")
+        servers = connected("acl-servers", "varnok-feed", "#!feedvarnok!#")
+        try:
+            forged = '[3,"CD",196,[22,"005930",1,["005930",1]]]'
+            chat = '[3,"/msg/root/cp01/_",2101,["forged"]]'
+            change = '[3,"/scx/",2142,["exp01",45356,"005930","삼성전자",1],220,0,"id"]'
+            # One connection's publishes are handled in order: what was refused would have come first.
+            for topic, payload in (("CD", forged), ("/msg/root/cp01/_", chat), ("/scx/", change)):
+                program.publish(topic, payload, qos=0).wait_for_publish(5)
+            self.assertTrue(seen("/scx/", change, 8), "the program's own publish goes")
+            with cond:
+                self.assertNotIn(("CD", forged), got)
+                self.assertNotIn(("/msg/root/cp01/_", chat), got)
+            market = '[3,"CD",196,[22,"000000",1,["000000",1]]]'
+            servers.publish("CD", market, qos=0).wait_for_publish(5)
+            self.assertTrue(seen("CD", market, 8), "the servers' publish goes")
+        finally:
+            for client in (subscriber, program, servers):
+                client.disconnect()
+                client.loop_stop()
+
     def test_d_messenger_rooms_lists_and_broker_publishes(self):
         account = self.url("MessengerServer", "/_VarnokAdmin_", "ws")
         self.assertNotEqual(self.endpoints["MessengerServer"], self.endpoints["AccountServer"])

@@ -53,6 +53,10 @@ class MessengerMQTest : public testing::Test {
             })
             .Watch<TMsgMessengerClearCache>([](const TMsgMessengerClearCache&) { return "clear"; });
         Mq = std::make_unique<TMessengerMQTTClient>(Broker.HostPort());
+        // The tests publish through the link itself, in order with its subscriptions, on the rooms' topics
+        // too: it logs in with the servers' account, which may write them.
+        Mq->Client().SetUserName(testkit::Mosquitto::kFeedUserName);
+        Mq->Client().SetPassword(testkit::Mosquitto::kFeedPassword);
         Mq->Client().SetWatchDogInterval(200);
         Mq->Client().OnDisconnect = [this](TMQTTClientBase&) { ++Disconnects; };
         Mq->SetActive(true);

@@ -647,8 +647,17 @@ TEST_F(ClientCoreBrokerTest, DeeplyNestedFramesAreDroppedWithOneLineOnEitherLink
     ASSERT_TRUE(ProcessEventsUntil([&] { return tooDeep() >= 2; }));
     ProcessEventsUntil([] { return false; }, 300);
 
-    EXPECT_EQ(Log.CountPrefix("Exception>TMyWebSocketClient.ProcessRecvText|JSON: nested deeper"), 1);
-    EXPECT_EQ(Log.CountPrefix("Exception>TMQTTClient.ProcessPublish|Cmd|JSON: nested deeper"), 1);
+    // Each named with the link it came on.
+    EXPECT_EQ(std::count_if(Log.Lines().begin(), Log.Lines().end(),
+                            [](const std::string& ALine) {
+                                return ALine.rfind("Exception>TMyWebSocketClient.ProcessRecvText|DataServer|",
+                                                   0) == 0 &&
+                                       ALine.find("|JSON: nested deeper") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(Log.CountPrefix(
+                  "Exception>TMQTTClient.ProcessPublish|Cmd|MainMQ|Topic=smpl/sise|JSON: nested deeper"),
+              1);
     EXPECT_EQ(JsonToText(StockItems().ToJA()), stocks);
     EXPECT_TRUE(ProtoClient().IsLinkConnected());
     EXPECT_TRUE(mq.IsConnected());

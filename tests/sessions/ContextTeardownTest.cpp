@@ -23,6 +23,9 @@ TEST(ContextTeardownTest, ConnectedSessionsWithQueuedMessagesEndCleanly) {
         TContextScope scope;
         TMQTTClient& mq = MQTTClient();
         mq.SetServer(broker.HostPort());
+        // Its own publishes come back to it: it logs in with the servers' account, which may write them.
+        mq.SetUserName(testkit::Mosquitto::kFeedUserName);
+        mq.SetPassword(testkit::Mosquitto::kFeedPassword);
         mq.SetActive(true);
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return mq.IsConnected(); }));
         DataDispatch();

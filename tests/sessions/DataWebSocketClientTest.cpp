@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTcpServer>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
+#include "LinearTime.h"
 #include "LinkServers.h"
 #include "foundation/LoginTypes.h"
 #include "foundation/MyDebug.h"
@@ -216,6 +218,8 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     LogCapture log;
     ev.List.clear();
     FControl.PushText("[24,[1,]");           // not JSON
+    FControl.PushText(R"({"c":24})");        // not a JSON array: the first character tells
+    FControl.PushText("안녕 [24,[]]");       // nor this
     FControl.PushText(R"([24,"x"])");        // data of the wrong kind
     FControl.PushText(R"([3,"CS",24,{}])");  // channel data of the wrong kind
     FControl.Push(ParseJson("[99,[]]"));     // the handler raises
@@ -223,17 +227,25 @@ TEST_F(DataServerTest, MalformedFramesAreLoggedAndDropped) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return !ev.List.empty(); }));
     EXPECT_EQ(ev.List, (TStrings{R"(cmd 24 ["ok"])"}));
     EXPECT_TRUE(client->IsConnnected());
-    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessRecvText|"), 1);
-    EXPECT_EQ(log.CountStarting(">TMyWebSocketClient.ProcessRecvText|"), 1);
+    // Every frame dropped is told once, with the link it came on.
+    const std::string link =
+        "TMyWebSocketClient.ProcessRecvText|DataServer|127.0.0.1:" + std::to_string(FServer.Port());
+    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessRecvText|"), 3);
+    EXPECT_EQ(log.CountStarting(">TMyWebSocketClient.ProcessRecvText|"), 3);
+    EXPECT_EQ(log.CountStarting("Exception>" + link + "|[json.exception.parse_error."), 1);
+    EXPECT_EQ(log.CountStarting("Exception>" + link + R"(|Frame is not a JSON array|{"c":24})"), 1);
+    EXPECT_EQ(log.CountStarting("Exception>" + link + "|Frame is not a JSON array|안녕 [24,[]]"), 1);
     EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|"), 3);
-    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|handler failed"), 1);
+    EXPECT_EQ(log.CountStarting("Exception>TMyWebSocketClient.ProcessProtocol|DataServer|127.0.0.1:" +
+                                std::to_string(FServer.Port()) + "|handler failed"),
+              1);
 }
 
-// A frame holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server may
-// send by fault) is read in time linear in its size (the server's sending included, under the sanitizers;
-// JsonReadBench holds the reading itself to a second), and the frame after it follows at once. One of 200,000
-// members with a key written with a \u escape, which leaves the text to the general parser, is read in time
-// linear in its size too.
+// A frame holding an object of 250,000 members (some 3 MB, as a server may send by fault) is read in time
+// linear in its size: the process's CPU time for it, the server's sending aside, against that for a frame an
+// eighth as wide read in the same run (JsonReadBench holds the reading itself to half a second); and the
+// frame after it follows at once. One of 100,000 members with a key written with a \u escape, which leaves
+// the text to the general parser, is read in time linear in its size too.
 TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     ClientEvents ev;
     auto client = Connected(ev);
@@ -244,30 +256,47 @@ TEST_F(DataServerTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows
                        (wide ? std::to_string(AData[0].size()) + " members, first " + AData[0].begin().key()
                              : JsonToText(AData)));
     };
+    // The CPU time of a frame and the one after it, from the push to the handler's second call; what the
+    // handler was given in ARead. Negative when they did not come.
+    const auto cpuOf = [&](const std::string& AFrame, TStrings& ARead) {
+        cmds.clear();
+        const double start = testkit::ProcessCpuMs();
+        if (FControl.PushText(AFrame) != 1 || FControl.PushText(R"([24,["ok"]])") != 1) return -1.0;
+        // Only against a hang: the time is judged by the ratio below.
+        if (!ProcessEventsUntil([&] { return cmds.size() >= 2; }, 30000)) return -1.0;
+        ARead = cmds;
+        return testkit::ProcessCpuMs() - start;
+    };
     struct Case {
         const char* Name;
-        std::string Frame;
-        int BoundMs;
-        std::string Read;
+        std::function<std::string(size_t)> Frame;  // the frame with an object of so many members
+        size_t Members;
+        std::string Read;  // what the handler is given of the widest
     };
     const Case cases[] = {
-        {"1,000,000 members", "[24,[" + testkit::WideDigitsObjectText(1000000) + "]]", 5000,
-         "24 1000000 members, first m0"},
-        {"200,000 members, one key escaped",
-         R"([24,[{"\u0041":0,)" + testkit::WideObjectText(200000).substr(1) + "]]", 5000,
-         "24 200001 members, first A"},
+        {"250,000 members",
+         [](size_t AMembers) { return "[24,[" + testkit::WideDigitsObjectText(AMembers) + "]]"; }, 250000,
+         "24 250000 members, first m0"},
+        {"100,000 members, one key escaped",
+         [](size_t AMembers) {
+             return R"([24,[{"\u0041":0,)" + testkit::WideObjectText(AMembers).substr(1) + "]]";
+         },
+         100000, "24 100001 members, first A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_LT(c.Frame.size(), kMaxFrameSize);
-        cmds.clear();
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_EQ(FControl.PushText(c.Frame), 1);
-        ASSERT_EQ(FControl.PushText(R"([24,["ok"]])"), 1);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return cmds.size() >= 2; }, 5000));
-        EXPECT_LT(timer.elapsed(), testkit::ScaledMs(c.BoundMs));
-        EXPECT_EQ(cmds, (TStrings{c.Read, R"(24 ["ok"])"}));
+        const std::string narrow = c.Frame(c.Members / 8);
+        const std::string wide = c.Frame(c.Members);
+        ASSERT_LT(wide.size(), kMaxFrameSize);
+        TStrings read;
+        const double before = cpuOf(narrow, read);
+        const double wideMs = cpuOf(wide, read);
+        ASSERT_GE(wideMs, 0);
+        EXPECT_EQ(read, (TStrings{c.Read, R"(24 ["ok"])"}));
+        const double after = cpuOf(narrow, read);
+        ASSERT_GE(std::min(before, after), 0);
+        EXPECT_TRUE(testkit::GrowsLinearly(
+            before, wideMs, after, static_cast<double>(wide.size()) / static_cast<double>(narrow.size())));
     }
     EXPECT_TRUE(client->IsConnnected());
     EXPECT_EQ(ev.Disconnects, 0);

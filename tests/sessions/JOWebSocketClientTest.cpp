@@ -1,12 +1,12 @@
 // The account-server WebSocket client: frames, registry, and the link against the local account server.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 
+#include "LinearTime.h"
 #include "LinkServers.h"
 #include "foundation/MyDebug.h"
 #include "kit/AccountServerControl.h"
@@ -321,8 +321,15 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
     EXPECT_EQ(thrown, 1);
     EXPECT_TRUE(client.IsConnnected());
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
-    // Seven malformed frames and the handler's exception.
+    // Seven malformed frames, each told with its link, and the handler's exception.
     EXPECT_EQ(FExceptionLines.size(), 8u);
+    EXPECT_EQ(std::count_if(FExceptionLines.begin(), FExceptionLines.end(),
+                            [](const std::string& ALine) {
+                                return ALine.rfind("TMyWebSocketClient.DoMessage|AccountServer|" +
+                                                       FServer->Address() + "|Exception=",
+                                                   0) == 0;
+                            }),
+              7);
     EXPECT_EQ(std::count_if(FExceptionLines.begin(), FExceptionLines.end(),
                             [](const std::string& ALine) {
                                 return ALine.find("nested deeper than 64") != std::string::npos;
@@ -332,11 +339,11 @@ TEST_F(JOLinkTest, MalformedFramesAreDroppedAndLoggedWhileTheLinkStaysUp) {
               FExceptionLines.end());
 }
 
-// A frame whose data is an object of 1,000,000 members (some 12 MB, within the frame size bound, as a
-// server may send by fault) is read in time linear in its size (the server's sending included, under the
-// sanitizers; JsonReadBench holds this road to a second), and the frame after it follows at once. Its last
-// member repeats its first key, which keeps its first place and takes the last value. The handler gets the
-// frame's own data, not a copy.
+// A frame whose data is an object of 250,000 members (some 3 MB, as a server may send by fault) is read in
+// time linear in its size: the process's CPU time for it, the server's sending aside, against that for a
+// frame an eighth as wide read in the same run (JsonReadBench holds this road to half a second); and the
+// frame after it follows at once. Its last member repeats its first key, which keeps its first place and
+// takes the last value. The handler gets the frame's own data, not a copy.
 TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     TJOWebSocketClient& client = Connected();
     std::vector<std::string> texts;
@@ -348,24 +355,41 @@ TEST_F(JOLinkTest, AWideFrameIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
         data = AProtocol.DataJO;
         dataIsTheFrames = data.get() == &AJO["d"];
     };
-    std::string wide = testkit::WideDigitsObjectText(1000000);
-    wide.insert(wide.size() - 1, R"(,"m0":"last")");
-    const std::string frame = R"({"c":77,"t":"wide","d":)" + wide + "}";
-    ASSERT_GT(frame.size(), 11000000u);
-    ASSERT_LT(frame.size(), kMaxFrameSize);
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_EQ(FServer->PushText(frame), 1);
-    ASSERT_EQ(FServer->Push({{"c", 77}, {"t", "뒤"}}), 1);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return texts.size() >= 2; }, 5000));
-    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
+    // The frame with an object of AMembers members, the last repeating the first's key.
+    const auto frameOf = [](size_t AMembers) {
+        std::string wide = testkit::WideDigitsObjectText(AMembers);
+        wide.insert(wide.size() - 1, R"(,"m0":"last")");
+        return R"({"c":77,"t":"wide","d":)" + wide + "}";
+    };
+    // The CPU time of a frame and the one after it, from the push to the handler's second call; negative
+    // when they did not come.
+    const auto cpuOf = [&](const std::string& AFrame) {
+        texts.clear();
+        data.reset();
+        const double start = testkit::ProcessCpuMs();
+        if (FServer->PushText(AFrame) != 1 || FServer->Push({{"c", 77}, {"t", "뒤"}}) != 1) return -1.0;
+        // Only against a hang: the time is judged by the ratio below.
+        if (!ProcessEventsUntil([&] { return texts.size() >= 2; }, 30000)) return -1.0;
+        return testkit::ProcessCpuMs() - start;
+    };
+    const std::string narrow = frameOf(250000 / 8);
+    const std::string wide = frameOf(250000);
+    ASSERT_GT(wide.size(), 2800000u);
+    const double before = cpuOf(narrow);
+    const double wideMs = cpuOf(wide);
+    ASSERT_GE(wideMs, 0);
     EXPECT_EQ(texts, (std::vector<std::string>{"wide", "뒤"}));
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(dataIsTheFrames);
-    EXPECT_EQ(data->size(), 1000000u);
+    EXPECT_EQ(data->size(), 250000u);
     EXPECT_EQ(data->begin().key(), "m0");
     EXPECT_EQ(data->front(), "last");
     EXPECT_EQ(data->back(), 9);
+    data.reset();
+    const double after = cpuOf(narrow);
+    ASSERT_GE(std::min(before, after), 0);
+    EXPECT_TRUE(testkit::GrowsLinearly(
+        before, wideMs, after, static_cast<double>(wide.size()) / static_cast<double>(narrow.size())));
     EXPECT_TRUE(client.IsConnnected());
     EXPECT_EQ(FEvents, (std::vector<std::string>{"connect"}));
 }

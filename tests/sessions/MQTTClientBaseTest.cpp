@@ -74,6 +74,10 @@ struct Client {
 
     explicit Client(const std::string& AServer) : Mq(std::make_unique<TMQTTClientBase>(AServer)) {
         Mq->SetName("TestMQ");
+        // The tests publish through the client itself, in order with its subscriptions, on topics of their
+        // own: it logs in with the servers' account, which may write them.
+        Mq->SetUserName(testkit::Mosquitto::kFeedUserName);
+        Mq->SetPassword(testkit::Mosquitto::kFeedPassword);
         Mq->SetWatchDogInterval(kWatchDogMs);
         Mq->SetConnectTimeout(1000);
         Mq->SetSendPubSubMessages(true);
@@ -351,26 +355,30 @@ TEST_F(MQTTClientBaseTest, MalformedPublishIsDroppedAndTheConnectionStays) {
 
     struct Case {
         const char* Text;
-        const char* Log;  // the line under "Exception", or "" for none
+        std::string Log;  // the start of the line under "Exception", or "" for none
     };
+    // A publish that is not even shaped as an array is dropped with a line that names the link and the topic.
+    const std::string notArray =
+        "Exception>TMQTTClientBase.ProcessPublish|TestMQ|Topic=f|Publish is not a JSON array|";
     const Case cases[] = {
-        {"[1,]", "Exception>TMQTTClientBase.ProcessPublish|Cmd|"},          // array-shaped, not JSON
-        {"[22,\"text\"]", "Exception>TMQTTClientBase.ProcessProtocolJA|"},  // data is no array
-        {"[\"x\",[]]", "Exception>TMQTTClientBase.ProcessProtocolJA|"},     // command is no number
-        {"{\"a\":1}", ""},                                                  // an object: not a frame
-        {" [22,[]]", ""},                                                   // a blank before "["
-        {"hello", ""},
-        {"", ""},
+        {"[1,]", "Exception>TMQTTClientBase.ProcessPublish|Cmd|TestMQ|Topic=f|"},  // array-shaped, not JSON
+        {"[22,\"text\"]", "Exception>TMQTTClientBase.ProcessProtocolJA|TestMQ|Topic=f|"},  // data is no array
+        {"[\"x\",[]]",
+         "Exception>TMQTTClientBase.ProcessProtocolJA|TestMQ|Topic=f|"},  // command is no number
+        {"{\"a\":1}", notArray + "{\"a\":1}"},                            // an object: not a frame
+        {" [22,[]]", notArray + " [22,[]]"},                              // a blank before "["
+        {"hello", notArray + "hello"},
+        {"", notArray},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.Text);
         const int before = log.Count("Exception>");
-        const int beforeLine = *cs.Log ? log.Count(cs.Log) : 0;
+        const int beforeLine = cs.Log.empty() ? 0 : log.Count(cs.Log);
         ASSERT_TRUE(c.Echoes("f", cs.Text));
-        if (*cs.Log) {
+        if (!cs.Log.empty()) {
             EXPECT_EQ(log.Count(cs.Log), beforeLine + 1);
         }
-        EXPECT_EQ(log.Count("Exception>"), before + (*cs.Log ? 1 : 0));
+        EXPECT_EQ(log.Count("Exception>"), before + (cs.Log.empty() ? 0 : 1));
         EXPECT_TRUE(c.Mq->IsConnected());
     }
     EXPECT_TRUE(c.Arrays.empty());
@@ -656,7 +664,7 @@ TEST_F(MQTTClientBaseTest, AStreamReadInPausesDoesNotWakeTheLoopAgainEachPause) 
     std::thread publisher([&] {
         mosquitto* m = mosquitto_new(nullptr, true, nullptr);
         mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_username_pw_set(m, testkit::Mosquitto::kUserName, testkit::Mosquitto::kPassword);
+        mosquitto_username_pw_set(m, testkit::Mosquitto::kFeedUserName, testkit::Mosquitto::kFeedPassword);
         if (mosquitto_connect(m, host.c_str(), Broker.Port(), 30) == MOSQ_ERR_SUCCESS &&
             mosquitto_loop_start(m) == MOSQ_ERR_SUCCESS) {
             for (int i = 1; i <= kFrames; ++i) {

@@ -2,19 +2,20 @@
 // Mosquitto broker on a loopback port.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "LinearTime.h"
 #include "foundation/MqttMessages.h"
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
 #include "kit/MainMQTopics.h"
 #include "kit/Mosquitto.h"
 #include "sessions/MQTTClient.h"
+#include "sessions/MessengerMQTTClient.h"
 #include "sessions/RealtimeCore.h"
 
 using namespace varnok;
@@ -34,6 +35,10 @@ struct MainMQ {
     int Disconnects = 0;
 
     explicit MainMQ(const std::string& AServer) : Mq(AServer) {
+        // The tests publish through the link itself, in order with its subscriptions: it logs in with the
+        // servers' account, which may write the market's topics.
+        Mq.SetUserName(testkit::Mosquitto::kFeedUserName);
+        Mq.SetPassword(testkit::Mosquitto::kFeedPassword);
         Mq.SetWatchDogInterval(kWatchDogMs);
         Mq.SetConnectTimeout(1000);
         Mq.OnDisconnect = [this](TMQTTClientBase&) { ++Disconnects; };
@@ -175,49 +180,122 @@ TEST_F(MQTTClientTest, MalformedPublishesAreLoggedAndDroppedTheConnectionStays) 
     m.Mq.Publish("CS", R"([22,"text"])");         // data of the wrong kind
     m.Mq.Publish("CS", R"([3,{"a":1},196,[]])");  // channel id of the wrong kind
     m.Mq.Publish("CS", R"([99,[1]])");            // the session core's handler fails
-    m.Mq.Publish("CS", "[1,2");                   // not array-shaped: ignored without a word
+    m.Mq.Publish("CS", "[1,2");                   // not array-shaped
     m.Mq.Publish("CS", R"([22,[7]])");
     ASSERT_TRUE(ProcessEventsUntil([&] { return !m.Cmds.empty(); }));
     ASSERT_TRUE(m.Settle());
 
     EXPECT_EQ(m.Cmds, (std::vector<std::string>{"22|[7]"}));
-    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessPublish|Cmd|"), 1);
-    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessProtocolJA|"), 3);
+    // Each dropped publish is told with the link and the topic it came on.
+    EXPECT_EQ(
+        log.Count("Exception>TMQTTClient.ProcessPublish|Cmd|MainMQ|Topic=CS|[json.exception.parse_error."),
+        1);
+    EXPECT_EQ(
+        log.Count("Exception>TMQTTClient.ProcessPublish|MainMQ|Topic=CS|Publish is not a JSON array|[1,2"),
+        1);
+    EXPECT_EQ(log.Count("Exception>TMQTTClient.ProcessProtocolJA|MainMQ|Topic=CS|"), 3);
     EXPECT_EQ(log.Count("handler failed"), 1);
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
     EXPECT_EQ(Messages("disconnected"), 0);
 }
 
-// A publish holding an object of 1,000,000 members (some 12 MB, within the frame size bound, as a server
-// may send by fault) is read in time linear in its size (the broker's delivery included, under the
-// sanitizers), and the publish after it follows at once.
+// A publish holding an object of 250,000 members (some 3 MB, as a server may send by fault) is read in time
+// linear in its size: the process's CPU time for it, the broker's delivery aside, against that for a
+// publish an eighth as wide read in the same run; and the publish after it follows at once.
 TEST_F(MQTTClientTest, AWidePublishIsReadInTimeLinearInItsSizeAndTheNextOneFollows) {
     MainMQ m(Broker.HostPort());
     m.Mq.OnProcessChannelPublish = [&m](const std::string&, const TJson&, const std::string& AChannelId,
                                         int32_t ADataCmd, const TJson& AData) {
         const bool wide = JA::Count(AData) == 1 && AData[0].is_object();
-        m.Publishes.push_back(AChannelId + "|" + std::to_string(ADataCmd) + "|" +
-                              (wide ? std::to_string(AData[0].size()) + " members, last " +
-                                          std::to_string(JO::I(AData[0], "m999999"))
-                                    : JsonToText(AData)));
+        m.Publishes.push_back(
+            AChannelId + "|" + std::to_string(ADataCmd) + "|" +
+            (wide ? std::to_string(AData[0].size()) + " members, last " +
+                        std::to_string(JO::I(AData[0], "m" + std::to_string(AData[0].size() - 1)))
+                  : JsonToText(AData)));
     };
     m.Mq.Start();
     ASSERT_TRUE(m.WaitConnected());
     ASSERT_TRUE(m.Settle());
-    m.Publishes.clear();
-
-    const std::string wide = "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(1000000) + "]]";
-    ASSERT_LT(wide.size(), kMaxFrameSize);
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(Broker.Publish("CD", wide));
-    ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,[1]])"));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 5000));
-    EXPECT_LT(timer.elapsed(), testkit::ScaledMs(5000));
-    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|1000000 members, last 9", "CD|196|[1]"}));
+    // The CPU time of a publish and the one after it, from the publish to the handler's second call;
+    // negative when they did not come.
+    const auto cpuOf = [&](const std::string& APublish) {
+        m.Publishes.clear();
+        const double start = testkit::ProcessCpuMs();
+        if (!Broker.Publish("CD", APublish) || !Broker.Publish("CD", R"([3,"CD",196,[1]])")) return -1.0;
+        // Only against a hang: the time is judged by the ratio below.
+        if (!ProcessEventsUntil([&] { return m.Publishes.size() >= 2; }, 30000)) return -1.0;
+        return testkit::ProcessCpuMs() - start;
+    };
+    const auto publishOf = [](size_t AMembers) {
+        return "[3,\"CD\",196,[" + testkit::WideDigitsObjectText(AMembers) + "]]";
+    };
+    const std::string narrow = publishOf(250000 / 8);
+    const std::string wide = publishOf(250000);
+    const double before = cpuOf(narrow);
+    const double wideMs = cpuOf(wide);
+    ASSERT_GE(wideMs, 0);
+    EXPECT_EQ(m.Publishes, (std::vector<std::string>{"CD|196|250000 members, last 9", "CD|196|[1]"}));
+    const double after = cpuOf(narrow);
+    ASSERT_GE(std::min(before, after), 0);
+    EXPECT_TRUE(testkit::GrowsLinearly(
+        before, wideMs, after, static_cast<double>(wide.size()) / static_cast<double>(narrow.size())));
     EXPECT_TRUE(m.Mq.IsConnected());
     EXPECT_EQ(m.Disconnects, 0);
+}
+
+// The broker account built into the program reads the market but cannot write it: a publish of MainMQ on
+// a market topic, or of the messenger's link on a room's, never reaches a subscriber, while the servers'
+// own publish does; the one publish the program makes itself, a partner list's item change, still goes.
+TEST_F(MQTTClientTest, TheProgramsAccountWritesOnlyWhereTheProgramPublishes) {
+    // A subscriber to every topic, on the program's account.
+    TMQTTClientBase watcher(Broker.HostPort());
+    std::vector<std::string> seen;  // "topic|text"
+    watcher.OnPublish = [&](const std::string& ATopic, const std::string& AText) {
+        seen.push_back(ATopic + "|" + AText);
+    };
+    const auto saw = [&](const std::string& AEntry) {
+        return std::find(seen.begin(), seen.end(), AEntry) != seen.end();
+    };
+    watcher.Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return watcher.IsConnected(); }));
+    watcher.Subscribe("#");
+    // Its own publish on a topic the account writes comes back once the subscription holds.
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            watcher.Publish("/scx/", "[0]");
+            return ProcessEventsUntil([&] { return saw("/scx/|[0]"); }, 200);
+        },
+        10000));
+
+    TMQTTClient mainMQ(Broker.HostPort());
+    TMessengerMQTTClient messenger(Broker.HostPort());
+    mainMQ.Start();
+    messenger.SetActive(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mainMQ.IsConnected() && messenger.IsConnected(); }));
+    EXPECT_EQ(mainMQ.UserName(), testkit::Mosquitto::kUserName);
+
+    // Each link's refused publish, then one the account may make on the same connection: the broker
+    // handles a connection's publishes in order, so the first would have come before the second.
+    mainMQ.Publish("CD", R"([3,"CD",196,["forged"]])");
+    mainMQ.Publish("/scx/", "[1]");
+    messenger.Client().Publish("/msg/root/cp1/exp1", R"([3,"/msg/root/cp1/exp1",2101,["forged"]])");
+    messenger.PublishItemChange("/scx/", 2142, TJson::array({"exp1", 45356, "005930", "삼성전자", 1}), 220,
+                                icAdd, "id");
+    const std::string itemChange =
+        R"(/scx/|[3,"/scx/",2142,["exp1",45356,"005930","삼성전자",1],220,0,"id"])";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return saw("/scx/|[1]") && saw(itemChange); }));
+    EXPECT_FALSE(saw(R"(CD|[3,"CD",196,["forged"]])"));
+    EXPECT_FALSE(saw(R"(/msg/root/cp1/exp1|[3,"/msg/root/cp1/exp1",2101,["forged"]])"));
+
+    // The servers' account writes the market.
+    ASSERT_TRUE(Broker.Publish("CD", R"([3,"CD",196,["market"]])"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return saw(R"(CD|[3,"CD",196,["market"]])"); }));
+    EXPECT_TRUE(mainMQ.IsConnected());
+    EXPECT_TRUE(messenger.IsConnected());
+    mainMQ.SetActive(false);
+    messenger.SetActive(false);
+    watcher.SetActive(false);
 }
 
 TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {
@@ -229,7 +307,7 @@ TEST_F(MQTTClientTest, RefusedLoginIsNotAnnouncedAsConnected) {
     EXPECT_EQ(Messages("connected"), 0);
     EXPECT_TRUE(m.Mq.RegisteredTopics().empty());
 
-    m.Mq.SetPassword(testkit::Mosquitto::kPassword);  // the watchdog's next attempt gets in
+    m.Mq.SetPassword(testkit::Mosquitto::kFeedPassword);  // the watchdog's next attempt gets in
     ASSERT_TRUE(m.WaitConnected());
     EXPECT_EQ(Messages("connected"), 1);
     EXPECT_FALSE(m.Mq.RegisteredTopics().empty());

@@ -344,6 +344,8 @@ void TCustomRequestMan::ProcessTRResponse(const void*, int nRqID, const std::str
                 order->ProcessResponse(nRqID, sTrCode, sData, nDataLength, sPreNext, sErrorCode, sMessage,
                                        sSplmMsg);
         });
+    } else {
+        DropLate("TR", nRqID, sTrCode, "Length=" + std::to_string(nDataLength) + "|ErrorCode=" + sErrorCode);
     }
     CheckSendRequest();
 }
@@ -358,8 +360,31 @@ void TCustomRequestMan::ProcessFIDResponse(const void*, int nRqID, const std::st
             if (auto* fid = dynamic_cast<TCustomFIDRequest*>(r))
                 fid->ProcessResponse(sTrCode, pVarData, sPreNext, sPreNextString, sErrorCode, sMsg);
         });
+    } else {
+        DropLate("FID", nRqID, sTrCode,
+                 "Rows=" + std::to_string(pVarData.size()) + "|ErrorCode=" + sErrorCode);
     }
     CheckSendRequest();
+}
+
+void TCustomRequestMan::DropLate(const char* AKind, int AReqId, const std::string& ATrCode,
+                                 const std::string& ADetail) {
+    // A reply after its request's time limit or lost link, or a second one: no request waits for it.
+    std::string request;
+    if (const auto it = FEndedUnanswered.find(AReqId); it != FEndedUnanswered.end()) {
+        request = it->second;
+        FEndedUnanswered.erase(it);
+    }
+    MyDebug().DebugOutput(
+        "TCustomRequestMan.Process%sResponse|요청 없는 응답 버림|ReqId=%d|TrCode=%s|Request=%s|%s",
+        {AKind, AReqId, ATrCode, request, ADetail}, false, true, "교보");
+}
+
+void TCustomRequestMan::NoteEndedUnanswered(int AReqId, const TCustomRequest& ARequest) {
+    if (AReqId <= 0) return;
+    // The oldest go first: request ids grow as the control gives them out.
+    while (FEndedUnanswered.size() >= kEndedUnansweredKept) FEndedUnanswered.erase(FEndedUnanswered.begin());
+    FEndedUnanswered[AReqId] = ARequest.ClassName();
 }
 
 void TCustomRequestMan::FailOutstanding(const std::string& AMessage) {
@@ -369,7 +394,10 @@ void TCustomRequestMan::FailOutstanding(const std::string& AMessage) {
     // Sent ones in the order they went out, then the waiting ones; queries before orders, so that no
     // query's failure pushes an order's outcome off the user's message line.
     std::vector<std::pair<std::unique_ptr<TCustomRequest>, bool>> ends;
-    for (auto& [id, request] : FActiveDics) ends.emplace_back(std::move(request), true);
+    for (auto& [id, request] : FActiveDics) {
+        NoteEndedUnanswered(id, *request);
+        ends.emplace_back(std::move(request), true);
+    }
     for (auto& request : FIdleList) ends.emplace_back(std::move(request), false);
     FActiveDics.clear();
     FIdleList.clear();
@@ -402,6 +430,7 @@ void TCustomRequestMan::CheckAnswerTimeLimit() {
     for (const int id : late) {
         std::unique_ptr<TCustomRequest> request = TakeActive(id);
         if (!request) continue;
+        NoteEndedUnanswered(id, *request);
         MyDebug().DebugOutput("TCustomRequestMan.CheckAnswerTimeLimit|응답없음|%s|ReqId=%d",
                               {request->ClassName(), id}, false, true, "교보");
         try {
@@ -430,6 +459,7 @@ void TCustomRequestMan::Clear() {
     std::map<int, std::unique_ptr<TCustomRequest>> active;
     idle.swap(FIdleList);
     active.swap(FActiveDics);
+    FEndedUnanswered.clear();
     FAnswerTimer.stop();
 }
 

@@ -233,8 +233,16 @@ class TCustomRequestMan {
     // The orders still waiting, never sent.
     int WaitingOrderCount() const;
 
+    // How many of the requests that ended without their reply the manager remembers, so that a late
+    // reply is told with what it answers.
+    static constexpr size_t kEndedUnansweredKept = 256;
+
   private:
     void SendLoop();
+    // A sent request leaves without its reply: a reply that still comes is told with it.
+    void NoteEndedUnanswered(int AReqId, const TCustomRequest& ARequest);
+    // A reply no request waits for any more gets one line.
+    void DropLate(const char* AKind, int AReqId, const std::string& ATrCode, const std::string& ADetail);
     static bool IsOrder(const TCustomRequest& ARequest);
     // The line of the program's own queries, with the requests sent and not answered yet.
     TQueryLine QueryLine() const;
@@ -256,6 +264,7 @@ class TCustomRequestMan {
     std::map<int, std::unique_ptr<TCustomRequest>> FActiveDics;
     int FMaxConcurrentRequestCount = 20;
     QTimer FAnswerTimer;
+    std::map<int, std::string> FEndedUnanswered;  // the class of each, by request id
 };
 
 // The process-wide request manager with the request kinds' adding operations (broker/kyobo/Request.h).

@@ -345,9 +345,35 @@ void TRequests::FailRequestLater(std::unique_ptr<TRequest> ARequest, int ACode, 
         Qt::QueuedConnection);
 }
 
+void TRequests::NoteEndedUnanswered(const TRequest& ARequest) {
+    if (ARequest.ReqId() <= 0) return;
+    // The oldest go first: request ids grow as the library gives them out.
+    while (FEndedUnanswered.size() >= kEndedUnansweredKept) FEndedUnanswered.erase(FEndedUnanswered.begin());
+    FEndedUnanswered[ARequest.ReqId()] = {ARequest.DSOId(), ARequest.StockCode(), ARequest.Seq()};
+}
+
+void TRequests::DropLate(int AReqId, const char* AWhat, const std::string& ADetail) {
+    TEndedUnanswered ended;
+    if (const auto it = FEndedUnanswered.find(AReqId); it != FEndedUnanswered.end()) {
+        ended = it->second;
+        FEndedUnanswered.erase(it);
+    }
+    MyDebug().DebugOutput(
+        "요청 없는 %s 버림|ReqId=%d|Seq=%d|DSOId=%s|DSODesc=%s|StockCode=%s|%s",
+        {AWhat, AReqId, ended.Seq, ended.DSOId,
+         ended.DSOId.empty() ? std::string() : DSOIdMan().Desc(ended.DSOId), ended.StockCode, ADetail},
+        false, true, "부지주_DSO_FAIL");
+    if (VuzizuApi().IsLibLoaded()) VuzizuApi().ReleaseData(AReqId);
+}
+
 void TRequests::ProcessResponse(int AReqId) {
     TRequest* found = FActiveList.Find(AReqId);
-    if (!found) return;
+    if (!found) {
+        // After its request was given up (its time limit, a lost link) or a second time: nobody reads it,
+        // and the library holds its data until it is released.
+        DropLate(AReqId, "응답", "");
+        return;
+    }
     // Out of the active list first: the callback may queue new requests or clear the queue.
     std::unique_ptr<TRequest> r = FActiveList.Extract(found);
     RunLogged("TRequests.ProcessResponse", [&] { r->ProcessResponse(); });
@@ -363,7 +389,10 @@ void TRequests::ProcessResponse(int AReqId) {
 
 void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
     TRequest* found = FActiveList.Find(AReqId);
-    if (!found) return;
+    if (!found) {
+        DropLate(AReqId, "오류", "ErrorType=" + std::to_string(AErrorType) + "|Msg=" + AMsg);
+        return;
+    }
     if (AMsg.find("정규매매장이 종료되었습니다") != std::string::npos)
         VuzizuLib().SetMarketStatus(TMarketStatus::msClosed);
     std::unique_ptr<TRequest> r = FActiveList.Extract(found);
@@ -390,6 +419,7 @@ void TRequests::CheckProcessStaleRequests() {
                          {"dsoid_desc", DSOIdMan().Desc(r->DSOId())},
                          {"stockcode", r->StockCode()}});
         ++count;
+        NoteEndedUnanswered(*r);
         gone.push_back(FActiveList.Extract(r));
     }
     const bool report =
@@ -418,6 +448,8 @@ void TRequests::FailRequests() {
 }
 
 void TRequests::Clear() {
+    // The session goes with its library, whose request ids the next one gives out again.
+    FEndedUnanswered.clear();
     EndRequests(false);
 }
 
@@ -429,8 +461,10 @@ void TRequests::EndRequests(bool AQueriesToo) {
     std::vector<TEnd> ends;
     for (TRequestList* list : {&FWaitingList, &FActiveList})
         for (size_t i = list->Count(); i-- > 0;)
-            if (AQueriesToo || list->Items(i)->IsOrder())
+            if (AQueriesToo || list->Items(i)->IsOrder()) {
+                if (list == &FActiveList) NoteEndedUnanswered(*list->Items(i));
                 ends.push_back({list->Extract(list->Items(i)), list == &FActiveList});
+            }
     FWaitingList.ClearEx();
     FActiveList.ClearEx();
     FDoneList.ClearEx();

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -298,8 +299,23 @@ class TRequests {
     // A query that waited past the stale interval for its answer.
     static const char* kQueryStale;
 
+    // How many of the requests that ended without their answer the queue remembers, so that a late answer
+    // is told with what it answers.
+    static constexpr size_t kEndedUnansweredKept = 256;
+
   private:
+    // A request that ended without the library's answer, as a late answer names it.
+    struct TEndedUnanswered {
+        std::string DSOId;
+        std::string StockCode;
+        int Seq = 0;
+    };
     void AddRequest(std::unique_ptr<TRequest> ARequest);
+    // A sent request leaves without its answer: an answer that still comes is told with it.
+    void NoteEndedUnanswered(const TRequest& ARequest);
+    // An answer or an error no request waits for any more: one line, and the library gets back what it
+    // lent for it.
+    void DropLate(int AReqId, const char* AWhat, const std::string& ADetail);
     bool CanRequest(TReqType AReqType) const;
     // The line of the program's own queries, with the requests sent and not answered yet.
     TQueryLine QueryLine() const;
@@ -327,6 +343,7 @@ class TRequests {
     int FStaleInterval = 20000;
     bool FIsStaled = false;
     bool FProcessing = false;
+    std::map<int, TEndedUnanswered> FEndedUnanswered;  // by request id
 };
 
 // The process-wide queue, made on first use and freed before the application object.

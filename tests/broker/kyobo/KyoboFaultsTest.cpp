@@ -87,6 +87,30 @@ TEST_F(KyoboFaults, ABlipBetweenTwoPollsEndsTheOrderAsOutcomeUnknownAtTheTimeLim
     EXPECT_EQ(Answers.size(), 1u);
 }
 
+// The reply of an order that ended at the time limit comes after all: it answers nobody, and says so once
+// with what it was.
+TEST_F(KyoboFaults, AReplyAfterTheTimeLimitIsLoggedOnceAndAnswersNobody) {
+    testkit::FakeClock clock(Now());
+    testkit::LogCapture log;
+    Control().HoldReplies(true);
+    const int sent = Control().SentCount();
+    Buy(70000);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Control().SentCount() == sent + 1; }));
+    clock.AdvanceMs(kyobo::TCustomRequestMan::kAnswerTimeLimitMs);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Answers.empty(); }));
+    EXPECT_EQ(Answers[0].Outcome, TOrderOutcome::ooUnknown);
+    const std::string dropped = "교보>TCustomRequestMan.ProcessTRResponse|요청 없는 응답 버림|ReqId=";
+    EXPECT_EQ(log.CountPrefix(dropped), 0);
+
+    Control().HoldReplies(false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.CountPrefix(dropped) > 0; }));
+    RunEventsFor(50);
+    EXPECT_EQ(log.CountPrefix(dropped), 1);
+    EXPECT_EQ(log.Count("|Request=TRequestOrder|"), 1);
+    EXPECT_EQ(Answers.size(), 1u);
+    EXPECT_EQ(AtTheExchange(), 1u);
+}
+
 TEST_F(KyoboFaults, TwentyLostRepliesNoLongerStopEverySend) {
     testkit::FakeClock clock(Now());
     const int limit = RequestMan().MaxConcurrentRequestCount();

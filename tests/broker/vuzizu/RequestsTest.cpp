@@ -217,6 +217,40 @@ TEST_F(QueueFixture, StaleRequestsHearBackOnceQueriesFirstAndOrdersSayTheOutcome
     EXPECT_EQ(reports, (std::vector<bool>{true, false}));
 }
 
+// An answer and an error that come after their requests went stale answer nobody: each says so once with
+// what it answered, and the library gets back what it held for it.
+TEST_F(QueueFixture, ALateAnswerIsLoggedOnceAndItsDataGivenBack) {
+    FakeClock clock(EncodeDateTime(2026, 3, 5, 10, 0, 0));
+    ASSERT_TRUE(StandIn.LogIn());
+    Requests().SetStaleIntervalSec(5000);
+    const json before = StandIn.Control({{"cmd", "sizes"}});
+    LogCapture capture;
+    StandIn.Control({{"cmd", "fault"}, {"kind", "late"}, {"ms", 1500}});
+    Query("answered late", kAccount1);
+    ASSERT_EQ(Requests().ActiveList().Count(), 1u);
+    clock.AdvanceMs(5000);
+    Requests().CheckProcessStaleRequests();
+    StandIn.Control({{"cmd", "fault"}, {"kind", "error"}, {"code", 201}, {"ms", 1500}, {"text", "실패"}});
+    Query("failed late", kAccount2, "1111");
+    ASSERT_TRUE(ProcessEventsUntil([] { return Requests().ActiveList().Count() == 1; }));
+    clock.AdvanceMs(5000);
+    Requests().CheckProcessStaleRequests();
+    ASSERT_EQ(Requests().ActiveList().Count(), 0u);
+    const std::vector<std::string> ends = {std::string("answered late:error:-1:") + TRequests::kQueryStale,
+                                           std::string("failed late:error:-1:") + TRequests::kQueryStale};
+    EXPECT_EQ(Log, ends);
+
+    ASSERT_TRUE(HeldRepliesCame());
+    EXPECT_EQ(Log, ends);
+    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>요청 없는 응답 버림|ReqId="), 1);
+    EXPECT_EQ(capture.CountPrefix("부지주_DSO_FAIL>요청 없는 오류 버림|ReqId="), 1);
+    EXPECT_EQ(capture.Count("|DSOId=215001|"), 2) << "each names its request";
+    EXPECT_EQ(capture.Count("|ErrorType=201|Msg=실패"), 1);
+    const json after = StandIn.Control({{"cmd", "sizes"}});
+    EXPECT_EQ(after["answers"], before["answers"]);
+    EXPECT_EQ(after["error_texts"], before["error_texts"]);
+}
+
 // Whoever asked hears back once, queries before orders so that an order's outcome is the last word; the
 // waiting ones never go out, and the replies the library still gives answer nobody.
 TEST_F(QueueFixture, ALostConnectionEndsEveryRequestOnceQueriesFirst) {
