@@ -58,6 +58,13 @@ std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox) {
     // device it keeps some 55 MB, the pages draw the same pixels and the CPU over the same market
     // stays within what runs on a shared machine vary by. A user who turned the mode off keeps it off.
     if (!HasSwitch(flags, "--disable-low-end-device-mode")) add("--enable-low-end-device-mode");
+    // Every page runs in the one renderer process of its site, and the engine lowers that process's
+    // priority (its main thread, where the pages load, parse and run, at nice 5, and its script engine
+    // in its background mode) whenever none of its views shows: a page loading for a window not shown
+    // yet, a closed window's page kept for the next one, every page window minimised. Beside busy
+    // programs of normal priority a loaded machine then gave it a fraction of a core, and the pages'
+    // loads waited for a view to show. The renderer keeps the program's own priority.
+    add("--disable-renderer-backgrounding");
     return flags;
 }
 

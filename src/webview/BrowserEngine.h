@@ -10,7 +10,8 @@
 // own. So the choice is made from the devices, not by opening an OpenGL context. Without the sandbox (the
 // engine refuses it to root) the engine needs no zygote helpers, which would otherwise stay for the whole
 // run. The engine runs in its low-memory mode, and its processes with few heaps of the C library
-// (MALLOC_ARENA_MAX), unless the user chose otherwise.
+// (MALLOC_ARENA_MAX), unless the user chose otherwise. The renderer keeps its priority while none of
+// its pages shows.
 
 #include <string>
 
@@ -24,8 +25,8 @@ void PrepareBrowserEngine();
 
 // The engine's command line: AGiven (the user's own QTWEBENGINE_CHROMIUM_FLAGS, kept as they are)
 // with the process model added, --no-zygote without the sandbox, the script engine's heap growth
-// unless AGiven has flags of its own for the script engine, and the low-memory mode unless AGiven turns
-// it off.
+// unless AGiven has flags of its own for the script engine, the low-memory mode unless AGiven turns
+// it off, and the renderer's priority kept.
 std::string BrowserEngineFlags(const std::string& AGiven, bool ANoSandbox);
 
 // Whether OpenGL runs on a GPU here: ADriDir (the kernel's graphics devices, /dev/dri) holds a render

@@ -11,7 +11,7 @@
 namespace varnok {
 namespace {
 
-TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndHeapGrowthAndKeepsTheUsersSwitches) {
+TEST(BrowserEngine, TheCommandLineAddsTheProcessModelHeapGrowthAndPriorityAndKeepsTheUsersSwitches) {
     struct TCase {
         std::string Given;
         bool NoSandbox;
@@ -19,25 +19,32 @@ TEST(BrowserEngine, TheCommandLineAddsTheProcessModelAndHeapGrowthAndKeepsTheUse
     };
     const std::string heap = " --js-flags=\"--heap-growing-percent=30 --no-optimize-for-size\"";
     const std::string small = " --enable-low-end-device-mode";
+    const std::string kept = " --disable-renderer-backgrounding";
     const TCase cases[] = {
-        {"", false, "--process-per-site" + heap + small},
-        {"", true, "--process-per-site --no-zygote" + heap + small},
+        {"", false, "--process-per-site" + heap + small + kept},
+        {"", true, "--process-per-site --no-zygote" + heap + small + kept},
         // The user's own flags for the script engine replace ours.
         {"--js-flags=--max-old-space-size=64", false,
-         "--js-flags=--max-old-space-size=64 --process-per-site" + small},
+         "--js-flags=--max-old-space-size=64 --process-per-site" + small + kept},
         // The user's own process model stays the only one.
-        {"--single-process", true, "--single-process --no-zygote" + heap + small},
-        {"--process-per-tab", false, "--process-per-tab" + heap + small},
+        {"--single-process", true, "--single-process --no-zygote" + heap + small + kept},
+        {"--process-per-tab", false, "--process-per-tab" + heap + small + kept},
         // Given already: nothing twice.
-        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site" + heap + small},
-        {"--enable-low-end-device-mode", false, "--enable-low-end-device-mode --process-per-site" + heap},
+        {"--no-zygote --process-per-site", true, "--no-zygote --process-per-site" + heap + small + kept},
+        {"--enable-low-end-device-mode", false,
+         "--enable-low-end-device-mode --process-per-site" + heap + kept},
         // The user's own choice of the memory mode stays.
-        {"--disable-low-end-device-mode", false, "--disable-low-end-device-mode --process-per-site" + heap},
+        {"--disable-low-end-device-mode", false,
+         "--disable-low-end-device-mode --process-per-site" + heap + kept},
         // A longer switch that only begins alike is another switch.
         {"--no-zygotes --process-per-site-x --js-flagsx", true,
-         "--no-zygotes --process-per-site-x --js-flagsx --process-per-site --no-zygote" + heap + small},
+         "--no-zygotes --process-per-site-x --js-flagsx --process-per-site --no-zygote" + heap + small +
+             kept},
+        // Kept already: once.
+        {"--disable-renderer-backgrounding", false,
+         "--disable-renderer-backgrounding --process-per-site" + heap + small},
         {"--disable-low-end-device-modes", false,
-         "--disable-low-end-device-modes --process-per-site" + heap + small},
+         "--disable-low-end-device-modes --process-per-site" + heap + small + kept},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BrowserEngineFlags(c.Given, c.NoSandbox), c.Flags) << c.Given << " " << c.NoSandbox;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -635,6 +636,44 @@ TEST_F(WebEngineHost, AMinimisedOrHiddenWindowsPageIsHiddenFromThePageUntilItSho
     EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Ask(state).first == "hidden"; }, 10000));
     FWindow.show();
     EXPECT_TRUE(testkit::ProcessEventsUntil([&] { return Ask(state).first == "visible"; }, 10000));
+}
+
+// The nice value of the main thread of process APid (a renderer's, where its pages load, parse and run);
+// none when it cannot be read.
+std::optional<int> MainThreadNice(qint64 APid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name (which may hold spaces and parentheses): nice is the 17th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool ok = false;
+    const int nice = fields.size() > 16 ? fields[16].toInt(&ok) : 0;
+    return ok ? std::optional<int>(nice) : std::nullopt;
+}
+
+// The one renderer of the site runs every page: while none of them shows (a window minimised, hidden,
+// not shown yet) it keeps the priority it had while one showed, and a page loads there meanwhile.
+TEST_F(WebEngineHost, TheRendererKeepsItsPriorityWhileNoneOfItsPagesShows) {
+    Start();
+    const auto* host = static_cast<TWebEnginePageHost*>(FHost.get());
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return host->RenderProcessId() > 0; }, 10000));
+    const qint64 renderer = host->RenderProcessId();
+    const std::optional<int> shown = MainThreadNice(renderer);
+    ASSERT_TRUE(shown.has_value());
+    const auto lowered = [&] { return MainThreadNice(renderer) != shown; };
+    FWindow.showMinimized();
+    EXPECT_FALSE(testkit::ProcessEventsUntil(lowered, 500)) << "lowered while its window is minimised";
+    FWindow.hide();
+    EXPECT_FALSE(testkit::ProcessEventsUntil(lowered, 500)) << "lowered while its window is hidden";
+    QWidget notShown;
+    auto next = MakeWebEnginePageHost(&notShown);
+    ASSERT_NE(next, nullptr);
+    THostRecord record(*next);
+    next->Navigate(FUrl);
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !record.Loads.empty(); }, 30000));
+    EXPECT_EQ(record.Loads, std::vector<bool>{true});
+    EXPECT_EQ(static_cast<const TWebEnginePageHost*>(next.get())->RenderProcessId(), renderer);
+    EXPECT_EQ(MainThreadNice(renderer), shown) << "lowered while a page loads for a window not shown";
 }
 
 TEST_F(WebEngineHost, HelperFindsTheDocumentReadyAtLoadEnd) {
