@@ -3,10 +3,14 @@
 # started under Xvfb (with openbox when installed) against a local stack, its log-in window waiting with
 # the saved id and password, the Return key, the main bar. Each run starts the program anew in a fresh
 # base folder (the stack's settings, with the broker they name unless --broker names another; 0 names
-# none) and times, by polling the screen's windows:
-#   start to log-in window   from the exec to the log-in window shown
+# none) and times, by polling the screen's windows and reading the log-in window's pixels
+# (bench/WindowPixels.py):
+#   start to log-in window   from the exec to the log-in window on the screen (mapped)
+#   start to its first paint from the exec to the log-in window painted (an unpainted window shows the
+#                            black of the screen under it): what the user can read and press
 #   Return to main bar       from the Return key on it to the main bar shown
-#   program's start          the two together: what the program takes, the user's moment aside
+#   program's start          the first paint and the Return's time together: what the program takes,
+#                            the user's moment aside
 # Prints each run, then p50 / p99 / max of each, and the goal (the program's start p99 at most 1 s),
 # with the load beside every run.
 #
@@ -65,16 +69,6 @@ with open(sys.argv[1], "w", encoding="utf-8") as f:
     json.dump(settings, f, ensure_ascii=False, indent=2)
 PY
 
-# The first shown window whose title matches, polled as often as xdotool answers, within SECONDS.
-wait_window() {  # NAME-REGEX SECONDS
-    local id end=$(($(now_ms) + $2 * 1000))
-    while [ "$(now_ms)" -lt "$end" ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-    done
-    return 1
-}
-
 # ---- the runs ---------------------------------------------------------------------------------------------
 # The browser engine refuses its sandbox to root.
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -86,19 +80,28 @@ for run in $(seq 1 "$RUNS"); do
     mkdir -p "$dir"
     cp "$RUN_DIR/varnok.settings.json" "$dir/"
     load=$(cut -d' ' -f1 /proc/loadavg)
+    # The window's watcher runs before the program starts: it sees the window as it maps.
+    coproc WATCH { /usr/bin/python3 bench/WindowPixels.py appear ' 로그인$' 60; }
+    read -r _ _ <&"${WATCH[0]}"
     t0=$(now_ms)
     VARNOK_BASE_DIR="$dir" "$PROGRAM" >"$dir/program.log" 2>&1 &
     pid=$!
     PIDS+=("$pid")
-    login=$(wait_window ' 로그인$' 60) || { echo "no log-in window:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
-    t1=$(now_ms)
+    read -r _ tmap login <&"${WATCH[0]}" || { echo "no log-in window:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    read -r _ t1 <&"${WATCH[0]}" ||
+        { echo "the log-in window never painted:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    wait "$WATCH_PID" 2>/dev/null || true
     xdotool windowactivate --sync "$login" >/dev/null 2>&1 || xdotool windowfocus --sync "$login" || true
+    coproc WATCH { /usr/bin/python3 bench/WindowPixels.py appear '^Varnok $' 60; }
+    read -r _ _ <&"${WATCH[0]}"
     t2=$(now_ms)
     xdotool key --clearmodifiers Return
-    wait_window '^Varnok $' 60 >/dev/null || { echo "no main bar after the log-in:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
-    t3=$(now_ms)
-    printf '  run %d (load %s): start to log-in window %d ms, Return to main bar %d ms, program %d ms\n' \
-        "$run" "$load" $((t1 - t0)) $((t3 - t2)) $((t1 - t0 + t3 - t2))
+    read -r _ t3 _ <&"${WATCH[0]}" || { echo "no main bar after the log-in:" >&2; tail -30 "$dir/program.log" >&2; exit 1; }
+    kill "$WATCH_PID" 2>/dev/null || true
+    wait "$WATCH_PID" 2>/dev/null || true
+    printf '  run %d (load %s): start to log-in window %d ms, to its first paint %d ms, Return to main bar %d ms, program %d ms\n' \
+        "$run" "$load" $((tmap - t0)) $((t1 - t0)) $((t3 - t2)) $((t1 - t0 + t3 - t2))
+    echo "map $((tmap - t0))" >>"$FIGURES"
     echo "login $((t1 - t0))" >>"$FIGURES"
     echo "bar $((t3 - t2))" >>"$FIGURES"
     echo "total $((t1 - t0 + t3 - t2))" >>"$FIGURES"
@@ -115,7 +118,8 @@ stats() {
 p99_of() {
     awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END { print v[int(NR * 0.99 + 0.999999)] }'
 }
-echo "  start to log-in window: $(stats login)"
+echo "  start to log-in window: $(stats map)"
+echo "  start to its first paint: $(stats login)"
 echo "  Return to main bar: $(stats bar)"
 echo "  program's start: $(stats total)"
 p99=$(p99_of total)

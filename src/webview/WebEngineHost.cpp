@@ -659,6 +659,11 @@ bool TWebEnginePageHost::KeptPagesSettled() {
                                 [](const TParkedPage& APage) { return APage.Page->Settled; });
 }
 
+int TWebEnginePageHost::PagesKept() {
+    const TPagePark* park = ContextExisting<TPagePark>();
+    return park ? static_cast<int>(park->Pages.size()) : 0;
+}
+
 int TWebEnginePageHost::LoadedPagesKept() {
     const TPagePark* park = ContextExisting<TPagePark>();
     if (!park) return 0;
