@@ -56,6 +56,9 @@ one JSON object with "op"; each gets one JSON object reply with "ok":
   {"op":"received"}                 -> "frames": [{"conn","path","text"}] every text the clients sent,
                                     in order ("since": n skips the first n)
   {"op":"clear"}                    forget the received texts
+  {"op":"hold","cmd":101,"on":true} a slow server: the requests of that command are received but not
+                                    answered until "on": false answers them in the order they came
+                                    (those of connections closed meanwhile get no answer) -> "held": n
   {"op":"published"}                -> "published": every messenger publish so far, [3, topic, cmd, data]
   {"op":"clients"}                  -> "clients": [{"conn","path","user","channels"}]
   {"op":"state","user":"demo"}      -> "watch" (groups by data id), "point", "data" of that user
@@ -375,6 +378,7 @@ class AccountServer:
         self.channels = {}
         self.groups = set()
         self.login_info = {}
+        self.held = {}  # command -> [(conn, text)] received and not answered yet
         self.load_watch()
 
     # ---- the watch groups' file ----
@@ -483,6 +487,9 @@ class AccountServer:
         if not isinstance(request, dict):
             return
         cmd = request.get("c", 0)
+        if cmd in self.held:
+            self.held[cmd].append((conn, text))
+            return
         param = request.get("t", "") or ""
         data = request.get("d")
         if cmd == 3:
@@ -835,6 +842,16 @@ class AccountServer:
         if op == "clear":
             self.received.clear()
             return {"ok": True}
+        if op == "hold":
+            cmd = request.get("cmd")
+            if request.get("on", True):
+                self.held.setdefault(cmd, [])
+                return {"ok": True, "held": len(self.held[cmd])}
+            waiting = self.held.pop(cmd, [])
+            for conn, text in waiting:
+                if self.conns.get(conn.id) is conn:
+                    await self.on_frame(conn, text)
+            return {"ok": True, "held": len(waiting)}
         if op == "clients":
             clients = []
             for conn in self.conns.values():

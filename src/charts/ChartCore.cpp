@@ -11,6 +11,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
+#include "gridkit/NotSentWords.h"
 #include "sessions/ScreenSession.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
@@ -141,9 +142,13 @@ void TChartCore::InternalCheckRequests() {
     FReqDic.clear();
     IScreenSession& session = ScreenSession();
     for (const auto& entry : codes) {
-        session.RequestDayCandles(entry.first);
+        TServerRequestState state = session.RequestDayCandles(entry.first);
         for (const auto& request : kDataItemRequests)
-            session.RequestDataItem(request[0], entry.first, request[1]);
+            state = Worse(state, session.RequestDataItem(request[0], entry.first, request[1]));
+        if (state != TServerRequestState::srNotSent) continue;
+        // The windows that show the stock say that its data was not asked for.
+        for (TChartForm* form : Forms())
+            if (form->StockCode() == entry.first) SayWhenNotSent(form, state);
     }
 }
 

@@ -39,6 +39,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/PubSub.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "gridkit/VSTPaint.h"
 #include "itemlists/MarketFactLists.h"
 #include "sessions/ScreenSession.h"
@@ -476,8 +477,8 @@ void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
     FUpjongChartFeed.Stop();
     if (dataId <= 0) return;
     FollowUpjongChart(dataId);
-    ScreenSession().RequestDataItems(dataId, 0);
-    ScreenSession().RequestDataItems(kDailyJisuSPDataId, 400);
+    SayWhenNotSent(this, Worse(ScreenSession().RequestDataItems(dataId, 0),
+                               ScreenSession().RequestDataItems(kDailyJisuSPDataId, 400)));
     FDailyJisuSPVST->SetUpjongCode(code);
     UpdateUpDownStocks();
     if (!FLastJisuUpCode.empty()) ScreenSession().RemoveTopicRef(FLastJisuUpCode);
@@ -732,7 +733,7 @@ void TCompIndexChartForm2::LoadTreeMapChart() {
     const TMarketType market = FMarketType;
     // The treemap draws the market's largest companies: their list is asked for when not here yet.
     TTopMarketCapItems& caps = kosdaq ? TopMarketCapItemsKosdaq() : TopMarketCapItemsKospi();
-    if (!caps.IsLoaded()) ScreenSession().RequestDataItems(caps.DataId(), 0);
+    if (!caps.IsLoaded()) SayWhenNotSent(this, ScreenSession().RequestDataItems(caps.DataId(), 0));
     FChartForm->ShowForm(
         TTreeMapChartType::ctStocks, title, title, TTreeMapChartGroupType::gtSingle, 14,
         [market](TTreeMapChartData& AData, int AMaxCount) { FillMarketCapData(market, AData, AMaxCount); },

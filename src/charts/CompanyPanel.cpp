@@ -16,6 +16,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "gridkit/VirtualStringTree.h"
 #include "listscreens/CorpPerfVST.h"
 #include "listscreens/ExecutivesVST.h"
@@ -327,7 +328,7 @@ void TSPDetailPanel::ToggleOpened() {
 
 void TSPDetailPanel::RefreshData() {
     if (FStockCode.empty()) return;
-    ScreenSession().RequestDataItem(100, FStockCode, 0);
+    SayWhenNotSent(this, ScreenSession().RequestDataItem(100, FStockCode, 0));
 }
 
 void TSPDetailPanel::resizeEvent(QResizeEvent* AEvent) {

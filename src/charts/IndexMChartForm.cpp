@@ -16,6 +16,7 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "gridkit/VSTPaint.h"
 #include "itemlists/IndexChartLists.h"
 #include "sessions/ScreenSession.h"
@@ -453,19 +454,24 @@ void TIndexMChartForm::ShowForm() {
 }
 
 void TIndexMChartForm::RequestMinuteLists() {
-    const auto request = [](bool ALoaded, int ADataId) {
-        if (!ALoaded) ScreenSession().RequestDataItems(ADataId, 0);
+    TServerRequestState state = TServerRequestState::srSent;
+    const auto request = [&state](bool ALoaded, int ADataId) {
+        if (!ALoaded) state = Worse(state, ScreenSession().RequestDataItems(ADataId, 0));
     };
     request(MChartDataItemsKospi().IsLoaded(), kMinuteKospi);
     request(MChartDataItemsKosdaq().IsLoaded(), kMinuteKosdaq);
     request(IndexSPMChartItemsKospi().IsLoaded(), kInvestorKospi);
     request(IndexSPMChartItemsKosdaq().IsLoaded(), kInvestorKosdaq);
+    SayWhenNotSent(this, state);
 }
 
 void TIndexMChartForm::RequestAll() {
     RequestMinuteLists();
-    if (!DailyJisuSPItems().IsLoaded()) ScreenSession().RequestDataItems(kDailyJisuSP, 400);
-    if (!IndexSPSimpleItems().IsLoaded()) ScreenSession().RequestDataItems(kSummary, 400);
+    TServerRequestState state = TServerRequestState::srSent;
+    if (!DailyJisuSPItems().IsLoaded()) state = ScreenSession().RequestDataItems(kDailyJisuSP, 400);
+    if (!IndexSPSimpleItems().IsLoaded())
+        state = Worse(state, ScreenSession().RequestDataItems(kSummary, 400));
+    SayWhenNotSent(this, state);
 }
 
 void TIndexMChartForm::Run(IPageHost* AHost, const std::string& AScript) {

@@ -30,6 +30,7 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "itemlists/MarketFactLists.h"
 #include "sessions/ScreenSession.h"
 #include "uikit/ChartForms.h"
@@ -660,7 +661,7 @@ void TTreeMapChartsForm::showEvent(QShowEvent* AEvent) {
     PlacePanels();
     FAutoChartDataLoadTimer.start();
     if (MySettings().IsTreemapChartFormFulllscreen()) ApplyFullScreen(true);
-    ScreenSession().RequestMarketTimeType();
+    SayWhenNotSent(this, ScreenSession().RequestMarketTimeType());
 }
 
 void TTreeMapChartsForm::closeEvent(QCloseEvent* AEvent) {

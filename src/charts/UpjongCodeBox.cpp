@@ -53,7 +53,9 @@ void TUpjongCodeBox::ShowPicker(const std::string& AText) {
     TUpjongListForm* list = FList.Get([this] {
         auto* made = new TUpjongListForm(FListOwner);
         made->OnUpjongSelect = [this](const TUpjongItemPtr& AItem) {
-            if (!AItem || !OnUpjongPicked) return;
+            if (!AItem) return;
+            MarkTextTaken();
+            if (!OnUpjongPicked) return;
             RunPick([picked = OnUpjongPicked, AItem] { picked(AItem); });
         };
         // Told from the list's destructor: the slot lets go of it.
@@ -62,7 +64,8 @@ void TUpjongCodeBox::ShowPicker(const std::string& AText) {
         };
         return made;
     });
-    const QPoint pos = mapTo(FListOwner, QPoint(0, height()));
+    // Below the box, or above it where the screen ends below, as the stock picker shows.
+    const QPoint pos = FListOwner->mapFromGlobal(PopupPos(list->size(), QPoint()));
     list->ShowForm(MarketType(), AText, pos, false);
     if (isEnabled()) setFocus();
 }

@@ -89,19 +89,6 @@ QRect InsideAvailableArea(const QWidget* AForm, const QRect& ABounds) {
 
 constexpr char kInsideAreaKeeperName[] = "InsideAreaKeeper";
 
-// The frame a window manager will draw around a window that has none yet: that of another framed window
-// of the program where one shows, else a title bar's height above and thin edges.
-QMargins GuessedFrame() {
-    for (const QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowFlags().testFlag(Qt::FramelessWindowHint)) continue;
-        const QRect outer = window->frameGeometry(), inner = window->geometry();
-        if (outer != inner)
-            return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                            outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    }
-    return QMargins(4, 32, 4, 4);
-}
-
 // ATopLeft moved so that a rectangle of ASize there lies inside AArea (its top-left corner inside where
 // it is larger).
 QPoint Clamped(const QPoint& ATopLeft, const QSize& ASize, const QRect& AArea) {
@@ -116,19 +103,6 @@ QRect MainBarFrame(const QWidget* AForm, const QRect& AArea) {
     if (!bar || bar == AForm || !bar->isVisible() || bar->isMinimized()) return {};
     const QRect frame = bar->frameGeometry();
     return frame.intersects(AArea) ? frame : QRect();
-}
-
-// The parts of AArea the bar leaves whole: below it, above it, left and right of it. The bar stays on
-// top, so a window anywhere across it loses what lies under it.
-std::vector<QRect> RoomsBesideTheBar(const QRect& AArea, const QRect& ABar) {
-    if (ABar.isEmpty()) return {AArea};
-    std::vector<QRect> rooms;
-    for (const QRect& room : {QRect(QPoint(AArea.left(), ABar.bottom() + 1), AArea.bottomRight()),
-                              QRect(AArea.topLeft(), QPoint(AArea.right(), ABar.top() - 1)),
-                              QRect(AArea.topLeft(), QPoint(ABar.left() - 1, AArea.bottom())),
-                              QRect(QPoint(ABar.right() + 1, AArea.top()), AArea.bottomRight())})
-        if (!room.isEmpty()) rooms.push_back(room);
-    return rooms;
 }
 
 // Another window of the program shows with its top-left corner near APoint: a window put there would

@@ -134,6 +134,7 @@ TListScreenForm::TListScreenForm(TListScreenValues AValues, QWidget* AParent)
 
 TListScreenForm::~TListScreenForm() {
     FConnectedSub.Reset();
+    FMarketLinkSub.Reset();
     FChartTimer.stop();
     FCountTimer.stop();
 }
@@ -142,16 +143,18 @@ void TListScreenForm::FinishCreate() {
     VisibleNodeCountDisplayTimerTimer();
     ShowConnected();
     // The message says that a link came or went; which one the status bar reflects is the connection
-    // face's to say, so that every open window shows the same.
+    // face's to say, so that every open window shows the same. The data server's message also tells
+    // the market link's changes, which a window of live prices shows whatever its server.
     if (FValues.StatusOfAccountServer)
         FConnectedSub =
             Subscribe<TMsgAccountServerConnected>([this](const void*, const TMsgAccountServerConnected&) {
                 RunLogged("TListScreenForm.AccountServerConnected", [this] { ShowConnected(); });
             });
-    else
-        FConnectedSub = Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected&) {
-            RunLogged("TListScreenForm.WebSocketConnected", [this] { ShowConnected(); });
-        });
+    if (!FValues.StatusOfAccountServer || FValues.ShowsLivePrices)
+        FMarketLinkSub =
+            Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected&) {
+                RunLogged("TListScreenForm.WebSocketConnected", [this] { ShowConnected(); });
+            });
     FCountTimer.start();
 }
 
@@ -236,7 +239,8 @@ void TListScreenForm::FeedTestTick() {
 
 void TListScreenForm::ShowConnected() {
     FStatusLabel->setText(QString::fromStdString(ConnectionStatus().StatusText(
-        FValues.StatusOfAccountServer ? TStatusServer::ssAccountServer : TStatusServer::ssDataServer)));
+        FValues.StatusOfAccountServer ? TStatusServer::ssAccountServer : TStatusServer::ssDataServer,
+        FValues.ShowsLivePrices)));
 }
 
 void TListScreenForm::SearchBoxChange() {

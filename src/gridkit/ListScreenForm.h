@@ -48,6 +48,9 @@ struct TListScreenValues {
     // The status bar shows the account server's link instead of the data server's: the screen's own
     // requests go there.
     bool StatusOfAccountServer = false;
+    // The screen shows live prices: its status bar also says while the market link is down that they
+    // are not live.
+    bool ShowsLivePrices = true;
 };
 
 class TListScreenForm : public QWidget {
@@ -150,6 +153,7 @@ class TListScreenForm : public QWidget {
     QTimer FChartTimer;
     std::vector<QAction*> FActions;
     TMessageSubscription FConnectedSub;
+    TMessageSubscription FMarketLinkSub;
     bool FBoundsSaved = false;
     bool FClosing = false;
 };

@@ -124,6 +124,7 @@ void TStockCodeBox::TextChanged() {
     const std::string text = TypedText();
     if (IsWholeCode(text)) {
         ClosePicker();
+        MarkTextTaken();
         if (OnCodeTyped) OnCodeTyped(text);
     } else if (!text.empty() || PickerOnEmptyText) {
         ShowPicker(currentText().trimmed().toStdString());
@@ -202,6 +203,7 @@ TStockListForm* TStockCodeBox::GetPicker() {
                 if (const std::string text = TypedText(); !text.empty()) SayNoStock(text);
                 return;
             }
+            MarkTextTaken();
             if (!OnStockPicked) return;
             RunPick([picked = OnStockPicked, AStock] { picked(AStock); });
         };
@@ -289,6 +291,8 @@ bool TStockCodeBox::HandleKey(QKeyEvent* AEvent) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 if (!press) return;
+                // The text is done with, whatever came of it.
+                MarkTextTaken();
                 if (picker)
                     PickAndClose();
                 else if (OnEnter)
@@ -304,6 +308,8 @@ bool TStockCodeBox::HandleKey(QKeyEvent* AEvent) {
                 return;
             case Qt::Key_Escape:
                 if (!press) return;
+                // What Escape leaves in the box is no text being edited any more.
+                MarkTextTaken();
                 if (picker)
                     ClosePicker();
                 else if (OnEscape)
@@ -341,8 +347,9 @@ bool TStockCodeBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
                     FSelectOnClick = true;
                 break;
             case QEvent::MouseButtonPress:
-                // The click that gave the box the focus places the caret first (the line edit's own);
-                // its release then selects the whole text, unless the press dragged a selection.
+                // The click into text the box took, or the user left, places the caret first (the line
+                // edit's own); its release then selects the whole text, unless the press dragged a
+                // selection. The click after it places the caret for an edit.
                 if (AWatched == lineEdit() && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
                     FClickSelects = std::exchange(FSelectOnClick, false);
                 }

@@ -2,9 +2,11 @@
 // The stock-code box every window that picks a stock shows: an editable combo whose drop-down lists
 // the recent codes with their names, a picker popup under it that narrows as the user types, and the
 // box's keys (Enter picks, the arrows walk the picker, Escape closes it). Six characters naming a
-// known stock are taken at once. The first click into the box selects what it shows, so that a code
-// typed next replaces it; a pick or an Enter on text that names no stock is said in words under the box,
-// and what the user types next, after a click into the box or not, replaces that text.
+// known stock are taken at once. A click into the box (not a drag) selects what it shows when that is
+// no text being edited: the text the box showed as it took the focus, a code it took, a pick, what
+// Enter or Escape left. A code typed next replaces it; a further click places the caret for an edit.
+// A pick or an Enter on text that names no stock is said in words under the box, and what the user
+// types next, after a click into the box or not, replaces that text.
 // The host decides what a code does and where the recent list is stored; a sector box is the same box
 // with its own code rule and list (a subclass above the kit).
 
@@ -111,6 +113,9 @@ class TStockCodeBox : public QComboBox {
     // returns (see InPick).
     void RunPick(const std::function<void()>& AAnswer);
     bool InPick() const { return FInPick > 0; }
+    // The box took its text (a code, a pick) or the user left it (Enter, Escape): the next click into
+    // the box selects it.
+    void MarkTextTaken() { FSelectOnClick = true; }
 
   private:
     void TextChanged();
@@ -119,8 +124,8 @@ class TStockCodeBox : public QComboBox {
     TFormSlot<TStockListForm> FPicker;
     int FInPick = 0;
     QPointer<TToastForm> FNoStockWords;
-    // The box took the focus (or said its text names no stock) and the user has not typed since: the
-    // next click into the box selects the text.
+    // The box took the focus or its text (see MarkTextTaken), or said its text names no stock, and the
+    // user has neither typed nor clicked into it since: the next click into the box selects the text.
     bool FSelectOnClick = false;
     bool FClickSelects = false;
     // The box said its text names no stock and the user has pressed no key since: the next character

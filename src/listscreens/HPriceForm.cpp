@@ -3,6 +3,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProcessContext.h"
+#include "gridkit/NotSentWords.h"
 #include "sessions/ScreenSession.h"
 #include "uikit/FormHolders.h"
 
@@ -125,11 +126,13 @@ void THPriceForm::showEvent(QShowEvent* AEvent) {
     THPriceRequests& requests = ContextOwned<THPriceRequests>();
     if (requests.Requested) return;
     requests.Requested = true;
-    RunLogged("THPriceForm.FormShow", [] {
+    RunLogged("THPriceForm.FormShow", [this] {
         // The answers refill the lists, whose loads reload the grids.
-        HPriceItemsCore().Iterate([](const THPriceItemsCore::TItemsPtr& AItems) {
-            ScreenSession().RequestDataItems(AItems->DataId(), 0);
+        TServerRequestState state = TServerRequestState::srSent;
+        HPriceItemsCore().Iterate([&](const THPriceItemsCore::TItemsPtr& AItems) {
+            state = Worse(state, ScreenSession().RequestDataItems(AItems->DataId(), 0));
         });
+        SayWhenNotSent(this, state);
     });
 }
 

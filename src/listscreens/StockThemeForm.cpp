@@ -6,6 +6,7 @@
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/NotSentWords.h"
 #include "sessions/ScreenSession.h"
 
 namespace varnok {
@@ -48,7 +49,7 @@ TStockThemeForm::TStockThemeForm(QWidget* AParent, const std::string& AStockThem
     AddAction("acClearStockItems", "acClearStockItems", QKeySequence(Qt::ALT | Qt::Key_F1),
               [] { StockItems().Clear(); });
     AddAction("acReqStockItems", "acReqStockItems", QKeySequence(Qt::ALT | Qt::Key_F2),
-              [] { ScreenSession().RequestStockItems(); });
+              [this] { SayWhenNotSent(this, ScreenSession().RequestStockItems()); });
     // The grid's popup menu.
     FTree->setContextMenuPolicy(Qt::ActionsContextMenu);
     FTree->addAction(expand);
@@ -88,7 +89,7 @@ void TStockThemeForm::ToggleFilteredNodesAction() {
 }
 
 void TStockThemeForm::RefreshAction() {
-    ScreenSession().RequestStockThemes();
+    SayWhenNotSent(this, ScreenSession().RequestStockThemes());
 }
 
 void TStockThemeForm::PrepareContext() {

@@ -387,12 +387,13 @@ void TMsgForm::RestorePlace() {
     // Each channel's window comes back at its own place. Settings written when one place served every
     // chat window still have only that one: it goes to a window without a place of its own while no
     // other chat window shows, so that two windows never open one over the other. While one shows, the
-    // window manager places the new one clear of it, and the frame is kept on the screen.
+    // new one opens as every window does the first time: clear of the bar, inside the screen, and off
+    // the spot of a window showing there (the window manager knows no bar).
     std::string name = SavedName();
     if (!forms || !forms->contains(name)) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != this && w->isVisible() && qobject_cast<TMsgForm*>(w)) {
-                TFormSizePos::KeepInsideTheScreen(this);
+                TFormSizePos::PlaceAtFirstShow(this);
                 return;
             }
         name = kSharedPlaceName;

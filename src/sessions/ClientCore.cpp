@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "datastore/DailySPItems.h"
 #include "datastore/DataItems.h"
@@ -123,8 +124,6 @@ void TClientCore::ConfigureDataServerLink() {
     ws.Timings = FTimings.WebSocket;
     ws.OnConnect = [this] { DoClientConnnect(); };
     ws.OnDisconnect = [this](int) { DoClientDisconnect(); };
-    ws.OnError = [this](const std::string& AError) { DoClientError(AError); };
-    ws.OnException = [this](const std::string& AMessage) { DoClientException(AMessage); };
     // Frames go straight to the data command dispatch; the server's confirmations of subscribe and
     // unsubscribe need nothing.
     TDataDispatch& dispatch = DataDispatch();
@@ -281,6 +280,8 @@ void TClientCore::Stop() {
     if (!FActive) return;
     FActive = false;
     ProtoClient().SetActive(false);
+    FLoginAwaited.reset();
+    FLoggingInAgain = false;
     TMQTTClient& mq = MQTTClient();
     mq.SetActive(false);
     mq.OnConnect = nullptr;
@@ -296,7 +297,42 @@ void TClientCore::SendLoginReq(const std::string& ALoginId, const std::string& A
 
 // The user pressed for it: a login made while the link is down goes once when it is up.
 void TClientCore::SendLoginReq(const TLoginReqWS& ALoginReq) {
-    ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendLoginReq(ALoginReq); });
+    const TServerRequestState state =
+        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendLoginReq(ALoginReq); });
+    if (state == TServerRequestState::srNotSent) {
+        FLoginAwaited.reset();
+        return;
+    }
+    FLoginAwaited = ALoginReq;
+    FLoginOnLink = state == TServerRequestState::srSent;
+}
+
+bool TClientCore::LoginAnswerAwaited() const {
+    return FLoginAwaited.has_value() && ProtoClient().Active();
+}
+
+// Runs in the connect handler, before the link sends what waited for it.
+void TClientCore::LogInOnConnect() {
+    if (FLoginAwaited) {
+        // The user's login serves: one lost with the connection goes again, one that waits goes now.
+        if (FLoginOnLink) {
+            MyDebug().DebugOutput("TClientCore|login sent again on connect|%s|%s",
+                                  {ProtoClient().WSClient().LinkName(), TextExcerpt(FLoginAwaited->LoginId)},
+                                  true);
+            const TLoginReqWS login = *FLoginAwaited;
+            ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendLoginReq(login); });
+        }
+        FLoginOnLink = true;
+        return;
+    }
+    if (!FWasLoggedIn || FLoginResp.LoginId.empty()) return;
+    FLoggingInAgain = true;
+    MyDebug().DebugOutput("TClientCore|logs in again|%s|%s",
+                          {ProtoClient().WSClient().LinkName(), TextExcerpt(FLoginResp.LoginId)}, true);
+    ProtoClient().SendOrWait([this](TProtoRequests& R) {
+        R.SendLoginReq(TLoginReqWS::Create(FLoginResp.LoginId, FLoginResp.LoginPwd, false, FClientGuid,
+                                           kClientVer, kDeviceTypePC));
+    });
 }
 
 void TClientCore::SendForceLoginReq() {
@@ -390,6 +426,9 @@ void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
     if (ADataJA.is_null()) return;
     TLoginRespWS resp;
     resp.FromJA(ADataJA);
+    FLoginAwaited.reset();
+    // The session's login made again: a refusal is told as any, but its success asks for nothing more.
+    const bool again = std::exchange(FLoggingInAgain, false);
 
     // The request a forced or repeated login sends again.
     FLoginReq.Clear();
@@ -402,6 +441,11 @@ void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
     // answered with nothing rather than taken for another.
     switch (LoginOrdinal(ADataJA, 2)) {
         case static_cast<int>(TLoginResultWSType::lrFail):
+            if (again)
+                MyDebug().DebugOutput("TClientCore|login again refused|%s|%s|FailType=%d",
+                                      {ProtoClient().WSClient().LinkName(), TextExcerpt(resp.LoginId),
+                                       LoginOrdinal(ADataJA, 3)},
+                                      true);
             switch (LoginOrdinal(ADataJA, 3)) {
                 case static_cast<int>(TLoginResultWSFailType::lfNone):
                     ShowInformation("로그인 과정에 문제가 발생하였습니다.");
@@ -414,8 +458,10 @@ void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
                     if (dialogs && dialogs->MessageDlg(
                                        "이미 접속중입니다. 기존 접속을 끊고 다시 접속하시겠습니까?",
                                        TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0,
-                                       TMsgDlgBtn::mbYes) == mrYes)
+                                       TMsgDlgBtn::mbYes) == mrYes) {
+                        FLoggingInAgain = again;
                         SendForceLoginReq();
+                    }
                     break;
                 }
                 case static_cast<int>(TLoginResultWSFailType::lfVersionInvalid):
@@ -428,7 +474,11 @@ void TClientCore::ProcessLoginResp(const TJson& ADataJA) {
         case static_cast<int>(TLoginResultWSType::lrSuccess):
             FWasLoggedIn = true;
             FLoginResp = resp;
-            JOClientCore().RequestUserInfoData(FLoginReq.LoginId);
+            if (again)
+                MyDebug().DebugOutput("TClientCore|logged in again|%s|%s",
+                                      {ProtoClient().WSClient().LinkName(), TextExcerpt(resp.LoginId)}, true);
+            else
+                JOClientCore().RequestUserInfoData(FLoginReq.LoginId);
             break;
         default:
             break;
@@ -453,10 +503,12 @@ void TClientCore::ProcessKickout() {
 
 // ---- link events ----
 
+// The link's own line tells the connection, its loss and each failed attempt, naming the link and the
+// cause (the failures and the losses an error caused under "Error" too): the core adds none.
 void TClientCore::DoClientConnnect() {
-    MyDebug().DebugOutput("====================> 소켓 연결", true);
     FTerminateTimer.stop();
     if (IMessageDialogs* dialogs = MyMessageDlg()) dialogs->CloseNotice(kDataServerLostNotice);
+    LogInOnConnect();
     // After the connect handler has returned: the time request of the first connect of the process.
     QTimer::singleShot(0, &FReqSequenceTimer, [this] {
         RunLogged("TClientCore.DoClientConnnect", [this] {
@@ -471,7 +523,6 @@ void TClientCore::DoClientConnnect() {
 }
 
 void TClientCore::DoClientDisconnect() {
-    MyDebug().DebugOutput("====================> 소켓 연결 끊김", true);
     // A second disconnect does not give the data server more time.
     if (!FTerminateTimer.isActive()) {
         FTerminateTimer.start();
@@ -486,14 +537,6 @@ void TClientCore::DoClientDisconnect() {
                 kNoticeCaption);
     }
     SendConnectionState();
-}
-
-void TClientCore::DoClientError(const std::string& AError) {
-    MyDebug().DebugOutput("====================> 소켓 에러|%s", {AError}, false, true, "Error");
-}
-
-void TClientCore::DoClientException(const std::string& AMessage) {
-    MyDebug().DebugOutput("====================> 소켓 Exception|%s", {AMessage}, false, true, "Exception");
 }
 
 void TClientCore::DoMQTTConnect(TMQTTClientBase& ASender) {

@@ -9,6 +9,12 @@
 // creation); the dispatch calls back into the core for what the core does itself (the login answer,
 // the kick-out, the request sequence, the server's end of the program).
 //
+// The data server knows a connection's user by the login made on it, and a new connection carries none.
+// So at every connect, before what waited for the link goes: a login that went on the lost connection
+// unanswered goes again; failing one, a session that has logged in logs in again with the user's
+// login, without forcing out another session of the user. Its answer is told as any login's (the boxes
+// of a refusal) but asks for nothing that follows the user's first login.
+//
 // Everything runs on the main thread. Message boxes go through MyMessageDlg() and the end of the
 // program through AppExit(), which the shell installs and tests replace. All intervals come from
 // TClientCoreTimings.
@@ -17,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +82,9 @@ class TClientCore {
     const std::string& ClientGuid() const { return FClientGuid; }
     bool WasLoggedIn() const { return FWasLoggedIn; }
     bool WasConnected() const { return FWasConnected; }
+    // A login of the user's (not the session's own login again) whose answer is still to come: it waits
+    // for the link, or went and is unanswered.
+    bool LoginAnswerAwaited() const;
     // The logged-in user's id; empty before a successful login.
     const std::string& UserId() const { return FLoginResp.LoginId; }
     const TClientCoreTimings& Timings() const { return FTimings; }
@@ -135,12 +145,12 @@ class TClientCore {
 
     void DoClientConnnect();
     void DoClientDisconnect();
-    void DoClientError(const std::string& AError);
-    void DoClientException(const std::string& AMessage);
     void DoMQTTConnect(TMQTTClientBase& ASender);
     void DoMQTTDisconnect(TMQTTClientBase& ASender);
     void SendConnectionState();
     bool KWFilterListsLoaded() const;
+    // The connection is up: the server is told who the user is before anything waiting goes.
+    void LogInOnConnect();
     void ShowInformation(const std::string& AMsg);
 
     TClientCoreTimings FTimings;
@@ -153,6 +163,12 @@ class TClientCore {
     std::string FClientGuid;
     TLoginReqWS FLoginReq;
     bool FWasLoggedIn = false;
+    // The user's login awaiting its answer, and whether it went on the connection (which may lose it)
+    // rather than waiting for the link.
+    std::optional<TLoginReqWS> FLoginAwaited;
+    bool FLoginOnLink = false;
+    // The session's login made again on a new connection, until it succeeds or is refused for good.
+    bool FLoggingInAgain = false;
     std::unique_ptr<TStockThemesCalcTimer> FCalcStockThemesTimer;
     QTimer FTerminateTimer;
     QTimer FLoadStockItemsTimer;

@@ -15,6 +15,10 @@ bool TConnectionStatus::IsAccountServerConnected() const {
     return ScreenSession().IsAccountServerConnected();
 }
 
+bool TConnectionStatus::IsMarketLive() const {
+    return ScreenSession().IsMarketLinkConnected();
+}
+
 void TConnectionStatus::Announce(const void* ASender) const {
     TMessageManager::DefaultManager().SendMessage(ASender, TMsgWebSocketConnected(IsConnected()));
 }

@@ -1,12 +1,13 @@
 #pragma once
 // What every window shows as "the server connection": the one source of the status bars' "서버 접속
 // 정상" / "서버 접속 끊김". The text follows the link of the server the window's requests go to: for
-// most windows the data-server link alone (the WebSocket client), never the market-data broker, so a
-// window asked while only the broker is down says the same as any other; for the watch list and the
-// stock search the account server's link (TMsgAccountServerConnected tells them).
-// The session core tells the windows with TMsgWebSocketConnected whenever either link comes or goes;
-// a window reads the state here on that message instead of taking the message's value, so that every
-// open window agrees whatever carried the message.
+// most windows the data-server link (the WebSocket client); for the watch list and the stock search the
+// account server's link (TMsgAccountServerConnected tells them). A window that shows live prices also
+// says while the market-data broker's link is down that its prices are not live ("실시간 시세 끊김"),
+// whatever server its requests go to: its prices stand still until that link is back.
+// The session core tells the windows with TMsgWebSocketConnected whenever the data-server link or the
+// market link comes or goes; a window reads the state here on that message instead of taking the
+// message's value, so that every open window agrees whatever carried the message.
 
 #include <string>
 
@@ -31,10 +32,20 @@ class TConnectionStatus {
     bool IsConnected(TStatusServer AServer) const {
         return AServer == TStatusServer::ssAccountServer ? IsAccountServerConnected() : IsConnected();
     }
-    // The status bars' text for the current state.
+    // The market-data broker's link is up: the prices the windows show are live.
+    bool IsMarketLive() const;
+    // The status bars' text for the current state; AShowsLivePrices: the window shows live prices, and
+    // says when they are not.
     std::string StatusText() const { return Text(IsConnected()); }
-    std::string StatusText(TStatusServer AServer) const { return Text(IsConnected(AServer)); }
+    std::string StatusText(TStatusServer AServer, bool AShowsLivePrices) const {
+        return Text(IsConnected(AServer), !AShowsLivePrices || IsMarketLive());
+    }
     static std::string Text(bool AConnected) { return AConnected ? "서버 접속 정상" : "서버 접속 끊김"; }
+    static std::string Text(bool AConnected, bool APricesLive) {
+        return APricesLive ? Text(AConnected) : Text(AConnected) + " · " + kPricesNotLiveText;
+    }
+    // What a window that shows live prices says while they are not.
+    static constexpr const char* kPricesNotLiveText = "실시간 시세 끊김";
     // Tells every window the current state (TMsgWebSocketConnected carrying it), with ASender as sender.
     void Announce(const void* ASender) const;
 };

@@ -212,7 +212,8 @@ void TDataWebSocketClient::DoError(const std::string& AError) {
 }
 
 void TDataWebSocketClient::DoException(const std::string& AMessage) {
-    MyDebug().DebugOutput("=======> 소켓 에러|%s|Exception=%s", {LogPlace(), AMessage}, true);
+    MyDebug().DebugOutput("=======> 소켓 에러|%s|Exception=%s", {LogPlace(), AMessage}, true, true,
+                          {std::string(), "Exception"});
     try {
         FireException(AMessage);
     } catch (...) {

@@ -147,7 +147,8 @@ class TDataWebSocketClient : public QObject {
     QWebSocket* FClient = nullptr;
     TLinkUpkeep FUpkeep{Timings, TReconnectMode::rmOnce};
     std::string FLinkName = "DataServer";
-    TLinkLog FLog{[this] { return LogPlace(); }};
+    // Its errors are kept apart under "Error" as well.
+    TLinkLog FLog{[this] { return LogPlace(); }, "Error"};
     bool FActive = false;
     bool FIsConnected = false;
     bool FWatchDogEnabled = true;

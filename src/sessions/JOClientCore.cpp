@@ -61,12 +61,16 @@ TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
     : FWebSocketClient(std::make_unique<jo::TJOWebSocketClient>(ATimings)),
       FWaiting("TJOClientCore", kCmdLogin, [this](const TJson& AFrame) {
           TJson frame = AFrame;
-          return FWebSocketClient->SendCmd(frame);
+          if (!FWebSocketClient->SendCmd(frame)) return false;
+          const int cmd = JO::I(frame, "c");
+          if (cmd == kCmdLogin || cmd == kCmdSelectUserInfo) FAnswerAwaited[cmd] = std::move(frame);
+          return true;
       }) {
     FWebSocketClient->SetServerAddress(MySettings().AccountServer().Text());
     FWebSocketClient->SetURLParameterText(jo::kAccountServerURLParameterText);
     InstallCmdHandler();
     FWebSocketClient->OnConnect = [this] {
+        LogInOnConnect();
         FWaiting.SendWaiting();
         AnnounceConnection();
     };
@@ -88,7 +92,7 @@ TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
     };
     VARNOK_JO_HUB_COMMANDS(VARNOK_JO_REPLY_PROC)
 #undef VARNOK_JO_REPLY_PROC
-    FReplyProcs[125] = [this](const jo::TMyWebSocketProtocol& P) { ProcessSelectUserInfo(P); };
+    FReplyProcs[kCmdSelectUserInfo] = [this](const jo::TMyWebSocketProtocol& P) { ProcessSelectUserInfo(P); };
     FReplyProcs[kCmdLogin] = [this](const jo::TMyWebSocketProtocol& P) { ProcessLoginResp(P); };
     FReplyProcs[kCmdKickOut] = [this](const jo::TMyWebSocketProtocol&) { ProcessKickOut(); };
     FReplyProcs[kCmdSearchStockResp] = [this](const jo::TMyWebSocketProtocol& P) { ProcessSearchStock(P); };
@@ -125,6 +129,7 @@ TJOClientCore::TJOClientCore(jo::TJOWebSocketClientTimings ATimings)
             const TLoginResp& resp = AEvent.Data();
             if (resp.LoginResult != TLoginResult::lrSuccess) return;
             FLoginResp = resp;
+            FSessionLoginReq = resp.LoginRequest.UserId == resp.UserId ? resp.LoginRequest : FLoginReq;
             MySettings().SetUserLevel(static_cast<int>(resp.UserLevel));
         }));
     SubscribeRequest(kCmdLoginInfoSave, FLoginInfoSave, "TJOClientCore.OnLoginInfoSaveEvent");
@@ -171,6 +176,8 @@ void TJOClientCore::SetActive(bool AValue) {
         FWebSocketClient->OnCmd = nullptr;
         FWebSocketClient->SetActive(false);
         FWaiting.Drop("session closed");
+        FAnswerAwaited.clear();
+        FLoginAgainOut = false;
     }
     if (OnActive) OnActive(AValue);
 }
@@ -211,11 +218,59 @@ TServerRequestState TJOClientCore::SendRequestText(int ACmd, const std::string& 
 // ---- requests while the link is down ----
 
 TServerRequestState TJOClientCore::Deliver(TJson AFrame, bool AWaits) {
-    if (FWebSocketClient->SendCmd(AFrame)) return TServerRequestState::srSent;
     const int cmd = JO::I(AFrame, "c");
+    if (FWebSocketClient->SendCmd(AFrame)) {
+        if (cmd == kCmdLogin || cmd == kCmdSelectUserInfo) FAnswerAwaited[cmd] = std::move(AFrame);
+        return TServerRequestState::srSent;
+    }
     if (!FActive) return FWaiting.NotSent(cmd, "session closed");
     if (!AWaits) return FWaiting.NotSent(cmd, "link down");
     return FWaiting.Wait(cmd, std::move(AFrame));
+}
+
+bool TJOClientCore::IsAnswerAwaited(int ACmd) const {
+    return FAnswerAwaited.count(ACmd) > 0 || FWaiting.Waits(ACmd);
+}
+
+// Runs before the waiting requests go, so that the server knows the user when they reach it.
+void TJOClientCore::LogInOnConnect() {
+    const auto resend = [this](int ACmd) {
+        const auto awaited = FAnswerAwaited.find(ACmd);
+        // One that waits already goes with the others.
+        if (awaited == FAnswerAwaited.end() || FWaiting.Waits(ACmd)) return;
+        TJson frame = awaited->second;
+        MyDebug().DebugOutput("TJOClientCore|sent again on connect|%d", {ACmd}, true);
+        FWebSocketClient->SendCmd(frame);
+    };
+    if (FAnswerAwaited.count(kCmdLogin) > 0 || FWaiting.Waits(kCmdLogin)) {
+        // The user's own login is on its way: it serves.
+        resend(kCmdLogin);
+    } else if (!FLoginResp.UserId.empty() && !FSessionLoginReq.UserId.empty()) {
+        // Never forced: another session of the user, opened meanwhile, is not pushed out by this one.
+        TLoginReq again = FSessionLoginReq;
+        again.ForceLogin = false;
+        TJson frame = jo::TMyProtocols::NewCmdJO(kCmdLogin, 0, 0, 0, LoginRecordToJson(again), nullptr);
+        FLoginAgainOut = FWebSocketClient->SendCmd(frame);
+        MyDebug().DebugOutput("TJOClientCore|logs in again|%s|%s",
+                              {FWebSocketClient->LinkName(), TextExcerpt(again.UserId)}, true);
+    }
+    resend(kCmdSelectUserInfo);
+}
+
+void TJOClientCore::ProcessLoginAgainResp(const TLoginResp& AResp) {
+    if (AResp.IsLoginSuccess()) {
+        FLoginResp = AResp;
+        MySettings().SetUserLevel(static_cast<int>(AResp.UserLevel));
+        MyDebug().DebugOutput("TJOClientCore|logged in again|%s|%s",
+                              {FWebSocketClient->LinkName(), TextExcerpt(AResp.UserId)}, true);
+        return;
+    }
+    const auto& names = JsonEnumNames(AResp.LoginResult).Names;
+    const auto result = static_cast<size_t>(AResp.LoginResult);
+    MyDebug().DebugOutput("TJOClientCore|login again refused|%s|%s|%s",
+                          {FWebSocketClient->LinkName(), TextExcerpt(FSessionLoginReq.UserId),
+                           result < names.size() ? std::string(names[result]) : std::to_string(result)},
+                          true);
 }
 
 // What waits was asked for the session of the user logged in, or, before any login succeeded, of the
@@ -293,8 +348,16 @@ void TJOClientCore::ProcessReply(const jo::TMyWebSocketProtocol& AProtocol) {
 }
 
 void TJOClientCore::ProcessLoginResp(const jo::TMyWebSocketProtocol& AProtocol) {
+    // Answers come in the order the logins went: the session's own login again went before any login
+    // made after it.
+    const bool again = std::exchange(FLoginAgainOut, false);
+    if (!again) FAnswerAwaited.erase(kCmdLogin);
     if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
-    EventBusEx().Post(this, LoginRecordFromJson<TLoginResp>(AProtocol.CmdParamText));
+    const auto resp = LoginRecordFromJson<TLoginResp>(AProtocol.CmdParamText);
+    if (again)
+        ProcessLoginAgainResp(resp);
+    else
+        EventBusEx().Post(this, resp);
 }
 
 void TJOClientCore::ProcessKickOut() {
@@ -304,6 +367,7 @@ void TJOClientCore::ProcessKickOut() {
 }
 
 void TJOClientCore::ProcessSelectUserInfo(const jo::TMyWebSocketProtocol& AProtocol) {
+    FAnswerAwaited.erase(kCmdSelectUserInfo);
     if (!jo::TJsonUtil::IsJson(AProtocol.CmdParamText)) return;
     KeepDataJO(AProtocol);
     const TJson* rows = JO::Find(AProtocol.Data(), "+");

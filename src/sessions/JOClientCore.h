@@ -21,6 +21,14 @@
 // session is inactive, and a deactivation ends whatever waits; each of these leaves a log line. Once
 // stopped (by its owner or by a kick-out from the server) the session stays closed until it is
 // activated again.
+//
+// The server knows a connection's user by the login made on it, and a new connection carries none. So
+// at every connect, before anything that waited goes: a login sent on the connection that was lost and
+// not yet answered goes again (its answer is the one the login window waits for), and so does a
+// request for the user's information; failing such a login, a session whose user has logged in logs in
+// again with that user's login, without forcing out another session of the user. That login's answer
+// stays inside the session (a line in the log, the kept response on success): no window hears of it,
+// and nothing that follows the user's login follows it.
 
 #include <cstdint>
 #include <functional>
@@ -102,6 +110,7 @@ class TJOClientCore {
     static constexpr int kCmdLogin = 101;
     static constexpr int kCmdKickOut = 102;
     static constexpr int kCmdLoginInfoSave = 103;
+    static constexpr int kCmdSelectUserInfo = 125;
     static constexpr int kCmdSearchStock = 200;
     static constexpr int kCmdSearchStockResp = 202;
     static constexpr int kCmdSelectStockDetails = 204;
@@ -147,6 +156,9 @@ class TJOClientCore {
     jo::TJOWebSocketClient& WebSocketClient() { return *FWebSocketClient; }
     // Requests waiting for the link (each goes once when it is up).
     size_t WaitingCount() const { return FWaiting.Count(); }
+    // A login (ACmd 101) or the user's information (125) whose answer is still to come: it waits for
+    // the link, or went and is unanswered (it goes again should the connection be lost first).
+    bool IsAnswerAwaited(int ACmd) const;
 
     // Fired after every activation and deactivation with the new state.
     TJOClientCoreActiveEvent OnActive;
@@ -249,6 +261,9 @@ class TJOClientCore {
     // the login made before it).
     void EndWaitingOfAnotherUser(const std::string& APreviousLogin);
     void AnnounceConnection();
+    // The connection is up: what the server must know of the user before anything waiting goes.
+    void LogInOnConnect();
+    void ProcessLoginAgainResp(const TLoginResp& AResp);
 
     void KeepDataJO(const jo::TMyWebSocketProtocol& AProtocol);
     std::shared_ptr<const TJson> KeptDataJO(int ACmd) const;
@@ -275,6 +290,13 @@ class TJOClientCore {
     VARNOK_JO_HUB_COMMANDS(VARNOK_JO_KEPT_FIELDS)
 #undef VARNOK_JO_KEPT_FIELDS
     bool FIsUserInfoDataLoaded = false;
+    // The frames of the login and of the user's information that went on the connection and await
+    // their answers, by command.
+    std::map<int, TJson> FAnswerAwaited;
+    // The login that the session's user logged in with, and whether its repetition on a new connection
+    // awaits its answer.
+    TLoginReq FSessionLoginReq;
+    bool FLoginAgainOut = false;
     std::map<int, std::shared_ptr<const TJson>> FKeptDataJO;
     std::map<int, TReplyProc> FReplyProcs;
     TWaitingRequests FWaiting;

@@ -89,20 +89,27 @@ std::string AttemptTimeOutCause(bool AHandshakeUnderWay) {
 
 // ---- TLinkLog ----
 
+void TLinkLog::Write(const std::string& AFormat, std::initializer_list<TVarRec> AArgs, bool AIsError) const {
+    if (AIsError && !FErrorTag.empty())
+        MyDebug().DebugOutput(AFormat, AArgs, true, true, {std::string(), FErrorTag});
+    else
+        MyDebug().DebugOutput(AFormat, AArgs, true);
+}
+
 void TLinkLog::Connected() {
     FLastError.clear();
-    MyDebug().DebugOutput("=======> 소켓 연결|%s", {FPlace()}, true);
+    Write("=======> 소켓 연결|%s", {FPlace()}, false);
 }
 
 void TLinkLog::AttemptFailed(const std::string& ACause) {
     if (FAttemptFailureLogged) return;
     FAttemptFailureLogged = true;
-    MyDebug().DebugOutput("=======> 소켓 에러|%s|Error=%s", {FPlace(), ACause}, true);
+    Write("=======> 소켓 에러|%s|Error=%s", {FPlace(), ACause}, true);
 }
 
 void TLinkLog::Lost(int ACloseCode) {
-    MyDebug().DebugOutput("=======> 소켓 연결 해제|%s|Code=%d|Error=%s", {FPlace(), ACloseCode, FLastError},
-                          true);
+    Write("=======> 소켓 연결 해제|%s|Code=%d|Error=%s", {FPlace(), ACloseCode, FLastError},
+          !FLastError.empty());
     FLastError.clear();
 }
 

@@ -11,9 +11,12 @@
 
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "foundation/Format.h"
 
 class QWebSocket;
 
@@ -91,10 +94,12 @@ std::string AttemptTimeOutCause(bool AHandshakeUnderWay);
 // The log lines of a link's connection, each naming the link (its server's name in the settings,
 // "DataServer") and the server's address, as APlace gives them ("DataServer|127.0.0.1:19011"): one line
 // for each connection, for each failed attempt (the first cause it met) and for each loss (the close
-// code and the error that caused it).
+// code and the error that caused it). A link whose errors the log keeps apart as well (AErrorTag) writes
+// the same line of a failed attempt, and of a loss that an error caused, under that tag too.
 class TLinkLog {
   public:
-    explicit TLinkLog(std::function<std::string()> APlace) : FPlace(std::move(APlace)) {}
+    explicit TLinkLog(std::function<std::string()> APlace, std::string AErrorTag = {})
+        : FPlace(std::move(APlace)), FErrorTag(std::move(AErrorTag)) {}
 
     // A new attempt: its failure has not been told yet.
     void AttemptStarted() { FAttemptFailureLogged = false; }
@@ -106,7 +111,11 @@ class TLinkLog {
     void Lost(int ACloseCode);
 
   private:
+    // A line of the general log, and of the error tag when AIsError.
+    void Write(const std::string& AFormat, std::initializer_list<TVarRec> AArgs, bool AIsError) const;
+
     std::function<std::string()> FPlace;
+    std::string FErrorTag;
     bool FAttemptFailureLogged = false;
     std::string FLastError;
 };

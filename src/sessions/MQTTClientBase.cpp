@@ -507,6 +507,7 @@ bool TMQTTClientBase::IsCurrent(uint64_t AGeneration) const {
 
 void TMQTTClientBase::Activate() {
     FHasClient = true;
+    FAttemptFailureTold = false;
     auto handle = std::make_unique<THandle>();
     handle->Generation = ++FGeneration;
     handle->Sink = FSink;
@@ -592,6 +593,12 @@ void TMQTTClientBase::HandleConnect(uint64_t AGeneration, int AReasonCode, const
 void TMQTTClientBase::HandleDisconnect(uint64_t AGeneration, int AReasonCode,
                                        const std::string& AReasonName) {
     if (!IsCurrent(AGeneration)) return;
+    if (!FIsConnected) {
+        // The attempt ended before its connection was up (a refused login is followed by the end of
+        // its socket): a failed attempt, said once with its cause, never a disconnection.
+        if (!FAttemptFailureTold) SafeCall("DoMQTTError", [&] { DoMQTTError("Connect|" + AReasonName); });
+        return;
+    }
     FUpkeep.AttemptEnded();
     SafeCall("DoMQTTDisconnect", [&] { DoMQTTDisconnect(AReasonCode, AReasonName); });
 }
@@ -608,6 +615,7 @@ void TMQTTClientBase::DoMQTTConnect(int AReasonCode, const std::string& AReasonN
     if (!accepted) {
         Log("[%s][%s] ======>Connect|Refused|ServerHost=%s|ServerPort=%d|ReasonCode=%d|ReasonName=%s",
             {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), AReasonCode, AReasonName});
+        FAttemptFailureTold = true;
         StartWatchDog();
         return;
     }
@@ -629,11 +637,8 @@ void TMQTTClientBase::DoMQTTDisconnect(int AReasonCode, const std::string& AReas
         {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), AReasonCode, AReasonName});
     FIsConnected = false;
     if (OnDisconnect) SafeCall("OnDisconnect", [this] { OnDisconnect(*this); });
-    if (FActive) {
-        Log("[%s][%s] ======>Disconnect|ServerHost=%s|ServerPort=%d|WatchDogTimer.Enabled",
-            {ClassName(), FName, FServerHost, static_cast<int>(FServerPort)});
-        EnableWatchDog();
-    }
+    // The loss's line says it; the watchdog's new attempts are told by what becomes of them.
+    if (FActive) EnableWatchDog();
     if (FSendPubSubMessages)
         SafeCall("DoMQTTDisconnect", [this] {
             TMessageManager::DefaultManager().SendMessage(this, TMsgPubSubClientDisconnected());
@@ -644,6 +649,7 @@ void TMQTTClientBase::DoMQTTError(const std::string& AError) {
     if (FIsDestroying) return;
     // The attempt has failed and is told here: its time-out has nothing more to say.
     FUpkeep.AttemptEnded();
+    FAttemptFailureTold = true;
     Log("[%s][%s]======>Error|ServerHost=%s|ServerPort=%d|Error=%s",
         {ClassName(), FName, FServerHost, static_cast<int>(FServerPort), AError});
     StartWatchDog();
@@ -685,14 +691,13 @@ void TMQTTClientBase::EnableWatchDog() {
 void TMQTTClientBase::DoWatchdogTimer() {
     if (FIsDestroying) return;
     SafeCall("DoWatchdogTimer", [this] {
+        // A new attempt writes no line of its own: its failure, or its connection, is told.
         if (FHasClient && !FIsConnected) {
-            Log("[%s] WatchDogTimer|Active=False|IsConnected=%d", {FName, FIsConnected ? 1 : 0});
             Deactivate();
             Defer([this] {
                 SafeCall("DoWatchdogTimer", [this] {
                     if (FIsDestroying || !FActive || FHandle) return;  // stopped or restarted meanwhile
                     Activate();
-                    Log("[%s] WatchDogTimer|Active=True|IsConnected=%d", {FName, FIsConnected ? 1 : 0});
                 });
             });
         }

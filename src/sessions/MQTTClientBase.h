@@ -168,7 +168,8 @@ class TMQTTClientBase {
     std::string FUserName = kMessageBrokerUserName;
     bool FIsConnected = false;
     bool FIsDestroying = false;
-    bool FHasClient = false;  // the connection has been started at least once
+    bool FHasClient = false;           // the connection has been started at least once
+    bool FAttemptFailureTold = false;  // the attempt under way has failed and said so
     bool FSendPubSubMessages = false;
     int FKeepAlive = 300;
     std::string FName;

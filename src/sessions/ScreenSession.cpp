@@ -16,37 +16,40 @@ class TLiveScreenSession final : public IScreenSession {
   public:
     bool IsDataServerConnected() const override { return ProtoClient().IsConnected(); }
     bool IsAccountServerConnected() const override { return JOClientCore().IsConnected(); }
+    bool IsMarketLinkConnected() const override { return MQTTClient().IsConnected(); }
     std::string UserId() const override { return ClientCore().UserId(); }
     std::string MyCpId() const override { return JOClientCore().MyCpId(); }
 
     // A window's request waits for the data-server link when it is down.
-    void RequestStockItems() override {
-        ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqStockItems(); });
+    TServerRequestState RequestStockItems() override {
+        return ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqStockItems(); });
     }
-    void RequestStockThemes() override {
-        ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqStockThemes(); });
+    TServerRequestState RequestStockThemes() override {
+        return ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqStockThemes(); });
     }
-    void RequestMarketTimeType() override {
-        ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqMarketTimeType(); });
+    TServerRequestState RequestMarketTimeType() override {
+        return ProtoClient().SendOrWait([](TProtoRequests& R) { R.SendReqMarketTimeType(); });
     }
-    void RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
-        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDataItems(ADataId, AMaxCount); });
+    TServerRequestState RequestDataItems(int32_t ADataId, int32_t AMaxCount) override {
+        return ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDataItems(ADataId, AMaxCount); });
     }
-    void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
-        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendCmdKWFilterStockItemsReq(AExpIds); });
+    TServerRequestState RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) override {
+        return ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendCmdKWFilterStockItemsReq(AExpIds); });
     }
-    void RequestDayCandles(const std::string& AStockCode) override {
-        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDayCandles(AStockCode); });
+    TServerRequestState RequestDayCandles(const std::string& AStockCode) override {
+        return ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDayCandles(AStockCode); });
     }
-    void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) override {
-        ProtoClient().SendOrWait([&](TProtoRequests& R) { R.SendReqDataItem(ADataId, AStockCode, AExtra); });
+    TServerRequestState RequestDataItem(int32_t ADataId, const std::string& AStockCode,
+                                        int32_t AExtra) override {
+        return ProtoClient().SendOrWait(
+            [&](TProtoRequests& R) { R.SendReqDataItem(ADataId, AStockCode, AExtra); });
     }
     void SubscribeTopic(const std::string& ATopic) override { MQTTClient().SendChannelSubscribe(ATopic); }
     void AddTopicRef(const std::string& ATopic) override { MQTTClient().AddChannelRefCount(ATopic); }
     void RemoveTopicRef(const std::string& ATopic) override { MQTTClient().RemoveChannelRefCount(ATopic); }
 
-    void RequestPointHistory(int32_t AOffset, int32_t ACount) override {
-        JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);
+    TServerRequestState RequestPointHistory(int32_t AOffset, int32_t ACount) override {
+        return JOClientCore().SendCmdPointHistory(ClientCore().UserId(), AOffset, ACount);
     }
     std::shared_ptr<const TJson> PushList() const override { return JOClientCore().RecvPushListJO(); }
     TServerRequestState RequestWatchGroup(int32_t ADataId) override {

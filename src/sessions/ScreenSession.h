@@ -24,27 +24,32 @@ class IScreenSession {
     virtual bool IsDataServerConnected() const = 0;
     // The account-server link is up.
     virtual bool IsAccountServerConnected() const = 0;
+    // The market-data broker's link is up: the prices the windows show are live.
+    virtual bool IsMarketLinkConnected() const = 0;
     // The id the user logged in with; empty before the login.
     virtual std::string UserId() const = 0;
     // The company of the user's account; empty before the account server's login.
     virtual std::string MyCpId() const = 0;
 
     // ---- the data server's lists
-    // Each waits while the data-server link is down and goes once when it is up.
+    // Each waits while the data-server link is down and goes once when it is up (srWaiting); one that
+    // cannot wait (the link stopped, too many waiting) is not sent (srNotSent), and the window that
+    // asked says so (SayWhenNotSent).
     // The stock master, all of it again.
-    virtual void RequestStockItems() = 0;
+    virtual TServerRequestState RequestStockItems() = 0;
     // The stock themes, all of them again.
-    virtual void RequestStockThemes() = 0;
+    virtual TServerRequestState RequestStockThemes() = 0;
     // The market's time phase of the day (the answer comes as TMsgMarketTimeType).
-    virtual void RequestMarketTimeType() = 0;
+    virtual TServerRequestState RequestMarketTimeType() = 0;
     // The items of the data list ADataId, at most AMaxCount of them (0: all).
-    virtual void RequestDataItems(int32_t ADataId, int32_t AMaxCount) = 0;
+    virtual TServerRequestState RequestDataItems(int32_t ADataId, int32_t AMaxCount) = 0;
     // The keyword filters' stock lists of the partners AExpIds.
-    virtual void RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) = 0;
+    virtual TServerRequestState RequestKWFilterStockItems(const std::vector<std::string>& AExpIds) = 0;
     // The day candles of one stock.
-    virtual void RequestDayCandles(const std::string& AStockCode) = 0;
+    virtual TServerRequestState RequestDayCandles(const std::string& AStockCode) = 0;
     // One stock's items of the data list ADataId; AExtra is the list's own extra value (a count, a kind).
-    virtual void RequestDataItem(int32_t ADataId, const std::string& AStockCode, int32_t AExtra) = 0;
+    virtual TServerRequestState RequestDataItem(int32_t ADataId, const std::string& AStockCode,
+                                                int32_t AExtra) = 0;
 
     // ---- the message broker's topics
     // Subscribes ATopic now when the broker link is up.
@@ -55,9 +60,10 @@ class IScreenSession {
 
     // ---- the account server
     // What asks waits while the link is down and goes once when it is up; an edit of a watch group is
-    // not sent then (srNotSent), and its caller tells the user that the edit was not made.
+    // not sent then (srNotSent), and its caller tells the user that the edit was not made; so does one
+    // that asks when it cannot wait.
     // The user's point history, ACount entries from AOffset.
-    virtual void RequestPointHistory(int32_t AOffset, int32_t ACount) = 0;
+    virtual TServerRequestState RequestPointHistory(int32_t AOffset, int32_t ACount) = 0;
     // The last push list the account server sent (its reply object); null when none came.
     virtual std::shared_ptr<const TJson> PushList() const = 0;
     // The user's watch group ADataId (5100 to 5102), all of its rows again. The groups change only

@@ -9,4 +9,9 @@ enum class TServerRequestState {
     srNotSent,  // the link is down and the request does not wait: its caller tells the user
 };
 
+// The less fortunate of two states, for a window's several requests made as one.
+inline TServerRequestState Worse(TServerRequestState A, TServerRequestState B) {
+    return static_cast<int>(A) > static_cast<int>(B) ? A : B;
+}
+
 }  // namespace varnok

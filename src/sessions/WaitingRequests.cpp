@@ -58,6 +58,11 @@ size_t TWaitingRequests::SendWaiting() {
     return sent;
 }
 
+bool TWaitingRequests::Waits(int32_t ACmd) const {
+    return std::any_of(FWaiting.begin(), FWaiting.end(),
+                       [ACmd](const TRequest& ARequest) { return ARequest.Cmd == ACmd; });
+}
+
 void TWaitingRequests::Drop(const std::string& AWhy, const std::function<bool(int32_t ACmd)>& AWhich) {
     for (auto it = FWaiting.begin(); it != FWaiting.end();) {
         if (AWhich && !AWhich(it->Cmd)) {

@@ -48,6 +48,8 @@ class TWaitingRequests {
     void Drop(const std::string& AWhy, const std::function<bool(int32_t ACmd)>& AWhich = nullptr);
 
     size_t Count() const { return FWaiting.size(); }
+    // Whether a request of command ACmd waits.
+    bool Waits(int32_t ACmd) const;
 
   private:
     struct TRequest {

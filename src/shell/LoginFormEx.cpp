@@ -50,6 +50,7 @@ constexpr char kServerProblem[] = "서버 문제로 로그인이 되지 않았�
 constexpr char kDormantAccount[] = "휴면계정입니다.\r\n%s으로 문의 바랍니다.";
 constexpr char kConnecting[] = "서버에 연결하는 중입니다.\r\n연결되면 로그인합니다.";
 constexpr char kUnreachable[] = "서버에 연결할 수 없습니다.\r\n연결되는 대로 로그인합니다.";
+constexpr char kAwaitingAnswer[] = "로그인 중입니다.\r\n서버의 응답을 기다리고 있습니다.";
 
 void InfoBox(const std::string& AText) {
     if (IMessageDialogs* dialogs = MyMessageDlg())
@@ -80,6 +81,11 @@ TLoginFormServices DefaultLoginFormServices() {
     services.OpenUrl = [](const std::string& AUrl) { ShellOpen(AUrl); };
     services.IsAccountServerConnected = [] { return JOClientCore().IsConnected(); };
     services.IsDataServerConnected = [] { return ProtoClient().IsLinkConnected(); };
+    services.IsLoginUnanswered = [] {
+        const TJOClientCore& account = JOClientCore();
+        return account.IsAnswerAwaited(TJOClientCore::kCmdLogin) || ClientCore().LoginAnswerAwaited() ||
+               account.IsAnswerAwaited(TJOClientCore::kCmdSelectUserInfo);
+    };
     return services;
 }
 
@@ -279,6 +285,13 @@ void TLoginFormEx::LoginByUserId() {
         InfoBox(kEnterPwd);
         return;
     }
+    if (LoginUnanswered()) {
+        // The server has the login already, or will have it once the link is up: one login a user,
+        // however often the button is pressed.
+        MyDebug().DebugOutput("TLoginFormEx|press while the login awaits its answer", true);
+        SetMessage(LinkUp(FLoginWait) ? kAwaitingAnswer : kConnecting, false);
+        return;
+    }
     PostLogin(TLoginReq::Create(id, pwd, false, TOpenApiType::oatNone));
     FLoginAction.setEnabled(false);
     FDeferTimer.start();
@@ -305,6 +318,11 @@ bool TLoginFormEx::LinkUp(TLoginWait ALink) const {
                                           ? FServices.IsAccountServerConnected
                                           : FServices.IsDataServerConnected;
     return !up || up();
+}
+
+bool TLoginFormEx::LoginUnanswered() const {
+    if (FLoginWait == TLoginWait::lwNone) return false;
+    return !FServices.IsLoginUnanswered || FServices.IsLoginUnanswered();
 }
 
 void TLoginFormEx::WaitForLogin(TLoginWait ALink) {
@@ -338,7 +356,8 @@ void TLoginFormEx::OnLoginResp(const TLoginResp& AResp) {
     if (FLoggedIn) return;
     // The account server answered: what the window said about connecting is over.
     WaitForLogin(TLoginWait::lwNone);
-    if (FMessageText == kConnecting || FMessageText == kUnreachable) SetMessage("", false);
+    if (FMessageText == kConnecting || FMessageText == kUnreachable || FMessageText == kAwaitingAnswer)
+        SetMessage("", false);
     if (AResp.IsLoginSuccess()) {
         if (AResp.LoginResultExt != 0) return;
         const std::string pwd =

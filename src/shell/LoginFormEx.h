@@ -45,6 +45,11 @@ struct TLoginFormServices {
     // (the sessions send it once the link is up) and the window says so. Unset: taken as up.
     std::function<bool()> IsAccountServerConnected;
     std::function<bool()> IsDataServerConnected;
+    // Whether the sessions still carry the window's login towards its answer (a login, or the user's
+    // information after the data server's login, that waits for its link or went and is unanswered).
+    // While they do, a press sends nothing and the window says it waits for the answer. Unset: taken
+    // as carried until the window has heard the answer.
+    std::function<bool()> IsLoginUnanswered;
 };
 // The program's: JOClientCore, ClientCore, ShellOpen.
 TLoginFormServices DefaultLoginFormServices();
@@ -106,6 +111,8 @@ class TLoginFormEx final : public QDialog {
     // The login now waits for ALink's answer; while that link is down the window says it connects.
     void WaitForLogin(TLoginWait ALink);
     bool LinkUp(TLoginWait ALink) const;
+    // A login of the window's is still on its way to its answer.
+    bool LoginUnanswered() const;
     void ConnectWaitTimedOut();
 
     TLoginFormServices FServices;

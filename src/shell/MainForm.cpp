@@ -38,6 +38,7 @@
 #include "messenger/MessengerBrokerSink.h"
 #include "messenger/MessengerCore.h"
 #include "sessions/ClientCore.h"
+#include "sessions/ConnectionStatus.h"
 #include "sessions/JOClientCore.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/MQTTClient.h"
@@ -66,6 +67,9 @@ constexpr int kExpertListDataId = 172;
 constexpr int kKWFilterListDataId = 240;
 constexpr int kButtonMargin = 3;
 constexpr int kReopenDelayMs = 3000;
+// A start gives the market link this long to come before the bar says that prices are not live; a
+// link lost later is said at once.
+constexpr int kMarketLinkGraceMs = 5000;
 // The bar's face: white captions on a dark blue.
 const QColor kBarColor(0x1F, 0x2A, 0x44);
 const QColor kButtonColor(0x2C, 0x3B, 0x5E);
@@ -273,6 +277,14 @@ void TMainForm::CreateControls() {
     FLogo->setFixedSize(114, 29);
     FLogo->setScaledContents(true);
     FLeftControls.push_back(FLogo);
+    // Over the logo, while the market link is down: the prices of every window stand still.
+    FPricesNotLiveLabel = new QLabel(QString::fromUtf8(TConnectionStatus::kPricesNotLiveText), this);
+    FPricesNotLiveLabel->setObjectName("PricesNotLiveLabel");
+    FPricesNotLiveLabel->setAlignment(Qt::AlignCenter);
+    FPricesNotLiveLabel->setToolTip(QStringLiteral("시세 서버와 연결이 끊어져 시세가 실시간이 아닙니다."));
+    FPricesNotLiveLabel->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: #C62828; border-radius: 3px; font-weight: bold; }"));
+    FPricesNotLiveLabel->hide();
 
     FStockCodeBox = new TStockCodeBox(this, 200);
     FStockCodeBox->setObjectName("StockCodeBox");
@@ -345,6 +357,8 @@ void TMainForm::Relayout() {
         w->move(x, (kClientHeight - w->height()) / 2);
         x += w->width() + kButtonMargin;
     }
+    FPricesNotLiveLabel->setGeometry(FLogo->geometry());
+    FPricesNotLiveLabel->raise();
     int right = width() - kButtonMargin;
     for (auto it = FRightControls.rbegin(); it != FRightControls.rend(); ++it) {
         right -= (*it)->width() + kButtonMargin;
@@ -411,6 +425,16 @@ void TMainForm::SubscribeMessages() {
         Subscribe<TMsgStockItemsReceived>([this](const void*, const TMsgStockItemsReceived&) {
             RunLogged("TMainForm.LoadStockCodeMRU", [this] { LoadStockCodeMRU(); });
         }));
+    // Either data link came or went: the market link's state is read, not the message's value.
+    FSubscriptions.push_back(
+        Subscribe<TMsgWebSocketConnected>([this](const void*, const TMsgWebSocketConnected&) {
+            RunLogged("TMainForm.ShowMarketLink", [this] { ShowMarketLink(); });
+        }));
+    QTimer::singleShot(kMarketLinkGraceMs, this, [this] {
+        FMarketLinkGraceOver = true;
+        RunLogged("TMainForm.ShowMarketLink", [this] { ShowMarketLink(); });
+    });
+    ShowMarketLink();
     FSubscriptions.push_back(Subscribe<TMsgTerminateApp>(
         [this](const void*, const TMsgTerminateApp&) { QTimer::singleShot(0, this, &QWidget::close); }));
     FSubscriptions.push_back(Subscribe<TMsgApplicationDeactivated>(
@@ -746,6 +770,13 @@ void TMainForm::ShowTypedChart() {
         return;
     }
     ShowChartForm(text);
+}
+
+void TMainForm::ShowMarketLink() {
+    const bool live = ConnectionStatus().IsMarketLive();
+    if (live) FMarketLinkWasUp = true;
+    // Until the link has come once the program is making it: a start is no loss, unless it takes long.
+    FPricesNotLiveLabel->setVisible(!live && (FMarketLinkWasUp || FMarketLinkGraceOver));
 }
 
 void TMainForm::ApplicationDeactivated() {

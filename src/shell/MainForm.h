@@ -98,6 +98,7 @@ class TMainForm : public QWidget {
     QMenu* IndexMenu() const { return FIndexMenu; }
     QMenu* BoardMenu() const { return FBoardMenu; }
     QLabel* Logo() const { return FLogo; }
+    QLabel* PricesNotLiveLabel() const { return FPricesNotLiveLabel; }
     int NewFormWidth() const { return FNewFormWidth; }
 
     // Delayed calls on the main loop (the reopening after 3000 ms and the index windows 10000 ms
@@ -125,6 +126,8 @@ class TMainForm : public QWidget {
     void ShowAdminForm();
     void PlayMessengerSound();
     void ApplicationDeactivated();
+    // The words over the logo that the prices are not live, while the market link is down.
+    void ShowMarketLink();
     // The box's part of AddStockCodeToMRU, without the file; false for a code the stock list lacks.
     bool PutStockCodeFirst(const std::string& AStockCode);
     QToolButton* AddButton(const QString& AName, const QString& ACaption, int AWidth);
@@ -139,6 +142,9 @@ class TMainForm : public QWidget {
     std::vector<QPointer<QWidget>> FMinimizedWithBar;
 
     QLabel* FLogo = nullptr;
+    QLabel* FPricesNotLiveLabel = nullptr;
+    bool FMarketLinkWasUp = false;
+    bool FMarketLinkGraceOver = false;
     TStockCodeBox* FStockCodeBox = nullptr;
     std::vector<QWidget*> FLeftControls;   // left to right
     std::vector<QWidget*> FRightControls;  // left to right, at the right edge

@@ -11,6 +11,7 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
+#include "gridkit/NotSentWords.h"
 #include "sessions/JOProtocols.h"
 #include "sessions/ScreenSession.h"
 #include "shell/MainForm.h"
@@ -149,7 +150,7 @@ void TMyPageForm::showEvent(QShowEvent* AEvent) {
     RunLogged("TMyPageForm.FormShow", [this] {
         FillLabels();
         // The answer feeds only the point section, which this page does not show.
-        ScreenSession().RequestPointHistory(0, 100);
+        SayWhenNotSent(this, ScreenSession().RequestPointHistory(0, 100));
     });
 }
 

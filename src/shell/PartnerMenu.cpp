@@ -2,6 +2,7 @@
 
 #include "foundation/ExtraData.h"
 #include "foundation/MyDebug.h"
+#include "gridkit/NotSentWords.h"
 #include "itemlists/ExpertLists.h"
 #include "itemlists/KWFilterLists.h"
 #include "sessions/ScreenSession.h"
@@ -55,7 +56,7 @@ void TPartnerMenu::Build() {
     if (ExtraDataCore().UserInfoData().UserId.empty()) return;
     FBuilt = true;
     const TUserInfoData& user = ExtraDataCore().UserInfoData();
-    ScreenSession().RequestKWFilterStockItems(user.ExpIdArray());
+    SayWhenNotSent(parentWidget(), ScreenSession().RequestKWFilterStockItems(user.ExpIdArray()));
     clear();
     FCpId = ScreenSession().MyCpId();
     FCpName = CompanyItems().NameById(FCpId);

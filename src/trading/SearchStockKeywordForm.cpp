@@ -52,6 +52,8 @@ TSearchStockKeywordForm::TServices Services() {
     if (!services.UserId) services.UserId = [] { return ScreenSession().UserId(); };
     if (!services.IsAccountServerConnected)
         services.IsAccountServerConnected = [] { return ScreenSession().IsAccountServerConnected(); };
+    if (!services.IsMarketLinkConnected)
+        services.IsMarketLinkConnected = [] { return ScreenSession().IsMarketLinkConnected(); };
     if (!services.SendSearchStock)
         services.SendSearchStock = [](const std::string& AUserId, const std::string& AFormId,
                                       const std::string& AText) {
@@ -237,6 +239,8 @@ TSearchStockKeywordForm::TSearchStockKeywordForm(const std::string& AFormId)
     UpdateStatus();
     FConnectedSubscription = Subscribe<TMsgAccountServerConnected>(
         [this](const void*, const TMsgAccountServerConnected&) { UpdateStatus(); });
+    FMarketLinkSubscription = Subscribe<TMsgWebSocketConnected>(
+        [this](const void*, const TMsgWebSocketConnected&) { UpdateStatus(); });
     FRespSubscription = EventBusEx().Subscribe<TEventBusEx<TSearchStockResp>, TSearchStockKeywordForm>(
         this, [this](const TEventBusEx<TSearchStockResp>& AEvent) { OnSearchStockResp(AEvent.Data()); });
     FDetailsSubscription =
@@ -252,6 +256,7 @@ TSearchStockKeywordForm::~TSearchStockKeywordForm() {
     FRespSubscription.Reset();
     FDetailsSubscription.Reset();
     FConnectedSubscription = TMessageSubscription();
+    FMarketLinkSubscription = TMessageSubscription();
     FChartTimer->stop();
     if (FShown) RunLogged("TSearchStockKeywordForm.FormDestroy", [this] { SaveLayout(); });
     FVST.reset();
@@ -309,8 +314,9 @@ void TSearchStockKeywordForm::OnSelectStockDetailsResp(const TSelectStockDetails
 }
 
 void TSearchStockKeywordForm::UpdateStatus() {
-    FStatusBar->showMessage(
-        QString::fromStdString(TConnectionStatus::Text(Services().IsAccountServerConnected())));
+    // The found stocks' change rates are live: the market link's loss is said beside the server's.
+    FStatusBar->showMessage(QString::fromStdString(
+        TConnectionStatus::Text(Services().IsAccountServerConnected(), Services().IsMarketLinkConnected())));
 }
 
 void TSearchStockKeywordForm::KeepSearchText(const QString& AText) {

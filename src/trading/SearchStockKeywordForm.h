@@ -39,6 +39,8 @@ class TSearchStockKeywordForm : public QWidget {
         std::function<std::string()> UserId;
         // The link of the account server, which answers the searches: the status bar shows it.
         std::function<bool()> IsAccountServerConnected;
+        // The market-data broker's link: the found stocks' prices are live while it is up.
+        std::function<bool()> IsMarketLinkConnected;
         // Gives whether the search went out: with the link down it does not, and the window says so.
         std::function<bool(const std::string& AUserId, const std::string& AFormId, const std::string& AText)>
             SendSearchStock;
@@ -125,6 +127,7 @@ class TSearchStockKeywordForm : public QWidget {
     TEventSubscription FRespSubscription;
     TEventSubscription FDetailsSubscription;
     TMessageSubscription FConnectedSubscription;
+    TMessageSubscription FMarketLinkSubscription;
 };
 
 // The catalogue row of the main bar's "종목 키워드 검색" (Shift+F10).

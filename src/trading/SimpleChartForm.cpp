@@ -15,7 +15,8 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
-#include "sessions/ProtoClient.h"
+#include "gridkit/NotSentWords.h"
+#include "sessions/ScreenSession.h"
 #include "uikit/WindowSight.h"
 #include "webview/ChartPagePush.h"
 #include "webview/ChartPayloads.h"
@@ -30,11 +31,8 @@ constexpr const char* kChartUiKey = "ChartUI";
 }  // namespace
 
 TSimpleChartForm::TSimpleChartForm(QWidget* AParent, const std::string& AChartBaseURL,
-                                   TFormCloseEvent AFormCloseEvent, TProtoRequests* ARequests)
-    : QWidget(AParent),
-      FFormCloseEvent(std::move(AFormCloseEvent)),
-      FRequests(ARequests ? ARequests : &ProtoClient()),
-      FChartBaseURL(AChartBaseURL) {
+                                   TFormCloseEvent AFormCloseEvent)
+    : QWidget(AParent), FFormCloseEvent(std::move(AFormCloseEvent)), FChartBaseURL(AChartBaseURL) {
     if (AParent) {
         // Inside its panel the chart has no border and fills the panel.
         setWindowFlag(Qt::FramelessWindowHint);
@@ -133,10 +131,15 @@ void TSimpleChartForm::ChangeStockCode(const std::string& AStockCode, bool AForc
 
 void TSimpleChartForm::InternalCheckRequest(const std::string& AItemId) {
     if (AItemId.empty()) return;
-    FRequests->SendReqDayCandles(AItemId);
+    // Through the windows' face: asked while the data server's link is down, the stock's data waits for
+    // the link and comes once it is back, as every window's does; one that cannot wait is said.
+    IScreenSession& session = ScreenSession();
+    TServerRequestState state = session.RequestDayCandles(AItemId);
     static constexpr int kRequests[][2] = {{16, 20}, {39, 4},  {40, 5}, {100, 0},
                                            {102, 0}, {142, 0}, {144, 0}};
-    for (const auto& request : kRequests) FRequests->SendReqDataItem(request[0], AItemId, request[1]);
+    for (const auto& request : kRequests)
+        state = Worse(state, session.RequestDataItem(request[0], AItemId, request[1]));
+    SayWhenNotSent(this, state);
 }
 
 std::optional<TJson> TSimpleChartForm::UiSettingsJA() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The order screen's small day-candle chart: the content server's chart page in a page host, fed with
 // the shown stock's day candles, new-high dates, extra chart values and company figures. It asks the
-// data server for the stock's data itself and follows the market-data messages of the session.
+// data server for the stock's data itself, through the windows' session face, and follows the
+// market-data messages of the session.
 
 #include <QStringList>
 #include <QTimer>
@@ -23,7 +24,6 @@
 
 namespace varnok {
 
-class TProtoRequests;
 class TWindowSight;
 
 class TSimpleChartForm : public QWidget {
@@ -37,10 +37,10 @@ class TSimpleChartForm : public QWidget {
     static constexpr int kQuoteMs = 250;
 
     // AParent null makes a window of its own; with a parent the chart fills it without a border. The
-    // page host comes from the process's page-host factory (which may answer none: no browser).
-    // ARequests is the data server's sender (ProtoClient() when null).
+    // page host comes from the process's page-host factory (which may answer none: no browser). The
+    // stock's data is asked of the windows' session face (ScreenSession()).
     TSimpleChartForm(QWidget* AParent, const std::string& AChartBaseURL,
-                     TFormCloseEvent AFormCloseEvent = nullptr, TProtoRequests* ARequests = nullptr);
+                     TFormCloseEvent AFormCloseEvent = nullptr);
     ~TSimpleChartForm() override;
 
     // The page address: "<base>?ver=<YYYYMMDDHHNNSS of ANow>", or the program's first argument when it
@@ -97,7 +97,6 @@ class TSimpleChartForm : public QWidget {
     void SendQuoteNow();
 
     TFormCloseEvent FFormCloseEvent;
-    TProtoRequests* FRequests;
     std::string FStockCode;
     std::shared_ptr<TStockItem> FStockItem;
     std::string FChartBaseURL;

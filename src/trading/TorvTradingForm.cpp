@@ -20,6 +20,7 @@
 #include "broker/JangoItems.h"
 #include "broker/OpenApiCore.h"
 #include "datastore/StockItems.h"
+#include "foundation/Format.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/MyDebug.h"
 #include "foundation/MySettings.h"
@@ -27,6 +28,7 @@
 #include "foundation/ProtocolMessages.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "gridkit/StockCodeBox.h"
 #include "gridkit/StockListForm.h"
 #include "gridkit/StockListVST.h"
@@ -517,10 +519,11 @@ void TTorvTradingForm::ChangeStockCode(const std::string& AStockCode, bool AForc
         FCheVST->SetItemCode(code);
         if (FStockItem) {
             IScreenSession& session = ScreenSession();
-            session.RequestDataItem(39, code, 4);
-            session.RequestDataItem(40, code, 5);
-            session.RequestDataItem(142, code, 0);
-            session.RequestDataItem(144, code, 0);
+            TServerRequestState state = session.RequestDataItem(39, code, 4);
+            state = Worse(state, session.RequestDataItem(40, code, 5));
+            state = Worse(state, session.RequestDataItem(142, code, 0));
+            state = Worse(state, session.RequestDataItem(144, code, 0));
+            SayWhenNotSent(this, state);
             RegisterStockRealtime();
             UpdateWatchStockUI();
             MySettings().SetLastTorvTradingStockCode(code);
@@ -961,10 +964,15 @@ void TTorvTradingForm::OnAcctPwdOutParams(const TAcctPwdOutParams& AOut) {
     FAccountLine->ShowCheckAnswer(verified);
     if (!FRecheckAcctNo.empty() && FRecheckAcctNo == AOut.InParams.AcctNo) {
         FRecheckAcctNo.clear();
-        FOrderEntry->ShowTradeMsg(AOut.IsVerified ? kPwdRecheckedText : kPwdRecheckRefusedText,
-                                  !AOut.IsVerified);
+        std::string said = AOut.IsVerified ? kPwdRecheckedText : kPwdRecheckRefusedText;
+        // The broker counts the wrong passwords it is given towards its lock of the account: the user
+        // reads how many, here as the box of an unverified account says it.
+        if (!AOut.IsVerified && AOut.ErrCount > 0) said += Format(kPwdErrCountText, {AOut.ErrCount});
+        FOrderEntry->ShowTradeMsg(said, !AOut.IsVerified);
     }
-    if (AOut.IsVerified) {
+    // Taken, or refused for an account that stays verified with the password that passed: the line
+    // has said it, and no box stops both screens over an answer that changes nothing.
+    if (AOut.IsVerified || verified) {
         if (PwdAsker().data() == this) PwdAsker() = nullptr;
         return;
     }

@@ -84,6 +84,8 @@ class TTorvTradingForm : public QWidget {
     static constexpr char kPwdRecheckedText[] = "입력한 계좌 비밀번호가 확인되었습니다.";
     static constexpr char kPwdRecheckRefusedText[] =
         "입력한 계좌 비밀번호가 일치하지 않습니다. 이전에 확인된 비밀번호로 계속 주문할 수 있습니다.";
+    // After a refused one, the broker's count of wrong passwords when it gives one.
+    static constexpr char kPwdErrCountText[] = " (오류 횟수: %d)";
     static constexpr char kNoBrokerText[] =
         "연결된 증권사가 없습니다. 계좌 줄의 '증권사 연결'에서 증권사를 선택하여 로그인하십시오.";
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/MyDebug.h"
+#include "uikit/MainBar.h"
 
 namespace varnok {
 
@@ -245,6 +246,9 @@ void TMyMessageDlg::ShowNotice(const std::string& AKey, const std::string& AMsg,
     }
     box->setWindowTitle(QString::fromStdString(ACaption));
     box->setText(QString::fromStdString(AMsg));
+    // Owned by the bar, it would open over the bar's middle, under its buttons: a new one opens clear
+    // of it; one that shows already stays where it is (the user may have moved it).
+    if (!box->isVisible()) PlaceClearOfMainBar(box);
     box->show();
 }
 

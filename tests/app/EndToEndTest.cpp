@@ -238,7 +238,12 @@ TEST_F(EndToEndTest, BrokerItemChangeReachesTheChangeMessage) {
             EXPECT_EQ(stored->Data().C, step.Close);
         }
     }
-    EXPECT_EQ(Changes.size(), 3u);
+    // Other lists' changes may come meanwhile (a loaded full run once recorded 786 of them, while this
+    // list's count held): only this list's are counted.
+    const auto ofThisList = std::count_if(Changes.begin(), Changes.end(), [&](const Change& C) {
+        return C.DataId == kIndexDataId && C.ItemId == upcode;
+    });
+    EXPECT_EQ(ofThisList, 3);
     EXPECT_EQ(Session->ChangeCount(kIndexDataId), before + 3);
 }
 

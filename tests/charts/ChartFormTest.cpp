@@ -16,8 +16,10 @@
 #include "foundation/FileReplace.h"
 #include "foundation/Utils.h"
 #include "gridkit/FormSizePos.h"
+#include "gridkit/NotSentWords.h"
 #include "kit/ChartTestKit.h"
 #include "kit/Kit.h"
+#include "kit/ToastKit.h"
 #include "uikit/ScreenMessages.h"
 #include "uikit/Toast.h"
 #include "uikit/WindowSight.h"
@@ -277,6 +279,94 @@ TEST_F(ChartFormTest, ACodeTypedAfterTheNoStockWordsShowsItsChart) {
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
     EXPECT_EQ(form->StockNameLabel()->text(), QStringLiteral("SK하이닉스"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("SK하이닉스(000660)"));
+}
+
+// The box shows text that is not being edited (a code that switched the chart, what Escape left of a
+// typed part): a click into it selects that text, so the code typed next replaces it and switches the
+// chart, wherever the click lands; the click after that places the caret for an edit.
+TEST_F(ChartFormTest, AClickIntoTheBoxAfterASwitchOrEscapeTakesTheNextCodeWhole) {
+    enum class TBefore { Switched, PartEscaped };
+    const struct {
+        const char* Name;
+        TBefore Before;
+        bool ClickAtEnd;  // else inside the text
+    } cases[] = {{"a code that switched the chart, a click after it", TBefore::Switched, true},
+                 {"a code that switched the chart, a click inside it", TBefore::Switched, false},
+                 {"a part of a code, Escape, a click after it", TBefore::PartEscaped, true},
+                 {"a part of a code, Escape, a click inside it", TBefore::PartEscaped, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Forms.clear();
+        TChartForm* form = MakeForm();
+        form->ShowForm("005930", true);
+        SendCandles("005930");
+        ASSERT_TRUE(form->isVisible());
+        QApplication::setActiveWindow(form);
+        TStockCodeBox* box = form->StockComboBox();
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+        // The click that gave the focus is over: the user edits the code.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+        edit->selectAll();
+        if (c.Before == TBefore::Switched) {
+            // Typed at once (pasted): no picker shows on the way.
+            edit->insert(QStringLiteral("000660"));
+            ASSERT_EQ(form->StockCode(), "000660");
+            SendCandles("000660", "SK하이닉스");
+        } else {
+            QTest::keyClicks(edit, "0354");
+            ASSERT_TRUE(box->PickerShowing());
+            // Where the platform activates the picker all the same, the activation comes back first.
+            testkit::RunEventsFor(100);
+            ASSERT_TRUE(
+                testkit::ProcessEventsUntil([&] { return form->isActiveWindow() && edit->hasFocus(); }));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            ASSERT_FALSE(box->PickerShowing());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // The stock's facts and the recent list follow the switch before the user comes back.
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        Flush();
+        ASSERT_TRUE(edit->hasFocus());
+        const QString before = box->currentText();
+        const QPoint at(c.ClickAtEnd ? edit->width() - 2 : 12, edit->height() / 2);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+        EXPECT_EQ(edit->selectedText(), before);
+        edit->insert(QStringLiteral("035420"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("035420"));
+        EXPECT_EQ(form->StockCode(), "035420");
+        EXPECT_EQ(Flush(), StockRequests("035420"));
+        SendCandles("035420", "NAVER");
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
+        EXPECT_EQ(form->StockNameLabel()->text(), QStringLiteral("NAVER"));
+
+        // The same with the code typed; the click after it places the caret, for an edit.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("035420"));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+        EXPECT_FALSE(edit->hasSelectedText());
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(box->currentText(), QStringLiteral("03542"));
+        box->ClosePicker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A stock whose data cannot be asked for (the data server's link was stopped, or too many requests
+// wait for it) is said over the chart window that shows it, not dropped without a word.
+TEST_F(ChartFormTest, AStockWhoseDataCannotBeAskedForIsSaidOverItsWindow) {
+    const auto saying = [] { return testkit::ToastsSaying(kRequestNotSentMessage); };
+    TChartForm* form = ShowLoaded("005930");
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(Flush(), StockRequests("005930")) << "waiting for the link";
+    EXPECT_EQ(saying(), 0);
+    Session.DataRequestsRefused = true;
+    form->ShowForm("000660", true);
+    EXPECT_TRUE(Flush().empty());
+    EXPECT_EQ(form->StockCode(), "000660");
+    EXPECT_EQ(saying(), 1);
+    testkit::CloseToasts();
 }
 
 // The bar switches the chart on a code's sixth digit and activates its window, so the Enter that follows

@@ -2,6 +2,7 @@
 // holds, what reaches the page and when, the recently-used sectors, and the page's settings file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "charts/IndexTestKit.h"
 #include "charts/RecentStocks.h"
 #include "charts/TreeMapChart.h"
+#include "charts/UpjongCodeBox.h"
 #include "datastore/IndexChartItems.h"
 #include "datastore/StockItems.h"
 #include "itemlists/MarketFactLists.h"
@@ -104,6 +106,56 @@ TEST_F(CompIndexChartFormTest, TypingInTheSectorBox) {
     ASSERT_TRUE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
     QTest::keyClick(form->UpjongComboBox(), Qt::Key_Return);
     EXPECT_FALSE(form->UpjongListForm() && form->UpjongListForm()->isVisible());
+}
+
+// The sector box shows text that is not being edited (a code that switched the chart, what Escape left
+// of a typed part): a click into it selects that text, so the code typed next replaces it and switches
+// the chart; the click after that places the caret for an edit.
+TEST_F(CompIndexChartFormTest, AClickIntoTheSectorBoxAfterASwitchOrEscapeTakesTheNextCodeWhole) {
+    const struct {
+        const char* Name;
+        const char* Before;  // typed first
+        bool Escape;         // then Escape
+    } cases[] = {{"a code that switched the chart", "05", false}, {"a part of a code, Escape", "2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCompIndexChartForm2* form = Open(TMarketType::mtKOSPI);
+        QApplication::setActiveWindow(form);
+        TUpjongCodeBox* box = form->UpjongComboBox();
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+        edit->selectAll();
+        QTest::keyClicks(edit, c.Before);
+        if (c.Escape) {
+            ASSERT_TRUE(box->PickerShowing());
+            QTest::keyClick(edit, Qt::Key_Escape);
+            ASSERT_FALSE(box->PickerShowing());
+        } else {
+            ASSERT_EQ(form->ReqUpjongItem()->Data().Code, c.Before);
+        }
+        TakeRequests();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+        EXPECT_EQ(edit->selectedText().toStdString(), c.Before);
+        QTest::keyClicks(edit, "15");
+        EXPECT_EQ(box->currentText(), QStringLiteral("15"));
+        ASSERT_NE(form->ReqUpjongItem(), nullptr);
+        EXPECT_EQ(form->ReqUpjongItem()->Data().Code, "15");
+        const std::vector<std::string> asked = TakeRequests();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front(), "DataItems|10015|0");
+
+        // The same with the code typed; the click after it places the caret, for an edit.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("15"));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+        EXPECT_FALSE(edit->hasSelectedText());
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(box->currentText(), QStringLiteral("1"));
+        box->ClosePicker();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(CompIndexChartFormTest, RecentSectorsKeepTwentyInTheFile) {

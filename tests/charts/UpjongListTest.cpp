@@ -106,6 +106,36 @@ TEST_F(UpjongListTest, DropDownPicksByClickOrEnterAndTellsItsEnd) {
     EXPECT_TRUE(gone);
 }
 
+// A sector box at the bottom of the screen's free area opens its list above itself, whole on the
+// screen and clear of the box, as the stock picker does; high on the screen the list shows below.
+TEST_F(UpjongListTest, TheSectorListOpensAboveABoxAtTheBottomOfTheScreen) {
+    QWidget owner;
+    owner.resize(300, 40);
+    auto* box = new TUpjongCodeBox(&owner, &owner);
+    box->setGeometry(10, 8, 90, 24);
+    box->Market = [] { return TMarketType::mtKOSPI; };
+    owner.show();
+    const QRect area = owner.screen()->availableGeometry();
+    for (const bool bottom : {true, false}) {
+        SCOPED_TRACE(bottom ? "at the bottom" : "high on the screen");
+        owner.move(area.left() + 100, bottom ? area.bottom() + 1 - owner.height() : area.top() + 20);
+        QCoreApplication::processEvents();
+        box->SetTextQuietly("");
+        box->setEditText("1");
+        ASSERT_TRUE(box->PickerShowing());
+        const QRect list = box->List()->frameGeometry();
+        const QRect at(box->mapToGlobal(QPoint(0, 0)), box->size());
+        EXPECT_TRUE(area.contains(list)) << list.x() << "," << list.y() << " " << list.height();
+        EXPECT_FALSE(list.intersects(at));
+        if (bottom)
+            EXPECT_EQ(list.bottom() + 1, at.top());
+        else
+            EXPECT_EQ(list.top(), at.bottom() + 1);
+        box->ClosePicker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // An owner that frees the sector box in its answer to a pick (by Enter or by a click on a row): the
 // drop-down's pick runs to its end, and the drop-down goes with the box once it returns.
 TEST_F(UpjongListTest, ABoxFreedInItsOwnersAnswerLetsTheDropDownsPickEndFirst) {

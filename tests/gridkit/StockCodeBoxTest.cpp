@@ -52,6 +52,12 @@ class StockCodeBoxTest : public testing::Test {
         QCoreApplication::processEvents();
     }
     std::string FilterText() const { return Box->Picker()->StockListVST()->FilterText(); }
+    // The window is the active one again (a picker the platform activated may have taken that along).
+    bool Activated() {
+        if (Window->isActiveWindow()) return true;
+        Window->activateWindow();
+        return QTest::qWaitForWindowActive(Window.get());
+    }
 
     std::unique_ptr<QWidget> Window;
     TStockCodeBox* Box = nullptr;
@@ -299,9 +305,9 @@ TEST_F(StockCodeBoxTest, AHostFreeingTheBoxInItsAnswerLetsThePickEndFirst) {
 }
 
 // The box shows a code (the last one taken): the click that gives it the focus selects that code, so
-// that the code typed next replaces it instead of being added to it. Once the box has the focus a click
-// places the caret; so does a click after typing in a box that took the focus by Tab; a focusing press
-// that drags keeps what it dragged over.
+// that the code typed next replaces it instead of being added to it. So does the first click after a
+// code the box took; the click after that places the caret; so does a click after typing a part of a
+// code in a box that took the focus by Tab; a focusing press that drags keeps what it dragged over.
 TEST_F(StockCodeBoxTest, TheClickThatGivesTheFocusSelectsTheShownCode) {
     auto* other = new QLineEdit(Window.get());
     other->setGeometry(150, 10, 100, 24);
@@ -326,7 +332,9 @@ TEST_F(StockCodeBoxTest, TheClickThatGivesTheFocusSelectsTheShownCode) {
     EXPECT_EQ(Events, std::vector<std::string>{"typed:035720"});
 
     QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
-    EXPECT_FALSE(edit->hasSelectedText()) << "a click in the box that has the focus";
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("035720")) << "a click after the code the box took";
+    QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(edit->hasSelectedText()) << "the click after it";
 
     focusElsewhere();
     QTest::keyClick(other, Qt::Key_Tab);
@@ -343,6 +351,89 @@ TEST_F(StockCodeBoxTest, TheClickThatGivesTheFocusSelectsTheShownCode) {
     edit->setSelection(0, 1);  // as the drag would
     QTest::mouseRelease(edit, Qt::LeftButton, {}, inside);
     EXPECT_EQ(edit->selectedText(), QStringLiteral("0")) << "a drag";
+}
+
+// In a box that has the focus, a click (not a drag) into text that is not being edited selects it, so
+// that the code typed next is taken whole: a code the box took, a pick from the picker or the recent
+// list, what Escape or Enter left. A click into a part the user is typing places the caret, and so does
+// the click after one that selected.
+TEST_F(StockCodeBoxTest, AClickIntoTextTheBoxTookOrTheUserLeftSelectsIt) {
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Box->Fill({{"035720", "카카오"}, {"005930", "삼성전자"}});
+    QLineEdit* edit = Box->lineEdit();
+    const QPoint inside(12, edit->height() / 2), end(edit->width() - 2, edit->height() / 2);
+    enum class TLeft { Taken, PartEscaped, Picked, RecentChosen, PartEntered, PartTyped };
+    const struct {
+        const char* Name;
+        TLeft Left;
+        QPoint Click;
+        const char* Text;  // what the box shows before the click
+    } cases[] = {{"a code the box took, a click after it", TLeft::Taken, end, "000660"},
+                 {"a code the box took, a click inside it", TLeft::Taken, inside, "000660"},
+                 {"a part, Escape", TLeft::PartEscaped, inside, "0354"},
+                 {"a pick from the picker", TLeft::Picked, end, "카카"},
+                 {"a code from the recent list", TLeft::RecentChosen, end, "005930"},
+                 {"a part, Enter", TLeft::PartEntered, inside, "0354"},
+                 {"a part being typed", TLeft::PartTyped, end, "0354"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Activated());
+        Box->setFocus();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+        // A click into the box that has the focus: the focusing click is over.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+        Box->SetTextQuietly("");
+        switch (c.Left) {
+            case TLeft::Taken:
+                QTest::keyClicks(edit, "000660");
+                break;
+            case TLeft::PartEscaped:
+                QTest::keyClicks(edit, "0354");
+                // No events run between: where the platform activates the picker a while after it
+                // shows, the activation would leave with it.
+                QTest::keyClick(edit, Qt::Key_Escape);
+                break;
+            case TLeft::Picked:
+                Box->setEditText(QStringLiteral("카카"));
+                ASSERT_TRUE(Box->PickerShowing());
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case TLeft::RecentChosen:
+                QTest::keyClicks(edit, "00");
+                Box->ClosePicker();
+                Box->setCurrentIndex(1);
+                break;
+            case TLeft::PartEntered:
+                QTest::keyClicks(edit, "0354");
+                Box->ClosePicker();
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case TLeft::PartTyped:
+                QTest::keyClicks(edit, "0354");
+                Box->ClosePicker();
+                break;
+        }
+        ASSERT_FALSE(Box->PickerShowing());
+        ASSERT_EQ(Box->currentText(), QString::fromUtf8(c.Text));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(edit->hasFocus());
+        Events.clear();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, c.Click);
+        if (c.Left == TLeft::PartTyped) {
+            EXPECT_FALSE(edit->hasSelectedText());
+            Box->ClosePicker();
+            continue;
+        }
+        EXPECT_EQ(edit->selectedText(), QString::fromUtf8(c.Text));
+        QTest::keyClicks(edit, "035720");
+        EXPECT_EQ(Box->currentText(), QStringLiteral("035720"));
+        EXPECT_EQ(Events, std::vector<std::string>{"typed:035720"});
+        // The click after the one that selected places the caret.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, c.Click);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+        EXPECT_FALSE(edit->hasSelectedText());
+    }
 }
 
 // Once the box said that its text names no stock, the code the user types next replaces that text,
@@ -365,10 +456,7 @@ TEST_F(StockCodeBoxTest, TheCodeTypedAfterTheNoStockWordsReplacesTheirText) {
                  {"no picker, no click", false, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (!Window->isActiveWindow()) {
-            Window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-        }
+        ASSERT_TRUE(Activated());
         Box->setFocus();
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
         Box->SetTextQuietly("005930");
@@ -389,8 +477,10 @@ TEST_F(StockCodeBoxTest, TheCodeTypedAfterTheNoStockWordsReplacesTheirText) {
         QTest::keyClicks(edit, "000660");
         EXPECT_EQ(Box->currentText(), QStringLiteral("000660"));
         EXPECT_EQ(Events, std::vector<std::string>{"typed:000660"});
-        // Only the next code: later clicks and keys edit where the caret is.
+        // Only the next code: later keys edit where the caret is (the click after the one that
+        // selected the code taken).
         Box->SetTextQuietly("99");
+        QTest::mouseClick(edit, Qt::LeftButton, {}, end);
         QTest::mouseClick(edit, Qt::LeftButton, {}, end);
         QTest::keyClicks(edit, "9");
         EXPECT_EQ(Box->currentText(), QStringLiteral("999"));

@@ -1,6 +1,6 @@
 // The connection text of every list window against the local stack: while only the message broker is
-// down, the data server still answers and every open window says so alike; when the data server goes
-// too, every window says the link is lost.
+// down, the data server still answers and every open window says alike that its prices are not live,
+// until the broker is back; when the data server goes, every window says the link is lost.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -56,20 +56,26 @@ std::vector<std::string> Disagreeing(const std::vector<std::pair<QString, TListS
     return wrong;
 }
 
-TEST(LiveConnectionTest, EveryScreenSaysTheSameWhileOnlyTheBrokerIsDown) {
+TEST(LiveConnectionTest, EveryScreenSaysThatPricesStoppedWhileTheBrokerIsDown) {
     testkit::ChartRowRecorder charts;
     testkit::LiveStack stack;
     ASSERT_TRUE(stack.Start({})) << stack.Failure();
     const auto forms = OpenEveryScreen();
     EXPECT_EQ(Disagreeing(forms, "서버 접속 정상"), std::vector<std::string>{});
 
-    // The session core tells the windows that a link went (its message says "not both up").
+    // The session core tells the windows that the market link went: the data server still answers, and
+    // every window says that its prices are not live.
     int told = 0;
     auto sub = Subscribe<TMsgWebSocketConnected>([&](const void*, const TMsgWebSocketConnected&) { ++told; });
     stack.Broker().Stop();
     ASSERT_TRUE(ProcessEventsUntil([] { return !MQTTClient().IsConnected(); }, 15000));
     EXPECT_GE(told, 1);
     EXPECT_TRUE(ProtoClient().IsConnected());
+    EXPECT_EQ(Disagreeing(forms, "서버 접속 정상 · 실시간 시세 끊김"), std::vector<std::string>{});
+
+    // The broker back on its port: the words go as the link is up again.
+    ASSERT_TRUE(stack.Broker().Start()) << stack.Broker().Output();
+    ASSERT_TRUE(ProcessEventsUntil([] { return MQTTClient().IsConnected(); }, 20000));
     EXPECT_EQ(Disagreeing(forms, "서버 접속 정상"), std::vector<std::string>{});
 
     // Without the data server every window says the link is lost.

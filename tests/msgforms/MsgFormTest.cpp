@@ -26,6 +26,7 @@
 #include "msgforms/MsgPage.h"
 #include "msgforms/PreviewImageForm.h"
 #include "uikit/FormCatalogue.h"
+#include "uikit/MainBar.h"
 #include "uikit/Toast.h"
 
 namespace varnok {
@@ -219,6 +220,61 @@ TEST_F(MsgFormTest, AChatWindowOpenedBesideAnotherWithoutAPlaceOfItsOwnEndsInsid
     if (first) first->close();
     if (second) second->close();
     QCoreApplication::processEvents();
+    GetMessengerSettings().Init(nullptr, nullptr);
+}
+
+// A chat window with no place of its own, opened while another shows, opens as every window does the
+// first time: inside the screen, clear of the main bar (which stays on top, wherever the user left it)
+// and off the spot of the window that shows, whichever place that one came back at.
+TEST_F(MsgFormTest, ASecondChatWindowOpensClearOfTheBarAndOffTheFirstOnesSpot) {
+    TJson section = TJson::object();
+    GetMessengerSettings().Init([&section] { return &section; }, [] {});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget bar(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetMainBarWindow(&bar);
+    const TCPExpertData other = TCPExpertData::Create("", "exp02", "다파트", "", "icon2");
+    const int barWidth = area.width() * 3 / 4;
+    const struct {
+        const char* Name;
+        QRect Bar;
+        std::string FirstPlace;  // the first window's own place; empty: none, it opens as a new one
+    } cases[] = {
+        {"the bar at the top, no places kept", QRect(area.left(), area.top(), barWidth, 37), ""},
+        {"the bar across the middle, no places kept",
+         QRect(area.left() + 40, area.center().y() - 18, barWidth, 37), ""},
+        {"the bar at the top, the first at a place of its own", QRect(area.left(), area.top(), barWidth, 37),
+         std::to_string(area.left() + 60) + "," + std::to_string(area.top() + 80) + "," +
+             std::to_string(area.left() + 580) + "," + std::to_string(area.top() + 840)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        section = TJson::object();
+        if (!c.FirstPlace.empty()) section["Forms"] = TJson{{"MsgForm_1_exp01", c.FirstPlace}};
+        bar.setGeometry(c.Bar);
+        bar.show();
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return bar.isVisible(); }));
+        const QRect band = bar.frameGeometry();
+        QPointer<TMsgForm> first = new TMsgForm(nullptr, Data.Key());
+        first->SetLink(Link.Link());
+        first->ShowForm(false, TMessengerMsgType::mtExpert, Data);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return first->isVisible(); }));
+        QPointer<TMsgForm> second = new TMsgForm(nullptr, other.Key());
+        second->SetLink(Link.Link());
+        second->ShowForm(false, TMessengerMsgType::mtExpert, other);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return second->isVisible(); }));
+        QCoreApplication::processEvents();
+        const QRect frame = second->frameGeometry();
+        const std::string seen = std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                                 std::to_string(frame.width()) + "x" + std::to_string(frame.height());
+        EXPECT_TRUE(area.contains(frame)) << seen;
+        EXPECT_FALSE(frame.intersects(band)) << seen << " under the bar at " << band.y();
+        const QPoint d = second->geometry().topLeft() - first->geometry().topLeft();
+        EXPECT_TRUE(std::abs(d.x()) >= 24 || std::abs(d.y()) >= 24) << seen << " on the first";
+        delete second.data();
+        delete first.data();
+        bar.hide();
+    }
+    SetMainBarWindow(nullptr);
     GetMessengerSettings().Init(nullptr, nullptr);
 }
 

@@ -57,6 +57,19 @@ struct Received {
     double Time;
 };
 
+// The requests for the user's information that go on the hub while it lives, by user id.
+struct UserInfoRequests {
+    std::vector<std::string> Ids;
+    UserInfoRequests() {
+        EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
+            this,
+            [this](const TEventBusEx<TSelectUserInfoReq>& AEvent) { Ids.push_back(AEvent.Data().UserId); });
+    }
+    ~UserInfoRequests() { EventBusEx().Unregister(this); }
+    UserInfoRequests(const UserInfoRequests&) = delete;
+    UserInfoRequests& operator=(const UserInfoRequests&) = delete;
+};
+
 class ClientCoreTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -109,6 +122,20 @@ class ClientCoreTest : public testing::Test {
         return ProcessEventsUntil([&] { return CountReceived(AText) >= ACount; }, AMaxMs);
     }
 
+    // A keyword search of the user's that found a stock, as the account session announces it; gives the
+    // frame that carries it to the data server.
+    static std::string Searched(const std::string& AKeyword) {
+        TSearchKeywordHistoryData search;
+        search.TimeStamp = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+        search.Keyword = AKeyword;
+        search.ResultCount = 1;
+        search.UserId = "demo";
+        search.ResultArrays = {"005930"};
+        TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      TMsgLocalSearchKeywordHistoryDataReceived(search));
+        return JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems().ItemToJA(search)}});
+    }
+
     // A second device of the same user: its own connection to the data server.
     std::unique_ptr<QWebSocket> OtherDevice(bool AForceLogin) {
         auto socket = std::make_unique<QWebSocket>();
@@ -153,12 +180,7 @@ class ClientCoreLoginTest : public ClientCoreTest, public testing::WithParamInte
 
 TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
     const LoginCase& c = GetParam();
-    std::vector<std::string> userInfoRequests;
-    int self = 0;
-    EventBusEx().RegisterSubscriber<TEventBusEx<TSelectUserInfoReq>>(
-        &self, [&](const TEventBusEx<TSelectUserInfoReq>& AEvent) {
-            userInfoRequests.push_back(AEvent.Data().UserId);
-        });
+    UserInfoRequests userInfoRequests;
     std::unique_ptr<QWebSocket> other;
     if (c.OtherDevice) other = OtherDevice(false);
     Dialogs.Answer = c.Answer;
@@ -173,7 +195,6 @@ TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
         Control.Push(TJson{292, c.PushedAnswer});
     ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() >= answersExpected; }));
     RunEventsFor(100);  // nothing more follows
-    EventBusEx().Unregister(&self);
 
     if (c.Box.empty()) {
         EXPECT_TRUE(Dialogs.Boxes.empty()) << Dialogs.Boxes[0].Msg;
@@ -202,7 +223,8 @@ TEST_P(ClientCoreLoginTest, AnswersOfTheDataServer) {
     }
     EXPECT_EQ(Core->WasLoggedIn(), c.LoggedIn);
     EXPECT_EQ(Core->UserId(), c.LoggedIn ? "demo" : "");
-    EXPECT_EQ(userInfoRequests, c.LoggedIn ? std::vector<std::string>{"demo"} : std::vector<std::string>{});
+    EXPECT_EQ(userInfoRequests.Ids,
+              c.LoggedIn ? std::vector<std::string>{"demo"} : std::vector<std::string>{});
     // Whatever the answer, the request for a forced login is ready.
     EXPECT_EQ(Core->LoginReq().LoginId, JA::Count(c.PushedAnswer) == 3 ? "" : "demo");
     EXPECT_TRUE(Core->LoginReq().ForceLogin);
@@ -364,29 +386,102 @@ TEST_F(ClientCoreTest, LocalKeywordSearchGoesToTheServerAlsoWhenMadeWhileTheLink
     MakeCore();
     ASSERT_TRUE(Connect());
     Control.Clear();
-    const auto searched = [](const std::string& AKeyword) {
-        TSearchKeywordHistoryData search;
-        search.TimeStamp = EncodeDateTime(2024, 3, 5, 10, 0, 0);
-        search.Keyword = AKeyword;
-        search.ResultCount = 1;
-        search.UserId = "demo";
-        search.ResultArrays = {"005930"};
-        TMessageManager::DefaultManager().SendMessage(nullptr,
-                                                      TMsgLocalSearchKeywordHistoryDataReceived(search));
-        return JsonToText(TJson{196, {136, "", 0, SearchKeywordHistoryItems().ItemToJA(search)}});
-    };
-    const std::string expected = searched("반도체");
+    const std::string expected = Searched("반도체");
     EXPECT_TRUE(WaitReceived(expected)) << expected;
 
     ASSERT_EQ(Control.Drop(testkit::ScaledMs(300)), 1);
     ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
-    const std::string whileDown = searched("2차전지");
+    const std::string whileDown = Searched("2차전지");
     EXPECT_EQ(ProtoClient().WaitingCount(), 1u);
     ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }, 10000));
     EXPECT_TRUE(WaitReceived(whileDown)) << whileDown;
     RunEventsFor(200);
     EXPECT_EQ(CountReceived(whileDown), 1);
     EXPECT_EQ(CountReceived(expected), 1);
+}
+
+// The data server knows a connection's user by its login: a new connection logs in again before what
+// waited for the link goes, and so gets what the server sends its logged-in users (the keyword searches
+// of "실시간 검색 키워드"). That login asks for nothing the first login asked for.
+TEST_F(ClientCoreTest, AReconnectedLinkLogsInAgainBeforeItsWaitingRequests) {
+    UserInfoRequests userInfoRequests;
+    auto& searches = SearchKeywordHistoryItems();
+    searches.Clear(true);
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Login());
+    ASSERT_EQ(userInfoRequests.Ids.size(), 1u);
+
+    ASSERT_EQ(Control.Drop(testkit::ScaledMs(300)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    Control.Clear();
+    const std::string whileDown = Searched("반도체");
+    ASSERT_EQ(ProtoClient().WaitingCount(), 1u);
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }, 10000));
+    ASSERT_TRUE(WaitReceived(whileDown));
+    // The server pushes the search to its logged-in connections, the sender's too.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return searches.Count() == 1; })) << "the search never came back";
+    RunEventsFor(200);
+
+    std::vector<std::string> frames = Control.Received();
+    const auto login = std::find_if(frames.begin(), frames.end(),
+                                    [](const std::string& F) { return F.rfind("[290,", 0) == 0; });
+    ASSERT_NE(login, frames.end()) << "no login on the new connection";
+    EXPECT_LT(login - frames.begin(), std::find(frames.begin(), frames.end(), whileDown) - frames.begin());
+    EXPECT_EQ(CountReceivedPrefix("[290,"), 1);
+    EXPECT_EQ(TryParseJson(*login)[1], (TJson{"demo", "demo", false, Core->ClientGuid(), "1.14.6.0", 1}));
+    const TJson clients = Control.State()["clients"];
+    ASSERT_EQ(JA::Count(clients), 1u);
+    EXPECT_EQ(JO::S(clients[0], "user"), "demo");
+    EXPECT_EQ(LoginAnswers(), 2);
+    EXPECT_EQ(userInfoRequests.Ids.size(), 1u) << "the login again asks for nothing more";
+    EXPECT_TRUE(Dialogs.Boxes.empty());
+    EXPECT_EQ(Core->UserId(), "demo");
+    searches.Clear(true);
+}
+
+// The data link's connection, its loss and each failed attempt are one line each, naming the link and
+// its server, with the cause: the failed attempts are also kept under "Error", each as its own line.
+TEST_F(ClientCoreTest, TheDataLinksEventsAreOneLineEachNamingTheLinkAndItsCause) {
+    const std::string place = "DataServer|127.0.0.1:" + std::to_string(Data.Port());
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(Control.Drop(testkit::ScaledMs(600)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProtoClient().IsLinkConnected(); }, 10000));
+    RunEventsFor(100);
+
+    const std::string lines = testing::PrintToString(Log.Lines());
+    EXPECT_EQ(Log.CountPrefix(">=======> 소켓 연결|" + place), 2) << lines;
+    EXPECT_EQ(Log.CountPrefix(">=======> 소켓 연결 해제|" + place + "|Code="), 1) << lines;
+    const int failed = Log.CountPrefix(">=======> 소켓 에러|" + place + "|Error=");
+    EXPECT_GE(failed, 1) << "the server refused while it was down: " << lines;
+    EXPECT_EQ(Log.CountPrefix("Error>=======> 소켓 에러|" + place + "|Error="), failed) << lines;
+    // A loss that an error caused is an error too.
+    const int lostByError = Log.CountPrefix("Error>=======> 소켓 연결 해제|" + place + "|Code=");
+    EXPECT_EQ(Log.CountPrefix("Error>"), failed + lostByError) << lines;
+    EXPECT_EQ(Log.Count("소켓"), 2 + 1 + lostByError + 2 * failed) << "no line beside them: " << lines;
+}
+
+// A login the connection took along when it was lost goes again on the next one: one answer, one request
+// for the user's information.
+TEST_F(ClientCoreTest, ALoginLostWithItsConnectionGoesAgainOnTheNext) {
+    UserInfoRequests userInfoRequests;
+    MakeCore();
+    ASSERT_TRUE(Connect());
+    Control.Freeze(true);
+    Core->SendLoginReq("demo", "demo", false);
+    EXPECT_TRUE(Core->LoginAnswerAwaited());
+    RunEventsFor(100);
+    // Cut without a closing handshake: the frozen server reads nothing more of this connection.
+    ASSERT_EQ(Control.Drop(testkit::ScaledMs(300), true), 1);
+    Control.Freeze(false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LoginAnswers() == 1; }, 10000));
+    RunEventsFor(200);
+    EXPECT_TRUE(Core->WasLoggedIn());
+    EXPECT_FALSE(Core->LoginAnswerAwaited());
+    EXPECT_EQ(CountReceivedPrefix("[290,"), 1) << "the server read the login of the new connection only";
+    EXPECT_EQ(userInfoRequests.Ids, std::vector<std::string>{"demo"});
 }
 
 // The average change rate of the ten best-rising stocks each search found, among those the stock

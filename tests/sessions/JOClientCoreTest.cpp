@@ -293,12 +293,14 @@ TEST_F(JOClientCoreTest, EachRequestMadeWhileTheLinkIsDownGoesOnceWhenItIsBackOr
     EXPECT_EQ(counts(), std::vector<std::string>{});
     EXPECT_EQ(FCore->UserId(), "demo");
 
-    // Another drop and reconnect sends none of them again.
+    // Another drop and reconnect sends none of them again: only the session's login, once.
     ASSERT_EQ(FServer->Drop(true), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->IsConnected(); }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return ServerCount(101) == 2; }));
     Settle(300);
-    EXPECT_EQ(counts(), std::vector<std::string>{});
+    const std::vector<std::string> again = counts();
+    EXPECT_EQ(again, std::vector<std::string>{"login: 2"});
 }
 
 // What waited for one session never goes out for another: a login as another user ends it, and so does
@@ -364,6 +366,63 @@ TEST_F(JOClientCoreTest, ALoginPressedAgainBySameUserTakesTheWaitingLoginsPlaceA
     for (const std::string& text : FServer->ReceivedTexts()) cmds.push_back(JO::I(TryParseJson(text), "c"));
     EXPECT_EQ(cmds, (std::vector<int>{101, 210}));
     EXPECT_EQ(FCore->WaitingCount(), 0u);
+}
+
+// The account server knows a connection's user by its login: a new connection logs in again before what
+// waited for the link goes. That login's answer stays in the session: the hub hears no second login.
+TEST_F(JOClientCoreTest, AReconnectedLinkLogsInAgainBeforeItsWaitingRequests) {
+    HubRecorder hub;
+    auto& logins = hub.Watch<TLoginResp>();
+    Connect();
+    Login("demo", "demo1234");
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    FServer->ClearReceived();
+    FLog.clear();
+    EXPECT_EQ(FCore->SendWatchStocksItems("demo", 5100), TServerRequestState::srWaiting);
+    FCore->RequestUserInfoData("demo");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->IsConnected(); }));
+    ASSERT_TRUE(ServerGot([](const TJson& F) { return JO::I(F, "c") == 125; }));
+    Settle(300);
+
+    std::vector<int> cmds;
+    for (const std::string& text : FServer->ReceivedTexts()) cmds.push_back(JO::I(TryParseJson(text), "c"));
+    EXPECT_EQ(cmds, (std::vector<int>{101, 2001, 125}));
+    EXPECT_TRUE(ServerGot([](const TJson& F) {
+        return JO::I(F, "c") == 101 &&
+               JO::S(F, "t") ==
+                   R"({"UserId":"demo","UserPwd":"demo1234","ForceLogin":false,"OpenApiType":"oatNone"})";
+    }));
+    const TJson clients = FServer->Clients();
+    ASSERT_EQ(JA::Count(clients), 1u);
+    EXPECT_EQ(JO::S(clients[0], "user"), "demo");
+    EXPECT_EQ(logins.size(), 1u) << "the login again is no login of the window's";
+    EXPECT_EQ(FCore->UserId(), "demo");
+    EXPECT_EQ(LogCount(">TJOClientCore|logged in again|AccountServer|demo"), 1u);
+    EXPECT_FALSE(FCore->IsAnswerAwaited(101));
+    EXPECT_FALSE(FCore->IsAnswerAwaited(125));
+}
+
+// A slow server: the login went and its answer had not come when the connection was lost. It goes again
+// on the next connection, whose answer is the one the window waits for; a session with no user logs in
+// as nobody.
+TEST_F(JOClientCoreTest, ALoginLostUnansweredWithItsConnectionGoesAgainOnTheNext) {
+    HubRecorder hub;
+    auto& logins = hub.Watch<TLoginResp>();
+    Connect();
+    FServer->Call({{"op", "hold"}, {"cmd", 101}, {"on", true}});
+    EventBusEx().Post(nullptr, TLoginReq::Create("demo", "demo1234", false, TOpenApiType::oatNone));
+    ASSERT_TRUE(ServerGot([](const TJson& F) { return JO::I(F, "c") == 101; }));
+    EXPECT_TRUE(FCore->IsAnswerAwaited(101));
+    ASSERT_EQ(FServer->Drop(true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FCore->IsConnected(); }));
+    EXPECT_TRUE(FCore->IsAnswerAwaited(101)) << "lost with the connection, it still awaits its answer";
+    FServer->Call({{"op", "hold"}, {"cmd", 101}, {"on", false}});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FCore->UserId() == "demo"; }));
+    Settle(300);
+    EXPECT_EQ(ServerCount(101), 2u) << "the lost one, and the one answered";
+    EXPECT_EQ(logins.size(), 1u);
+    EXPECT_FALSE(FCore->IsAnswerAwaited(101));
 }
 
 // ---- login and user information ----

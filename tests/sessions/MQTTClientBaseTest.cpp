@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,9 +203,14 @@ TEST_F(MQTTClientBaseTest, RefusedLoginIsNeverAnnouncedAndTheWatchdogKeepsTrying
         ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("======>Connect|Refused") >= 3; }, 5000));
         EXPECT_FALSE(c.Mq->IsConnected());
         EXPECT_EQ(c.Connects, 0);
+        EXPECT_EQ(c.Disconnects, 0) << "a refusal is no disconnection";
         EXPECT_EQ(Messages("connected"), 0);
-        EXPECT_GE(log.Count("MQ_EX>[TestMQ] WatchDogTimer|Active=False|IsConnected=0"), 2);
+        EXPECT_EQ(Messages("disconnected"), 0);
         EXPECT_EQ(log.Count("Connect|Success"), 0);
+        // One line a refusal, naming the connection, with the broker's reason.
+        EXPECT_EQ(log.Count("[TestMQ]"), log.Count("MQ_EX>[TMQTTClientBase][TestMQ] ======>Connect|Refused|"))
+            << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Count("Disconnect"), 0) << testing::PrintToString(log.Lines());
 
         // The next attempt takes the credentials as they are now.
         c.Mq->SetUserName(testkit::Mosquitto::kUserName);
@@ -380,20 +386,20 @@ TEST_F(MQTTClientBaseTest, WatchdogConnectsOnceTheBrokerComesUp) {
     LogCapture log;
     Client c("127.0.0.1:" + std::to_string(port));
     c.Mq->Start();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("WatchDogTimer|Active=True") >= 2; }, 5000));
+    const std::string failed =
+        "MQ_EX>[TMQTTClientBase][TestMQ]======>Error|ServerHost=127.0.0.1|ServerPort=" + std::to_string(port);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count(failed) >= 3; }, 5000));
     EXPECT_FALSE(c.Mq->IsConnected());
-    EXPECT_GE(log.Count("MQ_EX>[TMQTTClientBase][TestMQ]======>Error|ServerHost=127.0.0.1|ServerPort=" +
-                        std::to_string(port)),
-              1);
 
     testkit::Mosquitto late;
     ASSERT_TRUE(late.Start(port)) << late.Output();
     ASSERT_TRUE(c.WaitConnected());
     EXPECT_EQ(Messages("connected"), 1);
     // connected: the watchdog has switched itself off
-    const int rounds = log.Count("WatchDogTimer|Active=False");
+    const std::string firstClient = c.Mq->ClientId();
     RunEventsFor(3 * kWatchDogMs);
-    EXPECT_EQ(log.Count("WatchDogTimer|Active=False"), rounds);
+    EXPECT_EQ(c.Mq->ClientId(), firstClient);
+    EXPECT_TRUE(c.Mq->IsConnected());
 }
 
 // Each failed attempt writes one line with its true cause: a broker that cannot be reached is said to
@@ -408,12 +414,19 @@ TEST_F(MQTTClientBaseTest, EachFailedAttemptWritesOneLineWithItsTrueCause) {
         c.Mq->SetWatchDogInterval(testkit::ScaledMs(200));
         c.Mq->SetConnectTimeout(testkit::ScaledMs(50));
         c.Mq->Start();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return log.Count("WatchDogTimer|Active=True") >= 2; }, 5000));
+        // Each attempt connects under a client id of its own.
+        std::set<std::string> attempts;
+        const std::string failed = place + std::to_string(port) + "|Error=Connect|";
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] {
+                attempts.insert(c.Mq->ClientId());
+                return log.Count(failed) >= 3;
+            },
+            5000));
         c.Mq.reset();
-        // The first attempt and one for each of the watchdog's.
-        const int attempts = 1 + log.Count("WatchDogTimer|Active=True");
-        EXPECT_EQ(log.Count(place + std::to_string(port) + "|Error=Connect|"), attempts)
+        EXPECT_EQ(log.Count(failed), static_cast<int>(attempts.size()))
             << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Count("[TestMQ]"), log.Count(failed)) << "one line an attempt";
         EXPECT_EQ(log.Count("time-out"), 0) << testing::PrintToString(log.Lines());
         EXPECT_EQ(log.Count("Disconnect"), 0) << "never connected: " << testing::PrintToString(log.Lines());
     }

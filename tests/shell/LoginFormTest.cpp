@@ -174,6 +174,8 @@ TEST_F(LoginFormTest, TheWindowPaintsAndTakesAPressBeforeItsBrowserIsMade) {
     }
 }
 
+const std::string kAwaitingAnswerText = "로그인 중입니다.\r\n서버의 응답을 기다리고 있습니다.";
+
 struct AnswerCase {
     const char* Name;
     TLoginResult Result;
@@ -278,8 +280,15 @@ TEST_F(LoginFormTest, EmptyFieldsAreRefusedAndTwoPressesWithinFiveSecondsSendOne
     EXPECT_FALSE(Requests[0].ForceLogin);
     EXPECT_EQ(Requests[0].OpenApiType, TOpenApiType::oatNone);
     EXPECT_FALSE(form->LoginButton()->isEnabled());
-    // After the defer the button works again.
+    // After the defer the button takes presses again; while the login awaits its answer a press sends
+    // nothing and says so.
     ASSERT_TRUE(ProcessEventsUntil([&] { return form->LoginAction()->isEnabled(); }));
+    form->LoginButton()->click();
+    EXPECT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(form->MessageText(), kAwaitingAnswerText);
+    EXPECT_FALSE(form->MessageIsError());
+    // Once answered, the next press logs in again.
+    EventBusEx().Post(this, Answer(TLoginResult::lrInvalidUserPw));
     form->LoginButton()->click();
     EXPECT_EQ(Requests.size(), 2u);
 }
@@ -389,8 +398,15 @@ class LoginFormLinkTest : public LoginFormTest {
         TLoginFormServices services = DefaultLoginFormServices();
         services.ActivateDataServer = [] {};
         services.IsDataServerConnected = [] { return true; };
-        services.SendDataServerLogin = [](const std::string& AUserId, const std::string&) {
+        services.SendDataServerLogin = [this](const std::string& AUserId, const std::string&) {
+            Steps.push_back("data login " + AUserId);
             JOClientCore().RequestUserInfoData(AUserId);
+        };
+        // The data server's login is answered at once here: what the window waits for then is the
+        // user's information.
+        services.IsLoginUnanswered = [] {
+            return JOClientCore().IsAnswerAwaited(TJOClientCore::kCmdLogin) ||
+                   JOClientCore().IsAnswerAwaited(TJOClientCore::kCmdSelectUserInfo);
         };
         services.OpenUrl = nullptr;
         Form = new TLoginFormEx(services);
@@ -438,6 +454,39 @@ TEST_F(LoginFormLinkTest, ALinkThatDoesNotComeUpInTimeIsSaidInWordsAndThePressSt
     ASSERT_TRUE(ProcessEventsUntil([&] { return Form && Form->LoggedIn(); }, 15000))
         << (Form ? Form->MessageText() : "");
     EXPECT_EQ(LoginsReceived(), 1u);
+}
+
+// A slow account server (its link up, its answer late): a press after the defer, once more and by the
+// Return key, sends no second login; the window says that it waits for the answer. The one login
+// brings one data-server login and one request for the user's information.
+TEST_F(LoginFormLinkTest, TwoPressesWithTheFirstLoginUnansweredSendOneLogin) {
+    ASSERT_TRUE(StartServer());
+    TLoginFormEx* form = ShowLive();
+    ASSERT_TRUE(ProcessEventsUntil([] { return JOClientCore().IsConnected(); }));
+    Server.Call({{"op", "hold"}, {"cmd", 101}, {"on", true}});
+    form->DeferTimer().setInterval(testkit::ScaledMs(100));
+    form->LoginButton()->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LoginsReceived() == 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->LoginAction()->isEnabled(); }));
+    form->LoginButton()->click();
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_EQ(form->MessageText(), kAwaitingAnswerText);
+    EXPECT_FALSE(form->MessageIsError());
+    EXPECT_EQ(Requests.size(), 1u);
+    testkit::RunEventsFor(200);
+    EXPECT_EQ(LoginsReceived(), 1u);
+
+    Server.Call({{"op", "hold"}, {"cmd", 101}, {"on", false}});
+    // The answer came: the words about waiting for it go.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Form || Form->MessageText() != kAwaitingAnswerText; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Form && Form->LoggedIn(); }, 15000))
+        << (Form ? Form->MessageText() : "");
+    testkit::RunEventsFor(200);
+    EXPECT_EQ(LoginsReceived(), 1u);
+    EXPECT_EQ(std::count(Steps.begin(), Steps.end(), "data login demo"), 1);
+    size_t userInfos = 0;
+    for (const std::string& text : Server.ReceivedTexts()) userInfos += JO::I(TryParseJson(text), "c") == 125;
+    EXPECT_EQ(userInfos, 1u);
 }
 
 // The account server accepted the user while the data server's link is down: the window says so as well.

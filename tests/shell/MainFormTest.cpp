@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -801,6 +803,29 @@ TEST_F(MainFormTest, AClickInTheBoxSelectsItsCodeAndACodeOfNoStockIsSaidSo) {
     }
 }
 
+// The bar's box, whose keys pass the bar first: a part of a code, Escape (the picker closes), then a
+// click anywhere into the part and the next code: the code replaces the part and opens its chart.
+TEST_F(MainFormTest, AClickIntoWhatEscapeLeftInTheBoxTakesTheNextCodeWhole) {
+    TMainForm* bar = NewBar();
+    bar->show();
+    Activate(bar);
+    TStockCodeBox* box = bar->StockCodeBox();
+    QLineEdit* edit = box->lineEdit();
+    box->setFocus();
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return edit->hasFocus(); }));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 2, edit->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), "0001");
+    ASSERT_TRUE(box->PickerShowing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(box->PickerShowing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("0001"));
+    QTest::keyClicks(QApplication::focusWidget(), "000020");
+    EXPECT_EQ(box->currentText(), QStringLiteral("000020"));
+    EXPECT_EQ(Charts.Shown, (std::vector<std::string>{"000020"}));
+}
+
 // ---- messages -----------------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundByTheChannelsFlags) {
@@ -885,6 +910,60 @@ TEST_F(MainFormTest, TheMenuWindowFollowsTheBarsActions) {
 // The bar of a first run opens at the top of the screen. Moved by the user across the middle of the
 // screen, it stays on top: the windows it opens for the first time (the broker choice, a list, the
 // boards) open clear of it and on the screen, the second board beside the first, not on it.
+// While the market link is down every window that shows live prices says in its status line that they
+// are not live, whatever server its own requests go to, and the bar says it over its logo; the link's
+// return clears the words. The notices show no prices and say nothing of it.
+TEST_F(MainFormTest, TheMarketLinksLossIsSaidInTheStatusLinesAndOnTheBar) {
+    testkit::FakeScreenSession& session = testkit::UseFakeScreenSession();
+    session.DataServerConnected = true;
+    TMainForm* bar = NewBar();
+    bar->show();
+    const char* actions[] = {"acShowSPLogicForm", "acShowWatchStocksForm", "acShowSearchStock",
+                             "acShowPushList"};
+    for (const char* action : actions) bar->Action(action)->trigger();
+    // What each window's status line says, in the order above.
+    const auto lines = [&] {
+        std::vector<std::string> said;
+        for (const char* action : actions) {
+            QWidget* form = CatalogueFormIfAny(action);
+            auto* status = form ? form->findChild<QStatusBar*>() : nullptr;
+            if (!status) {
+                said.push_back(std::string(action) + ": no status line");
+                continue;
+            }
+            QString text = status->currentMessage();
+            if (text.isEmpty())
+                if (auto* label = status->findChild<QLabel*>()) text = label->text();
+            said.push_back(text.toStdString());
+        }
+        return said;
+    };
+    const std::string live = "서버 접속 정상", stopped = "서버 접속 정상 · 실시간 시세 끊김";
+    EXPECT_EQ(lines(), (std::vector<std::string>{live, live, live, live}));
+    EXPECT_FALSE(bar->PricesNotLiveLabel()->isVisible());
+
+    // The session core tells the windows as the market link goes and as it comes back.
+    session.MarketLinkConnected = false;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
+    EXPECT_EQ(lines(), (std::vector<std::string>{stopped, stopped, stopped, live}));
+    EXPECT_TRUE(bar->PricesNotLiveLabel()->isVisible());
+    EXPECT_EQ(bar->PricesNotLiveLabel()->text(), QStringLiteral("실시간 시세 끊김"));
+    EXPECT_EQ(bar->PricesNotLiveLabel()->geometry(), bar->Logo()->geometry());
+    session.MarketLinkConnected = true;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(true));
+    EXPECT_EQ(lines(), (std::vector<std::string>{live, live, live, live}));
+    EXPECT_FALSE(bar->PricesNotLiveLabel()->isVisible());
+
+    // With the data server's link down as well, both are said.
+    session.DataServerConnected = false;
+    session.MarketLinkConnected = false;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
+    EXPECT_EQ(lines().front(), "서버 접속 끊김 · 실시간 시세 끊김");
+    for (const char* action : actions)
+        if (QWidget* form = CatalogueFormIfAny(action)) form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(MainFormTest, WindowsOpeningForTheFirstTimeOpenClearOfTheBar) {
     TMainForm* bar = NewBar();
     EXPECT_EQ(MainBarWindow(), bar);

@@ -19,6 +19,7 @@
 #include "datastore/StockItems.h"
 #include "foundation/Events.h"
 #include "foundation/MySettings.h"
+#include "foundation/ProtocolMessages.h"
 #include "gridkit/VirtualStringTree.h"
 #include "itemlists/MarketFactLists.h"
 #include "kit/FakeServices.h"
@@ -61,6 +62,7 @@ class SearchStockKeywordForm : public ::testing::Test {
         TSearchStockKeywordForm::TServices services;
         services.UserId = [] { return std::string("tester"); };
         services.IsAccountServerConnected = [this] { return FConnected; };
+        services.IsMarketLinkConnected = [this] { return FMarketLive; };
         // As the session: nothing goes out while the account server's link is down.
         services.SendSearchStock = [this](const std::string& AUserId, const std::string& AFormId,
                                           const std::string& AText) {
@@ -97,6 +99,7 @@ class SearchStockKeywordForm : public ::testing::Test {
     testkit::TempBaseDir FBase;
     testkit::FakeDialogs FDialogs;
     bool FConnected = true;
+    bool FMarketLive = true;
     std::vector<TSent> FSent;
     std::vector<std::string> FCharts;
     std::vector<TSearchStockKeywordForm*> FForms;
@@ -201,13 +204,20 @@ TEST_F(SearchStockKeywordForm, AHistoryRowShowsItsStocksWithoutAskingTheServer) 
     EXPECT_TRUE(FSent.empty());
 }
 
-// The searches go to the account server: the status line shows that server's link.
+// The searches go to the account server: the status line shows that server's link. The stocks found
+// show live change rates, so the market link's loss is said beside it until the link is back.
 TEST_F(SearchStockKeywordForm, TheStatusLineFollowsTheAccountServer) {
     FConnected = false;
     auto* form = Open();
     EXPECT_EQ(form->StatusBar()->currentMessage().toStdString(), "서버 접속 끊김");
     FConnected = true;
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgAccountServerConnected(true));
+    EXPECT_EQ(form->StatusBar()->currentMessage().toStdString(), "서버 접속 정상");
+    FMarketLive = false;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(false));
+    EXPECT_EQ(form->StatusBar()->currentMessage().toStdString(), "서버 접속 정상 · 실시간 시세 끊김");
+    FMarketLive = true;
+    TMessageManager::DefaultManager().SendMessage(nullptr, TMsgWebSocketConnected(true));
     EXPECT_EQ(form->StatusBar()->currentMessage().toStdString(), "서버 접속 정상");
 }
 

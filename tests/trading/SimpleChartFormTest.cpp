@@ -10,9 +10,11 @@
 #include "foundation/JsonUtil.h"
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
+#include "gridkit/NotSentWords.h"
 #include "kit/FakePageHost.h"
+#include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
-#include "sessions/ProtoClient.h"
+#include "kit/ToastKit.h"
 #include "trading/SimpleChartForm.h"
 #include "webview/PageHosts.h"
 
@@ -25,20 +27,6 @@ using testkit::J;
 int64_t Day(int ADay) {
     return DateToUnix(EncodeDateTime(2024, 3, ADay));
 }
-
-// The data server's sender, recording the frames instead of sending them.
-class TRecordingRequests : public TProtoRequests {
-  public:
-    bool IsLinkConnected() const override { return true; }
-    TProtoStores& Stores() override { return FStores; }
-    std::vector<std::string> Frames;
-
-  protected:
-    void SendFrame(const TJson& AProtocolJA) override { Frames.push_back(JsonToText(AProtocolJA)); }
-
-  private:
-    TProtoStores FStores;
-};
 
 std::vector<int> Cmds(const TFakePageHost& AHost) {
     std::vector<int> cmds;
@@ -78,8 +66,7 @@ class SimpleChartForm : public ::testing::Test {
             Host = host.get();
             return host;
         });
-        auto form = std::make_unique<TSimpleChartForm>(nullptr, "http://127.0.0.1:8080/page.html", nullptr,
-                                                       &Requests);
+        auto form = std::make_unique<TSimpleChartForm>(nullptr, "http://127.0.0.1:8080/page.html");
         form->ReloadDelayMs = [] { return 0; };
         return form;
     }
@@ -103,7 +90,8 @@ class SimpleChartForm : public ::testing::Test {
     }
 
     testkit::FakeClock Clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
-    TRecordingRequests Requests;
+    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
+    std::vector<std::string>& Requests = Session.Requests;
     TFakePageHost* Host = nullptr;
     std::shared_ptr<TStockItem> Item;
 };
@@ -136,20 +124,19 @@ TEST(SimpleChartFormDelay, ReloadDelayIsSpreadOverFiveSeconds) {
 TEST_F(SimpleChartForm, AsksTheDataServerForAKnownStockOnly) {
     auto form = MakeForm();
     form->ChangeStockCode("999999", false);  // unknown to the stock master
-    EXPECT_TRUE(Requests.Frames.empty());
+    EXPECT_TRUE(Requests.empty());
     form->ChangeStockCode("005930", false);
-    const std::vector<std::string> expected = {R"([54,["005930"]])",        R"([194,[16,"005930",20]])",
-                                               R"([194,[39,"005930",4]])",  R"([194,[40,"005930",5]])",
-                                               R"([194,[100,"005930",0]])", R"([194,[102,"005930",0]])",
-                                               R"([194,[142,"005930",0]])", R"([194,[144,"005930",0]])"};
-    EXPECT_EQ(Requests.Frames, expected);
+    const std::vector<std::string> expected = {
+        "DayCandles|005930",     "DataItem|16|005930|20", "DataItem|39|005930|4",  "DataItem|40|005930|5",
+        "DataItem|100|005930|0", "DataItem|102|005930|0", "DataItem|142|005930|0", "DataItem|144|005930|0"};
+    EXPECT_EQ(Requests, expected);
     form->ChangeStockCode("005930", false);  // the same stock: nothing again
-    EXPECT_EQ(Requests.Frames.size(), 8u);
+    EXPECT_EQ(Requests.size(), 8u);
     form->ChangeStockCode("005930", true);
-    EXPECT_EQ(Requests.Frames.size(), 16u);
+    EXPECT_EQ(Requests.size(), 16u);
     form->ChangeStockCode("", false);
     EXPECT_EQ(form->StockCode(), "");
-    EXPECT_EQ(Requests.Frames.size(), 16u);
+    EXPECT_EQ(Requests.size(), 16u);
 }
 
 TEST_F(SimpleChartForm, DataBeforeThePageLoadedReachesItInOrder) {
@@ -298,7 +285,7 @@ TEST_F(SimpleChartForm, InsideAPanelItFillsThePanel) {
     SetPageHostFactory([](QWidget* AParent) { return std::make_unique<TFakePageHost>(AParent); });
     QWidget panel;
     panel.resize(500, 300);
-    auto* form = new TSimpleChartForm(&panel, "http://h/page.html", nullptr, &Requests);
+    auto* form = new TSimpleChartForm(&panel, "http://h/page.html");
     panel.show();
     ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return form->isVisible(); }, 2000));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -326,16 +313,16 @@ TEST_F(SimpleChartForm, DataClearAsksAgainAndRemovalForgetsTheStock) {
     form->ChangeStockCode("005930", false);
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
     testkit::RunEventsFor(50);
-    EXPECT_EQ(Requests.Frames.size(), 8u);  // hidden: no new requests
+    EXPECT_EQ(Requests.size(), 8u);  // hidden: no new requests
     form->show();
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
-    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Requests.Frames.size() == 16u; }, 2000));
+    ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return Requests.size() == 16u; }, 2000));
 
     // A window gone before its delayed reload: nothing happens and nothing crashes.
     TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
     form.reset();
     testkit::RunEventsFor(50);
-    EXPECT_EQ(Requests.Frames.size(), 16u);
+    EXPECT_EQ(Requests.size(), 16u);
 
     form = MakeForm();
     form->ChangeStockCode("005930", false);
@@ -345,6 +332,29 @@ TEST_F(SimpleChartForm, DataClearAsksAgainAndRemovalForgetsTheStock) {
     TMessageManager::DefaultManager().SendMessage(nullptr,
                                                   TMsgStockItemChange(icRemove, StockItems().Find("005930")));
     EXPECT_EQ(form->StockCode(), "");
+}
+
+// Asked while the data server's link is down, the stock's data waits for the link; a request that
+// cannot wait (the link was stopped, too many wait) is said over the window, once for the stock's
+// requests together, and none of them is recorded as sent.
+TEST_F(SimpleChartForm, ARequestThatCannotWaitIsSaidOverTheWindow) {
+    const auto saying = [] { return testkit::ToastsSaying(kRequestNotSentMessage); };
+    auto form = MakeForm();
+    form->show();
+    Session.DataServerConnected = false;
+    form->ChangeStockCode("005930", false);
+    EXPECT_EQ(Requests.size(), 8u) << "waiting";
+    EXPECT_EQ(saying(), 0);
+    Requests.clear();
+    Session.DataRequestsRefused = true;
+    form->ChangeStockCode("005930", true);
+    EXPECT_TRUE(Requests.empty());
+    EXPECT_EQ(saying(), 1);
+    form->ChangeStockCode("005930", true);
+    EXPECT_EQ(saying(), 1) << "the words said again replace the last";
+    form.reset();
+    EXPECT_EQ(saying(), 0) << "the words go with their window";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -14,27 +14,15 @@
 #include "foundation/MySettings.h"
 #include "foundation/ProtocolMessages.h"
 #include "kit/ChartPageKit.h"
+#include "kit/FakeScreenSession.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
-#include "sessions/ProtoClient.h"
 #include "trading/SimpleChartForm.h"
 
 namespace varnok {
 namespace {
 
 using testkit::J;
-
-class TNoRequests : public TProtoRequests {
-  public:
-    bool IsLinkConnected() const override { return false; }
-    TProtoStores& Stores() override { return FStores; }
-
-  protected:
-    void SendFrame(const TJson&) override {}
-
-  private:
-    TProtoStores FStores;
-};
 
 class WebEngineSimpleChart : public ::testing::Test {
   protected:
@@ -57,8 +45,7 @@ class WebEngineSimpleChart : public ::testing::Test {
     }
 
     void MakeForm() {
-        Form = std::make_unique<TSimpleChartForm>(nullptr, TSimpleChartForm::DefaultChartBaseURL(), nullptr,
-                                                  &Requests);
+        Form = std::make_unique<TSimpleChartForm>(nullptr, TSimpleChartForm::DefaultChartBaseURL());
         Form->resize(720, 420);
         ASSERT_NE(Form->PageHost(), nullptr) << "no browser engine here";
         Probe.Attach(Form->PageHost());
@@ -98,7 +85,8 @@ class WebEngineSimpleChart : public ::testing::Test {
     }
 
     testkit::LocalServer Content;
-    TNoRequests Requests;
+    // The stock's requests go nowhere: the page is fed by the case.
+    testkit::FakeScreenSession& Session = testkit::UseFakeScreenSession();
     std::unique_ptr<TSimpleChartForm> Form;
     testkit::PageProbe Probe;
     std::vector<std::string>& Seen = Probe.Seen;

@@ -8,11 +8,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "kit/Kit.h"
+#include "uikit/MainBar.h"
 #include "uikit/MessageDlg.h"
 
 using namespace varnok;
@@ -246,6 +248,42 @@ TEST(MessageDlg, ANoticeStaysWithoutHoldingAnythingUpUntilClosed) {
     testkit::LogCapture log;
     TLoggingMessageDialogs().ShowNotice("Lost", "창 없이", "알림");
     EXPECT_TRUE(log.Has(">Notice|Lost|알림|창 없이")) << testing::PrintToString(log.Lines());
+}
+
+// A notice is owned by the main bar, a slim window across the screen that stays on top: it opens clear of
+// the bar, inside the screen's free area, whether the bar lies at the top or at the bottom of the screen.
+TEST(MessageDlg, ANoticeOpensClearOfTheMainBar) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool atTheBottom : {false, true}) {
+        SCOPED_TRACE(atTheBottom ? "bar at the bottom" : "bar at the top");
+        TMyMessageDlg dialogs;
+        QWidget bar;
+        bar.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        bar.setGeometry(area.left() + 40, atTheBottom ? area.bottom() + 1 - 48 : area.top(),
+                        area.width() - 80, 48);
+        bar.show();
+        SetMainBarWindow(&bar);
+        dialogs.SetMainWindow(&bar);
+        dialogs.ShowNotice(
+            "Lost",
+            "데이터 서버에 연결할 수 없습니다.\r\n12:05:00까지 연결되지 않으면 프로그램을 종료합니다.",
+            "알림");
+        QMessageBox* box = dialogs.Notice("Lost");
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return box->isVisible(); }));
+        const QRect frame = box->frameGeometry();
+        EXPECT_FALSE(frame.intersects(bar.frameGeometry()))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(atTheBottom, frame.bottom() < bar.frameGeometry().top());
+        // Shown again under its key while it shows, it stays where it is.
+        box->move(frame.topLeft() + QPoint(5, 5));
+        dialogs.ShowNotice("Lost", "두 번째", "알림");
+        EXPECT_EQ(box->frameGeometry().topLeft(), frame.topLeft() + QPoint(5, 5));
+        dialogs.CloseNotice("Lost");
+        SetMainBarWindow(nullptr);
+    }
 }
 
 TEST(MessageDlg, InstalledAsTheProgramsDialogsItServesEveryCaller) {

@@ -87,11 +87,15 @@ class TorvTradingFormTest : public testing::Test {
         QCoreApplication::processEvents();
         return form;
     }
-    // How often the screen asked the data server for the company lists of the stock.
+    // How often the screen asked the data server for the company lists of the stock (its own requests,
+    // not those of its chart, which asks for the supply/demand list 16 just before the same list).
     int Reloads(const std::string& ACode) const {
         int n = 0;
-        for (const std::string& r : Session.Requests)
-            if (r == "DataItem|39|" + ACode + "|4") ++n;
+        const std::vector<std::string>& r = Session.Requests;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i] == "DataItem|39|" + ACode + "|4" &&
+                (i == 0 || r[i - 1] != "DataItem|16|" + ACode + "|20"))
+                ++n;
         return n;
     }
     static std::vector<std::string> Combo(const QComboBox* ACombo) {
@@ -289,16 +293,18 @@ TEST_F(TorvTradingFormTest, APasswordTypedAgainForAVerifiedAccountIsAnsweredInWo
     form->AcctPwdEdit()->setText("0000");
     form->AcctPwdInputButton()->click();
     ASSERT_TRUE(Core->Accounts().IsAcctPwdVerified(kAcct1));
+    // The fake broker counts one wrong password, as a broker that counts them tells it.
+    const std::string refused = std::string(TTorvTradingForm::kPwdRecheckRefusedText) + " (오류 횟수: 1)";
     const struct {
         const char* Typed;
         bool BrokerTakes;
-        const char* Says;
+        std::string Says;
         const char* Held;  // the password the session holds afterwards
         int Checks;        // the broker's checks so far
     } cases[] = {
         {"0000", true, TTorvTradingForm::kPwdAlreadyVerifiedText, "0000", 1},
         {"", true, TTorvTradingForm::kPwdAlreadyVerifiedText, "0000", 1},
-        {"1234", false, TTorvTradingForm::kPwdRecheckRefusedText, "0000", 2},
+        {"1234", false, refused, "0000", 2},
         {"5678", true, TTorvTradingForm::kPwdRecheckedText, "5678", 3},
     };
     for (const auto& c : cases) {
@@ -314,8 +320,8 @@ TEST_F(TorvTradingFormTest, APasswordTypedAgainForAVerifiedAccountIsAnsweredInWo
         EXPECT_EQ(Core->Accounts().GetAcctPwd(kAcct1), c.Held);
         EXPECT_EQ(form->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
         EXPECT_EQ(form->AcctPwdEdit()->text().toStdString(), c.Held);
-        // A refused password is told in the box every wrong password gets.
-        EXPECT_EQ(Dialogs.Boxes.size(), c.BrokerTakes ? 0u : 1u);
+        // The line says it: no box stops the screens over an answer that leaves the account as it was.
+        EXPECT_TRUE(Dialogs.Boxes.empty()) << Dialogs.Boxes.front().Msg;
     }
 }
 

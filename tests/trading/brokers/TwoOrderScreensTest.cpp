@@ -779,9 +779,13 @@ TEST_P(TwoOrderScreens, APasswordTypedAgainForAVerifiedAccountIsCheckedAndAnswer
     Dialogs.Boxes.clear();
     Simple->AcctPwdEdit()->setText(QString::fromStdString(B->Password2(false)));
     Simple->AcctPwdInputButton()->click();
-    EXPECT_TRUE(B->Pump([&] { return Line(*Simple) == TTorvTradingForm::kPwdRecheckRefusedText; }))
-        << Line(*Simple);
+    // On Kyobo the broker counts the wrong password: the line says how many it counted.
+    const std::string refused = std::string(TTorvTradingForm::kPwdRecheckRefusedText) +
+                                (GetParam() == TOpenApiType::oatKyobo ? " (오류 횟수: 1)" : "");
+    EXPECT_TRUE(B->Pump([&] { return Line(*Simple) == refused; })) << Line(*Simple);
     B->Pump([] { return false; }, 500);
+    // The answer changed nothing: no box stops the two screens.
+    EXPECT_EQ(Dialogs.Texts(), std::vector<std::string>{});
     EXPECT_EQ(Simple->AcctPwdColor(), TTorvTradingForm::kVerifiedColor);
     EXPECT_TRUE(CurrentCore()->Accounts().IsAcctPwdVerified(a2));
     EXPECT_EQ(Simple->AcctPwdEdit()->text().toStdString(), B->Password2(true)) << "the password held";

@@ -36,17 +36,20 @@ class TAccountOnlySession final : public IScreenSession {
     bool IsAccountServerConnected() const override { return JOClientCore().IsConnected(); }
     std::string UserId() const override { return JOClientCore().UserId(); }
     std::string MyCpId() const override { return {}; }
-    void RequestStockItems() override {}
-    void RequestStockThemes() override {}
-    void RequestMarketTimeType() override {}
-    void RequestDataItems(int32_t, int32_t) override {}
-    void RequestKWFilterStockItems(const std::vector<std::string>&) override {}
-    void RequestDayCandles(const std::string&) override {}
-    void RequestDataItem(int32_t, const std::string&, int32_t) override {}
+    bool IsMarketLinkConnected() const override { return true; }
+    TServerRequestState RequestStockItems() override { return Waits(); }
+    TServerRequestState RequestStockThemes() override { return Waits(); }
+    TServerRequestState RequestMarketTimeType() override { return Waits(); }
+    TServerRequestState RequestDataItems(int32_t, int32_t) override { return Waits(); }
+    TServerRequestState RequestKWFilterStockItems(const std::vector<std::string>&) override {
+        return Waits();
+    }
+    TServerRequestState RequestDayCandles(const std::string&) override { return Waits(); }
+    TServerRequestState RequestDataItem(int32_t, const std::string&, int32_t) override { return Waits(); }
     void SubscribeTopic(const std::string&) override {}
     void AddTopicRef(const std::string&) override {}
     void RemoveTopicRef(const std::string&) override {}
-    void RequestPointHistory(int32_t, int32_t) override {}
+    TServerRequestState RequestPointHistory(int32_t, int32_t) override { return Waits(); }
     std::shared_ptr<const TJson> PushList() const override { return nullptr; }
     TServerRequestState RequestWatchGroup(int32_t ADataId) override {
         return JOClientCore().SendWatchStocksItems(UserId(), ADataId);
@@ -72,6 +75,10 @@ class TAccountOnlySession final : public IScreenSession {
                                                   const std::string& AStockCode) override {
         return JOClientCore().SendWatchStocksAvgPrice(UserId(), ADataId, AIdx, AAvgPrice, AStockCode);
     }
+
+  private:
+    // The data server's link is never up here: its requests wait.
+    static TServerRequestState Waits() { return TServerRequestState::srWaiting; }
 };
 
 class WatchListEndToEndTest : public testing::Test {

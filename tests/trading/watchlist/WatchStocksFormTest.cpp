@@ -428,21 +428,28 @@ TEST_F(WatchStocksFormTest, AnEditNotSentBringsBackItsDialogWithWhatWasTyped) {
     }
 }
 
-// The status bar names the account server's link, where the list lives, not the data server's.
+// The status bar names the account server's link, where the list lives, not the data server's; its
+// prices are live, so the market link's loss is said beside it.
 TEST_F(WatchStocksFormTest, TheStatusLineFollowsTheAccountServer) {
     auto& manager = TMessageManager::DefaultManager();
     EXPECT_EQ(Form->StatusText(), "서버 접속 정상");
+    Session.DataServerConnected = false;
+    manager.SendMessage(nullptr, TMsgWebSocketConnected(false));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 정상") << "the data server's link does not change it";
     Session.AccountServerConnected = false;
-    Session.DataServerConnected = true;
-    manager.SendMessage(nullptr, TMsgWebSocketConnected(true));
-    EXPECT_EQ(Form->StatusText(), "서버 접속 정상") << "the data server's message does not change it";
     manager.SendMessage(nullptr, TMsgAccountServerConnected(false));
     EXPECT_EQ(Form->StatusText(), "서버 접속 끊김");
+    Session.DataServerConnected = true;
     manager.SendMessage(nullptr, TMsgWebSocketConnected(true));
     EXPECT_EQ(Form->StatusText(), "서버 접속 끊김");
     Session.AccountServerConnected = true;
-    Session.DataServerConnected = false;
     manager.SendMessage(nullptr, TMsgAccountServerConnected(true));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 정상");
+    Session.MarketLinkConnected = false;
+    manager.SendMessage(nullptr, TMsgWebSocketConnected(false));
+    EXPECT_EQ(Form->StatusText(), "서버 접속 정상 · 실시간 시세 끊김");
+    Session.MarketLinkConnected = true;
+    manager.SendMessage(nullptr, TMsgWebSocketConnected(true));
     EXPECT_EQ(Form->StatusText(), "서버 접속 정상");
 }
 
