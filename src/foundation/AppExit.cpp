@@ -33,8 +33,8 @@ bool ProgramEnding() {
     return mark && mark->Ending;
 }
 
-void SetProgramEnding() {
-    ContextOwned<TProgramEndMark>().Ending = true;
+void SetProgramEnding(bool AEnding) {
+    ContextOwned<TProgramEndMark>().Ending = AEnding;
 }
 
 }  // namespace varnok

@@ -72,16 +72,37 @@ void TakeWindowsOffScreen() {
     FlushWindowSystem();
 }
 
-void EndProgram(const std::string& AWhy) {
-    if (ProgramEnding()) return;
+namespace {
+
+// The end's first step, once: the mark, the log line, every window off the screen, and the keeper of
+// the windows shown after it.
+bool BeginTheEnd(const std::string& AWhy) {
+    if (ProgramEnding()) return false;
     SetProgramEnding();
     MyDebug().DebugOutput("ProgramEnd|%s: the windows leave the screen, the program ends",
                           {TextExcerpt(AWhy)}, true);
     ContextOwned<TProgramEndState>().Keeper = std::make_unique<TOffScreenKeeper>();
     RunLogged("ProgramEnd.TakeWindowsOffScreen", [] { TakeWindowsOffScreen(); });
+    return true;
+}
+
+}  // namespace
+
+void EndProgram(const std::string& AWhy) {
+    if (!BeginTheEnd(AWhy)) return;
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { RunLogged("ProgramEnd", [] { SaveAndLeaveTheLoop(); }); }, Qt::QueuedConnection);
+}
+
+void ForgetEarlierEnd() {
+    if (!ProgramEnding()) return;
+    SetProgramEnding(false);
+    if (TProgramEndState* state = ContextExisting<TProgramEndState>()) state->Keeper.reset();
+}
+
+void EndProgramAfterItsLoop(const std::string& AWhy) {
+    BeginTheEnd(AWhy);
 }
 
 }  // namespace varnok

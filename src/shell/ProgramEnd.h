@@ -23,6 +23,14 @@ namespace varnok {
 // nothing. Main thread only.
 void EndProgram(const std::string& AWhy);
 
+// The end of a run whose main loop ended by other means: the windows leave the screen before the
+// caller tears them down (nothing is saved or ended here; the loop has already gone). Nothing when the
+// end has begun.
+void EndProgramAfterItsLoop(const std::string& AWhy);
+
+// A run that begins in a process whose earlier run ended (a test's second run): its windows show again.
+void ForgetEarlierEnd();
+
 // Takes every top-level window that shows off the screen, keeping it open and shown for the program,
 // and sends the window system what it was told at once.
 void TakeWindowsOffScreen();
