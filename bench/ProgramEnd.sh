@@ -216,10 +216,8 @@ for kind in ${KINDS//,/ }; do
             close)
                 read -r bx by bw < <(xdotool search --onlyvisible --name '^Varnok $' getwindowgeometry --shell 2>/dev/null |
                     awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } $1 == "WIDTH" { w = $2 } END { print x, y, w }')
-                xdotool mousemove $((bx + bw - 17)) $((by + 18))
-                sleep 0.3
-                t0=$(now_ms)
-                xdotool click 1
+                # The click's own moment: xdotool's start would be timed too.
+                t0=$(/usr/bin/python3 bench/WindowPixels.py click $((bx + bw - 17)) $((by + 18)))
                 ;;
             ctrl-c) t0=$(now_ms); kill -INT "$pid" ;;
             sigterm) t0=$(now_ms); kill -TERM "$pid" ;;

@@ -10,7 +10,8 @@ install): the whole-program benchmarks time a window's first paint, a colour's a
     WindowPixels.py appear NAME_REGEX TIMEOUT_S [RRGGBB MIN_PIXELS]
         prints "watching MS" once it watches, waits for a window whose title matches NAME_REGEX to be
         on the screen (among the window manager's windows), prints "mapped MS ID", then waits for its first paint and prints "painted
-        MS", then, with a colour, for MIN_PIXELS pixels of it and prints "colour MS"; each line as it
+        MS", then, with a colour, for MIN_PIXELS pixels of it and prints "colour MS" ("gone MS" when the
+        window left the screen before the look saw what it waits for); each line as it
         comes (a caller acts on the first while the others are still waited for). Started before the
         program, it sees the window as it maps, where a poller started then would still be starting
     WindowPixels.py end TIMEOUT_S PID[,PID...] WINDOW_ID...
@@ -20,6 +21,10 @@ install): the whole-program benchmarks time a window's first paint, a colour's a
         were the last on the screen; one process of its own, so that a busy machine delays the two
         moments as little as it can (a shell's poll starts programs, each of which a loaded machine
         holds back)
+    WindowPixels.py click X Y
+        clicks the first mouse button at X, Y of the screen (XTest) and prints the moment the click was
+        sent, in ms since the epoch: a tool started for the click would put its own start, which a
+        loaded machine holds back, into what is timed
 
 Exits 1 when the time ran out (or the window went). DISPLAY names the screen.
 """
@@ -174,6 +179,10 @@ def watch_appear(display, pattern, timeout, colour, least):
             if data is not None and test(data):
                 print("%s %d" % (name, stamp), flush=True)
                 break
+            if data is None and not viewable(display, window):
+                # The window left the screen before the look saw what was waited for.
+                print("gone %d" % stamp, flush=True)
+                return 1
             time.sleep(0.002)
     return 0
 
@@ -223,7 +232,27 @@ def watch_end(display, timeout, pids, windows):
     return 0
 
 
+def click(x, y):
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        print("no display", file=sys.stderr)
+        return 1
+    xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+    x11.XSync(display, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XSync(display, 0)
+    print(int(time.time() * 1000), flush=True)
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "click":
+        return click(int(sys.argv[2]), int(sys.argv[3]))
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
