@@ -108,16 +108,6 @@ stop_run() {
 }
 
 # ---- the program with every window type ---------------------------------------------------------------
-# The first shown window whose title matches, within SECONDS.
-find_window() {  # NAME-REGEX SECONDS
-    local id
-    for _ in $(seq 1 $(($2 * 5))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
 PROGRAM_PID=
 start_program() {  # DIR
     local dir=$1 login bar
