@@ -53,3 +53,14 @@ start_virtual_screen() {  # SIZE FIRST LAST
         PIDS+=($!)
     fi
 }
+# The first shown window whose title matches, within SECONDS (windows that come and go while the search
+# walks them are skipped); its id on the standard output.
+find_window() {  # NAME-REGEX SECONDS
+    local id
+    for _ in $(seq 1 $(($2 * 5))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}

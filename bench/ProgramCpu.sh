@@ -281,17 +281,6 @@ screenshot() {  # PART N
     import -window root "$base-$1-$2.$ext"
     echo "    screenshot: $base-$1-$2.$ext"
 }
-# The first shown window whose title matches, within SECONDS (windows that come and go while the search
-# walks them are skipped).
-find_window() {  # NAME-REGEX SECONDS
-    local id
-    for _ in $(seq 1 $(($2 * 5))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
 # The program logged in as the stack's demo user (the Return key on its log-in window) with no broker
 # named (no broker window) and the saved window set FORMS (a JSON array) of its settings: those windows
 # open after the log-in, as for a user who left them open. Sets PROGRAM_PID.

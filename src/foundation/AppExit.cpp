@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "foundation/ProcessContext.h"
+
 namespace varnok {
 
 void TQuitApplication::Terminate() {
@@ -16,6 +18,23 @@ IAppExit& AppExit() {
 
 void SetAppExit(IAppExit* AAppExit) {
     TAppExitHook::Install(AAppExit);
+}
+
+namespace {
+
+struct TProgramEndMark {
+    bool Ending = false;
+};
+
+}  // namespace
+
+bool ProgramEnding() {
+    const TProgramEndMark* mark = ContextExisting<TProgramEndMark>();
+    return mark && mark->Ending;
+}
+
+void SetProgramEnding(bool AEnding) {
+    ContextOwned<TProgramEndMark>().Ending = AEnding;
 }
 
 }  // namespace varnok

@@ -28,4 +28,11 @@ IAppExit& AppExit();
 // Installs the service (null restores the default); the caller keeps it alive while installed.
 void SetAppExit(IAppExit* AAppExit);
 
+// Whether the program's end has begun in this context: its windows have left the screen and go with
+// it. What a window does so as to be shown again (a page emptied for the next stock, a page kept for
+// the next window) is not done any more: none is shown again. The application's end routine sets it; a
+// new run in the same process clears it.
+bool ProgramEnding();
+void SetProgramEnding(bool AEnding = true);
+
 }  // namespace varnok

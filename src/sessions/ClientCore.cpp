@@ -189,6 +189,8 @@ void TClientCore::CreateTimers() {
     // Every ten seconds from now on; a failing calculation is logged and the next one runs all the same.
     FCalcStockThemesTimer = std::make_unique<TStockThemesCalcTimer>();
 
+    // The end comes at the moment the notice names, not a second off it (a coarse timer's slack).
+    FTerminateTimer.setTimerType(Qt::PreciseTimer);
     FTerminateTimer.setInterval(FTimings.TerminateMs);
     QObject::connect(&FTerminateTimer, &QTimer::timeout,
                      [this] { RunLogged("TClientCore.DoTerminateTimer", [this] { DoTerminateTimer(); }); });
@@ -525,10 +527,18 @@ void TClientCore::DoClientConnnect() {
 void TClientCore::DoClientDisconnect() {
     // A second disconnect does not give the data server more time.
     if (!FTerminateTimer.isActive()) {
-        FTerminateTimer.start();
+        // The notice names a whole second: the time runs on to its start, so that the program never
+        // stands past the second it named.
+        const int64_t nowMs = DateTimeToMs(Now());
+        const int64_t endMs = (nowMs + FTimings.TerminateMs + 999) / 1000 * 1000;
+        FTerminateTimer.start(static_cast<int>(endMs - nowMs));
+        const TDateTimeParts end = DecodeDateTime(MsToDateTime(endMs));
+        MyDebug().DebugOutput(
+            "TerminateTimer|the program ends at %.4d-%.2d-%.2d %.2d:%.2d:%.2d unless the data "
+            "server is back",
+            {end.Year, end.Month, end.Day, end.Hour, end.Minute, end.Second}, true);
         // The user reads, while the time runs, that the program will end and when; a link the program
         // stopped itself (it is ending) says nothing.
-        const TDateTimeParts end = DecodeDateTime(Now() + FTimings.TerminateMs / kMsPerDay);
         IMessageDialogs* dialogs = MyMessageDlg();
         if (dialogs && ProtoClient().Active())
             dialogs->ShowNotice(

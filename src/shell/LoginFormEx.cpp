@@ -1,6 +1,7 @@
 #include "shell/LoginFormEx.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +162,9 @@ TLoginFormEx::TLoginFormEx(TLoginFormServices AServices)
     connect(&FDeferTimer, &QTimer::timeout, this, [this] { FLoginAction.setEnabled(true); });
     FConnectWaitTimer.setSingleShot(true);
     FConnectWaitTimer.setInterval(kLoginConnectWaitMs);
+    FBrowserTimer.setSingleShot(true);
+    FBrowserTimer.setInterval(kLoginBrowserDelayMs);
+    connect(&FBrowserTimer, &QTimer::timeout, this, [this] { MakeBrowserWhenFree(); });
     connect(&FConnectWaitTimer, &QTimer::timeout, this,
             [this] { RunLogged("TLoginFormEx.ConnectWaitTimer", [this] { ConnectWaitTimedOut(); }); });
     connect(&FLoginAction, &QAction::triggered, this,
@@ -257,7 +261,24 @@ void TLoginFormEx::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
     raise();
     activateWindow();
-    if (FBrowser) return;
+}
+
+bool TLoginFormEx::event(QEvent* AEvent) {
+    const bool handled = QDialog::event(AEvent);
+    // The window is drawn, and takes what is pressed, before the browser holds the thread.
+    if (AEvent->type() == QEvent::Paint && !FPainted) {
+        FPainted = true;
+        FBrowserTimer.start();
+    }
+    return handled;
+}
+
+void TLoginFormEx::MakeBrowserWhenFree() {
+    if (FBrowser || FLoggedIn || !FPainted || FBrowserTimer.isActive() || LoginUnanswered()) return;
+    MakeBrowser();
+}
+
+void TLoginFormEx::MakeBrowser() {
     RunLogged("TLoginFormEx.Navigate", [this] {
         const QString url = QString::fromStdString(MakerSite().PartnerPageUrl);
         if (const TLoginBrowserMaker maker = TLoginBrowserHook::Installed()) {
@@ -269,7 +290,10 @@ void TLoginFormEx::showEvent(QShowEvent* AEvent) {
             placeholder->setWordWrap(true);
             FBrowser = placeholder;
         }
-        if (FBrowser) FBrowserPanel->layout()->addWidget(FBrowser);
+        if (FBrowser) {
+            FBrowserPanel->layout()->addWidget(FBrowser);
+            FBrowser->show();
+        }
     });
 }
 
@@ -328,6 +352,9 @@ bool TLoginFormEx::LoginUnanswered() const {
 void TLoginFormEx::WaitForLogin(TLoginWait ALink) {
     FLoginWait = ALink;
     FConnectWaitTimer.stop();
+    // A browser held back for the login's answer: made once what handles the answer has run.
+    if (ALink == TLoginWait::lwNone && !FBrowser)
+        QTimer::singleShot(0, this, [this] { MakeBrowserWhenFree(); });
     if (ALink == TLoginWait::lwNone || LinkUp(ALink)) return;
     // The login waits for the link and goes once it is up; the user is told, never left with a
     // button that did nothing.

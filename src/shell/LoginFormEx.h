@@ -32,6 +32,10 @@ inline constexpr int kLoginTerminateMs = 3600000;
 // How long a login waits for its server's link before the window says that the server cannot be
 // reached (the login still goes once the link is up): the time the login button stays greyed.
 inline constexpr int kLoginConnectWaitMs = kLoginDeferMs;
+// The partner page's browser is made this long after the window's first paint: the first browser of a
+// run starts the browser engine, which holds the main thread for seconds on a busy machine, and a key
+// pressed as the window maps is taken first.
+inline constexpr int kLoginBrowserDelayMs = 1000;
 
 // What the window calls outside itself; tests record these.
 struct TLoginFormServices {
@@ -100,6 +104,7 @@ class TLoginFormEx final : public QDialog {
 
   protected:
     void showEvent(QShowEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
 
   private:
     void BuildControls();
@@ -114,6 +119,10 @@ class TLoginFormEx final : public QDialog {
     // A login of the window's is still on its way to its answer.
     bool LoginUnanswered() const;
     void ConnectWaitTimedOut();
+    // Makes the partner page's browser, unless a login waits for its answer (then once it is answered
+    // and has not logged in: a login that succeeds closes the window without it).
+    void MakeBrowserWhenFree();
+    void MakeBrowser();
 
     TLoginFormServices FServices;
     QWidget* FBrowserPanel = nullptr;
@@ -130,6 +139,8 @@ class TLoginFormEx final : public QDialog {
     QTimer FDeferTimer;
     QTimer FConnectWaitTimer;
     QTimer FTerminateTimer;
+    QTimer FBrowserTimer;
+    bool FPainted = false;
     TLoginWait FLoginWait = TLoginWait::lwNone;
     QEventLoop* FRunLoop = nullptr;  // Run's, while it runs
     bool FLoggedIn = false;

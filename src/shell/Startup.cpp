@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QRect>
@@ -26,6 +25,7 @@
 #include "shell/LoginFormEx.h"
 #include "shell/MainBarFactory.h"
 #include "shell/MainForm.h"
+#include "shell/ProgramEnd.h"
 #include "shell/UpdateClient.h"
 #include "trading/BrokerConnect.h"
 #include "trading/BrokerConnectForm.h"
@@ -36,36 +36,22 @@ namespace varnok {
 
 namespace {
 
-// Calls AOnClosed once the watched window has closed for good: a close that leaves it hidden (a
-// close handler may refuse), or its destruction.
+// Ends the program as the watched window closes (the end takes every window off the screen before the
+// window's own close handler runs and hides it), or as it is destroyed.
 class TCloseWatch final : public QObject {
   public:
-    TCloseWatch(QWidget* AWindow, std::function<void()> AOnClosed)
-        : QObject(AWindow), FWindow(AWindow), FOnClosed(std::move(AOnClosed)) {
+    explicit TCloseWatch(QWidget* AWindow) : QObject(AWindow), FWindow(AWindow) {
         AWindow->installEventFilter(this);
-        connect(AWindow, &QObject::destroyed, this, [this] { Fire(); });
+        connect(AWindow, &QObject::destroyed, this, [] { EndProgram("the main bar went"); });
     }
 
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-        if (AWatched == FWindow && AEvent->type() == QEvent::Close) {
-            QPointer<TCloseWatch> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self && (!self->FWindow || !self->FWindow->isVisible())) self->Fire();
-            });
-        }
+        if (AWatched == FWindow && AEvent->type() == QEvent::Close) EndProgram("the main bar closed");
         return false;
     }
 
   private:
-    void Fire() {
-        if (!FOnClosed) return;
-        auto call = std::move(FOnClosed);
-        FOnClosed = nullptr;
-        call();
-    }
-
     QPointer<QWidget> FWindow;
-    std::function<void()> FOnClosed;
 };
 
 // Ends the login window's time on the screen once the main bar is there to take its place: the bar's
@@ -138,6 +124,7 @@ TUpdateCheckResult CheckForUpdateWithClient() {
 }  // namespace
 
 int RunStartup(const TStartupServices& AServices) {
+    ForgetEarlierEnd();
     // 1-3: the update check decides whether the program may run at all.
     const TUpdateCheckResult update =
         AServices.CheckForUpdate ? AServices.CheckForUpdate() : TUpdateCheckResult::ucCurrent;
@@ -181,6 +168,8 @@ int RunStartup(const TStartupServices& AServices) {
         RunLogged("Startup.OfferBrokerLogin", [&] { AServices.OfferBrokerLogin(bar.get()); });
     loginHandOver.Watch(bar.get());
     if (AServices.RunMainLoop) AServices.RunMainLoop(bar.get());
+    // Every end has taken the windows off the screen already; a loop that ended otherwise does so now.
+    EndProgramAfterItsLoop("the main loop ended");
     loginHandOver.End();
     if (dialogs && dialogs->MainWindow() == bar.get()) dialogs->SetMainWindow(nullptr);
     // The bar's destruction runs here, whether the user closed it or the program was asked to end. It
@@ -196,16 +185,7 @@ int RunStartup(const TStartupServices& AServices) {
 void RunMainBarLoop(QWidget* ABar) {
     if (!ABar) return;
     QPointer<QWidget> bar(ABar);
-    QPointer<TCloseWatch> watch = new TCloseWatch(ABar, [] {
-        // The program ends (the bar saved the open windows as it closed): what the windows still save
-        // is written once, as the settings end.
-        MySettings().HoldSavesUntilEnd();
-        // The broker sessions let go of their libraries while the loop still runs: a library's thread
-        // that waits for the loop to take its message is answered, and stopped, before the end.
-        RunLogged("Startup.EndBrokerSessions",
-                  [] { OpenApiCoreMan().FreeOtherApiCores(TOpenApiType::oatNone); });
-        QCoreApplication::exit(0);
-    });
+    QPointer<TCloseWatch> watch = new TCloseWatch(ABar);
     ABar->show();
     // The application's own loop: the quit that ends it (the bar closed, the program's end) ends with
     // it. A loop of our own would leave the thread asked to quit, and every loop run after it (in the
@@ -289,16 +269,7 @@ int RunStartupEndingOnSignals(const TStartupServices& AServices) {
 }
 
 void TTerminateApp::Terminate() {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [] {
-                // A window closed just before the end must not come back at the next start.
-                if (TMainForm* bar = MainForm(); bar && bar->isVisible())
-                    RunLogged("TTerminateApp.SaveOpenedForms", [bar] { bar->SaveOpenedForms(); });
-                QCoreApplication::exit(0);
-            },
-            Qt::QueuedConnection);
+    EndProgram("the program's terminate");
 }
 
 TApplicationEx::TApplicationEx(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}

@@ -87,16 +87,19 @@ int RunStartup(const TStartupServices& AServices);
 TStartupServices DefaultStartupServices();
 
 // Shows ABar and runs the application's loop until the bar has closed for good (closed and hidden, or
-// destroyed), or until the application is asked to quit.
+// destroyed), or until the application is asked to quit. The bar's close ends the program (EndProgram,
+// shell/ProgramEnd.h): every window leaves the screen as the bar closes.
 void RunMainBarLoop(QWidget* ABar);
 
 // RunStartup as the program runs it: while it runs, SIGINT and SIGTERM end the program from the main
 // loop (never from the signal handler) through AppExit(), with a log line that names the signal.
 int RunStartupEndingOnSignals(const TStartupServices& AServices);
 
-// The end of the program as the runtime's terminate, without a message: the open window set is written
-// as the bar's close writes it, then the main loop (and any modal loop inside it) ends; whoever owns
-// the main bar then destroys it, so its destruction runs (bounds and settings kept, sessions ended).
+// The end of the program as the runtime's terminate, without a message: the program's one end
+// (EndProgram), as the bar's close ends it. The windows leave the screen at once, the open window set
+// is written as the bar's close writes it, then the main loop (and any modal loop inside it) ends;
+// whoever owns the main bar then destroys it, so its destruction runs (bounds and settings kept,
+// sessions ended), out of sight.
 class TTerminateApp final : public IAppExit {
   public:
     void Terminate() override;

@@ -39,4 +39,8 @@ bool NativeWindowOnScreen(const QWidget* AWindow) {
     return viewable;
 }
 
+void FlushWindowSystem() {
+    if (auto* connection = static_cast<xcb_connection_t*>(X11Connection())) xcb_flush(connection);
+}
+
 }  // namespace varnok

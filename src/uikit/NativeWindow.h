@@ -19,4 +19,8 @@ void FillNativeWindow(QWidget* AWindow, const QColor& AColor);
 // yet: nothing of it is on the screen until the frame is.
 bool NativeWindowOnScreen(const QWidget* AWindow);
 
+// Sends the window system at once what the program has told it and not sent yet (on X11: the requests
+// the connection holds), without running the loop.
+void FlushWindowSystem();
+
 }  // namespace varnok

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/AppExit.h"
 #include "foundation/JsonRW.h"
 #include "foundation/MyDebug.h"
 #include "foundation/ProcessContext.h"
@@ -615,8 +616,9 @@ bool TWebEnginePageHost::ReleasePage(bool AKeepLoaded) {
     page->Bridge->OnWeb2App = nullptr;
     page->Bridge->OnFramed = nullptr;
     // Only a page that has a renderer process is worth keeping, and only while its context has hosts (a
-    // host freed after its context ended makes nothing anew).
-    if (page->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>()) return false;
+    // host freed after its context ended makes nothing anew) and the program goes on: a page kept or
+    // emptied as the program ends is work for the engine's threads that the end would wait for.
+    if (page->renderProcessPid() <= 0 || !ContextExisting<TSharedProfile>() || ProgramEnding()) return false;
     // The view lets go of a page it does not own.
     page->setParent(nullptr);
     page->Loaded = false;
@@ -659,6 +661,11 @@ bool TWebEnginePageHost::KeptPagesSettled() {
                                 [](const TParkedPage& APage) { return APage.Page->Settled; });
 }
 
+int TWebEnginePageHost::PagesKept() {
+    const TPagePark* park = ContextExisting<TPagePark>();
+    return park ? static_cast<int>(park->Pages.size()) : 0;
+}
+
 int TWebEnginePageHost::LoadedPagesKept() {
     const TPagePark* park = ContextExisting<TPagePark>();
     if (!park) return 0;
@@ -694,7 +701,8 @@ void TWebEnginePageHost::CoverView() {
 }
 
 void TWebEnginePageHost::EmptyPage() {
-    if (!FView) return;
+    // An ending program's pages are never shown again: nothing to empty them for.
+    if (!FView || ProgramEnding()) return;
     // The view keeps the page's last frame, the last stock's chart, until the page draws the next,
     // which a hidden page does only once it shows again: covered until then, the window shows nothing
     // of what it showed.

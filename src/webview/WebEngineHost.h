@@ -81,6 +81,8 @@ class TWebEnginePageHost final : public IPageHost {
     // has finished the loads it was given when it was kept.
     static int LoadedPagesKept();
     static bool KeptPagesSettled();
+    // How many freed hosts' pages are kept, loaded or not.
+    static int PagesKept();
 
     // Whether AUrl is the page's own address: the same address without regard to case, a fragment
     // (a place inside the page) aside.

@@ -754,6 +754,48 @@ TEST_F(ClientCoreTest, ALastingLossOfTheDataServerIsSaidWithItsHourThenEndsThePr
     EXPECT_EQ(Exit.Count, 1);
 }
 
+// The notice names the second in which the program ends, whatever the fraction of the second the link
+// was lost in and however long the time: the end comes as the named second begins (the terminate time
+// run to the next whole second, never less), on a timer that keeps its moment to the millisecond (a
+// coarse timer of five minutes fired a second off it).
+struct TNamedSecondCase {
+    const char* Name;
+    int TerminateMs;
+    int FractionMs;  // of the clock's second as the link is lost
+    const char* Named;
+    int EndInMs;  // from the loss to the named second's start
+};
+
+class ClientCoreNamedSecondTest : public ClientCoreTest,
+                                  public testing::WithParamInterface<TNamedSecondCase> {};
+
+TEST_P(ClientCoreNamedSecondTest, TheEndComesAsTheSecondTheNoticeNamesBegins) {
+    const TNamedSecondCase& c = GetParam();
+    Daytime.Set(EncodeDateTime(2024, 3, 5, 12, 0, 0, c.FractionMs));
+    TClientCoreTimings timings = FastTimings();
+    timings.TerminateMs = c.TerminateMs;
+    MakeCore(timings);
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(Control.Drop(10000), 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return !ProtoClient().IsLinkConnected(); }));
+    EXPECT_EQ(Dialogs.OpenNotice("DataServerLost"), std::string("데이터 서버에 연결할 수 없습니다.\r\n") +
+                                                        c.Named +
+                                                        "까지 연결되지 않으면 프로그램을 종료합니다.");
+    ASSERT_TRUE(Core->TerminateTimerActive());
+    EXPECT_LE(Core->TerminateTimerRemainingMs(), c.EndInMs);
+    EXPECT_GE(Core->TerminateTimerRemainingMs(), c.EndInMs - testkit::ScaledMs(100));
+    EXPECT_TRUE(Log.Has(std::string(">TerminateTimer|the program ends at 2024-03-05 ") + c.Named +
+                        " unless the data server is back"))
+        << testing::PrintToString(Log.Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, ClientCoreNamedSecondTest,
+    testing::Values(TNamedSecondCase{"FiveMinutesFromAFraction", 300000, 400, "12:05:01", 300600},
+                    TNamedSecondCase{"FiveMinutesFromAWholeSecond", 300000, 0, "12:05:00", 300000},
+                    TNamedSecondCase{"ASecondFromTheEndOfOne", 1000, 999, "12:00:02", 1001}),
+    [](const testing::TestParamInfo<TNamedSecondCase>& AInfo) { return AInfo.param.Name; });
+
 // A link the program stops itself (its end, a kick-out) is no loss to tell the user of.
 TEST_F(ClientCoreTest, ALinkStoppedByTheProgramSaysNothing) {
     MakeCore();

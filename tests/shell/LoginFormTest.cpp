@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -101,10 +102,76 @@ TEST_F(LoginFormTest, CreationShowsTheSavedLoginAndSwitchesOnTheSessionsInOrder)
     EXPECT_TRUE(form->TerminateTimer().isActive());
     EXPECT_EQ(form->TerminateTimer().interval(), 3600000);
     EXPECT_FALSE(form->DeferTimer().isActive());
-    // No browser is installed in tests: the panel shows the partner page's address.
-    auto* placeholder = form->BrowserPanel()->findChild<QLabel*>("BrowserPlaceholder");
-    ASSERT_NE(placeholder, nullptr);
+    // No browser is installed in tests: the panel shows the partner page's address once the window
+    // has painted.
+    QLabel* placeholder = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return (placeholder = form->BrowserPanel()->findChild<QLabel*>("BrowserPlaceholder")) != nullptr;
+    }));
     EXPECT_TRUE(placeholder->text().contains("/site/partners.html"));
+}
+
+// The first browser of a run starts the browser engine, which holds the main thread for seconds on a
+// busy machine: the window paints and takes the press first. A Return pressed as the window maps logs in
+// at once; the partner page is made after the first paint, once no login waits for its answer (a login
+// that succeeds closes the window without it).
+TEST_F(LoginFormTest, TheWindowPaintsAndTakesAPressBeforeItsBrowserIsMade) {
+    SaveLogin("demo", "pw1234", true);
+    std::vector<std::string> order;
+    class TFirstPaint final : public QObject {
+      public:
+        explicit TFirstPaint(std::vector<std::string>& AOrder) : FOrder(AOrder) {}
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint && !FSeen) {
+                FSeen = true;
+                FOrder.push_back("painted");
+            }
+            return false;
+        }
+
+      private:
+        std::vector<std::string>& FOrder;
+        bool FSeen = false;
+    };
+    SetLoginBrowserMaker([&](QWidget* AParent, const QString&) -> QWidget* {
+        order.push_back("browser made");
+        return new QWidget(AParent);
+    });
+    struct TUninstall {
+        ~TUninstall() { SetLoginBrowserMaker(nullptr); }
+    } uninstall;
+    struct TPressWatch {
+    } pressWatch;
+    const TEventSubscription pressed = EventBusEx().Subscribe<TEventBusEx<TLoginReq>, TPressWatch>(
+        &pressWatch, [&](const TEventBusEx<TLoginReq>&) { order.push_back("login sent"); });
+
+    for (const bool press : {true, false}) {
+        SCOPED_TRACE(press ? "Return pressed as the window maps" : "no press");
+        order.clear();
+        delete Form.data();
+        Form = new TLoginFormEx(Services());
+        TFirstPaint paint(order);
+        Form->installEventFilter(&paint);
+        Form->show();
+        // The key comes as the window maps, before the loop has taken anything else.
+        if (press)
+            QCoreApplication::postEvent(Form,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        if (press) {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Requests.size() == 1; }));
+            // While the login waits for its answer the thread stays free for it.
+            testkit::RunEventsFor(testkit::ScaledMs(500));
+            std::vector<std::string> sorted = order;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, (std::vector<std::string>{"login sent", "painted"}));
+            Form->OnLoginResp(Answer(TLoginResult::lrInvalidUserPw));
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !order.empty() && order.back() == "browser made"; }));
+        EXPECT_EQ(order.size(), press ? 3u : 2u) << testing::PrintToString(order);
+        EXPECT_EQ(std::count(order.begin(), order.end(), "painted"), 1) << testing::PrintToString(order);
+        Form->removeEventFilter(&paint);
+        Requests.clear();
+    }
 }
 
 const std::string kAwaitingAnswerText = "로그인 중입니다.\r\n서버의 응답을 기다리고 있습니다.";

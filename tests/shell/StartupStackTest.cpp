@@ -263,7 +263,8 @@ TEST_F(StartupStackTest, TheDataServerGoneForGoodIsSaidThenEndsTheRunAsACloseDoe
         wordsAtTheEnd = Dialogs.OpenNotice("DataServerLost");
         TTerminateApp().Terminate();
     };
-    const TDateTimeParts end = DecodeDateTime(Now() + 300 / kMsPerDay);
+    // The time runs to the next whole second after the terminate time: the end comes as it begins.
+    const TDateTimeParts end = DecodeDateTime(MsToDateTime((DateTimeToMs(Now()) + 300 + 999) / 1000 * 1000));
     const std::string words = Format(
         "데이터 서버에 연결할 수 없습니다.\r\n%.2d:%.2d:%.2d까지 연결되지 않으면 프로그램을 종료합니다.",
         {end.Hour, end.Minute, end.Second});
