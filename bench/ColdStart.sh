@@ -53,14 +53,8 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "this benchmark needs $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
 done
 
-RUN_DIR=$(mktemp -d)
-# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+# Everything started, in order, stopped last first; RUN_DIR, removed at the end (bench/ProcessKit.sh).
 . bench/ProcessKit.sh
-cleanup() {
-    stop_all
-    if [ -n "${KEEP_RUN_DIR:-}" ]; then echo "kept: $RUN_DIR"; else rm -rf "$RUN_DIR"; fi
-}
-trap cleanup EXIT
 now_ms() { date +%s%3N; }
 
 # ---- the screen and the stack -------------------------------------------------------------------------

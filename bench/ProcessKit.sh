@@ -15,6 +15,14 @@ stop_all() {
     for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
     PIDS=()
 }
+# The benchmark's own folder, RUN_DIR, made now; at the script's end everything started is stopped and
+# the folder removed (KEEP_RUN_DIR=1 keeps it and says where).
+RUN_DIR=$(mktemp -d)
+cleanup() {
+    stop_all
+    if [ -n "${KEEP_RUN_DIR:-}" ]; then echo "kept: $RUN_DIR"; else rm -rf "$RUN_DIR"; fi
+}
+trap cleanup EXIT
 # A local stack on free ports writing its settings file and log into DIR, once it is ready (its further
 # options after DIR); sets STACK_PID. A stack that ends or is not ready in 30 s ends the script.
 STACK_PID=

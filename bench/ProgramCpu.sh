@@ -78,15 +78,9 @@ PROGRAM=${PROGRAM:-$BUILD_DIR/app/varnok}
 PUBLISHER_EXE=$BUILD_DIR/bench/PushPathBench
 for f in "$PROGRAM" "$PUBLISHER_EXE"; do [ -x "$f" ] || { echo "no $f (build it, or unset NO_BUILD)" >&2; exit 1; }; done
 
-RUN_DIR=$(mktemp -d)
-TICKS=$(getconf CLK_TCK)
-# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+# Everything started, in order, stopped last first; RUN_DIR, removed at the end (bench/ProcessKit.sh).
 . bench/ProcessKit.sh
-cleanup() {
-    stop_all
-    rm -rf "$RUN_DIR"
-}
-trap cleanup EXIT
+TICKS=$(getconf CLK_TCK)
 
 has_part() { case ",$PARTS," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }

@@ -75,14 +75,8 @@ for tool in $tools; do
     command -v "$tool" >/dev/null || { echo "this benchmark needs $tool" >&2; exit 1; }
 done
 
-RUN_DIR=$(mktemp -d)
-# Everything started, in order: stopped last first (PIDS, stop_pid, stop_all).
+# Everything started, in order, stopped last first; RUN_DIR, removed at the end (bench/ProcessKit.sh).
 . bench/ProcessKit.sh
-cleanup() {
-    stop_all
-    if [ -n "${KEEP_RUN_DIR:-}" ]; then echo "kept: $RUN_DIR"; else rm -rf "$RUN_DIR"; fi
-}
-trap cleanup EXIT
 now_ms() { local t=${EPOCHREALTIME/./}; echo "${t:0:-3}"; }
 load_average() { cut -d' ' -f1 /proc/loadavg; }
 
