@@ -151,15 +151,6 @@ for run in $(seq 1 "$RUNS"); do
     unset 'PIDS[${#PIDS[@]}-1]'
 done
 
-# p50 / p99 / max of KEY (nearest rank).
-stats() {
-    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END {
-        p50 = v[int(NR * 0.5 + 0.999999)]; p99 = v[int(NR * 0.99 + 0.999999)]
-        printf "p50 %d ms  p99 %d ms  max %d ms\n", p50, p99, v[NR] }'
-}
-p99_of() {
-    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END { print v[int(NR * 0.99 + 0.999999)] }'
-}
 echo "  start to log-in window: $(stats map)"
 echo "  start to its first paint: $(stats login)"
 echo "  map to its first paint: $(stats paint)"

@@ -23,6 +23,15 @@ cleanup() {
     if [ -n "${KEEP_RUN_DIR:-}" ]; then echo "kept: $RUN_DIR"; else rm -rf "$RUN_DIR"; fi
 }
 trap cleanup EXIT
+# p50 / p99 / max of the figures of KEY in $FIGURES (lines "KEY MS"; nearest rank).
+stats() {  # KEY
+    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END {
+        p50 = v[int(NR * 0.5 + 0.999999)]; p99 = v[int(NR * 0.99 + 0.999999)]
+        printf "p50 %d ms  p99 %d ms  max %d ms", p50, p99, v[NR] }'
+}
+p99_of() {  # KEY
+    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END { print v[int(NR * 0.99 + 0.999999)] }'
+}
 # A local stack on free ports writing its settings file and log into DIR, once it is ready (its further
 # options after DIR); sets STACK_PID. A stack that ends or is not ready in 30 s ends the script.
 STACK_PID=

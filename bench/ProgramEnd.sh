@@ -298,15 +298,6 @@ for kind in ${KINDS//,/ }; do
     done
 done
 
-# p50 / p99 / max of KEY (nearest rank).
-stats() {
-    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END {
-        p50 = v[int(NR * 0.5 + 0.999999)]; p99 = v[int(NR * 0.99 + 0.999999)]
-        printf "p50 %d ms  p99 %d ms  max %d ms", p50, p99, v[NR] }'
-}
-p99_of() {
-    awk -v k="$1" '$1 == k { print $2 }' "$FIGURES" | sort -n | awk '{ v[NR] = $1 } END { print v[int(NR * 0.99 + 0.999999)] }'
-}
 for kind in ${KINDS//,/ } all; do
     echo "  $kind: off the screen $(stats "off-$kind"); gone $(stats "gone-$kind")"
 done

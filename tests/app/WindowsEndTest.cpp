@@ -46,16 +46,11 @@ namespace {
 
 enum class TEndWay { ewBarClose, ewCtrlC, ewDataServerGone };
 
+// In the order of TEndWay.
+constexpr const char* kWayNames[] = {"BarClose", "CtrlC", "DataServerGone"};
+
 std::string WayName(TEndWay AWay) {
-    switch (AWay) {
-        case TEndWay::ewBarClose:
-            return "BarClose";
-        case TEndWay::ewCtrlC:
-            return "CtrlC";
-        case TEndWay::ewDataServerGone:
-            return "DataServerGone";
-    }
-    return "?";
+    return kWayNames[static_cast<int>(AWay)];
 }
 
 // The titles of the program's windows on the screen: shown, their native window too.

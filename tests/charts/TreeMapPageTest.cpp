@@ -20,6 +20,7 @@
 #include "foundation/MySettings.h"
 #include "kit/Kit.h"
 #include "kit/LocalServer.h"
+#include "kit/PageProbe.h"
 #include "listscreens/StockThemeForm.h"
 
 namespace varnok {
@@ -95,24 +96,7 @@ class WebEngineTreeMap : public ::testing::Test {
 
     // The value of a page expression, read back through the page's own post.
     TJson Ask(TTreeMapChartForm* AForm, const std::string& AExpression) {
-        const std::string tag = "probe" + std::to_string(++FProbes);
-        AForm->PageHost()->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression +
-                                     "})");
-        TJson answer;
-        EXPECT_TRUE(testkit::ProcessEventsUntil(
-            [&] {
-                for (const auto& text : Seen) {
-                    const TJson jo = TryParseJson(text);
-                    if (jo.is_object() && jo.contains(tag)) {
-                        answer = jo[tag];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000))
-            << AExpression;
-        return answer;
+        return testkit::AskPage(AForm->PageHost(), Seen, FProbes, AExpression);
     }
 
     // The drawn loadData calls, once the page has drawn ACount of them.

@@ -13,6 +13,30 @@
 
 namespace varnok::testkit {
 
+// The value of the page expression AExpression, read back through the page's own post among ASeen (the
+// messages a handler in front of the host's records); AProbes numbers the asks, so that no answer is
+// taken for another's.
+inline TJson AskPage(IPageHost* AHost, const std::vector<std::string>& ASeen, int& AProbes,
+                     const std::string& AExpression) {
+    const std::string tag = "probe" + std::to_string(++AProbes);
+    AHost->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression + "})");
+    TJson answer;
+    const bool got = ProcessEventsUntil(
+        [&] {
+            for (const auto& text : ASeen) {
+                const TJson jo = TryParseJson(text);
+                if (jo.is_object() && jo.contains(tag)) {
+                    answer = jo[tag];
+                    return true;
+                }
+            }
+            return false;
+        },
+        15000);
+    EXPECT_TRUE(got) << AExpression;
+    return answer;
+}
+
 // Records what a page posts and asks the page for values.
 class PageProbe {
   public:
@@ -26,25 +50,7 @@ class PageProbe {
         };
     }
     // The value of the page expression AExpression, read back through the page's own post.
-    TJson Ask(const std::string& AExpression) {
-        const std::string tag = "probe" + std::to_string(++FProbes);
-        FHost->RunScript("window.chrome.webview.postMessage({\"" + tag + "\": " + AExpression + "})");
-        TJson answer;
-        const bool got = ProcessEventsUntil(
-            [&] {
-                for (const auto& text : Seen) {
-                    const TJson jo = TryParseJson(text);
-                    if (jo.is_object() && jo.contains(tag)) {
-                        answer = jo[tag];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000);
-        EXPECT_TRUE(got) << AExpression;
-        return answer;
-    }
+    TJson Ask(const std::string& AExpression) { return AskPage(FHost, Seen, FProbes, AExpression); }
 
     std::vector<std::string> Seen;
 
