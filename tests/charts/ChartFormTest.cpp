@@ -296,10 +296,7 @@ TEST_F(ChartFormTest, AClickIntoTheBoxAfterASwitchOrEscapeTakesTheNextCodeWhole)
                  {"a part of a code, Escape, a click inside it", TBefore::PartEscaped, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Forms.clear();
-        TChartForm* form = MakeForm();
-        form->ShowForm("005930", true);
-        SendCandles("005930");
+        TChartForm* form = OnlyFormWithCandles();
         ASSERT_TRUE(form->isVisible());
         QApplication::setActiveWindow(form);
         TStockCodeBox* box = form->StockComboBox();
@@ -375,10 +372,7 @@ TEST_F(ChartFormTest, ACodeSwitchedFromTheBarIsInTheBoxAtOnceAndAnEnterKeepsIt) 
     enum class TWhere { Box, Edit };
     for (const TWhere where : {TWhere::Box, TWhere::Edit}) {
         SCOPED_TRACE(where == TWhere::Box ? "Enter at the box" : "Enter at its line");
-        Forms.clear();
-        TChartForm* form = MakeForm();
-        form->ShowForm("005930", true);
-        SendCandles("005930");
+        TChartForm* form = OnlyFormWithCandles();
         ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
         Flush();
         ASSERT_EQ(form->StockComboBox()->currentText(), QStringLiteral("005930"));
@@ -532,10 +526,7 @@ TEST_F(ChartFormTest, WhatTheUserTypesInTheBoxOutlivesTheShownStocksRefreshes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Forms.clear();
-        TChartForm* form = MakeForm();
-        form->ShowForm("005930", true);
-        SendCandles("005930");
+        TChartForm* form = OnlyFormWithCandles();
         if (c.Refresh != TRefresh::FactsAfterSwitch) {
             ASSERT_TRUE(testkit::ProcessEventsUntil([&] { return !form->ApplyStockInfoPending(); }));
         }

@@ -74,6 +74,14 @@ class ChartFixture : public testkit::WindowFixture {
         Forms.back()->ReloadDelayMs = [] { return 0; };
         return Forms.back().get();
     }
+    // The only window: the fixture's earlier ones gone, a new one showing 005930 with its candles sent.
+    TChartForm* OnlyFormWithCandles() {
+        Forms.clear();
+        TChartForm* form = MakeForm();
+        form->ShowForm("005930", true);
+        SendCandles("005930");
+        return form;
+    }
     test::TFakePageHost& HostOf(int AIndex) { return *Hosts.at(static_cast<size_t>(AIndex)); }
     // The requests the manager's batch sent, once it has run.
     std::vector<std::string> Flush() {
