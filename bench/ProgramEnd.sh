@@ -153,7 +153,8 @@ PY
 # Without starting a program: a loaded machine holds each one back.
 ended() {  # PID
     local stat
-    read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
+    # The redirection's own failure (the process already reaped) goes to the braces' stderr.
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
     stat=${stat##*) }
     [ "${stat%% *}" = Z ]
 }
