@@ -228,8 +228,9 @@ TEST_P(WebEngineProgramEnd, EveryWindowLeavesTheScreenBeforeTheTearDownAndTheRun
     // program is shown again.
     EXPECT_EQ(pagesKept, 0);
     EXPECT_EQ(terminated, way == TEndWay::ewBarClose ? 0 : 1);
-    if (way == TEndWay::ewDataServerGone)
+    if (way == TEndWay::ewDataServerGone) {
         EXPECT_NE(notice, "") << "the data server's loss was not said until the end";
+    }
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
     // Saved as the bar's close saves: the open window set and the bar's place.
     const TJson saved = ParseJson(testkit::ReadFile(base.File(ModuleName() + ".settings.json")));

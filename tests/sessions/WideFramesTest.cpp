@@ -204,7 +204,9 @@ TEST(WideFrames, AFrameOfTheSmallestMembersIsRefusedInTimeOnEveryLinkAndTheNextO
             EXPECT_LT(cpuMs, testkit::ScaledMs(1000));
             // The socket's copies of the text (its bytes, a UTF-16 text of them and the text read), and no
             // room for any of its members.
-            if (heap.Counted()) EXPECT_LT(heap.PeakBytes(), 6 * kMaxFrameSize);
+            if (heap.Counted()) {
+                EXPECT_LT(heap.PeakBytes(), 6 * kMaxFrameSize);
+            }
         }
         EXPECT_EQ(link->Read, (std::vector<std::string>{"\"after\""}));
         EXPECT_EQ(log.CountPrefix(link->RefusalLine()), 1) << (log.Lines().empty() ? "" : log.Lines().back());
