@@ -477,8 +477,9 @@ void TCompIndexChartForm2::SelectUpjong(const TUpjongItemPtr& AUpjongItem) {
     FUpjongChartFeed.Stop();
     if (dataId <= 0) return;
     FollowUpjongChart(dataId);
-    SayWhenNotSent(this, Worse(ScreenSession().RequestDataItems(dataId, 0),
-                               ScreenSession().RequestDataItems(kDailyJisuSPDataId, 400)));
+    // Two statements: the sector's candles go first whatever order a compiler gives a call's arguments.
+    const TServerRequestState candlesSent = ScreenSession().RequestDataItems(dataId, 0);
+    SayWhenNotSent(this, Worse(candlesSent, ScreenSession().RequestDataItems(kDailyJisuSPDataId, 400)));
     FDailyJisuSPVST->SetUpjongCode(code);
     UpdateUpDownStocks();
     if (!FLastJisuUpCode.empty()) ScreenSession().RemoveTopicRef(FLastJisuUpCode);
