@@ -145,10 +145,15 @@ void TChartCore::InternalCheckRequests() {
         TServerRequestState state = session.RequestDayCandles(entry.first);
         for (const auto& request : kDataItemRequests)
             state = Worse(state, session.RequestDataItem(request[0], entry.first, request[1]));
-        if (state != TServerRequestState::srNotSent) continue;
-        // The windows that show the stock say that its data was not asked for.
-        for (TChartForm* form : Forms())
-            if (form->StockCode() == entry.first) SayWhenNotSent(form, state);
+        if (state == TServerRequestState::srSent) continue;
+        for (TChartForm* form : Forms()) {
+            if (form->StockCode() != entry.first) continue;
+            // A hidden window shows with its candles; those cannot come now, and the user who opened
+            // the stock would see nothing for as long as the server is away. Shown, its page says it
+            // waits, and a refused request is said over it.
+            if (!form->isVisible()) form->show();
+            SayWhenNotSent(form, state);
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include "charts/ChartCore.h"
 #include "charts/ChartForm.h"
 #include "charts/ChartHeader.h"
+#include "gridkit/NotSentWords.h"
 #include "kit/ChartTestKit.h"
+#include "kit/ToastKit.h"
 #include "uikit/ChartForms.h"
 #include "uikit/FormCatalogue.h"
 #include "uikit/FormRegistry.h"
@@ -71,6 +73,46 @@ TEST_F(ChartCoreTest, ShowFormTakesTheLastActivatedShowingWindowElseTheFirstHidd
     Core.ShowForm("035420");
     EXPECT_EQ(a->StockCode(), "035420");
     EXPECT_EQ(b->StockCode(), "000660");
+}
+
+// A stock opened in a hidden window while its data cannot come now (the data server's link is down, or
+// the request is refused) shows the window at once, under the stock's name and saying what it waits for:
+// the window that shows only with its candles would leave the user's press without a word, for as long
+// as the server is away. With the link up it still shows with its candles.
+TEST_F(ChartCoreTest, AStockOpenedWhileItsDataCannotComeShowsItsWindowAtOnce) {
+    struct TCase {
+        const char* Name;
+        bool Connected;
+        bool Refused;
+        bool ShownAtOnce;
+        int Words;
+    };
+    const TCase cases[] = {
+        {"link up", true, false, false, 0},
+        {"link down: the request waits", false, false, true, 0},
+        {"request refused", false, true, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Forms.clear();
+        TChartForm* form = MakeForm();
+        Session.DataServerConnected = c.Connected;
+        Session.DataRequestsRefused = c.Refused;
+        Core.ShowForm("000660");
+        Flush();
+        EXPECT_EQ(form->StockCode(), "000660");
+        EXPECT_EQ(form->isVisible(), c.ShownAtOnce);
+        EXPECT_EQ(testkit::ToastsSaying(kRequestNotSentMessage), c.Words);
+        if (c.ShownAtOnce) {
+            EXPECT_EQ(form->windowTitle(), "SK하이닉스(000660)");
+            EXPECT_TRUE(form->ChartJsonText().empty()) << "no candles under its name yet";
+        }
+        SendCandles("000660", "SK하이닉스");
+        EXPECT_TRUE(form->isVisible());
+        testkit::CloseToasts();
+        Session.DataServerConnected = true;
+        Session.DataRequestsRefused = false;
+    }
 }
 
 // A window of the pool closed and opened again for another stock starts from an empty page: its page

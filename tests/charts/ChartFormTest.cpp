@@ -354,6 +354,7 @@ TEST_F(ChartFormTest, AClickIntoTheBoxAfterASwitchOrEscapeTakesTheNextCodeWhole)
 // wait for it) is said over the chart window that shows it, not dropped without a word.
 TEST_F(ChartFormTest, AStockWhoseDataCannotBeAskedForIsSaidOverItsWindow) {
     const auto saying = [] { return testkit::ToastsSaying(kRequestNotSentMessage); };
+    Session.DataServerConnected = false;
     TChartForm* form = ShowLoaded("005930");
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(Flush(), StockRequests("005930")) << "waiting for the link";

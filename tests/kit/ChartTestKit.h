@@ -60,6 +60,9 @@ inline TJson LastPayload(const test::TFakePageHost& AHost, int ACmd) {
 class ChartFixture : public testkit::WindowFixture {
   protected:
     void SetUp() override {
+        // The data server's link is up: a stock's window shows with its candles. A case of the link
+        // down says so.
+        Session.DataServerConnected = true;
         AddStock("005930", "삼성전자");
         AddStock("000660", "SK하이닉스");
         AddStock("035420", "NAVER");
