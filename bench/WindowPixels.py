@@ -16,7 +16,7 @@ install): the whole-program benchmarks time a window's first paint, a colour's a
         program, it sees the window as it maps, where a poller started then would still be starting
     WindowPixels.py end TIMEOUT_S PID[,PID...] WINDOW_ID...
         says "watching" on its standard error once it has seen the windows, then waits until none of
-        them is on the screen (viewable), then until none of the processes runs (gone, or ended and not
+        them is on the screen (the window and the window manager's frame around it viewable), then until none of the processes runs (gone, or ended and not
         yet waited for), and prints both moments ("OFF GONE", ms since the epoch) and the windows that
         were the last on the screen; one process of its own, so that a busy machine delays the two
         moments as little as it can (a shell's poll starts programs, each of which a loaded machine
@@ -209,16 +209,38 @@ def running(pid):
         return False
 
 
+x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p),
+                          ctypes.POINTER(ctypes.c_uint)]
+
+
+def frame(display, window):
+    """The window's top-level ancestor: the window manager's frame around it, or the window itself."""
+    root, parent, children, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
+    while x11.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                         ctypes.byref(count)):
+        if children.value:
+            x11.XFree(children)
+        if parent.value in (0, root.value):
+            break
+        window = parent.value
+    return window
+
+
 def watch_end(display, timeout, pids, windows):
     end = time.time() + timeout
     off = gone = None
     last = None
+    # What the screen shows of a window is its frame: the window manager takes the frame off after the
+    # window unmaps, and until then its pixels stay on the screen. A window is off the screen once
+    # neither is viewable.
+    frames = {w: frame(display, w) for w in windows}
     # Said once the windows have been seen on the screen: the end may begin.
     print("watching %d windows" % sum(viewable(display, w) for w in windows), file=sys.stderr, flush=True)
     while time.time() < end and gone is None:
         now = int(time.time() * 1000)
         if off is None:
-            shown = [w for w in windows if viewable(display, w)]
+            shown = [w for w in windows if viewable(display, w) or viewable(display, frames[w])]
             if shown:
                 last = shown
             else:
