@@ -579,6 +579,49 @@ TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
             << "; the steps:" << steps.str();
 }
 
+// A resting sell's row comes with the sellable quantity it lowers, in one step of its screen, painted
+// once: the screen never shows the order beside the shares as they were before it, nor the shares held
+// back without the order (Kiwoom's row comes from the broker's notice, which says nothing of the holding).
+TEST_P(TwoOrderScreens, ARestingSellsRowAndItsLoweredSellableArePaintedTogether) {
+    TShown first, second;
+    BothAccountsShown(first, second);
+    if (HasFatalFailure()) return;
+    constexpr int64_t kSellPrice = 80000;  // nobody buys that high
+    Complex->ApplySelectedAccount();
+    B->Pump([] { return false; }, 300);
+    const TShown before = Shown(*Complex);
+    ASSERT_GE(before.Sellable, 3) << before;
+    std::vector<TShown> seen{before};
+    const auto watch = [&] {
+        const TShown shown = Shown(*Complex);
+        if (!(shown == seen.back())) seen.push_back(shown);
+        return shown;
+    };
+    const auto painted = PaintedFigures(*Complex);
+    PressOrder(*Complex, "Sell", kSellPrice, 3);
+    EXPECT_TRUE(B->Pump([&] {
+        const TShown shown = watch();
+        return shown.Unfilled == before.Unfilled + 1 && shown.Sellable == before.Sellable - 3;
+    })) << Shown(*Complex)
+        << ", before the sell " << before << "; the line: " << Line(*Complex);
+    B->Pump(
+        [&] {
+            watch();
+            return false;
+        },
+        1000);
+    const auto passes = painted->Passes();
+    std::ostringstream steps;
+    for (const TShown& shown : seen) steps << " " << shown;
+    EXPECT_LE(passes.size(), seen.size())
+        << "the sell was painted in more steps than the screen took:" << orderscreen::Describe(passes)
+        << "; the steps:" << steps.str();
+    for (const TShown& shown : seen)
+        EXPECT_EQ(shown.Unfilled > before.Unfilled, shown.Sellable < before.Sellable)
+            << "the screen showed the sell's row and its shares apart: " << shown
+            << "; the steps:" << steps.str();
+}
+
 // A resting sell of the screen not in use fills in parts: each part's shares leave its holdings grid, its
 // order's unfilled quantity drops and the cash the part brought comes in one step of that screen, painted
 // once, although the grid in view is repainted all the while (as ticks do). No broker's screen draws the
