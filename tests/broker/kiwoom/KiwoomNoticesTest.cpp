@@ -22,6 +22,11 @@ struct KiwoomNotices : LoggedInKiwoom {
         return {{9201, kAccount1}, {9001, "A005930"}, {917, ACredit}, {916, ALoan},   {930, AQty},
                 {931, "70000"},    {932, "700000"},   {933, AQty},    {10, "-71000"}, {8019, "1.43"}};
     }
+    // The acceptance notice of a resting sell of two shares on the first account.
+    static std::map<int, std::string> SellAccepted(const std::string& AOrderNo) {
+        return {{9201, kAccount1}, {9203, AOrderNo}, {9001, "A005930"}, {913, "접수"}, {907, "1"},
+                {905, "-매도"},    {900, "2"},       {901, "72000"},    {902, "2"}};
+    }
 };
 
 }  // namespace
@@ -392,15 +397,7 @@ TEST_F(KiwoomNotices, AnUnfilledReplyOfAQuerySentBeforeAnOrdersNoticeKeepsItsRow
     int answered = 0;
     Session->RequestMiche(kAccount1, [&](const void*) { ++answered; });
     ASSERT_TRUE(Pump([&] { return Requests().WaitCount() == 0; }));
-    Handle.Chejan("0", {{9201, kAccount1},
-                        {9203, "0000901"},
-                        {9001, "A005930"},
-                        {913, "접수"},
-                        {907, "1"},
-                        {905, "-매도"},
-                        {900, "2"},
-                        {901, "72000"},
-                        {902, "2"}});
+    Handle.Chejan("0", SellAccepted("0000901"));
     // The cash its row shows with is answered; the unfilled orders' reply is still held.
     Handle.HoldReplies(false);
     ASSERT_TRUE(Pump([&] { return !orderNos().empty(); }));
@@ -469,17 +466,10 @@ TEST_F(KiwoomNotices, AnAcceptedSellsRowShowsWithItsHoldingsSellableLoweredOnce)
         ASSERT_NE(held, nullptr);
         const int before = rows.Count();
         Events.Clear();
-        Handle.Chejan("0", {{9201, kAccount1},
-                            {9203, std::to_string(++orderNo)},
-                            {9001, "A005930"},
-                            {913, "접수"},
-                            {907, "1"},
-                            {905, "-매도"},
-                            {900, "2"},
-                            {901, "72000"},
-                            {902, "2"},
-                            {922, c.Credit},
-                            {923, "00000000"}});
+        auto notice = SellAccepted(std::to_string(++orderNo));
+        notice[922] = c.Credit;
+        notice[923] = "00000000";
+        Handle.Chejan("0", notice);
         ASSERT_TRUE(NoticesShown());
         EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::to_string(before + 1) +
                                                             " rows, sellable " + std::to_string(c.Want)}));
