@@ -597,7 +597,9 @@ class TOpenApiCore : public ICurrentOpenApiCore {
     //     queries, and shows with its answer in one step (ChangeAccountWithItsCash, ShowChangesWithCash;
     //     TNoticeWait). A cash another query brings meanwhile waits with it. With no answer within
     //     NoticeCashWaitMs the change shows alone, and its cash, when it comes, shows as it comes, during a
-    //     round too (SetAccountDeposit).
+    //     round too (SetAccountDeposit). An accepted sell's change holds back its shares too: its holding's
+    //     sellable quantity, which the broker's holdings bring only a round later, is lowered with its row
+    //     (TOpenApiKiwoom::HoldBackRestingSells).
     //  5. A notice that leaves its change of the lists to the account's next round (a modification's, a
     //     cancellation's: ScheduleAccountRefresh without AListsShown): that round's end shows the cash with
     //     the lists (CashLeftToRound), and a change of the lists that comes meanwhile shows at once,

@@ -159,6 +159,11 @@ class TOpenApiKiwoom final : public TOpenApiCore {
     // the account's cash (way 4 beside TAccountFigures), before any query of its lists is answered. True
     // when the row is in the list or shows with that cash.
     bool ShowAcceptedOrder(const std::string& AAcctNo, const TJson& ANotice, const TRTOrderData& AOrder);
+    // An accepted sell's holding (the stock's cash holding, or its one credit lot) shows as sellable at
+    // most its quantity less what the account's resting sells of it leave unfilled, in the change that
+    // shows the sell's row; the broker's next figure of it stands as it comes.
+    void HoldBackRestingSells(const std::string& AAcctNo, const std::string& AItemCode, TMoneyType AMoneyType,
+                              TDateTime ALoanDate);
     void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType);
     void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName, const std::string& sMsg);
     void DoRealtimeChekyeol(const std::string& AItemCode);

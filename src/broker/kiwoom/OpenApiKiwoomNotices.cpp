@@ -157,16 +157,43 @@ bool TOpenApiKiwoom::ShowAcceptedOrder(const std::string& AAcctNo, const TJson& 
     // The notice says nothing of the cash the order holds: its row shows with the account's cash, asked
     // now (way 4). An answer of the account's query that came meanwhile may have brought the row already.
     // While a screen shows today's orders, which only the account's round brings, the cash waits for that
-    // round's end, and the row shows at once.
-    const auto add = [this, AAcctNo, key, item] {
+    // round's end, and the row shows at once. A sell's row shows with the shares it holds back: the
+    // broker's figure of them comes only with the account's holdings, a round later.
+    const auto add = [this, AAcctNo, key, item, loan = AOrder.LoanDate] {
         TMicheItems& list = MicheItems(AAcctNo);
         if (!list.Find(key)) list.Add(item);
+        if (item->OrderType == TOrderType::otSell)
+            HoldBackRestingSells(AAcctNo, item->ItemCode, item->MoneyType, loan);
     };
     if (IsTrTradeHistoryEnabled())
         ChangeAccountAtOnce(AAcctNo, add);
     else
         ChangeAccountWithItsCash(AAcctNo, add);
     return true;
+}
+
+void TOpenApiKiwoom::HoldBackRestingSells(const std::string& AAcctNo, const std::string& AItemCode,
+                                          TMoneyType AMoneyType, TDateTime ALoanDate) {
+    TJangoItems& holdings = JangoItems(AAcctNo);
+    std::shared_ptr<TJangoItem> lot;
+    for (const auto& item : holdings.ItemsOfCode(AItemCode)) {
+        if (item->MoneyType != AMoneyType) continue;
+        // The unfilled rows name no loan: of several credit lots, which one a sell holds back is the
+        // broker's to say.
+        if (lot) return;
+        lot = item;
+    }
+    if (!lot || (ALoanDate > 0 && lot->LoanDate != ALoanDate)) return;
+    int64_t resting = 0;
+    for (const auto& order : MicheItems(AAcctNo).ItemsOfCode(AItemCode))
+        if (order->OrderType == openapi::TOrderType::otSell && order->MoneyType == AMoneyType)
+            resting += order->MicheQty;
+    // A bound, not a subtraction: a holdings answer or a balance notice that already knew of the sell
+    // has counted it, and its figure is not lowered again.
+    const int64_t sellable = std::max<int64_t>(lot->TotalQty() - resting, 0);
+    if (sellable >= lot->MedoQty()) return;
+    lot->SetMedoQty(sellable);
+    holdings.Updated(lot);
 }
 
 void TOpenApiKiwoom::FillBalance(TJangoItem& J, int64_t AMesuPrice, int64_t ACurrPrice, int64_t ATotalQty,

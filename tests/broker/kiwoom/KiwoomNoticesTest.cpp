@@ -22,6 +22,11 @@ struct KiwoomNotices : LoggedInKiwoom {
         return {{9201, kAccount1}, {9001, "A005930"}, {917, ACredit}, {916, ALoan},   {930, AQty},
                 {931, "70000"},    {932, "700000"},   {933, AQty},    {10, "-71000"}, {8019, "1.43"}};
     }
+    // The acceptance notice of a resting sell of two shares on the first account.
+    static std::map<int, std::string> SellAccepted(const std::string& AOrderNo) {
+        return {{9201, kAccount1}, {9203, AOrderNo}, {9001, "A005930"}, {913, "접수"}, {907, "1"},
+                {905, "-매도"},    {900, "2"},       {901, "72000"},    {902, "2"}};
+    }
 };
 
 }  // namespace
@@ -392,15 +397,7 @@ TEST_F(KiwoomNotices, AnUnfilledReplyOfAQuerySentBeforeAnOrdersNoticeKeepsItsRow
     int answered = 0;
     Session->RequestMiche(kAccount1, [&](const void*) { ++answered; });
     ASSERT_TRUE(Pump([&] { return Requests().WaitCount() == 0; }));
-    Handle.Chejan("0", {{9201, kAccount1},
-                        {9203, "0000901"},
-                        {9001, "A005930"},
-                        {913, "접수"},
-                        {907, "1"},
-                        {905, "-매도"},
-                        {900, "2"},
-                        {901, "72000"},
-                        {902, "2"}});
+    Handle.Chejan("0", SellAccepted("0000901"));
     // The cash its row shows with is answered; the unfilled orders' reply is still held.
     Handle.HoldReplies(false);
     ASSERT_TRUE(Pump([&] { return !orderNos().empty(); }));
@@ -411,6 +408,74 @@ TEST_F(KiwoomNotices, AnUnfilledReplyOfAQuerySentBeforeAnOrdersNoticeKeepsItsRow
     ASSERT_TRUE(Pump([&] { return answered == 2; }));
     EXPECT_TRUE(orderNos().empty()) << "the broker lists no such order";
     Session->JangoMicheTimer().stop();
+}
+
+// A resting sell's acceptance notice: its row and its holding's sellable quantity, lowered by what the
+// sell leaves unfilled, show in one step of the screen showing the account, long before the broker's
+// holdings say as much. A holdings answer that already counted the sell (or an earlier one) is not lowered
+// again; a credit sell leaves the cash holding alone.
+TEST_F(KiwoomNotices, AnAcceptedSellsRowShowsWithItsHoldingsSellableLoweredOnce) {
+    StopRefreshTimers();
+    const struct {
+        const char* Name;
+        const char* Sellable;  // in the holdings' answer, of 10 held
+        int64_t Resting;       // an earlier resting sell's unfilled quantity
+        const char* Credit;
+        int64_t Want;
+    } cases[] = {
+        {"the holdings know nothing of the sell", "10", 0, "00", 8},
+        {"the holdings' answer already counted the sell", "8", 0, "00", 8},
+        {"the earlier sell counted, the new one not", "7", 3, "00", 5},
+        {"both sells counted", "5", 3, "00", 5},
+        {"a credit sell", "10", 0, "03", 10},
+    };
+    // What a screen reads of the account at each announcement.
+    Events.Watch<TAccountFiguresChanged>("figures", [&](const TAccountFiguresChanged&) {
+        return std::to_string(Session->MicheItems(kAccount1).Count()) + " rows, sellable " +
+               std::to_string(Session->AccountJangoAvailQty(kAccount1, "005930"));
+    });
+    int32_t orderNo = 950;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMicheItems& rows = Session->MicheItems(kAccount1);
+        for (const auto& row : rows.List()) rows.Remove(row->Key());
+        if (c.Resting > 0) {
+            auto earlier = std::make_shared<TMicheItem>();
+            earlier->AcctNo = kAccount1;
+            earlier->ItemCode = "005930";
+            earlier->OrderNo = ++orderNo;
+            earlier->OrderType = TOrderType::otSell;
+            earlier->OrderPrice = 72000;
+            earlier->OrderQty = earlier->MicheQty = c.Resting;
+            rows.Add(earlier);
+        }
+        Handle.ScriptReply("OPW00018", {},
+                           {{{"종목번호", "A005930"},
+                             {"종목명", "삼성전자"},
+                             {"보유수량", "10"},
+                             {"매매가능수량", c.Sellable},
+                             {"신용구분", "00"},
+                             {"대출일", ""},
+                             {"매입가", "70000"},
+                             {"현재가", "71000"},
+                             {"매입금액", "700000"}}});
+        bool answered = false;
+        Session->RequestJango(kAccount1, [&](const void*) { answered = true; });
+        ASSERT_TRUE(Pump([&] { return answered; }));
+        const auto held = Session->JangoItems(kAccount1).FindCash("005930");
+        ASSERT_NE(held, nullptr);
+        const int before = rows.Count();
+        Events.Clear();
+        auto notice = SellAccepted(std::to_string(++orderNo));
+        notice[922] = c.Credit;
+        notice[923] = "00000000";
+        Handle.Chejan("0", notice);
+        ASSERT_TRUE(NoticesShown());
+        EXPECT_EQ(Events.Texts(), (std::vector<std::string>{"figures|etUpdate|" + std::to_string(before + 1) +
+                                                            " rows, sellable " + std::to_string(c.Want)}));
+        EXPECT_EQ(held->TotalQty(), 10);
+        Session->JangoMicheTimer().stop();
+    }
 }
 
 // The D+2 deposit is a user value of the default account: a holding of another account leaves it alone,

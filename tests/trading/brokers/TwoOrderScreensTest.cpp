@@ -293,6 +293,45 @@ class TwoOrderScreens : public testing::TestWithParam<TOpenApiType> {
             << "the fill was painted in steps:" << orderscreen::Describe(passes);
     }
 
+    // An order pressed on the screen (APress): its row comes in the step of the screen that moves its
+    // figure (AMoved, against what the screen showed before), no step shows one without the other, and
+    // the screen paints no more steps than it takes.
+    void RowPaintedWithItsFigure(TTorvTradingForm& AForm, const std::function<void()>& APress,
+                                 const std::function<bool(const TShown&, const TShown&)>& AMoved,
+                                 const std::string& AFigure) {
+        const TShown before = Shown(AForm);
+        std::vector<TShown> seen{before};
+        const auto watch = [&] {
+            const TShown shown = Shown(AForm);
+            if (!(shown == seen.back())) seen.push_back(shown);
+            return shown;
+        };
+        const auto painted = PaintedFigures(AForm);
+        APress();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(B->Pump([&] {
+            const TShown shown = watch();
+            return shown.Unfilled == before.Unfilled + 1 && AMoved(shown, before);
+        })) << Shown(AForm)
+            << ", before the order " << before << "; the line: " << Line(AForm);
+        B->Pump(
+            [&] {
+                watch();
+                return false;
+            },
+            1000);
+        const auto passes = painted->Passes();
+        std::ostringstream steps;
+        for (const TShown& shown : seen) steps << " " << shown;
+        EXPECT_LE(passes.size(), seen.size())
+            << "the order was painted in more steps than the screen took:" << orderscreen::Describe(passes)
+            << "; the steps:" << steps.str();
+        for (const TShown& shown : seen)
+            EXPECT_EQ(shown.Unfilled > before.Unfilled, AMoved(shown, before))
+                << "the screen showed the order's row and its " << AFigure << " apart: " << shown
+                << "; the steps:" << steps.str();
+    }
+
     // What the screen's paints show of its cash, its sellable quantity and its unfilled orders.
     static std::unique_ptr<orderscreen::TPaintedFiguresRecorder> PaintedFigures(TTorvTradingForm& AForm) {
         return std::make_unique<orderscreen::TPaintedFiguresRecorder>(
@@ -546,37 +585,28 @@ TEST_P(TwoOrderScreens, AnOrdersRowAndItsLoweredCashArePaintedTogether) {
     const std::string a1 = B->Account(), a2 = B->Account2();
     Simple->ApplySelectedAccount();
     B->Pump([] { return false; }, 300);
-    const TShown before = Shown(*Simple);
-    std::vector<TShown> seen{before};
-    const auto watch = [&] {
-        const TShown shown = Shown(*Simple);
-        if (!(shown == seen.back())) seen.push_back(shown);
-        return shown;
-    };
-    const auto painted = PaintedFigures(*Simple);
-    BuyArrivesOn(*Simple, a2, a1, 2);
+    RowPaintedWithItsFigure(
+        *Simple, [&] { BuyArrivesOn(*Simple, a2, a1, 2); },
+        [](const TShown& AShown, const TShown& ABefore) { return AShown.Cash < ABefore.Cash; }, "cash");
+}
+
+// A resting sell's row comes with the sellable quantity it lowers, in one step of its screen, painted
+// once: the screen never shows the order beside the shares as they were before it, nor the shares held
+// back without the order (Kiwoom's row comes from the broker's notice, which says nothing of the holding).
+TEST_P(TwoOrderScreens, ARestingSellsRowAndItsLoweredSellableArePaintedTogether) {
+    TShown first, second;
+    BothAccountsShown(first, second);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(B->Pump([&] {
-        const TShown shown = watch();
-        return shown.Unfilled == before.Unfilled + 1 && shown.Cash < before.Cash;
-    })) << Shown(*Simple)
-        << ", before the order " << before;
-    B->Pump(
-        [&] {
-            watch();
-            return false;
-        },
-        1000);
-    const auto passes = painted->Passes();
-    std::ostringstream steps;
-    for (const TShown& shown : seen) steps << " " << shown;
-    EXPECT_LE(passes.size(), seen.size())
-        << "the order was painted in more steps than the screen took:" << orderscreen::Describe(passes)
-        << "; the steps:" << steps.str();
-    for (const TShown& shown : seen)
-        EXPECT_EQ(shown.Unfilled > before.Unfilled, shown.Cash < before.Cash)
-            << "the screen showed the order's row and its cash apart: " << shown
-            << "; the steps:" << steps.str();
+    constexpr int64_t kSellPrice = 80000;  // nobody buys that high
+    Complex->ApplySelectedAccount();
+    B->Pump([] { return false; }, 300);
+    const TShown before = Shown(*Complex);
+    ASSERT_GE(before.Sellable, 3) << before;
+    RowPaintedWithItsFigure(
+        *Complex, [&] { PressOrder(*Complex, "Sell", kSellPrice, 3); },
+        [](const TShown& AShown, const TShown& ABefore) { return AShown.Sellable < ABefore.Sellable; },
+        "sellable shares");
+    EXPECT_EQ(Shown(*Complex).Sellable, before.Sellable - 3);
 }
 
 // A resting sell of the screen not in use fills in parts: each part's shares leave its holdings grid, its
