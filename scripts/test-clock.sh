@@ -65,6 +65,8 @@ LEFT_OUT_PROGRAMS=(
   "test_trading_engine the browser engine crashes under libfaketime (getenv from its threads)"
   "test_charts_engine the browser engine crashes under libfaketime (getenv from its threads)"
   "test_msgforms_engine the browser engine crashes under libfaketime (getenv from its threads)"
+  "test_app_engine the browser engine crashes under libfaketime (getenv from its threads)"
+  "test_app_runs_in_turn its last run has the browser engine (its other cases run faked in test_app)"
 )
 
 export CLOCK_SWEEP_LEFT_OUT CLOCK_SWEEP_LEFT_OUT_PROGRAMS
