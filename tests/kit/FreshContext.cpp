@@ -63,7 +63,7 @@ class TCheckedScope {
         // Objects the ended context handed to deleteLater go now, not in a later case.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The settings saved as the context ended, into the folder of a case's TempBaseDir gone before.
-        RemoveGoneBaseDirs();
+        RemoveGoneBaseDirs(true);
         FCheck.AfterContextEnded();
     }
 

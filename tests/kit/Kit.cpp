@@ -49,12 +49,26 @@ TBaseDirs& BaseDirs() {
 }
 }  // namespace
 
-void RemoveGoneBaseDirs() {
+namespace {
+// The log keeps each tag's file open from the case that first wrote it on, in the folder it took when it
+// started: removed under it, the later cases' lines of that tag would go to a file no folder holds, and a
+// case that reads the log's folder would find nothing. Its "logs" stay until the program's end.
+void RemoveBaseDir(const std::string& APath, bool AKeepTheLogs) {
+    std::error_code ec;
+    if (!AKeepTheLogs || !std::filesystem::exists(std::filesystem::path(APath) / "logs", ec)) {
+        std::filesystem::remove_all(APath, ec);
+        return;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(APath, ec))
+        if (entry.path().filename() != "logs") std::filesystem::remove_all(entry.path(), ec);
+}
+}  // namespace
+
+void RemoveGoneBaseDirs(bool AKeepTheLogs) {
     for (const std::string& path : BaseDirs().Gone) {
         // A folder of the same name made since is another's, alive.
         if (BaseDirs().Live.count(path) > 0) continue;
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        RemoveBaseDir(path, AKeepTheLogs);
     }
 }
 
@@ -65,7 +79,7 @@ TempBaseDir::TempBaseDir() {
     TBaseDirs& dirs = BaseDirs();
     // What the log writes into a gone folder up to the program's end (the mains end the log before
     // they return) goes with the program; registered after the list is made, so run before it goes.
-    static const bool removedAtExit = [] { return std::atexit([] { RemoveGoneBaseDirs(); }) == 0; }();
+    static const bool removedAtExit = [] { return std::atexit([] { RemoveGoneBaseDirs(false); }) == 0; }();
     (void)removedAtExit;
     dirs.Live.insert(FPath);
     dirs.Gone.erase(FPath);
@@ -81,8 +95,7 @@ TempBaseDir::~TempBaseDir() {
         setenv("VARNOK_BASE_DIR", FPrevious.c_str(), 1);
     else
         unsetenv("VARNOK_BASE_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
+    RemoveBaseDir(FPath, true);
     BaseDirs().Live.erase(FPath);
     BaseDirs().Gone.insert(FPath);
 }

@@ -34,7 +34,8 @@ class FakeClock final : public IClock {
     TDateTime FNow;
 };
 
-// A fresh folder named by VARNOK_BASE_DIR while it lives; removed with everything in it afterwards.
+// A fresh folder named by VARNOK_BASE_DIR while it lives; removed with everything in it afterwards (the
+// log's files, which the log keeps open for later cases, when the program ends).
 // The program's settings and log take their folder when they start and write into it later (the
 // settings when the case's context ends, the log whenever it opens a file), after the folder went: the
 // folders they make again are removed when the case's context ends and when the program ends, so that
@@ -120,8 +121,9 @@ void RunEventsFor(int AMs);
 // session carries over from one case to the next. The kit's main installs it.
 void InstallFreshContextPerTest();
 // Removes again the folders of the TempBaseDirs that are gone, with whatever was written into them
-// since (the fresh context calls it when a case's context has ended).
-void RemoveGoneBaseDirs();
+// since (the fresh context calls it when a case's context has ended, keeping the folders the log writes
+// into until the program's end).
+void RemoveGoneBaseDirs(bool AKeepTheLogs);
 // Gives the cases of the suite ASuiteName one context for the whole suite (its SetUpTestSuite
 // included) instead of one each: for a suite that logs in once and checks the session case by case.
 // Call it from a static initializer of the test file.
